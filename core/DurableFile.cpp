@@ -1,0 +1,154 @@
+#include "core/DurableFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace talvor {
+namespace {
+
+FileError lastError(const QString &what, const QString &path)
+{
+    const int code = errno;
+    return FileError{code, QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(code)))};
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() { closeQuietly(); }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    // Closes and reports the result of close(2); the descriptor is released either way.
+    bool close()
+    {
+        const int fd = std::exchange(m_fd, -1);
+        return ::close(fd) == 0;
+    }
+
+private:
+    void closeQuietly()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int m_fd;
+};
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+Result<void, FileError> syncFolder(const QString &folder)
+{
+    Descriptor fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid())
+        return Failure{lastError(QStringLiteral("Cannot open folder"), folder)};
+    if (::fsync(fd.get()) != 0)
+        return Failure{lastError(QStringLiteral("Cannot sync folder"), folder)};
+    return {};
+}
+
+} // namespace
+
+Result<void, FileError> makeFolder(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(QDir::cleanPath(path));
+    if (native.isEmpty())
+        return {};
+    // Create each missing level with 0700, like `mkdir -p -m 0700`.
+    for (qsizetype i = 1; i <= native.size(); ++i) {
+        if (i < native.size() && native.at(i) != '/')
+            continue;
+        const QByteArray level = native.left(i);
+        if (::mkdir(level.constData(), 0700) != 0 && errno != EEXIST)
+            return Failure{lastError(QStringLiteral("Cannot create folder"), QFile::decodeName(level))};
+    }
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0)
+        return Failure{lastError(QStringLiteral("Cannot read folder"), path)};
+    if (!S_ISDIR(info.st_mode)) {
+        errno = ENOTDIR;
+        return Failure{lastError(QStringLiteral("Cannot create folder"), path)};
+    }
+    return {};
+}
+
+Result<void, FileError> makePrivateFolder(const QString &path)
+{
+    if (auto made = makeFolder(path); !made)
+        return made;
+    if (::chmod(QFile::encodeName(path).constData(), 0700) != 0)
+        return Failure{lastError(QStringLiteral("Cannot set permissions of"), path)};
+    return {};
+}
+
+Result<void, FileError> writeFileDurably(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo target(path);
+    const QString folder = target.absolutePath();
+    if (auto made = makeFolder(folder); !made)
+        return made;
+
+    const QString temporary = QStringLiteral("%1/.%2.%3.tmp")
+                                  .arg(folder, target.fileName())
+                                  .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+    const QByteArray temporaryName = QFile::encodeName(temporary);
+    Descriptor fd(::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd.valid())
+        return Failure{lastError(QStringLiteral("Cannot create"), temporary)};
+
+    auto fail = [&](const QString &what) {
+        FileError error = lastError(what, temporary);
+        ::unlink(temporaryName.constData());
+        return Failure{error};
+    };
+    if (::fchmod(fd.get(), 0600) != 0)
+        return fail(QStringLiteral("Cannot set permissions of"));
+    if (!writeAll(fd.get(), bytes))
+        return fail(QStringLiteral("Cannot write"));
+    if (::fsync(fd.get()) != 0)
+        return fail(QStringLiteral("Cannot sync"));
+    if (!fd.close())
+        return fail(QStringLiteral("Cannot close"));
+    if (::rename(temporaryName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        return fail(QStringLiteral("Cannot replace %1 with").arg(path));
+    return syncFolder(folder);
+}
+
+Result<QByteArray, FileError> readWholeFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        const int code = file.error() == QFileDevice::OpenError && !file.exists() ? ENOENT : EIO;
+        return Failure{FileError{code, QStringLiteral("Cannot open %1: %2").arg(path, file.errorString())}};
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return Failure{FileError{EIO, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString())}};
+    return bytes;
+}
+
+} // namespace talvor

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/Result.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace talvor {
+
+// A failed file-system call: the errno it gave and a readable description.
+struct FileError {
+    int code = 0;
+    QString description;
+
+    bool operator==(const FileError &) const = default;
+};
+
+// Creates `path` and its missing parents with mode 0700. An existing folder keeps its mode.
+Result<void, FileError> makeFolder(const QString &path);
+
+// Creates the folder when missing and sets its mode to 0700 again.
+Result<void, FileError> makePrivateFolder(const QString &path);
+
+// Replaces `path` with `bytes` so that a reader sees the old or the new content and the new
+// content is on the disk when this returns: a 0600 temporary file in the same folder is
+// written and synced, renamed over the target, and the folder is synced. Missing parent
+// folders are created 0700.
+Result<void, FileError> writeFileDurably(const QString &path, const QByteArray &bytes);
+
+// Reads a whole file.
+Result<QByteArray, FileError> readWholeFile(const QString &path);
+
+} // namespace talvor
