@@ -25,7 +25,7 @@ public:
     double unixSeconds() const { return m_seconds + referenceOffsetFromUnix; }
     // Rounded to the nearest millisecond.
     qint64 unixMilliseconds() const;
-    QDateTime toDateTime() const { return QDateTime::fromMSecsSinceEpoch(unixMilliseconds(), QTimeZone::UTC); }
+    QDateTime toDateTime() const { return QDateTime::fromMSecsSinceEpoch(unixMilliseconds(), Qt::UTC); }
 
     constexpr Date addingSeconds(double seconds) const { return Date(m_seconds + seconds); }
     constexpr double secondsSince(Date other) const { return m_seconds - other.m_seconds; }
