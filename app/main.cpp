@@ -1,11 +1,19 @@
+#include "app/scenes/TalvorApp.h"
+#include "platform/bundle/BundleInfo.h"
+#include "platform/desktop/SingleInstance.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Talvor"));
-    QMainWindow window;
-    window.show();
+    QApplication::setDesktopFileName(QStringLiteral("talvor"));
+
+    talvor::SingleInstance instance(talvor::BundleInfo::main().widgetURLScheme().value_or(QStringLiteral("talvor")));
+    if (instance.start(QApplication::arguments().mid(1)) == talvor::SingleInstance::Role::Secondary)
+        return 0;
+
+    talvor::TalvorApp talvor(instance);
     return app.exec();
 }

@@ -2,27 +2,102 @@
 
 #include "core/FormatString.h"
 
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
 
 namespace talvor {
 
+class DiagnosticsCenter;
+class UserDefaults;
+
 // The language the interface speaks. Every visible text is written where it is used as a
-// Russian and an English form and resolved here at the moment it is shown.
+// Russian and an English form and resolved here at the moment it is shown; Chinese, Japanese,
+// Spanish and German come from translation tables keyed by the exact English form.
 class Localization : public QObject {
     Q_OBJECT
+    Q_PROPERTY(Language language READ language WRITE setLanguage NOTIFY languageChanged)
 
 public:
     enum class Language { System, Russian, English, Chinese, Japanese, Spanish, German };
     Q_ENUM(Language)
 
-    // The one instance of the program, created on first use.
+    // English text -> its form in Chinese, Japanese, Spanish and German.
+    using TranslationRow = QHash<Language, QString>;
+    using TranslationTable = QHash<QString, TranslationRow>;
+
+    // The translations, handed in as data. Empty tables leave every translated language in English.
+    struct TranslationTables {
+        TranslationTable texts;
+        TranslationTable formats;
+        // Rebuilds a composite message (fixed beginning, variable middle, fixed end) in a language.
+        std::function<std::optional<QString>(const QString &english, Language)> translatePatternMessage;
+    };
+
+    // The operating system's preferred languages, most preferred first ("de-CH", "en").
+    using PreferredLanguages = std::function<QStringList()>;
+
+    // Reads the stored choice from `defaults`; the choice is recorded as a settings change
+    // through `diagnostics`.
+    Localization(UserDefaults &defaults, DiagnosticsCenter &diagnostics, TranslationTables tables = {},
+                 PreferredLanguages preferredLanguages = systemPreferredLanguages, QObject *parent = nullptr);
+
+    // The one instance of the program, created on first use over the standard store.
     static Localization &shared();
+
+    static QStringList systemPreferredLanguages();
+
+    // Installs the translation tables; called once at start, before texts are produced.
+    void setTranslationTables(TranslationTables tables);
+
+    // Merges sub-tables in order; a text already present keeps its earlier row whole.
+    static TranslationTable mergeSubTables(const QList<TranslationTable> &subTables);
+
+    // The user's choice. Setting it always writes it and records a settings change; the
+    // change signal fires only when the value differs.
+    Language language() const { return m_language; }
+    void setLanguage(Language language);
+
+    // The language actually spoken, never System; follows the system's first preferred
+    // language while the choice is System, evaluated at every call.
+    Language effectiveLanguage() const;
+    // The locale of the effective language: "ru_RU", "en_US", "zh_CN", "ja_JP", "es_ES", "de_DE".
+    QString localeIdentifier() const;
+    static QString localeIdentifier(Language language);
 
     // The text in the effective language.
     QString localizedText(const QString &ru, const QString &en) const;
     // The format string in the effective language, filled with the effective locale.
     QString localizedFormat(const QString &ru, const QString &en, const QList<FormatArgument> &arguments) const;
+
+    // The picker title: "System" in the interface language, the others in their own language.
+    QString title(Language language) const;
+
+    static QString rawValue(Language language);
+    static std::optional<Language> languageFromRawValue(const QString &text);
+    static QList<Language> allLanguages();
+
+Q_SIGNALS:
+    void languageChanged();
+
+private:
+    std::optional<QString> tableEntry(const TranslationTable &table, const QString &english, Language language) const;
+
+    UserDefaults &m_defaults;
+    DiagnosticsCenter &m_diagnostics;
+    TranslationTables m_tables;
+    PreferredLanguages m_preferredLanguages;
+    Language m_language = Language::System;
 };
+
+inline size_t qHash(Localization::Language language, size_t seed = 0) noexcept
+{
+    return ::qHash(int(language), seed);
+}
 
 } // namespace talvor

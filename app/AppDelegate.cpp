@@ -1,0 +1,108 @@
+#include "app/AppDelegate.h"
+
+#include "app/AppEnvironment.h"
+#include "app/TerminationSignalWatcher.h"
+#include "diagnostics/DiagnosticsCenter.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMouseEvent>
+#include <QSessionManager>
+
+#include <optional>
+
+namespace talvor {
+
+AppDelegate::AppDelegate(std::function<void()> quitApplication, QObject *parent)
+    : QObject(parent), m_quitApplication(std::move(quitApplication))
+{
+    connect(&m_quitGuard, &QuitGuard::terminationReplied, this, [this](bool quit) {
+        if (quit)
+            m_quitApplication();
+    });
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (m_launched)
+        qApp->removeEventFilter(this);
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    Q_ASSERT(!m_launched);
+    m_launched = true;
+
+    if (AppEnvironment *environment = AppEnvironment::current()) {
+        m_quitGuard.setSessionEnd([&diagnostics = environment->diagnostics()] { return diagnostics.endSession(); });
+        [](AppEnvironment *environment) -> QCoro::Task<> {
+            co_await environment->diagnostics().startSession();
+            if (AppEnvironment *current = AppEnvironment::current())
+                current->diagnostics().setActiveWorkspace(current->screenFeature());
+        }(environment);
+    }
+
+    qApp->installEventFilter(this);
+    QApplication::setQuitOnLastWindowClosed(false);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            applicationDidBecomeActive();
+        else if (state == Qt::ApplicationInactive)
+            applicationWillResignActive();
+    });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &AppDelegate::commitData, Qt::DirectConnection);
+    m_signals = new TerminationSignalWatcher(this);
+    connect(m_signals, &TerminationSignalWatcher::terminationRequested, this, &AppDelegate::applicationShouldTerminate);
+}
+
+void AppDelegate::applicationDidBecomeActive()
+{
+    if (AppEnvironment *environment = AppEnvironment::current()) {
+        environment->diagnostics().startEngagementTimer();
+        environment->diagnostics().setActiveWorkspace(environment->screenFeature());
+    }
+}
+
+void AppDelegate::applicationWillResignActive()
+{
+    if (AppEnvironment *environment = AppEnvironment::current())
+        environment->diagnostics().closeActiveWorkspace();
+}
+
+QuitGuard::Reply AppDelegate::applicationShouldTerminate()
+{
+    return m_quitGuard.requestTermination();
+}
+
+bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    // Only clicks that reach a window count, once per click; the click itself goes on.
+    if (event->type() == QEvent::MouseButtonPress && watched->isWindowType()) {
+        if (AppEnvironment *environment = AppEnvironment::current()) {
+            environment->diagnostics().recordFeatureUsed(environment->screenFeature(), DiagnosticOperation::Interaction,
+                                                         DiagnosticOutcome::Success);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void AppDelegate::commitData(QSessionManager &manager)
+{
+    // The session is ending: flush now, and ask the session to stay when something is unsaved.
+    if (!manager.allowsInteraction())
+        return;
+    std::optional<bool> quit;
+    QEventLoop loop;
+    connect(&m_quitGuard, &QuitGuard::terminationReplied, &loop, [&](bool allowed) {
+        quit = allowed;
+        loop.quit();
+    });
+    applicationShouldTerminate();
+    if (!quit)
+        loop.exec();
+    if (!*quit)
+        manager.cancel();
+    manager.release();
+}
+
+} // namespace talvor

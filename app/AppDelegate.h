@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/QuitGuard.h"
+
+#include <QObject>
+
+#include <functional>
+
+class QSessionManager;
+
+namespace talvor {
+
+class AppEnvironment;
+class TerminationSignalWatcher;
+
+// The application's life-cycle handler: launch and activation reports to diagnostics, the
+// click signal for diagnostics, and every quit path (the quit command, the tray, a
+// terminating signal, the session's logout) through the one guarded quit.
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    // `quitApplication` ends the event loop once the guard allows it.
+    explicit AppDelegate(std::function<void()> quitApplication, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    QuitGuard &quitGuard() { return m_quitGuard; }
+
+    // Installs the watches on the running application; call once the environment exists.
+    void applicationDidFinishLaunching();
+    void applicationDidBecomeActive();
+    void applicationWillResignActive();
+
+    // The one entry of every quit path.
+    QuitGuard::Reply applicationShouldTerminate();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void commitData(QSessionManager &manager);
+
+    std::function<void()> m_quitApplication;
+    QuitGuard m_quitGuard;
+    TerminationSignalWatcher *m_signals = nullptr;
+    bool m_launched = false;
+};
+
+} // namespace talvor

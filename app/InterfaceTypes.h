@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QString>
+
+#include <optional>
+
+namespace talvor {
+
+// The workspaces of the main window, in their order.
+enum class Workspace { Calendar, CalendarAlternate, Notes, Meetings, People, Board };
+
+// The panes of the settings window, in their order; their raw values are stored and compared.
+enum class SettingsDestination { General, AiModels, PrivacyDiagnostics, Invites, Sharing, Planning, Lists, Trash, Support };
+
+QString rawValue(SettingsDestination destination);
+// Only an exact raw value gives a pane.
+std::optional<SettingsDestination> settingsDestinationFromRawValue(const QString &raw);
+// The pane title in the interface language.
+QString title(SettingsDestination destination);
+
+// The two modes of the quick panel.
+enum class SpotlightSearchMode { Add, Search };
+
+QString rawValue(SpotlightSearchMode mode);
+
+// A request to show the quick panel.
+struct CaptureRequest {
+    SpotlightSearchMode mode = SpotlightSearchMode::Search;
+    bool startsDictation = false;
+
+    bool operator==(const CaptureRequest &) const = default;
+};
+
+} // namespace talvor

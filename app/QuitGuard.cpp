@@ -1,0 +1,128 @@
+#include "app/QuitGuard.h"
+
+#include "app/language/Localization.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace talvor {
+namespace {
+
+QString text(const char16_t *ru, const char16_t *en)
+{
+    return Localization::shared().localizedText(QString::fromUtf16(ru), QString::fromUtf16(en));
+}
+
+UnsavedChangesAlert::Choice showMessageBox(const UnsavedChangesAlert &alert)
+{
+    QMessageBox box(QMessageBox::Warning, alert.message, alert.message);
+    box.setInformativeText(alert.informativeText);
+    QPushButton *back = box.addButton(alert.backButton, QMessageBox::RejectRole);
+    QPushButton *discard = alert.offersDiscard() ? box.addButton(alert.discardButton, QMessageBox::DestructiveRole) : nullptr;
+    box.setDefaultButton(back);
+    box.exec();
+    return discard && box.clickedButton() == discard ? UnsavedChangesAlert::Choice::QuitAndDiscardDraft
+                                                     : UnsavedChangesAlert::Choice::BackToEditing;
+}
+
+} // namespace
+
+UnsavedChangesAlert UnsavedChangesAlert::forDrafts(DraftFlushOutcome outcome)
+{
+    UnsavedChangesAlert alert;
+    alert.message = text(u"Изменения ещё не сохранены", u"Some changes haven't been saved yet");
+    alert.backButton = text(u"Вернуться к правке", u"Back to editing");
+    if (outcome == DraftFlushOutcome::Conflict) {
+        alert.informativeText = text(
+            u"Запись изменили в другом приложении, поэтому черновик сохранить нельзя. Вернитесь к напоминанию и выберите, что оставить, — или выйдите, отбросив черновик.",
+            u"The item was changed in another app, so the draft can't be saved. Return to the reminder and choose which version to keep, or quit and discard the draft.");
+        alert.discardButton = text(u"Выйти и отбросить черновик", u"Quit and discard draft");
+    } else {
+        alert.informativeText = text(
+            u"Talvor отменил выход, чтобы не потерять текст. Вернитесь к заметке или напоминанию и повторите сохранение.",
+            u"Talvor cancelled quitting to protect your text. Return to the note or reminder and retry saving.");
+    }
+    return alert;
+}
+
+QuitGuard::QuitGuard(QObject *parent) : QObject(parent), m_presentAlert(showMessageBox) {}
+
+void QuitGuard::setNoteEditsFlush(NoteEditsFlush flush)
+{
+    m_flushNoteEdits = std::move(flush);
+}
+
+void QuitGuard::setReminderDrafts(DraftsFlush flush, DraftsDiscard discard)
+{
+    m_flushDrafts = std::move(flush);
+    m_discardDrafts = std::move(discard);
+}
+
+void QuitGuard::setSessionEnd(SessionEnd end)
+{
+    m_endSession = std::move(end);
+}
+
+void QuitGuard::setPendingErasure(ErasureConfirm confirmAtQuit, ErasureRemove removeRequest)
+{
+    m_confirmErasure = std::move(confirmAtQuit);
+    m_removeErasure = std::move(removeRequest);
+}
+
+void QuitGuard::setAlertPresenter(AlertPresenter presenter)
+{
+    m_presentAlert = std::move(presenter);
+}
+
+QuitGuard::Reply QuitGuard::requestTermination()
+{
+    if (m_flushInProgress)
+        return Reply::Later;
+    m_flushInProgress = true;
+    flushAndReply();
+    return Reply::Later;
+}
+
+QCoro::Task<> QuitGuard::flushAndReply()
+{
+    const bool notesSaved = m_flushNoteEdits ? co_await m_flushNoteEdits() : true;
+    const DraftFlushOutcome drafts = m_flushDrafts ? co_await m_flushDrafts() : DraftFlushOutcome::Saved;
+
+    bool quit = false;
+    if (notesSaved && drafts == DraftFlushOutcome::Saved) {
+        quit = co_await finish();
+    } else {
+        const UnsavedChangesAlert alert = UnsavedChangesAlert::forDrafts(drafts);
+        const bool discard = m_presentAlert(alert) == UnsavedChangesAlert::Choice::QuitAndDiscardDraft && alert.offersDiscard();
+        const bool discarded = discard && m_discardDrafts && co_await m_discardDrafts();
+        quit = discarded ? co_await finish() : cancel();
+    }
+    reply(quit);
+}
+
+QCoro::Task<bool> QuitGuard::finish()
+{
+    if (m_endSession)
+        co_await m_endSession();
+    if (!m_confirmErasure || m_confirmErasure())
+        co_return true;
+    if (m_removeErasure)
+        m_removeErasure();
+    co_return false;
+}
+
+bool QuitGuard::cancel()
+{
+    // A deletion prepared for this quit is dropped with it.
+    if (m_removeErasure)
+        m_removeErasure();
+    return false;
+}
+
+void QuitGuard::reply(bool quit)
+{
+    m_flushInProgress = false;
+    Q_EMIT terminationReplied(quit);
+}
+
+} // namespace talvor

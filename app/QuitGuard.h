@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+namespace talvor {
+
+// How flushing the reminder drafts before a quit ended.
+enum class DraftFlushOutcome { Saved, Conflict, Failed };
+
+// What the unsaved-changes alert offers and what the user chose.
+struct UnsavedChangesAlert {
+    enum class Choice { BackToEditing, QuitAndDiscardDraft };
+
+    QString message;
+    QString informativeText;
+    QString backButton;
+    // Empty when the alert offers no way to quit.
+    QString discardButton;
+
+    // The alert for a drafts outcome, in the interface language.
+    static UnsavedChangesAlert forDrafts(DraftFlushOutcome outcome);
+    bool offersDiscard() const { return !discardButton.isEmpty(); }
+};
+
+// The one deferred, guarded quit. Every quit path asks it; it flushes the participants in
+// order, shows the unsaved-changes alert when something could not be saved, and answers.
+// A request while a flush runs is answered by that flush.
+class QuitGuard : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Reply { Cancel, Now, Later };
+
+    using NoteEditsFlush = std::function<QCoro::Task<bool>()>;
+    using DraftsFlush = std::function<QCoro::Task<DraftFlushOutcome>()>;
+    using DraftsDiscard = std::function<QCoro::Task<bool>()>;
+    using SessionEnd = std::function<QCoro::Task<>()>;
+    using ErasureConfirm = std::function<bool()>;
+    using ErasureRemove = std::function<void()>;
+    using AlertPresenter = std::function<UnsavedChangesAlert::Choice(const UnsavedChangesAlert &)>;
+
+    explicit QuitGuard(QObject *parent = nullptr);
+
+    // Participants register when their subsystem exists; a missing one has nothing to flush.
+    void setNoteEditsFlush(NoteEditsFlush flush);
+    void setReminderDrafts(DraftsFlush flush, DraftsDiscard discard);
+    void setSessionEnd(SessionEnd end);
+    // Arms a pending deletion of local data at quit (false: it could not be armed) and drops it.
+    void setPendingErasure(ErasureConfirm confirmAtQuit, ErasureRemove removeRequest);
+    // Shows the alert modally; the default is a message box.
+    void setAlertPresenter(AlertPresenter presenter);
+
+    bool flushInProgress() const { return m_flushInProgress; }
+
+    // Asks to quit. `Later` is followed by exactly one terminationReplied for all requests
+    // made while the flush runs.
+    Reply requestTermination();
+
+Q_SIGNALS:
+    void terminationReplied(bool quit);
+
+private:
+    QCoro::Task<> flushAndReply();
+    QCoro::Task<bool> finish();
+    bool cancel();
+    void reply(bool quit);
+
+    NoteEditsFlush m_flushNoteEdits;
+    DraftsFlush m_flushDrafts;
+    DraftsDiscard m_discardDrafts;
+    SessionEnd m_endSession;
+    ErasureConfirm m_confirmErasure;
+    ErasureRemove m_removeErasure;
+    AlertPresenter m_presentAlert;
+    bool m_flushInProgress = false;
+};
+
+} // namespace talvor

@@ -1,0 +1,197 @@
+#include "app/language/Localization.h"
+
+#include "diagnostics/DiagnosticsCenter.h"
+#include "platform/defaults/UserDefaults.h"
+
+#include <QLocale>
+
+#include <array>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace talvor {
+
+namespace {
+
+const QString languageKey = u"appLanguage"_s;
+
+struct LanguageFacts {
+    Localization::Language language;
+    QStringView rawValue;
+    QStringView localeIdentifier;
+    // How the system's preferred language tag begins when it names this language; English
+    // is what every other tag falls back to.
+    QStringView tagPrefix;
+    // The picker title, in the language itself.
+    QStringView ownName;
+};
+
+// In the order of the picker.
+constexpr std::array<LanguageFacts, 7> languageFacts{{
+    {Localization::Language::System, u"system", u"en_US", u"", u""},
+    {Localization::Language::Russian, u"russian", u"ru_RU", u"ru", u"Русский"},
+    {Localization::Language::English, u"english", u"en_US", u"", u"English"},
+    {Localization::Language::Chinese, u"chinese", u"zh_CN", u"zh", u"中文"},
+    {Localization::Language::Japanese, u"japanese", u"ja_JP", u"ja", u"日本語"},
+    {Localization::Language::Spanish, u"spanish", u"es_ES", u"es", u"Español"},
+    {Localization::Language::German, u"german", u"de_DE", u"de", u"Deutsch"},
+}};
+
+const LanguageFacts &factsOf(Localization::Language language)
+{
+    return languageFacts[std::size_t(language)];
+}
+
+} // namespace
+
+Localization::Localization(UserDefaults &defaults, DiagnosticsCenter &diagnostics, TranslationTables tables,
+                           PreferredLanguages preferredLanguages, QObject *parent)
+    : QObject(parent),
+      m_defaults(defaults),
+      m_diagnostics(diagnostics),
+      m_tables(std::move(tables)),
+      m_preferredLanguages(std::move(preferredLanguages))
+{
+    m_language = languageFromRawValue(m_defaults.string(languageKey).value_or(QString())).value_or(Language::System);
+}
+
+Localization &Localization::shared()
+{
+    static Localization localization(UserDefaults::standard(), DiagnosticsCenter::shared());
+    return localization;
+}
+
+QStringList Localization::systemPreferredLanguages()
+{
+    return QLocale::system().uiLanguages();
+}
+
+void Localization::setTranslationTables(TranslationTables tables)
+{
+    m_tables = std::move(tables);
+}
+
+Localization::TranslationTable Localization::mergeSubTables(const QList<TranslationTable> &subTables)
+{
+    TranslationTable merged;
+    for (const TranslationTable &subTable : subTables) {
+        for (auto row = subTable.cbegin(); row != subTable.cend(); ++row) {
+            if (!merged.contains(row.key()))
+                merged.insert(row.key(), row.value());
+        }
+    }
+    return merged;
+}
+
+void Localization::setLanguage(Language language)
+{
+    const bool changed = std::exchange(m_language, language) != language;
+    m_defaults.set(languageKey, rawValue(language));
+    m_diagnostics.recordFeatureUsedLater(DiagnosticFeature::Settings, DiagnosticOperation::SettingsChange,
+                                         DiagnosticOutcome::Success);
+    if (changed)
+        Q_EMIT languageChanged();
+}
+
+Localization::Language Localization::effectiveLanguage() const
+{
+    if (m_language != Language::System)
+        return m_language;
+    const QStringList preferred = m_preferredLanguages();
+    const QString first = preferred.isEmpty() ? u"en"_s : preferred.first().toLower();
+    for (const LanguageFacts &facts : languageFacts) {
+        if (!facts.tagPrefix.isEmpty() && first.startsWith(facts.tagPrefix))
+            return facts.language;
+    }
+    return Language::English;
+}
+
+QString Localization::localeIdentifier() const
+{
+    return localeIdentifier(effectiveLanguage());
+}
+
+QString Localization::localeIdentifier(Language language)
+{
+    return factsOf(language).localeIdentifier.toString();
+}
+
+std::optional<QString> Localization::tableEntry(const TranslationTable &table, const QString &english,
+                                                Language language) const
+{
+    const auto row = table.constFind(english);
+    if (row == table.cend())
+        return std::nullopt;
+    const auto text = row->constFind(language);
+    if (text == row->cend())
+        return std::nullopt;
+    return *text;
+}
+
+QString Localization::localizedText(const QString &ru, const QString &en) const
+{
+    const Language language = effectiveLanguage();
+    switch (language) {
+    case Language::Russian:
+        return ru;
+    case Language::System:
+    case Language::English:
+        return en;
+    case Language::Chinese:
+    case Language::Japanese:
+    case Language::Spanish:
+    case Language::German:
+        break;
+    }
+    if (auto text = tableEntry(m_tables.texts, en, language))
+        return *std::move(text);
+    if (m_tables.translatePatternMessage) {
+        if (auto text = m_tables.translatePatternMessage(en, language))
+            return *std::move(text);
+    }
+    return en;
+}
+
+QString Localization::localizedFormat(const QString &ru, const QString &en,
+                                      const QList<FormatArgument> &arguments) const
+{
+    const Language language = effectiveLanguage();
+    QString format = en;
+    if (language == Language::Russian)
+        format = ru;
+    else if (auto translated = tableEntry(m_tables.formats, en, language))
+        format = *std::move(translated);
+    return formatString(format, arguments, QLocale(localeIdentifier(language)));
+}
+
+QString Localization::title(Language language) const
+{
+    if (language == Language::System)
+        return localizedText(u"Системный"_s, u"System"_s);
+    return factsOf(language).ownName.toString();
+}
+
+QString Localization::rawValue(Language language)
+{
+    return factsOf(language).rawValue.toString();
+}
+
+std::optional<Localization::Language> Localization::languageFromRawValue(const QString &text)
+{
+    for (const LanguageFacts &facts : languageFacts) {
+        if (facts.rawValue == text)
+            return facts.language;
+    }
+    return std::nullopt;
+}
+
+QList<Localization::Language> Localization::allLanguages()
+{
+    QList<Language> languages;
+    for (const LanguageFacts &facts : languageFacts)
+        languages.append(facts.language);
+    return languages;
+}
+
+} // namespace talvor

@@ -1,0 +1,70 @@
+#include "app/scenes/MainWindow.h"
+
+#include "app/language/Localization.h"
+#include "app/scenes/AppCommands.h"
+
+#include <QLabel>
+#include <QMenuBar>
+
+namespace talvor {
+namespace {
+QString text(const char16_t *ru, const char16_t *en)
+{
+    return Localization::shared().localizedText(QString::fromUtf16(ru), QString::fromUtf16(en));
+}
+} // namespace
+
+MainWindow::MainWindow(const AppCommands &commands, QAction *panelAction, QWidget *parent)
+    : QMainWindow(parent), m_panelAction(panelAction)
+{
+    setObjectName(QStringLiteral("main"));
+    setMinimumSize(minimumContentSize);
+    resize(defaultSize);
+
+    m_fileMenu = menuBar()->addMenu(QString());
+    m_fileMenu->addAction(commands.quit());
+    m_editMenu = menuBar()->addMenu(QString());
+    m_editMenu->addAction(commands.restoreDeleted());
+    m_viewMenu = menuBar()->addMenu(QString());
+    m_viewMenu->addAction(commands.today());
+    if (m_panelAction)
+        m_viewMenu->addAction(m_panelAction);
+
+    // The root view takes this place.
+    auto *placeholder = new QLabel(QStringLiteral("Talvor"), this);
+    placeholder->setAlignment(Qt::AlignCenter);
+    setCentralWidget(placeholder);
+
+    connect(&Localization::shared(), &Localization::languageChanged, this, &MainWindow::retranslate);
+    retranslate();
+}
+
+void MainWindow::present()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        Q_EMIT firstShown();
+    }
+}
+
+void MainWindow::retranslate()
+{
+    m_fileMenu->setTitle(text(u"Файл", u"File"));
+    m_editMenu->setTitle(text(u"Правка", u"Edit"));
+    m_viewMenu->setTitle(text(u"Вид", u"View"));
+    if (m_panelAction)
+        m_panelAction->setText(text(u"Панель Talvor", u"Talvor panel"));
+}
+
+} // namespace talvor

@@ -1,0 +1,304 @@
+#include "core/CivilCalendar.h"
+
+#include "core/IcuBridge.h"
+
+#include <unicode/gregocal.h>
+
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+namespace talvor {
+
+struct CivilCalendar::Shared {
+    std::unique_ptr<icu::Calendar> calendar;
+    QLocale region;
+    std::mutex mutex;
+};
+
+namespace {
+
+constexpr double millisecondsPerSecond = 1000.0;
+
+std::unique_ptr<icu::Calendar> makeCalendar(std::unique_ptr<icu::TimeZone> zone, const QLocale &region)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    auto calendar = std::make_unique<icu::GregorianCalendar>(zone.release(), icu_bridge::toIcuLocale(region), status);
+    // Proleptic Gregorian, like QDate and ISO 8601: no Julian calendar before October 1582.
+    calendar->setGregorianChange(-std::numeric_limits<double>::max(), status);
+    calendar->setLenient(true);
+    calendar->setSkippedWallTimeOption(UCAL_WALLTIME_LAST);
+    calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+    return calendar;
+}
+
+// The part of `date` below whole seconds, in milliseconds, that wall-clock arithmetic keeps.
+double subsecondMilliseconds(Date date)
+{
+    const double milliseconds = icu_bridge::toUDate(date);
+    return milliseconds - std::floor(milliseconds / millisecondsPerSecond) * millisecondsPerSecond;
+}
+
+// ICU's calendars cover Julian days ±0x7F000000 and silently pin instants beyond them.
+bool isWithinCalendarRange(UDate instant)
+{
+    constexpr double millisecondsPerDay = 86400000.0;
+    constexpr double unixEpochJulianDay = 2440588.0;
+    constexpr double lastJulianDay = double(0x7F000000);
+    return instant >= (-lastJulianDay - unixEpochJulianDay) * millisecondsPerDay
+        && instant <= (lastJulianDay - unixEpochJulianDay) * millisecondsPerDay;
+}
+
+bool readInstant(icu::Calendar &calendar, Date date)
+{
+    const UDate instant = icu_bridge::toUDate(date);
+    if (!isWithinCalendarRange(instant))
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    calendar.setTime(instant, status);
+    return U_SUCCESS(status);
+}
+
+int field(const icu::Calendar &calendar, UCalendarDateFields name)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    return calendar.get(name, status);
+}
+
+std::optional<CivilComponents> readComponents(icu::Calendar &calendar, Date date)
+{
+    if (!readInstant(calendar, date))
+        return std::nullopt;
+    return CivilComponents{field(calendar, UCAL_EXTENDED_YEAR), field(calendar, UCAL_MONTH) + 1, field(calendar, UCAL_DATE),
+                           field(calendar, UCAL_HOUR_OF_DAY), field(calendar, UCAL_MINUTE), field(calendar, UCAL_SECOND),
+                           Weekday(field(calendar, UCAL_DAY_OF_WEEK))};
+}
+
+// The instant of a wall-clock time under the calendar's rules for skipped and repeated times.
+std::optional<Date> resolve(icu::Calendar &calendar, int year, int month, int day, int hour, int minute, int second)
+{
+    calendar.clear();
+    calendar.set(UCAL_EXTENDED_YEAR, year);
+    calendar.set(UCAL_MONTH, month - 1);
+    calendar.set(UCAL_DATE, day);
+    calendar.set(UCAL_HOUR_OF_DAY, hour);
+    calendar.set(UCAL_MINUTE, minute);
+    calendar.set(UCAL_SECOND, second);
+    UErrorCode status = U_ZERO_ERROR;
+    const UDate instant = calendar.getTime(status);
+    if (U_FAILURE(status) || !isWithinCalendarRange(instant))
+        return std::nullopt;
+    return icu_bridge::fromUDate(instant);
+}
+
+int daysInMonth(icu::Calendar &calendar, int year, int month)
+{
+    calendar.clear();
+    calendar.set(UCAL_EXTENDED_YEAR, year);
+    calendar.set(UCAL_MONTH, month - 1);
+    calendar.set(UCAL_DATE, 1);
+    UErrorCode status = U_ZERO_ERROR;
+    return calendar.getActualMaximum(UCAL_DATE, status);
+}
+
+// The same wall-clock time (to the fraction of a second) on the day that `moveDay` makes of
+// the year, month and day of `date`.
+template <typename MoveDay>
+std::optional<Date> keepingClockTime(icu::Calendar &calendar, Date date, MoveDay moveDay)
+{
+    std::optional<CivilComponents> civil = readComponents(calendar, date);
+    if (!civil)
+        return std::nullopt;
+    moveDay(*civil);
+    const std::optional<Date> moved = resolve(calendar, civil->year, civil->month, civil->day, civil->hour, civil->minute, civil->second);
+    if (!moved)
+        return std::nullopt;
+    return moved->addingSeconds(subsecondMilliseconds(date) / millisecondsPerSecond);
+}
+
+} // namespace
+
+CivilCalendar::CivilCalendar() : CivilCalendar(systemRegion()) {}
+
+CivilCalendar::CivilCalendar(const QLocale &region)
+    : CivilCalendar(makeCalendar(icu_bridge::timeZone(QString()), region), region)
+{
+}
+
+CivilCalendar::CivilCalendar(std::unique_ptr<icu::Calendar> calendar, const QLocale &region)
+    : m_shared(std::make_shared<Shared>())
+{
+    m_shared->calendar = std::move(calendar);
+    m_shared->region = region;
+}
+
+std::optional<CivilCalendar> CivilCalendar::inTimeZone(const QString &ianaId, const QLocale &region)
+{
+    std::unique_ptr<icu::TimeZone> zone = icu_bridge::timeZone(ianaId);
+    if (ianaId.isEmpty() || !zone)
+        return std::nullopt;
+    return CivilCalendar(makeCalendar(std::move(zone), region), region);
+}
+
+QLocale CivilCalendar::systemRegion()
+{
+    for (const char *variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (value.isEmpty())
+            continue;
+        if (value == u"C" || value.startsWith(u"C.") || value == u"POSIX")
+            return QLocale::c();
+        return QLocale(value);
+    }
+    return QLocale::system();
+}
+
+QString CivilCalendar::timeZoneId() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    icu::UnicodeString id;
+    return icu_bridge::fromIcu(m_shared->calendar->getTimeZone().getID(id));
+}
+
+QLocale CivilCalendar::region() const
+{
+    return m_shared->region;
+}
+
+CivilComponents CivilCalendar::components(Date date) const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return readComponents(*m_shared->calendar, date).value_or(CivilComponents{});
+}
+
+std::optional<Date> CivilCalendar::date(int year, int month, int day, int hour, int minute, int second) const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return resolve(*m_shared->calendar, year, month, day, hour, minute, second);
+}
+
+Date CivilCalendar::startOfDay(Date date) const
+{
+    std::lock_guard lock(m_shared->mutex);
+    icu::Calendar &calendar = *m_shared->calendar;
+    const std::optional<CivilComponents> civil = readComponents(calendar, date);
+    if (!civil)
+        return date;
+    return resolve(calendar, civil->year, civil->month, civil->day, 0, 0, 0).value_or(date);
+}
+
+std::optional<Date> CivilCalendar::addingDays(Date date, int days) const
+{
+    if (days == 0)
+        return date;
+    std::lock_guard lock(m_shared->mutex);
+    return keepingClockTime(*m_shared->calendar, date, [days](CivilComponents &civil) { civil.day += days; });
+}
+
+std::optional<Date> CivilCalendar::addingMonths(Date date, int months) const
+{
+    if (months == 0)
+        return date;
+    std::lock_guard lock(m_shared->mutex);
+    icu::Calendar &calendar = *m_shared->calendar;
+    return keepingClockTime(calendar, date, [&calendar, months](CivilComponents &civil) {
+        const qint64 monthIndex = qint64(civil.year) * 12 + (civil.month - 1) + months;
+        civil.year = int(monthIndex >= 0 ? monthIndex / 12 : (monthIndex - 11) / 12);
+        civil.month = int(monthIndex - qint64(civil.year) * 12) + 1;
+        civil.day = std::min(civil.day, daysInMonth(calendar, civil.year, civil.month));
+    });
+}
+
+std::optional<Date> CivilCalendar::settingTime(Date day, int hour, int minute, int second) const
+{
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return std::nullopt;
+    std::lock_guard lock(m_shared->mutex);
+    icu::Calendar &calendar = *m_shared->calendar;
+    const std::optional<CivilComponents> civil = readComponents(calendar, day);
+    if (!civil)
+        return std::nullopt;
+    return resolve(calendar, civil->year, civil->month, civil->day, hour, minute, second);
+}
+
+int CivilCalendar::daysBetween(Date from, Date to) const
+{
+    std::lock_guard lock(m_shared->mutex);
+    icu::Calendar &calendar = *m_shared->calendar;
+    if (!readInstant(calendar, from))
+        return 0;
+    const int fromDay = field(calendar, UCAL_JULIAN_DAY);
+    if (!readInstant(calendar, to))
+        return 0;
+    return field(calendar, UCAL_JULIAN_DAY) - fromDay;
+}
+
+bool CivilCalendar::isSameDay(Date a, Date b) const
+{
+    return daysBetween(a, b) == 0;
+}
+
+Weekday CivilCalendar::firstWeekday() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    UErrorCode status = U_ZERO_ERROR;
+    return Weekday(m_shared->calendar->getFirstDayOfWeek(status));
+}
+
+int CivilCalendar::minimumDaysInFirstWeek() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->calendar->getMinimalDaysInFirstWeek();
+}
+
+Date CivilCalendar::startOfWeek(Date date) const
+{
+    const Weekday first = firstWeekday();
+    std::lock_guard lock(m_shared->mutex);
+    icu::Calendar &calendar = *m_shared->calendar;
+    const std::optional<CivilComponents> civil = readComponents(calendar, date);
+    if (!civil)
+        return date;
+    const int daysIntoWeek = (int(civil->weekday) - int(first) + 7) % 7;
+    return resolve(calendar, civil->year, civil->month, civil->day - daysIntoWeek, 0, 0, 0).value_or(date);
+}
+
+int CivilCalendar::weekOfYear(Date date) const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return readInstant(*m_shared->calendar, date) ? field(*m_shared->calendar, UCAL_WEEK_OF_YEAR) : 0;
+}
+
+int CivilCalendar::yearForWeekOfYear(Date date) const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return readInstant(*m_shared->calendar, date) ? field(*m_shared->calendar, UCAL_YEAR_WOY) : 0;
+}
+
+QList<Weekday> CivilCalendar::weekendDays() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    QList<Weekday> days;
+    for (int day = UCAL_SUNDAY; day <= UCAL_SATURDAY; ++day) {
+        UErrorCode status = U_ZERO_ERROR;
+        if (m_shared->calendar->getDayOfWeekType(UCalendarDaysOfWeek(day), status) != UCAL_WEEKDAY && U_SUCCESS(status))
+            days.append(Weekday(day));
+    }
+    return days;
+}
+
+bool CivilCalendar::isWeekend(Date date) const
+{
+    const QList<Weekday> weekend = weekendDays();
+    std::lock_guard lock(m_shared->mutex);
+    const std::optional<CivilComponents> civil = readComponents(*m_shared->calendar, date);
+    return civil && weekend.contains(civil->weekday);
+}
+
+std::unique_ptr<icu::Calendar> CivilCalendar::icuCalendar() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return std::unique_ptr<icu::Calendar>(m_shared->calendar->clone());
+}
+
+} // namespace talvor

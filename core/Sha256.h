@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace talvor {
+
+// Each byte of a digest, in byte order, as two lower-case hexadecimal digits ("%02x");
+// callers join them without separator into the digest text.
+QStringList sha256HexBytes(const QByteArray &digest);
+
+// The SHA-256 of `data` as its 64-character lower-case hexadecimal text.
+QString sha256Hex(const QByteArray &data);
+
+} // namespace talvor

@@ -1,0 +1,200 @@
+#include "links/storage/RecoverableJSONFile.h"
+
+#include "core/UuidText.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <vector>
+
+namespace talvor {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString quarantineFolderName = u"Quarantine"_s;
+
+LocalStoreIssue blocking(const QString &message, const QString &path)
+{
+    return LocalStoreIssue{message, path, true};
+}
+
+Failure<RecoverableJSONFile::SaveFailure> saveFailure(const QString &message, const QString &path, bool blocksWrites)
+{
+    return Failure{RecoverableJSONFile::SaveFailure{LocalStoreIssue{message, path, blocksWrites}}};
+}
+
+// A document is never empty: an empty file is damaged, whatever the store's decoder thinks.
+template <typename Decode>
+Result<void, RecoverableJSONFile::DecodeFailure> decodeDocument(const QByteArray &bytes, const Decode &decode)
+{
+    if (bytes.isEmpty())
+        return Failure{RecoverableJSONFile::DecodeFailure::damaged(u"The file is empty."_s)};
+    return decode(bytes);
+}
+
+QString copyPathOr(const Result<QString, FileError> &copy, const QString &fallback)
+{
+    return copy ? copy.value() : fallback;
+}
+
+} // namespace
+
+Result<QString, RecoverableJSONFile::SaveFailure> RecoverableJSONFile::fileURL(const QString &name)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (folder.isEmpty())
+        return Failure{SaveFailure{LocalStoreIssue{u"Application Support directory is unavailable."_s, std::nullopt, true}}};
+    if (auto made = makePrivateFolder(folder); !made)
+        return saveFailure(u"Cannot prepare local storage: "_s + made.error().description, folder, true);
+    return QDir(folder).filePath(name);
+}
+
+Result<void, FileError> RecoverableJSONFile::writeDurably(const QByteArray &bytes, const QString &path)
+{
+    return writeFileDurably(path, bytes);
+}
+
+Result<QString, FileError> RecoverableJSONFile::quarantineCopy(const QString &path)
+{
+    const QFileInfo file(path);
+    const QString folder = QDir(file.absolutePath()).filePath(quarantineFolderName);
+    if (auto made = makePrivateFolder(folder); !made)
+        return Failure{made.error()};
+    const auto bytes = readWholeFile(path);
+    if (!bytes)
+        return Failure{bytes.error()};
+    const QString copy = QDir(folder).filePath(file.fileName() + u'.' + newUuidText() + u".corrupt"_s);
+    if (auto written = writeFileDurably(copy, bytes.value()); !written)
+        return Failure{written.error()};
+    return copy;
+}
+
+int RecoverableJSONFile::pruneQuarantine(const QString &dataFolder, int keep, Date now, double maxAgeSeconds)
+{
+    struct Candidate {
+        QString path;
+        Date modified;
+    };
+    // Files without a modification date count as older than any limit.
+    const Date distantPast = Date::fromDateTime(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC));
+
+    std::vector<Candidate> candidates;
+    QDirIterator entries(QDir(dataFolder).filePath(quarantineFolderName),
+                         QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        entries.next();
+        const QFileInfo info = entries.fileInfo();
+        if (!info.isFile() || info.isSymLink())
+            continue;
+        const QDateTime modified = info.lastModified();
+        candidates.push_back({info.absoluteFilePath(), modified.isValid() ? Date::fromDateTime(modified) : distantPast});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate &a, const Candidate &b) { return a.modified > b.modified; });
+
+    int deleted = 0;
+    for (std::size_t position = 0; position < candidates.size(); ++position) {
+        const Candidate &candidate = candidates[position];
+        const bool surplus = position >= std::size_t(std::max(keep, 0));
+        const bool expired = now.secondsSince(candidate.modified) > maxAgeSeconds;
+        if ((surplus || expired) && QFile::remove(candidate.path))
+            ++deleted;
+    }
+    return deleted;
+}
+
+QString RecoverableJSONFile::backupPath(const QString &path)
+{
+    return path + u".backup"_s;
+}
+
+RecoverableJSONFile::LoadOutcome RecoverableJSONFile::loadDecoding(const QString &path, const Decode &decode,
+                                                                   const DurableWrite &write)
+{
+    const QString backup = backupPath(path);
+    // Reads, decodes and writes the backup over the file; the failing step's description.
+    const auto restoreFromBackup = [&]() -> Result<void, QString> {
+        const auto bytes = readWholeFile(backup);
+        if (!bytes)
+            return Failure{bytes.error().description};
+        if (auto decoded = decodeDocument(bytes.value(), decode); !decoded)
+            return Failure{decoded.error().description};
+        if (auto written = write(bytes.value(), path); !written)
+            return Failure{written.error().description};
+        return {};
+    };
+
+    if (!QFileInfo::exists(path)) {
+        if (!QFileInfo::exists(backup))
+            return {};
+        const auto restored = restoreFromBackup();
+        if (restored)
+            return {LocalStoreIssue{u"The primary local file was missing and was restored from its last-good backup."_s,
+                                    backup, false},
+                    true};
+        const auto backupCopy = quarantineCopy(backup);
+        return {blocking(u"Neither the primary local file nor a readable backup is available: "_s + restored.error(),
+                         copyPathOr(backupCopy, backup))};
+    }
+
+    const auto bytes = readWholeFile(path);
+    const Result<void, DecodeFailure> decoded =
+        bytes ? decodeDocument(bytes.value(), decode) : Failure{DecodeFailure::damaged(bytes.error().description)};
+    if (decoded)
+        return {std::nullopt, true};
+
+    const DecodeFailure &failure = decoded.error();
+    const auto copy = quarantineCopy(path);
+    if (failure.kind == DecodeFailure::Kind::IncompatibleFormat)
+        return {blocking(u"The local file uses a newer unsupported format and was left untouched: "_s + failure.description,
+                         copyPathOr(copy, path))};
+    if (!copy)
+        return {blocking(u"The local file is unreadable and could not be copied to quarantine. It was left untouched: "_s
+                             + failure.description,
+                         path)};
+    if (!QFileInfo::exists(backup))
+        return {blocking(u"The local file is unreadable. A quarantine copy was created; no empty replacement was written."_s,
+                         copy.value())};
+    if (restoreFromBackup())
+        return {LocalStoreIssue{u"The local file was damaged and restored from its last-good backup."_s, copy.value(), false},
+                true};
+    const auto backupCopy = quarantineCopy(backup);
+    return {blocking(u"The local file and its backup are unreadable. Both were preserved; writing is blocked."_s,
+                     copyPathOr(backupCopy, copy.value()))};
+}
+
+Result<void, RecoverableJSONFile::SaveFailure> RecoverableJSONFile::saveEncoded(const Result<QByteArray, QString> &encoded,
+                                                                                const QString &path, bool backupNewData,
+                                                                                const CheckExisting &checkExisting,
+                                                                                const DurableWrite &write)
+{
+    if (!encoded)
+        return saveFailure(u"Cannot encode local data: "_s + encoded.error(), path, false);
+    const QByteArray &bytes = encoded.value();
+    const QString backup = backupPath(path);
+
+    if (QFileInfo::exists(path)) {
+        // The file on disk must still pass the store's check before the backup and the file
+        // are replaced.
+        const auto existing = readWholeFile(path);
+        const bool backedUp = existing && !existing.value().isEmpty() && checkExisting(existing.value())
+            && write(backupNewData ? bytes : existing.value(), backup);
+        if (!backedUp) {
+            const auto copy = quarantineCopy(path);
+            return saveFailure(u"The local file changed or became unreadable before saving. It was not overwritten."_s,
+                               copyPathOr(copy, path), true);
+        }
+    } else if (auto initial = write(bytes, backup); !initial) {
+        return saveFailure(u"Cannot create the initial local backup: "_s + initial.error().description, backup, false);
+    }
+
+    if (auto saved = write(bytes, path); !saved)
+        return saveFailure(u"Cannot save local data: "_s + saved.error().description, path, false);
+    return {};
+}
+
+} // namespace talvor

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "core/Date.h"
+#include "core/DurableFile.h"
+#include "core/Result.h"
+#include "links/storage/LocalStoreIssue.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace talvor {
+
+// The load-and-save rules shared by the program's own JSON files: a backup beside each file,
+// a re-check of the file on disk before every overwrite, restore from the backup when the
+// file is damaged or missing, and copies of damaged files in a "Quarantine" folder beside
+// it. Stateless; every operation runs synchronously on the caller's thread. Each file must
+// have one owner that serialises its loads and saves.
+class RecoverableJSONFile {
+public:
+    RecoverableJSONFile() = delete;
+
+    // Raised by a store's decoder for a document in a format this program does not read
+    // (another format version, content it must not interpret). Such a file is left alone
+    // instead of being restored from its backup.
+    struct IncompatibleFormat {
+        QString message;
+
+        QString description() const { return message; }
+    };
+
+    // Why a document did not decode.
+    struct DecodeFailure {
+        enum class Kind { Damaged, IncompatibleFormat };
+
+        DecodeFailure() = default;
+        DecodeFailure(IncompatibleFormat format)
+            : kind(Kind::IncompatibleFormat), description(std::move(format.message))
+        {
+        }
+        static DecodeFailure damaged(QString description)
+        {
+            DecodeFailure failure;
+            failure.description = std::move(description);
+            return failure;
+        }
+
+        Kind kind = Kind::Damaged;
+        QString description;
+    };
+
+    // How a store turns its record type into the document's bytes and back.
+    template <typename T>
+    struct Codec {
+        std::function<Result<T, DecodeFailure>(const QByteArray &)> decode;
+        std::function<Result<QByteArray, QString>(const T &)> encode;
+    };
+
+    // The check the file on disk must pass before it is overwritten.
+    using CheckExisting = std::function<bool(const QByteArray &)>;
+
+    // The durable write used for documents and backups; writeDurably unless a caller
+    // substitutes its own.
+    using DurableWrite = std::function<Result<void, FileError>(const QByteArray &, const QString &)>;
+
+    // The error of fileURL and save.
+    struct SaveFailure {
+        LocalStoreIssue issue;
+
+        QString description() const { return issue.message; }
+    };
+
+    template <typename T>
+    struct LoadResult {
+        std::optional<T> value;
+        std::optional<LocalStoreIssue> issue;
+        // False exactly when the issue blocks writes.
+        bool allowsWrites = true;
+    };
+
+    // `name` inside the data folder (AppDataLocation), after creating the folder when missing
+    // and setting its mode to 0700 again. Nothing is created at the returned location.
+    static Result<QString, SaveFailure> fileURL(const QString &name);
+
+    // Reads the file at `path`, falling back to its backup. Never fails: every problem is
+    // in the result, and a damaged file is copied to quarantine, never replaced by an empty
+    // document.
+    template <typename T>
+    static LoadResult<T> load(const QString &path, const Codec<T> &codec, const DurableWrite &write = writeDurably)
+    {
+        std::optional<T> value;
+        const Decode decode = [&](const QByteArray &bytes) -> Result<void, DecodeFailure> {
+            auto decoded = codec.decode(bytes);
+            if (!decoded)
+                return Failure{decoded.error()};
+            value = std::move(decoded).value();
+            return {};
+        };
+        LoadOutcome outcome = loadDecoding(path, decode, write);
+        if (!outcome.hasValue)
+            value.reset();
+        const bool allowsWrites = !outcome.issue || !outcome.issue->blocksWrites;
+        return LoadResult<T>{std::move(value), std::move(outcome.issue), allowsWrites};
+    }
+
+    // Writes `value` to its backup and then to `path`, after the file on disk, if any, passed
+    // `checkExisting` (when empty: decodes with the codec). The backup receives the new
+    // content when `backupNewData` is true, otherwise the content that was on disk.
+    template <typename T>
+    static Result<void, SaveFailure> save(const T &value, const QString &path, const Codec<T> &codec, bool backupNewData,
+                                          const CheckExisting &checkExisting = {},
+                                          const DurableWrite &write = writeDurably)
+    {
+        const CheckExisting decodes = [&codec](const QByteArray &bytes) { return codec.decode(bytes).hasValue(); };
+        return saveEncoded(codec.encode(value), path, backupNewData, checkExisting ? checkExisting : decodes, write);
+    }
+
+    // Replaces the file atomically and durably with mode 0600, creating missing parents 0700.
+    static Result<void, FileError> writeDurably(const QByteArray &bytes, const QString &path);
+
+    // Copies the file into the "Quarantine" folder beside it (mode 0700, set again each time)
+    // as "<file name>.<UUID>.corrupt", mode 0600; returns the copy's path.
+    static Result<QString, FileError> quarantineCopy(const QString &path);
+
+    // Deletes from the "Quarantine" folder of `dataFolder` every regular file after the
+    // `keep` newest by modification date, and every one older than `maxAgeSeconds` at
+    // `now`. Returns the number deleted; 0 when the folder cannot be listed.
+    static int pruneQuarantine(const QString &dataFolder, int keep, Date now, double maxAgeSeconds);
+
+    // "<path>.backup".
+    static QString backupPath(const QString &path);
+
+private:
+    using Decode = std::function<Result<void, DecodeFailure>(const QByteArray &)>;
+    struct LoadOutcome {
+        std::optional<LocalStoreIssue> issue;
+        // The last successful decode holds the loaded value.
+        bool hasValue = false;
+    };
+
+    static LoadOutcome loadDecoding(const QString &path, const Decode &decode, const DurableWrite &write);
+    static Result<void, SaveFailure> saveEncoded(const Result<QByteArray, QString> &encoded, const QString &path,
+                                                 bool backupNewData, const CheckExisting &checkExisting,
+                                                 const DurableWrite &write);
+};
+
+} // namespace talvor

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace talvor {
+
+// Hands URLs and files to the user's desktop.
+class DesktopServices {
+public:
+    DesktopServices() = delete;
+
+    // Opens the URL with the application the desktop associates with it. Returns whether the
+    // desktop accepted it.
+    static bool openUrl(const QUrl &url);
+    // Opens a local file with the user's default application for its type.
+    static bool openFile(const QString &path);
+    // Sounds the system beep.
+    static void beep();
+};
+
+} // namespace talvor

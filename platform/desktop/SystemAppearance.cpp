@@ -1,0 +1,101 @@
+#include "platform/desktop/SystemAppearance.h"
+
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+
+#include <optional>
+
+namespace talvor {
+namespace {
+
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kSettingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString kAppearanceNamespace = QStringLiteral("org.freedesktop.appearance");
+const QString kColorSchemeKey = QStringLiteral("color-scheme");
+
+// "Read" wraps the value in one more variant than "ReadOne"; both are unwrapped here.
+std::optional<SystemAppearance::Appearance> appearanceFrom(QVariant value)
+{
+    for (int depth = 0; depth < 3 && value.metaType() == QMetaType::fromType<QDBusVariant>(); ++depth)
+        value = value.value<QDBusVariant>().variant();
+    switch (value.metaType().id()) {
+    case QMetaType::UInt:
+    case QMetaType::Int:
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+    case QMetaType::Short:
+    case QMetaType::ULongLong:
+    case QMetaType::LongLong:
+        return value.toLongLong() == 1 ? SystemAppearance::Appearance::Dark : SystemAppearance::Appearance::Light;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+SystemAppearance::SystemAppearance(const QDBusConnection &bus, QObject *parent) : QObject(parent), m_bus(bus)
+{
+    if (!m_bus.isConnected()) {
+        m_resolved = true;
+        return;
+    }
+    m_bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
+                  SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    read(QStringLiteral("ReadOne"));
+}
+
+void SystemAppearance::read(const QString &method)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface, method);
+    call << kAppearanceNamespace << kColorSchemeKey;
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, method](QDBusPendingCallWatcher *finished) { onReadFinished(finished, method); });
+}
+
+void SystemAppearance::onReadFinished(QDBusPendingCallWatcher *watcher, const QString &method)
+{
+    watcher->deleteLater();
+    const QDBusPendingReply<QDBusVariant> reply = *watcher;
+    if (reply.isError()) {
+        // Portals older than version 2 of the interface only have "Read".
+        if (method == u"ReadOne" && reply.error().type() == QDBusError::UnknownMethod) {
+            read(QStringLiteral("Read"));
+            return;
+        }
+        finishResolving();
+        return;
+    }
+    if (const std::optional<Appearance> appearance = appearanceFrom(reply.argumentAt(0));
+        appearance && *appearance != m_appearance) {
+        m_appearance = *appearance;
+        Q_EMIT systemAppearanceChanged(m_appearance);
+    }
+    finishResolving();
+}
+
+void SystemAppearance::finishResolving()
+{
+    if (m_resolved)
+        return;
+    m_resolved = true;
+    Q_EMIT resolved();
+}
+
+void SystemAppearance::onSettingChanged(const QString &settingNamespace, const QString &key, const QDBusVariant &value)
+{
+    if (settingNamespace != kAppearanceNamespace || key != kColorSchemeKey)
+        return;
+    const std::optional<Appearance> appearance = appearanceFrom(value.variant());
+    if (!appearance)
+        return;
+    m_appearance = *appearance;
+    Q_EMIT systemAppearanceChanged(m_appearance);
+}
+
+} // namespace talvor

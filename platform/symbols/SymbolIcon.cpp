@@ -1,0 +1,73 @@
+#include "platform/symbols/SymbolIcon.h"
+
+#include "platform/symbols/SymbolIconEngine.h"
+#include "platform/symbols/SymbolLibrary.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace talvor {
+namespace {
+
+// One part of the symbol at `pixels`, every drawn pixel in `color` at its own coverage.
+QImage tinted(const QString &name, SymbolLibrary::Part part, const QSize &pixels, const QColor &color)
+{
+    QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    QPainter painter(&layer);
+    if (!SymbolLibrary::shared().render(name, part, painter, QRectF(QPointF(0, 0), QSizeF(pixels))))
+        return {};
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(layer.rect(), color);
+    painter.end();
+    return layer;
+}
+
+} // namespace
+
+bool SymbolIcon::has(const QString &name)
+{
+    return SymbolLibrary::shared().has(name);
+}
+
+QStringList SymbolIcon::names()
+{
+    return SymbolLibrary::shared().names();
+}
+
+QImage SymbolIcon::image(const QString &name, const QSize &size, qreal devicePixelRatio, const QColor &primary,
+                         const std::optional<QColor> &secondary)
+{
+    const QSize pixels(static_cast<int>(std::lround(size.width() * devicePixelRatio)),
+                       static_cast<int>(std::lround(size.height() * devicePixelRatio)));
+    if (!has(name) || pixels.isEmpty() || !(devicePixelRatio > 0))
+        return {};
+
+    QImage result;
+    if (secondary && SymbolLibrary::shared().hasLayers(name)) {
+        result = tinted(name, SymbolLibrary::Part::SecondaryLayer, pixels, *secondary);
+        const QImage front = tinted(name, SymbolLibrary::Part::PrimaryLayer, pixels, primary);
+        QPainter painter(&result);
+        painter.drawImage(0, 0, front);
+    } else {
+        result = tinted(name, SymbolLibrary::Part::Whole, pixels, primary);
+    }
+    result.setDevicePixelRatio(devicePixelRatio);
+    return result;
+}
+
+QPixmap SymbolIcon::pixmap(const QString &name, const QSize &size, qreal devicePixelRatio, const QColor &primary,
+                           const std::optional<QColor> &secondary)
+{
+    return QPixmap::fromImage(image(name, size, devicePixelRatio, primary, secondary));
+}
+
+QIcon SymbolIcon::icon(const QString &name, const QColor &primary, const std::optional<QColor> &secondary)
+{
+    if (!has(name))
+        return {};
+    return QIcon(new SymbolIconEngine(name, primary, secondary));
+}
+
+} // namespace talvor

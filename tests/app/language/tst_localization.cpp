@@ -1,0 +1,265 @@
+#include "app/language/Localization.h"
+#include "diagnostics/DiagnosticsCenter.h"
+#include "platform/defaults/UserDefaults.h"
+#include "tests/support/RecordingDiagnostics.h"
+#include "tests/support/TestMain.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace talvor;
+using namespace Qt::StringLiterals;
+
+using Language = Localization::Language;
+
+namespace {
+
+using test::RecordingDiagnostics;
+
+int settingsChanges(const RecordingDiagnostics &diagnostics)
+{
+    return int(diagnostics.calls.count(u"feature settings/settings_change/success"_s));
+}
+
+Localization::TranslationTables sampleTables()
+{
+    Localization::TranslationTables tables;
+    tables.texts = {
+        {u"Save"_s, {{Language::Chinese, u"保存"_s}, {Language::German, u"Sichern"_s}, {Language::Spanish, u"Guardar"_s}}},
+        {u"System"_s, {{Language::German, u"Systemsprache"_s}}},
+    };
+    tables.formats = {
+        {u"Hello, %@!"_s, {{Language::Chinese, u"%@，你好！"_s}, {Language::German, u"Hallo, %@!"_s}}},
+        {u"%.1f h"_s, {{Language::German, u"%.1f Std."_s}}},
+    };
+    tables.translatePatternMessage = [](const QString &english, Language language) -> std::optional<QString> {
+        const QString start = u"Recording stopped: "_s;
+        const QString end = u" The audio was kept for recovery."_s;
+        if (language != Language::Spanish || !english.startsWith(start) || !english.endsWith(end))
+            return std::nullopt;
+        const QString middle = english.mid(start.size(), english.size() - start.size() - end.size());
+        return u"Grabación detenida: "_s + middle + u" El audio se conservó para recuperarlo."_s;
+    };
+    return tables;
+}
+
+struct Fixture {
+    QTemporaryDir root;
+    UserDefaults defaults{root.filePath(u"defaults.json"_s)};
+    RecordingDiagnostics diagnostics;
+    QStringList preferred{u"en-US"_s};
+
+    std::unique_ptr<Localization> make()
+    {
+        return std::make_unique<Localization>(defaults, diagnostics, sampleTables(), [this] { return preferred; });
+    }
+};
+
+} // namespace
+
+class LocalizationTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void systemChoiceFollowsFirstPreferredLanguage_data()
+    {
+        QTest::addColumn<QStringList>("preferred");
+        QTest::addColumn<Language>("effective");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("save");
+
+        QTest::newRow("de-CH") << QStringList{u"de-CH"_s, u"en"_s} << Language::German << u"de_DE"_s << u"Sichern"_s;
+        QTest::newRow("pt-BR") << QStringList{u"pt-BR"_s, u"de"_s} << Language::English << u"en_US"_s << u"Save"_s;
+        QTest::newRow("zh-Hant-TW") << QStringList{u"zh-Hant-TW"_s} << Language::Chinese << u"zh_CN"_s << u"保存"_s;
+        QTest::newRow("RU") << QStringList{u"RU"_s} << Language::Russian << u"ru_RU"_s << u"Сохранить"_s;
+        QTest::newRow("ja-JP") << QStringList{u"ja-JP"_s} << Language::Japanese << u"ja_JP"_s << u"Save"_s;
+        QTest::newRow("es-419") << QStringList{u"es-419"_s} << Language::Spanish << u"es_ES"_s << u"Guardar"_s;
+        QTest::newRow("only the first counts") << QStringList{u"fr-FR"_s, u"ru-RU"_s} << Language::English
+                                               << u"en_US"_s << u"Save"_s;
+        QTest::newRow("none") << QStringList{} << Language::English << u"en_US"_s << u"Save"_s;
+    }
+
+    void systemChoiceFollowsFirstPreferredLanguage()
+    {
+        QFETCH(QStringList, preferred);
+        Fixture fixture;
+        fixture.preferred = preferred;
+        const auto localization = fixture.make();
+
+        QCOMPARE(localization->language(), Language::System);
+        QTEST(localization->effectiveLanguage(), "effective");
+        QTEST(localization->localeIdentifier(), "locale");
+        QTEST(localization->localizedText(u"Сохранить"_s, u"Save"_s), "save");
+    }
+
+    void preferredLanguagesAreReadAtEveryCall()
+    {
+        Fixture fixture;
+        const auto localization = fixture.make();
+        QCOMPARE(localization->effectiveLanguage(), Language::English);
+        fixture.preferred = {u"de-AT"_s};
+        QCOMPARE(localization->effectiveLanguage(), Language::German);
+    }
+
+    void storedChoiceIsReadExactly_data()
+    {
+        QTest::addColumn<std::optional<DefaultsValue>>("stored");
+        QTest::addColumn<Language>("language");
+
+        QTest::newRow("absent") << std::optional<DefaultsValue>() << Language::System;
+        QTest::newRow("russian") << std::optional<DefaultsValue>(u"russian"_s) << Language::Russian;
+        QTest::newRow("german") << std::optional<DefaultsValue>(u"german"_s) << Language::German;
+        QTest::newRow("system") << std::optional<DefaultsValue>(u"system"_s) << Language::System;
+        QTest::newRow("capitals") << std::optional<DefaultsValue>(u"German"_s) << Language::System;
+        QTest::newRow("not offered") << std::optional<DefaultsValue>(u"portuguese"_s) << Language::System;
+        QTest::newRow("not a string") << std::optional<DefaultsValue>(2) << Language::System;
+    }
+
+    void storedChoiceIsReadExactly()
+    {
+        QFETCH(std::optional<DefaultsValue>, stored);
+        Fixture fixture;
+        if (stored)
+            fixture.defaults.set(u"appLanguage"_s, *stored);
+        QTEST(fixture.make()->language(), "language");
+    }
+
+    void textsResolveThroughTables_data()
+    {
+        QTest::addColumn<Language>("language");
+        QTest::addColumn<QString>("ru");
+        QTest::addColumn<QString>("en");
+        QTest::addColumn<QString>("expected");
+
+        const QString stopped = u"Recording stopped: the microphone was disconnected. The audio was kept for recovery."_s;
+        QTest::newRow("russian ignores tables") << Language::Russian << u"Сохранить"_s << u"Save"_s << u"Сохранить"_s;
+        QTest::newRow("english") << Language::English << u"Сохранить"_s << u"Save"_s << u"Save"_s;
+        QTest::newRow("german from table") << Language::German << u"Сохранить"_s << u"Save"_s << u"Sichern"_s;
+        QTest::newRow("row without the language") << Language::Japanese << u"Сохранить"_s << u"Save"_s << u"Save"_s;
+        QTest::newRow("key is case-sensitive") << Language::German << u"сохранить"_s << u"save"_s << u"save"_s;
+        QTest::newRow("missing text stays english") << Language::Spanish << u"Отмена"_s << u"Cancel"_s << u"Cancel"_s;
+        QTest::newRow("composite message") << Language::Spanish << u"Запись остановлена"_s << stopped
+                                           << u"Grabación detenida: the microphone was disconnected. El audio se "
+                                              "conservó para recuperarlo."_s;
+        QTest::newRow("composite message, other language") << Language::German << u"Запись остановлена"_s << stopped
+                                                            << stopped;
+    }
+
+    void textsResolveThroughTables()
+    {
+        QFETCH(Language, language);
+        QFETCH(QString, ru);
+        QFETCH(QString, en);
+        Fixture fixture;
+        const auto localization = fixture.make();
+        localization->setLanguage(language);
+        QTEST(localization->localizedText(ru, en), "expected");
+    }
+
+    void formatsUseTheLanguagesLocale_data()
+    {
+        QTest::addColumn<Language>("language");
+        QTest::addColumn<QString>("ru");
+        QTest::addColumn<QString>("en");
+        QTest::addColumn<QList<FormatArgument>>("arguments");
+        QTest::addColumn<QString>("expected");
+
+        const QList<FormatArgument> oneAndAHalf{1.5};
+        const QList<FormatArgument> name{u"Ana"_s};
+        QTest::newRow("german decimal") << Language::German << u"%.1f ч"_s << u"%.1f"_s << oneAndAHalf << u"1,5"_s;
+        QTest::newRow("english decimal") << Language::English << u"%.1f ч"_s << u"%.1f"_s << oneAndAHalf << u"1.5"_s;
+        QTest::newRow("russian form") << Language::Russian << u"%.1f ч"_s << u"%.1f h"_s << oneAndAHalf << u"1,5 ч"_s;
+        QTest::newRow("german table") << Language::German << u"%.1f ч"_s << u"%.1f h"_s << oneAndAHalf
+                                      << u"1,5 Std."_s;
+        QTest::newRow("chinese table") << Language::Chinese << u"Привет, %@!"_s << u"Hello, %@!"_s << name
+                                       << u"Ana，你好！"_s;
+        QTest::newRow("spanish without entry") << Language::Spanish << u"%.1f ч"_s << u"%.1f h"_s << oneAndAHalf
+                                               << u"1,5 h"_s;
+    }
+
+    void formatsUseTheLanguagesLocale()
+    {
+        QFETCH(Language, language);
+        QFETCH(QString, ru);
+        QFETCH(QString, en);
+        QFETCH(QList<FormatArgument>, arguments);
+        Fixture fixture;
+        const auto localization = fixture.make();
+        localization->setLanguage(language);
+        QTEST(localization->localizedFormat(ru, en, arguments), "expected");
+    }
+
+    void choosingALanguageWritesAndRecordsEveryTime()
+    {
+        Fixture fixture;
+        const auto localization = fixture.make();
+        QSignalSpy changed(localization.get(), &Localization::languageChanged);
+
+        localization->setLanguage(Language::German);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(fixture.defaults.string(u"appLanguage"_s), std::optional(u"german"_s));
+        QCOMPARE(settingsChanges(fixture.diagnostics), 0); // recorded after the setter returns
+        QTRY_COMPARE(settingsChanges(fixture.diagnostics), 1);
+
+        fixture.defaults.remove(u"appLanguage"_s);
+        localization->setLanguage(Language::German);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(fixture.defaults.string(u"appLanguage"_s), std::optional(u"german"_s));
+        QTRY_COMPARE(settingsChanges(fixture.diagnostics), 2);
+
+        localization->setLanguage(Language::System);
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(fixture.defaults.string(u"appLanguage"_s), std::optional(u"system"_s));
+        QTRY_COMPARE(settingsChanges(fixture.diagnostics), 3);
+
+        QCOMPARE(fixture.make()->language(), Language::System);
+    }
+
+    void emptyTablesLeaveTranslatedLanguagesInEnglish()
+    {
+        QTemporaryDir root;
+        UserDefaults defaults(root.filePath(u"defaults.json"_s));
+        DiagnosticsCenter diagnostics;
+        Localization localization(defaults, diagnostics, {}, [] { return QStringList{u"ja"_s}; });
+        QCOMPARE(localization.localizedText(u"Сохранить"_s, u"Save"_s), u"Save"_s);
+        QCOMPARE(localization.localizedFormat(u"%.1f"_s, u"%.1f"_s, {1.5}), u"1.5"_s);
+
+        localization.setTranslationTables(sampleTables());
+        localization.setLanguage(Language::Chinese);
+        QCOMPARE(localization.localizedText(u"Сохранить"_s, u"Save"_s), u"保存"_s);
+    }
+
+    void pickerTitles()
+    {
+        Fixture fixture;
+        const auto localization = fixture.make();
+        QCOMPARE(Localization::allLanguages().size(), 7);
+        QCOMPARE(Localization::allLanguages().first(), Language::System);
+
+        localization->setLanguage(Language::Russian);
+        QCOMPARE(localization->title(Language::System), u"Системный"_s);
+        QCOMPARE(localization->title(Language::Chinese), u"中文"_s);
+        localization->setLanguage(Language::German);
+        QCOMPARE(localization->title(Language::System), u"Systemsprache"_s);
+        QCOMPARE(localization->title(Language::Russian), u"Русский"_s);
+        QCOMPARE(localization->title(Language::Spanish), u"Español"_s);
+    }
+
+    void mergingKeepsTheEarlierRowWhole()
+    {
+        const Localization::TranslationTable first{
+            {u"Done"_s, {{Language::German, u"Fertig"_s}}},
+        };
+        const Localization::TranslationTable second{
+            {u"Done"_s, {{Language::German, u"Erledigt"_s}, {Language::Spanish, u"Hecho"_s}}},
+            {u"Open"_s, {{Language::Spanish, u"Abrir"_s}}},
+        };
+        const auto merged = Localization::mergeSubTables({first, second});
+        QCOMPARE(merged.size(), 2);
+        QCOMPARE(merged.value(u"Done"_s), first.value(u"Done"_s));
+        QCOMPARE(merged.value(u"Open"_s), second.value(u"Open"_s));
+    }
+};
+
+TALVOR_TEST_MAIN(LocalizationTest)
+#include "tst_localization.moc"

@@ -1,0 +1,171 @@
+#include "app/AppEnvironment.h"
+#include "app/core/AppSettings.h"
+#include "platform/defaults/UserDefaults.h"
+#include "tests/support/RecordingDiagnostics.h"
+#include "tests/support/TestMain.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace talvor;
+using Workspace = AppEnvironment::Workspace;
+using Destination = AppEnvironment::SettingsDestination;
+
+Q_DECLARE_METATYPE(Workspace)
+Q_DECLARE_METATYPE(std::optional<Destination>)
+
+namespace {
+struct Fixture {
+    QTemporaryDir root;
+    UserDefaults defaults{root.filePath(QStringLiteral("defaults.json"))};
+    test::RecordingDiagnostics diagnostics;
+    AppSettings settings{defaults, diagnostics};
+    AppEnvironment environment{settings, diagnostics};
+};
+} // namespace
+
+class AppEnvironmentTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void publishesItself()
+    {
+        {
+            Fixture fixture;
+            QCOMPARE(AppEnvironment::current(), &fixture.environment);
+        }
+        QCOMPARE(AppEnvironment::current(), nullptr);
+    }
+
+    void workspaceChangesReportTheScreen()
+    {
+        Fixture f;
+        f.diagnostics.ran();
+        QSignalSpy changes(&f.environment, &AppEnvironment::workspaceChanged);
+
+        f.environment.setWorkspace(Workspace::Calendar);
+        QCOMPARE(changes.size(), 0);
+        QCOMPARE(f.diagnostics.ran(), QStringList());
+
+        f.environment.setWorkspace(Workspace::Meetings);
+        f.environment.setWorkspace(Workspace::CalendarAlternate);
+        f.environment.setWorkspace(Workspace::People);
+        f.environment.setWorkspace(Workspace::Board);
+        QCOMPARE(changes.size(), 4);
+        QCOMPARE(f.diagnostics.ran(),
+                 (QStringList{QStringLiteral("screen notes"), QStringLiteral("screen calendar"),
+                              QStringLiteral("screen people"), QStringLiteral("screen board")}));
+    }
+
+    void settingsWindowIsTheScreenWhileOpen()
+    {
+        Fixture f;
+        f.environment.setWorkspace(Workspace::Calendar);
+        f.environment.openSettings();
+        f.environment.setWorkspace(Workspace::Notes);
+        f.environment.setSettingsShown(false);
+        QCOMPARE(f.diagnostics.ran(),
+                 (QStringList{QStringLiteral("screen settings"), QStringLiteral("screen settings"), QStringLiteral("screen notes")}));
+    }
+
+    void openSettings_data()
+    {
+        QTest::addColumn<bool>("alreadyOpen");
+        QTest::addColumn<std::optional<Destination>>("destination");
+        QTest::addColumn<Destination>("pane");
+        QTest::addColumn<QStringList>("reported");
+        QTest::addColumn<int>("paneChanges");
+
+        const QStringList settings{QStringLiteral("screen settings")};
+        QTest::newRow("closed, no pane") << false << std::optional<Destination>() << Destination::Trash << settings << 0;
+        QTest::newRow("closed, other pane") << false << std::optional(Destination::AiModels) << Destination::AiModels << settings << 1;
+        QTest::newRow("open, other pane") << true << std::optional(Destination::Planning) << Destination::Planning << QStringList() << 1;
+        QTest::newRow("open, same pane") << true << std::optional(Destination::Trash) << Destination::Trash << QStringList() << 0;
+    }
+
+    void openSettings()
+    {
+        QFETCH(bool, alreadyOpen);
+        QFETCH(std::optional<Destination>, destination);
+        QFETCH(Destination, pane);
+        QFETCH(QStringList, reported);
+        QFETCH(int, paneChanges);
+
+        Fixture f;
+        f.environment.setSettingsDestination(Destination::Trash);
+        if (alreadyOpen)
+            f.environment.openSettings();
+        f.diagnostics.ran();
+        const int requestsBefore = f.environment.settingsPresentationRequest();
+        QSignalSpy paneSpy(&f.environment, &AppEnvironment::settingsDestinationChanged);
+        QSignalSpy requests(&f.environment, &AppEnvironment::settingsPresentationRequestChanged);
+
+        f.environment.openSettings(destination);
+
+        QVERIFY(f.environment.settingsShown());
+        QCOMPARE(f.environment.settingsDestination(), pane);
+        QCOMPARE(paneSpy.size(), paneChanges);
+        QCOMPARE(f.diagnostics.ran(), reported);
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(f.environment.settingsPresentationRequest(), requestsBefore + 1);
+    }
+
+    void focusSearch_data()
+    {
+        QTest::addColumn<Workspace>("workspace");
+        QTest::addColumn<bool>("focusesNotes");
+        QTest::newRow("calendar") << Workspace::Calendar << false;
+        QTest::newRow("notes") << Workspace::Notes << true;
+        QTest::newRow("meetings") << Workspace::Meetings << true;
+        QTest::newRow("people") << Workspace::People << false;
+        QTest::newRow("board") << Workspace::Board << false;
+    }
+
+    void focusSearch()
+    {
+        QFETCH(Workspace, workspace);
+        QFETCH(bool, focusesNotes);
+        Fixture f;
+        f.environment.setWorkspace(workspace);
+        f.environment.focusSearch();
+        QCOMPARE(f.environment.noteSearchFocusTick(), focusesNotes ? 1 : 0);
+        if (focusesNotes)
+            QVERIFY(!f.environment.capture());
+        else
+            QCOMPARE(f.environment.capture(), std::optional(CaptureRequest{SpotlightSearchMode::Search, false}));
+    }
+
+    void equalCaptureRequestDoesNotNotify()
+    {
+        Fixture f;
+        QSignalSpy spy(&f.environment, &AppEnvironment::captureChanged);
+        f.environment.openQuickPanel(SpotlightSearchMode::Add);
+        f.environment.openQuickPanel(SpotlightSearchMode::Add);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(f.environment.capture(), std::optional(CaptureRequest{SpotlightSearchMode::Add, true}));
+        f.environment.focusSearch();
+        QCOMPARE(spy.size(), 2);
+    }
+
+    void settingsDestinationRawValues_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<std::optional<Destination>>("destination");
+        QTest::newRow("trash") << QStringLiteral("trash") << std::optional(Destination::Trash);
+        QTest::newRow("aiModels") << QStringLiteral("aiModels") << std::optional(Destination::AiModels);
+        QTest::newRow("capitalised") << QStringLiteral("Trash") << std::optional<Destination>();
+        QTest::newRow("empty") << QString() << std::optional<Destination>();
+    }
+
+    void settingsDestinationRawValues()
+    {
+        QFETCH(QString, raw);
+        QFETCH(std::optional<Destination>, destination);
+        QCOMPARE(settingsDestinationFromRawValue(raw), destination);
+        if (destination)
+            QCOMPARE(rawValue(*destination), raw);
+    }
+};
+
+TALVOR_TEST_MAIN(AppEnvironmentTest)
+#include "tst_appenvironment.moc"

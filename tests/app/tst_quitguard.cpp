@@ -1,0 +1,185 @@
+#include "app/QuitGuard.h"
+#include "tests/support/TestMain.h"
+
+#include <QCoro/QCoroSignal>
+#include <QSignalSpy>
+
+#include <optional>
+
+using namespace talvor;
+using Choice = UnsavedChangesAlert::Choice;
+
+Q_DECLARE_METATYPE(DraftFlushOutcome)
+Q_DECLARE_METATYPE(Choice)
+
+namespace {
+
+// Participants of the test's own, recording what the guard asked of them.
+struct Participants {
+    bool notesSaved = true;
+    DraftFlushOutcome drafts = DraftFlushOutcome::Saved;
+    Choice choice = Choice::BackToEditing;
+    bool discardSucceeds = true;
+    std::optional<bool> erasureConfirms; // none: no erasure participant
+
+    int noteFlushes = 0;
+    int sessionEnds = 0;
+    int erasureRemovals = 0;
+    int discards = 0;
+    std::optional<UnsavedChangesAlert> shownAlert;
+
+    void install(QuitGuard &guard)
+    {
+        guard.setNoteEditsFlush([this]() -> QCoro::Task<bool> {
+            ++noteFlushes;
+            co_return notesSaved;
+        });
+        guard.setReminderDrafts([this]() -> QCoro::Task<DraftFlushOutcome> { co_return drafts; },
+                                [this]() -> QCoro::Task<bool> {
+                                    ++discards;
+                                    co_return discardSucceeds;
+                                });
+        guard.setSessionEnd([this]() -> QCoro::Task<> {
+            ++sessionEnds;
+            co_return;
+        });
+        if (erasureConfirms) {
+            guard.setPendingErasure([this] { return *erasureConfirms; }, [this] { ++erasureRemovals; });
+        }
+        guard.setAlertPresenter([this](const UnsavedChangesAlert &alert) {
+            shownAlert = alert;
+            return choice;
+        });
+    }
+};
+
+} // namespace
+
+class QuitGuardTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void decidesFromTheFlushes_data()
+    {
+        QTest::addColumn<bool>("notesSaved");
+        QTest::addColumn<DraftFlushOutcome>("drafts");
+        QTest::addColumn<Choice>("choice");
+        QTest::addColumn<bool>("discardSucceeds");
+        QTest::addColumn<int>("erasure"); // -1 none, 0 cannot be armed, 1 armed
+        QTest::addColumn<bool>("quits");
+        QTest::addColumn<int>("alert"); // 0 none, 1 without discard, 2 with discard
+        QTest::addColumn<bool>("sessionEnded");
+        QTest::addColumn<bool>("erasureRemoved");
+
+        const auto saved = DraftFlushOutcome::Saved;
+        const auto conflict = DraftFlushOutcome::Conflict;
+        const auto failed = DraftFlushOutcome::Failed;
+        const auto back = Choice::BackToEditing;
+        const auto discard = Choice::QuitAndDiscardDraft;
+        QTest::newRow("nothing unsaved") << true << saved << back << true << -1 << true << 0 << true << false;
+        QTest::newRow("nothing unsaved, erasure armed") << true << saved << back << true << 1 << true << 0 << true << false;
+        QTest::newRow("erasure cannot be armed") << true << saved << back << true << 0 << false << 0 << true << true;
+        QTest::newRow("note not saved") << false << saved << back << true << 1 << false << 1 << false << true;
+        QTest::newRow("draft failed") << true << failed << back << true << -1 << false << 1 << false << false;
+        QTest::newRow("draft failed, no discard offered") << true << failed << discard << true << -1 << false << 1 << false << false;
+        QTest::newRow("conflict, back to editing") << true << conflict << back << true << 1 << false << 2 << false << true;
+        QTest::newRow("conflict, discarded") << true << conflict << discard << true << 1 << true << 2 << true << false;
+        QTest::newRow("conflict, discard fails") << true << conflict << discard << false << 1 << false << 2 << false << true;
+        QTest::newRow("note not saved and conflict, discarded") << false << conflict << discard << true << -1 << true << 2 << true << false;
+    }
+
+    void decidesFromTheFlushes()
+    {
+        QFETCH(bool, notesSaved);
+        QFETCH(DraftFlushOutcome, drafts);
+        QFETCH(Choice, choice);
+        QFETCH(bool, discardSucceeds);
+        QFETCH(int, erasure);
+        QFETCH(bool, quits);
+        QFETCH(int, alert);
+        QFETCH(bool, sessionEnded);
+        QFETCH(bool, erasureRemoved);
+
+        Participants participants;
+        participants.notesSaved = notesSaved;
+        participants.drafts = drafts;
+        participants.choice = choice;
+        participants.discardSucceeds = discardSucceeds;
+        if (erasure >= 0)
+            participants.erasureConfirms = erasure == 1;
+        QuitGuard guard;
+        participants.install(guard);
+        QSignalSpy replies(&guard, &QuitGuard::terminationReplied);
+
+        QCOMPARE(guard.requestTermination(), QuitGuard::Reply::Later);
+        QCOMPARE(replies.size(), 1);
+        QCOMPARE(replies.first().first().toBool(), quits);
+        QVERIFY(!guard.flushInProgress());
+        QCOMPARE(participants.shownAlert.has_value(), alert > 0);
+        if (participants.shownAlert)
+            QCOMPARE(participants.shownAlert->offersDiscard(), alert == 2);
+        QCOMPARE(participants.sessionEnds, sessionEnded ? 1 : 0);
+        QCOMPARE(participants.erasureRemovals, erasureRemoved ? 1 : 0);
+    }
+
+    void alertTextsFollowTheDraftOutcome()
+    {
+        const UnsavedChangesAlert conflict = UnsavedChangesAlert::forDrafts(DraftFlushOutcome::Conflict);
+        QCOMPARE(conflict.message, QStringLiteral("Some changes haven't been saved yet"));
+        QVERIFY(conflict.informativeText.startsWith(QStringLiteral("The item was changed in another app")));
+        QCOMPARE(conflict.discardButton, QStringLiteral("Quit and discard draft"));
+
+        const UnsavedChangesAlert failed = UnsavedChangesAlert::forDrafts(DraftFlushOutcome::Failed);
+        QVERIFY(failed.informativeText.startsWith(QStringLiteral("Talvor cancelled quitting to protect your text.")));
+        QCOMPARE(failed.backButton, QStringLiteral("Back to editing"));
+        QVERIFY(!failed.offersDiscard());
+    }
+
+    void secondRequestWhileFlushingIsAnsweredOnce()
+    {
+        QuitGuard guard;
+        QObject gate;
+        int flushes = 0;
+        guard.setNoteEditsFlush([&]() -> QCoro::Task<bool> {
+            ++flushes;
+            co_await qCoro(&gate, &QObject::objectNameChanged);
+            co_return true;
+        });
+        QSignalSpy replies(&guard, &QuitGuard::terminationReplied);
+
+        QCOMPARE(guard.requestTermination(), QuitGuard::Reply::Later);
+        QVERIFY(guard.flushInProgress());
+        QCOMPARE(guard.requestTermination(), QuitGuard::Reply::Later);
+        QCOMPARE(flushes, 1);
+        QCOMPARE(replies.size(), 0);
+
+        gate.setObjectName(QStringLiteral("open"));
+        QTRY_COMPARE(replies.size(), 1);
+        QCOMPARE(replies.first().first().toBool(), true);
+        QCOMPARE(flushes, 1);
+    }
+
+    void requestDuringTheAlertStartsNoSecondFlush()
+    {
+        QuitGuard guard;
+        int flushes = 0;
+        guard.setNoteEditsFlush([&]() -> QCoro::Task<bool> {
+            ++flushes;
+            co_return false;
+        });
+        QuitGuard::Reply nested = QuitGuard::Reply::Now;
+        guard.setAlertPresenter([&](const UnsavedChangesAlert &) {
+            nested = guard.requestTermination();
+            return Choice::BackToEditing;
+        });
+        QSignalSpy replies(&guard, &QuitGuard::terminationReplied);
+
+        guard.requestTermination();
+        QCOMPARE(nested, QuitGuard::Reply::Later);
+        QCOMPARE(flushes, 1);
+        QCOMPARE(replies.size(), 1);
+    }
+};
+
+TALVOR_TEST_MAIN(QuitGuardTest)
+#include "tst_quitguard.moc"

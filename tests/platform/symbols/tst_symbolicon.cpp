@@ -1,0 +1,144 @@
+#include "platform/symbols/SymbolIcon.h"
+#include "tests/support/TestMain.h"
+
+using talvor::SymbolIcon;
+
+namespace {
+
+// Pixels that are drawn at all, and among them those not of `color` once coverage is taken out.
+struct Coverage {
+    int drawn = 0;
+    int opaque = 0;
+    int offColor = 0;
+};
+
+Coverage coverage(const QImage &image, const QColor &color)
+{
+    Coverage result;
+    const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < straight.height(); ++y) {
+        for (int x = 0; x < straight.width(); ++x) {
+            const QColor pixel = straight.pixelColor(x, y);
+            if (pixel.alpha() == 0)
+                continue;
+            ++result.drawn;
+            if (pixel.alpha() == 255)
+                ++result.opaque;
+            // Premultiplication rounds faint pixels; judge the colour where coverage is solid.
+            if (pixel.alpha() >= 128
+                && (std::abs(pixel.red() - color.red()) > 2 || std::abs(pixel.green() - color.green()) > 2
+                    || std::abs(pixel.blue() - color.blue()) > 2))
+                ++result.offColor;
+        }
+    }
+    return result;
+}
+
+QColor at(const QImage &image, int x, int y)
+{
+    return image.convertToFormat(QImage::Format_ARGB32).pixelColor(x, y);
+}
+
+} // namespace
+
+class TestSymbolIcon : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void knownSymbols()
+    {
+        QVERIFY(SymbolIcon::has(QStringLiteral("checklist")));
+        QVERIFY(SymbolIcon::has(QStringLiteral("record.circle.fill")));
+        QVERIFY(!SymbolIcon::has(QStringLiteral("record.circle")));
+        QVERIFY(!SymbolIcon::has(QString()));
+        QVERIFY(SymbolIcon::names().contains(QStringLiteral("checklist")));
+        QVERIFY(SymbolIcon::names().contains(QStringLiteral("record.circle.fill")));
+    }
+
+    void everySymbolIsTintedWhole_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QColor>("tint");
+        QTest::addColumn<qreal>("ratio");
+
+        for (const QString &name : SymbolIcon::names()) {
+            QTest::addRow("%s in blue", qPrintable(name)) << name << QColor(0x20, 0x60, 0xe0) << 1.0;
+            QTest::addRow("%s in white at 2x", qPrintable(name)) << name << QColor(Qt::white) << 2.0;
+        }
+    }
+
+    void everySymbolIsTintedWhole()
+    {
+        QFETCH(QString, name);
+        QFETCH(QColor, tint);
+        QFETCH(qreal, ratio);
+
+        const QImage image = SymbolIcon::image(name, QSize(24, 24), ratio, tint);
+        QCOMPARE(image.size(), QSize(24, 24) * ratio);
+        QCOMPARE(image.devicePixelRatio(), ratio);
+        const Coverage found = coverage(image, tint);
+        QVERIFY2(found.opaque > image.width() * image.height() / 10, "too little of the symbol is drawn");
+        QVERIFY(found.drawn < image.width() * image.height());
+        QCOMPARE(found.offColor, 0);
+    }
+
+    void paletteRenderingTintsEachLayer()
+    {
+        const QColor red(Qt::red);
+        QColor faintRed(Qt::red);
+        faintRed.setAlphaF(0.25);
+        const QImage image = SymbolIcon::image(QStringLiteral("record.circle.fill"), QSize(48, 48), 1.0, red, faintRed);
+
+        // The inner dot is the primary layer, the ring the secondary one, with a gap between.
+        QCOMPARE(at(image, 24, 24), red);
+        const QColor ring = at(image, 41, 24);
+        QCOMPARE(ring.red(), 255);
+        QCOMPARE(ring.green(), 0);
+        QCOMPARE(ring.blue(), 0);
+        QVERIFY2(std::abs(ring.alpha() - 64) <= 2, qPrintable(QString::number(ring.alpha())));
+        QCOMPARE(at(image, 35, 24).alpha(), 0);
+        QCOMPARE(at(image, 1, 1).alpha(), 0);
+
+        // Without a secondary colour the ring is drawn in the primary colour.
+        const QImage plain = SymbolIcon::image(QStringLiteral("record.circle.fill"), QSize(48, 48), 1.0, red);
+        QCOMPARE(at(plain, 41, 24), red);
+        QCOMPARE(at(plain, 24, 24), red);
+        QCOMPARE(at(plain, 35, 24).alpha(), 0);
+    }
+
+    void oneLayerSymbolIgnoresTheSecondaryColor()
+    {
+        const QImage plain = SymbolIcon::image(QStringLiteral("checklist"), QSize(32, 32), 1.0, Qt::black);
+        const QImage palette = SymbolIcon::image(QStringLiteral("checklist"), QSize(32, 32), 1.0, Qt::black, QColor(Qt::green));
+        QCOMPARE(palette, plain);
+    }
+
+    void nothingForUnknownNamesOrEmptySizes()
+    {
+        QVERIFY(SymbolIcon::image(QStringLiteral("no.such.symbol"), QSize(24, 24), 1.0, Qt::black).isNull());
+        QVERIFY(SymbolIcon::pixmap(QStringLiteral("no.such.symbol"), QSize(24, 24), 1.0, Qt::black).isNull());
+        QVERIFY(SymbolIcon::icon(QStringLiteral("no.such.symbol"), Qt::black).isNull());
+        QVERIFY(SymbolIcon::image(QStringLiteral("../symbols/checklist"), QSize(24, 24), 1.0, Qt::black).isNull());
+        QVERIFY(SymbolIcon::image(QStringLiteral("checklist"), QSize(0, 24), 1.0, Qt::black).isNull());
+        QVERIFY(SymbolIcon::image(QStringLiteral("checklist"), QSize(24, 24), 0.0, Qt::black).isNull());
+    }
+
+    void iconDrawsAtTheAskedSize()
+    {
+        const QIcon icon = SymbolIcon::icon(QStringLiteral("record.circle.fill"), Qt::red, QColor(255, 0, 0, 64));
+        QVERIFY(!icon.isNull());
+        QVERIFY(!icon.availableSizes().isEmpty());
+
+        const QPixmap normal = icon.pixmap(QSize(22, 22), 2.0);
+        QCOMPARE(normal.size(), QSize(44, 44));
+        QCOMPARE(normal.devicePixelRatio(), 2.0);
+        QCOMPARE(at(normal.toImage(), 22, 22), QColor(Qt::red));
+
+        const QPixmap disabled = icon.pixmap(QSize(22, 22), 2.0, QIcon::Disabled);
+        const int fadedAlpha = at(disabled.toImage(), 22, 22).alpha();
+        QVERIFY(fadedAlpha > 0 && fadedAlpha < 255);
+    }
+};
+
+TALVOR_TEST_MAIN(TestSymbolIcon)
+#include "tst_symbolicon.moc"

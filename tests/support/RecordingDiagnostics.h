@@ -1,0 +1,58 @@
+#pragma once
+
+#include "diagnostics/DiagnosticsCenter.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <utility>
+
+namespace talvor::test {
+
+// A diagnostics center that writes down every call, e.g. "feature settings/settings_change/success"
+// or "screen notes", so that tests of its callers can compare the list.
+class RecordingDiagnostics : public DiagnosticsCenter {
+public:
+    void recordFeatureUsed(DiagnosticFeature feature, DiagnosticOperation operation, DiagnosticOutcome outcome,
+                           std::optional<double> durationSeconds) override
+    {
+        calls.append(QStringLiteral("feature %1/%2/%3%4")
+                         .arg(rawValue(feature), rawValue(operation), rawValue(outcome),
+                              durationSeconds ? QStringLiteral(" timed") : QString()));
+    }
+    void recordOnboardingResult(DiagnosticOperation operation, DiagnosticOutcome outcome) override
+    {
+        calls.append(QStringLiteral("onboarding %1/%2").arg(rawValue(operation), rawValue(outcome)));
+    }
+    void recordOperationFailure(DiagnosticFeature feature, DiagnosticOperation operation, DiagnosticErrorCode code,
+                                DiagnosticErrorCategory category, std::optional<DiagnosticEngine> engine) override
+    {
+        calls.append(QStringLiteral("failure %1/%2/%3/%4%5")
+                         .arg(rawValue(feature), rawValue(operation), rawValue(code), rawValue(category),
+                              engine ? QLatin1Char('/') + rawValue(*engine) : QString()));
+    }
+    void setActiveWorkspace(DiagnosticFeature feature) override { calls.append(QStringLiteral("screen ") + rawValue(feature)); }
+    void closeActiveWorkspace() override { calls.append(QStringLiteral("close screen")); }
+    void startEngagementTimer() override { calls.append(QStringLiteral("engagement")); }
+    QCoro::Task<> startSession() override
+    {
+        calls.append(QStringLiteral("start session"));
+        co_return;
+    }
+    QCoro::Task<> endSession() override
+    {
+        calls.append(QStringLiteral("end session"));
+        co_return;
+    }
+
+    // The calls made so far, including those queued for the event loop; the list starts anew.
+    QStringList ran()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        return std::exchange(calls, {});
+    }
+
+    QStringList calls;
+};
+
+} // namespace talvor::test
