@@ -74,13 +74,47 @@ std::optional<CivilComponents> readComponents(icu::Calendar &calendar, Date date
                            Weekday(field(calendar, UCAL_DAY_OF_WEEK))};
 }
 
-// The instant of a wall-clock time under the calendar's rules for skipped and repeated times.
-std::optional<Date> resolve(icu::Calendar &calendar, int year, int month, int day, int hour, int minute, int second)
+// A day given by fields that may lie outside their ranges (month 13, day 0, day 400).
+struct LenientDay {
+    qint64 year = 0;
+    qint64 month = 0;
+    qint64 day = 0;
+
+    // Whether ICU's 32-bit day arithmetic takes the fields without overflowing.
+    bool isComputable() const
+    {
+        constexpr qint64 years = 1'000'000;
+        return std::abs(year) <= years && std::abs(month) <= 12 * years && std::abs(day) <= 400 * years;
+    }
+};
+
+LenientDay dayOf(const CivilComponents &civil)
+{
+    return {civil.year, civil.month, civil.day};
+}
+
+void setDay(icu::Calendar &calendar, const LenientDay &day)
 {
     calendar.clear();
-    calendar.set(UCAL_EXTENDED_YEAR, year);
-    calendar.set(UCAL_MONTH, month - 1);
-    calendar.set(UCAL_DATE, day);
+    calendar.set(UCAL_EXTENDED_YEAR, int32_t(day.year));
+    calendar.set(UCAL_MONTH, int32_t(day.month - 1));
+    calendar.set(UCAL_DATE, int32_t(day.day));
+}
+
+int daysInMonth(icu::Calendar &calendar, LenientDay month)
+{
+    month.day = 1;
+    setDay(calendar, month);
+    UErrorCode status = U_ZERO_ERROR;
+    return calendar.getActualMaximum(UCAL_DATE, status);
+}
+
+// The instant of a wall-clock time under the calendar's rules for skipped and repeated times.
+std::optional<Date> resolve(icu::Calendar &calendar, const LenientDay &day, int hour, int minute, int second)
+{
+    if (!day.isComputable())
+        return std::nullopt;
+    setDay(calendar, day);
     calendar.set(UCAL_HOUR_OF_DAY, hour);
     calendar.set(UCAL_MINUTE, minute);
     calendar.set(UCAL_SECOND, second);
@@ -91,26 +125,17 @@ std::optional<Date> resolve(icu::Calendar &calendar, int year, int month, int da
     return icu_bridge::fromUDate(instant);
 }
 
-int daysInMonth(icu::Calendar &calendar, int year, int month)
-{
-    calendar.clear();
-    calendar.set(UCAL_EXTENDED_YEAR, year);
-    calendar.set(UCAL_MONTH, month - 1);
-    calendar.set(UCAL_DATE, 1);
-    UErrorCode status = U_ZERO_ERROR;
-    return calendar.getActualMaximum(UCAL_DATE, status);
-}
-
 // The same wall-clock time (to the fraction of a second) on the day that `moveDay` makes of
-// the year, month and day of `date`.
+// the day of `date`.
 template <typename MoveDay>
 std::optional<Date> keepingClockTime(icu::Calendar &calendar, Date date, MoveDay moveDay)
 {
-    std::optional<CivilComponents> civil = readComponents(calendar, date);
+    const std::optional<CivilComponents> civil = readComponents(calendar, date);
     if (!civil)
         return std::nullopt;
-    moveDay(*civil);
-    const std::optional<Date> moved = resolve(calendar, civil->year, civil->month, civil->day, civil->hour, civil->minute, civil->second);
+    LenientDay day = dayOf(*civil);
+    moveDay(day);
+    const std::optional<Date> moved = resolve(calendar, day, civil->hour, civil->minute, civil->second);
     if (!moved)
         return std::nullopt;
     return moved->addingSeconds(subsecondMilliseconds(date) / millisecondsPerSecond);
@@ -174,7 +199,7 @@ CivilComponents CivilCalendar::components(Date date) const
 std::optional<Date> CivilCalendar::date(int year, int month, int day, int hour, int minute, int second) const
 {
     std::lock_guard lock(m_shared->mutex);
-    return resolve(*m_shared->calendar, year, month, day, hour, minute, second);
+    return resolve(*m_shared->calendar, LenientDay{year, month, day}, hour, minute, second);
 }
 
 Date CivilCalendar::startOfDay(Date date) const
@@ -184,7 +209,7 @@ Date CivilCalendar::startOfDay(Date date) const
     const std::optional<CivilComponents> civil = readComponents(calendar, date);
     if (!civil)
         return date;
-    return resolve(calendar, civil->year, civil->month, civil->day, 0, 0, 0).value_or(date);
+    return resolve(calendar, dayOf(*civil), 0, 0, 0).value_or(date);
 }
 
 std::optional<Date> CivilCalendar::addingDays(Date date, int days) const
@@ -192,7 +217,7 @@ std::optional<Date> CivilCalendar::addingDays(Date date, int days) const
     if (days == 0)
         return date;
     std::lock_guard lock(m_shared->mutex);
-    return keepingClockTime(*m_shared->calendar, date, [days](CivilComponents &civil) { civil.day += days; });
+    return keepingClockTime(*m_shared->calendar, date, [days](LenientDay &day) { day.day += days; });
 }
 
 std::optional<Date> CivilCalendar::addingMonths(Date date, int months) const
@@ -201,11 +226,12 @@ std::optional<Date> CivilCalendar::addingMonths(Date date, int months) const
         return date;
     std::lock_guard lock(m_shared->mutex);
     icu::Calendar &calendar = *m_shared->calendar;
-    return keepingClockTime(calendar, date, [&calendar, months](CivilComponents &civil) {
-        const qint64 monthIndex = qint64(civil.year) * 12 + (civil.month - 1) + months;
-        civil.year = int(monthIndex >= 0 ? monthIndex / 12 : (monthIndex - 11) / 12);
-        civil.month = int(monthIndex - qint64(civil.year) * 12) + 1;
-        civil.day = std::min(civil.day, daysInMonth(calendar, civil.year, civil.month));
+    return keepingClockTime(calendar, date, [&calendar, months](LenientDay &day) {
+        const qint64 monthIndex = day.year * 12 + (day.month - 1) + months;
+        day.year = monthIndex >= 0 ? monthIndex / 12 : (monthIndex - 11) / 12;
+        day.month = monthIndex - day.year * 12 + 1;
+        if (day.isComputable())
+            day.day = std::min<qint64>(day.day, daysInMonth(calendar, day));
     });
 }
 
@@ -218,7 +244,11 @@ std::optional<Date> CivilCalendar::settingTime(Date day, int hour, int minute, i
     const std::optional<CivilComponents> civil = readComponents(calendar, day);
     if (!civil)
         return std::nullopt;
-    return resolve(calendar, civil->year, civil->month, civil->day, hour, minute, second);
+    // A time set inside a gap becomes the first time that exists after it (02:30 -> 03:00).
+    calendar.setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+    const std::optional<Date> result = resolve(calendar, dayOf(*civil), hour, minute, second);
+    calendar.setSkippedWallTimeOption(UCAL_WALLTIME_LAST);
+    return result;
 }
 
 int CivilCalendar::daysBetween(Date from, Date to) const
@@ -259,8 +289,9 @@ Date CivilCalendar::startOfWeek(Date date) const
     const std::optional<CivilComponents> civil = readComponents(calendar, date);
     if (!civil)
         return date;
-    const int daysIntoWeek = (int(civil->weekday) - int(first) + 7) % 7;
-    return resolve(calendar, civil->year, civil->month, civil->day - daysIntoWeek, 0, 0, 0).value_or(date);
+    LenientDay weekStart = dayOf(*civil);
+    weekStart.day -= (int(civil->weekday) - int(first) + 7) % 7;
+    return resolve(calendar, weekStart, 0, 0, 0).value_or(date);
 }
 
 int CivilCalendar::weekOfYear(Date date) const

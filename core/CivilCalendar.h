@@ -32,10 +32,10 @@ struct CivilComponents {
     friend bool operator==(const CivilComponents &, const CivilComponents &) = default;
 };
 
-// The (proleptic) Gregorian calendar of a time zone and a region, over ICU: days, months, wall-clock
-// times, weeks and weekends. The region (the system's from LC_TIME, see systemRegion())
-// decides where a week starts, how weeks are numbered and which days are the weekend; it
-// never decides texts.
+// The proleptic Gregorian calendar of a time zone and a region, over ICU: days, months,
+// wall-clock times, weeks and weekends. The region (the system's from LC_TIME, see
+// systemRegion()) decides where a week starts, how weeks are numbered and which days are the
+// weekend; it never decides texts.
 //
 // Wall-clock times that the zone skips or repeats:
 // - a time inside a daylight-saving gap is read with the offset before the change, which
@@ -45,9 +45,9 @@ struct CivilComponents {
 //   back from 03:00 to 02:00 is 02:30 in summer time).
 //
 // Copies share one ICU calendar, used under a lock: calls from several threads are safe.
-// For an instant ICU cannot place (not finite, or beyond about ±5 million years) the
-// optional results are none, components() are all zero, day counts and week numbers 0, and
-// startOfDay() and startOfWeek() return the instant unchanged.
+// For an instant ICU cannot place (not finite, or beyond about ±5 million years) or fields
+// beyond ±1 million years, the optional results are none, components() are all zero, day
+// counts and week numbers 0, and startOfDay() and startOfWeek() return the instant unchanged.
 class CivilCalendar {
 public:
     // The system's time zone (TZ, else /etc/localtime) and region.

@@ -44,8 +44,12 @@ SystemAppearance::SystemAppearance(const QDBusConnection &bus, QObject *parent) 
         m_resolved = true;
         return;
     }
-    m_bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
-                  SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    // The slot is matched by its signature text, which needs the argument type registered by
+    // name; without this the first subscription of a process silently fails.
+    qRegisterMetaType<QDBusVariant>();
+    if (!m_bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
+                       SLOT(onSettingChanged(QString, QString, QDBusVariant))))
+        qWarning("Cannot follow the desktop's colour scheme: %s", qPrintable(m_bus.lastError().message()));
     read(QStringLiteral("ReadOne"));
 }
 

@@ -1,5 +1,5 @@
 #include "platform/desktop/DockBadge.h"
-#include "tests/platform/desktop/PrivateSessionBus.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestMain.h"
 
 #include <QDBusArgument>

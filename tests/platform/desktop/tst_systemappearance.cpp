@@ -1,6 +1,6 @@
 #include "platform/desktop/SystemAppearance.h"
-#include "tests/platform/desktop/FakeAppearancePortal.h"
-#include "tests/platform/desktop/PrivateSessionBus.h"
+#include "tests/support/FakeAppearancePortal.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestMain.h"
 
 #include <QSignalSpy>

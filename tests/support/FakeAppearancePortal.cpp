@@ -1,4 +1,4 @@
-#include "tests/platform/desktop/FakeAppearancePortal.h"
+#include "tests/support/FakeAppearancePortal.h"
 
 #include <QDBusMessage>
 

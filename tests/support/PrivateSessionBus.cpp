@@ -1,4 +1,4 @@
-#include "tests/platform/desktop/PrivateSessionBus.h"
+#include "tests/support/PrivateSessionBus.h"
 
 #include <QFile>
 
