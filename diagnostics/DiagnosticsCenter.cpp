@@ -1,5 +1,7 @@
 #include "diagnostics/DiagnosticsCenter.h"
 
+#include "platform/bundle/BundleInfo.h"
+
 namespace talvor {
 
 // Until the event queue exists, the recorders build nothing: there is no configuration, so
@@ -13,7 +15,7 @@ DiagnosticsCenter::DiagnosticsCenter(std::optional<DiagnosticsConfiguration> con
 
 DiagnosticsCenter &DiagnosticsCenter::shared()
 {
-    static DiagnosticsCenter center;
+    static DiagnosticsCenter center(DiagnosticsConfiguration::fromBundle(BundleInfo::main()));
     return center;
 }
 

@@ -1,6 +1,8 @@
 #include "diagnostics/DiagnosticsCenter.h"
+#include "platform/bundle/BundleInfo.h"
 #include "tests/support/TestMain.h"
 
+#include <QJsonObject>
 #include <QSignalSpy>
 
 using namespace talvor;
@@ -54,6 +56,33 @@ private Q_SLOTS:
         QCOMPARE(allCases<DiagnosticErrorCategory>().last(), DiagnosticErrorCategory::Unexpected);
         for (DiagnosticOperation operation : allCases<DiagnosticOperation>())
             QCOMPARE(fromRawValue<DiagnosticOperation>(rawValue(operation)), std::optional(operation));
+    }
+
+    void configurationComesFromTheInformationKeys_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("configured");
+        QTest::newRow("shipped empty") << QString() << QString() << false;
+        QTest::newRow("endpoint and key") << QStringLiteral("https://diagnostics.example.org") << QStringLiteral("anon") << true;
+        QTest::newRow("no key") << QStringLiteral("https://diagnostics.example.org") << QString() << false;
+        QTest::newRow("cleartext endpoint") << QStringLiteral("http://diagnostics.example.org") << QStringLiteral("anon") << false;
+        QTest::newRow("not a URL") << QStringLiteral("https://") << QStringLiteral("anon") << false;
+    }
+
+    void configurationComesFromTheInformationKeys()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, key);
+        QFETCH(bool, configured);
+        const BundleInfo info(QJsonObject{{QStringLiteral("TalvorDiagnosticsSupabaseURL"), url},
+                                          {QStringLiteral("TalvorDiagnosticsAnonKey"), key},
+                                          {QStringLiteral("TalvorDiagnosticsEndpointPath"), QStringLiteral("/events")}});
+        const std::optional<DiagnosticsConfiguration> configuration = DiagnosticsConfiguration::fromBundle(info);
+        QCOMPARE(configuration.has_value(), configured);
+        if (configuration)
+            QCOMPARE(configuration->endpointPath, QStringLiteral("/events"));
+        QVERIFY(!DiagnosticsConfiguration::fromBundle(BundleInfo::main()));
     }
 };
 
