@@ -8,11 +8,6 @@
 namespace talvor {
 namespace {
 
-QString text(const char16_t *ru, const char16_t *en)
-{
-    return Localization::shared().localizedText(QString::fromUtf16(ru), QString::fromUtf16(en));
-}
-
 UnsavedChangesAlert::Choice showMessageBox(const UnsavedChangesAlert &alert)
 {
     QMessageBox box(QMessageBox::Warning, alert.message, alert.message);
@@ -30,15 +25,15 @@ UnsavedChangesAlert::Choice showMessageBox(const UnsavedChangesAlert &alert)
 UnsavedChangesAlert UnsavedChangesAlert::forDrafts(DraftFlushOutcome outcome)
 {
     UnsavedChangesAlert alert;
-    alert.message = text(u"Изменения ещё не сохранены", u"Some changes haven't been saved yet");
-    alert.backButton = text(u"Вернуться к правке", u"Back to editing");
+    alert.message = localized(u"Изменения ещё не сохранены", u"Some changes haven't been saved yet");
+    alert.backButton = localized(u"Вернуться к правке", u"Back to editing");
     if (outcome == DraftFlushOutcome::Conflict) {
-        alert.informativeText = text(
+        alert.informativeText = localized(
             u"Запись изменили в другом приложении, поэтому черновик сохранить нельзя. Вернитесь к напоминанию и выберите, что оставить, — или выйдите, отбросив черновик.",
             u"The item was changed in another app, so the draft can't be saved. Return to the reminder and choose which version to keep, or quit and discard the draft.");
-        alert.discardButton = text(u"Выйти и отбросить черновик", u"Quit and discard draft");
+        alert.discardButton = localized(u"Выйти и отбросить черновик", u"Quit and discard draft");
     } else {
-        alert.informativeText = text(
+        alert.informativeText = localized(
             u"Talvor отменил выход, чтобы не потерять текст. Вернитесь к заметке или напоминанию и повторите сохранение.",
             u"Talvor cancelled quitting to protect your text. Return to the note or reminder and retry saving.");
     }

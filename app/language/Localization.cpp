@@ -194,4 +194,9 @@ QList<Localization::Language> Localization::allLanguages()
     return languages;
 }
 
+QString localized(QStringView ru, QStringView en)
+{
+    return Localization::shared().localizedText(ru.toString(), en.toString());
+}
+
 } // namespace talvor

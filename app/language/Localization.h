@@ -100,4 +100,8 @@ inline size_t qHash(Localization::Language language, size_t seed = 0) noexcept
     return ::qHash(int(language), seed);
 }
 
+// The text in the effective language of the program's instance; the usual spelling at call
+// sites: `localized(u"Сохранить", u"Save")`.
+QString localized(QStringView ru, QStringView en);
+
 } // namespace talvor

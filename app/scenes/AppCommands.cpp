@@ -5,13 +5,6 @@
 #include <QAction>
 
 namespace talvor {
-namespace {
-QString text(const char16_t *ru, const char16_t *en)
-{
-    return Localization::shared().localizedText(QString::fromUtf16(ru), QString::fromUtf16(en));
-}
-} // namespace
-
 AppCommands::AppCommands(QObject *parent)
     : QObject(parent), m_today(new QAction(this)), m_restoreDeleted(new QAction(this)), m_quit(new QAction(this))
 {
@@ -32,9 +25,9 @@ AppCommands::AppCommands(QObject *parent)
 
 void AppCommands::retranslate()
 {
-    m_today->setText(text(u"Сегодня", u"Today"));
-    m_restoreDeleted->setText(text(u"Вернуть удалённое", u"Restore deleted"));
-    m_quit->setText(text(u"Выйти из Talvor", u"Quit Talvor"));
+    m_today->setText(localized(u"Сегодня", u"Today"));
+    m_restoreDeleted->setText(localized(u"Вернуть удалённое", u"Restore deleted"));
+    m_quit->setText(localized(u"Выйти из Talvor", u"Quit Talvor"));
 }
 
 } // namespace talvor

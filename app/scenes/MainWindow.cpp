@@ -7,13 +7,6 @@
 #include <QMenuBar>
 
 namespace talvor {
-namespace {
-QString text(const char16_t *ru, const char16_t *en)
-{
-    return Localization::shared().localizedText(QString::fromUtf16(ru), QString::fromUtf16(en));
-}
-} // namespace
-
 MainWindow::MainWindow(const AppCommands &commands, QAction *panelAction, QWidget *parent)
     : QMainWindow(parent), m_panelAction(panelAction)
 {
@@ -60,11 +53,11 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::retranslate()
 {
-    m_fileMenu->setTitle(text(u"Файл", u"File"));
-    m_editMenu->setTitle(text(u"Правка", u"Edit"));
-    m_viewMenu->setTitle(text(u"Вид", u"View"));
+    m_fileMenu->setTitle(localized(u"Файл", u"File"));
+    m_editMenu->setTitle(localized(u"Правка", u"Edit"));
+    m_viewMenu->setTitle(localized(u"Вид", u"View"));
     if (m_panelAction)
-        m_panelAction->setText(text(u"Панель Talvor", u"Talvor panel"));
+        m_panelAction->setText(localized(u"Панель Talvor", u"Talvor panel"));
 }
 
 } // namespace talvor
