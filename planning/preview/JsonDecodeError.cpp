@@ -1,0 +1,24 @@
+#include "planning/preview/JsonDecodeError.h"
+
+#include "app/language/Localization.h"
+
+using namespace Qt::StringLiterals;
+
+namespace talvor {
+
+QString JsonDecodeError::description() const
+{
+    switch (kind) {
+    case Kind::KeyNotFound:
+    case Kind::ValueNotFound:
+        return Localization::shared().localizedText(u"Не удалось прочитать данные: они отсутствуют."_s,
+                                                    u"The data couldn’t be read because it is missing."_s);
+    case Kind::DataCorrupted:
+    case Kind::TypeMismatch:
+        break;
+    }
+    return Localization::shared().localizedText(u"Не удалось прочитать данные: они имеют неверный формат."_s,
+                                                u"The data couldn’t be read because it isn’t in the correct format."_s);
+}
+
+} // namespace talvor

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QStringView>
+
+#include <array>
+
+namespace talvor {
+
+// One message of the planning layer. Stored planning data and errors keep the Russian form;
+// liveDataMessage shows it in the interface language.
+struct LivePlanningText {
+    QStringView russian;
+    QStringView english;
+};
+
+namespace LivePlanningTexts {
+
+inline constexpr LivePlanningText unsupportedRecord{
+    u"Формат слота или связи не поддерживается. Исходные данные сохранены.",
+    u"Unsupported planning record. Original data was preserved."};
+inline constexpr LivePlanningText accountChanged{
+    u"Учётная запись iCloud изменилась. Данные сохранены локально; войдите в прежний аккаунт.",
+    u"The iCloud account changed. Local data is safe; sign in to the original account."};
+inline constexpr LivePlanningText cloudRecordsRemoved{
+    u"Облачная зона или запись удалена. Автоматическое восстановление остановлено, локальные данные сохранены.",
+    u"Cloud records were removed. Automatic recovery stopped; local data is safe."};
+inline constexpr LivePlanningText incompatibleRecords{
+    u"Получены несовместимые данные. Обмен остановлен, исходные записи сохранены.",
+    u"Incompatible records received. Original records were preserved."};
+inline constexpr LivePlanningText signInRequired{
+    u"Войдите в iCloud, чтобы синхронизировать слоты и связи.",
+    u"Sign in to iCloud to sync schedules and links."};
+inline constexpr LivePlanningText migrationPending{
+    u"Дождитесь завершения переноса локальных слотов и связей.",
+    u"Wait for local schedules and links to finish migrating."};
+inline constexpr LivePlanningText databaseOpenFailed{
+    u"Не удалось открыть базу слотов и связей.",
+    u"Could not open the schedules and links database."};
+inline constexpr LivePlanningText databaseSaveFailed{
+    u"Ошибка сохранения базы слотов и связей.",
+    u"Could not save the schedules and links database."};
+inline constexpr LivePlanningText documentTypePending{
+    u"Документ ещё не загружен — тип уточняется",
+    u"Document not downloaded yet — type pending"};
+inline constexpr LivePlanningText transcript{u"Транскрипция", u"Transcript"};
+inline constexpr LivePlanningText calendarOrList{u"Календарь / список", u"Calendar / list"};
+
+// Every message liveDataMessage knows.
+inline constexpr std::array<LivePlanningText, 11> all{
+    unsupportedRecord, accountChanged,     cloudRecordsRemoved, incompatibleRecords,
+    signInRequired,    migrationPending,   databaseOpenFailed,  databaseSaveFailed,
+    documentTypePending, transcript,       calendarOrList,
+};
+
+} // namespace LivePlanningTexts
+} // namespace talvor

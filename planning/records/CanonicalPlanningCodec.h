@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/Result.h"
+#include "planning/preview/JsonDecodeError.h"
+#include "planning/preview/StrictJson.h"
+#include "planning/records/JsonEncodeError.h"
+#include "planning/records/PlanningError.h"
+
+#include <QByteArray>
+#include <QJsonValue>
+
+#include <utility>
+#include <variant>
+
+namespace talvor {
+
+// Why a payload is not the canonical form of a record: the decoder's error (not JSON, a key
+// missing, a value of the wrong type), the encoder's error, or PlanningError::UnsupportedRecord
+// for a payload that decodes but holds anything its canonical encoding does not write back
+// (an extra key, a null for an absent optional value, a value written differently).
+struct CanonicalDecodeError {
+    using Cause = std::variant<JsonDecodeError, JsonEncodeError, PlanningError>;
+
+    Cause cause;
+
+    QString description() const;
+
+    bool operator==(const CanonicalDecodeError &) const = default;
+};
+
+// The canonical JSON text of a planning payload: compact, object keys sorted by code point,
+// integers exact, doubles shortest, "/" written as "\/" (the form payloads from other devices
+// carry; stored payloads are compared byte for byte, so it never changes).
+// Fails on a NaN or an infinite number, which JSON cannot carry.
+Result<QByteArray, JsonEncodeError> canonicalPlanningJson(const QJsonValue &value);
+
+// The canonical JSON of a record, from its toJson().
+template <typename Record>
+Result<QByteArray, JsonEncodeError> encodeCanonical(const Record &record)
+{
+    return canonicalPlanningJson(QJsonValue(record.toJson()));
+}
+
+// Whether the parsed payload holds exactly the JSON object that the canonical text reads back
+// to: the same keys, and values equal by content (numbers by value, so 60 equals 60.0).
+Result<void, CanonicalDecodeError> requireCanonicalForm(const QJsonValue &payload, const QByteArray &canonical);
+
+// Decodes `payload` as a Record (Record::fromJson) and checks that it is the record's
+// canonical form. Key order and white space do not matter; content does.
+template <typename Record>
+Result<Record, CanonicalDecodeError> decodeCanonical(const QByteArray &payload)
+{
+    Result<QJsonValue, JsonDecodeError> parsed = parseStrictJson(payload);
+    if (!parsed)
+        return Failure{CanonicalDecodeError{parsed.error()}};
+    Result<Record, JsonDecodeError> record = Record::fromJson(*parsed);
+    if (!record)
+        return Failure{CanonicalDecodeError{record.error()}};
+    const Result<QByteArray, JsonEncodeError> canonical = encodeCanonical(*record);
+    if (!canonical)
+        return Failure{CanonicalDecodeError{canonical.error()}};
+    // A payload that is the canonical text itself, as every payload this program writes, is
+    // canonical without reading the text back.
+    if (payload != *canonical) {
+        if (const Result<void, CanonicalDecodeError> form = requireCanonicalForm(*parsed, *canonical); !form)
+            return Failure{form.error()};
+    }
+    return std::move(record).value();
+}
+
+} // namespace talvor

@@ -1,0 +1,51 @@
+#include "planning/records/PlanningTextRules.h"
+
+#include "core/IcuBridge.h"
+#include "core/TextFolding.h"
+
+#include <QTimeZone>
+
+#include <unicode/timezone.h>
+
+#include <algorithm>
+
+namespace talvor {
+
+bool isLowerCaseDigest(QStringView text)
+{
+    return text.size() == 64
+           && std::all_of(text.begin(), text.end(), [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
+}
+
+bool isKnownTimeZone(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    if (QTimeZone::isTimeZoneIdAvailable(text.toUtf8()))
+        return true;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString canonical;
+    UBool isSystemID = false;
+    icu::TimeZone::getCanonicalID(icu_bridge::toIcu(text), canonical, isSystemID, status);
+    return U_SUCCESS(status) && isSystemID;
+}
+
+bool canonicallyEqualLists(const QStringList &a, const QStringList &b)
+{
+    return a.size() == b.size()
+           && std::equal(a.begin(), a.end(), b.begin(), [](const QString &x, const QString &y) { return canonicallyEqual(x, y); });
+}
+
+bool canonicallyEqualOptional(const std::optional<QString> &a, const std::optional<QString> &b)
+{
+    return a.has_value() == b.has_value() && (!a || canonicallyEqual(*a, *b));
+}
+
+QStringList sortedDistinctTexts(QStringList texts)
+{
+    std::sort(texts.begin(), texts.end(), codePointLess);
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    return texts;
+}
+
+} // namespace talvor

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+
+namespace talvor {
+
+// Text rules shared by the planning records, beside isValidPlanningID and isUuidText.
+
+// A SHA-256 digest in hexadecimal: exactly 64 characters of "0123456789abcdef".
+bool isLowerCaseDigest(QStringView text);
+
+// Whether `text` names a time zone of the time-zone database: a zone or link name known to
+// ICU or to the system's database. Fixed offsets that only a parser knows ("GMT+5") and
+// file names of the database that are no zones ("localtime") are not time zones here.
+bool isKnownTimeZone(const QString &text);
+
+// Whether two lists hold canonically equivalent texts, element by element in order.
+bool canonicallyEqualLists(const QStringList &a, const QStringList &b);
+
+// Whether both are absent, or both present and canonically equivalent.
+bool canonicallyEqualOptional(const std::optional<QString> &a, const std::optional<QString> &b);
+
+// `texts` sorted ascending by code point, repeats removed.
+QStringList sortedDistinctTexts(QStringList texts);
+
+} // namespace talvor
