@@ -13,7 +13,8 @@ UnsavedChangesAlert::Choice showMessageBox(const UnsavedChangesAlert &alert)
     QMessageBox box(QMessageBox::Warning, alert.message, alert.message);
     box.setInformativeText(alert.informativeText);
     QPushButton *back = box.addButton(alert.backButton, QMessageBox::RejectRole);
-    QPushButton *discard = alert.offersDiscard() ? box.addButton(alert.discardButton, QMessageBox::DestructiveRole) : nullptr;
+    QPushButton *discard =
+        alert.offersDiscard() ? box.addButton(alert.discardButton, QMessageBox::DestructiveRole) : nullptr;
     box.setDefaultButton(back);
     box.exec();
     return discard && box.clickedButton() == discard ? UnsavedChangesAlert::Choice::QuitAndDiscardDraft
@@ -28,13 +29,16 @@ UnsavedChangesAlert UnsavedChangesAlert::forDrafts(DraftFlushOutcome outcome)
     alert.message = localized(u"Изменения ещё не сохранены", u"Some changes haven't been saved yet");
     alert.backButton = localized(u"Вернуться к правке", u"Back to editing");
     if (outcome == DraftFlushOutcome::Conflict) {
-        alert.informativeText = localized(
-            u"Запись изменили в другом приложении, поэтому черновик сохранить нельзя. Вернитесь к напоминанию и выберите, что оставить, — или выйдите, отбросив черновик.",
-            u"The item was changed in another app, so the draft can't be saved. Return to the reminder and choose which version to keep, or quit and discard the draft.");
+        alert.informativeText =
+            localized(u"Запись изменили в другом приложении, поэтому черновик сохранить нельзя. Вернитесь к "
+                      u"напоминанию и выберите, что оставить, — или выйдите, отбросив черновик.",
+                      u"The item was changed in another app, so the draft can't be saved. Return to the reminder and "
+                      u"choose which version to keep, or quit and discard the draft.");
         alert.discardButton = localized(u"Выйти и отбросить черновик", u"Quit and discard draft");
     } else {
         alert.informativeText = localized(
-            u"Talvor отменил выход, чтобы не потерять текст. Вернитесь к заметке или напоминанию и повторите сохранение.",
+            u"Talvor отменил выход, чтобы не потерять текст. Вернитесь к заметке или напоминанию и повторите "
+            u"сохранение.",
             u"Talvor cancelled quitting to protect your text. Return to the note or reminder and retry saving.");
     }
     return alert;
@@ -88,7 +92,8 @@ QCoro::Task<> QuitGuard::flushAndReply()
         quit = co_await finish();
     } else {
         const UnsavedChangesAlert alert = UnsavedChangesAlert::forDrafts(drafts);
-        const bool discard = m_presentAlert(alert) == UnsavedChangesAlert::Choice::QuitAndDiscardDraft && alert.offersDiscard();
+        const bool discard =
+            m_presentAlert(alert) == UnsavedChangesAlert::Choice::QuitAndDiscardDraft && alert.offersDiscard();
         const bool discarded = discard && m_discardDrafts && co_await m_discardDrafts();
         quit = discarded ? co_await finish() : cancel();
     }

@@ -1,0 +1,197 @@
+#include "core/sqlite/SqliteDatabase.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
+namespace talvor {
+namespace {
+
+int nativeFlags(SqliteDatabase::OpenFlags flags)
+{
+    using Flag = SqliteDatabase::OpenFlag;
+    int native = SQLITE_OPEN_EXRESCODE;
+    if (flags.testFlag(Flag::ReadOnly))
+        native |= SQLITE_OPEN_READONLY;
+    if (flags.testFlag(Flag::ReadWrite))
+        native |= SQLITE_OPEN_READWRITE;
+    if (flags.testFlag(Flag::Create))
+        native |= SQLITE_OPEN_CREATE;
+    native |= flags.testFlag(Flag::FullMutex) ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX;
+    return native;
+}
+
+// Creates a missing database file with mode 0600 so that SQLite does not create it with the
+// process's umask. Anything else that goes wrong is left to SQLite to report.
+void createPrivateFile(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+bool onlyWhiteSpace(const char *text)
+{
+    for (; text && *text; ++text) {
+        if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Result<SqliteDatabase, SqliteError> SqliteDatabase::open(const QString &path, OpenFlags flags)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (flags.testFlag(OpenFlag::Create) && !native.isEmpty())
+        createPrivateFile(native);
+    return openWith(native, nativeFlags(flags));
+}
+
+Result<SqliteDatabase, SqliteError> SqliteDatabase::openInMemory()
+{
+    return openWith(":memory:", nativeFlags(OpenFlags(OpenFlag::ReadWrite) | OpenFlag::Create));
+}
+
+Result<SqliteDatabase, SqliteError> SqliteDatabase::openWith(const QByteArray &name, int flags)
+{
+    sqlite3 *connection = nullptr;
+    const int rc = sqlite3_open_v2(name.constData(), &connection, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        SqliteError error = SqliteError::fromConnection(connection, rc);
+        sqlite3_close_v2(connection);
+        return Failure{error};
+    }
+    return SqliteDatabase(connection);
+}
+
+SqliteDatabase::~SqliteDatabase()
+{
+    sqlite3_close_v2(m_connection);
+}
+
+SqliteDatabase::SqliteDatabase(SqliteDatabase &&other) noexcept
+    : m_connection(std::exchange(other.m_connection, nullptr))
+{
+}
+
+SqliteDatabase &SqliteDatabase::operator=(SqliteDatabase &&other) noexcept
+{
+    if (this != &other) {
+        sqlite3_close_v2(m_connection);
+        m_connection = std::exchange(other.m_connection, nullptr);
+    }
+    return *this;
+}
+
+Result<void, SqliteError> SqliteDatabase::exec(const QString &sql)
+{
+    char *message = nullptr;
+    const int rc = sqlite3_exec(m_connection, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        SqliteError error = message ? SqliteError::withMessage(sqlite3_extended_errcode(m_connection),
+                                                               QString::fromUtf8(message))
+                                    : SqliteError::fromConnection(m_connection, rc);
+        sqlite3_free(message);
+        return Failure{error};
+    }
+    return {};
+}
+
+Result<SqliteStatement, SqliteError> SqliteDatabase::prepare(const QString &sql)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v2(m_connection, utf8.constData(), int(utf8.size()), &statement, &tail);
+    if (rc != SQLITE_OK)
+        return Failure{SqliteError::fromConnection(m_connection, rc)};
+    SqliteStatement prepared(m_connection, statement);
+    if (!statement)
+        return Failure{SqliteError::withMessage(SQLITE_MISUSE, QStringLiteral("no statement in \"%1\"").arg(sql))};
+    if (!onlyWhiteSpace(tail))
+        return Failure{SqliteError::withMessage(SQLITE_MISUSE, QStringLiteral("more than one statement in \"%1\"").arg(sql))};
+    return prepared;
+}
+
+Result<void, SqliteError> SqliteDatabase::setBusyTimeout(int milliseconds)
+{
+    const int rc = sqlite3_busy_timeout(m_connection, milliseconds);
+    if (rc != SQLITE_OK)
+        return Failure{SqliteError::fromConnection(m_connection, rc)};
+    return {};
+}
+
+Result<int, SqliteError> SqliteDatabase::userVersion()
+{
+    auto statement = prepare(QStringLiteral("PRAGMA user_version"));
+    if (!statement)
+        return Failure{statement.error()};
+    auto row = statement->step();
+    if (!row)
+        return Failure{row.error()};
+    return *row ? int(statement->int64(0)) : 0;
+}
+
+Result<void, SqliteError> SqliteDatabase::setUserVersion(int version)
+{
+    // PRAGMA takes no parameters; the value is an integer written by us.
+    return exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
+Result<void, SqliteError> SqliteDatabase::quickCheck()
+{
+    auto statement = prepare(QStringLiteral("PRAGMA quick_check"));
+    if (!statement)
+        return Failure{statement.error()};
+    QStringList problems;
+    for (;;) {
+        auto row = statement->step();
+        if (!row)
+            return Failure{row.error()};
+        if (!*row)
+            break;
+        problems.append(statement->text(0));
+    }
+    if (problems == QStringList{QStringLiteral("ok")})
+        return {};
+    return Failure{SqliteError::withMessage(SQLITE_CORRUPT, problems.join(QLatin1Char('\n')))};
+}
+
+Result<void, SqliteError> SqliteDatabase::setCheckpointOnClose(bool checkpoint)
+{
+    const int rc = sqlite3_db_config(m_connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, checkpoint ? 0 : 1, nullptr);
+    if (rc != SQLITE_OK)
+        return Failure{SqliteError::fromConnection(m_connection, rc)};
+    return {};
+}
+
+qint64 SqliteDatabase::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_connection);
+}
+
+qint64 SqliteDatabase::changes() const
+{
+    return sqlite3_changes64(m_connection);
+}
+
+bool SqliteDatabase::inTransaction() const
+{
+    return sqlite3_get_autocommit(m_connection) == 0;
+}
+
+QString SqliteDatabase::path() const
+{
+    const char *file = sqlite3_db_filename(m_connection, "main");
+    return file ? QString::fromUtf8(file) : QString();
+}
+
+} // namespace talvor

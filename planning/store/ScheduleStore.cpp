@@ -1,0 +1,365 @@
+#include "planning/store/ScheduleStore.h"
+
+#include "core/TextFolding.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace talvor {
+namespace {
+
+using MutationError = ScheduleMutationError;
+
+const QString externalIDAttribute = QStringLiteral("externalID");
+
+Result<void, MutationError> requireStableIdentifier(const QString &externalID)
+{
+    if (externalID.trimmed().isEmpty())
+        return Failure{MutationError::missingStableIdentifier()};
+    return {};
+}
+
+Result<void, MutationError> requireValidDuration(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds < 0)
+        return Failure{MutationError::invalidDuration(seconds)};
+    return {};
+}
+
+Predicate withExternalID(const QString &externalID)
+{
+    return Predicate::equal(externalIDAttribute, externalID);
+}
+
+} // namespace
+
+ScheduleStore::ScheduleStore(std::shared_ptr<ObjectContext> context, std::shared_ptr<const PersistenceStoreStatus> status,
+                             SaveContext saveContext, PlanningJournal planningJournal, const Clock &clock,
+                             DiagnosticsCenter &diagnostics)
+    : m_context(std::move(context)), m_status(std::move(status)), m_saveContext(std::move(saveContext)),
+      m_planningJournal(std::move(planningJournal)), m_clock(clock), m_diagnostics(diagnostics)
+{
+}
+
+Result<void, MutationError> ScheduleStore::ensureWritable() const
+{
+    if (const auto refused = m_status->modeRefusingWrites())
+        return Failure{MutationError::storeUnavailable(*refused)};
+    return {};
+}
+
+Result<QList<std::shared_ptr<ReminderSchedule>>, ObjectStoreError> ScheduleStore::fetch(const Predicate &predicate,
+                                                                                        std::optional<int> limit)
+{
+    auto objects = m_context->fetch({ReminderSchedule::entityName, predicate, limit});
+    if (!objects)
+        return Failure{objects.error()};
+    QList<std::shared_ptr<ReminderSchedule>> rows;
+    rows.reserve(objects->size());
+    for (const auto &object : std::as_const(*objects)) {
+        if (auto row = std::dynamic_pointer_cast<ReminderSchedule>(object))
+            rows.append(std::move(row));
+    }
+    return rows;
+}
+
+std::shared_ptr<ReminderSchedule> ScheduleStore::schedule(const QString &externalID)
+{
+    auto rows = fetch(withExternalID(externalID), 1);
+    return rows && !rows->isEmpty() ? rows->first() : nullptr;
+}
+
+Result<bool, MutationError> ScheduleStore::containsSchedule(const QString &externalID)
+{
+    if (auto writable = ensureWritable(); !writable)
+        return Failure{writable.error()};
+    if (auto stable = requireStableIdentifier(externalID); !stable)
+        return Failure{stable.error()};
+    auto rows = fetch(withExternalID(externalID), 1);
+    if (!rows)
+        return Failure{MutationError::unverifiable(rows.error().description())};
+    return !rows->isEmpty();
+}
+
+Result<QStringList, MutationError> ScheduleStore::duplicateExternalIDs()
+{
+    auto rows = fetch(Predicate::notEqual(externalIDAttribute, {}), std::nullopt);
+    if (!rows)
+        return Failure{MutationError::unreadable(rows.error().description())};
+    QHash<QString, int> counts;
+    for (const auto &row : std::as_const(*rows)) {
+        const QString id = row->externalID().value_or(QString());
+        if (!id.isEmpty())
+            ++counts[id];
+    }
+    QStringList duplicates;
+    for (auto count = counts.cbegin(); count != counts.cend(); ++count) {
+        if (count.value() > 1)
+            duplicates.append(count.key());
+    }
+    std::sort(duplicates.begin(), duplicates.end(), [](const QString &a, const QString &b) { return codePointLess(a, b); });
+    return duplicates;
+}
+
+Result<std::shared_ptr<ReminderSchedule>, MutationError> ScheduleStore::uniqueSchedule(const QString &externalID)
+{
+    if (auto stable = requireStableIdentifier(externalID); !stable)
+        return Failure{stable.error()};
+    auto rows = fetch(withExternalID(externalID), 2);
+    if (!rows)
+        return Failure{MutationError::unreadable(rows.error().description())};
+    if (rows->size() > 1)
+        return Failure{MutationError::duplicateReminder(externalID)};
+    return rows->isEmpty() ? nullptr : rows->first();
+}
+
+std::shared_ptr<ReminderSchedule> ScheduleStore::insertRow(const QString &externalID)
+{
+    auto row = std::dynamic_pointer_cast<ReminderSchedule>(m_context->insert(ReminderSchedule::entityName));
+    if (row) {
+        row->setExternalID(externalID);
+        row->setCreatedAt(m_clock.now());
+    }
+    return row;
+}
+
+Result<std::optional<QList<ScheduleStore::SyncRecord>>, MutationError> ScheduleStore::snapshotBeforeChange()
+{
+    if (!m_planningJournal)
+        return std::optional<QList<SyncRecord>>();
+    auto records = syncRecords();
+    if (!records)
+        return Failure{records.error()};
+    return std::optional(std::move(records).value());
+}
+
+Result<std::shared_ptr<ReminderSchedule>, MutationError>
+ScheduleStore::writeRow(const QString &externalID, const RowWrite &write, const RowChange &change)
+{
+    if (auto writable = ensureWritable(); !writable)
+        return Failure{writable.error()};
+    if (write.duration) {
+        if (auto valid = requireValidDuration(*write.duration); !valid)
+            return Failure{valid.error()};
+    }
+    auto before = snapshotBeforeChange();
+    if (!before)
+        return Failure{before.error()};
+    auto row = uniqueSchedule(externalID);
+    if (!row)
+        return row;
+    if (!*row && write.insertMissing) {
+        *row = insertRow(externalID);
+        if (!*row)
+            return Failure{MutationError::entityUnavailable()};
+    }
+    if (!*row)
+        return row;
+    change(*row);
+    if (auto committed = commit(*before); !committed)
+        return Failure{committed.error()};
+    return row;
+}
+
+Result<std::shared_ptr<ReminderSchedule>, MutationError> ScheduleStore::setSchedule(const QString &externalID,
+                                                                                    std::optional<Date> plannedStart,
+                                                                                    double duration, bool isOnCalendar)
+{
+    auto row = writeRow(externalID, {true, duration}, [&](const std::shared_ptr<ReminderSchedule> &schedule) {
+        schedule->setPlannedStart(plannedStart);
+        schedule->setDuration(duration);
+        schedule->setOnCalendar(isOnCalendar);
+        schedule->setUpdatedAt(m_clock.now());
+    });
+    if (row)
+        recordUsage(isOnCalendar ? DiagnosticOperation::ScheduleItem : DiagnosticOperation::EditItem);
+    return row;
+}
+
+Result<void, MutationError> ScheduleStore::setDuration(const QString &externalID, double duration)
+{
+    auto row = writeRow(externalID, {true, duration}, [&](const std::shared_ptr<ReminderSchedule> &schedule) {
+        schedule->setDuration(duration);
+        schedule->setUpdatedAt(m_clock.now());
+    });
+    if (!row)
+        return Failure{row.error()};
+    recordUsage(DiagnosticOperation::EditItem);
+    return {};
+}
+
+Result<void, MutationError> ScheduleStore::removeFromCalendar(const QString &externalID)
+{
+    auto row = writeRow(externalID, {false, std::nullopt}, [&](const std::shared_ptr<ReminderSchedule> &schedule) {
+        schedule->setOnCalendar(false);
+        schedule->setUpdatedAt(m_clock.now());
+    });
+    if (!row)
+        return Failure{row.error()};
+    return {};
+}
+
+Result<void, MutationError> ScheduleStore::removeSchedule(const QString &externalID)
+{
+    auto row = writeRow(externalID, {false, std::nullopt}, [&](const std::shared_ptr<ReminderSchedule> &schedule) {
+        m_context->deleteObject(schedule);
+    });
+    if (!row)
+        return Failure{row.error()};
+    return {};
+}
+
+Result<int, MutationError> ScheduleStore::mergeDuplicates(const QString &externalID)
+{
+    if (auto writable = ensureWritable(); !writable)
+        return Failure{writable.error()};
+    auto before = snapshotBeforeChange();
+    if (!before)
+        return Failure{before.error()};
+    if (auto stable = requireStableIdentifier(externalID); !stable)
+        return Failure{stable.error()};
+    auto rows = fetch(withExternalID(externalID), std::nullopt);
+    if (!rows)
+        return Failure{MutationError::unreadable(rows.error().description())};
+    if (rows->size() < 2)
+        return 0;
+    // Newest first; a missing date is the distant past (std::optional orders none first).
+    std::stable_sort(rows->begin(), rows->end(), [](const auto &a, const auto &b) {
+        if (a->updatedAt() != b->updatedAt())
+            return a->updatedAt() > b->updatedAt();
+        return a->createdAt() > b->createdAt();
+    });
+    for (qsizetype i = 1; i < rows->size(); ++i)
+        m_context->deleteObject(rows->at(i));
+    if (auto committed = commit(*before); !committed)
+        return Failure{committed.error()};
+    return int(rows->size() - 1);
+}
+
+Result<ScheduleStore::Export, MutationError> ScheduleStore::exportRows()
+{
+    if (auto writable = ensureWritable(); !writable)
+        return Failure{writable.error()};
+    auto rows = fetch({}, std::nullopt);
+    if (!rows)
+        return Failure{MutationError::persistenceFailed(rows.error().description())};
+    Export exported;
+    exported.records.reserve(rows->size());
+    for (const auto &row : std::as_const(*rows)) {
+        const std::optional<QString> id = row->externalID();
+        if (!id || id->isEmpty())
+            return Failure{MutationError::missingStableIdentifier()};
+        if (auto valid = requireValidDuration(row->duration()); !valid)
+            return Failure{valid.error()};
+        exported.records.append(SyncRecord{*id, row->plannedStart(), row->duration(), row->isOnCalendar()});
+    }
+    std::stable_sort(exported.records.begin(), exported.records.end(),
+                     [](const SyncRecord &a, const SyncRecord &b) { return codePointLess(a.externalID, b.externalID); });
+    exported.rows = std::move(rows).value();
+    return exported;
+}
+
+Result<QList<ScheduleStore::SyncRecord>, MutationError> ScheduleStore::syncRecords()
+{
+    auto exported = exportRows();
+    if (!exported)
+        return Failure{exported.error()};
+    return std::move(exported->records);
+}
+
+Result<void, MutationError> ScheduleStore::commit(const std::optional<QList<SyncRecord>> &before)
+{
+    if (!m_context->hasChanges())
+        return {};
+    const auto failed = [this](const QString &detail) {
+        m_context->rollback();
+        return Failure{MutationError::persistenceFailed(detail)};
+    };
+    JournalCompletion completion;
+    if (before && m_planningJournal) {
+        auto after = syncRecords();
+        if (!after)
+            return failed(after.error().description());
+        auto journalled = m_planningJournal(*before, *after);
+        if (!journalled)
+            return failed(journalled.error());
+        completion = std::move(journalled).value();
+    }
+    if (auto saved = m_saveContext(); !saved)
+        return failed(saved.error().description());
+    if (completion)
+        completion();
+    return {};
+}
+
+Result<bool, MutationError> ScheduleStore::applySyncRecords(const QList<SyncRecord> &baseline,
+                                                            const QList<SyncRecord> &records)
+{
+    auto exported = exportRows();
+    if (!exported)
+        return Failure{exported.error()};
+    if (exported->records != baseline)
+        return false;
+    // A record that would leave a row no export can carry is refused before anything changes.
+    for (const SyncRecord &record : records) {
+        if (auto stable = requireStableIdentifier(record.externalID); !stable)
+            return Failure{stable.error()};
+        if (auto valid = requireValidDuration(record.duration); !valid)
+            return Failure{valid.error()};
+    }
+
+    QHash<QString, const SyncRecord *> baselineByID;
+    baselineByID.reserve(baseline.size());
+    for (const SyncRecord &record : baseline) {
+        if (!baselineByID.contains(record.externalID))
+            baselineByID.insert(record.externalID, &record);
+    }
+    QHash<QString, QList<std::shared_ptr<ReminderSchedule>>> rowsByID;
+    rowsByID.reserve(exported->rows.size());
+    for (const auto &row : std::as_const(exported->rows))
+        rowsByID[*row->externalID()].append(row);
+
+    const Date now = m_clock.now();
+    for (const SyncRecord &record : records) {
+        const std::optional<Date> start = record.isOnCalendar ? record.plannedStart : std::nullopt;
+        if (const SyncRecord *known = baselineByID.value(record.externalID)) {
+            if (known->duration == record.duration && known->isOnCalendar == start.has_value()
+                && (!start || start == known->plannedStart))
+                continue;
+        }
+        QList<std::shared_ptr<ReminderSchedule>> &rows = rowsByID[record.externalID];
+        if (rows.size() > 1) {
+            m_context->rollback();
+            return Failure{MutationError::duplicateReminder(record.externalID)};
+        }
+        if (rows.isEmpty()) {
+            auto inserted = insertRow(record.externalID);
+            if (!inserted) {
+                m_context->rollback();
+                return Failure{MutationError::entityUnavailable()};
+            }
+            rows.append(std::move(inserted));
+        }
+        ReminderSchedule &row = *rows.first();
+        row.setPlannedStart(start);
+        row.setDuration(record.duration);
+        row.setOnCalendar(start.has_value());
+        row.setUpdatedAt(now);
+    }
+    if (m_context->hasChanges()) {
+        if (auto saved = m_saveContext(); !saved) {
+            m_context->rollback();
+            return Failure{MutationError::persistenceFailed(saved.error().description())};
+        }
+    }
+    return true;
+}
+
+void ScheduleStore::recordUsage(DiagnosticOperation operation) const
+{
+    m_diagnostics.recordFeatureUsedLater(DiagnosticFeature::Reminders, operation, DiagnosticOutcome::Success);
+}
+
+} // namespace talvor

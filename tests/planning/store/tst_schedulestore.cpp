@@ -1,0 +1,436 @@
+#include "planning/store/LocalObjectStore.h"
+#include "planning/store/ScheduleStore.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/RecordingDiagnostics.h"
+#include "tests/support/TestMain.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <limits>
+
+using namespace talvor;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(talvor::PersistenceStoreStatus::Mode)
+
+namespace {
+
+using Mode = PersistenceStoreStatus::Mode;
+using Record = ScheduleStore::SyncRecord;
+using Kind = ScheduleMutationError::Kind;
+
+const Date t0(800000000);
+
+// What the planning journal was handed, and what it answers.
+struct JournalSpy {
+    QList<QPair<QList<Record>, QList<Record>>> calls;
+    int completions = 0;
+    std::optional<QString> failure;
+
+    ScheduleStore::PlanningJournal hook()
+    {
+        return [this](const QList<Record> &before, const QList<Record> &after)
+                   -> Result<ScheduleStore::JournalCompletion, QString> {
+            calls.append({before, after});
+            if (failure)
+                return Failure{*failure};
+            return ScheduleStore::JournalCompletion([this] { ++completions; });
+        };
+    }
+};
+
+} // namespace
+
+class ScheduleStoreTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_store.reset();
+        m_local.reset();
+        m_root.emplace();
+        m_clock.set(t0);
+        m_saveFailure.reset();
+        m_journal = JournalSpy{};
+        m_diagnostics.calls.clear();
+        reopen();
+    }
+
+    void placesAndKeepsRowsAcrossLaunches()
+    {
+        const auto placed = m_store->setSchedule(u"R1"_s, t0.addingSeconds(3600), 1800, true);
+        QVERIFY(placed.hasValue());
+        QCOMPARE((*placed)->createdAt(), std::optional(t0));
+        m_clock.advance(60);
+        QVERIFY(m_store->setDuration(u"R1"_s, 2700).hasValue());
+        QVERIFY(m_store->setDuration(u"R2"_s, 900).hasValue());
+        QVERIFY(m_store->removeFromCalendar(u"R3"_s).hasValue());
+        QCOMPARE(m_diagnostics.ran(), (QStringList{u"feature reminders/schedule_item/success"_s,
+                                                   u"feature reminders/edit_item/success"_s,
+                                                   u"feature reminders/edit_item/success"_s}));
+
+        reopen();
+        const auto first = m_store->schedule(u"R1"_s);
+        QVERIFY(first);
+        QCOMPARE(first->plannedStart(), std::optional(t0.addingSeconds(3600)));
+        QCOMPARE(first->duration(), 2700.0);
+        QVERIFY(first->isOnCalendar());
+        QCOMPARE(first->createdAt(), std::optional(t0));
+        QCOMPARE(first->updatedAt(), std::optional(t0.addingSeconds(60)));
+        // A row made by setDuration has no place on the calendar.
+        const auto second = m_store->schedule(u"R2"_s);
+        QVERIFY(!second->plannedStart());
+        QVERIFY(!second->isOnCalendar());
+        QVERIFY(!m_store->schedule(u"R3"_s));
+
+        m_clock.advance(60);
+        QVERIFY(m_store->removeFromCalendar(u"R1"_s).hasValue());
+        QVERIFY(!m_store->schedule(u"R1"_s)->isOnCalendar());
+        QCOMPARE(m_store->schedule(u"R1"_s)->plannedStart(), std::optional(t0.addingSeconds(3600)));
+        QVERIFY(m_store->removeSchedule(u"R2"_s).hasValue());
+        QVERIFY(m_store->removeSchedule(u"R2"_s).hasValue());
+        reopen();
+        QVERIFY(!m_store->schedule(u"R2"_s));
+        QCOMPARE(m_store->containsSchedule(u"R1"_s).value(), true);
+        QCOMPARE(m_store->containsSchedule(u"R2"_s).value(), false);
+    }
+
+    void identifiersAreCheckedNotChanged()
+    {
+        QCOMPARE(m_store->setDuration(u" \n\t"_s, 60).error().kind, Kind::MissingStableIdentifier);
+        QCOMPARE(m_store->setSchedule(QString(), t0, 60, true).error().kind, Kind::MissingStableIdentifier);
+        QCOMPARE(m_store->containsSchedule(u"  "_s).error().description(),
+                 u"The reminder has no stable identifier. Scheduling was blocked."_s);
+        QVERIFY(m_store->setDuration(u" A "_s, 60).hasValue());
+        QVERIFY(m_store->schedule(u" A "_s));
+        QVERIFY(!m_store->schedule(u"A"_s));
+        QCOMPARE(m_store->syncRecords().value().at(0).externalID, u" A "_s);
+    }
+
+    void durationsMustBeFiniteAndNotNegative_data()
+    {
+        QTest::addColumn<double>("duration");
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity();
+        QTest::newRow("minus infinite") << -std::numeric_limits<double>::infinity();
+        QTest::newRow("negative") << -60.0;
+    }
+
+    void durationsMustBeFiniteAndNotNegative()
+    {
+        QFETCH(double, duration);
+        m_store->setPlanningJournal(m_journal.hook());
+        QVERIFY(m_store->setDuration(u"kept"_s, 600).hasValue());
+
+        const auto bySchedule = m_store->setSchedule(u"R1"_s, t0, duration, true);
+        QCOMPARE(bySchedule.error().kind, Kind::InvalidDuration);
+        QVERIFY(bySchedule.error().description().startsWith(u"The duration of "_s));
+        QCOMPARE(m_store->setDuration(u"kept"_s, duration).error().kind, Kind::InvalidDuration);
+        QCOMPARE(m_store->applySyncRecords(m_store->syncRecords().value(), {Record{u"R2"_s, {}, duration, false}})
+                     .error()
+                     .kind,
+                 Kind::InvalidDuration);
+
+        // Nothing was written, so every later write, and planning sync, still work.
+        QCOMPARE(m_store->syncRecords().value(), (QList<Record>{{u"kept"_s, {}, 600, false}}));
+        QVERIFY(m_store->setDuration(u"kept"_s, 0).hasValue());
+        QCOMPARE(m_journal.calls.size(), 2);
+    }
+
+    void writeGuardFollowsTheMode_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<bool>("explicitInMemory");
+        QTest::addColumn<QString>("refusal");
+
+        QTest::newRow("loading") << Mode::Loading << false
+                                 << u"The schedule database is loading. Wait a moment and try again."_s;
+        QTest::newRow("primary") << Mode::Primary << false << QString();
+        QTest::newRow("recovery") << Mode::Recovery << false << QString();
+        QTest::newRow("emergency memory")
+            << Mode::MemoryOnly << false
+            << u"Local storage is unavailable. The change was blocked to prevent losing it on exit. Repair storage and "
+               "restart Talvor."_s;
+        QTest::newRow("explicit memory") << Mode::MemoryOnly << true << QString();
+        QTest::newRow("unavailable")
+            << Mode::Unavailable << false
+            << u"The schedule database is unavailable. No change was made. Repair storage and restart Talvor."_s;
+    }
+
+    void writeGuardFollowsTheMode()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(bool, explicitInMemory);
+        QFETCH(QString, refusal);
+        const LocalObjectStore memory = openLocalObjectStore(true);
+        auto status = std::make_shared<PersistenceStoreStatus>(explicitInMemory);
+        status->store({mode, {}, {}, {}, {}});
+        ScheduleStore store(memory.context, status, [&] { return memory.context->save(); }, {}, m_clock, m_diagnostics);
+        QVERIFY(memory.context->insert(ReminderSchedule::entityName)->setValue(u"externalID", u"R1"_s));
+        QVERIFY(memory.context->save().hasValue());
+
+        const QList<std::optional<ScheduleMutationError>> outcomes{
+            error(store.ensureWritable()),
+            error(store.setSchedule(u"R1"_s, t0, 60, true)),
+            error(store.setDuration(u"R1"_s, 60)),
+            error(store.removeFromCalendar(u"R1"_s)),
+            error(store.removeSchedule(u"R2"_s)),
+            error(store.mergeDuplicates(u"R1"_s)),
+            error(store.containsSchedule(u"R1"_s)),
+            error(store.syncRecords()),
+            error(store.applySyncRecords({}, {})),
+        };
+        for (const auto &outcome : outcomes) {
+            QCOMPARE(outcome.has_value(), !refusal.isEmpty());
+            if (outcome) {
+                QCOMPARE(outcome->kind, Kind::StoreUnavailable);
+                QCOMPARE(outcome->mode, mode);
+                QCOMPARE(outcome->description(), refusal);
+            }
+        }
+        // Reads answer in every mode.
+        QVERIFY(store.schedule(u"R1"_s));
+        QVERIFY(store.duplicateExternalIDs().hasValue());
+    }
+
+    void withoutDatabaseReadsFindNothing()
+    {
+        StoreFaultsAll faults;
+        const LocalObjectStore none = openLocalObjectStore(false, m_root->filePath(u"x/Slot.sqlite"_s),
+                                                           {faults.injector(), writeFileDurably});
+        QCOMPARE(none.status->mode(), Mode::Unavailable);
+        ScheduleStore store(none.context, none.status, [&] { return none.context->save(); }, {}, m_clock, m_diagnostics);
+        QVERIFY(!store.schedule(u"R1"_s));
+        QCOMPARE(store.setDuration(u"R1"_s, 60).error().kind, Kind::StoreUnavailable);
+        QCOMPARE(store.duplicateExternalIDs().error().kind, Kind::PersistenceFailed);
+    }
+
+    void duplicatesBlockWritesUntilMerged_data()
+    {
+        // updatedAt and createdAt of three rows, as seconds after t0 (-1: missing); the row that stays.
+        QTest::addColumn<QList<int>>("updated");
+        QTest::addColumn<QList<int>>("created");
+        QTest::addColumn<int>("kept");
+
+        QTest::newRow("latest update wins") << QList{10, 30, 20} << QList{0, 0, 0} << 1;
+        QTest::newRow("equal updates: latest creation") << QList{30, 30, 5} << QList{1, 2, 0} << 1;
+        QTest::newRow("missing update is the distant past") << QList{-1, 0, -1} << QList{9, 0, 9} << 1;
+        QTest::newRow("all missing: latest creation") << QList{-1, -1, -1} << QList{-1, 4, 3} << 1;
+    }
+
+    void duplicatesBlockWritesUntilMerged()
+    {
+        QFETCH(QList<int>, updated);
+        QFETCH(QList<int>, created);
+        QFETCH(int, kept);
+        const auto at = [](int seconds) { return seconds < 0 ? std::optional<Date>() : std::optional(t0.addingSeconds(seconds)); };
+        QVERIFY(m_store->setDuration(u"other"_s, 60).hasValue());
+        for (int i = 0; i < updated.size(); ++i)
+            insertRow(u"DUP"_s, 100.0 * (i + 1), at(updated[i]), at(created[i]));
+        m_store->setPlanningJournal(m_journal.hook());
+
+        const QString blocked = u"Duplicate reminder DUP in the schedule database. Writing was blocked."_s;
+        QCOMPARE(m_store->setSchedule(u"DUP"_s, t0, 60, true).error().description(), blocked);
+        QCOMPARE(m_store->setDuration(u"DUP"_s, 60).error().description(), blocked);
+        QCOMPARE(m_store->removeFromCalendar(u"DUP"_s).error().description(), blocked);
+        QCOMPARE(m_store->removeSchedule(u"DUP"_s).error().description(), blocked);
+        QVERIFY(m_store->schedule(u"DUP"_s));
+        QVERIFY(m_store->setDuration(u"other"_s, 120).hasValue());
+        QCOMPARE(m_store->duplicateExternalIDs().value(), QStringList{u"DUP"_s});
+        QCOMPARE(m_store->syncRecords().value().size(), 4);
+
+        m_journal.calls.clear();
+        QCOMPARE(m_store->mergeDuplicates(u"DUP"_s).value(), 2);
+        QCOMPARE(m_journal.calls.size(), 1);
+        QCOMPARE(m_journal.calls[0].first.size(), 4);
+        QCOMPARE(m_journal.calls[0].second.size(), 2);
+        reopen();
+        QCOMPARE(m_store->duplicateExternalIDs().value(), QStringList{});
+        QCOMPARE(m_store->schedule(u"DUP"_s)->duration(), 100.0 * (kept + 1));
+        QCOMPARE(m_store->mergeDuplicates(u"DUP"_s).value(), 0);
+        QVERIFY(m_store->setDuration(u"DUP"_s, 60).hasValue());
+    }
+
+    void mergingOneRowSavesNothing()
+    {
+        QVERIFY(m_store->setDuration(u"R1"_s, 60).hasValue());
+        QSignalSpy saved(m_local->context.get(), &ObjectContext::saved);
+        QCOMPARE(m_store->mergeDuplicates(u"R1"_s).value(), 0);
+        QCOMPARE(m_store->mergeDuplicates(u"none"_s).value(), 0);
+        QCOMPARE(saved.count(), 0);
+        QCOMPARE(m_store->mergeDuplicates(u" "_s).error().kind, Kind::MissingStableIdentifier);
+    }
+
+    void journalHearsEveryChangeBeforeItIsSaved()
+    {
+        QVERIFY(m_store->setDuration(u"B"_s, 60).hasValue());
+        m_store->setPlanningJournal(m_journal.hook());
+        QSignalSpy saved(m_local->context.get(), &ObjectContext::saved);
+        QVERIFY(m_store->setSchedule(u"A"_s, t0, 300, true).hasValue());
+        QCOMPARE(m_journal.calls.size(), 1);
+        QCOMPARE(m_journal.calls[0].first, (QList<Record>{{u"B"_s, {}, 60, false}}));
+        QCOMPARE(m_journal.calls[0].second, (QList<Record>{{u"A"_s, t0, 300, true}, {u"B"_s, {}, 60, false}}));
+        QCOMPARE(m_journal.completions, 1);
+        QCOMPARE(saved.count(), 1);
+
+        // No change: no journal call and no save.
+        QVERIFY(m_store->removeFromCalendar(u"missing"_s).hasValue());
+        QCOMPARE(m_journal.calls.size(), 1);
+
+        m_journal.failure = u"journal is full"_s;
+        const auto refused = m_store->setDuration(u"B"_s, 999);
+        QCOMPARE(refused.error().description(), u"Could not save the schedule: journal is full"_s);
+        QCOMPARE(m_store->schedule(u"B"_s)->duration(), 60.0);
+        QVERIFY(!m_local->context->hasChanges());
+        QCOMPARE(m_journal.completions, 1);
+
+        m_journal.failure.reset();
+        m_saveFailure = ObjectStoreError{ObjectStoreError::Kind::SaveFailed, {}, u"disk full"_s, 13};
+        const auto unsaved = m_store->setSchedule(u"C"_s, t0, 60, true);
+        QCOMPARE(unsaved.error().kind, Kind::PersistenceFailed);
+        QVERIFY(unsaved.error().detail.endsWith(u"disk full"_s));
+        QCOMPARE(m_journal.completions, 1);
+        QVERIFY(!m_store->schedule(u"C"_s));
+        QVERIFY(!m_local->context->hasChanges());
+    }
+
+    void exportIsSortedByCodePointAndRefusesUnusableRows()
+    {
+        for (const QString &id : {u"b"_s, u"\U0001F600"_s, u"\uFF21"_s, u"B"_s, u"a"_s})
+            QVERIFY(m_store->setDuration(id, 60).hasValue());
+        QStringList order;
+        const QList<Record> records = m_store->syncRecords().value();
+        for (const Record &record : records)
+            order.append(record.externalID);
+        QCOMPARE(order, (QStringList{u"B"_s, u"a"_s, u"b"_s, u"\uFF21"_s, u"\U0001F600"_s}));
+
+        m_store->setPlanningJournal(m_journal.hook());
+        insertRow(QString(), 60, t0, t0);
+        QCOMPARE(m_store->syncRecords().error().kind, Kind::MissingStableIdentifier);
+        // With planning sync running, such a row stops the writes until it is repaired.
+        QCOMPARE(m_store->setDuration(u"a"_s, 10).error().kind, Kind::MissingStableIdentifier);
+    }
+
+    void applyingNeedsTheBaseline()
+    {
+        QVERIFY(m_store->setSchedule(u"A"_s, t0, 600, true).hasValue());
+        QVERIFY(m_store->setDuration(u"B"_s, 300).hasValue());
+        m_store->setPlanningJournal(m_journal.hook());
+        const QList<Record> baseline = m_store->syncRecords().value();
+        QSignalSpy saved(m_local->context.get(), &ObjectContext::saved);
+
+        QList<Record> changedDuration = baseline;
+        changedDuration[1].duration = 301;
+        QList<Record> reordered{baseline[1], baseline[0]};
+        for (const QList<Record> &stale : {changedDuration, reordered, baseline.mid(1), QList<Record>{}}) {
+            QCOMPARE(m_store->applySyncRecords(stale, {Record{u"C"_s, {}, 60, false}}).value(), false);
+            QCOMPARE(m_store->syncRecords().value(), baseline);
+        }
+        QCOMPARE(m_store->applySyncRecords(baseline, baseline).value(), true);
+        QCOMPARE(saved.count(), 0);
+
+        m_clock.advance(30);
+        const QList<Record> incoming{
+            {u"A"_s, t0.addingSeconds(900), 600, false},   // off the calendar: the start goes too
+            {u"B"_s, {}, 300, true},                       // on the calendar without a start: stays off
+            {u"C"_s, t0.addingSeconds(60), 120, true},     // new
+        };
+        QCOMPARE(m_store->applySyncRecords(baseline, incoming).value(), true);
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(m_journal.calls.size(), 0);
+        QCOMPARE(m_store->syncRecords().value(),
+                 (QList<Record>{{u"A"_s, {}, 600, false}, {u"B"_s, {}, 300, false}, {u"C"_s, t0.addingSeconds(60), 120, true}}));
+        QCOMPARE(m_store->schedule(u"C"_s)->createdAt(), std::optional(t0.addingSeconds(30)));
+        // Only the changed row was touched.
+        QCOMPARE(m_store->schedule(u"B"_s)->updatedAt(), std::optional(t0));
+    }
+
+    void applyingRewritesARowOnTheCalendarWithoutStart()
+    {
+        insertRow(u"A"_s, 60, t0, t0, true);
+        const QList<Record> baseline = m_store->syncRecords().value();
+        QCOMPARE(baseline, (QList<Record>{{u"A"_s, {}, 60, true}}));
+        QCOMPARE(m_store->applySyncRecords(baseline, baseline).value(), true);
+        QCOMPARE(m_store->syncRecords().value(), (QList<Record>{{u"A"_s, {}, 60, false}}));
+    }
+
+    void applyingFailsWholeOnDuplicatesAndBadRecords()
+    {
+        insertRow(u"D"_s, 60, t0, t0);
+        insertRow(u"D"_s, 90, t0, t0);
+        const QList<Record> baseline = m_store->syncRecords().value();
+        const auto duplicate = m_store->applySyncRecords(baseline, {Record{u"new"_s, {}, 10, false}, Record{u"D"_s, {}, 5, false}});
+        QCOMPARE(duplicate.error().kind, Kind::DuplicateReminder);
+        QCOMPARE(m_store->syncRecords().value(), baseline);
+        QVERIFY(!m_local->context->hasChanges());
+
+        QCOMPARE(m_store->applySyncRecords(baseline, {Record{u" "_s, {}, 10, false}}).error().kind,
+                 Kind::MissingStableIdentifier);
+
+        m_saveFailure = ObjectStoreError{ObjectStoreError::Kind::SaveFailed, {}, u"disk full"_s, 13};
+        QCOMPARE(m_store->applySyncRecords(baseline, {Record{u"new"_s, {}, 10, false}}).error().kind,
+                 Kind::PersistenceFailed);
+        m_saveFailure.reset();
+        QCOMPARE(m_store->syncRecords().value(), baseline);
+    }
+
+private:
+    // Fails every load.
+    struct StoreFaultsAll {
+        ObjectStore::FaultInjector injector()
+        {
+            return [](const StoreDescription &description, ObjectStore::LoadStage) {
+                return std::optional(ObjectStoreError{ObjectStoreError::Kind::CannotOpen, description.path, {}, 14});
+            };
+        }
+    };
+
+    template <typename T>
+    static std::optional<ScheduleMutationError> error(const Result<T, ScheduleMutationError> &result)
+    {
+        return result.hasValue() ? std::nullopt : std::optional(result.error());
+    }
+
+    void reopen()
+    {
+        m_store.reset();
+        m_local.reset();
+        m_local = std::make_unique<LocalObjectStore>(openLocalObjectStore(false, m_root->filePath(u"Slot.sqlite"_s)));
+        QCOMPARE(m_local->status->mode(), Mode::Primary);
+        ObjectContext *context = m_local->context.get();
+        m_store = std::make_unique<ScheduleStore>(
+            m_local->context, m_local->status,
+            [this, context]() -> Result<void, ObjectStoreError> {
+                if (m_saveFailure)
+                    return Failure{*m_saveFailure};
+                return context->save();
+            },
+            ScheduleStore::PlanningJournal(), m_clock, m_diagnostics);
+    }
+
+    // A row as an older program, or another writer, may have left it.
+    void insertRow(const QString &externalID, double duration, std::optional<Date> updated, std::optional<Date> created,
+                   bool onCalendar = false)
+    {
+        const auto row = std::dynamic_pointer_cast<ReminderSchedule>(m_local->context->insert(ReminderSchedule::entityName));
+        row->setExternalID(externalID);
+        row->setDuration(duration);
+        row->setUpdatedAt(updated);
+        row->setCreatedAt(created);
+        row->setOnCalendar(onCalendar);
+        QVERIFY(m_local->context->save().hasValue());
+    }
+
+    std::optional<QTemporaryDir> m_root;
+    test::FakeClock m_clock;
+    test::RecordingDiagnostics m_diagnostics;
+    JournalSpy m_journal;
+    std::optional<ObjectStoreError> m_saveFailure;
+    std::unique_ptr<LocalObjectStore> m_local;
+    std::unique_ptr<ScheduleStore> m_store;
+};
+
+TALVOR_TEST_MAIN(ScheduleStoreTest)
+#include "tst_schedulestore.moc"
