@@ -36,7 +36,8 @@ void AppDelegate::applicationDidFinishLaunching()
     if (AppEnvironment *environment = AppEnvironment::current()) {
         m_quitGuard.setSessionEnd([&diagnostics = environment->diagnostics()] { return diagnostics.endSession(); });
         [](AppEnvironment *environment) -> QCoro::Task<> {
-            co_await environment->diagnostics().startSession();
+            QCoro::Task<> starting = environment->diagnostics().startSession();
+            co_await starting;
             if (AppEnvironment *current = AppEnvironment::current())
                 current->diagnostics().setActiveWorkspace(current->screenFeature());
         }(environment);

@@ -84,26 +84,45 @@ QuitGuard::Reply QuitGuard::requestTermination()
 
 QCoro::Task<> QuitGuard::flushAndReply()
 {
-    const bool notesSaved = m_flushNoteEdits ? co_await m_flushNoteEdits() : true;
-    const DraftFlushOutcome drafts = m_flushDrafts ? co_await m_flushDrafts() : DraftFlushOutcome::Saved;
+    // Every awaited task is held in a variable: GCC 12 destroys temporaries of a co_await
+    // expression twice.
+    bool notesSaved = true;
+    if (m_flushNoteEdits) {
+        QCoro::Task<bool> flush = m_flushNoteEdits();
+        notesSaved = co_await flush;
+    }
+    DraftFlushOutcome drafts = DraftFlushOutcome::Saved;
+    if (m_flushDrafts) {
+        QCoro::Task<DraftFlushOutcome> flush = m_flushDrafts();
+        drafts = co_await flush;
+    }
 
-    bool quit = false;
-    if (notesSaved && drafts == DraftFlushOutcome::Saved) {
-        quit = co_await finish();
-    } else {
+    bool finishing = notesSaved && drafts == DraftFlushOutcome::Saved;
+    if (!finishing) {
         const UnsavedChangesAlert alert = UnsavedChangesAlert::forDrafts(drafts);
         const bool discard =
             m_presentAlert(alert) == UnsavedChangesAlert::Choice::QuitAndDiscardDraft && alert.offersDiscard();
-        const bool discarded = discard && m_discardDrafts && co_await m_discardDrafts();
-        quit = discarded ? co_await finish() : cancel();
+        if (discard && m_discardDrafts) {
+            QCoro::Task<bool> discarding = m_discardDrafts();
+            finishing = co_await discarding;
+        }
+    }
+    bool quit = false;
+    if (finishing) {
+        QCoro::Task<bool> finishingTask = finish();
+        quit = co_await finishingTask;
+    } else {
+        quit = cancel();
     }
     reply(quit);
 }
 
 QCoro::Task<bool> QuitGuard::finish()
 {
-    if (m_endSession)
-        co_await m_endSession();
+    if (m_endSession) {
+        QCoro::Task<> ending = m_endSession();
+        co_await ending;
+    }
     if (!m_confirmErasure || m_confirmErasure())
         co_return true;
     if (m_removeErasure)

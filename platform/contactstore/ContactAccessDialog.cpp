@@ -31,7 +31,8 @@ ContactAccessAuthorizer ContactAccessDialog::authorizer(QWidget *parent)
         box->setDefaultButton(allow);
         box->setEscapeButton(deny);
         box->open();
-        co_await qCoro(box.get(), &QMessageBox::finished);
+        auto finished = qCoro(box.get(), &QMessageBox::finished);
+        co_await finished;
         co_return box->clickedButton() == allow ? ContactAuthorizationStatus::FullAccess : ContactAuthorizationStatus::Denied;
     };
 }

@@ -61,14 +61,16 @@ ContactAuthorizationStatus ContactStore::authorizationStatus() const
 QCoro::Task<bool> ContactStore::requestAccess()
 {
     if (m_asking) {
-        co_await qCoro(this, &ContactStore::accessRequestFinished);
+        auto finished = qCoro(this, &ContactStore::accessRequestFinished);
+        co_await finished;
         co_return hasAccess();
     }
     if (authorizationStatus() != ContactAuthorizationStatus::NotDetermined || !m_options.authorizer)
         co_return hasAccess();
 
     m_asking = true;
-    const ContactAuthorizationStatus answer = co_await m_options.authorizer();
+    QCoro::Task<ContactAuthorizationStatus> asking = m_options.authorizer();
+    const ContactAuthorizationStatus answer = co_await asking;
     m_asking = false;
     if (answer != ContactAuthorizationStatus::NotDetermined) {
         m_access.remember(answer);

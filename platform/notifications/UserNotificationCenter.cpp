@@ -57,7 +57,8 @@ UserNotificationCenter::~UserNotificationCenter()
 QCoro::Task<bool> UserNotificationCenter::requestAuthorization(NotificationAuthorizationOptions options)
 {
     if (m_asking) {
-        co_await qCoro(this, &UserNotificationCenter::authorizationRequestFinished);
+        auto finished = qCoro(this, &UserNotificationCenter::authorizationRequestFinished);
+        co_await finished;
         co_return allowsPosting(m_authorization);
     }
     if (m_authorization != NotificationAuthorizationStatus::NotDetermined)
@@ -65,7 +66,8 @@ QCoro::Task<bool> UserNotificationCenter::requestAuthorization(NotificationAutho
 
     m_asking = true;
     const NotificationAuthorizer authorizer = m_options.authorizer ? m_options.authorizer : NotificationAuthorizer(allowAll);
-    const bool allowed = co_await authorizer(options);
+    QCoro::Task<bool> asking = authorizer(options);
+    const bool allowed = co_await asking;
     m_asking = false;
     m_authorization = allowed ? NotificationAuthorizationStatus::Authorized : NotificationAuthorizationStatus::Denied;
     m_saveTimer.start();

@@ -54,15 +54,19 @@ QCoro::Task<QSet<QString>> HolidayService::holidays(QStringList countryCodes, QL
     for (const QString &code : std::as_const(countryCodes)) {
         if (code.isEmpty())
             continue;
-        for (const int year : std::as_const(years))
-            days.unite(co_await cachedHolidays(code, year));
+        for (const int year : std::as_const(years)) {
+            QCoro::Task<QSet<QString>> reading = cachedHolidays(code, year);
+            days.unite(co_await reading);
+        }
     }
     co_return days;
 }
 
 QCoro::Task<QSet<QString>> HolidayService::cachedHolidays(QString countryCode, int year)
 {
-    co_return co_await QtConcurrent::run(&m_worker, [this, countryCode, year] { return read(countryCode, year); });
+    QFuture<QSet<QString>> reading =
+        QtConcurrent::run(&m_worker, [this, countryCode, year] { return read(countryCode, year); });
+    co_return co_await reading;
 }
 
 std::optional<QString> HolidayService::cacheDirectory() const
