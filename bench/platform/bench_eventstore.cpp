@@ -1,0 +1,186 @@
+#include "platform/eventstore/EventStore.h"
+#include "platform/eventstore/ParseCache.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTimeZone>
+
+#include <benchmark/benchmark.h>
+#include <qcoro/qcorotask.h>
+
+#include <cstdlib>
+#include <map>
+
+using namespace talvor;
+
+namespace {
+
+// A private home for the run (the real one is never touched) and the Qt application the
+// store's asynchronous calls need.
+struct Environment {
+    Environment()
+    {
+        char folder[] = "/tmp/talvor-bench-XXXXXX";
+        home = QString::fromLocal8Bit(::mkdtemp(folder));
+        for (const char *variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+            ::setenv(variable, folder, 1);
+        ::setenv("TZ", "Europe/Berlin", 1);
+        static int argc = 1;
+        static char name[] = "bench_platform_eventstore";
+        static char *argv[] = {name, nullptr};
+        application = new QCoreApplication(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Talvor"));
+        access = std::make_shared<StoreAccess>(home + QStringLiteral("/access.json"), nullptr);
+        (void)access->setStatus(EntityType::Event, AuthorizationStatus::FullAccess);
+        (void)access->setStatus(EntityType::Reminder, AuthorizationStatus::FullAccess);
+    }
+    ~Environment() { QDir(home).removeRecursively(); }
+
+    QString home;
+    QCoreApplication *application = nullptr;
+    std::shared_ptr<StoreAccess> access;
+};
+
+Environment &environment()
+{
+    static Environment instance;
+    return instance;
+}
+
+std::unique_ptr<EventStore> openStore(const QString &root)
+{
+    EventStore::Options options;
+    options.root = root;
+    options.access = environment().access;
+    return std::make_unique<EventStore>(options);
+}
+
+QByteArray utcText(const QDateTime &time)
+{
+    return time.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
+}
+
+QByteArray eventFile(int index, QRandomGenerator &random, int seriesEvery)
+{
+    const QByteArray uid = "bench-" + QByteArray::number(index) + "@example.com";
+    QByteArray body = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\nBEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20230101T000000Z\r\n";
+    // Five years of single events at random hours; every so often a daily or weekly series.
+    const QDateTime start(QDate(2023, 1, 1).addDays(random.bounded(5 * 365)), QTime(7 + random.bounded(12), 0), QTimeZone("Europe/Berlin"));
+    body += "DTSTART;TZID=Europe/Berlin:" + start.toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toLatin1() + "\r\n";
+    body += "DTEND;TZID=Europe/Berlin:" + start.addSecs(3600).toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toLatin1() + "\r\n";
+    if (seriesEvery > 0 && index % seriesEvery == 0)
+        body += (index / seriesEvery) % 2 ? "RRULE:FREQ=DAILY\r\n" : "RRULE:FREQ=WEEKLY;BYDAY=MO,TH\r\n";
+    body += "SUMMARY:Event " + QByteArray::number(index) + "\r\nLOCATION:Room " + QByteArray::number(index % 40) + "\r\n";
+    body += "LAST-MODIFIED:" + utcText(start.addDays(-3)) + "\r\n";
+    body += "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    return body;
+}
+
+QByteArray reminderFile(int index)
+{
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\nBEGIN:VTODO\r\nUID:task-" + QByteArray::number(index)
+        + "@example.com\r\nDTSTAMP:20230101T000000Z\r\nSUMMARY:Task " + QByteArray::number(index) + "\r\nDUE;VALUE=DATE:2025"
+        + QByteArray::number(1001 + index % 300).right(4) + "\r\nPRIORITY:" + QByteArray::number(index % 10) + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+}
+
+// A tree with `events` events, 200 of them daily and weekly series, built once per size.
+QString eventTree(int events)
+{
+    static std::map<int, QString> trees;
+    if (auto found = trees.find(events); found != trees.end())
+        return found->second;
+    const QString root = environment().home + QStringLiteral("/events-%1").arg(events);
+    auto store = openStore(root);
+    const QString collection = root + QStringLiteral("/local/") + store->defaultCalendar(EntityType::Event)->identifier.toLower();
+    QRandomGenerator random(42);
+    for (int i = 0; i < events; ++i) {
+        QFile file(collection + QStringLiteral("/bench-%1.ics").arg(i));
+        (void)file.open(QIODevice::WriteOnly);
+        file.write(eventFile(i, random, events / 200));
+    }
+    trees.emplace(events, root);
+    return root;
+}
+
+QString reminderTree(int reminders)
+{
+    const QString root = environment().home + QStringLiteral("/reminders-%1").arg(reminders);
+    if (QDir(root).exists())
+        return root;
+    auto store = openStore(root);
+    const StoreCalendar list = *store->defaultCalendar(EntityType::Reminder);
+    const QString collection = root + QStringLiteral("/local/") + list.identifier.toLower();
+    for (int i = 0; i < reminders; ++i) {
+        QFile file(collection + QStringLiteral("/task-%1.ics").arg(i));
+        (void)file.open(QIODevice::WriteOnly);
+        file.write(reminderFile(i));
+    }
+    return root;
+}
+
+Date berlin(int year, int month, int day)
+{
+    return Date::fromDateTime(QDateTime(QDate(year, month, day), QTime(0, 0), QTimeZone("Europe/Berlin")));
+}
+
+} // namespace
+
+// A new store over a tree no store of the process has read: list, parse, index, one month.
+static void BM_ColdOpen(benchmark::State &state)
+{
+    const QString root = eventTree(int(state.range(0)));
+    for (auto _ : state) {
+        ParseCache::shared().clear();
+        auto store = openStore(root);
+        const QList<EventPtr> events = store->events(berlin(2025, 3, 1), berlin(2025, 4, 1));
+        benchmark::DoNotOptimize(events.size());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ColdOpen)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// A second store over a tree another store already read: parsing is shared.
+static void BM_SecondStoreOpen(benchmark::State &state)
+{
+    const QString root = eventTree(int(state.range(0)));
+    auto first = openStore(root);
+    (void)first->events(berlin(2025, 3, 1), berlin(2025, 4, 1));
+    for (auto _ : state) {
+        auto store = openStore(root);
+        benchmark::DoNotOptimize(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SecondStoreOpen)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// One month of an open store: only the files in or around the month are looked at.
+static void BM_WarmMonthQuery(benchmark::State &state)
+{
+    auto store = openStore(eventTree(int(state.range(0))));
+    (void)store->events(berlin(2025, 3, 1), berlin(2025, 4, 1));
+    qint64 occurrences = 0;
+    for (auto _ : state) {
+        const QList<EventPtr> events = store->events(berlin(2025, 3, 1), berlin(2025, 4, 1));
+        occurrences = events.size();
+        benchmark::DoNotOptimize(occurrences);
+    }
+    state.counters["occurrences"] = double(occurrences);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_WarmMonthQuery)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Every reminder of a warm store.
+static void BM_AllReminders(benchmark::State &state)
+{
+    auto store = openStore(reminderTree(int(state.range(0))));
+    (void)QCoro::waitFor(store->reminders());
+    for (auto _ : state) {
+        const QList<ReminderPtr> reminders = QCoro::waitFor(store->reminders());
+        benchmark::DoNotOptimize(reminders.size());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_AllReminders)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,21 @@
+#include "platform/eventstore/CalendarItem.h"
+
+namespace talvor {
+
+QString CalendarItem::calendarItemIdentifier() const
+{
+    if (!m_address.isStored())
+        return {};
+    QString identifier = m_address.calendarIdentifier + QLatin1Char('/') + m_address.fileName;
+    if (m_address.detached)
+        identifier += QLatin1Char('#') + m_address.recurrenceText();
+    return identifier;
+}
+
+bool CalendarItem::hasChanges() const
+{
+    const QString calendarIdentifier = m_calendar ? m_calendar->identifier : QString();
+    return isNew() || m_fields != m_base || calendarIdentifier != m_address.calendarIdentifier;
+}
+
+} // namespace talvor

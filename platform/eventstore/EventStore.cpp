@@ -1,0 +1,632 @@
+#include "platform/eventstore/EventStore.h"
+
+#include "platform/eventstore/ItemFactory.h"
+#include "platform/eventstore/ItemState.h"
+#include "platform/eventstore/ItemWriter.h"
+#include "platform/eventstore/RecurrenceExpander.h"
+#include "platform/eventstore/SeriesEdits.h"
+#include "platform/eventstore/TreeWatcher.h"
+
+#include <QDateTime>
+#include <QScopeGuard>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace talvor {
+namespace {
+
+quint64 nextToken()
+{
+    static std::atomic<quint64> counter{0};
+    return ++counter;
+}
+
+StoreError failure(StoreError::Code code)
+{
+    return StoreError{code, {}, {}};
+}
+
+// A local item identifier: "<calendar>/<file>", with "#<recurrence>" for a detached occurrence.
+struct LocalIdentifier {
+    QString calendar;
+    QString fileName;
+    QString recurrence;
+
+    static std::optional<LocalIdentifier> parse(const QString &text)
+    {
+        const qsizetype slash = text.indexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return std::nullopt;
+        LocalIdentifier result{text.left(slash), text.mid(slash + 1), {}};
+        const qsizetype hash = result.fileName.lastIndexOf(QLatin1String(".ics#"), -1, Qt::CaseInsensitive);
+        if (hash >= 0) {
+            result.recurrence = result.fileName.mid(hash + 5);
+            result.fileName.truncate(hash + 4);
+        }
+        if (result.fileName.isEmpty() || result.fileName.contains(QLatin1Char('/')))
+            return std::nullopt;
+        return result;
+    }
+
+    // The instant and day a recurrence text names.
+    std::optional<std::pair<Date, std::optional<QDate>>> recurrenceId() const
+    {
+        if (recurrence.size() == 8) {
+            const QDate day = QDate::fromString(recurrence, QStringLiteral("yyyyMMdd"));
+            if (day.isValid())
+                return std::make_pair(CivilZone::floating().instant(day, QTime(0, 0)), std::optional<QDate>(day));
+            return std::nullopt;
+        }
+        QDateTime instant = QDateTime::fromString(recurrence, QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        if (!instant.isValid())
+            return std::nullopt;
+        instant.setTimeSpec(Qt::UTC);
+        return std::make_pair(Date::fromDateTime(instant), std::optional<QDate>());
+    }
+};
+
+} // namespace
+
+struct EventStore::State {
+    State(const Options &options)
+        : token(nextToken()),
+          tree(StoreLayout(options.root.isEmpty() ? StoreLayout::defaultRoot() : options.root)),
+          factory(token),
+          clock(options.clock ? *options.clock : Clock::system()),
+          writer(tree, factory, clock),
+          access(options.access ? options.access : std::shared_ptr<StoreAccess>(&StoreAccess::shared(), [](StoreAccess *) {}))
+    {
+    }
+
+    // Brings the view of the tree up to date; the first call creates a new tree.
+    void prepare()
+    {
+        if (!opened) {
+            if (auto created = tree.layout().ensureCreated(); !created)
+                qWarning("Calendar store: %s", qPrintable(created.error().description()));
+            tree.refresh(true, false);
+            opened = true;
+            deepRefresh = false;
+            foldersChanged = true;
+            return;
+        }
+        const QStringList before = tree.folders();
+        unreported = tree.refresh(false, deepRefresh) || unreported;
+        deepRefresh = false;
+        foldersChanged = foldersChanged || tree.folders() != before;
+    }
+
+    bool allows(EntityType type) const { return access->hasFullAccess(type); }
+
+    std::vector<Collection *> collections(EntityType type, const QStringList &only) const
+    {
+        std::vector<Collection *> result;
+        for (const auto &collection : tree.collections()) {
+            if (collection->calendar().allows(type) && (only.isEmpty() || only.contains(collection->calendar().identifier)))
+                result.push_back(collection.get());
+        }
+        return result;
+    }
+
+    QList<ReminderPtr> collectReminders(const QStringList &only)
+    {
+        std::lock_guard guard(lock);
+        QList<ReminderPtr> result;
+        if (!allows(EntityType::Reminder))
+            return result;
+        prepare();
+        for (Collection *collection : collections(EntityType::Reminder, only)) {
+            unreported = collection->index->refresh(true) || unreported;
+            std::vector<FileRecordPtr> records;
+            for (const FileRecordPtr &record : collection->index->records())
+                records.push_back(record);
+            std::sort(records.begin(), records.end(), [](const FileRecordPtr &a, const FileRecordPtr &b) { return a->fileName < b->fileName; });
+            for (const FileRecordPtr &record : records) {
+                for (const ParsedItem &item : record->items) {
+                    if (item.type == EntityType::Reminder)
+                        result.append(std::static_pointer_cast<Reminder>(factory.item(*collection, *record, item)));
+                }
+            }
+        }
+        return result;
+    }
+
+    std::recursive_mutex lock;
+    quint64 token;
+    TreeIndex tree;
+    ItemFactory factory;
+    const Clock &clock;
+    ItemWriter writer;
+    std::shared_ptr<StoreAccess> access;
+    std::vector<std::function<Result<void, StoreError>()>> pending;
+    bool opened = false;
+    bool deepRefresh = false;
+    bool foldersChanged = false;
+    // A change of the tree that `changed` has not told of yet: our own writes, or what a
+    // read found that another program did.
+    bool ownChange = false;
+    bool unreported = false;
+};
+
+EventStore::EventStore(QObject *parent) : EventStore(Options(), parent) {}
+
+EventStore::EventStore(Options options, QObject *parent)
+    : QObject(parent), d(std::make_shared<State>(options)), m_watcher(new TreeWatcher(options.changeDelayMilliseconds, this))
+{
+    connect(m_watcher, &TreeWatcher::changed, this, &EventStore::onTreeChanged);
+}
+
+EventStore::~EventStore() = default;
+
+QString EventStore::root() const
+{
+    return d->tree.layout().root();
+}
+
+AuthorizationStatus EventStore::authorizationStatus(EntityType type) const
+{
+    return d->access->status(type);
+}
+
+QCoro::Task<bool> EventStore::requestFullAccess(EntityType type)
+{
+    std::shared_ptr<StoreAccess> access = d->access;
+    QCoro::Task<bool> asking = access->request(type);
+    const bool granted = co_await asking;
+    co_return granted;
+}
+
+StoreAccess &EventStore::access() const
+{
+    return *d->access;
+}
+
+void EventStore::settle()
+{
+    QStringList folders;
+    bool report = false;
+    {
+        std::lock_guard guard(d->lock);
+        report = d->ownChange || d->unreported;
+        if (d->foldersChanged) {
+            d->foldersChanged = false;
+            folders = d->tree.folders();
+            folders.prepend(d->tree.layout().root());
+        }
+    }
+    TreeWatcher *watcher = m_watcher;
+    QMetaObject::invokeMethod(
+        watcher,
+        [watcher, folders, report] {
+            if (!folders.isEmpty())
+                watcher->watch(folders);
+            if (report)
+                watcher->notify();
+        },
+        Qt::AutoConnection);
+}
+
+void EventStore::afterOwnChange()
+{
+    {
+        std::lock_guard guard(d->lock);
+        d->ownChange = true;
+    }
+    settle();
+}
+
+void EventStore::onTreeChanged(const QStringList &folders)
+{
+    bool changedNow = false;
+    {
+        std::lock_guard guard(d->lock);
+        if (!d->opened)
+            return;
+        const QStringList before = d->tree.folders();
+        changedNow = d->tree.refresh(false, false);
+        // The folder stamp does not tell apart a change of ours and one of another program made
+        // in the same moment; a folder the watcher saw change is listed again.
+        for (const auto &collection : d->tree.collections()) {
+            if (folders.contains(collection->folder.path))
+                changedNow = collection->index->refresh(true) || changedNow;
+        }
+        changedNow = std::exchange(d->ownChange, false) || changedNow;
+        changedNow = std::exchange(d->unreported, false) || changedNow;
+        d->foldersChanged = d->foldersChanged || d->tree.folders() != before;
+    }
+    settle();
+    if (changedNow)
+        Q_EMIT changed();
+}
+
+QList<StoreSource> EventStore::sources()
+{
+    QList<StoreSource> result;
+    {
+        std::lock_guard guard(d->lock);
+        if (!d->allows(EntityType::Event) && !d->allows(EntityType::Reminder))
+            return result;
+        d->prepare();
+        for (const SourceFolder &source : d->tree.sources())
+            result.append(source.source);
+    }
+    settle();
+    return result;
+}
+
+QList<StoreCalendar> EventStore::calendars(EntityType type)
+{
+    QList<StoreCalendar> result;
+    {
+        std::lock_guard guard(d->lock);
+        if (!d->allows(type))
+            return result;
+        d->prepare();
+        for (Collection *collection : d->collections(type, {}))
+            result.append(collection->calendar());
+    }
+    settle();
+    return result;
+}
+
+std::optional<StoreCalendar> EventStore::calendar(const QString &identifier)
+{
+    const auto settleAfter = qScopeGuard([this] { settle(); });
+    std::lock_guard guard(d->lock);
+    d->prepare();
+    const Collection *collection = d->tree.collection(identifier);
+    if (!collection)
+        return std::nullopt;
+    const bool visible = (collection->calendar().allows(EntityType::Event) && d->allows(EntityType::Event))
+        || (collection->calendar().allows(EntityType::Reminder) && d->allows(EntityType::Reminder));
+    if (!visible)
+        return std::nullopt;
+    return collection->calendar();
+}
+
+std::optional<StoreCalendar> EventStore::defaultCalendar(EntityType type)
+{
+    const auto settleAfter = qScopeGuard([this] { settle(); });
+    std::lock_guard guard(d->lock);
+    if (!d->allows(type))
+        return std::nullopt;
+    d->prepare();
+    const StoreDefaults defaults = d->tree.layout().defaults();
+    const QString chosen = type == EntityType::Event ? defaults.eventCalendar : defaults.reminderList;
+    const Collection *fallback = nullptr;
+    for (Collection *collection : d->collections(type, {})) {
+        if (!collection->calendar().allowsContentModifications)
+            continue;
+        if (collection->calendar().identifier == chosen)
+            return collection->calendar();
+        if (!fallback)
+            fallback = collection;
+    }
+    if (!fallback)
+        return std::nullopt;
+    return fallback->calendar();
+}
+
+Result<void, StoreError> EventStore::setDefaultCalendar(EntityType type, const QString &identifier)
+{
+    std::lock_guard guard(d->lock);
+    if (!d->allows(type))
+        return Failure{failure(StoreError::Code::AccessDenied)};
+    d->prepare();
+    const Collection *collection = d->tree.collection(identifier);
+    if (!collection || !collection->calendar().allows(type))
+        return Failure{failure(StoreError::Code::NoCalendar)};
+    StoreDefaults defaults = d->tree.layout().defaults();
+    (type == EntityType::Event ? defaults.eventCalendar : defaults.reminderList) = identifier;
+    return d->tree.layout().writeDefaults(defaults);
+}
+
+void EventStore::refreshSources()
+{
+    {
+        std::lock_guard guard(d->lock);
+        if (!d->opened)
+            return;
+        d->tree.refresh(true, false);
+        d->foldersChanged = true;
+    }
+    settle();
+}
+
+QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calendarIdentifiers)
+{
+    struct Found {
+        EventPtr event;
+        Date start;
+        QString uid;
+        Date occurrence;
+    };
+    std::vector<Found> found;
+    {
+        std::lock_guard guard(d->lock);
+        if (!d->allows(EntityType::Event) || !(from < to))
+            return {};
+        d->prepare();
+        for (Collection *collection : d->collections(EntityType::Event, calendarIdentifiers)) {
+            std::vector<FileRecordPtr> records = collection->index->recordsOverlapping(from, to);
+            // Another program may have rewritten a file in place; look again at the ones used.
+            std::vector<QString> names;
+            names.reserve(records.size());
+            for (const FileRecordPtr &record : records)
+                names.push_back(record->fileName);
+            if (collection->index->revalidate(names)) {
+                d->unreported = true;
+                records = collection->index->recordsOverlapping(from, to);
+            }
+            for (const FileRecordPtr &record : records) {
+                for (const ParsedItem &item : record->items) {
+                    if (item.type != EntityType::Event)
+                        continue;
+                    for (const Occurrence &occurrence : RecurrenceExpander::occurrences(item, from, to)) {
+                        EventPtr event = d->factory.occurrence(*collection, *record, item, occurrence);
+                        found.push_back(Found{event, occurrence.start, item.uid, event->occurrenceDate().value_or(occurrence.start)});
+                    }
+                }
+            }
+        }
+    }
+    settle();
+    std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
+        if (a.start != b.start)
+            return a.start < b.start;
+        if (a.uid != b.uid)
+            return a.uid < b.uid;
+        return a.occurrence < b.occurrence;
+    });
+    QList<EventPtr> result;
+    result.reserve(qsizetype(found.size()));
+    for (Found &entry : found)
+        result.append(std::move(entry.event));
+    return result;
+}
+
+QCoro::Task<QList<ReminderPtr>> EventStore::reminders(QStringList calendarIdentifiers)
+{
+    if (!d->allows(EntityType::Reminder))
+        co_return QList<ReminderPtr>();
+    std::shared_ptr<State> state = d;
+    // Awaited objects are kept in named variables: GCC 12 destroys temporaries of a co_await
+    // expression twice.
+    QFuture<QList<ReminderPtr>> fetch = QtConcurrent::run([state, calendarIdentifiers] { return state->collectReminders(calendarIdentifiers); });
+    QList<ReminderPtr> reminders = co_await fetch;
+    co_return reminders;
+}
+
+CalendarItemPtr EventStore::calendarItem(const QString &identifier)
+{
+    const auto settleAfter = qScopeGuard([this] { settle(); });
+    const std::optional<LocalIdentifier> parsed = LocalIdentifier::parse(identifier);
+    if (!parsed)
+        return nullptr;
+    std::lock_guard guard(d->lock);
+    d->prepare();
+    Collection *collection = d->tree.collection(parsed->calendar);
+    if (!collection)
+        return nullptr;
+    d->unreported = collection->index->revalidate({parsed->fileName}) || d->unreported;
+    const FileRecordPtr record = collection->index->record(parsed->fileName);
+    if (!record || record->isSkipped())
+        return nullptr;
+    const ParsedItem &item = record->items.front();
+    if (!d->allows(item.type))
+        return nullptr;
+    if (parsed->recurrence.isEmpty())
+        return d->factory.item(*collection, *record, item);
+    const auto recurrenceId = parsed->recurrenceId();
+    if (!recurrenceId || item.type != EntityType::Event)
+        return nullptr;
+    const ComponentData *override = item.override(recurrenceId->first);
+    return override ? d->factory.occurrence(*collection, *record, item, *override->recurrenceId) : nullptr;
+}
+
+EventPtr EventStore::event(const QString &eventIdentifier)
+{
+    const std::optional<LocalIdentifier> parsed = LocalIdentifier::parse(eventIdentifier);
+    if (!parsed || !parsed->recurrence.isEmpty())
+        return nullptr;
+    CalendarItemPtr item = calendarItem(eventIdentifier);
+    if (!item || item->entityType() != EntityType::Event)
+        return nullptr;
+    return std::static_pointer_cast<Event>(item);
+}
+
+QList<CalendarItemPtr> EventStore::calendarItems(const QString &externalIdentifier)
+{
+    const auto settleAfter = qScopeGuard([this] { settle(); });
+    QList<CalendarItemPtr> result;
+    if (externalIdentifier.isEmpty())
+        return result;
+    std::lock_guard guard(d->lock);
+    d->prepare();
+    for (const auto &collection : d->tree.collections()) {
+        std::vector<FileRecordPtr> records = collection->index->recordsWithUid(externalIdentifier);
+        std::vector<QString> names;
+        for (const FileRecordPtr &record : records)
+            names.push_back(record->fileName);
+        if (collection->index->revalidate(names)) {
+            d->unreported = true;
+            records = collection->index->recordsWithUid(externalIdentifier);
+        }
+        for (const FileRecordPtr &record : records) {
+            for (const ParsedItem &item : record->items) {
+                if (item.uid == externalIdentifier && d->allows(item.type))
+                    result.append(d->factory.item(*collection, *record, item));
+            }
+        }
+    }
+    return result;
+}
+
+QList<StoreIssue> EventStore::issues()
+{
+    const auto settleAfter = qScopeGuard([this] { settle(); });
+    std::lock_guard guard(d->lock);
+    QList<StoreIssue> result;
+    if (!d->allows(EntityType::Event) && !d->allows(EntityType::Reminder))
+        return result;
+    d->prepare();
+    for (StoreIssue &issue : d->tree.issues())
+        result.append(std::move(issue));
+    return result;
+}
+
+EventPtr EventStore::newEvent() const
+{
+    auto event = std::make_shared<Event>();
+    ItemState::address(*event).storeToken = d->token;
+    return event;
+}
+
+ReminderPtr EventStore::newReminder() const
+{
+    auto reminder = std::make_shared<Reminder>();
+    ItemState::address(*reminder).storeToken = d->token;
+    return reminder;
+}
+
+Result<void, StoreError> EventStore::write(const CalendarItem *item, EntityType type, bool commitNow,
+                                           std::function<Result<void, StoreError>()> operation)
+{
+    if (!item || item->entityType() != type)
+        return Failure{failure(StoreError::Code::InternalFailure)};
+    if (!d->allows(type))
+        return Failure{failure(StoreError::Code::AccessDenied)};
+    const quint64 token = ItemState::address(*item).storeToken;
+    if (token != 0 && token != d->token)
+        return Failure{failure(StoreError::Code::ObjectOfAnotherStore)};
+    {
+        std::lock_guard guard(d->lock);
+        if (!commitNow) {
+            d->pending.push_back(std::move(operation));
+            return {};
+        }
+        d->prepare();
+        if (auto done = operation(); !done)
+            return done;
+    }
+    afterOwnChange();
+    return {};
+}
+
+Result<void, StoreError> EventStore::saveEvent(const EventPtr &event, Span span, bool commitNow)
+{
+    State *state = d.get();
+    return write(event.get(), EntityType::Event, commitNow, [state, event, span] { return state->writer.saveEvent(*event, span); });
+}
+
+Result<void, StoreError> EventStore::removeEvent(const EventPtr &event, Span span, bool commitNow)
+{
+    State *state = d.get();
+    return write(event.get(), EntityType::Event, commitNow, [state, event, span] { return state->writer.removeEvent(*event, span); });
+}
+
+Result<void, StoreError> EventStore::saveReminder(const ReminderPtr &reminder, bool commitNow)
+{
+    State *state = d.get();
+    return write(reminder.get(), EntityType::Reminder, commitNow, [state, reminder] { return state->writer.saveReminder(*reminder); });
+}
+
+Result<void, StoreError> EventStore::removeReminder(const ReminderPtr &reminder, bool commitNow)
+{
+    State *state = d.get();
+    return write(reminder.get(), EntityType::Reminder, commitNow, [state, reminder] { return state->writer.removeReminder(*reminder); });
+}
+
+Result<void, StoreError> EventStore::commit()
+{
+    Result<void, StoreError> outcome;
+    bool wrote = false;
+    {
+        std::lock_guard guard(d->lock);
+        std::vector<std::function<Result<void, StoreError>()>> operations = std::move(d->pending);
+        d->pending.clear();
+        d->prepare();
+        for (auto &operation : operations) {
+            outcome = operation();
+            if (!outcome)
+                break;
+            wrote = true;
+        }
+    }
+    if (wrote)
+        afterOwnChange();
+    return outcome;
+}
+
+void EventStore::reset()
+{
+    std::lock_guard guard(d->lock);
+    d->pending.clear();
+    d->deepRefresh = true;
+}
+
+Result<void, StoreError> EventStore::saveCalendar(StoreCalendar &calendar)
+{
+    {
+        std::lock_guard guard(d->lock);
+        for (EntityType type : {EntityType::Event, EntityType::Reminder}) {
+            if (calendar.allows(type) && !d->allows(type))
+                return Failure{failure(StoreError::Code::AccessDenied)};
+        }
+        if (!calendar.allowedEntityTypes)
+            return Failure{failure(StoreError::Code::NoCalendar)};
+        d->prepare();
+        QString identifier = calendar.identifier;
+        if (identifier.isEmpty()) {
+            const SourceFolder *source = d->tree.source(calendar.source.identifier);
+            if (!source)
+                return Failure{failure(StoreError::Code::CalendarHasNoSource)};
+            if (source->source.type == SourceType::Subscribed || source->source.type == SourceType::Birthdays)
+                return Failure{failure(StoreError::Code::CalendarReadOnly)};
+            auto created = d->tree.layout().createCollection(calendar, *source);
+            if (!created)
+                return Failure{created.error()};
+            identifier = created->calendar.identifier;
+        } else {
+            const Collection *collection = d->tree.collection(identifier);
+            if (!collection)
+                return Failure{failure(StoreError::Code::NoCalendar)};
+            if (auto written = d->tree.layout().writeMetadata(collection->folder, calendar); !written)
+                return written;
+        }
+        d->tree.refresh(true, false);
+        d->foldersChanged = true;
+        if (const Collection *collection = d->tree.collection(identifier))
+            calendar = collection->calendar();
+    }
+    afterOwnChange();
+    return {};
+}
+
+Result<void, StoreError> EventStore::removeCalendar(const StoreCalendar &calendar)
+{
+    {
+        std::lock_guard guard(d->lock);
+        for (EntityType type : {EntityType::Event, EntityType::Reminder}) {
+            if (calendar.allows(type) && !d->allows(type))
+                return Failure{failure(StoreError::Code::AccessDenied)};
+        }
+        d->prepare();
+        const Collection *collection = d->tree.collection(calendar.identifier);
+        if (!collection)
+            return Failure{failure(StoreError::Code::NoCalendar)};
+        if (auto removed = d->tree.layout().removeCollection(collection->folder); !removed)
+            return removed;
+        d->tree.refresh(true, false);
+        d->foldersChanged = true;
+    }
+    afterOwnChange();
+    return {};
+}
+
+} // namespace talvor

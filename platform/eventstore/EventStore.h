@@ -1,0 +1,119 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "core/Result.h"
+#include "platform/eventstore/Event.h"
+#include "platform/eventstore/Reminder.h"
+#include "platform/eventstore/StoreAccess.h"
+#include "platform/eventstore/StoreCalendar.h"
+#include "platform/eventstore/StoreError.h"
+#include "platform/eventstore/StoreSource.h"
+#include "platform/eventstore/TreeIndex.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace talvor {
+
+class TreeWatcher;
+
+// The user's calendars and reminders, kept as a vdir tree of iCalendar files that other
+// programs may read and change at any time. Reads hand out new objects; a save writes back
+// only what the object changed, onto the file as it is at that moment. Without full access
+// for an entity type, reads of it give nothing and writes fail. Several stores may work on
+// one tree; each reports changes, its own and those of others, through `changed`.
+//
+// The calls may come from any thread; `changed` is sent in the store's thread.
+class EventStore : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        // The tree; ~/.local/share/calendars when empty.
+        QString root;
+        // The program's access when none is given.
+        std::shared_ptr<StoreAccess> access;
+        // The wall clock when none is given; stamps creation, modification and completion.
+        const Clock *clock = nullptr;
+        // Quiet time before a change on disk is reported.
+        int changeDelayMilliseconds = 150;
+    };
+
+    explicit EventStore(QObject *parent = nullptr);
+    explicit EventStore(Options options, QObject *parent = nullptr);
+    ~EventStore() override;
+
+    QString root() const;
+
+    AuthorizationStatus authorizationStatus(EntityType type) const;
+    // Asks the user once; answers whether full access is granted.
+    QCoro::Task<bool> requestFullAccess(EntityType type);
+    StoreAccess &access() const;
+
+    QList<StoreSource> sources();
+    // The calendars that accept `type`, in store order.
+    QList<StoreCalendar> calendars(EntityType type);
+    std::optional<StoreCalendar> calendar(const QString &identifier);
+    // The one chosen in "store.json", else the first writable calendar or list.
+    std::optional<StoreCalendar> defaultCalendar(EntityType type);
+    Result<void, StoreError> setDefaultCalendar(EntityType type, const QString &identifier);
+    // Reads the accounts and calendars again.
+    void refreshSources();
+
+    // The events overlapping [from, to), series expanded, each occurrence its own object,
+    // ordered by start, UID and occurrence; of the given calendars only when any are named.
+    QList<EventPtr> events(Date from, Date to, const QStringList &calendarIdentifiers = {});
+    // Every reminder (of the given lists only when any are named), by list and file.
+    QCoro::Task<QList<ReminderPtr>> reminders(QStringList calendarIdentifiers = {});
+    // By local item identifier; a series is given as its first occurrence.
+    CalendarItemPtr calendarItem(const QString &identifier);
+    EventPtr event(const QString &eventIdentifier);
+    // Every copy of the item with this UID, by calendar and file.
+    QList<CalendarItemPtr> calendarItems(const QString &externalIdentifier);
+    // Files that were skipped or will not be rewritten.
+    QList<StoreIssue> issues();
+
+    EventPtr newEvent() const;
+    ReminderPtr newReminder() const;
+
+    // Saves and removals; without `commit` they wait for `commit()`.
+    Result<void, StoreError> saveEvent(const EventPtr &event, Span span, bool commit = true);
+    Result<void, StoreError> removeEvent(const EventPtr &event, Span span, bool commit = true);
+    Result<void, StoreError> saveReminder(const ReminderPtr &reminder, bool commit = true);
+    Result<void, StoreError> removeReminder(const ReminderPtr &reminder, bool commit = true);
+    // Writes the held-back changes in the order they were made; the first failure drops it and
+    // the ones after it.
+    Result<void, StoreError> commit();
+    // Drops held-back changes and what the store knows of the disk; the next call reads the
+    // tree again. Objects handed out before stay readable and can still be saved.
+    void reset();
+
+    // A new calendar (empty identifier) is created in its source; an existing one gets the
+    // title, colour and order of `calendar`. Either way `calendar` then holds what is stored.
+    Result<void, StoreError> saveCalendar(StoreCalendar &calendar);
+    Result<void, StoreError> removeCalendar(const StoreCalendar &calendar);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    struct State;
+
+    Result<void, StoreError> write(const CalendarItem *item, EntityType type, bool commit,
+                                   std::function<Result<void, StoreError>()> operation);
+    void afterOwnChange();
+    // Watches the folders the tree has now and schedules a report of unreported changes.
+    void settle();
+    void onTreeChanged(const QStringList &folders);
+
+    std::shared_ptr<State> d;
+    TreeWatcher *m_watcher;
+};
+
+} // namespace talvor

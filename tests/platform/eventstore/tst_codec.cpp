@@ -1,0 +1,281 @@
+#include "platform/eventstore/AlarmCodec.h"
+#include "platform/eventstore/ComponentReader.h"
+#include "platform/eventstore/ComponentWriter.h"
+#include "platform/eventstore/ParticipantCodec.h"
+#include "platform/eventstore/RuleCodec.h"
+#include "tests/platform/eventstore/StoreFixture.h"
+#include "tests/support/TestMain.h"
+
+#include <QSet>
+#include <QTest>
+
+using namespace talvor;
+using namespace talvor::test;
+
+namespace {
+
+// A VCALENDAR holding one VEVENT (or VTODO) made of `lines`.
+ical::Component calendarWith(const QByteArray &lines, const char *kind = "VEVENT")
+{
+    const QByteArray text = QByteArrayLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\nBEGIN:") + kind
+        + QByteArrayLiteral("\r\nUID:codec@example.com\r\n") + lines + QByteArrayLiteral("END:") + kind
+        + QByteArrayLiteral("\r\nEND:VCALENDAR\r\n");
+    return ical::parse(text);
+}
+
+icalcomponent *item(const ical::Component &calendar)
+{
+    for (icalcomponent *child : ical::children(calendar.get(), ICAL_ANY_COMPONENT)) {
+        if (ComponentReader::isItem(child))
+            return child;
+    }
+    return nullptr;
+}
+
+ComponentData readItem(const ical::Component &calendar)
+{
+    ZoneResolver zones(calendar.get());
+    return ComponentReader::read(item(calendar), zones);
+}
+
+QSet<QByteArray> lines(const QByteArray &text)
+{
+    QSet<QByteArray> result;
+    for (const QByteArray &line : text.split('\n'))
+        result.insert(line.trimmed());
+    return result;
+}
+
+} // namespace
+
+// The mapping between iCalendar properties and the store's values, both ways.
+class CodecTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void participantStatus_data();
+    void participantStatus();
+    void availability_data();
+    void availability();
+    void ruleFields_data();
+    void ruleFields();
+    void alarms_data();
+    void alarms();
+    void reminderDates_data();
+    void reminderDates();
+    void writerTouchesOnlyChangedGroups();
+    void locationWithoutPositionStaysWithout();
+};
+
+void CodecTest::participantStatus_data()
+{
+    QTest::addColumn<QByteArray>("partstat");
+    QTest::addColumn<int>("status");
+    QTest::newRow("accepted") << QByteArray(";PARTSTAT=ACCEPTED") << int(ParticipantStatus::Accepted);
+    QTest::newRow("declined") << QByteArray(";PARTSTAT=DECLINED") << int(ParticipantStatus::Declined);
+    QTest::newRow("tentative") << QByteArray(";PARTSTAT=TENTATIVE") << int(ParticipantStatus::Tentative);
+    QTest::newRow("needs action") << QByteArray(";PARTSTAT=NEEDS-ACTION") << int(ParticipantStatus::Pending);
+    QTest::newRow("delegated") << QByteArray(";PARTSTAT=DELEGATED") << int(ParticipantStatus::Pending);
+    QTest::newRow("in process") << QByteArray(";PARTSTAT=IN-PROCESS") << int(ParticipantStatus::Pending);
+    QTest::newRow("unknown value") << QByteArray(";PARTSTAT=X-MAYBE") << int(ParticipantStatus::Pending);
+    QTest::newRow("absent") << QByteArray() << int(ParticipantStatus::Pending);
+}
+
+void CodecTest::participantStatus()
+{
+    QFETCH(QByteArray, partstat);
+    QFETCH(int, status);
+    std::lock_guard lock(ical::mutex());
+    const ical::Component calendar = calendarWith("DTSTART:20250310T090000Z\r\nATTENDEE;CN=Ann" + partstat + ":mailto:ann@example.com\r\n");
+    const Attendee attendee = readItem(calendar).fields.attendees.value(0);
+    QCOMPARE(int(attendee.status), status);
+    QCOMPARE(attendee.emailAddress(), QStringLiteral("ann@example.com"));
+    QCOMPARE(attendee.name, QStringLiteral("Ann"));
+}
+
+void CodecTest::availability_data()
+{
+    QTest::addColumn<QByteArray>("properties");
+    QTest::addColumn<int>("availability");
+    QTest::newRow("opaque") << QByteArray("TRANSP:OPAQUE\r\n") << int(Availability::Busy);
+    QTest::newRow("transparent") << QByteArray("TRANSP:TRANSPARENT\r\n") << int(Availability::Free);
+    QTest::newRow("nothing said") << QByteArray() << int(Availability::Busy);
+    QTest::newRow("tentative") << QByteArray("TRANSP:OPAQUE\r\nX-MICROSOFT-CDO-BUSYSTATUS:TENTATIVE\r\n") << int(Availability::Tentative);
+    QTest::newRow("out of office") << QByteArray("X-MICROSOFT-CDO-BUSYSTATUS:OOF\r\n") << int(Availability::Unavailable);
+    QTest::newRow("busy status busy") << QByteArray("TRANSP:TRANSPARENT\r\nX-MICROSOFT-CDO-BUSYSTATUS:BUSY\r\n") << int(Availability::Free);
+}
+
+void CodecTest::availability()
+{
+    QFETCH(QByteArray, properties);
+    QFETCH(int, availability);
+    std::lock_guard lock(ical::mutex());
+    const ical::Component calendar = calendarWith("DTSTART:20250310T090000Z\r\n" + properties);
+    const ComponentData read = readItem(calendar);
+    QCOMPARE(int(read.fields.availability), availability);
+
+    // Each value written over any other reads back as itself.
+    for (Availability wanted : {Availability::Busy, Availability::Free, Availability::Tentative, Availability::Unavailable}) {
+        ItemFields fields = read.fields;
+        fields.availability = wanted;
+        QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), read, fields, ItemField::Availability, {}, Date()));
+        QCOMPARE(readItem(calendar).fields.availability, wanted);
+    }
+}
+
+void CodecTest::ruleFields_data()
+{
+    QTest::addColumn<QByteArray>("rrule");
+    QTest::addColumn<RecurrenceRule>("expected");
+
+    RecurrenceRule weekly = RecurrenceRule::simple(RecurrenceFrequency::Weekly, 2);
+    weekly.daysOfTheWeek = QList<RecurrenceDay>{{Weekday::Monday, 0}, {Weekday::Wednesday, 0}};
+    weekly.firstDayOfTheWeek = int(Weekday::Sunday);
+    QTest::newRow("weekly on two days") << QByteArray("FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE;WKST=SU") << weekly;
+
+    RecurrenceRule monthly = RecurrenceRule::simple(RecurrenceFrequency::Monthly, 1, RecurrenceEnd::byCount(6));
+    monthly.daysOfTheWeek = QList<RecurrenceDay>{{Weekday::Tuesday, 2}, {Weekday::Friday, -1}};
+    QTest::newRow("second Tuesday and last Friday") << QByteArray("FREQ=MONTHLY;COUNT=6;BYDAY=2TU,-1FR") << monthly;
+
+    RecurrenceRule lastWorkday = RecurrenceRule::simple(RecurrenceFrequency::Monthly, 1);
+    lastWorkday.daysOfTheWeek = QList<RecurrenceDay>{{Weekday::Monday, 0}, {Weekday::Tuesday, 0}, {Weekday::Wednesday, 0},
+                                                     {Weekday::Thursday, 0}, {Weekday::Friday, 0}};
+    lastWorkday.setPositions = QList<int>{-1};
+    QTest::newRow("last workday") << QByteArray("FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1") << lastWorkday;
+
+    RecurrenceRule yearly = RecurrenceRule::simple(RecurrenceFrequency::Yearly, 1, RecurrenceEnd::byDate(utc(2030, 1, 1)));
+    yearly.monthsOfTheYear = QList<int>{3, 9};
+    yearly.daysOfTheMonth = QList<int>{1, -1};
+    QTest::newRow("yearly until") << QByteArray("FREQ=YEARLY;UNTIL=20300101T000000Z;BYMONTH=3,9;BYMONTHDAY=1,-1") << yearly;
+
+    RecurrenceRule numbered = RecurrenceRule::simple(RecurrenceFrequency::Yearly, 1);
+    numbered.weeksOfTheYear = QList<int>{20};
+    numbered.daysOfTheYear = QList<int>{100, -1};
+    QTest::newRow("weeks and days of the year") << QByteArray("FREQ=YEARLY;BYWEEKNO=20;BYYEARDAY=100,-1") << numbered;
+}
+
+void CodecTest::ruleFields()
+{
+    QFETCH(QByteArray, rrule);
+    QFETCH(RecurrenceRule, expected);
+    std::lock_guard lock(ical::mutex());
+    const ical::Component calendar = calendarWith("DTSTART;TZID=Europe/Berlin:20250303T100000\r\nRRULE:" + rrule + "\r\n");
+    const ComponentData read = readItem(calendar);
+    QCOMPARE(read.fields.rules.size(), 1);
+    QCOMPARE(read.fields.rules.first(), expected);
+
+    // Written into an empty rule, every field comes back.
+    icalrecurrencetype written = RuleCodec::empty();
+    RuleCodec::write(written, nullptr, expected, *read.start);
+    icalproperty *property = icalproperty_new_rrule(written);
+    QCOMPARE(RuleCodec::read(property, *read.start), expected);
+    icalproperty_free(property);
+}
+
+void CodecTest::alarms_data()
+{
+    QTest::addColumn<QByteArray>("valarm");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<bool>("plain");
+
+    QTest::newRow("display before start") << QByteArray("ACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:-PT15M\r\n") << int(AlarmType::Display) << -900.0 << true;
+    QTest::newRow("display at an absolute time") << QByteArray("ACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER;VALUE=DATE-TIME:20250310T080000Z\r\n")
+                                                 << int(AlarmType::Display) << 0.0 << true;
+    QTest::newRow("display after the end") << QByteArray("ACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER;RELATED=END:PT5M\r\n")
+                                           << int(AlarmType::Display) << 300.0 << false;
+    QTest::newRow("sound") << QByteArray("ACTION:AUDIO\r\nTRIGGER:-PT1H\r\nATTACH;VALUE=URI:Chord\r\n") << int(AlarmType::Audio) << -3600.0 << false;
+    QTest::newRow("e-mail") << QByteArray("ACTION:EMAIL\r\nTRIGGER:-P1D\r\nATTENDEE:mailto:a@example.com\r\nSUMMARY:s\r\nDESCRIPTION:d\r\n")
+                            << int(AlarmType::Email) << -86400.0 << false;
+    QTest::newRow("arriving") << QByteArray("ACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:PT0S\r\nX-APPLE-PROXIMITY:ARRIVE\r\n")
+                              << int(AlarmType::Display) << 0.0 << false;
+}
+
+void CodecTest::alarms()
+{
+    QFETCH(QByteArray, valarm);
+    QFETCH(int, type);
+    QFETCH(double, offset);
+    QFETCH(bool, plain);
+    std::lock_guard lock(ical::mutex());
+    const ical::Component calendar = calendarWith("DTSTART:20250310T090000Z\r\nBEGIN:VALARM\r\n" + valarm + "END:VALARM\r\n");
+    const Alarm alarm = readItem(calendar).fields.alarms.value(0);
+    QCOMPARE(int(alarm.type), type);
+    QCOMPARE(alarm.relativeOffset, offset);
+    QCOMPARE(alarm.isPlain(), plain);
+    // A VALARM made from the value reads back as the same value.
+    ical::Component made = AlarmCodec::create(alarm);
+    QCOMPARE(AlarmCodec::read(made.get()), alarm);
+}
+
+void CodecTest::reminderDates_data()
+{
+    QTest::addColumn<QByteArray>("due");
+    QTest::addColumn<DateComponents>("components");
+
+    QTest::newRow("date only") << QByteArray("DUE;VALUE=DATE:20250415") << DateComponents::dateOnly(2025, 4, 15);
+    DateComponents floating = DateComponents::dateOnly(2025, 4, 15);
+    floating.hour = 10;
+    floating.minute = 30;
+    QTest::newRow("floating") << QByteArray("DUE:20250415T103000") << floating;
+    DateComponents zoned = floating;
+    zoned.timeZoneIdentifier = QStringLiteral("America/New_York");
+    QTest::newRow("zoned") << QByteArray("DUE;TZID=America/New_York:20250415T103000") << zoned;
+    DateComponents seconds = floating;
+    seconds.second = 15;
+    seconds.timeZoneIdentifier = QStringLiteral("UTC");
+    QTest::newRow("UTC with seconds") << QByteArray("DUE:20250415T103015Z") << seconds;
+}
+
+void CodecTest::reminderDates()
+{
+    QFETCH(QByteArray, due);
+    QFETCH(DateComponents, components);
+    std::lock_guard lock(ical::mutex());
+    const ical::Component calendar = calendarWith(due + "\r\n", "VTODO");
+    const ComponentData read = readItem(calendar);
+    QCOMPARE(read.fields.dueComponents, components);
+
+    ItemFields moved = read.fields;
+    moved.dueComponents = DateComponents::dateOnly(2025, 5, 1);
+    QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), read, moved, ItemField::DueComponents, {}, Date()));
+    QVERIFY(ical::serialize(calendar.get()).contains("DUE;VALUE=DATE:20250501"));
+    ItemFields back = moved;
+    back.dueComponents = components;
+    QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), readItem(calendar), back, ItemField::DueComponents, {}, Date()));
+    QVERIFY(ical::serialize(calendar.get()).contains(due));
+}
+
+void CodecTest::writerTouchesOnlyChangedGroups()
+{
+    std::lock_guard lock(ical::mutex());
+    const ical::Component calendar = ical::parse(StoreFixture::fixture(QStringLiteral("foreign.ics")));
+    const QSet<QByteArray> before = lines(ical::serialize(calendar.get()));
+    const ComponentData read = readItem(calendar);
+    ItemFields fields = read.fields;
+    fields.title = QStringLiteral("Renamed");
+    QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), read, fields, ItemField::Title, {}, utc(2025, 3, 5)));
+    const QSet<QByteArray> after = lines(ical::serialize(calendar.get()));
+    const QSet<QByteArray> removed = before - after;
+    const QSet<QByteArray> added = after - before;
+    QCOMPARE(removed, (QSet<QByteArray>{"SUMMARY:Design review", "LAST-MODIFIED:20250301T120000Z", "DTSTAMP:20250301T120000Z"}));
+    QCOMPARE(added, (QSet<QByteArray>{"SUMMARY:Renamed", "LAST-MODIFIED:20250305T000000Z", "DTSTAMP:20250305T000000Z"}));
+}
+
+void CodecTest::locationWithoutPositionStaysWithout()
+{
+    std::lock_guard lock(ical::mutex());
+    const ical::Component calendar = calendarWith("DTSTART:20250310T090000Z\r\n");
+    const ComponentData read = readItem(calendar);
+    ItemFields fields = read.fields;
+    fields.structuredLocation = StructuredLocation{QStringLiteral("Home"), std::nullopt, 50};
+    QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), read, fields, ItemField::StructuredLocation, {}, Date()));
+    QCOMPARE(readItem(calendar).fields.structuredLocation, fields.structuredLocation);
+    fields.structuredLocation = StructuredLocation{QStringLiteral("Office"), GeoLocation{52.52, 13.405, 34, 10}, 0};
+    QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), readItem(calendar), fields, ItemField::StructuredLocation, {}, Date()));
+    QCOMPARE(readItem(calendar).fields.structuredLocation, fields.structuredLocation);
+    QVERIFY(ical::serialize(calendar.get()).contains("GEO:52.52"));
+}
+
+TALVOR_TEST_MAIN(CodecTest)
+#include "tst_codec.moc"

@@ -1,0 +1,187 @@
+#include "platform/eventstore/FileRecord.h"
+#include "platform/eventstore/RecurrenceExpander.h"
+#include "tests/platform/eventstore/StoreFixture.h"
+#include "tests/support/TestMain.h"
+
+#include <QTest>
+
+using namespace talvor;
+using namespace talvor::test;
+
+namespace {
+
+FileRecord parseText(const QByteArray &text)
+{
+    return FileParser::parse(QStringLiteral("test.ics"), FileStamp(), text);
+}
+
+FileRecord series(const QByteArray &start, const QByteArray &rule, const QByteArray &extra = {})
+{
+    return parseText(QByteArrayLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\nBEGIN:VEVENT\r\nUID:s@example.com\r\n") + start
+                     + QByteArrayLiteral("\r\nRRULE:") + rule + QByteArrayLiteral("\r\n") + extra
+                     + QByteArrayLiteral("SUMMARY:s\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"));
+}
+
+QList<Date> occurrenceStarts(const ParsedItem &item, Date from, Date to)
+{
+    QList<Date> result;
+    for (const Occurrence &occurrence : RecurrenceExpander::occurrences(item, from, to))
+        result.append(occurrence.start);
+    return result;
+}
+
+// Every instance from DTSTART on, without jumping ahead: what the expander must match.
+QList<Date> walkedStarts(const ComponentData &series, Date from, Date to)
+{
+    std::lock_guard lock(ical::mutex());
+    QList<Date> result;
+    icaltimetype start = series.start->toIcal();
+    start.zone = nullptr;
+    icalrecur_iterator *iterator = icalrecur_iterator_new(series.rules.front(), start);
+    for (int step = 0; step < 100000; ++step) {
+        const icaltimetype next = icalrecur_iterator_next(iterator);
+        if (icaltime_is_null_time(next))
+            break;
+        const Date instant = CivilTime::fromIcal(next, series.start->zone).instant();
+        if (instant >= to)
+            break;
+        if (instant >= from)
+            result.append(instant);
+    }
+    icalrecur_iterator_free(iterator);
+    return result;
+}
+
+} // namespace
+
+// Expansion of series: rule ends, exceptions, zones, and agreement with a plain walk.
+class RecurrenceTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fixturesEndByCountAndUntil_data();
+    void fixturesEndByCountAndUntil();
+    void jumpingAheadMatchesAPlainWalk_data();
+    void jumpingAheadMatchesAPlainWalk();
+    void seriesKeepsItsWallClockAcrossDaylightSaving();
+    void allDaySeriesWithExceptionDay();
+    void detachedOccurrenceMovedIntoTheRangeIsFound();
+    void instancesBeforeAndMembership();
+};
+
+void RecurrenceTest::fixturesEndByCountAndUntil_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<Date>("first");
+    QTest::addColumn<Date>("last");
+
+    QTest::newRow("COUNT=10") << "daily-count.ics" << 10 << berlin(2025, 9, 2, 9) << berlin(2025, 9, 11, 9);
+    QTest::newRow("UNTIL inclusive, zoned") << "daily-until.ics" << 5 << utc(2025, 9, 2, 13) << utc(2025, 9, 6, 13);
+}
+
+void RecurrenceTest::fixturesEndByCountAndUntil()
+{
+    QFETCH(QString, fixture);
+    QFETCH(int, count);
+    QFETCH(Date, first);
+    QFETCH(Date, last);
+
+    const FileRecord record = parseText(StoreFixture::fixture(fixture));
+    QCOMPARE(record.items.size(), size_t(1));
+    const ParsedItem &item = record.items.front();
+    QVERIFY(item.isSeries());
+    const QList<Date> starts = occurrenceStarts(item, utc(2025, 1, 1), utc(2026, 1, 1));
+    QCOMPARE(starts.size(), count);
+    QCOMPARE(starts.first(), first);
+    QCOMPARE(starts.last(), last);
+    // The bounds the index keeps cover the last occurrence and end soon after it.
+    QVERIFY(item.lastEnd >= last.secondsSinceReference());
+    QVERIFY(item.lastEnd < last.addingSeconds(3 * 86400).secondsSinceReference());
+}
+
+void RecurrenceTest::jumpingAheadMatchesAPlainWalk_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QByteArray>("rule");
+
+    const QByteArray zoned("DTSTART;TZID=Europe/Berlin:20250115T103000\r\nDTEND;TZID=Europe/Berlin:20250115T113000");
+    QTest::newRow("daily") << zoned << QByteArray("FREQ=DAILY");
+    QTest::newRow("every third day") << zoned << QByteArray("FREQ=DAILY;INTERVAL=3");
+    QTest::newRow("fortnightly on two days") << zoned << QByteArray("FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,TH");
+    QTest::newRow("every third week, Sunday weeks") << zoned << QByteArray("FREQ=WEEKLY;INTERVAL=3;WKST=SU;BYDAY=SU,SA");
+    QTest::newRow("last Friday") << zoned << QByteArray("FREQ=MONTHLY;BYDAY=-1FR");
+    QTest::newRow("the 31st every five months") << zoned << QByteArray("FREQ=MONTHLY;INTERVAL=5;BYMONTHDAY=31");
+    QTest::newRow("last workday") << zoned << QByteArray("FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1");
+    QTest::newRow("leap day") << zoned << QByteArray("FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29");
+    QTest::newRow("every seven hours") << zoned << QByteArray("FREQ=HOURLY;INTERVAL=7");
+    QTest::newRow("all-day every other day") << QByteArray("DTSTART;VALUE=DATE:20250115") << QByteArray("FREQ=DAILY;INTERVAL=2");
+    QTest::newRow("floating weekly") << QByteArray("DTSTART:20250115T080000\r\nDURATION:PT30M") << QByteArray("FREQ=WEEKLY;BYDAY=WE");
+}
+
+void RecurrenceTest::jumpingAheadMatchesAPlainWalk()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, rule);
+    const FileRecord record = series(start, rule);
+    const ParsedItem &item = record.items.front();
+    for (const auto &[from, to] : {std::pair{berlin(2031, 3, 1), berlin(2031, 4, 15)}, std::pair{berlin(2028, 2, 20), berlin(2028, 3, 10)}}) {
+        QList<Date> walked = walkedStarts(*item.master, from.addingSeconds(-86400 * 2), to);
+        // An occurrence counts when it overlaps the range.
+        const double length = item.master->fields.end->secondsSince(*item.master->fields.start);
+        walked.erase(std::remove_if(walked.begin(), walked.end(), [&](Date at) { return at.addingSeconds(length) <= from && !(length == 0 && at >= from); }),
+                     walked.end());
+        QCOMPARE(occurrenceStarts(item, from, to), walked);
+    }
+}
+
+void RecurrenceTest::seriesKeepsItsWallClockAcrossDaylightSaving()
+{
+    const FileRecord record = series("DTSTART;TZID=Europe/Berlin:20250317T100000\r\nDTEND;TZID=Europe/Berlin:20250317T110000",
+                                     "FREQ=WEEKLY;COUNT=3");
+    const std::vector<Occurrence> occurrences = RecurrenceExpander::occurrences(record.items.front(), utc(2025, 3, 1), utc(2025, 4, 30));
+    QCOMPARE(occurrences.size(), size_t(3));
+    QCOMPARE(occurrences[0].start, utc(2025, 3, 17, 9));
+    QCOMPARE(occurrences[2].start, utc(2025, 3, 31, 8));
+    QCOMPARE(occurrences[2].end, utc(2025, 3, 31, 9));
+}
+
+void RecurrenceTest::allDaySeriesWithExceptionDay()
+{
+    const FileRecord record = series("DTSTART;VALUE=DATE:20250310\r\nDTEND;VALUE=DATE:20250311", "FREQ=DAILY;COUNT=5",
+                                     "EXDATE;VALUE=DATE:20250312\r\n");
+    const ParsedItem &item = record.items.front();
+    QCOMPARE(occurrenceStarts(item, berlin(2025, 3, 1), berlin(2025, 4, 1)),
+             (QList<Date>{berlin(2025, 3, 10), berlin(2025, 3, 11), berlin(2025, 3, 13), berlin(2025, 3, 14)}));
+    // A range inside one day holds that day's occurrence; one ending at midnight does not hold the next.
+    QCOMPARE(occurrenceStarts(item, berlin(2025, 3, 11, 12), berlin(2025, 3, 11, 13)), QList<Date>{berlin(2025, 3, 11)});
+    QCOMPARE(occurrenceStarts(item, berlin(2025, 3, 13, 12), berlin(2025, 3, 14)), QList<Date>{berlin(2025, 3, 13)});
+}
+
+void RecurrenceTest::detachedOccurrenceMovedIntoTheRangeIsFound()
+{
+    const FileRecord record = parseText(StoreFixture::fixture(QStringLiteral("weekly-exdate.ics")));
+    const ParsedItem &item = record.items.front();
+    // 24 March moved to the 25th: a range holding only the 25th finds it, one holding only the 24th does not.
+    const std::vector<Occurrence> onTuesday = RecurrenceExpander::occurrences(item, berlin(2025, 3, 25), berlin(2025, 3, 26));
+    QCOMPARE(onTuesday.size(), size_t(1));
+    QVERIFY(onTuesday[0].detached);
+    QCOMPARE(onTuesday[0].recurrenceId->instant(), berlin(2025, 3, 24, 10));
+    QVERIFY(RecurrenceExpander::occurrences(item, berlin(2025, 3, 24), berlin(2025, 3, 25)).empty());
+    QVERIFY(item.lastEnd == FileParser::unbounded);
+}
+
+void RecurrenceTest::instancesBeforeAndMembership()
+{
+    const FileRecord record = parseText(StoreFixture::fixture(QStringLiteral("weekly-exdate.ics")));
+    const ComponentData &master = *record.items.front().master;
+    const CivilTime start = *master.start;
+    QCOMPARE(RecurrenceExpander::instancesBefore(master, berlin(2025, 3, 24, 10)), 3);
+    QVERIFY(RecurrenceExpander::hasInstance(master, CivilTime::at(berlin(2025, 3, 10, 10), start.zone, false)));
+    // Excluded, and not on the rule at all.
+    QVERIFY(!RecurrenceExpander::hasInstance(master, CivilTime::at(berlin(2025, 3, 17, 10), start.zone, false)));
+    QVERIFY(!RecurrenceExpander::hasInstance(master, CivilTime::at(berlin(2025, 3, 11, 10), start.zone, false)));
+}
+
+TALVOR_TEST_MAIN(RecurrenceTest)
+#include "tst_recurrence.moc"

@@ -1,0 +1,297 @@
+#include "platform/eventstore/EventStore.h"
+#include "tests/platform/eventstore/StoreFixture.h"
+#include "tests/support/TestMain.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+using namespace talvor;
+using namespace talvor::test;
+
+// Reads of the store over real trees: layout, range queries, identities, change reports.
+class StoreTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstStartCreatesLocalAccountCalendarAndList();
+    void rangeQueryReadsFixtureTimes_data();
+    void rangeQueryReadsFixtureTimes();
+    void rangeQueryOrdersByStartUidAndOccurrence();
+    void seriesExpandWithExceptionsAndOverrides();
+    void identitiesOfSeriesOccurrencesAndCopies();
+    void remindersCarryDateOnlyDue();
+    void unparsableFileIsSkippedAndReported();
+    void externalEditIsSeenAndSignalled();
+    void inPlaceRewriteInRangeIsSeen();
+    void burstIsOneReportAndWatchFollowsRenames();
+    void metadataFilesGiveTitleColourAndOrder();
+    void collectionWithoutMetadataGetsStableIdentifier();
+};
+
+void StoreTest::firstStartCreatesLocalAccountCalendarAndList()
+{
+    StoreFixture tree;
+    const QList<StoreSource> sources = tree.store().sources();
+    QCOMPARE(sources.size(), 1);
+    QCOMPARE(sources.first().type, SourceType::Local);
+
+    const QList<StoreCalendar> calendars = tree.store().calendars(EntityType::Event);
+    const QList<StoreCalendar> lists = tree.store().calendars(EntityType::Reminder);
+    QCOMPARE(calendars.size(), 1);
+    QCOMPARE(lists.size(), 1);
+    QVERIFY(calendars.first().allowsContentModifications);
+    QCOMPARE(tree.store().defaultCalendar(EntityType::Event)->identifier, calendars.first().identifier);
+    QCOMPARE(tree.store().defaultCalendar(EntityType::Reminder)->identifier, lists.first().identifier);
+    QVERIFY(QFile::exists(tree.root() + QStringLiteral("/store.json")));
+
+    // The identifiers survive a restart.
+    auto again = tree.open();
+    QCOMPARE(again->calendars(EntityType::Event).first().identifier, calendars.first().identifier);
+    QCOMPARE(again->sources().size(), 1);
+}
+
+void StoreTest::rangeQueryReadsFixtureTimes_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<Date>("start");
+    QTest::addColumn<Date>("end");
+    QTest::addColumn<bool>("allDay");
+    QTest::addColumn<QString>("timeZone");
+    QTest::addColumn<int>("availability");
+
+    QTest::newRow("floating reads in the user's zone")
+        << "floating.ics" << berlin(2025, 3, 10, 9) << berlin(2025, 3, 10, 10) << false << QString() << int(Availability::Busy);
+    QTest::newRow("zone with VTIMEZONE") << "zoned.ics" << utc(2025, 3, 10, 13) << utc(2025, 3, 10, 14, 30) << false
+                                         << QStringLiteral("America/New_York") << int(Availability::Busy);
+    QTest::newRow("zone only the file defines") << "custom-zone.ics" << utc(2025, 3, 10, 3, 30) << utc(2025, 3, 10, 4) << false
+                                                << QStringLiteral("Example Office Time") << int(Availability::Busy);
+    QTest::newRow("all-day, DTEND exclusive") << "all-day.ics" << berlin(2025, 3, 10) << berlin(2025, 3, 13) << true << QString()
+                                              << int(Availability::Free);
+    QTest::newRow("out of office") << "foreign.ics" << utc(2025, 3, 12, 13) << utc(2025, 3, 12, 14) << false << QStringLiteral("UTC")
+                                   << int(Availability::Unavailable);
+}
+
+void StoreTest::rangeQueryReadsFixtureTimes()
+{
+    QFETCH(QString, fixture);
+    QFETCH(Date, start);
+    QFETCH(Date, end);
+    QFETCH(bool, allDay);
+    QFETCH(QString, timeZone);
+    QFETCH(int, availability);
+
+    StoreFixture tree;
+    tree.putFixture(fixture);
+    const QList<EventPtr> events = tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1));
+    QCOMPARE(events.size(), 1);
+    const EventPtr &event = events.first();
+    QCOMPARE(event->startDate(), start);
+    QCOMPARE(event->endDate(), end);
+    QCOMPARE(event->isAllDay(), allDay);
+    QCOMPARE(event->timeZone(), timeZone);
+    QCOMPARE(int(event->availability()), availability);
+    QCOMPARE(event->occurrenceDate(), start);
+    QVERIFY(!event->isDetached());
+
+    // A range that ends where the event starts does not hold it.
+    QVERIFY(tree.store().events(start.addingSeconds(-3600), start).isEmpty());
+}
+
+void StoreTest::rangeQueryOrdersByStartUidAndOccurrence()
+{
+    StoreFixture tree;
+    const StoreCalendar calendar = tree.calendar();
+    const auto event = [](const char *uid, const char *start) {
+        return QByteArrayLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\nBEGIN:VEVENT\r\nUID:") + uid
+            + QByteArrayLiteral("\r\nDTSTART:") + start + QByteArrayLiteral("\r\nDURATION:PT1H\r\nSUMMARY:x\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    };
+    tree.put(calendar, QStringLiteral("c.ics"), event("c", "20250310T100000Z"));
+    tree.put(calendar, QStringLiteral("b.ics"), event("b", "20250310T090000Z"));
+    tree.put(calendar, QStringLiteral("a.ics"), event("a", "20250310T100000Z"));
+    QStringList order;
+    for (const EventPtr &found : tree.store().events(utc(2025, 3, 10), utc(2025, 3, 11)))
+        order.append(found->externalIdentifier());
+    QCOMPARE(order, (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
+}
+
+void StoreTest::seriesExpandWithExceptionsAndOverrides()
+{
+    StoreFixture tree;
+    tree.putFixture(QStringLiteral("weekly-exdate.ics"));
+    const QList<EventPtr> events = tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1));
+    QList<Date> starts;
+    for (const EventPtr &event : events)
+        starts.append(*event->startDate());
+    // 17 March is excluded; 24 March moved to Tuesday afternoon.
+    QCOMPARE(starts, (QList<Date>{berlin(2025, 3, 3, 10), berlin(2025, 3, 10, 10), berlin(2025, 3, 25, 14), berlin(2025, 3, 31, 10)}));
+    const EventPtr &moved = events.at(2);
+    QVERIFY(moved->isDetached());
+    QCOMPARE(moved->title(), QStringLiteral("Weekly planning (moved)"));
+    QCOMPARE(moved->occurrenceDate(), berlin(2025, 3, 24, 10));
+    QVERIFY(!events.at(1)->isDetached());
+    QCOMPARE(events.at(1)->alarms().size(), 1);
+    QCOMPARE(events.at(1)->alarms().first().relativeOffset, -900.0);
+    QVERIFY(events.at(1)->hasRecurrenceRules());
+}
+
+void StoreTest::identitiesOfSeriesOccurrencesAndCopies()
+{
+    StoreFixture tree;
+    tree.putFixture(QStringLiteral("weekly-exdate.ics"));
+    const QList<EventPtr> events = tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1));
+    const EventPtr &first = events.at(0);
+    const EventPtr &moved = events.at(2);
+    QCOMPARE(first->externalIdentifier(), QStringLiteral("weekly-planning@example.com"));
+    QCOMPARE(moved->externalIdentifier(), first->externalIdentifier());
+    QCOMPARE(moved->eventIdentifier(), first->eventIdentifier());
+    QCOMPARE(first->calendarItemIdentifier(), tree.calendar().identifier + QStringLiteral("/weekly-exdate.ics"));
+    QVERIFY(moved->calendarItemIdentifier() != first->calendarItemIdentifier());
+
+    // Look-ups by each identity.
+    const EventPtr series = tree.store().event(first->eventIdentifier());
+    QVERIFY(series);
+    QCOMPARE(series->startDate(), berlin(2025, 3, 3, 10));
+    const CalendarItemPtr detached = tree.store().calendarItem(moved->calendarItemIdentifier());
+    QVERIFY(detached);
+    QCOMPARE(detached->title(), moved->title());
+
+    // A copy in a second calendar shares the UID; both are found, in calendar order.
+    StoreCalendar second = StoreCalendar::create(EntityType::Event, tree.store().sources().first());
+    second.title = QStringLiteral("Second");
+    second.order = 5;
+    QVERIFY(tree.store().saveCalendar(second));
+    tree.put(second, QStringLiteral("copy.ics"), StoreFixture::fixture(QStringLiteral("weekly-exdate.ics")));
+    const QList<CalendarItemPtr> copies = tree.store().calendarItems(first->externalIdentifier());
+    QCOMPARE(copies.size(), 2);
+    QCOMPARE(copies.at(0)->calendar()->identifier, tree.calendar().identifier);
+    QCOMPARE(copies.at(1)->calendar()->identifier, second.identifier);
+    QVERIFY(tree.store().calendarItems(QStringLiteral("nobody")).isEmpty());
+}
+
+void StoreTest::remindersCarryDateOnlyDue()
+{
+    StoreFixture tree;
+    tree.putFixture(QStringLiteral("todo-date-due.ics"), EntityType::Reminder);
+    const QList<ReminderPtr> reminders = QCoro::waitFor(tree.store().reminders());
+    QCOMPARE(reminders.size(), 1);
+    const ReminderPtr &reminder = reminders.first();
+    QCOMPARE(reminder->title(), QStringLiteral("Submit Quebec Income Tax Return for 2024"));
+    QCOMPARE(reminder->dueDateComponents(), DateComponents::dateOnly(2025, 4, 15));
+    QVERIFY(!reminder->isCompleted());
+    QCOMPARE(reminder->priority(), 1);
+    QCOMPARE(reminder->creationDate(), utc(2025, 3, 13, 12, 34).addingSeconds(32));
+    // Reminders are not events.
+    QVERIFY(tree.store().events(berlin(2025, 1, 1), berlin(2026, 1, 1)).isEmpty());
+}
+
+void StoreTest::unparsableFileIsSkippedAndReported()
+{
+    StoreFixture tree;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("broken.ics: not an iCalendar object")));
+    tree.putFixture(QStringLiteral("broken.ics"));
+    tree.putFixture(QStringLiteral("floating.ics"));
+    QCOMPARE(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 1);
+    const QList<StoreIssue> issues = tree.store().issues();
+    QCOMPARE(issues.size(), 1);
+    QVERIFY(issues.first().path.endsWith(QStringLiteral("/broken.ics")));
+    QVERIFY(issues.first().skipped);
+    QCOMPARE(tree.read(tree.calendar(), QStringLiteral("broken.ics")), StoreFixture::fixture(QStringLiteral("broken.ics")));
+}
+
+void StoreTest::externalEditIsSeenAndSignalled()
+{
+    StoreFixture tree;
+    QVERIFY(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1)).isEmpty());
+    QSignalSpy changed(&tree.store(), &EventStore::changed);
+    // Another program writes atomically, as vdir tools do.
+    QVERIFY(writeFileDurably(tree.folderOf(tree.calendar()) + QStringLiteral("/floating.ics"),
+                             StoreFixture::fixture(QStringLiteral("floating.ics"))));
+    QVERIFY(changed.wait(2000));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 1);
+}
+
+void StoreTest::inPlaceRewriteInRangeIsSeen()
+{
+    StoreFixture tree;
+    tree.putFixture(QStringLiteral("floating.ics"));
+    QCOMPARE(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1)).first()->title(), QStringLiteral("Floating breakfast"));
+    QByteArray bytes = StoreFixture::fixture(QStringLiteral("floating.ics"));
+    bytes.replace("Floating breakfast", "Floating brunch");
+    tree.put(tree.calendar(), QStringLiteral("floating.ics"), bytes);
+    QCOMPARE(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1)).first()->title(), QStringLiteral("Floating brunch"));
+}
+
+void StoreTest::burstIsOneReportAndWatchFollowsRenames()
+{
+    StoreFixture tree;
+    auto store = tree.open(200);
+    const StoreCalendar calendar = tree.calendar();
+    QVERIFY(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)).isEmpty());
+    QSignalSpy changed(store.get(), &EventStore::changed);
+    const QString folder = tree.folderOf(calendar);
+    for (const QString &name : {QStringLiteral("floating.ics"), QStringLiteral("zoned.ics"), QStringLiteral("all-day.ics")})
+        QVERIFY(writeFileDurably(folder + QLatin1Char('/') + name, StoreFixture::fixture(name)));
+    QVERIFY(changed.wait(2000));
+    QTest::qWait(300);
+    QCOMPARE(changed.size(), 1);
+
+    // Another program renames the collection folder; the store keeps watching it there.
+    const QString renamed = QFileInfo(folder).absolutePath() + QStringLiteral("/renamed");
+    QVERIFY(QDir().rename(folder, renamed));
+    QVERIFY(changed.wait(2000));
+    QCOMPARE(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 3);
+    QCOMPARE(store->calendar(calendar.identifier)->title, calendar.title);
+    QVERIFY(writeFileDurably(renamed + QStringLiteral("/custom-zone.ics"), StoreFixture::fixture(QStringLiteral("custom-zone.ics"))));
+    QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 3, 2000);
+    QCOMPARE(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 4);
+}
+
+void StoreTest::metadataFilesGiveTitleColourAndOrder()
+{
+    StoreFixture tree;
+    StoreCalendar calendar = tree.calendar();
+    const QString folder = tree.folderOf(calendar);
+    QVERIFY(writeFileDurably(folder + QStringLiteral("/displayname"), "Family\n"));
+    QVERIFY(writeFileDurably(folder + QStringLiteral("/color"), "#12AB34\n"));
+    QVERIFY(writeFileDurably(folder + QStringLiteral("/order"), "7\n"));
+    tree.store().refreshSources();
+    calendar = *tree.store().calendar(calendar.identifier);
+    QCOMPARE(calendar.title, QStringLiteral("Family"));
+    QCOMPARE(calendar.color, QColor(QStringLiteral("#12AB34")));
+    QCOMPARE(calendar.order, 7);
+
+    calendar.title = QStringLiteral("Home");
+    calendar.color = QColor(QStringLiteral("#FF0000"));
+    QVERIFY(tree.store().saveCalendar(calendar));
+    QFile color(folder + QStringLiteral("/color"));
+    QVERIFY(color.open(QIODevice::ReadOnly));
+    QCOMPARE(color.readAll().trimmed(), QByteArray("#FF0000"));
+    QCOMPARE(tree.open()->calendar(calendar.identifier)->title, QStringLiteral("Home"));
+}
+
+void StoreTest::collectionWithoutMetadataGetsStableIdentifier()
+{
+    StoreFixture tree;
+    (void)tree.store().sources();
+    const QString account = QFileInfo(tree.folderOf(tree.calendar())).absolutePath();
+    // A collection made by a sync tool: items only, tasks in it.
+    QVERIFY(QDir().mkpath(account + QStringLiteral("/synced")));
+    QFile todo(account + QStringLiteral("/synced/task.ics"));
+    QVERIFY(todo.open(QIODevice::WriteOnly));
+    todo.write(StoreFixture::fixture(QStringLiteral("todo-date-due.ics")));
+    todo.close();
+    tree.store().refreshSources();
+    const QList<StoreCalendar> lists = tree.store().calendars(EntityType::Reminder);
+    QCOMPARE(lists.size(), 2);
+    const auto synced = std::find_if(lists.begin(), lists.end(), [](const StoreCalendar &list) { return list.title == QStringLiteral("synced"); });
+    QVERIFY(synced != lists.end());
+    QCOMPARE(tree.open()->calendar(synced->identifier)->title, QStringLiteral("synced"));
+    QCOMPARE(QCoro::waitFor(tree.store().reminders({synced->identifier})).size(), 1);
+}
+
+TALVOR_TEST_MAIN(StoreTest)
+#include "tst_store.moc"

@@ -1,0 +1,540 @@
+#include "platform/eventstore/EventStore.h"
+#include "tests/platform/eventstore/StoreFixture.h"
+#include "tests/support/TestMain.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+using namespace talvor;
+using namespace talvor::test;
+
+namespace {
+
+QList<Date> starts(const QList<EventPtr> &events)
+{
+    QList<Date> result;
+    for (const EventPtr &event : events)
+        result.append(*event->startDate());
+    return result;
+}
+
+EventPtr firstEvent(EventStore &store, Date from, Date to)
+{
+    const QList<EventPtr> events = store.events(from, to);
+    return events.isEmpty() ? nullptr : events.first();
+}
+
+} // namespace
+
+// Saves and removals through the real store: what reaches the files and what is refused.
+class WritesTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void newItemsAreWrittenAndReadBack();
+    void saveAppliesOnlyChangedPropertiesOntoTheFileAsItIsNow();
+    void saveRefusesWhenTheSamePropertyChangedOnDisk();
+    void unmodelledPropertiesSurviveASave();
+    void thisEventRemovalExcludesTheOccurrence();
+    void thisEventSaveDetachesTheOccurrence();
+    void futureEventsSplitKeepsBothHalves_data();
+    void futureEventsSplitKeepsBothHalves();
+    void futureEventsFromTheFirstOccurrenceMovesTheSeries();
+    void futureEventsRemovalEndsTheSeries();
+    void reminderMovedToAnotherListKeepsItsUid();
+    void refusedWrites_data();
+    void refusedWrites();
+    void fileNamesNeverLeaveTheCollection();
+    void damagedFileIsNeverRewritten();
+    void heldBackChangesWaitForCommitAndResetDropsThem();
+    void storesOverOneTreeSeeEachOther();
+    void calendarsAreCreatedAndRemovedWithoutLoss();
+    void defaultCalendarIsKept();
+};
+
+void WritesTest::newItemsAreWrittenAndReadBack()
+{
+    StoreFixture tree;
+    EventStore &store = tree.store();
+    EventPtr event = store.newEvent();
+    event->setCalendar(tree.calendar());
+    event->setTitle(QStringLiteral("Dentist"));
+    event->setStartDate(berlin(2025, 3, 20, 15));
+    event->setEndDate(berlin(2025, 3, 20, 16));
+    event->setTimeZone(QStringLiteral("Europe/Berlin"));
+    event->setAlarms({Alarm::relative(-1800)});
+    QVERIFY(store.saveEvent(event, Span::ThisEvent));
+    QVERIFY(!event->isNew());
+    QCOMPARE(event->calendarItemIdentifier(), tree.calendar().identifier + QLatin1Char('/') + event->externalIdentifier() + QStringLiteral(".ics"));
+    QCOMPARE(event->creationDate(), tree.clock().now());
+    QCOMPARE(event->lastModifiedDate(), tree.clock().now());
+    QVERIFY(tree.read(tree.calendar(), event->externalIdentifier() + QStringLiteral(".ics")).contains("DTSTART;TZID=Europe/Berlin:20250320T150000"));
+
+    auto reader = tree.open();
+    const EventPtr read = firstEvent(*reader, berlin(2025, 3, 20), berlin(2025, 3, 21));
+    QVERIFY(read);
+    QCOMPARE(read->title(), QStringLiteral("Dentist"));
+    QCOMPARE(read->startDate(), berlin(2025, 3, 20, 15));
+    QCOMPARE(read->timeZone(), QStringLiteral("Europe/Berlin"));
+    QCOMPARE(read->alarms().size(), 1);
+    QVERIFY(read->alarms().first().isPlain());
+
+    // A later save bumps the modification date.
+    tree.clock().advance(60);
+    read->setLocation(QStringLiteral("Main street 1"));
+    QVERIFY(reader->saveEvent(read, Span::ThisEvent));
+    QCOMPARE(read->lastModifiedDate(), tree.clock().now());
+    QCOMPARE(read->creationDate(), event->creationDate());
+
+    ReminderPtr reminder = store.newReminder();
+    reminder->setCalendar(tree.calendar(EntityType::Reminder));
+    reminder->setTitle(QStringLiteral("Buy milk"));
+    reminder->setDueDateComponents(DateComponents::floatingMinute(berlin(2025, 3, 21, 10, 30)));
+    QVERIFY(store.saveReminder(reminder));
+    reminder->setCompleted(true);
+    QVERIFY(store.saveReminder(reminder));
+    const QList<ReminderPtr> reminders = QCoro::waitFor(tree.open()->reminders());
+    QCOMPARE(reminders.size(), 1);
+    QCOMPARE(reminders.first()->dueDateComponents()->hour, 10);
+    QCOMPARE(reminders.first()->dueDateComponents()->minute, 30);
+    QVERIFY(!reminders.first()->dueDateComponents()->second);
+    QVERIFY(!reminders.first()->dueDateComponents()->timeZoneIdentifier);
+    QVERIFY(reminders.first()->isCompleted());
+    QCOMPARE(reminders.first()->completionDate(), tree.clock().now());
+}
+
+void WritesTest::saveAppliesOnlyChangedPropertiesOntoTheFileAsItIsNow()
+{
+    StoreFixture tree;
+    const QString name = tree.putFixture(QStringLiteral("floating.ics"));
+    const EventPtr event = firstEvent(tree.store(), berlin(2025, 3, 10), berlin(2025, 3, 11));
+    // Another program changes the notes after we read the event.
+    QByteArray changed = tree.read(tree.calendar(), name);
+    changed.replace("Held at nine wherever you are.", "Bring croissants.");
+    tree.put(tree.calendar(), name, changed);
+
+    event->setTitle(QStringLiteral("Breakfast"));
+    event->setStartDate(berlin(2025, 3, 10, 8));
+    event->setEndDate(berlin(2025, 3, 10, 9));
+    QVERIFY(tree.store().saveEvent(event, Span::ThisEvent));
+    QCOMPARE(event->notes(), QStringLiteral("Bring croissants."));
+    const EventPtr read = firstEvent(*tree.open(), berlin(2025, 3, 10), berlin(2025, 3, 11));
+    QCOMPARE(read->title(), QStringLiteral("Breakfast"));
+    QCOMPARE(read->notes(), QStringLiteral("Bring croissants."));
+    QCOMPARE(read->startDate(), berlin(2025, 3, 10, 8));
+    QCOMPARE(read->timeZone(), QString());
+    QVERIFY(tree.read(tree.calendar(), name).contains("DTSTART:20250310T080000"));
+}
+
+void WritesTest::saveRefusesWhenTheSamePropertyChangedOnDisk()
+{
+    StoreFixture tree;
+    const QString name = tree.putFixture(QStringLiteral("floating.ics"));
+    const EventPtr event = firstEvent(tree.store(), berlin(2025, 3, 10), berlin(2025, 3, 11));
+    QByteArray theirs = tree.read(tree.calendar(), name);
+    theirs.replace("Floating breakfast", "Their title");
+    tree.put(tree.calendar(), name, theirs);
+
+    event->setTitle(QStringLiteral("Our title"));
+    const auto saved = tree.store().saveEvent(event, Span::ThisEvent);
+    QVERIFY(!saved);
+    QCOMPARE(saved.error().code, StoreError::Code::ChangedOnDisk);
+    QVERIFY(saved.error().description().contains(name));
+    QCOMPARE(tree.read(tree.calendar(), name), theirs);
+
+    // Setting the value the file already has is no conflict.
+    event->setTitle(QStringLiteral("Their title"));
+    QVERIFY(tree.store().saveEvent(event, Span::ThisEvent));
+}
+
+void WritesTest::unmodelledPropertiesSurviveASave()
+{
+    StoreFixture tree;
+    const QString source = QFileInfo(tree.folderOf(tree.calendar())).absolutePath() + QStringLiteral("/source.json");
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    json.insert(QStringLiteral("addresses"), QJsonArray{QStringLiteral("me@example.com")});
+    QVERIFY(writeFileDurably(source, QJsonDocument(json).toJson()));
+    tree.store().refreshSources();
+
+    const QString name = tree.putFixture(QStringLiteral("foreign.ics"));
+    const EventPtr event = firstEvent(tree.store(), utc(2025, 3, 12), utc(2025, 3, 13));
+    QCOMPARE(event->attendees().size(), 3);
+    QCOMPARE(event->attendees().at(0).status, ParticipantStatus::Pending);
+    QCOMPARE(event->attendees().at(0).role, ParticipantRole::Optional);
+    QCOMPARE(event->attendees().at(1).status, ParticipantStatus::Accepted);
+    QVERIFY(event->attendees().at(1).isCurrentUser);
+    QCOMPARE(event->attendees().at(2).type, ParticipantType::Room);
+    QCOMPARE(event->attendees().at(2).status, ParticipantStatus::Tentative);
+    QCOMPARE(event->organizer()->name, QStringLiteral("Boss"));
+    QCOMPARE(event->structuredLocation()->title, QStringLiteral("Office"));
+    QCOMPARE(event->structuredLocation()->radius, 70.0);
+    QCOMPARE(event->structuredLocation()->geo->latitude, 37.386013);
+    QCOMPARE(event->alarms().size(), 2);
+    QCOMPARE(event->alarms().at(0).type, AlarmType::Audio);
+    QCOMPARE(event->alarms().at(0).absoluteDate, utc(2025, 3, 12, 12, 45));
+    QCOMPARE(event->alarms().at(0).soundName, QStringLiteral("ftp://example.com/pub/sounds/bell-01.aud"));
+    QCOMPARE(event->alarms().at(1).type, AlarmType::Email);
+    QVERIFY(event->alarms().at(1).relativeToEnd);
+    QVERIFY(!event->alarms().at(1).isPlain());
+
+    // Move the event and the audio alarm with it; everything else stays.
+    event->setStartDate(utc(2025, 3, 12, 14));
+    event->setEndDate(utc(2025, 3, 12, 15));
+    QList<Alarm> alarms = event->alarms();
+    alarms[0].absoluteDate = utc(2025, 3, 12, 13, 45);
+    event->setAlarms(alarms);
+    QVERIFY(tree.store().saveEvent(event, Span::ThisEvent));
+
+    const QByteArray written = tree.read(tree.calendar(), name);
+    for (const char *kept : {"X-WR-CALNAME:Work", "CLASS:PRIVATE", "CATEGORIES:WORK", "CATEGORIES:REVIEW", "X-OTHER-COLOR:teal",
+                             "ATTACH;FMTTYPE=application/pdf:https://example.com/agenda.pdf", "X-OTHER-FLAG=1",
+                             "X-OTHER-ALARM-ID:7", "ATTACH;FMTTYPE=audio/basic:ftp://example.com/pub/sounds/bell-01.aud",
+                             "X-APPLE-STRUCTURED-LOCATION", "GEO:", "PARTSTAT=DELEGATED", "DESCRIPTION:Write the minutes.",
+                             "X-MICROSOFT-CDO-BUSYSTATUS:OOF"})
+        QVERIFY2(written.contains(kept), kept);
+    QVERIFY(written.contains("SEQUENCE:3"));
+    const EventPtr read = firstEvent(*tree.open(), utc(2025, 3, 12), utc(2025, 3, 13));
+    QCOMPARE(read->startDate(), utc(2025, 3, 12, 14));
+    QCOMPARE(read->alarms().at(0).absoluteDate, utc(2025, 3, 12, 13, 45));
+    QCOMPARE(read->alarms().at(1), event->alarms().at(1));
+    QCOMPARE(read->attendees(), event->attendees());
+    QCOMPARE(read->availability(), Availability::Unavailable);
+}
+
+void WritesTest::thisEventRemovalExcludesTheOccurrence()
+{
+    StoreFixture tree;
+    const QString name = tree.putFixture(QStringLiteral("weekly-exdate.ics"));
+    const QList<EventPtr> events = tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1));
+    QVERIFY(tree.store().removeEvent(events.at(1), Span::ThisEvent));
+    QVERIFY(events.at(1)->isNew());
+    // The detached occurrence goes the same way.
+    QVERIFY(tree.store().removeEvent(events.at(2), Span::ThisEvent));
+    const QList<Date> expected{berlin(2025, 3, 3, 10), berlin(2025, 3, 31, 10)};
+    QCOMPARE(starts(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1))), expected);
+    QCOMPARE(starts(tree.open()->events(berlin(2025, 3, 1), berlin(2025, 4, 1))), expected);
+    const QByteArray written = tree.read(tree.calendar(), name);
+    QVERIFY(written.contains("EXDATE;TZID=Europe/Berlin:20250310T100000"));
+    QVERIFY(!written.contains("RECURRENCE-ID"));
+}
+
+void WritesTest::thisEventSaveDetachesTheOccurrence()
+{
+    StoreFixture tree;
+    const QString name = tree.putFixture(QStringLiteral("weekly-exdate.ics"));
+    const EventPtr second = tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1)).at(1);
+    second->setStartDate(berlin(2025, 3, 10, 12));
+    second->setEndDate(berlin(2025, 3, 10, 13));
+    second->setTitle(QStringLiteral("Planning at noon"));
+    QVERIFY(tree.store().saveEvent(second, Span::ThisEvent));
+    QVERIFY(second->isDetached());
+    QCOMPARE(second->occurrenceDate(), berlin(2025, 3, 10, 10));
+
+    const QList<EventPtr> events = tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1));
+    QCOMPARE(starts(events), (QList<Date>{berlin(2025, 3, 3, 10), berlin(2025, 3, 10, 12), berlin(2025, 3, 25, 14), berlin(2025, 3, 31, 10)}));
+    QCOMPARE(events.at(1)->title(), QStringLiteral("Planning at noon"));
+    QCOMPARE(events.at(1)->alarms().size(), 1);
+    QCOMPARE(events.at(0)->title(), QStringLiteral("Weekly planning"));
+    QVERIFY(tree.read(tree.calendar(), name).contains("RECURRENCE-ID;TZID=Europe/Berlin:20250310T100000"));
+
+    // A change of the rules is not a change of one occurrence.
+    events.at(3)->setRecurrenceRules({});
+    QCOMPARE(tree.store().saveEvent(events.at(3), Span::ThisEvent).error().code, StoreError::Code::InvalidSpan);
+}
+
+void WritesTest::futureEventsSplitKeepsBothHalves_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<Date>("to");
+    QTest::addColumn<int>("split");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+
+    QTest::newRow("daily for ten occurrences") << "daily-count.ics" << berlin(2025, 10, 1) << 4 << 4 << 6;
+    QTest::newRow("daily until a date") << "daily-until.ics" << berlin(2025, 10, 1) << 2 << 2 << 3;
+    QTest::newRow("weekly with exception and override") << "weekly-exdate.ics" << berlin(2025, 4, 1) << 1 << 1 << 3;
+}
+
+void WritesTest::futureEventsSplitKeepsBothHalves()
+{
+    QFETCH(QString, fixture);
+    QFETCH(Date, to);
+    QFETCH(int, split);
+    QFETCH(int, before);
+    QFETCH(int, after);
+
+    StoreFixture tree;
+    tree.putFixture(fixture);
+    const Date from = berlin(2025, 3, 1);
+    const QList<EventPtr> original = tree.store().events(from, to);
+    QCOMPARE(original.size(), before + after);
+    const QString oldUid = original.first()->externalIdentifier();
+    const EventPtr pivot = original.at(split);
+    pivot->setTitle(QStringLiteral("Renamed from here"));
+    QVERIFY(tree.store().saveEvent(pivot, Span::FutureEvents));
+    QVERIFY(pivot->externalIdentifier() != oldUid);
+
+    const QList<EventPtr> events = tree.open()->events(from, to);
+    QCOMPARE(starts(events), starts(original));
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        const bool later = i >= split;
+        QCOMPARE(events.at(i)->externalIdentifier() == oldUid, !later);
+        if (!events.at(i)->isDetached())
+            QCOMPARE(events.at(i)->title() == QStringLiteral("Renamed from here"), later);
+    }
+    QCOMPARE(tree.files(tree.calendar()).size(), 2);
+}
+
+void WritesTest::futureEventsFromTheFirstOccurrenceMovesTheSeries()
+{
+    StoreFixture tree;
+    tree.putFixture(QStringLiteral("weekly-exdate.ics"));
+    const EventPtr first = tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1)).first();
+    first->setStartDate(berlin(2025, 3, 3, 11));
+    first->setEndDate(berlin(2025, 3, 3, 12));
+    QVERIFY(tree.store().saveEvent(first, Span::FutureEvents));
+    QCOMPARE(first->externalIdentifier(), QStringLiteral("weekly-planning@example.com"));
+    // The exception and the override follow the series' new hour.
+    QCOMPARE(starts(tree.open()->events(berlin(2025, 3, 1), berlin(2025, 4, 1))),
+             (QList<Date>{berlin(2025, 3, 3, 11), berlin(2025, 3, 10, 11), berlin(2025, 3, 25, 14), berlin(2025, 3, 31, 11)}));
+}
+
+void WritesTest::futureEventsRemovalEndsTheSeries()
+{
+    StoreFixture tree;
+    const QString name = tree.putFixture(QStringLiteral("weekly-exdate.ics"));
+    const QList<EventPtr> events = tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1));
+    QVERIFY(tree.store().removeEvent(events.at(1), Span::FutureEvents));
+    QCOMPARE(starts(tree.open()->events(berlin(2025, 1, 1), berlin(2026, 1, 1))), QList<Date>{berlin(2025, 3, 3, 10)});
+    QVERIFY(tree.read(tree.calendar(), name).contains("UNTIL=20250310T085959Z"));
+
+    // An object read before the series changed is refused; read again, it goes with the whole series.
+    QCOMPARE(tree.store().removeEvent(events.at(0), Span::FutureEvents).error().code, StoreError::Code::ChangedOnDisk);
+    QVERIFY(tree.store().removeEvent(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1)).first(), Span::FutureEvents));
+    QVERIFY(tree.files(tree.calendar()).isEmpty());
+}
+
+void WritesTest::reminderMovedToAnotherListKeepsItsUid()
+{
+    StoreFixture tree;
+    const QString name = tree.putFixture(QStringLiteral("todo-date-due.ics"), EntityType::Reminder);
+    StoreCalendar errands = StoreCalendar::create(EntityType::Reminder, tree.store().sources().first());
+    errands.title = QStringLiteral("Errands");
+    QVERIFY(tree.store().saveCalendar(errands));
+
+    const ReminderPtr reminder = QCoro::waitFor(tree.store().reminders()).first();
+    const QString uid = reminder->externalIdentifier();
+    reminder->setCalendar(errands);
+    reminder->setCompleted(true);
+    QVERIFY(tree.store().saveReminder(reminder));
+    QCOMPARE(reminder->externalIdentifier(), uid);
+    QCOMPARE(reminder->calendar()->identifier, errands.identifier);
+    QVERIFY(tree.files(tree.calendar(EntityType::Reminder)).isEmpty());
+    QCOMPARE(tree.files(errands), QStringList{name});
+    QVERIFY(tree.read(errands, name).contains("CATEGORIES:FINANCE"));
+
+    const QList<ReminderPtr> moved = QCoro::waitFor(tree.open()->reminders({errands.identifier}));
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(moved.first()->externalIdentifier(), uid);
+    QVERIFY(moved.first()->isCompleted());
+}
+
+void WritesTest::refusedWrites_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("no calendar") << "no calendar" << int(StoreError::Code::NoCalendar);
+    QTest::newRow("read-only calendar") << "read-only" << int(StoreError::Code::CalendarReadOnly);
+    QTest::newRow("no start date") << "no start" << int(StoreError::Code::NoStartDate);
+    QTest::newRow("no end date") << "no end" << int(StoreError::Code::NoEndDate);
+    QTest::newRow("end before start") << "inverted" << int(StoreError::Code::DatesInverted);
+    QTest::newRow("object of another store") << "other store" << int(StoreError::Code::ObjectOfAnotherStore);
+    QTest::newRow("reminder in an event calendar") << "wrong kind" << int(StoreError::Code::CalendarDoesNotAllowReminders);
+    QTest::newRow("unknown time zone") << "zone" << int(StoreError::Code::UnknownTimeZone);
+}
+
+void WritesTest::refusedWrites()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, code);
+
+    StoreFixture tree;
+    const StoreCalendar calendar = tree.calendar();
+    auto other = tree.open();
+    EventPtr event = (kind == QLatin1String("other store") ? *other : tree.store()).newEvent();
+    event->setTitle(QStringLiteral("x"));
+    event->setCalendar(calendar);
+    event->setStartDate(berlin(2025, 3, 10, 9));
+    event->setEndDate(berlin(2025, 3, 10, 10));
+    if (kind == QLatin1String("no calendar"))
+        event = tree.store().newEvent();
+    if (kind == QLatin1String("no start"))
+        event->setStartDate(std::nullopt);
+    if (kind == QLatin1String("no end"))
+        event->setEndDate(std::nullopt);
+    if (kind == QLatin1String("inverted"))
+        event->setEndDate(berlin(2025, 3, 10, 8));
+    if (kind == QLatin1String("zone"))
+        event->setTimeZone(QStringLiteral("Mars/Olympus_Mons"));
+    if (kind == QLatin1String("read-only")) {
+        const QString file = tree.folderOf(calendar) + QStringLiteral("/calendar.json");
+        QFile json(file);
+        QVERIFY(json.open(QIODevice::ReadOnly));
+        QJsonObject object = QJsonDocument::fromJson(json.readAll()).object();
+        object.insert(QStringLiteral("readOnly"), true);
+        QVERIFY(writeFileDurably(file, QJsonDocument(object).toJson()));
+        tree.store().refreshSources();
+        QVERIFY(!tree.store().calendar(calendar.identifier)->allowsContentModifications);
+    }
+    Result<void, StoreError> result;
+    if (kind == QLatin1String("wrong kind")) {
+        ReminderPtr reminder = tree.store().newReminder();
+        reminder->setCalendar(calendar);
+        result = tree.store().saveReminder(reminder);
+    } else {
+        result = tree.store().saveEvent(event, Span::ThisEvent);
+    }
+    QVERIFY(!result);
+    QCOMPARE(int(result.error().code), code);
+    QCOMPARE(result.error().domain(), QStringLiteral("TalvorEventStore"));
+    QVERIFY(!result.error().description().isEmpty());
+    QVERIFY(tree.files(calendar).isEmpty());
+}
+
+void WritesTest::fileNamesNeverLeaveTheCollection()
+{
+    StoreFixture tree;
+    const StoreCalendar list = tree.calendar(EntityType::Reminder);
+    const QStringList uids{QStringLiteral("../../escape"), QStringLiteral("/etc/passwd"), QStringLiteral(".hidden"),
+                           QStringLiteral("ok-uid@example.com")};
+    for (qsizetype i = 0; i < uids.size(); ++i) {
+        QByteArray bytes = StoreFixture::fixture(QStringLiteral("todo-date-due.ics"));
+        bytes.replace("UID:20070313T123432Z-456553@example.com", "UID:" + uids.at(i).toUtf8());
+        tree.put(list, QStringLiteral("foreign-%1.ics").arg(i), bytes);
+    }
+    // Removed and saved again, each item gets a file named after its UID.
+    for (const ReminderPtr &reminder : QCoro::waitFor(tree.store().reminders())) {
+        QVERIFY(tree.store().removeReminder(reminder));
+        QVERIFY(tree.store().saveReminder(reminder));
+    }
+    const QStringList files = tree.files(list);
+    QCOMPARE(files.size(), 4);
+    QVERIFY(files.contains(QStringLiteral("ok-uid@example.com.ics")));
+    for (const QString &file : files)
+        QVERIFY(file == QStringLiteral("ok-uid@example.com.ics") || QRegularExpression(QStringLiteral("^[0-9a-f]{64}\\.ics$")).match(file).hasMatch());
+    QStringList found;
+    for (const ReminderPtr &reminder : QCoro::waitFor(tree.open()->reminders()))
+        found.append(reminder->externalIdentifier());
+    found.sort();
+    QStringList expected = uids;
+    expected.sort();
+    QCOMPARE(found, expected);
+    QVERIFY(QDir(tree.root()).entryList({QStringLiteral("*.ics")}, QDir::Files).isEmpty());
+}
+
+void WritesTest::damagedFileIsNeverRewritten()
+{
+    StoreFixture tree;
+    QByteArray bytes = StoreFixture::fixture(QStringLiteral("floating.ics"));
+    bytes.replace("SUMMARY:", "THIS LINE HAS NO COLON\r\nSUMMARY:");
+    tree.put(tree.calendar(), QStringLiteral("damaged.ics"), bytes);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("damaged.ics: parts of the file could not be read")));
+    const EventPtr event = firstEvent(tree.store(), berlin(2025, 3, 10), berlin(2025, 3, 11));
+    QVERIFY(event);
+    QCOMPARE(tree.store().issues().size(), 1);
+    QVERIFY(!tree.store().issues().first().skipped);
+    event->setTitle(QStringLiteral("changed"));
+    QCOMPARE(tree.store().saveEvent(event, Span::ThisEvent).error().code, StoreError::Code::FileDamaged);
+    QCOMPARE(tree.store().removeEvent(event, Span::ThisEvent).error().code, StoreError::Code::FileDamaged);
+    QCOMPARE(tree.read(tree.calendar(), QStringLiteral("damaged.ics")), bytes);
+}
+
+void WritesTest::heldBackChangesWaitForCommitAndResetDropsThem()
+{
+    StoreFixture tree;
+    tree.putFixture(QStringLiteral("floating.ics"));
+    const EventPtr event = firstEvent(tree.store(), berlin(2025, 3, 10), berlin(2025, 3, 11));
+    event->setTitle(QStringLiteral("Held back"));
+    QVERIFY(tree.store().saveEvent(event, Span::ThisEvent, false));
+    QCOMPARE(firstEvent(*tree.open(), berlin(2025, 3, 10), berlin(2025, 3, 11))->title(), QStringLiteral("Floating breakfast"));
+    QVERIFY(tree.store().commit());
+    QCOMPARE(firstEvent(*tree.open(), berlin(2025, 3, 10), berlin(2025, 3, 11))->title(), QStringLiteral("Held back"));
+
+    event->setTitle(QStringLiteral("Dropped"));
+    QVERIFY(tree.store().saveEvent(event, Span::ThisEvent, false));
+    tree.store().reset();
+    QVERIFY(tree.store().commit());
+    QCOMPARE(firstEvent(tree.store(), berlin(2025, 3, 10), berlin(2025, 3, 11))->title(), QStringLiteral("Held back"));
+    // The object handed out before the reset is still readable and can be saved.
+    QCOMPARE(event->title(), QStringLiteral("Dropped"));
+    QVERIFY(tree.store().saveEvent(event, Span::ThisEvent));
+    QCOMPARE(firstEvent(*tree.open(), berlin(2025, 3, 10), berlin(2025, 3, 11))->title(), QStringLiteral("Dropped"));
+}
+
+void WritesTest::storesOverOneTreeSeeEachOther()
+{
+    StoreFixture tree;
+    auto other = tree.open();
+    QVERIFY(other->events(berlin(2025, 3, 1), berlin(2025, 4, 1)).isEmpty());
+    QSignalSpy otherChanged(other.get(), &EventStore::changed);
+    QSignalSpy ownChanged(&tree.store(), &EventStore::changed);
+
+    EventPtr event = tree.store().newEvent();
+    event->setCalendar(tree.calendar());
+    event->setTitle(QStringLiteral("Shared"));
+    event->setStartDate(berlin(2025, 3, 10, 9));
+    event->setEndDate(berlin(2025, 3, 10, 10));
+    QVERIFY(tree.store().saveEvent(event, Span::ThisEvent));
+    QCOMPARE(other->events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 1);
+    QVERIFY(ownChanged.wait(2000));
+    QTRY_COMPARE_WITH_TIMEOUT(otherChanged.size(), 1, 2000);
+    QCOMPARE(ownChanged.size(), 1);
+}
+
+void WritesTest::calendarsAreCreatedAndRemovedWithoutLoss()
+{
+    StoreFixture tree;
+    StoreCalendar work = StoreCalendar::create(EntityType::Event, tree.store().sources().first());
+    work.title = QStringLiteral("Work");
+    work.color = QColor(QStringLiteral("#336699"));
+    QVERIFY(tree.store().saveCalendar(work));
+    QVERIFY(!work.identifier.isEmpty());
+    QCOMPARE(tree.open()->calendars(EntityType::Event).size(), 2);
+    tree.put(work, QStringLiteral("broken.ics"), StoreFixture::fixture(QStringLiteral("broken.ics")));
+
+    QVERIFY(tree.store().removeCalendar(work));
+    QCOMPARE(tree.store().calendars(EntityType::Event).size(), 1);
+    QVERIFY(!tree.store().calendar(work.identifier));
+    // Even the file we could not read is kept, outside the tree.
+    const QString removed = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/removed-calendars");
+    const QStringList kept = QDir(removed).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QVERIFY(std::any_of(kept.begin(), kept.end(), [&](const QString &folder) {
+        return folder.startsWith(work.identifier) && QFile::exists(removed + QLatin1Char('/') + folder + QStringLiteral("/broken.ics"));
+    }));
+    QCOMPARE(tree.store().removeCalendar(work).error().code, StoreError::Code::NoCalendar);
+}
+
+void WritesTest::defaultCalendarIsKept()
+{
+    StoreFixture tree;
+    StoreCalendar second = StoreCalendar::create(EntityType::Event, tree.store().sources().first());
+    second.title = QStringLiteral("Second");
+    QVERIFY(tree.store().saveCalendar(second));
+    QVERIFY(tree.store().setDefaultCalendar(EntityType::Event, second.identifier));
+    QCOMPARE(tree.open()->defaultCalendar(EntityType::Event)->identifier, second.identifier);
+    QCOMPARE(tree.store().setDefaultCalendar(EntityType::Reminder, second.identifier).error().code, StoreError::Code::NoCalendar);
+    // When the chosen one goes, the first writable calendar stands in.
+    QVERIFY(tree.store().removeCalendar(second));
+    QCOMPARE(tree.store().defaultCalendar(EntityType::Event)->identifier, tree.store().calendars(EntityType::Event).first().identifier);
+}
+
+TALVOR_TEST_MAIN(WritesTest)
+#include "tst_writes.moc"
