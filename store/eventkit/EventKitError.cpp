@@ -1,0 +1,62 @@
+#include "store/eventkit/EventKitError.h"
+
+#include "app/language/Localization.h"
+#include "store/eventkit/DomainError.h"
+
+namespace talvor {
+
+QString EventKitError::domain() const
+{
+    switch (kind) {
+    case Kind::Store:
+        return store.domain();
+    case Kind::EventChanged:
+    case Kind::DeletionUnconfirmed:
+        return QStringLiteral("EventKitService.EventDeletionError");
+    case Kind::NoAccountForReminderList:
+        return QStringLiteral("Talvor");
+    case Kind::ReadUnavailable:
+        return QStringLiteral("EventKitReadUnavailable");
+    }
+    return {};
+}
+
+int EventKitError::code() const
+{
+    switch (kind) {
+    case Kind::Store:
+        return store.codeValue();
+    case Kind::EventChanged:
+        return 0;
+    case Kind::DeletionUnconfirmed:
+    case Kind::NoAccountForReminderList:
+        return 1;
+    case Kind::ReadUnavailable:
+        return readCode;
+    }
+    return 0;
+}
+
+QString EventKitError::description() const
+{
+    const Localization &localization = Localization::shared();
+    switch (kind) {
+    case Kind::Store:
+        return store.description();
+    case Kind::EventChanged:
+        return localization.localizedText(QStringLiteral("Событие изменилось. Откройте его заново перед удалением."),
+                                          QStringLiteral("The event changed. Reopen it before deleting."));
+    case Kind::DeletionUnconfirmed:
+        return localization.localizedText(
+            QStringLiteral("Не удалось подтвердить удаление. Копия для восстановления сохранена."),
+            QStringLiteral("Deletion could not be confirmed. The recovery copy was kept."));
+    case Kind::NoAccountForReminderList:
+        return localization.localizedText(QStringLiteral("Не найден аккаунт для нового списка напоминаний"),
+                                          QStringLiteral("No account found for a new reminder list"));
+    case Kind::ReadUnavailable:
+        return DomainError{domain(), code()}.description();
+    }
+    return {};
+}
+
+} // namespace talvor

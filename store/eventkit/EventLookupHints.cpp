@@ -1,0 +1,252 @@
+#include "store/eventkit/EventLookupHints.h"
+
+#include "links/storage/RecoverableJSONFile.h"
+#include "planning/preview/JsonObjectReader.h"
+#include "store/eventkit/EventLinkIdentity.h"
+#include "store/eventkit/JsonFileForm.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace talvor {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString fileName = u"event-lookup-hints-v1.json"_s;
+constexpr double startLimitSeconds = 1e12;
+
+using State = EventLookupHints::State;
+using Hint = EventLookupHints::Hint;
+
+bool hasValidStart(const Hint &hint)
+{
+    const double seconds = hint.start.unixSeconds();
+    return std::isfinite(seconds) && std::fabs(seconds) < startLimitSeconds;
+}
+
+bool isIdentityText(const QString &key)
+{
+    return EventLinkIdentity::fromEncoded(key).has_value();
+}
+
+Result<Hint, JsonDecodeError> decodeHint(const QJsonValue &value, const QString &path)
+{
+    JsonObjectReader reader(value, path);
+    Hint hint;
+    hint.nativeIdentifier = reader.optionalString("nativeIdentifier"_L1);
+    hint.start = Date(reader.number("start"_L1));
+    return reader.result(hint);
+}
+
+Result<QList<Hint>, JsonDecodeError> decodeHints(const QJsonValue &value, const QString &path)
+{
+    if (!value.isArray())
+        return Failure{JsonDecodeError{JsonDecodeError::Kind::TypeMismatch, path, u"Expected an array."_s}};
+    QList<Hint> hints;
+    const QJsonArray array = value.toArray();
+    for (qsizetype index = 0; index < array.size(); ++index) {
+        auto hint = decodeHint(array.at(index), u"%1[%2]"_s.arg(path).arg(index));
+        if (!hint)
+            return Failure{hint.error()};
+        hints.append(hint.value());
+    }
+    return hints;
+}
+
+Result<QMap<QString, QList<Hint>>, JsonDecodeError> decodeValues(const QJsonValue &value, const QString &path)
+{
+    if (!value.isObject())
+        return Failure{JsonDecodeError{JsonDecodeError::Kind::TypeMismatch, path, u"Expected an object."_s}};
+    QMap<QString, QList<Hint>> values;
+    const QJsonObject object = value.toObject();
+    for (auto member = object.begin(); member != object.end(); ++member) {
+        auto hints = decodeHints(member.value(), path + u'.' + member.key());
+        if (!hints)
+            return Failure{hints.error()};
+        values.insert(member.key(), hints.value());
+    }
+    return values;
+}
+
+Result<State, JsonDecodeError> decodeState(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        return Failure{JsonDecodeError{JsonDecodeError::Kind::DataCorrupted, {}, error.errorString()}};
+    JsonObjectReader reader(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()));
+    State state;
+    const qint64 version = reader.integer("version"_L1);
+    state.version = int(version);
+    if (version != state.version)
+        reader.failDataCorrupted("version"_L1, u"The version does not fit."_s);
+    state.values = reader.value<QMap<QString, QList<Hint>>>("values"_L1, decodeValues);
+    state.order = reader.strings("order"_L1);
+    return reader.result(state);
+}
+
+QByteArray encodeState(const State &state)
+{
+    QJsonObject values;
+    for (auto entry = state.values.begin(); entry != state.values.end(); ++entry) {
+        QJsonArray hints;
+        for (const Hint &hint : entry.value()) {
+            QJsonObject object{{"start"_L1, hint.start.secondsSinceReference()}};
+            if (hint.nativeIdentifier)
+                object.insert("nativeIdentifier"_L1, *hint.nativeIdentifier);
+            hints.append(object);
+        }
+        values.insert(entry.key(), hints);
+    }
+    const QJsonObject root{
+        {"version"_L1, state.version},
+        {"values"_L1, values},
+        {"order"_L1, QJsonArray::fromStringList(state.order)},
+    };
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+const RecoverableJSONFile::Codec<State> codec{
+    [](const QByteArray &bytes) -> Result<State, RecoverableJSONFile::DecodeFailure> {
+        auto state = decodeState(bytes);
+        if (!state)
+            return Failure{RecoverableJSONFile::DecodeFailure::damaged(state.error().detail)};
+        return state.value();
+    },
+    [](const State &state) -> Result<QByteArray, QString> { return encodeState(state); },
+};
+
+bool isValid(const State &state)
+{
+    if (state.version != 1 || state.order.size() > EventLookupHints::maximumHints)
+        return false;
+    const QSet<QString> ordered(state.order.begin(), state.order.end());
+    if (ordered.size() != state.order.size() || ordered.size() != state.values.size())
+        return false;
+    for (auto entry = state.values.begin(); entry != state.values.end(); ++entry) {
+        if (!ordered.contains(entry.key()) || !isIdentityText(entry.key())
+            || entry.value().size() > EventLookupHints::maximumHints
+            || !std::ranges::all_of(entry.value(), hasValidStart))
+            return false;
+    }
+    return true;
+}
+
+qsizetype hintCount(const State &state)
+{
+    qsizetype count = 0;
+    for (const QList<Hint> &hints : state.values)
+        count += hints.size();
+    return count;
+}
+
+// Merges one sighting into `state`; false when it was skipped.
+bool merge(State &state, const QString &identity, const Hint &hint)
+{
+    if (!isIdentityText(identity) || !hasValidStart(hint))
+        return false;
+    QList<Hint> hints = state.values.value(identity);
+    if (hints.contains(hint))
+        return false;
+    const auto sameNative = std::ranges::find_if(hints, [&hint](const Hint &known) {
+        return hint.nativeIdentifier && known.nativeIdentifier == hint.nativeIdentifier;
+    });
+    if (sameNative != hints.end())
+        *sameNative = hint;
+    else if (hints.size() < EventLookupHints::maximumHints)
+        hints.append(hint);
+    else
+        return false;
+    state.values.insert(identity, hints);
+    state.order.removeAll(identity);
+    state.order.append(identity);
+    return true;
+}
+
+} // namespace
+
+EventLookupHints::EventLookupHints(std::optional<QString> file) : m_file(std::move(file)) {}
+
+std::optional<QString> EventLookupHints::location()
+{
+    if (m_file)
+        return m_file;
+    auto location = RecoverableJSONFile::fileURL(fileName);
+    if (!location)
+        return std::nullopt;
+    return location.value();
+}
+
+void EventLookupHints::block()
+{
+    m_allowsWrites = false;
+    m_cached = State();
+}
+
+const EventLookupHints::State &EventLookupHints::loadState()
+{
+    if (m_cached)
+        return *m_cached;
+    const std::optional<QString> path = location();
+    if (!path) {
+        block();
+        return *m_cached;
+    }
+    auto loaded = RecoverableJSONFile::load(*path, codec);
+    m_allowsWrites = loaded.allowsWrites;
+    if (!loaded.value) {
+        m_cached = State();
+        return *m_cached;
+    }
+    const auto stored = readWholeFile(*path);
+    const auto sameForm = stored ? holdsWrittenForm(stored.value(), encodeState(*loaded.value))
+                                 : Result<bool, JsonDecodeError>(false);
+    if (!isValid(*loaded.value) || !sameForm || !sameForm.value()) {
+        block();
+        return *m_cached;
+    }
+    m_cached = std::move(loaded.value);
+    return *m_cached;
+}
+
+QList<EventLookupHints::Hint> EventLookupHints::hints(const QString &identity)
+{
+    return loadState().values.value(identity);
+}
+
+void EventLookupHints::record(const QList<Sighting> &sightings)
+{
+    const State loaded = loadState();
+    if (!m_allowsWrites)
+        return;
+    State state = loaded;
+    for (const auto &[identity, hint] : sightings)
+        merge(state, identity, hint);
+    while (hintCount(state) > maximumHints && !state.order.isEmpty())
+        state.values.remove(state.order.takeFirst());
+    if (state.values == loaded.values)
+        return;
+    m_cached = state;
+    const std::optional<QString> path = location();
+    if (!path) {
+        m_allowsWrites = false;
+        return;
+    }
+    if (!RecoverableJSONFile::save(state, *path, codec, false, validateFormat))
+        m_allowsWrites = false;
+}
+
+bool EventLookupHints::validateFormat(const QByteArray &bytes)
+{
+    const auto state = decodeState(bytes);
+    return state && state.value().version == 1;
+}
+
+} // namespace talvor

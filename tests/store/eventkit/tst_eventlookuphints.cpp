@@ -1,0 +1,185 @@
+#include "core/DurableFile.h"
+#include "store/eventkit/EventLinkIdentity.h"
+#include "store/eventkit/EventLookupHints.h"
+#include "tests/support/TemporaryHome.h"
+#include "tests/support/TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <limits>
+
+using namespace talvor;
+
+namespace {
+
+using Hint = EventLookupHints::Hint;
+
+QString identity(int number)
+{
+    return EventLinkIdentity{QStringLiteral("C1"), QStringLiteral("event-%1").arg(number), QStringLiteral("single")}.encoded();
+}
+
+Hint hint(double start, std::optional<QString> native = std::nullopt)
+{
+    return Hint{std::move(native), Date(start)};
+}
+
+QByteArray contents(const QString &path)
+{
+    const auto bytes = readWholeFile(path);
+    return bytes ? bytes.value() : QByteArray();
+}
+
+} // namespace
+
+class EventLookupHintsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void repeatedSightingWritesNothing();
+    void nativeIdentifierReplacesItsHint();
+    void identityCapRefusesNewHints();
+    void totalCapDropsTheLeastRecentlyChanged();
+    void unusableSightingsAreSkipped();
+    void hintsSurviveARestart();
+    void unusableFileSwitchesSavingOff_data();
+    void unusableFileSwitchesSavingOff();
+
+private:
+    QString m_path;
+};
+
+void EventLookupHintsTest::init()
+{
+    static int count = 0;
+    m_path = QDir(test::temporaryHome()).filePath(QStringLiteral("hints-%1/event-lookup-hints-v1.json").arg(++count));
+}
+
+void EventLookupHintsTest::repeatedSightingWritesNothing()
+{
+    EventLookupHints hints(m_path);
+    hints.record({{identity(1), hint(100, QStringLiteral("C1/a.ics"))}, {identity(2), hint(200)}});
+    QVERIFY(QFile::exists(m_path));
+    QCOMPARE(hints.loadState().order, (QStringList{identity(1), identity(2)}));
+
+    // The same sighting again changes nothing: no write, and the order stays as it was.
+    QVERIFY(QFile::remove(m_path));
+    hints.record({{identity(1), hint(100, QStringLiteral("C1/a.ics"))}});
+    QVERIFY(!QFile::exists(m_path));
+    QCOMPARE(hints.loadState().order, (QStringList{identity(1), identity(2)}));
+}
+
+void EventLookupHintsTest::nativeIdentifierReplacesItsHint()
+{
+    EventLookupHints hints(m_path);
+    hints.record({{identity(1), hint(100, QStringLiteral("C1/a.ics"))}, {identity(1), hint(150)}, {identity(2), hint(200)}});
+    hints.record({{identity(1), hint(300, QStringLiteral("C1/a.ics"))}});
+    QCOMPARE(hints.hints(identity(1)), (QList<Hint>{hint(300, QStringLiteral("C1/a.ics")), hint(150)}));
+    hints.record({{identity(1), hint(400)}});
+    QCOMPARE(hints.hints(identity(1)), (QList<Hint>{hint(300, QStringLiteral("C1/a.ics")), hint(150), hint(400)}));
+    // The identity changed last moves to the end of the order.
+    QCOMPARE(hints.loadState().order, (QStringList{identity(2), identity(1)}));
+    QVERIFY(hints.hints(identity(3)).isEmpty());
+}
+
+void EventLookupHintsTest::identityCapRefusesNewHints()
+{
+    EventLookupHints hints(m_path);
+    QList<EventLookupHints::Sighting> sightings;
+    sightings.append({identity(1), hint(0, QStringLiteral("native"))});
+    for (int index = 1; index < EventLookupHints::maximumHints; ++index)
+        sightings.append({identity(1), hint(index)});
+    hints.record(sightings);
+    QCOMPARE(hints.hints(identity(1)).size(), EventLookupHints::maximumHints);
+
+    hints.record({{identity(1), hint(-5)}});
+    QCOMPARE(hints.hints(identity(1)).size(), EventLookupHints::maximumHints);
+    QVERIFY(!hints.hints(identity(1)).contains(hint(-5)));
+    hints.record({{identity(1), hint(-7, QStringLiteral("native"))}});
+    QCOMPARE(hints.hints(identity(1)).first(), hint(-7, QStringLiteral("native")));
+}
+
+void EventLookupHintsTest::totalCapDropsTheLeastRecentlyChanged()
+{
+    EventLookupHints hints(m_path);
+    QList<EventLookupHints::Sighting> sightings;
+    for (int number = 0; number < EventLookupHints::maximumHints; ++number)
+        sightings.append({identity(number), hint(number)});
+    hints.record(sightings);
+    QCOMPARE(hints.loadState().values.size(), EventLookupHints::maximumHints);
+    hints.record({{identity(EventLookupHints::maximumHints), hint(0)}});
+    const EventLookupHints::State &state = hints.loadState();
+    QCOMPARE(state.values.size(), EventLookupHints::maximumHints);
+    QCOMPARE(state.order.size(), EventLookupHints::maximumHints);
+    QVERIFY(!state.values.contains(identity(0)));
+    QCOMPARE(state.order.first(), identity(1));
+    QCOMPARE(state.order.last(), identity(EventLookupHints::maximumHints));
+    QCOMPARE(EventLookupHints(m_path).loadState(), state);
+}
+
+void EventLookupHintsTest::unusableSightingsAreSkipped()
+{
+    EventLookupHints hints(m_path);
+    const QString bare = QStringLiteral("standup@example.com");
+    hints.record({
+        {bare, hint(100)},
+        {identity(1), hint(std::numeric_limits<double>::quiet_NaN())},
+        {identity(2), Hint{std::nullopt, Date::fromUnixSeconds(1e12)}},
+        {identity(3), Hint{std::nullopt, Date::fromUnixSeconds(-1e12 + 1)}},
+    });
+    const EventLookupHints::State &state = hints.loadState();
+    QCOMPARE(state.order, QStringList{identity(3)});
+    QVERIFY(hints.allowsWrites());
+}
+
+void EventLookupHintsTest::hintsSurviveARestart()
+{
+    {
+        EventLookupHints hints(m_path);
+        hints.record({{identity(2), hint(762000000.125, QStringLiteral("C1/b.ics"))}, {identity(1), hint(5)}});
+    }
+    EventLookupHints reopened(m_path);
+    QCOMPARE(reopened.hints(identity(2)), QList<Hint>{hint(762000000.125, QStringLiteral("C1/b.ics"))});
+    QCOMPARE(reopened.loadState().order, (QStringList{identity(2), identity(1)}));
+    QVERIFY(reopened.allowsWrites());
+}
+
+void EventLookupHintsTest::unusableFileSwitchesSavingOff_data()
+{
+    QTest::addColumn<QByteArray>("file");
+
+    const QString key = identity(1);
+    const auto file = [&key](const QString &values, const QString &order, int version = 1) {
+        return QStringLiteral(R"({"version":%1,"values":{%2},"order":[%3]})").arg(version).arg(values, order).toUtf8();
+    };
+    const QString entry = QStringLiteral(R"("%1":[{"start":5}])").arg(key);
+    const QString quoted = QLatin1Char('"') + key + QLatin1Char('"');
+    QTest::newRow("version 2") << file(entry, quoted, 2);
+    QTest::newRow("key missing from the values") << file(QString(), quoted);
+    QTest::newRow("key twice in the order") << file(entry, quoted + QLatin1Char(',') + quoted);
+    QTest::newRow("native identifier written as null")
+        << file(QStringLiteral(R"("%1":[{"start":5,"nativeIdentifier":null}])").arg(key), quoted);
+    QTest::newRow("key that is no identity")
+        << file(QStringLiteral(R"("standup":[{"start":5}])"), QStringLiteral(R"("standup")"));
+    QTest::newRow("start beyond the limit") << file(QStringLiteral(R"("%1":[{"start":1e13}])").arg(key), quoted);
+    QTest::newRow("unknown key") << QByteArray(file(entry, quoted)).replace("\"order\"", "\"extra\":1,\"order\"");
+    QTest::newRow("not JSON") << QByteArray("{\"version\":");
+}
+
+void EventLookupHintsTest::unusableFileSwitchesSavingOff()
+{
+    QFETCH(QByteArray, file);
+    QVERIFY(writeFileDurably(m_path, file));
+    EventLookupHints hints(m_path);
+    QCOMPARE(hints.loadState(), EventLookupHints::State());
+    QVERIFY(!hints.allowsWrites());
+    hints.record({{identity(2), hint(7)}});
+    QVERIFY(hints.hints(identity(2)).isEmpty());
+    QCOMPARE(contents(m_path), file);
+}
+
+TALVOR_TEST_MAIN(EventLookupHintsTest)
+#include "tst_eventlookuphints.moc"
