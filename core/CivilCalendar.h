@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Date.h"
+#include "core/Weekday.h"
 
 #include <QList>
 #include <QLocale>
@@ -18,8 +19,6 @@ U_NAMESPACE_END
 namespace talvor {
 
 // Days of the week, numbered as the calendar store and ICU number them.
-enum class Weekday { Sunday = 1, Monday, Tuesday, Wednesday, Thursday, Friday, Saturday };
-
 // The civil (wall-clock) reading of an instant.
 struct CivilComponents {
     int year = 0;

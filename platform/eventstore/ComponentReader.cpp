@@ -116,11 +116,15 @@ void readSeries(icalcomponent *component, ComponentData &data, ZoneResolver &zon
         if (data.recurrenceId)
             data.recurrenceInstant = data.recurrenceId->instant();
     }
-    if (!data.start)
+    // A rule is read against its start; a reminder may carry only a due date, which then anchors it.
+    std::optional<CivilTime> anchor = data.start;
+    if (!anchor && data.type == EntityType::Reminder)
+        anchor = zones.read(ical::firstProperty(component, ICAL_DUE_PROPERTY));
+    if (!anchor)
         return;
     int index = 0;
     for (icalproperty *property : ical::properties(component, ICAL_RRULE_PROPERTY)) {
-        RecurrenceRule rule = RuleCodec::read(property, *data.start);
+        RecurrenceRule rule = RuleCodec::read(property, *anchor);
         rule.origin.index = index++;
         data.fields.rules.append(rule);
         data.rules.push_back(RuleCodec::ownedCopy(property));

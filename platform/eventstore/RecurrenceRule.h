@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Date.h"
+#include "core/Weekday.h"
 #include "platform/eventstore/StoreTypes.h"
 
 #include <QList>
@@ -12,8 +13,6 @@ namespace talvor {
 
 // Frequencies in the order calendar programs number them; the sub-daily ones come last.
 enum class RecurrenceFrequency { Daily = 0, Weekly = 1, Monthly = 2, Yearly = 3, Hourly = 4, Minutely = 5, Secondly = 6 };
-
-enum class Weekday { Sunday = 1, Monday = 2, Tuesday = 3, Wednesday = 4, Thursday = 5, Friday = 6, Saturday = 7 };
 
 // A day of the week in a rule; `weekNumber` 0 means every such day, 2 the second, -1 the last.
 struct RecurrenceDay {

@@ -116,7 +116,6 @@ void ServiceWritesTest::createsReminders()
     QVERIFY(full);
     const auto stored = std::static_pointer_cast<Reminder>(gateway.service.store().calendarItem(full.value()->calendarItemIdentifier()));
     QCOMPARE(stored->notes(), QStringLiteral("the big ones"));
-    QEXPECT_FAIL("", "the calendar store reads a reminder's RRULE back only when the reminder has a DTSTART", Continue);
     QCOMPARE(stored->recurrenceRules(), QList<RecurrenceRule>{weekly});
     QCOMPARE(stored->alarms().size(), 1);
     QCOMPARE(stored->alarms().first().relativeOffset, -1800.0);
