@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+
+#include <type_traits>
+
+namespace talvor {
+
+// One worker thread that runs the calls given to it one at a time, in order: the thread of a
+// sync engine and of everything that works with it, so that the engine's calls and its
+// delegate's events never overlap. The awaiting coroutine resumes on its own thread, which
+// needs a running event loop.
+class CloudSerialQueue {
+public:
+    CloudSerialQueue();
+    // Waits for the calls still queued.
+    ~CloudSerialQueue();
+    CloudSerialQueue(const CloudSerialQueue &) = delete;
+    CloudSerialQueue &operator=(const CloudSerialQueue &) = delete;
+
+    // Runs `function` on the queue's thread after the calls queued before it; its result is
+    // the task's. What `function` refers to must outlive the call.
+    template <typename Function> QCoro::Task<std::invoke_result_t<Function &>> run(Function function)
+    {
+        using Value = std::invoke_result_t<Function &>;
+        // Awaited objects are kept in named variables: GCC 12 destroys temporaries of a
+        // co_await expression twice.
+        QFuture<Value> future = QtConcurrent::run(&m_pool, std::move(function));
+        if constexpr (std::is_void_v<Value>) {
+            co_await future;
+        } else {
+            Value value = co_await future;
+            co_return value;
+        }
+    }
+
+    // Whether the caller runs on the queue's thread.
+    bool isCurrent() const;
+
+private:
+    QThreadPool m_pool;
+};
+
+} // namespace talvor
