@@ -1,6 +1,7 @@
 #include "platform/notifications/UserNotificationCenter.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/PrivateSessionBus.h"
+#include "tests/support/RecordingNotificationServer.h"
 #include "tests/support/TestMain.h"
 
 #include <QDBusConnection>
@@ -27,80 +28,7 @@ using talvor::UserNotificationCenter;
 using talvor::UserNotificationCenterOptions;
 using talvor::test::FakeClock;
 using talvor::test::PrivateSessionBus;
-
-// A notification server of the test's own: records what it is asked and answers like a desktop's.
-class RecordingNotificationServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
-public:
-    struct Notification {
-        QString applicationName;
-        uint replacesId = 0;
-        QString summary;
-        QString body;
-        QStringList actions;
-        QVariantMap hints;
-        int expireTimeout = 0;
-        uint id = 0;
-    };
-
-    RecordingNotificationServer(QDBusConnection bus, QStringList capabilities)
-        : m_bus(std::move(bus)), m_capabilities(std::move(capabilities))
-    {
-        m_registered = m_bus.registerObject(u"/org/freedesktop/Notifications"_s, this, QDBusConnection::ExportAllSlots)
-            && m_bus.registerService(u"org.freedesktop.Notifications"_s);
-    }
-
-    bool isRegistered() const { return m_registered; }
-    const QList<Notification> &notifications() const { return m_notifications; }
-    const QList<uint> &closed() const { return m_closed; }
-
-    void invokeAction(uint id, const QString &key)
-    {
-        QDBusMessage signal = QDBusMessage::createSignal(u"/org/freedesktop/Notifications"_s,
-                                                         u"org.freedesktop.Notifications"_s, u"ActionInvoked"_s);
-        signal << id << key;
-        m_bus.send(signal);
-    }
-    void reportClosed(uint id, uint reason)
-    {
-        QDBusMessage signal = QDBusMessage::createSignal(u"/org/freedesktop/Notifications"_s,
-                                                         u"org.freedesktop.Notifications"_s, u"NotificationClosed"_s);
-        signal << id << reason;
-        m_bus.send(signal);
-    }
-
-public Q_SLOTS:
-    QStringList GetCapabilities() { return m_capabilities; }
-    uint Notify(const QString &applicationName, uint replacesId, const QString &icon, const QString &summary,
-                const QString &body, const QStringList &actions, const QVariantMap &hints, int expireTimeout)
-    {
-        Q_UNUSED(icon);
-        const uint id = replacesId != 0 ? replacesId : ++m_lastId;
-        m_notifications.append({applicationName, replacesId, summary, body, actions, hints, expireTimeout, id});
-        Q_EMIT notified();
-        return id;
-    }
-    void CloseNotification(uint id)
-    {
-        m_closed.append(id);
-        Q_EMIT closeRequested();
-        reportClosed(id, 3);
-    }
-
-Q_SIGNALS:
-    void notified();
-    void closeRequested();
-
-private:
-    QDBusConnection m_bus;
-    QStringList m_capabilities;
-    bool m_registered = false;
-    uint m_lastId = 0;
-    QList<Notification> m_notifications;
-    QList<uint> m_closed;
-};
+using talvor::test::RecordingNotificationServer;
 
 namespace {
 

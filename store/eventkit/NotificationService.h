@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "core/Date.h"
+#include "platform/eventstore/Event.h"
+#include "platform/eventstore/Reminder.h"
+#include "platform/notifications/NotificationRequest.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+namespace talvor {
+
+class DateFormatter;
+class EventKitService;
+class UserNotificationCenter;
+
+// Mirrors the alarms of the next `windowDays` days of events and reminders as pending local
+// notifications, and posts the end of a focus-timer run. Every mirrored request has an
+// identifier that stays the same from one run to the next while the item and the order of
+// its alarms do:
+// - an event alarm: "talvor.alarm.evt." + event key + "." + the occurrence's original start
+//   (whole seconds since 2001) + "." + the alarm's position, so that the occurrences of a
+//   series do not take each other's place;
+// - a reminder alarm: "talvor.alarm.rem." + reminder key + "." + the alarm's position;
+// - a focus-timer end: "talvor.timer." + a new UUID.
+// A key that would make an identifier too long for the centre is replaced by its SHA-256.
+// Main thread only.
+class NotificationService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool authorized READ authorized WRITE setAuthorized NOTIFY authorizedChanged)
+
+public:
+    static constexpr int windowDays = 14;
+    static const QString eventPrefix;
+    static const QString timerPrefix;
+
+    // `center` outlives the service.
+    explicit NotificationService(UserNotificationCenter &center, const Clock &clock = Clock::system(),
+                                 QObject *parent = nullptr);
+
+    UserNotificationCenter &center() const { return m_center; }
+
+    // Whether the program may post; also set by the screens that ask the user.
+    bool authorized() const { return m_authorized; }
+    void setAuthorized(bool authorized);
+    // Authorised or provisional allows posting.
+    void refreshAuthorization();
+    // Asks the centre for alert, sound and badge permission and keeps the answer.
+    QCoro::Task<bool> requestAuthorization();
+
+    // Adds or replaces the request of every alarm still to come in the window, then removes
+    // the mirrored requests that were not added again. A failed addition ends the run: the
+    // rest is not added and nothing is removed. A call during a run is answered by one more
+    // run (over the gateway of the latest call) once the current one ends.
+    QCoro::Task<> syncAlarms(EventKitService &eventKit);
+
+    // Shows the end of a focus run of `minutes` at once; a refusal is dropped.
+    void scheduleFocusTimerNotification(qint64 minutes);
+
+    // The event key is the event identifier, else the external identifier.
+    static QString eventKey(const Event &event);
+    // The reminder key is the external identifier, else the local identifier.
+    static QString reminderKey(const Reminder &reminder);
+    static QString eventAlarmIdentifier(const QString &eventKey, Date occurrence, qsizetype position);
+    static QString reminderAlarmIdentifier(const QString &reminderKey, qsizetype position);
+
+Q_SIGNALS:
+    void authorizedChanged();
+    void syncFinished(QPrivateSignal);
+
+private:
+    QCoro::Task<> mirrorAlarms(EventKitService &eventKit);
+    QList<NotificationRequest> eventRequests(const QList<EventPtr> &events, Date now,
+                                             const DateFormatter &format) const;
+    QList<NotificationRequest> reminderRequests(const QList<ReminderPtr> &reminders, Date now, Date horizon,
+                                                const DateFormatter &format) const;
+
+    UserNotificationCenter &m_center;
+    const Clock &m_clock;
+    bool m_authorized = false;
+    EventKitService *m_gateway = nullptr;
+    bool m_syncing = false;
+    bool m_syncAgain = false;
+};
+
+} // namespace talvor
