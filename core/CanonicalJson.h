@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QJsonValue>
+#include <QStringView>
 
 namespace talvor {
 
@@ -20,5 +21,12 @@ enum class SlashEscaping { Plain, Escaped };
 // - strings as UTF-8 with only '"', '\' and the control characters escaped: \b \f \n \r \t,
 //   the others as \u00XX in lower case; a lone surrogate becomes U+FFFD.
 QByteArray canonicalJson(const QJsonValue &value, SlashEscaping slashes = SlashEscaping::Plain);
+
+// Appends `text` to `out` as canonicalJson writes a string, quotes included; for writers that
+// put a canonical text together piece by piece.
+void appendCanonicalJsonString(QByteArray &out, QStringView text, SlashEscaping slashes = SlashEscaping::Plain);
+// The same for an integer and a double (null for a number JSON cannot carry).
+void appendCanonicalJsonInteger(QByteArray &out, qint64 number);
+void appendCanonicalJsonNumber(QByteArray &out, double number);
 
 } // namespace talvor

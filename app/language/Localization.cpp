@@ -131,7 +131,11 @@ std::optional<QString> Localization::tableEntry(const TranslationTable &table, c
 
 QString Localization::localizedText(const QString &ru, const QString &en) const
 {
-    const Language language = effectiveLanguage();
+    return localizedText(ru, en, effectiveLanguage());
+}
+
+QString Localization::localizedText(const QString &ru, const QString &en, Language language) const
+{
     switch (language) {
     case Language::Russian:
         return ru;

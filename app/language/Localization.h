@@ -72,6 +72,8 @@ public:
 
     // The text in the effective language.
     QString localizedText(const QString &ru, const QString &en) const;
+    // The text in `language` (System speaks English), whatever the effective language is.
+    QString localizedText(const QString &ru, const QString &en, Language language) const;
     // The format string in the effective language, filled with the effective locale.
     QString localizedFormat(const QString &ru, const QString &en, const QList<FormatArgument> &arguments) const;
 

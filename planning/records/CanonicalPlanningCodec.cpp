@@ -118,10 +118,15 @@ QString CanonicalDecodeError::description() const
 
 Result<QByteArray, JsonEncodeError> canonicalPlanningJson(const QJsonValue &value)
 {
-    QStringList path;
-    if (findNonFiniteNumber(value, path))
-        return Failure{JsonEncodeError{codingPath(path)}};
-    return canonicalJson(value, SlashEscaping::Escaped);
+    QByteArray canonical = canonicalJson(value, SlashEscaping::Escaped);
+    // The encoder writes a number JSON cannot carry as null, so only a text with "null" in it
+    // can hide one; the walk that names where runs for those alone.
+    if (canonical.contains("null")) {
+        QStringList path;
+        if (findNonFiniteNumber(value, path))
+            return Failure{JsonEncodeError{codingPath(path)}};
+    }
+    return canonical;
 }
 
 Result<void, CanonicalDecodeError> requireCanonicalForm(const QJsonValue &payload, const QByteArray &canonical)

@@ -3,6 +3,7 @@
 #include "core/Result.h"
 #include "planning/preview/JsonDecodeError.h"
 #include "planning/preview/StrictJson.h"
+#include "planning/records/CanonicalObjectWriter.h"
 #include "planning/records/JsonEncodeError.h"
 #include "planning/records/PlanningError.h"
 
@@ -34,10 +35,20 @@ struct CanonicalDecodeError {
 // Fails on a NaN or an infinite number, which JSON cannot carry.
 Result<QByteArray, JsonEncodeError> canonicalPlanningJson(const QJsonValue &value);
 
-// The canonical JSON of a record, from its toJson().
+// The canonical JSON of a record: written directly by the record's writeCanonicalJson when it
+// has one (the same bytes, without building a QJsonObject), else from its toJson(). A number
+// JSON cannot carry is reported by the generic encoder, which names where it is.
 template <typename Record>
 Result<QByteArray, JsonEncodeError> encodeCanonical(const Record &record)
 {
+    if constexpr (requires(CanonicalJsonText &text) { record.writeCanonicalJson(text); }) {
+        CanonicalJsonText text;
+        // Room for a usual record, so that writing it does not grow the buffer.
+        text.bytes.reserve(512);
+        record.writeCanonicalJson(text);
+        if (!text.hasNonFiniteNumber)
+            return std::move(text.bytes);
+    }
     return canonicalPlanningJson(QJsonValue(record.toJson()));
 }
 

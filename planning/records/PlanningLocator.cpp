@@ -55,6 +55,25 @@ QJsonObject PlanningLocator::toJson() const
     };
 }
 
+void PlanningLocator::writeCanonicalJson(CanonicalJsonText &out) const
+{
+    CanonicalObjectWriter object(out);
+    object.integer(u"createdAtMilliseconds", createdAtMilliseconds);
+    object.text(u"id", id);
+    object.text(u"locatorType", locatorType);
+    {
+        CanonicalObjectWriter payloadObject(object.member(u"payload"));
+        payloadObject.text(u"calendarReferenceID", payload.calendarReferenceID);
+        payloadObject.text(u"entityType", payload.entityType);
+        payloadObject.text(u"externalID", payload.externalID);
+        payloadObject.text(u"occurrence", payload.occurrence);
+        payloadObject.text(u"providerClass", payload.providerClass);
+    }
+    object.text(u"referenceID", referenceID);
+    object.boolean(u"revoked", revoked);
+    object.integer(u"schemaVersion", schemaVersion);
+}
+
 Result<PlanningLocator, JsonDecodeError> PlanningLocator::fromJson(const QJsonValue &json, const QString &path)
 {
     JsonObjectReader reader(json, path);

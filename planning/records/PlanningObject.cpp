@@ -43,6 +43,17 @@ QJsonObject PlanningObject::toJson() const
     return json;
 }
 
+void PlanningObject::writeCanonicalJson(CanonicalJsonText &out) const
+{
+    CanonicalObjectWriter object(out);
+    object.integer(u"createdAtMilliseconds", createdAtMilliseconds);
+    object.optionalText(u"documentID", documentID);
+    object.text(u"objectType", objectType);
+    object.text(u"referenceID", referenceID);
+    object.integer(u"schemaVersion", schemaVersion);
+    CanonicalObjectWriter(object.member(u"snapshot")).text(u"title", snapshot.title);
+}
+
 Result<PlanningObject, JsonDecodeError> PlanningObject::fromJson(const QJsonValue &json, const QString &path)
 {
     JsonObjectReader reader(json, path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Result.h"
+#include "planning/records/CanonicalObjectWriter.h"
 #include "planning/preview/JsonDecodeError.h"
 
 #include <QJsonObject>
@@ -39,6 +40,8 @@ struct PlanningObject {
     QString recordName() const;
 
     QJsonObject toJson() const;
+    // The canonical JSON of toJson(), written directly.
+    void writeCanonicalJson(CanonicalJsonText &out) const;
     static Result<PlanningObject, JsonDecodeError> fromJson(const QJsonValue &json, const QString &path = {});
 
     // Every field equal; texts compare as Unicode text (canonically equivalent texts are equal).

@@ -11,6 +11,11 @@ QJsonObject PlanningSlot::Revision::toJson() const
     return time_blocks::revisionJson(*this, "durationMinutes"_L1, durationMinutes);
 }
 
+void PlanningSlot::Revision::writeCanonicalJson(CanonicalJsonText &out) const
+{
+    time_blocks::writeRevisionJson(out, *this, [this](CanonicalObjectWriter &object) { object.integer(u"durationMinutes", durationMinutes); });
+}
+
 Result<PlanningSlot::Revision, JsonDecodeError> PlanningSlot::Revision::fromJson(const QJsonValue &json, const QString &path)
 {
     JsonObjectReader reader(json, path);
@@ -39,6 +44,11 @@ Result<PlanningSlot, PlanningError> PlanningSlot::merge(const PlanningSlot &othe
 QJsonObject PlanningSlot::toJson() const
 {
     return time_blocks::slotJson(*this);
+}
+
+void PlanningSlot::writeCanonicalJson(CanonicalJsonText &out) const
+{
+    time_blocks::writeSlotJson(out, *this);
 }
 
 Result<PlanningSlot, JsonDecodeError> PlanningSlot::fromJson(const QJsonValue &json, const QString &path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Result.h"
+#include "planning/records/CanonicalObjectWriter.h"
 #include "planning/preview/JsonDecodeError.h"
 #include "planning/records/PlanningError.h"
 
@@ -32,6 +33,8 @@ struct PlanningSlot {
 
         // An absent start is left out of the object.
         QJsonObject toJson() const;
+        // The canonical JSON of toJson(), written directly.
+        void writeCanonicalJson(CanonicalJsonText &out) const;
         static Result<Revision, JsonDecodeError> fromJson(const QJsonValue &json, const QString &path = {});
 
         // Texts compare as Unicode text (canonically equivalent texts are equal).
@@ -54,6 +57,8 @@ struct PlanningSlot {
     Result<PlanningSlot, PlanningError> merge(const PlanningSlot &other) const;
 
     QJsonObject toJson() const;
+    // The canonical JSON of toJson(), written directly.
+    void writeCanonicalJson(CanonicalJsonText &out) const;
     static Result<PlanningSlot, JsonDecodeError> fromJson(const QJsonValue &json, const QString &path = {});
 
     bool operator==(const PlanningSlot &other) const;

@@ -13,6 +13,11 @@ QJsonObject PlanningSlotV2::Revision::toJson() const
     return time_blocks::revisionJson(*this, "durationSeconds"_L1, durationSeconds);
 }
 
+void PlanningSlotV2::Revision::writeCanonicalJson(CanonicalJsonText &out) const
+{
+    time_blocks::writeRevisionJson(out, *this, [this](CanonicalObjectWriter &object) { object.number(u"durationSeconds", durationSeconds); });
+}
+
 Result<PlanningSlotV2::Revision, JsonDecodeError> PlanningSlotV2::Revision::fromJson(const QJsonValue &json,
                                                                                      const QString &path)
 {
@@ -78,6 +83,11 @@ Result<PlanningSlotV2, PlanningError> PlanningSlotV2::merge(const PlanningSlotV2
 QJsonObject PlanningSlotV2::toJson() const
 {
     return time_blocks::slotJson(*this);
+}
+
+void PlanningSlotV2::writeCanonicalJson(CanonicalJsonText &out) const
+{
+    time_blocks::writeSlotJson(out, *this);
 }
 
 Result<PlanningSlotV2, JsonDecodeError> PlanningSlotV2::fromJson(const QJsonValue &json, const QString &path)

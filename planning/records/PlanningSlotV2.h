@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Result.h"
+#include "planning/records/CanonicalObjectWriter.h"
 #include "planning/preview/JsonDecodeError.h"
 #include "planning/records/PlanningError.h"
 #include "planning/records/PlanningSlot.h"
@@ -34,6 +35,8 @@ struct PlanningSlotV2 {
 
         // An absent start is left out of the object.
         QJsonObject toJson() const;
+        // The canonical JSON of toJson(), written directly.
+        void writeCanonicalJson(CanonicalJsonText &out) const;
         static Result<Revision, JsonDecodeError> fromJson(const QJsonValue &json, const QString &path = {});
 
         // Durations compare as numbers; texts as Unicode text.
@@ -66,6 +69,8 @@ struct PlanningSlotV2 {
     Result<PlanningSlotV2, PlanningError> merge(const PlanningSlotV2 &other) const;
 
     QJsonObject toJson() const;
+    // The canonical JSON of toJson(), written directly.
+    void writeCanonicalJson(CanonicalJsonText &out) const;
     static Result<PlanningSlotV2, JsonDecodeError> fromJson(const QJsonValue &json, const QString &path = {});
 
     bool operator==(const PlanningSlotV2 &other) const;

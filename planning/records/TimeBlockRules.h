@@ -2,6 +2,7 @@
 
 #include "core/Result.h"
 #include "core/TextFolding.h"
+#include "planning/records/CanonicalObjectWriter.h"
 #include "planning/preview/JsonObjectReader.h"
 #include "planning/preview/PlanningIdentifier.h"
 #include "planning/records/PlanningError.h"
@@ -31,6 +32,19 @@ QJsonObject revisionJson(const Revision &revision, QLatin1StringView durationKey
     if (revision.startMilliseconds)
         json.insert(QStringLiteral("startMilliseconds"), *revision.startMilliseconds);
     return json;
+}
+
+// The canonical JSON of a revision, as revisionJson gives it; `writeDuration(object)` writes
+// the duration member, whose key sorts before the others.
+template <typename Revision, typename WriteDuration>
+void writeRevisionJson(CanonicalJsonText &out, const Revision &revision, WriteDuration writeDuration)
+{
+    CanonicalObjectWriter object(out);
+    writeDuration(object);
+    object.text(u"id", revision.id);
+    object.texts(u"parents", revision.parents);
+    object.optionalInteger(u"startMilliseconds", revision.startMilliseconds);
+    object.text(u"timeZone", revision.timeZone);
 }
 
 // Reads every member of a revision but its duration.
@@ -65,6 +79,18 @@ QJsonObject slotJson(const Slot &slot)
         {QStringLiteral("reminderReferenceID"), slot.reminderReferenceID},
         {QStringLiteral("revisions"), revisions},
     };
+}
+
+// The canonical JSON of a slot, as slotJson gives it.
+template <typename Slot>
+void writeSlotJson(CanonicalJsonText &out, const Slot &slot)
+{
+    CanonicalObjectWriter object(out);
+    object.text(u"id", slot.id);
+    object.text(u"reminderReferenceID", slot.reminderReferenceID);
+    object.array(u"revisions", slot.revisions,
+                 [](CanonicalJsonText &to, const auto &revision) { revision.writeCanonicalJson(to); });
+    object.integer(u"schemaVersion", slot.schemaVersion);
 }
 
 template <typename Slot>

@@ -1,0 +1,236 @@
+#include "planning/store/PlanningProjection.h"
+
+#include "core/TextFolding.h"
+#include "planning/records/ContactLocator.h"
+#include "planning/records/DocumentHint.h"
+#include "planning/records/ListOrder.h"
+#include "planning/records/PlanningLocator.h"
+#include "planning/records/PlanningObject.h"
+#include "planning/records/PlanningRecordTypes.h"
+#include "planning/store/CodePointOrder.h"
+#include "planning/store/IdentityAliases.h"
+#include "planning/store/ObjectCandidateMatching.h"
+#include "planning/store/PlanningRecordCoding.h"
+#include "planning/store/TimeBlockIndex.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace talvor {
+namespace {
+
+// The state's entries of each record type, in record-name order.
+class EntriesByType {
+public:
+    explicit EntriesByType(const PlanningStoreState &state)
+    {
+        for (const auto &entry : inCodePointOrder(state.records))
+            m_entries[entry->type].append(&*entry);
+    }
+
+    QList<const PlanningStoreEntry *> of(QStringView type) const { return m_entries.value(type.toString()); }
+
+    // The payloads of `type` decoded as Record, those `keep` refuses left out.
+    template <typename Record, typename Keep>
+    Result<QList<Record>, PlanningStoreError> decoded(QStringView type, Keep keep) const
+    {
+        QList<Record> records;
+        for (const PlanningStoreEntry *entry : of(type)) {
+            Result<Record, PlanningStoreError> record = decodeStoredRecord<Record>(entry->payload);
+            if (!record)
+                return Failure{record.error()};
+            if (keep(*record))
+                records.append(std::move(record).value());
+        }
+        return records;
+    }
+
+    template <typename Record>
+    Result<QList<Record>, PlanningStoreError> decoded(QStringView type) const
+    {
+        return decoded<Record>(type, [](const Record &) { return true; });
+    }
+
+private:
+    QHash<QString, QList<const PlanningStoreEntry *>> m_entries;
+};
+
+const auto notRevoked = [](const auto &record) { return !record.revoked; };
+
+Result<QList<PreviewLink>, PlanningStoreError> relatedLinks(const EntriesByType &entries,
+                                                             const QHash<QString, PreviewReference> &references)
+{
+    QList<PreviewLink> links;
+    QSet<QString> pairs;
+    for (const PlanningStoreEntry *entry : entries.of(PlanningRecordTypes::link)) {
+        const Result<LinkRecord, PlanningStoreError> link = decodeValidLink(entry->payload);
+        if (!link)
+            return Failure{link.error()};
+        if (link->deleted || link->relation != u"related")
+            continue;
+        const auto source = references.constFind(link->sourceReferenceID);
+        const auto target = references.constFind(link->targetReferenceID);
+        if (source == references.cend() || target == references.cend() || *source == *target)
+            continue;
+        QStringList ends{source->keyString(), target->keyString()};
+        std::sort(ends.begin(), ends.end(), [](const QString &a, const QString &b) { return codePointLess(a, b); });
+        const QString pair = ends.join(u'|');
+        if (pairs.contains(pair))
+            continue;
+        pairs.insert(pair);
+        links.append(PreviewLink{link->id, *source, *target});
+    }
+    return links;
+}
+
+// The time blocks of the resolved reminders: the effective revision of each and the count of
+// blocks with concurrent heads.
+Result<void, PlanningStoreError> addTimeBlocks(PlanningProjection &projection, const PlanningStoreState &state,
+                                               const ObjectCandidateMatching &matching, const IdentityAliases &aliases,
+                                               const QSet<QString> &missingReferences)
+{
+    std::optional<TimeBlockIndex> index;
+    for (const QString &canonicalID : matching.canonicalIDs) {
+        const auto candidate = matching.candidates.constFind(canonicalID);
+        if (candidate == matching.candidates.cend() || matching.inherited.contains(canonicalID)
+            || matching.contested.contains(canonicalID) || candidate->reference.kind != PreviewObjectKind::Task)
+            continue;
+        if (!index) {
+            Result<TimeBlockIndex, PlanningStoreError> built = TimeBlockIndex::build(
+                state, ReferenceResolutionInputs{matching.present, missingReferences, aliases.aliasMap, aliases.restoreTargets});
+            if (!built)
+                return Failure{built.error()};
+            index = std::move(built).value();
+        }
+        const Result<std::optional<PlanningSlotV2>, PlanningStoreError> block = index->mergedSlotV2(canonicalID);
+        if (!block)
+            return Failure{block.error()};
+        if (!*block)
+            continue;
+        if (PlanningSlotV2::heads((*block)->revisions).size() >= 2)
+            ++projection.conflicts;
+        if (const std::optional<PlanningSlotV2::Revision> current = PlanningSlotV2::currentRevision((*block)->revisions))
+            projection.slotRevisions.insert(candidate->reference.keyString(), *current);
+    }
+    return {};
+}
+
+// The source descriptors of the calendar references without a binding: per reference the one
+// with the smallest id, ordered by label (then id).
+Result<QList<PlanningExtensions::SourceDescriptor>, PlanningStoreError>
+sourcesWithoutBinding(const EntriesByType &entries, const QMap<QString, QString> &calendarBindings)
+{
+    const Result<QList<PlanningExtensions::SourceDescriptor>, PlanningStoreError> descriptors =
+        entries.decoded<PlanningExtensions::SourceDescriptor>(PlanningRecordTypes::sourceDescriptor);
+    if (!descriptors)
+        return Failure{descriptors.error()};
+    QHash<QString, PlanningExtensions::SourceDescriptor> firstByReference;
+    for (const PlanningExtensions::SourceDescriptor &descriptor : *descriptors) {
+        if (calendarBindings.contains(descriptor.calendarReferenceID))
+            continue;
+        const auto known = firstByReference.find(descriptor.calendarReferenceID);
+        if (known == firstByReference.end())
+            firstByReference.insert(descriptor.calendarReferenceID, descriptor);
+        else if (codePointLess(descriptor.id, known->id))
+            *known = descriptor;
+    }
+    QList<PlanningExtensions::SourceDescriptor> sources = firstByReference.values();
+    std::sort(sources.begin(), sources.end(), [](const auto &a, const auto &b) {
+        const auto byLabel = codePointCompare(a.label, b.label);
+        return byLabel != 0 ? byLabel < 0 : codePointLess(a.id, b.id);
+    });
+    return sources;
+}
+
+// The local lists in the order of the state's list-order record, each once.
+Result<QStringList, PlanningStoreError> localListOrder(const PlanningStoreState &state, const QMap<QString, QString> &calendarBindings)
+{
+    const std::optional<QByteArray> payload = state.storedPayload(u"listOrder-reminderLists"_s);
+    if (!payload)
+        return QStringList();
+    const Result<PlanningExtensions::ListOrder, PlanningStoreError> order =
+        decodeStoredRecord<PlanningExtensions::ListOrder>(*payload);
+    if (!order)
+        return Failure{order.error()};
+    QStringList lists;
+    for (const QString &reference : PlanningExtensions::ListOrder::currentOrder(order->revisions)) {
+        const auto local = calendarBindings.constFind(reference);
+        if (local != calendarBindings.cend() && !lists.contains(*local))
+            lists.append(*local);
+    }
+    return lists;
+}
+
+} // namespace
+
+Result<PlanningProjection, PlanningStoreError> PlanningProjection::build(const PlanningStoreState &state,
+                                                                        const QList<PlanningCandidate> &localCandidates,
+                                                                        const QHash<QString, QString> &documentRedirects,
+                                                                        const QSet<QString> &missingReferences)
+{
+    const EntriesByType entries(state);
+    const Result<QList<PlanningObject>, PlanningStoreError> objects = entries.decoded<PlanningObject>(PlanningRecordTypes::object);
+    if (!objects)
+        return Failure{objects.error()};
+    const Result<QList<PlanningLocator>, PlanningStoreError> locators =
+        entries.decoded<PlanningLocator>(PlanningRecordTypes::locator, notRevoked);
+    if (!locators)
+        return Failure{locators.error()};
+    const Result<QList<PlanningExtensions::ContactLocator>, PlanningStoreError> contactLocators =
+        entries.decoded<PlanningExtensions::ContactLocator>(PlanningRecordTypes::contactLocator, notRevoked);
+    if (!contactLocators)
+        return Failure{contactLocators.error()};
+    const Result<QList<PlanningExtensions::DocumentHint>, PlanningStoreError> documentHints =
+        entries.decoded<PlanningExtensions::DocumentHint>(PlanningRecordTypes::documentHint);
+    if (!documentHints)
+        return Failure{documentHints.error()};
+    const Result<IdentityAliases, PlanningStoreError> aliases = resolveIdentityAliases(*objects, state);
+    if (!aliases)
+        return Failure{aliases.error()};
+    const QMap<QString, QString> calendarBindings = groupAliasedReferences(state.calendarBindings, aliases->aliasMap);
+
+    QList<PlanningObject> matchedObjects = *objects;
+    matchedObjects.removeIf([](const PlanningObject &object) { return object.objectType == u"calendar"; });
+    const ObjectCandidateMatching matching = ObjectCandidateMatching::run({matchedObjects, *locators, *contactLocators,
+                                                                           *documentHints, *aliases, calendarBindings, state,
+                                                                           localCandidates, documentRedirects, missingReferences});
+    PlanningProjection projection;
+    projection.objectTitles = matching.objectTitles;
+    projection.resolvedCandidates = matching.resolvedCandidates;
+    projection.bindings = matching.bindings;
+    projection.duplicateGroups = matching.duplicateGroups;
+
+    Result<QList<PreviewLink>, PlanningStoreError> links = relatedLinks(entries, matching.resolvedReferences);
+    if (!links)
+        return Failure{links.error()};
+    projection.links = std::move(links).value();
+    if (const Result<void, PlanningStoreError> added = addTimeBlocks(projection, state, matching, *aliases, missingReferences); !added)
+        return Failure{added.error()};
+    Result<QList<PlanningExtensions::SourceDescriptor>, PlanningStoreError> sources = sourcesWithoutBinding(entries, calendarBindings);
+    if (!sources)
+        return Failure{sources.error()};
+    projection.unresolvedSources = std::move(sources).value();
+    Result<QStringList, PlanningStoreError> lists = localListOrder(state, calendarBindings);
+    if (!lists)
+        return Failure{lists.error()};
+    projection.listOrder = std::move(lists).value();
+
+    std::vector<std::pair<QString, PreviewReference>> unresolved;
+    unresolved.reserve(size_t(matching.unresolvedObjects.size()));
+    for (const PreviewReference &reference : matching.unresolvedObjects)
+        unresolved.emplace_back(reference.keyString(), reference);
+    std::sort(unresolved.begin(), unresolved.end(), [](const auto &a, const auto &b) { return codePointLess(a.first, b.first); });
+    for (auto &[key, reference] : unresolved)
+        projection.unresolvedObjects.append(std::move(reference));
+    std::sort(projection.links.begin(), projection.links.end(),
+              [](const PreviewLink &a, const PreviewLink &b) { return codePointLess(a.id, b.id); });
+    return projection;
+}
+
+} // namespace talvor

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "core/Result.h"
+#include "planning/store/PlanningBatchImport.h"
+#include "planning/store/PlanningCandidate.h"
+#include "planning/store/PlanningDatabase.h"
+#include "planning/store/PlanningSource.h"
+#include "planning/store/PlanningStoreEntry.h"
+#include "planning/store/PlanningStoreError.h"
+#include "planning/store/PlanningStoreState.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+
+namespace talvor {
+
+// The operations of the planning store, run synchronously: each loads the state, changes a
+// copy and saves it once at the end, so that one that fails changes nothing, in memory or on
+// disk (unless it says otherwise). PlanningStore runs them one at a time on its worker; tests
+// call them directly.
+class PlanningStoreCore {
+public:
+    explicit PlanningStoreCore(QString directory, const Clock &clock = Clock::system());
+
+    PlanningDatabase &database() { return m_database; }
+
+    Result<PlanningStoreState, PlanningStoreError> load() { return m_database.load(); }
+    Result<void, PlanningStoreError> save(const PlanningStoreState &state) { return m_database.save(state); }
+
+    // Applies a batch whole or not at all; a batch whose marker is recorded changes nothing.
+    Result<void, PlanningStoreError> applyRecords(const PlanningImportBatch &batch);
+
+    // Binds the store to the cloud account `account` on first use; PlanningError::AccountChanged
+    // for another one. A stored block is lifted when it is the incompatible-records message in
+    // any interface language and the quarantine holds what caused it; any other block fails
+    // with its own text (after a first binding was saved).
+    Result<void, PlanningStoreError> bindAccount(const QString &account);
+    // The dirty records that may be sent, ascending by name.
+    Result<QList<PlanningStoreEntry>, PlanningStoreError> pendingRecords();
+    Result<void, PlanningStoreError> markSaved(const QString &name, qint64 generation, const QByteArray &systemFields);
+    Result<void, PlanningStoreError> quarantineRecord(const QString &name, const QByteArray &payload);
+    // Takes over a fetched record; one that cannot be used is quarantined together with the
+    // stored payload of its name, saved, and reported as PlanningError::IncompatibleRecords.
+    Result<void, PlanningStoreError> applyFetchedRecord(const QString &name, const QString &type, const QByteArray &payload,
+                                                        const QByteArray &systemFields);
+    Result<void, PlanningStoreError> mirrorTimeBlocksV1();
+
+    // Whether aliases were recorded (and saved) for objects found to be one local item.
+    Result<bool, PlanningStoreError> aliasExactLocalObjects(const QList<PlanningCandidate> &localCandidates);
+
+    Result<void, PlanningStoreError> registerSources(const QList<PlanningSource> &sources);
+    Result<void, PlanningStoreError> saveSourceDescriptor(const QString &calendarReference, const PlanningSource &source);
+
+    Result<void, PlanningStoreError> updateBindings(const QMap<QString, PlanningCandidate> &newBindings,
+                                                    const QMap<QString, PlanningCandidate> &previousBindings);
+    Result<void, PlanningStoreError> confirmCandidate(const QString &reference, const PlanningCandidate &candidate);
+
+    // A change of the state made by a caller's own function.
+    using Change = std::function<Result<bool, PlanningStoreError>(PlanningStoreState &)>;
+
+    // Runs `change` on a copy of the state and saves the copy unless it failed or returned
+    // false; returns what it returned.
+    Result<bool, PlanningStoreError> modify(const Change &change);
+
+private:
+    // The same for a change that always saves.
+    Result<void, PlanningStoreError> modifyAndSave(const std::function<Result<void, PlanningStoreError>(PlanningStoreState &)> &change);
+
+    PlanningDatabase m_database;
+    const Clock &m_clock;
+};
+
+} // namespace talvor

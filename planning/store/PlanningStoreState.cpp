@@ -1,0 +1,152 @@
+#include "planning/store/PlanningStoreState.h"
+
+#include "core/TextFolding.h"
+#include "planning/preview/JsonObjectReader.h"
+#include "planning/preview/StrictJson.h"
+#include "planning/records/CanonicalObjectWriter.h"
+#include "planning/store/Base64Member.h"
+#include "planning/store/CodePointOrder.h"
+
+#include <QJsonObject>
+
+#include <algorithm>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace talvor {
+namespace {
+
+// `map` as a JSON object whose values `writeValue(text, value)` writes.
+template <typename Value, typename WriteValue>
+void writeMap(CanonicalJsonText &out, const QMap<QString, Value> &map, WriteValue writeValue)
+{
+    CanonicalObjectWriter object(out);
+    for (const auto &member : inCodePointOrder(map))
+        writeValue(object.member(member.key()), member.value());
+}
+
+QStringList sortedTexts(const QSet<QString> &texts)
+{
+    QStringList sorted(texts.cbegin(), texts.cend());
+    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return codePointLess(a, b); });
+    return sorted;
+}
+
+QString memberPath(const QString &path, const QString &key)
+{
+    return path.isEmpty() ? key : path + u'.' + key;
+}
+
+// A JSON object of values that `decode(value, path)` reads.
+template <typename Value, typename Decode>
+Result<QMap<QString, Value>, JsonDecodeError> decodeMap(const QJsonValue &json, const QString &path, Decode decode)
+{
+    if (!json.isObject())
+        return Failure{JsonDecodeError{JsonDecodeError::Kind::TypeMismatch, path,
+                                       u"Expected to decode Dictionary<String, Any> but found another value instead."_s}};
+    const QJsonObject object = json.toObject();
+    QMap<QString, Value> map;
+    for (auto member = object.constBegin(); member != object.constEnd(); ++member) {
+        Result<Value, JsonDecodeError> value = decode(member.value(), memberPath(path, member.key()));
+        if (!value)
+            return Failure{value.error()};
+        map.insert(member.key(), std::move(value).value());
+    }
+    return map;
+}
+
+Result<QString, JsonDecodeError> decodeText(const QJsonValue &json, const QString &path)
+{
+    if (!json.isString())
+        return Failure{JsonDecodeError{json.isNull() ? JsonDecodeError::Kind::ValueNotFound : JsonDecodeError::Kind::TypeMismatch,
+                                       path, u"Expected to decode String but found another value instead."_s}};
+    return json.toString();
+}
+
+} // namespace
+
+void PlanningStoreState::upsertRecord(const QString &name, QStringView type, const QByteArray &payload)
+{
+    const auto stored = records.find(name);
+    if (stored == records.end()) {
+        records.insert(name, PlanningStoreEntry{name, type.toString(), payload, 1, true, std::nullopt});
+        return;
+    }
+    if (stored->payload == payload)
+        return;
+    stored->payload = payload;
+    stored->generation += 1;
+    stored->dirty = true;
+}
+
+std::optional<QByteArray> PlanningStoreState::storedPayload(const QString &name) const
+{
+    const auto stored = records.constFind(name);
+    if (stored == records.cend())
+        return std::nullopt;
+    return stored->payload;
+}
+
+QByteArray PlanningStoreState::canonicalJson() const
+{
+    CanonicalJsonText text;
+    {
+        CanonicalObjectWriter object(text);
+        object.optionalText(u"account", account);
+        writeMap(object.member(u"bindings"), bindings,
+                 [](CanonicalJsonText &to, const PlanningCandidate &candidate) { candidate.writeCanonicalJson(to); });
+        object.optionalText(u"blockedReason", blockedReason);
+        writeMap(object.member(u"calendarBindings"), calendarBindings,
+                 [](CanonicalJsonText &to, const QString &value) { appendCanonicalText(to.bytes, value); });
+        object.optionalBytes(u"engineState", engineState);
+        if (importMarkers)
+            object.texts(u"importMarkers", sortedTexts(*importMarkers));
+        object.texts(u"knownZones", sortedTexts(knownZones));
+        object.optionalText(u"migrationDigest", migrationDigest);
+        writeMap(object.member(u"quarantine"), quarantine, [](CanonicalJsonText &to, const QList<QByteArray> &payloads) {
+            CanonicalObjectWriter::writeArray(to, payloads,
+                                              [](CanonicalJsonText &item, const QByteArray &payload) { appendCanonicalBytes(item.bytes, payload); });
+        });
+        writeMap(object.member(u"records"), records,
+                 [](CanonicalJsonText &to, const PlanningStoreEntry &entry) { entry.writeCanonicalJson(to); });
+        object.integer(u"version", version);
+    }
+    return std::move(text.bytes);
+}
+
+Result<PlanningStoreState, JsonDecodeError> PlanningStoreState::fromCanonicalJson(const QByteArray &document)
+{
+    const Result<QJsonValue, JsonDecodeError> parsed = parseStrictJson(document);
+    if (!parsed)
+        return Failure{parsed.error()};
+    JsonObjectReader reader(*parsed);
+    const QJsonObject top = parsed->toObject();
+    PlanningStoreState state;
+    state.version = reader.integer("version"_L1);
+    state.account = reader.optionalString("account"_L1);
+    state.records = reader.value<QMap<QString, PlanningStoreEntry>>("records"_L1, [](const QJsonValue &json, const QString &path) {
+        return decodeMap<PlanningStoreEntry>(json, path, PlanningStoreEntry::fromJson);
+    });
+    state.bindings = reader.value<QMap<QString, PlanningCandidate>>("bindings"_L1, [](const QJsonValue &json, const QString &path) {
+        return decodeMap<PlanningCandidate>(json, path, PlanningCandidate::fromJson);
+    });
+    state.calendarBindings = reader.value<QMap<QString, QString>>("calendarBindings"_L1, [](const QJsonValue &json, const QString &path) {
+        return decodeMap<QString>(json, path, decodeText);
+    });
+    state.engineState = readOptionalBase64(reader, "engineState"_L1);
+    state.migrationDigest = reader.optionalString("migrationDigest"_L1);
+    state.quarantine = reader.value<QMap<QString, QList<QByteArray>>>("quarantine"_L1, [](const QJsonValue &json, const QString &path) {
+        return decodeMap<QList<QByteArray>>(json, path, base64ListFromJson);
+    });
+    state.blockedReason = reader.optionalString("blockedReason"_L1);
+    const QStringList zones = reader.strings("knownZones"_L1);
+    state.knownZones = QSet<QString>(zones.cbegin(), zones.cend());
+    if (const QJsonValue markers = top.value("importMarkers"_L1); !markers.isUndefined() && !markers.isNull()) {
+        const QStringList list = reader.strings("importMarkers"_L1);
+        state.importMarkers = QSet<QString>(list.cbegin(), list.cend());
+    }
+    return reader.result(state);
+}
+
+} // namespace talvor

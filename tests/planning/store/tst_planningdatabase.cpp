@@ -1,0 +1,300 @@
+#include "core/sqlite/SqliteDatabase.h"
+#include "planning/preview/LiveDataMessage.h"
+#include "planning/preview/LivePlanningText.h"
+#include "planning/records/CanonicalPlanningCodec.h"
+#include "planning/store/PlanningDatabase.h"
+#include "tests/planning/store/PlanningStateFixtures.h"
+#include "tests/planning/store/PlanningWriteLock.h"
+#include "tests/support/TestMain.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace talvor;
+using namespace talvor::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int modeOf(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 0777);
+}
+
+SqliteDatabase openConnection(const QString &path)
+{
+    return std::move(SqliteDatabase::open(path)).value();
+}
+
+// The stored document, or none without a row.
+std::optional<QByteArray> rawDocument(const QString &path)
+{
+    SqliteDatabase database = openConnection(path);
+    SqliteStatement select = std::move(database.prepare(u"SELECT payload FROM state WHERE id=1"_s)).value();
+    if (!select.step().value())
+        return std::nullopt;
+    return select.blob(0);
+}
+
+void writeRawDocument(const QString &path, const QByteArray &document)
+{
+    SqliteDatabase database = openConnection(path);
+    QVERIFY(database.exec(u"CREATE TABLE IF NOT EXISTS state (id INTEGER PRIMARY KEY CHECK(id=1), payload BLOB NOT NULL)"_s));
+    SqliteStatement insert = std::move(database.prepare(u"INSERT OR REPLACE INTO state(id,payload) VALUES(1,?)"_s)).value();
+    QVERIFY(insert.bind(1, document));
+    QVERIFY(insert.run());
+}
+
+QJsonValue base64(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+QJsonArray sortedArray(const QSet<QString> &texts)
+{
+    QStringList list(texts.cbegin(), texts.cend());
+    list.sort();
+    return QJsonArray::fromStringList(list);
+}
+
+// The state as the generic encoder would be given it: the JSON keys and rules of the
+// format, built from QJsonObjects.
+QJsonObject referenceJson(const PlanningStoreState &state)
+{
+    QJsonObject records;
+    for (const PlanningStoreEntry &entry : state.records) {
+        QJsonObject json{{u"name"_s, entry.name}, {u"type"_s, entry.type}, {u"payload"_s, base64(entry.payload)},
+                         {u"generation"_s, entry.generation}, {u"dirty"_s, entry.dirty}};
+        if (entry.systemFields)
+            json.insert(u"systemFields"_s, base64(*entry.systemFields));
+        records.insert(entry.name, json);
+    }
+    QJsonObject bindings;
+    for (auto binding = state.bindings.cbegin(); binding != state.bindings.cend(); ++binding) {
+        const PlanningCandidate &c = binding.value();
+        QJsonObject json{{u"reference"_s, c.reference.toJson()}, {u"title"_s, c.title},
+                         {u"providerClass"_s, c.providerClass}, {u"occurrence"_s, c.occurrence}};
+        const std::pair<QString, std::optional<QString>> optionals[] = {
+            {u"calendarID"_s, c.calendarID},     {u"externalID"_s, c.externalID},     {u"contactEmail"_s, c.contactEmail},
+            {u"contactPhone"_s, c.contactPhone}, {u"documentKind"_s, c.documentKind}};
+        for (const auto &[key, value] : optionals) {
+            if (value)
+                json.insert(key, *value);
+        }
+        bindings.insert(binding.key(), json);
+    }
+    QJsonObject calendarBindings;
+    for (auto binding = state.calendarBindings.cbegin(); binding != state.calendarBindings.cend(); ++binding)
+        calendarBindings.insert(binding.key(), binding.value());
+    QJsonObject quarantine;
+    for (auto kept = state.quarantine.cbegin(); kept != state.quarantine.cend(); ++kept) {
+        QJsonArray payloads;
+        for (const QByteArray &payload : kept.value())
+            payloads.append(base64(payload));
+        quarantine.insert(kept.key(), payloads);
+    }
+    QJsonObject json{{u"version"_s, state.version},         {u"records"_s, records},
+                     {u"bindings"_s, bindings},             {u"calendarBindings"_s, calendarBindings},
+                     {u"quarantine"_s, quarantine},         {u"knownZones"_s, sortedArray(state.knownZones)}};
+    if (state.account)
+        json.insert(u"account"_s, *state.account);
+    if (state.engineState)
+        json.insert(u"engineState"_s, base64(*state.engineState));
+    if (state.migrationDigest)
+        json.insert(u"migrationDigest"_s, *state.migrationDigest);
+    if (state.blockedReason)
+        json.insert(u"blockedReason"_s, *state.blockedReason);
+    if (state.importMarkers)
+        json.insert(u"importMarkers"_s, sortedArray(*state.importMarkers));
+    return json;
+}
+
+// A state that uses every field, with texts that need escaping.
+PlanningStoreState fullState()
+{
+    PlanningStoreState state = generatedPlanning(60).state;
+    state.account = u"_account/1"_s;
+    state.engineState = QByteArray("\x00\xff engine", 9);
+    state.migrationDigest = u"mac-legacy-planning-v1"_s;
+    state.blockedReason = u"Обмен \"остановлен\"\n"_s;
+    state.knownZones = {u"TalvorTimeBlocksV2"_s, u"TalvorRelationshipsV1"_s};
+    state.importMarkers = QSet<QString>{u"b"_s, u"a"_s};
+    state.quarantine.insert(u"object-x"_s, {QByteArray("{\"a\":1}"), QByteArray("\xfe\xfd")});
+    state.records.begin()->systemFields = QByteArray("fields/with/slashes?\?>");
+    PlanningCandidate full = candidate(PreviewObjectKind::Person, u"person-😀"_s, u"c"_s, u"e"_s);
+    full.contactEmail = u"ann@example.org"_s;
+    full.contactPhone = u"+491234567"_s;
+    full.documentKind = u"note"_s;
+    full.occurrence = u"2024/05/01"_s;
+    state.bindings.insert(u"person-P"_s, full);
+    state.bindings.insert(u"reminder-0"_s, candidate(PreviewObjectKind::Task, u"local-0"_s));
+    return state;
+}
+
+} // namespace
+
+class PlanningDatabaseTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_folder.isValid());
+        const QString tag = QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-');
+        m_directory = m_folder.filePath(QString::fromLatin1(QTest::currentTestFunction()) + u'/' + tag + u"/nested/planning"_s);
+    }
+
+    void firstLoadCreatesPrivateFilesAndNoRow()
+    {
+        PlanningDatabase database(m_directory);
+        const auto loaded = database.load();
+        QVERIFY(loaded);
+        QCOMPARE(*loaded, PlanningStoreState::empty());
+        QCOMPARE(modeOf(m_directory), 0700);
+        QCOMPARE(modeOf(database.filePath()), 0600);
+        QCOMPARE(rawDocument(database.filePath()), std::nullopt);
+
+        // Without a durable copy the first save writes, even the empty state.
+        QVERIFY(database.save(PlanningStoreState::empty()));
+        QCOMPARE(rawDocument(database.filePath()), PlanningStoreState::empty().canonicalJson());
+    }
+
+    void companionFilesAreOwnerOnly()
+    {
+        PlanningDatabase database(m_directory);
+        QVERIFY(database.save(PlanningStoreState::empty()));
+        // An older file left readable by others, and a permissive process mask.
+        QVERIFY(::chmod(QFile::encodeName(database.filePath()).constData(), 0644) == 0);
+        const mode_t previous = ::umask(022);
+        auto handle = database.open();
+        ::umask(previous);
+        QVERIFY(handle);
+        for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+            QCOMPARE(modeOf(database.filePath() + suffix), 0600);
+    }
+
+    void equalStateIsNotWritten()
+    {
+        PlanningStoreState state = PlanningStoreState::empty();
+        state.account = u"A"_s;
+        PlanningDatabase database(m_directory);
+        QVERIFY(database.save(state));
+        QVERIFY(QFile::remove(database.filePath()));
+        QVERIFY(database.save(state));
+        QVERIFY(!QFileInfo::exists(database.filePath()));
+    }
+
+    void versionOneIsReadAsVersionTwo()
+    {
+        PlanningStoreState stored = PlanningStoreState::empty();
+        stored.version = 1;
+        stored.account = u"A"_s;
+        PlanningDatabase database(m_directory);
+        QVERIFY(database.open());
+        writeRawDocument(database.filePath(), stored.canonicalJson());
+
+        const auto loaded = database.load();
+        QVERIFY(loaded);
+        QCOMPARE(loaded->version, 2);
+        QCOMPARE(loaded->account, stored.account);
+        // The durable copy is the stored version 1, so saving what was loaded writes version 2.
+        QVERIFY(database.save(*loaded));
+        QCOMPARE(rawDocument(database.filePath()), loaded->canonicalJson());
+    }
+
+    void unreadableDocumentsFailAndStay_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<bool>("unsupported");
+        PlanningStoreState state = PlanningStoreState::empty();
+        state.version = 3;
+        QTest::newRow("version 3") << state.canonicalJson() << true;
+        state.version = 0;
+        QTest::newRow("version 0") << state.canonicalJson() << true;
+        const QByteArray empty = PlanningStoreState::empty().canonicalJson();
+        QTest::newRow("no quarantine") << QByteArray(empty).replace("\"quarantine\":{},", "") << false;
+        QTest::newRow("no known zones") << QByteArray(empty).replace("\"knownZones\":[],", "") << false;
+        QTest::newRow("payload not Base64")
+            << QByteArray(empty).replace("\"records\":{}",
+                                         "\"records\":{\"a\":{\"dirty\":true,\"generation\":1,\"name\":\"a\",\"payload\":\"*\",\"type\":\"t\"}}")
+            << false;
+        QTest::newRow("not JSON") << QByteArray("{\"version\":2") << false;
+    }
+
+    void unreadableDocumentsFailAndStay()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(bool, unsupported);
+        PlanningDatabase database(m_directory);
+        QVERIFY(database.open());
+        writeRawDocument(database.filePath(), document);
+
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const auto loaded = database.load();
+            QVERIFY(!loaded);
+            QCOMPARE(loaded.error().is(PlanningError::UnsupportedRecord), unsupported);
+            QCOMPARE(std::holds_alternative<JsonDecodeError>(loaded.error().cause), !unsupported);
+        }
+        QCOMPARE(rawDocument(database.filePath()), document);
+    }
+
+    void optionalFieldsMayBeMissing()
+    {
+        const QByteArray document = R"({"bindings":{},"calendarBindings":{},"knownZones":[],"quarantine":{},"records":{},"version":2})";
+        PlanningDatabase database(m_directory);
+        QVERIFY(database.open());
+        writeRawDocument(database.filePath(), document);
+        const auto loaded = database.load();
+        QVERIFY(loaded);
+        QCOMPARE(*loaded, PlanningStoreState::empty());
+    }
+
+    void encodingMatchesTheGenericEncoder()
+    {
+        const PlanningStoreState state = fullState();
+        const QByteArray document = state.canonicalJson();
+        QCOMPARE(document, canonicalPlanningJson(QJsonValue(referenceJson(state))).value());
+        QVERIFY(!document.contains("null"));
+
+        const auto decoded = PlanningStoreState::fromCanonicalJson(document);
+        QVERIFY(decoded);
+        QCOMPARE(*decoded, state);
+    }
+
+    void failedCommitKeepsTheLastState()
+    {
+        PlanningStoreState first = PlanningStoreState::empty();
+        first.account = u"first"_s;
+        PlanningStoreState second = first;
+        second.account = u"second"_s;
+        PlanningDatabase database(m_directory);
+        QVERIFY(database.save(first));
+        {
+            const PlanningWriteLock lock(database.filePath());
+            const auto saved = database.save(second);
+            QVERIFY(!saved);
+            QCOMPARE(saved.error(),
+                     PlanningStoreError{LiveDataError{liveDataMessage(LivePlanningTexts::databaseSaveFailed.russian.toString())}});
+            QCOMPARE(*database.load(), first);
+        }
+        QCOMPARE(*PlanningDatabase(m_directory).load(), first);
+        QVERIFY(database.save(second));
+        QCOMPARE(*PlanningDatabase(m_directory).load(), second);
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_directory;
+};
+
+TALVOR_TEST_MAIN(PlanningDatabaseTest)
+#include "tst_planningdatabase.moc"
