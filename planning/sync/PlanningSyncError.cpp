@@ -35,14 +35,14 @@ std::optional<CloudErrorCode> PlanningSyncError::cloudCode() const
 QString PlanningSyncError::description() const
 {
     return std::visit(
-        [](const auto &error) {
+        [](const auto &error) -> QString {
             using Error = std::decay_t<decltype(error)>;
-            if constexpr (std::is_same_v<Error, PlanningError>)
-                return errorDescription(error);
-            else if constexpr (std::is_same_v<Error, FileError>)
-                return error.description;
-            else
+            if constexpr (std::is_same_v<Error, PlanningStoreError> || std::is_same_v<Error, CloudError> ||
+                          std::is_same_v<Error, CloudDecodingError>)
                 return error.description();
+            else
+                // A planning rule, a ready-made message or a file error reads as the store's does.
+                return PlanningStoreError{error}.description();
         },
         cause);
 }

@@ -16,14 +16,12 @@ namespace talvor {
 
 // The planning store as cloud sync uses it from its own thread: every call waits for the
 // store's operation and gives its error as a sync error. What sync writes per report of the
-// engine (a page of fetched records, the records of one upload) goes into the store with one
-// load and one save, however many records it holds, and the engine's state rides along with
-// the next such write instead of a save of its own.
+// engine (a page of fetched records, the records of one upload) goes into the store as one
+// operation with one save, however many records it holds, and the engine's state rides along
+// with the next such write instead of a save of its own.
 class PlanningSyncStore {
 public:
     explicit PlanningSyncStore(PlanningStore &store) : m_store(store) {}
-
-    PlanningStore &store() { return m_store; }
 
     Result<PlanningStoreState, PlanningSyncError> load();
     Result<void, PlanningSyncError> bindAccount(const QString &account);
@@ -52,10 +50,10 @@ public:
     // ones before it stay confirmed.
     Result<void, PlanningSyncError> markSaved(const QList<SavedRecord> &records);
 
-    // Hands fetched records to the store in order, each as PlanningStore::applyFetchedRecord
-    // and PlanningStore::quarantineRecord would: a record without system fields, or one the
-    // store cannot use, is set aside with the payload stored under its name. Returns how many
-    // were set aside.
+    // Hands fetched records to the store in order, each as PlanningStore::quarantineRecord
+    // (a record without system fields) or PlanningStore::applyFetchedRecord would (one the
+    // store cannot use is set aside together with the payload stored under its name), and
+    // saves once. Returns how many were set aside.
     Result<qsizetype, PlanningSyncError> applyFetched(const QList<PlanningCloudRecords::Fetched> &records);
 
     // Runs `change` on the state and saves it, with the deferred engine state, when `change`
