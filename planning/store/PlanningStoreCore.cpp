@@ -75,7 +75,7 @@ Result<QList<PlanningStoreEntry>, PlanningStoreError> PlanningStoreCore::pending
     const Result<PlanningStoreState, PlanningStoreError> state = load();
     if (!state)
         return Failure{state.error()};
-    return PlanningSyncRecords::pendingRecords(*state);
+    return PlanningSyncRecords::pendingRecords(*state, m_references);
 }
 
 Result<void, PlanningStoreError> PlanningStoreCore::markSaved(const QString &name, qint64 generation, const QByteArray &systemFields)

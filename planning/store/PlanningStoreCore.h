@@ -5,6 +5,7 @@
 #include "planning/store/PlanningBatchImport.h"
 #include "planning/store/PlanningCandidate.h"
 #include "planning/store/PlanningDatabase.h"
+#include "planning/store/PlanningReferenceCache.h"
 #include "planning/store/PlanningSource.h"
 #include "planning/store/PlanningStoreEntry.h"
 #include "planning/store/PlanningStoreError.h"
@@ -73,6 +74,7 @@ private:
     Result<void, PlanningStoreError> modifyAndSave(const std::function<Result<void, PlanningStoreError>(PlanningStoreState &)> &change);
 
     PlanningDatabase m_database;
+    PlanningReferenceCache m_references;
     const Clock &m_clock;
 };
 

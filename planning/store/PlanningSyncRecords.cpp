@@ -8,6 +8,7 @@
 #include "planning/records/PlanningRecordTypes.h"
 #include "planning/records/PlanningSlot.h"
 #include "planning/records/PlanningSlotV2.h"
+#include "planning/store/CodePointOrder.h"
 #include "planning/store/PlanningRecordCoding.h"
 #include "planning/store/PlanningRecordReferences.h"
 
@@ -54,7 +55,8 @@ bool isLiftableBlock(const PlanningStoreState &state)
     return state.blockedReason && !state.quarantine.isEmpty() && incompatibleRecordsTexts().contains(*state.blockedReason);
 }
 
-Result<QList<PlanningStoreEntry>, PlanningStoreError> pendingRecords(const PlanningStoreState &state)
+Result<QList<PlanningStoreEntry>, PlanningStoreError> pendingRecords(const PlanningStoreState &state,
+                                                                     PlanningReferenceCache &references)
 {
     if (state.blockedReason)
         return Failure{PlanningStoreError{PlanningError::IncompatibleRecords}};
@@ -64,31 +66,30 @@ Result<QList<PlanningStoreEntry>, PlanningStoreError> pendingRecords(const Plann
             quarantinedObjectIDs.insert(name->mid(7));
     }
     QList<PlanningStoreEntry> pending;
-    for (const PlanningStoreEntry &entry : state.records) {
-        const Result<bool, PlanningStoreError> eligible = isPendingEligible(state, entry, quarantinedObjectIDs);
+    for (const auto &entry : inCodePointOrder(state.records)) {
+        const Result<bool, PlanningStoreError> eligible = isPendingEligible(state, *entry, quarantinedObjectIDs, references);
         if (!eligible)
             return Failure{eligible.error()};
         if (*eligible)
-            pending.append(entry);
+            pending.append(*entry);
     }
-    std::sort(pending.begin(), pending.end(),
-              [](const PlanningStoreEntry &a, const PlanningStoreEntry &b) { return codePointLess(a.name, b.name); });
     return pending;
 }
 
 Result<bool, PlanningStoreError> isPendingEligible(const PlanningStoreState &state, const PlanningStoreEntry &entry,
-                                                   const QSet<QString> &quarantinedObjectIDs)
+                                                   const QSet<QString> &quarantinedObjectIDs,
+                                                   PlanningReferenceCache &references)
 {
     if (!entry.dirty || state.quarantine.contains(entry.name))
         return false;
     if (entry.type == PlanningRecordTypes::object)
         return true;
-    const Result<PlanningRecordReferences, PlanningStoreError> references = PlanningRecordReferences::of(entry.type, entry.payload);
-    if (!references)
-        return Failure{references.error()};
-    if (entry.type == PlanningRecordTypes::timeBlockV1 && state.records.contains(u"slot2-"_s + references->subjects.first()))
+    const Result<PlanningRecordReferences, PlanningStoreError> named = references.of(entry);
+    if (!named)
+        return Failure{named.error()};
+    if (entry.type == PlanningRecordTypes::timeBlockV1 && state.records.contains(u"slot2-"_s + named->subjects.first()))
         return false;
-    return std::none_of(references->subjects.cbegin(), references->subjects.cend(),
+    return std::none_of(named->subjects.cbegin(), named->subjects.cend(),
                         [&](const QString &id) { return quarantinedObjectIDs.contains(id); });
 }
 
@@ -98,10 +99,15 @@ Result<void, PlanningStoreError> markSaved(PlanningStoreState &state, const QStr
     const auto entry = state.records.find(name);
     if (entry == state.records.end())
         return Failure{unsupported};
-    entry->systemFields = systemFields;
-    if (entry->generation == generation)
-        entry->dirty = false;
+    confirmSaved(*entry, generation, systemFields);
     return {};
+}
+
+void confirmSaved(PlanningStoreEntry &entry, qint64 generation, const QByteArray &systemFields)
+{
+    entry.systemFields = systemFields;
+    if (entry.generation == generation)
+        entry.dirty = false;
 }
 
 void quarantineRecord(PlanningStoreState &state, const QString &name, const QByteArray &payload)

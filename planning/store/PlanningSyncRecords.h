@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Result.h"
+#include "planning/store/PlanningReferenceCache.h"
 #include "planning/store/PlanningStoreEntry.h"
 #include "planning/store/PlanningStoreError.h"
 #include "planning/store/PlanningStoreState.h"
@@ -26,17 +27,22 @@ QStringList incompatibleRecordsTexts();
 bool isLiftableBlock(const PlanningStoreState &state);
 
 // The dirty entries that may be sent, ascending by name; PlanningError::IncompatibleRecords
-// while sync is blocked.
-Result<QList<PlanningStoreEntry>, PlanningStoreError> pendingRecords(const PlanningStoreState &state);
+// while sync is blocked. The entries' references are read through `references`.
+Result<QList<PlanningStoreEntry>, PlanningStoreError> pendingRecords(const PlanningStoreState &state,
+                                                                     PlanningReferenceCache &references);
 
 // Whether the dirty entry `entry` may be sent: not quarantined, and naming no quarantined
 // object (`quarantinedObjectIDs`); a first-version time block only while its reminder has no
 // second-version record.
 Result<bool, PlanningStoreError> isPendingEligible(const PlanningStoreState &state, const PlanningStoreEntry &entry,
-                                                   const QSet<QString> &quarantinedObjectIDs);
+                                                   const QSet<QString> &quarantinedObjectIDs,
+                                                   PlanningReferenceCache &references);
 
-// Stores the system fields the cloud returned; clean when the entry is still at `generation`.
-// PlanningError::UnsupportedRecord for an unknown name.
+// Stores the system fields the cloud returned for the version `generation` of `entry`; clean
+// when the entry is still at that version.
+void confirmSaved(PlanningStoreEntry &entry, qint64 generation, const QByteArray &systemFields);
+
+// The same for the entry `name`; PlanningError::UnsupportedRecord for an unknown name.
 Result<void, PlanningStoreError> markSaved(PlanningStoreState &state, const QString &name, qint64 generation,
                                            const QByteArray &systemFields);
 

@@ -185,8 +185,9 @@ Result<void, PlanningSyncError> PlanningCloudSync::sync()
 
 Result<void, PlanningSyncError> PlanningCloudSync::afterEngineCall(const Result<void, CloudError> &outcome)
 {
-    // The engine's last state reported before any failure is kept, whatever the outcome.
-    const Result<void, PlanningSyncError> flushed = m_session.store().flushEngineState();
+    // The confirmations and the engine's last state reported before any failure are kept,
+    // whatever the outcome.
+    const Result<void, PlanningSyncError> flushed = m_session.store().flush();
     if (const std::optional<PlanningSyncError> &failure = m_session.failure())
         return Failure{*failure};
     if (!outcome)

@@ -35,7 +35,7 @@ bool PlanningSyncDelegate::stillEntitled()
 void PlanningSyncDelegate::handle(const CloudStateUpdateEvent &event)
 {
     if (!m_session.failure())
-        m_session.store().deferEngineState(event.stateSerialization.toJson());
+        m_session.store().deferEngineState(event.stateSerialization);
 }
 
 void PlanningSyncDelegate::handle(const CloudAccountChangeEvent &event)

@@ -78,7 +78,7 @@ void PlanningSyncSession::endRun()
 {
     m_inFlight.clear();
     m_uploadFolder.reset();
-    m_store.dropEngineState();
+    m_store.dropUnwritten();
 }
 
 Result<qsizetype, PlanningSyncError> PlanningSyncSession::applyFetchedRecords(const QList<CloudRecord> &records)

@@ -63,8 +63,8 @@ public:
     QHash<QString, qint64> &inFlight() { return m_inFlight; }
     // The run's upload folder, created on first use.
     Result<const PlanningUploadFolder *, PlanningSyncError> uploadFolder();
-    // Forgets the records in flight and an engine state not written, and removes the upload
-    // folder with its files.
+    // Forgets the records in flight and what the store could not write, and removes the
+    // upload folder with its files.
     void endRun();
 
     // Checks fetched records and hands them to the store in order. A record the store cannot

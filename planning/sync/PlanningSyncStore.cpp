@@ -76,31 +76,58 @@ Result<void, PlanningSyncError> PlanningSyncStore::mirrorTimeBlocksV1()
 
 Result<QList<PlanningStoreEntry>, PlanningSyncError> PlanningSyncStore::pendingRecords()
 {
-    return waitForStore(m_store.pendingRecords());
+    Result<QList<PlanningStoreEntry>, PlanningSyncError> pending = waitForStore(m_store.pendingRecords());
+    if (!pending || m_confirmations.isEmpty())
+        return pending;
+    QHash<QString, qsizetype> positions;
+    positions.reserve(pending->size());
+    for (qsizetype position = 0; position < pending->size(); ++position)
+        positions.insert(pending->at(position).name, position);
+    for (const SavedRecord &record : std::as_const(m_confirmations)) {
+        if (const auto position = positions.constFind(record.name); position != positions.cend())
+            PlanningSyncRecords::confirmSaved((*pending)[*position], record.generation, record.systemFields);
+    }
+    pending->removeIf([](const PlanningStoreEntry &entry) { return !entry.dirty; });
+    return pending;
+}
+
+void PlanningSyncStore::confirmKeptBack(PlanningStoreState &state) const
+{
+    // Every name was held when it was kept back, and the store never removes a record.
+    for (const SavedRecord &record : m_confirmations) {
+        if (const auto entry = state.records.find(record.name); entry != state.records.end())
+            PlanningSyncRecords::confirmSaved(*entry, record.generation, record.systemFields);
+    }
 }
 
 Result<void, PlanningSyncError> PlanningSyncStore::modify(const Change &change)
 {
-    const std::optional<QByteArray> &engineState = m_engineState;
-    const Result<bool, PlanningSyncError> saved = waitForStore(
-        m_store.modify([&change, &engineState](PlanningStoreState &state) -> Result<bool, PlanningStoreError> {
+    const Result<bool, PlanningSyncError> saved =
+        waitForStore(m_store.modify([this, &change](PlanningStoreState &state) -> Result<bool, PlanningStoreError> {
+            confirmKeptBack(state);
             const Result<bool, PlanningStoreError> changed = change(state);
-            if (changed && *changed && engineState)
-                state.engineState = *engineState;
+            if (changed && *changed && m_engineState)
+                state.engineState = m_engineState->toJson();
             return changed;
         }));
     if (!saved)
         return Failure{saved.error()};
     if (*saved)
-        m_engineState.reset();
+        dropUnwritten();
     return {};
 }
 
-Result<void, PlanningSyncError> PlanningSyncStore::flushEngineState()
+Result<void, PlanningSyncError> PlanningSyncStore::flush()
 {
-    if (!m_engineState)
+    if (!m_engineState && m_confirmations.isEmpty())
         return {};
     return modify([](PlanningStoreState &) -> Result<bool, PlanningStoreError> { return true; });
+}
+
+void PlanningSyncStore::dropUnwritten()
+{
+    m_engineState.reset();
+    m_confirmations.clear();
 }
 
 Result<void, PlanningSyncError> PlanningSyncStore::addKnownZone(const QString &zoneName)
@@ -123,22 +150,21 @@ Result<void, PlanningSyncError> PlanningSyncStore::markSaved(const QList<SavedRe
 {
     if (records.isEmpty())
         return {};
+    const Result<PlanningStoreState, PlanningSyncError> state = load();
+    if (!state)
+        return Failure{state.error()};
     std::optional<PlanningSyncError> refused;
-    const Result<void, PlanningSyncError> saved = modify([&](PlanningStoreState &state) -> Result<bool, PlanningStoreError> {
-        runSteps(
-            state, records.size(),
-            [&records](PlanningStoreState &working, qsizetype index) {
-                const SavedRecord &record = records.at(index);
-                return PlanningSyncRecords::markSaved(working, record.name, record.generation, record.systemFields);
-            },
-            [&refused](PlanningStoreState &, qsizetype, const PlanningStoreError &error) {
-                refused = PlanningSyncError::fromStore(error);
-                return false;
-            });
-        return true;
-    });
-    if (!saved)
-        return saved;
+    for (const SavedRecord &record : records) {
+        if (!state->records.contains(record.name)) {
+            refused = PlanningSyncError{PlanningError::UnsupportedRecord};
+            break;
+        }
+        m_confirmations.append(record);
+    }
+    if (m_confirmations.size() >= confirmationsPerWrite) {
+        if (Result<void, PlanningSyncError> written = flush(); !written)
+            return written;
+    }
     if (refused)
         return Failure{*refused};
     return {};

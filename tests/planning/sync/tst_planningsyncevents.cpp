@@ -226,10 +226,9 @@ private Q_SLOTS:
         deliver(CloudStateUpdateEvent{first});
         // Written with the next change of the store.
         import({numberedObject(1)});
-        CloudSentRecordZoneChangesEvent saved;
-        saved.savedRecords.append(fromCloud(numberedObject(1)));
-        m_session->inFlight().insert(nameOfObject(1), 1);
-        deliver(saved);
+        CloudFetchedRecordZoneChangesEvent fetched;
+        fetched.modifications.append(fromCloud(numberedObject(1)));
+        deliver(fetched);
         QCOMPARE(state().engineState, first.toJson());
 
         CloudSyncStateSerialization second = first;
@@ -239,7 +238,7 @@ private Q_SLOTS:
         CloudSyncStateSerialization third = second;
         third.savedSubscriptionID.reset();
         deliver(CloudStateUpdateEvent{third});
-        QVERIFY(m_session->store().flushEngineState());
+        QVERIFY(m_session->store().flush());
         // The last state reported before the failure.
         QCOMPARE(state().engineState, second.toJson());
         QVERIFY(!state().blockedReason);

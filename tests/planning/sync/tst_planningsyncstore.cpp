@@ -125,11 +125,54 @@ private Q_SLOTS:
                                                                        {u"object-reminder-B"_s, 1, "b"}});
         QVERIFY(!marked);
         QVERIFY(marked.error().is(PlanningError::UnsupportedRecord));
+        QVERIFY(sync.flush());
         const PlanningStoreState after = waitForTask(store.load()).value();
         QCOMPARE(after.records.value(u"object-reminder-A"_s).systemFields, QByteArray("a"));
         QVERIFY(!after.records.value(u"object-reminder-A"_s).dirty);
         QVERIFY(!after.records.value(u"object-reminder-B"_s).systemFields);
         QVERIFY(after.records.value(u"object-reminder-B"_s).dirty);
+    }
+
+    // Confirmations wait until a thousand of them can be written at once; meanwhile the
+    // pending records are already what they make of them, and any other write of the sync
+    // takes them along, before its own change.
+    void confirmationsAreKeptBack()
+    {
+        QTemporaryDir folder;
+        PlanningStore store(folder.path());
+        PlanningStoreState state;
+        const qsizetype count = PlanningSyncStore::confirmationsPerWrite + 2;
+        for (qsizetype i = 0; i < count; ++i)
+            put(state, object(u"reminder-%1"_s.arg(i, 4, 10, QChar(u'0')), u"reminder"_s), Types::object);
+        QVERIFY(waitForTask(store.save(state)));
+        const auto name = [](qsizetype i) { return u"object-reminder-%1"_s.arg(i, 4, 10, QChar(u'0')); };
+        const auto stored = [&store](const QString &record) { return waitForTask(store.load()).value().records.value(record); };
+
+        PlanningSyncStore sync(store);
+        // The first one was sent at an older generation: it stays pending, with the new fields.
+        QVERIFY(sync.markSaved({{name(0), 0, "older"}, {name(1), 1, "one"}}));
+        QVERIFY(stored(name(1)).dirty);
+        const QList<PlanningStoreEntry> pending = sync.pendingRecords().value();
+        QCOMPARE(pending.size(), count - 1);
+        QCOMPARE(pending.first().name, name(0));
+        QCOMPARE(pending.first().systemFields, QByteArray("older"));
+
+        // The server's version of the second one comes after its confirmation.
+        QVERIFY(sync.applyFetched({fetched(stored(name(1)))}));
+        QCOMPARE(stored(name(0)).systemFields, QByteArray("older"));
+        QVERIFY(stored(name(0)).dirty);
+        QCOMPARE(stored(name(1)).systemFields, systemFields);
+        QVERIFY(!stored(name(1)).dirty);
+
+        QList<PlanningSyncStore::SavedRecord> saved;
+        for (qsizetype i = 2; i < count - 1; ++i)
+            saved.append({name(i), 1, "saved"});
+        QVERIFY(sync.markSaved(saved));
+        QVERIFY(stored(name(2)).dirty);
+        QVERIFY(sync.markSaved({{name(count - 1), 1, "saved"}}));
+        QVERIFY(!stored(name(2)).dirty);
+        QVERIFY(!stored(name(count - 1)).dirty);
+        QCOMPARE(sync.pendingRecords().value().size(), 1);
     }
 };
 
