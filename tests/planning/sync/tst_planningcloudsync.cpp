@@ -338,6 +338,71 @@ private Q_SLOTS:
         QCOMPARE(outcome(a->runSync()), u"success"_s);
     }
 
+    // A failure before the engine's first call keeps the engine; one from there on drops it, and
+    // the next run builds a new one from the engine state the store holds. A state that cannot
+    // be read shows which of the two happened.
+    void aLateFailureRebuildsTheEngineFromTheStore_data()
+    {
+        QTest::addColumn<CloudOperation>("failing");
+        QTest::addColumn<bool>("rebuilt");
+        QTest::newRow("zone preparation") << CloudOperation::FetchZone << false;
+        QTest::newRow("fetch of changes") << CloudOperation::FetchDatabaseChanges << true;
+        QTest::newRow("send") << CloudOperation::ModifyRecords << true;
+    }
+
+    void aLateFailureRebuildsTheEngineFromTheStore()
+    {
+        QFETCH(CloudOperation, failing);
+        QFETCH(bool, rebuilt);
+        auto a = device();
+        QCOMPARE(outcome(a->runSync()), u"success"_s);
+
+        a->import({objectEntry(u"reminder-R1"_s)});
+        a->cloud.local().faults().add(CloudFault{failing, CloudErrorCode::NetworkFailure});
+        const Result<void, PlanningSyncError> failed = a->runSync();
+        QVERIFY(!failed);
+        QCOMPARE(failed.error().cloudCode(), CloudErrorCode::NetworkFailure);
+
+        QVERIFY(waitForTask(a->store.modify([](PlanningStoreState &state) -> Result<bool, PlanningStoreError> {
+            state.engineState = QByteArray("not an engine state");
+            return true;
+        })));
+        const Result<void, PlanningSyncError> next = a->runSync();
+        QCOMPARE(bool(next), !rebuilt);
+        if (rebuilt)
+            QVERIFY(std::holds_alternative<CloudDecodingError>(next.error().cause));
+        else
+            QVERIFY(a->dirtyNames().isEmpty());
+    }
+
+    // What a crash loses of the confirmations and the engine's state kept back: the next
+    // program sends or fetches those records again and settles them with the server's version.
+    void lostConfirmationsAreSettledByTheNextRun()
+    {
+        auto a = device();
+        a->import({objectEntry(u"reminder-R1"_s), timeBlockEntry(u"reminder-R1"_s, {revisionV2(1)})});
+        const PlanningStoreState beforeUpload = a->state();
+        QCOMPARE(outcome(a->runSync()), u"success"_s);
+        QVERIFY(waitForTask(a->store.save(beforeUpload)));
+
+        PlanningCloudSync restarted(a->store, a->cloud, BundleInfo::main());
+        QVERIFY(waitForTask(restarted.start()));
+        QVERIFY(a->dirtyNames().isEmpty());
+
+        // The system fields kept now are the server's: a change goes up without a conflict.
+        const PlanningStoreEntry changed = timeBlockEntry(u"reminder-R1"_s, {revisionV2(1), revisionV2(2, {1})});
+        a->import({changed});
+        a->cloud.clearSentBatches();
+        QVERIFY(waitForTask(restarted.start()));
+        QCOMPARE(a->cloud.sentBatches(), QList<QStringList>{{changed.name}});
+        QVERIFY(a->dirtyNames().isEmpty());
+        const CloudRecord uploaded = otherProgram()
+                                         ->privateCloudDatabase()
+                                         .fetchRecord(CloudRecordID{changed.name, CloudZoneID{u"TalvorTimeBlocksV2"_s}})
+                                         .value();
+        QCOMPARE(uploaded.asset(u"payload"_s)->readUpTo(1000).value(), changed.payload);
+    }
+
     void verificationNamespaceKeepsZonesOfItsOwn()
     {
         const QUuid verification = QUuid::createUuid();
