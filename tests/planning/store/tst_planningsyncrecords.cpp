@@ -144,6 +144,22 @@ private Q_SLOTS:
         QVERIFY(m_core->pendingRecords().error().is(PlanningError::IncompatibleRecords));
     }
 
+    // The references of a record are read again when its payload changes under the same name:
+    // a list order that comes to name a quarantined list stays back.
+    void pendingRecordsFollowChangedReferences()
+    {
+        PlanningStoreState state;
+        state.quarantine.insert(u"object-calendar-Q"_s, {"{}"});
+        put(state, listOrder({orderRevision(1, {}, {u"calendar-A"_s})}), Types::listOrder);
+        QVERIFY(m_core->save(state));
+        QCOMPARE(names(*m_core->pendingRecords()), QStringList{u"listOrder-reminderLists"_s});
+
+        put(state, listOrder({orderRevision(1, {}, {u"calendar-A"_s}), orderRevision(2, {1}, {u"calendar-Q"_s})}),
+            Types::listOrder);
+        QVERIFY(m_core->save(state));
+        QVERIFY(m_core->pendingRecords()->isEmpty());
+    }
+
     void markSaved()
     {
         PlanningStoreState state;
