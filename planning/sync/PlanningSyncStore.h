@@ -25,6 +25,7 @@ class PlanningSyncStore {
 public:
     explicit PlanningSyncStore(PlanningStore &store) : m_store(store) {}
 
+    // The state as the store holds it, without what is kept back.
     Result<PlanningStoreState, PlanningSyncError> load();
     Result<void, PlanningSyncError> bindAccount(const QString &account);
     Result<void, PlanningSyncError> mirrorTimeBlocksV1();
