@@ -1,7 +1,6 @@
 #include "planning/store/PlanningSyncRecords.h"
 
 #include "app/language/Localization.h"
-#include "core/TextFolding.h"
 #include "planning/preview/LivePlanningText.h"
 #include "planning/preview/StrictJson.h"
 #include "planning/records/PlanningRecordCheck.h"
