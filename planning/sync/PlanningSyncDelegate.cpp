@@ -74,8 +74,8 @@ void PlanningSyncDelegate::handle(const CloudFetchedRecordZoneChangesEvent &even
             return;
         }
     }
-    if (Result<qsizetype, PlanningSyncError> applied = m_session.applyFetchedRecords(event.modifications); !applied)
-        m_session.latch(applied.error());
+    if (Result<void, PlanningSyncError> kept = m_session.keepFetchedRecords(event.modifications); !kept)
+        m_session.latch(kept.error());
 }
 
 void PlanningSyncDelegate::handle(const CloudSentRecordZoneChangesEvent &event)
@@ -116,8 +116,8 @@ void PlanningSyncDelegate::handle(const CloudSentRecordZoneChangesEvent &event)
         stop = isRemovedFromServer(error.code) ? cloudRecordsRemoved : PlanningSyncError{error};
         break;
     }
-    if (Result<qsizetype, PlanningSyncError> applied = m_session.applyFetchedRecords(serverVersions); !applied)
-        stop = applied.error();
+    if (Result<void, PlanningSyncError> kept = m_session.keepFetchedRecords(serverVersions); !kept)
+        stop = kept.error();
     if (stop)
         m_session.latch(*stop);
 }

@@ -83,22 +83,37 @@ void PlanningSyncSession::endRun()
 
 Result<qsizetype, PlanningSyncError> PlanningSyncSession::applyFetchedRecords(const QList<CloudRecord> &records)
 {
-    QList<PlanningCloudRecords::Fetched> readable;
-    std::optional<PlanningSyncError> refused;
-    for (const CloudRecord &record : records) {
-        Result<PlanningCloudRecords::Fetched, PlanningSyncError> read = m_records.readFetched(record);
-        if (!read) {
-            refused = read.error();
-            break;
-        }
-        readable.append(std::move(read).value());
-    }
-    const Result<qsizetype, PlanningSyncError> setAside = m_store.applyFetched(readable);
+    const Readable read = readable(records);
+    const Result<qsizetype, PlanningSyncError> setAside = m_store.applyFetched(read.records);
     if (!setAside)
         return setAside;
-    if (refused)
-        return Failure{*refused};
+    if (read.refused)
+        return Failure{*read.refused};
     return setAside;
+}
+
+Result<void, PlanningSyncError> PlanningSyncSession::keepFetchedRecords(const QList<CloudRecord> &records)
+{
+    const Readable read = readable(records);
+    if (Result<void, PlanningSyncError> kept = m_store.keepFetched(read.records); !kept)
+        return kept;
+    if (read.refused)
+        return Failure{*read.refused};
+    return {};
+}
+
+PlanningSyncSession::Readable PlanningSyncSession::readable(const QList<CloudRecord> &records) const
+{
+    Readable read;
+    for (const CloudRecord &record : records) {
+        Result<PlanningCloudRecords::Fetched, PlanningSyncError> fetched = m_records.readFetched(record);
+        if (!fetched) {
+            read.refused = fetched.error();
+            break;
+        }
+        read.records.append(std::move(fetched).value());
+    }
+    return read;
 }
 
 } // namespace talvor

@@ -72,8 +72,17 @@ public:
     // cannot be read) ends the call with its error, after the records before it were handed
     // over. Returns how many were set aside.
     Result<qsizetype, PlanningSyncError> applyFetchedRecords(const QList<CloudRecord> &records);
+    // The same, kept back in the store with the engine's other reports.
+    Result<void, PlanningSyncError> keepFetchedRecords(const QList<CloudRecord> &records);
 
 private:
+    // The records of `records` up to the first that the checks refuse, and that refusal.
+    struct Readable {
+        QList<PlanningCloudRecords::Fetched> records;
+        std::optional<PlanningSyncError> refused;
+    };
+    Readable readable(const QList<CloudRecord> &records) const;
+
     PlanningSyncStore m_store;
     CloudContainer &m_container;
     const BundleInfo &m_bundle;

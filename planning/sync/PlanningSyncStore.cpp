@@ -3,7 +3,9 @@
 #include "planning/store/PlanningSyncRecords.h"
 #include "planning/sync/BlockingTask.h"
 
+#include <algorithm>
 #include <optional>
+#include <variant>
 
 namespace talvor {
 namespace {
@@ -57,6 +59,40 @@ void runSteps(PlanningStoreState &state, qsizetype count, const Step &step, cons
     }
 }
 
+// Hands `records` to `state` in order, each as PlanningStore::quarantineRecord (a record
+// without system fields) or PlanningStore::applyFetchedRecord would; one the store cannot use
+// is set aside together with the payload stored under its name. Returns how many were set aside.
+qsizetype applyFetchedTo(PlanningStoreState &state, const QList<PlanningCloudRecords::Fetched> &records)
+{
+    // Marked rather than counted: the steps before a refused one run twice.
+    QList<bool> setAside(records.size(), false);
+    const auto quarantine = [&records, &setAside](PlanningStoreState &working, qsizetype index) {
+        const PlanningCloudRecords::Fetched &record = records.at(index);
+        PlanningSyncRecords::quarantineRecord(working, record.name, record.payload);
+        setAside[index] = true;
+    };
+    runSteps(
+        state, records.size(),
+        [&](PlanningStoreState &working, qsizetype index) -> Result<void, PlanningStoreError> {
+            const PlanningCloudRecords::Fetched &record = records.at(index);
+            if (!record.systemFields) {
+                quarantine(working, index);
+                return {};
+            }
+            return PlanningSyncRecords::applyFetchedRecord(working, record.name, record.type, record.payload,
+                                                           *record.systemFields);
+        },
+        [&](PlanningStoreState &working, qsizetype index, const PlanningStoreError &) {
+            // Both versions are kept aside; the stored record stays in place.
+            const std::optional<QByteArray> stored = working.storedPayload(records.at(index).name);
+            quarantine(working, index);
+            if (stored)
+                PlanningSyncRecords::quarantineRecord(working, records.at(index).name, *stored);
+            return true;
+        });
+    return setAside.count(true);
+}
+
 } // namespace
 
 Result<PlanningStoreState, PlanningSyncError> PlanningSyncStore::load()
@@ -76,14 +112,22 @@ Result<void, PlanningSyncError> PlanningSyncStore::mirrorTimeBlocksV1()
 
 Result<QList<PlanningStoreEntry>, PlanningSyncError> PlanningSyncStore::pendingRecords()
 {
+    const bool keepsFetched = std::any_of(m_keptBack.cbegin(), m_keptBack.cend(),
+                                          [](const KeptBack &step) { return std::holds_alternative<Fetched>(step); });
+    if (keepsFetched) {
+        if (Result<void, PlanningSyncError> written = flush(); !written)
+            return Failure{written.error()};
+    }
     Result<QList<PlanningStoreEntry>, PlanningSyncError> pending = waitForStore(m_store.pendingRecords());
-    if (!pending || m_confirmations.isEmpty())
+    if (!pending || m_keptBack.isEmpty())
         return pending;
+    // Only confirmations are kept back now.
     QHash<QString, qsizetype> positions;
     positions.reserve(pending->size());
     for (qsizetype position = 0; position < pending->size(); ++position)
         positions.insert(pending->at(position).name, position);
-    for (const SavedRecord &record : std::as_const(m_confirmations)) {
+    for (const KeptBack &step : std::as_const(m_keptBack)) {
+        const SavedRecord &record = std::get<SavedRecord>(step);
         if (const auto position = positions.constFind(record.name); position != positions.cend())
             PlanningSyncRecords::confirmSaved((*pending)[*position], record.generation, record.systemFields);
     }
@@ -91,20 +135,34 @@ Result<QList<PlanningStoreEntry>, PlanningSyncError> PlanningSyncStore::pendingR
     return pending;
 }
 
-void PlanningSyncStore::confirmKeptBack(PlanningStoreState &state) const
+void PlanningSyncStore::replayKeptBack(PlanningStoreState &state) const
 {
-    // Every name was held when it was kept back, and the store never removes a record.
-    for (const SavedRecord &record : m_confirmations) {
-        if (const auto entry = state.records.find(record.name); entry != state.records.end())
-            PlanningSyncRecords::confirmSaved(*entry, record.generation, record.systemFields);
+    // Consecutive fetched records go in together: one copy of the state for all of them.
+    QList<Fetched> fetched;
+    const auto applyFetched = [&state, &fetched] {
+        if (!fetched.isEmpty())
+            applyFetchedTo(state, fetched);
+        fetched.clear();
+    };
+    for (const KeptBack &step : m_keptBack) {
+        if (const Fetched *record = std::get_if<Fetched>(&step)) {
+            fetched.append(*record);
+            continue;
+        }
+        applyFetched();
+        // Every name was held when it was kept back, and the store never removes a record.
+        const SavedRecord &saved = std::get<SavedRecord>(step);
+        if (const auto entry = state.records.find(saved.name); entry != state.records.end())
+            PlanningSyncRecords::confirmSaved(*entry, saved.generation, saved.systemFields);
     }
+    applyFetched();
 }
 
 Result<void, PlanningSyncError> PlanningSyncStore::modify(const Change &change)
 {
     const Result<bool, PlanningSyncError> saved =
         waitForStore(m_store.modify([this, &change](PlanningStoreState &state) -> Result<bool, PlanningStoreError> {
-            confirmKeptBack(state);
+            replayKeptBack(state);
             const Result<bool, PlanningStoreError> changed = change(state);
             if (changed && *changed && m_engineState)
                 state.engineState = m_engineState->toJson();
@@ -119,15 +177,23 @@ Result<void, PlanningSyncError> PlanningSyncStore::modify(const Change &change)
 
 Result<void, PlanningSyncError> PlanningSyncStore::flush()
 {
-    if (!m_engineState && m_confirmations.isEmpty())
+    if (!m_engineState && m_keptBack.isEmpty())
         return {};
     return modify([](PlanningStoreState &) -> Result<bool, PlanningStoreError> { return true; });
+}
+
+Result<void, PlanningSyncError> PlanningSyncStore::flushWhenFull()
+{
+    if (m_keptBack.size() < keptBackRecords && m_keptBackBytes < keptBackBytes)
+        return {};
+    return flush();
 }
 
 void PlanningSyncStore::dropUnwritten()
 {
     m_engineState.reset();
-    m_confirmations.clear();
+    m_keptBack.clear();
+    m_keptBackBytes = 0;
 }
 
 Result<void, PlanningSyncError> PlanningSyncStore::addKnownZone(const QString &zoneName)
@@ -159,53 +225,36 @@ Result<void, PlanningSyncError> PlanningSyncStore::markSaved(const QList<SavedRe
             refused = PlanningSyncError{PlanningError::UnsupportedRecord};
             break;
         }
-        m_confirmations.append(record);
+        m_keptBack.append(record);
     }
-    if (m_confirmations.size() >= confirmationsPerWrite) {
-        if (Result<void, PlanningSyncError> written = flush(); !written)
-            return written;
-    }
+    if (Result<void, PlanningSyncError> written = flushWhenFull(); !written)
+        return written;
     if (refused)
         return Failure{*refused};
     return {};
 }
 
-Result<qsizetype, PlanningSyncError> PlanningSyncStore::applyFetched(const QList<PlanningCloudRecords::Fetched> &records)
+Result<qsizetype, PlanningSyncError> PlanningSyncStore::applyFetched(const QList<Fetched> &records)
 {
     if (records.isEmpty())
         return qsizetype(0);
-    // Marked rather than counted: the steps before a refused one run twice.
-    QList<bool> setAside(records.size(), false);
-    const auto quarantine = [&records, &setAside](PlanningStoreState &state, qsizetype index) {
-        const PlanningCloudRecords::Fetched &record = records.at(index);
-        PlanningSyncRecords::quarantineRecord(state, record.name, record.payload);
-        setAside[index] = true;
-    };
+    qsizetype setAside = 0;
     const Result<void, PlanningSyncError> saved = modify([&](PlanningStoreState &state) -> Result<bool, PlanningStoreError> {
-        runSteps(
-            state, records.size(),
-            [&](PlanningStoreState &working, qsizetype index) -> Result<void, PlanningStoreError> {
-                const PlanningCloudRecords::Fetched &record = records.at(index);
-                if (!record.systemFields) {
-                    quarantine(working, index);
-                    return {};
-                }
-                return PlanningSyncRecords::applyFetchedRecord(working, record.name, record.type, record.payload,
-                                                               *record.systemFields);
-            },
-            [&](PlanningStoreState &working, qsizetype index, const PlanningStoreError &) {
-                // Both versions are kept aside; the stored record stays in place.
-                const std::optional<QByteArray> stored = working.storedPayload(records.at(index).name);
-                quarantine(working, index);
-                if (stored)
-                    PlanningSyncRecords::quarantineRecord(working, records.at(index).name, *stored);
-                return true;
-            });
+        setAside = applyFetchedTo(state, records);
         return true;
     });
     if (!saved)
         return Failure{saved.error()};
-    return setAside.count(true);
+    return setAside;
+}
+
+Result<void, PlanningSyncError> PlanningSyncStore::keepFetched(const QList<Fetched> &records)
+{
+    for (const Fetched &record : records) {
+        m_keptBack.append(record);
+        m_keptBackBytes += record.payload.size();
+    }
+    return flushWhenFull();
 }
 
 } // namespace talvor

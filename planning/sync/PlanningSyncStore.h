@@ -12,15 +12,17 @@
 #include <QString>
 
 #include <optional>
+#include <variant>
 
 namespace talvor {
 
 // The planning store as cloud sync uses it from its own thread: every call waits for the
-// store's operation and gives its error as a sync error. What sync writes per report of the
-// engine (a page of fetched records) goes into the store as one operation with one save,
-// however many records it holds. The engine's state and the confirmations of sent records are
-// kept back and written with the next change of the store or by `flush`: each write stores the
-// whole planning state, and an upload reports its confirmations a batch at a time.
+// store's operation and gives its error as a sync error. Each write stores the whole planning
+// state, so what the engine reports (fetched records, confirmations of sent records, its own
+// state) is kept back and written in one go: with the next change of the store, by `flush` (at
+// the end of every engine call), or once `keptBackRecords` records or `keptBackBytes` bytes of
+// fetched payloads wait. What a crash loses of it is fetched or sent again: the engine's
+// tokens are written with it, never ahead of it.
 class PlanningSyncStore {
 public:
     explicit PlanningSyncStore(PlanningStore &store) : m_store(store) {}
@@ -37,6 +39,8 @@ public:
     void deferEngineState(CloudSyncStateSerialization engineState) { m_engineState = std::move(engineState); }
     // Writes what was kept back.
     Result<void, PlanningSyncError> flush();
+    static constexpr qsizetype keptBackRecords = 1000;
+    static constexpr qint64 keptBackBytes = 32 * 1024 * 1024;
     // Forgets what was kept back and could not be written. The next engine starts from the
     // state the store holds; records whose confirmation is lost are sent again, and the server
     // answers with its version of them, which settles them as a conflict does.
@@ -52,31 +56,36 @@ public:
         QByteArray systemFields;
     };
     // Confirms the records in order, as PlanningStore::markSaved would; the first one the store
-    // does not hold fails the call, and the ones before it stay confirmed. The confirmations are
-    // kept back until `confirmationsPerWrite` of them wait; `pendingRecords` gives the store's
-    // pending records as they will be once they are written.
+    // does not hold fails the call, and the ones before it stay confirmed. Kept back;
+    // `pendingRecords` gives the store's pending records as they will be once written.
     Result<void, PlanningSyncError> markSaved(const QList<SavedRecord> &records);
-    static constexpr qsizetype confirmationsPerWrite = 1000;
 
+    using Fetched = PlanningCloudRecords::Fetched;
     // Hands fetched records to the store in order, each as PlanningStore::quarantineRecord
     // (a record without system fields) or PlanningStore::applyFetchedRecord would (one the
     // store cannot use is set aside together with the payload stored under its name), and
     // saves once. Returns how many were set aside.
-    Result<qsizetype, PlanningSyncError> applyFetched(const QList<PlanningCloudRecords::Fetched> &records);
+    Result<qsizetype, PlanningSyncError> applyFetched(const QList<Fetched> &records);
+    // The same, kept back. `pendingRecords` writes them first.
+    Result<void, PlanningSyncError> keepFetched(const QList<Fetched> &records);
 
     // Runs `change` on the state and saves it, with what was kept back, when `change` says so:
     // one operation of the store, so that no other one runs in between. `change` runs on the
-    // store's worker while the caller waits, on the state with the confirmations kept back.
+    // store's worker while the caller waits, on the state with what was kept back.
     using Change = PlanningStoreCore::Change;
     Result<void, PlanningSyncError> modify(const Change &change);
 
 private:
-    // Applies the confirmations kept back to `state`.
-    void confirmKeptBack(PlanningStoreState &state) const;
+    using KeptBack = std::variant<SavedRecord, Fetched>;
+    // Applies what was kept back to `state`, in the order it came.
+    void replayKeptBack(PlanningStoreState &state) const;
+    Result<void, PlanningSyncError> flushWhenFull();
 
     PlanningStore &m_store;
     std::optional<CloudSyncStateSerialization> m_engineState;
-    QList<SavedRecord> m_confirmations;
+    QList<KeptBack> m_keptBack;
+    // Of the fetched payloads kept back.
+    qint64 m_keptBackBytes = 0;
 };
 
 } // namespace talvor

@@ -51,7 +51,13 @@ private:
     std::unique_ptr<CloudSyncEngine> m_engine;
 
     QString path(const QString &name) const { return m_folder->path() + u'/' + name; }
-    PlanningStoreState state() { return waitForTask(m_store->load()).value(); }
+    // The store as the engine call under test leaves it, with what sync kept back written.
+    PlanningStoreState state()
+    {
+        if (!m_session->store().flush())
+            qFatal("what sync kept back was not written");
+        return waitForTask(m_store->load()).value();
+    }
     void save(const PlanningStoreState &state) { QVERIFY(waitForTask(m_store->save(state))); }
     void import(const QList<PlanningStoreEntry> &records)
     {
@@ -224,11 +230,6 @@ private Q_SLOTS:
         CloudSyncStateSerialization first;
         first.userRecordName = signedInUser();
         deliver(CloudStateUpdateEvent{first});
-        // Written with the next change of the store.
-        import({numberedObject(1)});
-        CloudFetchedRecordZoneChangesEvent fetched;
-        fetched.modifications.append(fromCloud(numberedObject(1)));
-        deliver(fetched);
         QCOMPARE(state().engineState, first.toJson());
 
         CloudSyncStateSerialization second = first;

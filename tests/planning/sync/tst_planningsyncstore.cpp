@@ -108,6 +108,19 @@ private Q_SLOTS:
         QVERIFY(setAsideAtOnce);
         QCOMPARE(*setAsideAtOnce, expectedSetAside);
         QCOMPARE(waitForTask(store.load()).value(), core.load().value());
+
+        // Kept back from two reports and written together: the same state.
+        QTemporaryDir keptBack;
+        PlanningStore keptStore(keptBack.path());
+        QVERIFY(waitForTask(keptStore.save(base.stored)));
+        const PlanningStoreState before = waitForTask(keptStore.load()).value();
+        PlanningSyncStore keeping(keptStore);
+        const qsizetype half = records.size() / 2;
+        QVERIFY(keeping.keepFetched(records.mid(0, half)));
+        QVERIFY(keeping.keepFetched(records.mid(half)));
+        QCOMPARE(waitForTask(keptStore.load()).value(), before);
+        QVERIFY(keeping.flush());
+        QCOMPARE(waitForTask(keptStore.load()).value(), core.load().value());
     }
 
     void savedRecordsStopAtTheFirstRefusal()
@@ -141,7 +154,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         PlanningStore store(folder.path());
         PlanningStoreState state;
-        const qsizetype count = PlanningSyncStore::confirmationsPerWrite + 2;
+        const qsizetype count = PlanningSyncStore::keptBackRecords + 2;
         for (qsizetype i = 0; i < count; ++i)
             put(state, object(u"reminder-%1"_s.arg(i, 4, 10, QChar(u'0')), u"reminder"_s), Types::object);
         QVERIFY(waitForTask(store.save(state)));
@@ -173,6 +186,29 @@ private Q_SLOTS:
         QVERIFY(!stored(name(2)).dirty);
         QVERIFY(!stored(name(count - 1)).dirty);
         QCOMPARE(sync.pendingRecords().value().size(), 1);
+    }
+
+    // Fetched records kept back are written before the pending records are read, and at once
+    // when their payloads reach the byte limit.
+    void fetchedRecordsAreKeptBack()
+    {
+        QTemporaryDir folder;
+        PlanningStore store(folder.path());
+        const Scenario base = scenario();
+        QVERIFY(waitForTask(store.save(base.stored)));
+        const auto holds = [&store](const QString &name) { return waitForTask(store.load()).value().records.contains(name); };
+        PlanningSyncStore sync(store);
+
+        const Fetched taken = fetched(objectEntry(u"reminder-C"_s));
+        QVERIFY(sync.keepFetched({taken}));
+        QVERIFY(!holds(taken.name));
+        QVERIFY(sync.pendingRecords());
+        QVERIFY(holds(taken.name));
+
+        const Fetched large{u"object-reminder-L"_s, Types::object.toString(),
+                            QByteArray(PlanningSyncStore::keptBackBytes, 'x'), std::nullopt};
+        QVERIFY(sync.keepFetched({large}));
+        QCOMPARE(waitForTask(store.load()).value().quarantine.value(large.name).size(), 1);
     }
 };
 
