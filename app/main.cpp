@@ -1,3 +1,4 @@
+#include "app/language/Localization.h"
 #include "app/scenes/TalvorApp.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/desktop/SingleInstance.h"
@@ -9,6 +10,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Talvor"));
     QApplication::setDesktopFileName(QStringLiteral("talvor"));
+    // Every text of every layer is resolved by the language service from here on.
+    talvor::Localization::shared();
 
     talvor::SingleInstance instance(talvor::BundleInfo::main().widgetURLScheme().value_or(QStringLiteral("talvor")));
     if (instance.start(QApplication::arguments().mid(1)) == talvor::SingleInstance::Role::Secondary)

@@ -1,10 +1,50 @@
-# talvor_library(<name> SOURCES ... [DEPENDS ...])
+# talvor_library(<name> [WIDGETS] SOURCES ... [DEPENDS ...])
 # One static library per source folder; headers are included as "folder/Header.h".
+# WIDGETS marks a library of windows and views: only those may link Qt Widgets, directly or
+# through the libraries they use (the layering test checks it).
 function(talvor_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES TALVOR_FOLDER "${folder}" TALVOR_WIDGETS "${ARG_WIDGETS}")
+  set_property(GLOBAL APPEND PROPERTY TALVOR_LIBRARIES ${name})
+endfunction()
+
+# Writes what the layering test reads: every library with its folder, sources, direct
+# dependencies and WIDGETS mark, in the order of TALVOR_FOLDERS.
+function(talvor_write_layering_manifest path)
+  get_property(libraries GLOBAL PROPERTY TALVOR_LIBRARIES)
+  set(text "set(TALVOR_ROOT \"${PROJECT_SOURCE_DIR}\")\n")
+  set(ordered "")
+  foreach(folder IN LISTS TALVOR_FOLDERS)
+    foreach(library IN LISTS libraries)
+      get_target_property(libraryFolder ${library} TALVOR_FOLDER)
+      if(libraryFolder STREQUAL folder)
+        list(APPEND ordered ${library})
+      endif()
+    endforeach()
+  endforeach()
+  foreach(library IN LISTS libraries)
+    if(NOT library IN_LIST ordered)
+      message(FATAL_ERROR "${library} is not in a folder of TALVOR_FOLDERS")
+    endif()
+    get_target_property(folder ${library} TALVOR_FOLDER)
+    get_target_property(widgets ${library} TALVOR_WIDGETS)
+    get_target_property(sources ${library} SOURCES)
+    get_target_property(depends ${library} LINK_LIBRARIES)
+    if(NOT depends)
+      set(depends "")
+    endif()
+    list(FILTER sources INCLUDE REGEX "\\.(cpp|h)$")
+    string(APPEND text "set(${library}_FOLDER \"${folder}\")\n"
+                       "set(${library}_WIDGETS \"${widgets}\")\n"
+                       "set(${library}_SOURCES \"${sources}\")\n"
+                       "set(${library}_DEPENDS \"${depends}\")\n")
+  endforeach()
+  string(APPEND text "set(TALVOR_LIBRARY_ORDER \"${ordered}\")\n")
+  file(WRITE ${path} "${text}")
 endfunction()
 
 # talvor_test(<name> SOURCES ... [DEPENDS ...] [ENVIRONMENT VAR=value ...])

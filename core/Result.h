@@ -13,9 +13,11 @@ struct Failure {
 template <typename E>
 Failure(E) -> Failure<E>;
 
-// A value or an error, for calls that report failure without exceptions.
+// A value or an error, for calls that report failure without exceptions. A result must be
+// looked at: a call whose failure may be ignored says so at the call site with a commented
+// `std::ignore = ...`.
 template <typename T, typename E>
-class Result {
+class [[nodiscard]] Result {
 public:
     Result(T value) : m_state(std::in_place_index<0>, std::move(value)) {}
     template <typename F>
@@ -40,7 +42,7 @@ private:
 };
 
 template <typename E>
-class Result<void, E> {
+class [[nodiscard]] Result<void, E> {
 public:
     Result() = default;
     template <typename F>

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -148,8 +149,9 @@ AppSettings::AppSettings(UserDefaults &defaults, DiagnosticsCenter &diagnostics,
     m_customHolidays = stringSet(keys::customHolidays);
     m_boardColumnCount = std::clamp<qint64>(integerOr(keys::boardColumnCount, 4), 1, 6);
     m_boardHiddenListIDs = stringSet(keys::boardHiddenListIDs);
+    // A failed write is reported by the store itself; the default holds for this run.
     if (!m_defaults.contains(keys::contextPanelTab))
-        m_defaults.set(keys::contextPanelTab, u"notes"_s);
+        std::ignore = m_defaults.set(keys::contextPanelTab, u"notes"_s);
 }
 
 qint64 AppSettings::integerOr(const QString &key, qint64 fallback) const
@@ -184,9 +186,9 @@ void AppSettings::write(const QString &key, const std::optional<DefaultsValue> &
 {
     // A failed write is reported by the store itself; the preference keeps its new value.
     if (value)
-        m_defaults.set(key, *value);
+        std::ignore = m_defaults.set(key, *value);
     else
-        m_defaults.remove(key);
+        std::ignore = m_defaults.remove(key);
 }
 
 void AppSettings::recordSettingsChange()

@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <array>
+#include <tuple>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -15,6 +16,9 @@ namespace talvor {
 namespace {
 
 const QString languageKey = u"appLanguage"_s;
+
+// The instance that shared() created and installed as the text resolver.
+const Localization *sharedInstance = nullptr;
 
 struct LanguageFacts {
     Localization::Language language;
@@ -56,9 +60,20 @@ Localization::Localization(UserDefaults &defaults, DiagnosticsCenter &diagnostic
     m_language = languageFromRawValue(m_defaults.string(languageKey).value_or(QString())).value_or(Language::System);
 }
 
+Localization::~Localization()
+{
+    if (sharedInstance == this)
+        installTextResolver(nullptr);
+}
+
 Localization &Localization::shared()
 {
-    static Localization localization(UserDefaults::standard(), DiagnosticsCenter::shared());
+    static Localization &localization = []() -> Localization & {
+        static Localization instance(UserDefaults::standard(), DiagnosticsCenter::shared());
+        sharedInstance = &instance;
+        installTextResolver(&instance);
+        return instance;
+    }();
     return localization;
 }
 
@@ -86,8 +101,9 @@ Localization::TranslationTable Localization::mergeSubTables(const QList<Translat
 
 void Localization::setLanguage(Language language)
 {
-    const bool changed = std::exchange(m_language, language) != language;
-    m_defaults.set(languageKey, rawValue(language));
+    const bool changed = m_language.exchange(language, std::memory_order_relaxed) != language;
+    // A failed write is reported by the store itself; the choice holds for this run.
+    std::ignore = m_defaults.set(languageKey, rawValue(language));
     m_diagnostics.recordFeatureUsedLater(DiagnosticFeature::Settings, DiagnosticOperation::SettingsChange,
                                          DiagnosticOutcome::Success);
     if (changed)
@@ -96,8 +112,8 @@ void Localization::setLanguage(Language language)
 
 Localization::Language Localization::effectiveLanguage() const
 {
-    if (m_language != Language::System)
-        return m_language;
+    if (const Language chosen = language(); chosen != Language::System)
+        return chosen;
     const QStringList preferred = m_preferredLanguages();
     const QString first = preferred.isEmpty() ? u"en"_s : preferred.first().toLower();
     for (const LanguageFacts &facts : languageFacts) {
@@ -169,6 +185,27 @@ QString Localization::localizedFormat(const QString &ru, const QString &en,
     return formatString(format, arguments, QLocale(localeIdentifier(language)));
 }
 
+QString Localization::text(QStringView ru, QStringView en) const
+{
+    return localizedText(ru.toString(), en.toString());
+}
+
+QString Localization::format(QStringView ru, QStringView en, const QList<FormatArgument> &arguments) const
+{
+    return localizedFormat(ru.toString(), en.toString(), arguments);
+}
+
+QStringList Localization::everyForm(QStringView ru, QStringView en) const
+{
+    QStringList forms;
+    for (const Language language : allLanguages()) {
+        const QString form = localizedText(ru.toString(), en.toString(), language);
+        if (!forms.contains(form))
+            forms.append(form);
+    }
+    return forms;
+}
+
 QString Localization::title(Language language) const
 {
     if (language == Language::System)
@@ -196,11 +233,6 @@ QList<Localization::Language> Localization::allLanguages()
     for (const LanguageFacts &facts : languageFacts)
         languages.append(facts.language);
     return languages;
-}
-
-QString localized(QStringView ru, QStringView en)
-{
-    return Localization::shared().localizedText(ru.toString(), en.toString());
 }
 
 } // namespace talvor

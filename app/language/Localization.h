@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FormatString.h"
+#include "core/LocalizedText.h"
 
 #include <QHash>
 #include <QList>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -18,8 +20,10 @@ class UserDefaults;
 
 // The language the interface speaks. Every visible text is written where it is used as a
 // Russian and an English form and resolved here at the moment it is shown; Chinese, Japanese,
-// Spanish and German come from translation tables keyed by the exact English form.
-class Localization : public QObject {
+// Spanish and German come from translation tables keyed by the exact English form. The
+// program's instance is the text resolver of every layer (core/LocalizedText.h); the
+// effective language may be read from any thread.
+class Localization : public QObject, public TextResolver {
     Q_OBJECT
     Q_PROPERTY(Language language READ language WRITE setLanguage NOTIFY languageChanged)
 
@@ -47,12 +51,16 @@ public:
     Localization(UserDefaults &defaults, DiagnosticsCenter &diagnostics, TranslationTables tables = {},
                  PreferredLanguages preferredLanguages = systemPreferredLanguages, QObject *parent = nullptr);
 
-    // The one instance of the program, created on first use over the standard store.
+    ~Localization() override;
+
+    // The one instance of the program, created on first use over the standard store and
+    // installed as the text resolver.
     static Localization &shared();
 
     static QStringList systemPreferredLanguages();
 
-    // Installs the translation tables; called once at start, before texts are produced.
+    // Installs the translation tables; called once at start, before texts are produced and
+    // before any other thread reads them.
     void setTranslationTables(TranslationTables tables);
 
     // Merges sub-tables in order; a text already present keeps its earlier row whole.
@@ -60,7 +68,7 @@ public:
 
     // The user's choice. Setting it always writes it and records a settings change; the
     // change signal fires only when the value differs.
-    Language language() const { return m_language; }
+    Language language() const { return m_language.load(std::memory_order_relaxed); }
     void setLanguage(Language language);
 
     // The language actually spoken, never System; follows the system's first preferred
@@ -76,6 +84,10 @@ public:
     QString localizedText(const QString &ru, const QString &en, Language language) const;
     // The format string in the effective language, filled with the effective locale.
     QString localizedFormat(const QString &ru, const QString &en, const QList<FormatArgument> &arguments) const;
+
+    QString text(QStringView ru, QStringView en) const override;
+    QString format(QStringView ru, QStringView en, const QList<FormatArgument> &arguments) const override;
+    QStringList everyForm(QStringView ru, QStringView en) const override;
 
     // The picker title: "System" in the interface language, the others in their own language.
     QString title(Language language) const;
@@ -94,16 +106,12 @@ private:
     DiagnosticsCenter &m_diagnostics;
     TranslationTables m_tables;
     PreferredLanguages m_preferredLanguages;
-    Language m_language = Language::System;
+    std::atomic<Language> m_language = Language::System;
 };
 
 inline size_t qHash(Localization::Language language, size_t seed = 0) noexcept
 {
     return ::qHash(int(language), seed);
 }
-
-// The text in the effective language of the program's instance; the usual spelling at call
-// sites: `localized(u"Сохранить", u"Save")`.
-QString localized(QStringView ru, QStringView en);
 
 } // namespace talvor

@@ -49,7 +49,8 @@ struct Setup {
         options.dataFolder = folder.path() + QStringLiteral("/data");
         options.assetFolder = folder.path() + QStringLiteral("/assets");
         container = LocalCloudContainer::open(options).value();
-        container->privateCloudDatabase().saveZone(CloudRecordZone{zone});
+        if (!container->privateCloudDatabase().saveZone(CloudRecordZone{zone}))
+            qFatal("the zone was not saved");
         payloadPath = folder.path() + QStringLiteral("/payload.json");
         QFile payload(payloadPath);
         payload.open(QIODevice::WriteOnly);
@@ -108,7 +109,8 @@ static void BM_CloudFetchRecords(benchmark::State &state)
         Delegate sender;
         CloudSyncEngine engine({.database = setup.container->privateCloudDatabase(), .delegate = sender});
         setup.addRecords(sender, engine, state.range(0));
-        engine.sendChanges();
+        if (!engine.sendChanges())
+            state.SkipWithError("sending failed");
     }
     for (auto _ : state) {
         Delegate delegate;

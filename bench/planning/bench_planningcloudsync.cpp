@@ -1,5 +1,5 @@
 #include "planning/store/PlanningStore.h"
-#include "planning/sync/BlockingTask.h"
+#include "core/async/BlockingWait.h"
 #include "planning/sync/PlanningCloudSync.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/cloud/LocalCloudContainer.h"

@@ -1,5 +1,6 @@
+#include "core/async/BlockingWait.h"
 #include "platform/eventstore/EventStore.h"
-#include "platform/eventstore/ParseCache.h"
+#include "platform/eventstore/internal/ParseCache.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -176,9 +177,9 @@ BENCHMARK(BM_WarmMonthQuery)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark:
 static void BM_AllReminders(benchmark::State &state)
 {
     auto store = openStore(reminderTree(int(state.range(0))));
-    (void)QCoro::waitFor(store->reminders());
+    (void)waitForTask(store->reminders());
     for (auto _ : state) {
-        const QList<ReminderPtr> reminders = QCoro::waitFor(store->reminders());
+        const QList<ReminderPtr> reminders = waitForTask(store->reminders());
         benchmark::DoNotOptimize(reminders.size());
     }
     state.SetComplexityN(state.range(0));

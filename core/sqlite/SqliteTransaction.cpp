@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <tuple>
 #include <utility>
 
 namespace talvor {
@@ -38,8 +39,10 @@ Result<SqliteTransaction, SqliteError> SqliteTransaction::begin(SqliteDatabase &
 
 SqliteTransaction::~SqliteTransaction()
 {
+    // An unfinished transaction is abandoned; a failed ROLLBACK leaves nothing to report to,
+    // and SQLite rolls an open transaction back when the connection closes.
     if (m_database)
-        rollback();
+        std::ignore = rollback();
 }
 
 SqliteTransaction::SqliteTransaction(SqliteTransaction &&other) noexcept
@@ -54,8 +57,9 @@ Result<void, SqliteError> SqliteTransaction::commit()
         return Failure{ended()};
     auto committed = database->exec(QStringLiteral("COMMIT"));
     // A COMMIT that failed with SQLITE_BUSY leaves the transaction open.
+    // The COMMIT's error is the one to report, whatever the ROLLBACK answers.
     if (!committed && database->inTransaction())
-        database->exec(QStringLiteral("ROLLBACK"));
+        std::ignore = database->exec(QStringLiteral("ROLLBACK"));
     return committed;
 }
 

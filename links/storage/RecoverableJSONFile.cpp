@@ -1,21 +1,16 @@
 #include "links/storage/RecoverableJSONFile.h"
 
-#include "core/UuidText.h"
+#include "core/Quarantine.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <algorithm>
-#include <vector>
 
 namespace talvor {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-const QString quarantineFolderName = u"Quarantine"_s;
 
 LocalStoreIssue blocking(const QString &message, const QString &path)
 {
@@ -58,55 +53,6 @@ Result<void, FileError> RecoverableJSONFile::writeDurably(const QByteArray &byte
     return writeFileDurably(path, bytes);
 }
 
-Result<QString, FileError> RecoverableJSONFile::quarantineCopy(const QString &path)
-{
-    const QFileInfo file(path);
-    const QString folder = QDir(file.absolutePath()).filePath(quarantineFolderName);
-    if (auto made = makePrivateFolder(folder); !made)
-        return Failure{made.error()};
-    const auto bytes = readWholeFile(path);
-    if (!bytes)
-        return Failure{bytes.error()};
-    const QString copy = QDir(folder).filePath(file.fileName() + u'.' + newUuidText() + u".corrupt"_s);
-    if (auto written = writeFileDurably(copy, bytes.value()); !written)
-        return Failure{written.error()};
-    return copy;
-}
-
-int RecoverableJSONFile::pruneQuarantine(const QString &dataFolder, int keep, Date now, double maxAgeSeconds)
-{
-    struct Candidate {
-        QString path;
-        Date modified;
-    };
-    // Files without a modification date count as older than any limit.
-    const Date distantPast = Date::fromDateTime(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC));
-
-    std::vector<Candidate> candidates;
-    QDirIterator entries(QDir(dataFolder).filePath(quarantineFolderName),
-                         QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
-    while (entries.hasNext()) {
-        entries.next();
-        const QFileInfo info = entries.fileInfo();
-        if (!info.isFile() || info.isSymLink())
-            continue;
-        const QDateTime modified = info.lastModified();
-        candidates.push_back({info.absoluteFilePath(), modified.isValid() ? Date::fromDateTime(modified) : distantPast});
-    }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate &a, const Candidate &b) { return a.modified > b.modified; });
-
-    int deleted = 0;
-    for (std::size_t position = 0; position < candidates.size(); ++position) {
-        const Candidate &candidate = candidates[position];
-        const bool surplus = position >= std::size_t(std::max(keep, 0));
-        const bool expired = now.secondsSince(candidate.modified) > maxAgeSeconds;
-        if ((surplus || expired) && QFile::remove(candidate.path))
-            ++deleted;
-    }
-    return deleted;
-}
-
 QString RecoverableJSONFile::backupPath(const QString &path)
 {
     return path + u".backup"_s;
@@ -136,7 +82,7 @@ RecoverableJSONFile::LoadOutcome RecoverableJSONFile::loadDecoding(const QString
             return {LocalStoreIssue{u"The primary local file was missing and was restored from its last-good backup."_s,
                                     backup, false},
                     true};
-        const auto backupCopy = quarantineCopy(backup);
+        const auto backupCopy = Quarantine::copy(backup);
         return {blocking(u"Neither the primary local file nor a readable backup is available: "_s + restored.error(),
                          copyPathOr(backupCopy, backup))};
     }
@@ -148,7 +94,7 @@ RecoverableJSONFile::LoadOutcome RecoverableJSONFile::loadDecoding(const QString
         return {std::nullopt, true};
 
     const DecodeFailure &failure = decoded.error();
-    const auto copy = quarantineCopy(path);
+    const auto copy = Quarantine::copy(path);
     if (failure.kind == DecodeFailure::Kind::IncompatibleFormat)
         return {blocking(u"The local file uses a newer unsupported format and was left untouched: "_s + failure.description,
                          copyPathOr(copy, path))};
@@ -162,7 +108,7 @@ RecoverableJSONFile::LoadOutcome RecoverableJSONFile::loadDecoding(const QString
     if (restoreFromBackup())
         return {LocalStoreIssue{u"The local file was damaged and restored from its last-good backup."_s, copy.value(), false},
                 true};
-    const auto backupCopy = quarantineCopy(backup);
+    const auto backupCopy = Quarantine::copy(backup);
     return {blocking(u"The local file and its backup are unreadable. Both were preserved; writing is blocked."_s,
                      copyPathOr(backupCopy, copy.value()))};
 }
@@ -184,7 +130,7 @@ Result<void, RecoverableJSONFile::SaveFailure> RecoverableJSONFile::saveEncoded(
         const bool backedUp = existing && !existing.value().isEmpty() && checkExisting(existing.value())
             && write(backupNewData ? bytes : existing.value(), backup);
         if (!backedUp) {
-            const auto copy = quarantineCopy(path);
+            const auto copy = Quarantine::copy(path);
             return saveFailure(u"The local file changed or became unreadable before saving. It was not overwritten."_s,
                                copyPathOr(copy, path), true);
         }

@@ -121,15 +121,6 @@ public:
     // Replaces the file atomically and durably with mode 0600, creating missing parents 0700.
     static Result<void, FileError> writeDurably(const QByteArray &bytes, const QString &path);
 
-    // Copies the file into the "Quarantine" folder beside it (mode 0700, set again each time)
-    // as "<file name>.<UUID>.corrupt", mode 0600; returns the copy's path.
-    static Result<QString, FileError> quarantineCopy(const QString &path);
-
-    // Deletes from the "Quarantine" folder of `dataFolder` every regular file after the
-    // `keep` newest by modification date, and every one older than `maxAgeSeconds` at
-    // `now`. Returns the number deleted; 0 when the folder cannot be listed.
-    static int pruneQuarantine(const QString &dataFolder, int keep, Date now, double maxAgeSeconds);
-
     // "<path>.backup".
     static QString backupPath(const QString &path);
 

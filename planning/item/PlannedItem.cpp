@@ -1,6 +1,6 @@
 #include "planning/item/PlannedItem.h"
 
-#include "app/language/Localization.h"
+#include "core/LocalizedText.h"
 #include "planning/item/ColorHelpers.h"
 #include "store/eventkit/EventLinkIdentity.h"
 

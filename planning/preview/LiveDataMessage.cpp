@@ -1,6 +1,6 @@
 #include "planning/preview/LiveDataMessage.h"
 
-#include "app/language/Localization.h"
+#include "core/LocalizedText.h"
 #include "planning/preview/LivePlanningText.h"
 
 namespace talvor {
@@ -9,7 +9,7 @@ QString liveDataMessage(const QString &text)
 {
     for (const LivePlanningText &message : LivePlanningTexts::all) {
         if (message.russian == text)
-            return Localization::shared().localizedText(message.russian.toString(), message.english.toString());
+            return localized(message.russian.toString(), message.english.toString());
     }
     return text;
 }

@@ -1,6 +1,6 @@
 #include "planning/preview/PreviewObjectKind.h"
 
-#include "app/language/Localization.h"
+#include "core/LocalizedText.h"
 #include "planning/preview/LivePlanningText.h"
 
 #include <QHashFunctions>
@@ -63,7 +63,7 @@ std::optional<PreviewObjectKind> previewObjectKindFromRawValue(QStringView text)
 QString displayName(PreviewObjectKind kind)
 {
     const KindFacts &facts = factsOf(kind);
-    return Localization::shared().localizedText(facts.russianName.toString(), facts.englishName.toString());
+    return localized(facts.russianName.toString(), facts.englishName.toString());
 }
 
 size_t qHash(PreviewObjectKind kind, size_t seed) noexcept

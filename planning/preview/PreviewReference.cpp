@@ -1,7 +1,7 @@
 #include "planning/preview/PreviewReference.h"
 
 #include "core/TextFolding.h"
-#include "planning/preview/JsonObjectReader.h"
+#include "core/json/JsonObjectReader.h"
 
 #include <QHashFunctions>
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/Result.h"
-#include "planning/preview/JsonDecodeError.h"
-#include "planning/preview/StrictJson.h"
-#include "planning/records/CanonicalObjectWriter.h"
-#include "planning/records/JsonEncodeError.h"
+#include "core/json/JsonDecodeError.h"
+#include "core/json/StrictJson.h"
+#include "core/json/CanonicalObjectWriter.h"
+#include "core/json/JsonEncodeError.h"
 #include "planning/records/PlanningError.h"
 
 #include <QByteArray>

@@ -3,7 +3,7 @@
 #include "core/IcuBridge.h"
 #include "core/TextFolding.h"
 #include "core/UuidText.h"
-#include "planning/preview/JsonObjectReader.h"
+#include "core/json/JsonObjectReader.h"
 #include "planning/preview/PlanningIdentifier.h"
 #include "planning/records/PlanningTextRules.h"
 

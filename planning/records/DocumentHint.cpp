@@ -2,7 +2,7 @@
 
 #include "core/TextFolding.h"
 #include "core/UuidText.h"
-#include "planning/preview/JsonObjectReader.h"
+#include "core/json/JsonObjectReader.h"
 #include "planning/preview/PlanningIdentifier.h"
 
 using namespace Qt::StringLiterals;

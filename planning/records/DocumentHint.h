@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Result.h"
-#include "planning/preview/JsonDecodeError.h"
+#include "core/json/JsonDecodeError.h"
 #include "planning/records/PlanningExtensionsInvalid.h"
 
 #include <QJsonObject>

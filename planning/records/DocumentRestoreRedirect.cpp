@@ -1,7 +1,7 @@
 #include "planning/records/DocumentRestoreRedirect.h"
 
 #include "core/TextFolding.h"
-#include "planning/preview/JsonObjectReader.h"
+#include "core/json/JsonObjectReader.h"
 #include "planning/preview/PlanningIdentifier.h"
 #include "planning/records/PlanningTextRules.h"
 

@@ -1,7 +1,7 @@
 #include "planning/records/ListOrder.h"
 
 #include "core/TextFolding.h"
-#include "planning/preview/JsonObjectReader.h"
+#include "core/json/JsonObjectReader.h"
 #include "planning/preview/PlanningIdentifier.h"
 #include "planning/records/PlanningTextRules.h"
 #include "planning/records/RevisionGraph.h"

@@ -1,7 +1,7 @@
 #include "planning/records/PlanningLocator.h"
 
 #include "core/TextFolding.h"
-#include "planning/preview/JsonObjectReader.h"
+#include "core/json/JsonObjectReader.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 #include "planning/records/PlanningObject.h"
 
 #include "core/TextFolding.h"
-#include "planning/preview/JsonObjectReader.h"
+#include "core/json/JsonObjectReader.h"
 #include "planning/records/PlanningTextRules.h"
 
 using namespace Qt::StringLiterals;

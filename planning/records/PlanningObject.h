@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/Result.h"
-#include "planning/records/CanonicalObjectWriter.h"
-#include "planning/preview/JsonDecodeError.h"
+#include "core/json/CanonicalObjectWriter.h"
+#include "core/json/JsonDecodeError.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "links/record/LinkRecord.h"
-#include "planning/preview/JsonDecodeError.h"
+#include "planning/records/LinkRecord.h"
+#include "core/json/JsonDecodeError.h"
 #include "planning/records/CanonicalPlanningCodec.h"
 #include "planning/records/ExtensionRecordAcceptance.h"
-#include "planning/records/JsonEncodeError.h"
+#include "core/json/JsonEncodeError.h"
 #include "planning/records/PlanningError.h"
 #include "planning/records/PlanningExtensionsInvalid.h"
 

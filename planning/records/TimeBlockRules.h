@@ -2,8 +2,8 @@
 
 #include "core/Result.h"
 #include "core/TextFolding.h"
-#include "planning/records/CanonicalObjectWriter.h"
-#include "planning/preview/JsonObjectReader.h"
+#include "core/json/CanonicalObjectWriter.h"
+#include "core/json/JsonObjectReader.h"
 #include "planning/preview/PlanningIdentifier.h"
 #include "planning/records/PlanningError.h"
 #include "planning/records/PlanningTextRules.h"

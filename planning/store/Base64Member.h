@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/Result.h"
-#include "planning/preview/JsonDecodeError.h"
-#include "planning/preview/JsonObjectReader.h"
+#include "core/json/JsonDecodeError.h"
+#include "core/json/JsonObjectReader.h"
 
 #include <QByteArray>
 #include <QJsonValue>

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <tuple>
+
 namespace talvor {
 namespace {
 
@@ -53,7 +55,7 @@ Opened openOnDisk(const QString &mainPath, const LocalObjectStore::Seams &seams)
     const QString recoveryPath = ObjectStoreFiles::recoveryPath(mainPath);
     const QString markerPath = ObjectStoreFiles::markerPath(recoveryPath);
     // A folder that cannot be made shows as a failed load of the main database.
-    makePrivateFolder(QFileInfo(mainPath).path());
+    std::ignore = makePrivateFolder(QFileInfo(mainPath).path());
 
     const bool continuing = ObjectStoreFiles::markerExists(markerPath);
     std::optional<QString> mainError;

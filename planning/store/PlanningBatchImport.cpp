@@ -1,6 +1,6 @@
 #include "planning/store/PlanningBatchImport.h"
 
-#include "planning/preview/StrictJson.h"
+#include "core/json/StrictJson.h"
 #include "planning/records/PlanningRecordCheck.h"
 #include "planning/store/IdentityAliases.h"
 #include "planning/store/PlanningRecordReferences.h"

@@ -1,6 +1,6 @@
 #include "planning/store/PlanningCandidate.h"
 
-#include "planning/preview/JsonObjectReader.h"
+#include "core/json/JsonObjectReader.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/Result.h"
-#include "planning/preview/JsonDecodeError.h"
+#include "core/json/JsonDecodeError.h"
 #include "planning/preview/PreviewReference.h"
-#include "planning/records/CanonicalObjectWriter.h"
+#include "core/json/CanonicalObjectWriter.h"
 
 #include <QByteArray>
 #include <QJsonValue>

@@ -1,6 +1,6 @@
 #include "planning/store/PlanningRecordCoding.h"
 
-#include "planning/preview/StrictJson.h"
+#include "core/json/StrictJson.h"
 #include "planning/records/PlanningRecordCheck.h"
 
 using namespace Qt::StringLiterals;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Result.h"
-#include "links/record/LinkRecord.h"
+#include "planning/records/LinkRecord.h"
 #include "planning/records/CanonicalPlanningCodec.h"
 #include "planning/records/PlanningObject.h"
 #include "planning/store/PlanningStoreError.h"

@@ -1,31 +1,15 @@
 #include "planning/store/PlanningStore.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoro/QCoroFuture>
-
 namespace talvor {
 
-PlanningStore::PlanningStore(QString directory, const Clock &clock) : m_core(std::move(directory), clock)
-{
-    // One thread takes the queued operations in the order they came.
-    m_worker.setMaxThreadCount(1);
-    m_worker.setExpiryTimeout(-1);
-}
+PlanningStore::PlanningStore(QString directory, const Clock &clock) : m_core(std::move(directory), clock) {}
 
-PlanningStore::~PlanningStore()
-{
-    m_worker.waitForDone();
-}
+PlanningStore::~PlanningStore() = default;
 
 template <typename Operation>
 auto PlanningStore::run(Operation operation) -> QCoro::Task<decltype(operation(std::declval<PlanningStoreCore &>()))>
 {
-    // The future is made in a statement of its own, not in the awaited expression: GCC 12
-    // destroys a lambda temporary of a co_await expression twice (a double free seen under
-    // valgrind). The worker uses the frame's `operation`, which lives until the future is done.
-    auto future = QtConcurrent::run(&m_worker, [this, &operation] { return operation(m_core); });
-    co_return co_await future;
+    return m_worker.run([this, operation = std::move(operation)]() mutable { return operation(m_core); });
 }
 
 QCoro::Task<Result<PlanningStoreState, PlanningStoreError>> PlanningStore::load()

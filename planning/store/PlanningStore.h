@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/SerialQueue.h"
 #include "core/Clock.h"
 #include "core/Result.h"
 #include "planning/store/PlanningBatchImport.h"
@@ -15,7 +16,6 @@
 #include <QList>
 #include <QMap>
 #include <QString>
-#include <QThreadPool>
 
 #include <QCoro/QCoroTask>
 
@@ -70,7 +70,7 @@ private:
 
     // Touched only on the worker thread.
     PlanningStoreCore m_core;
-    QThreadPool m_worker;
+    SerialQueue m_worker;
 };
 
 } // namespace talvor

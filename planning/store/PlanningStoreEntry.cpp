@@ -1,6 +1,6 @@
 #include "planning/store/PlanningStoreEntry.h"
 
-#include "planning/preview/JsonObjectReader.h"
+#include "core/json/JsonObjectReader.h"
 #include "planning/store/Base64Member.h"
 
 using namespace Qt::StringLiterals;

@@ -1,9 +1,9 @@
 #include "planning/store/PlanningStoreState.h"
 
 #include "core/TextFolding.h"
-#include "planning/preview/JsonObjectReader.h"
-#include "planning/preview/StrictJson.h"
-#include "planning/records/CanonicalObjectWriter.h"
+#include "core/json/JsonObjectReader.h"
+#include "core/json/StrictJson.h"
+#include "core/json/CanonicalObjectWriter.h"
 #include "planning/store/Base64Member.h"
 #include "planning/store/CodePointOrder.h"
 

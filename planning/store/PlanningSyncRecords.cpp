@@ -1,8 +1,8 @@
 #include "planning/store/PlanningSyncRecords.h"
 
-#include "app/language/Localization.h"
+#include "core/LocalizedText.h"
 #include "planning/preview/LivePlanningText.h"
-#include "planning/preview/StrictJson.h"
+#include "core/json/StrictJson.h"
 #include "planning/records/PlanningRecordCheck.h"
 #include "planning/records/PlanningRecordTypes.h"
 #include "planning/records/PlanningSlot.h"
@@ -40,13 +40,7 @@ std::optional<bool> differsFromFetched(const QByteArray &kept, const QByteArray 
 QStringList incompatibleRecordsTexts()
 {
     const LivePlanningText &text = LivePlanningTexts::incompatibleRecords;
-    QStringList texts;
-    for (const Localization::Language language : Localization::allLanguages()) {
-        const QString form = Localization::shared().localizedText(text.russian.toString(), text.english.toString(), language);
-        if (!texts.contains(form))
-            texts.append(form);
-    }
-    return texts;
+    return localizedForms(text.russian, text.english);
 }
 
 bool isLiftableBlock(const PlanningStoreState &state)

@@ -1,13 +1,13 @@
 #include "planning/store/ScheduleMutationError.h"
 
-#include "app/language/Localization.h"
+#include "core/LocalizedText.h"
 
 namespace talvor {
 namespace {
 
 QString format(const char16_t *ru, const char16_t *en, const QString &argument)
 {
-    return Localization::shared().localizedFormat(QString::fromUtf16(ru), QString::fromUtf16(en), {argument});
+    return localizedFormat(QString::fromUtf16(ru), QString::fromUtf16(en), {argument});
 }
 
 QString unavailableText(PersistenceStoreStatus::Mode mode)

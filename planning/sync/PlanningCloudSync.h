@@ -6,7 +6,7 @@
 #include "planning/sync/PlanningSyncSession.h"
 #include "platform/cloud/CloudIdentifiers.h"
 #include "platform/cloud/CloudRecord.h"
-#include "platform/cloud/CloudSerialQueue.h"
+#include "core/async/SerialQueue.h"
 
 #include <QList>
 #include <QMutex>
@@ -89,7 +89,7 @@ private:
     mutable QMutex m_engineMutex;
     std::unique_ptr<CloudSyncEngine> m_engine;
     // Last, so that it finishes its calls before anything they use goes away.
-    CloudSerialQueue m_queue;
+    SerialQueue m_queue;
 };
 
 } // namespace talvor

@@ -1,10 +1,11 @@
 #include "planning/sync/PlanningSyncStore.h"
 
 #include "planning/store/PlanningSyncRecords.h"
-#include "planning/sync/BlockingTask.h"
+#include "core/async/BlockingWait.h"
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 #include <variant>
 
 namespace talvor {
@@ -49,8 +50,9 @@ void runSteps(PlanningStoreState &state, qsizetype count, const Step &step, cons
             return;
         }
         working = state;
+        // These steps succeeded on the same state before.
         for (qsizetype replayed = begin; replayed < failed; ++replayed)
-            step(working, replayed);
+            std::ignore = step(working, replayed);
         const bool goOn = refusal(working, failed, *error);
         state = std::move(working);
         if (!goOn)

@@ -1,6 +1,5 @@
 #include "platform/bundle/BundledResource.h"
 
-#include "platform/desktop/DesktopServices.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,15 +35,6 @@ std::optional<QString> bundledResourcePath(const QString &name, const QString &e
             return candidate.absoluteFilePath();
     }
     return std::nullopt;
-}
-
-bool openBundledResource(const QString &name, const QString &extension)
-{
-    const std::optional<QString> path = bundledResourcePath(name, extension);
-    if (path && DesktopServices::openFile(*path))
-        return true;
-    DesktopServices::beep();
-    return false;
 }
 
 } // namespace talvor

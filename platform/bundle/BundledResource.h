@@ -17,8 +17,4 @@ QStringList bundledResourceFolders();
 std::optional<QString> bundledResourcePath(const QString &name, const QString &extension,
                                            const QStringList &folders = bundledResourceFolders());
 
-// Opens the document with the user's default application. When it is missing, or the
-// desktop cannot open it, the system beep sounds instead. Returns whether it was handed over.
-bool openBundledResource(const QString &name, const QString &extension);
-
 } // namespace talvor

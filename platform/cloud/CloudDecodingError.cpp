@@ -1,6 +1,6 @@
 #include "platform/cloud/CloudDecodingError.h"
 
-#include "app/language/Localization.h"
+#include "core/LocalizedText.h"
 #include "core/ErrorText.h"
 
 namespace talvor {

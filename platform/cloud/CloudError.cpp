@@ -1,6 +1,6 @@
 #include "platform/cloud/CloudError.h"
 
-#include "app/language/Localization.h"
+#include "core/LocalizedText.h"
 #include "core/ErrorText.h"
 #include "platform/cloud/CloudRecord.h"
 

@@ -30,7 +30,7 @@ struct CloudSyncEngineConfiguration {
 // since the last fetch and sends the pending changes in batches the delegate builds. It never
 // runs by itself; every fetch and send is asked for, runs to its end on the calling thread
 // and reports through the delegate's events before it returns. One call at a time: run the
-// engine on one thread (CloudSerialQueue); only cancelOperations may come from another.
+// engine on one thread (SerialQueue); only cancelOperations may come from another.
 class CloudSyncEngine {
 public:
     // Records fetched per page, each page one event.

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <tuple>
+
 namespace talvor {
 namespace {
 
@@ -132,8 +134,9 @@ Result<void, CloudError> LocalContainerFile::end(bool commit)
 {
     Result<void, SqliteError> ended = m_database.exec(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
     if (!ended) {
+        // The COMMIT's error is the one to report, whatever the ROLLBACK answers.
         if (commit)
-            m_database.exec(QStringLiteral("ROLLBACK"));
+            std::ignore = m_database.exec(QStringLiteral("ROLLBACK"));
         return Failure{LocalContainerSession::cloudError(ended.error())};
     }
     return {};

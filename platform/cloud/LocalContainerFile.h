@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 
 namespace talvor {
@@ -72,7 +73,8 @@ LocalContainerFile::transact(bool writing, const std::function<Result<T, CloudEr
     if (result)
         session.finish();
     if (session.failed()) {
-        end(false);
+        // The session's error is the one to report, whatever the ROLLBACK answers.
+        std::ignore = end(false);
         return Failure{*session.error()};
     }
     if (Result<void, CloudError> ended = end(result.hasValue()); !ended)

@@ -168,13 +168,21 @@ Result<void, ContactStoreError> ContactSaveTransaction::commit()
         std::optional<QByteArray> previous;
     };
     QList<Done> done;
-    const auto rollBack = [&done] {
+    // Undoes the steps done so far, newest first, and fails with `error`; a file that cannot
+    // be put back is named in the error, so that the user knows which card to check.
+    const auto rollBack = [&done](Failure<ContactStoreError> error) {
         for (auto step = done.crbegin(); step != done.crend(); ++step) {
-            if (step->previous)
-                writeFileDurably(step->path, *step->previous);
-            else
-                QFile::remove(step->path);
+            QString problem;
+            if (step->previous) {
+                if (const auto restored = writeFileDurably(step->path, *step->previous); !restored)
+                    problem = restored.error().description;
+            } else if (QFile created(step->path); !created.remove()) {
+                problem = created.errorString();
+            }
+            if (!problem.isEmpty())
+                error.error.detail += QStringLiteral("; %1 could not be restored: %2").arg(step->path, problem);
         }
+        return error;
     };
     // Writes first, removals last: a removal is the easiest step to undo by writing back.
     for (const bool removals : {false, true}) {
@@ -183,23 +191,17 @@ Result<void, ContactStoreError> ContactSaveTransaction::commit()
             if (file.removed != removals || (removals && !file.original) || (!removals && !file.changed))
                 continue;
             const auto unchanged = verifyUnchanged(file);
-            if (!unchanged) {
-                rollBack();
-                return unchanged;
-            }
+            if (!unchanged)
+                return rollBack(Failure{unchanged.error()});
             if (removals) {
                 QFile remover(file.path);
-                if (!remover.remove()) {
-                    rollBack();
-                    return failure(Code::FileNotWritable, file.path, remover.errorString());
-                }
+                if (!remover.remove())
+                    return rollBack(failure(Code::FileNotWritable, file.path, remover.errorString()));
             } else {
                 ContactCardEditor(file.card, identifier).stampRevision(m_now);
                 const auto written = writeFileDurably(file.path, file.card.serialize());
-                if (!written) {
-                    rollBack();
-                    return failure(Code::FileNotWritable, file.path, written.error().description);
-                }
+                if (!written)
+                    return rollBack(failure(Code::FileNotWritable, file.path, written.error().description));
             }
             done.append({file.path, file.original});
         }

@@ -6,6 +6,8 @@
 #include <QCoro/QCoroSignal>
 #include <QStandardPaths>
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 namespace talvor {
@@ -73,7 +75,9 @@ QCoro::Task<bool> ContactStore::requestAccess()
     const ContactAuthorizationStatus answer = co_await asking;
     m_asking = false;
     if (answer != ContactAuthorizationStatus::NotDetermined) {
-        m_access.remember(answer);
+        // The answer holds for this run; one that could not be stored is asked again at the
+        // next start.
+        std::ignore = m_access.remember(answer);
         Q_EMIT authorizationStatusChanged();
     }
     Q_EMIT accessRequestFinished();

@@ -1,6 +1,6 @@
 #include "platform/contactstore/ContactTree.h"
 
-#include "app/language/Localization.h"
+#include "core/LocalizedText.h"
 #include "core/DurableFile.h"
 #include "core/Sha256.h"
 #include "core/UuidText.h"
@@ -155,16 +155,15 @@ Result<void, ContactStoreError> ContactTree::createDefaultAccountIfEmpty()
     const QDir root(m_rootPath);
     if (root.exists() && !root.entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
         return {};
-    const Localization &l = Localization::shared();
     const QString staging = m_rootPath + u"/.new-account-"_s + newUuidText();
     const QString collection = staging + u"/default"_s;
     const QList<std::pair<QString, QByteArray>> files = {
-        {collection + u'/' + displayNameFileName, l.localizedText(u"Контакты"_s, u"Contacts"_s).toUtf8()},
+        {collection + u'/' + displayNameFileName, localized(u"Контакты"_s, u"Contacts"_s).toUtf8()},
         {collection + u'/' + descriptionFileName,
          jsonBytes({{u"identifier"_s, newUuidText()}, {u"readOnly"_s, false}})},
         {staging + u'/' + sourceFileName,
          jsonBytes({{u"identifier"_s, newUuidText()},
-                    {u"title"_s, l.localizedText(u"На этом компьютере"_s, u"On My Computer"_s)},
+                    {u"title"_s, localized(u"На этом компьютере"_s, u"On My Computer"_s)},
                     {u"type"_s, u"local"_s}})},
     };
     for (const auto &[path, bytes] : files) {

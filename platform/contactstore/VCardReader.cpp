@@ -1,6 +1,6 @@
 #include "platform/contactstore/VCardReader.h"
 
-#include "app/language/Localization.h"
+#include "core/LocalizedText.h"
 
 #include <QStringDecoder>
 
@@ -141,39 +141,38 @@ bool parseContentLine(const QString &line, VCardProperty &property)
 
 QString VCardParseError::description() const
 {
-    const Localization &l = Localization::shared();
     QString text;
     switch (reason) {
     case Reason::NotUtf8:
-        text = l.localizedText(u"текст не в кодировке UTF-8"_s, u"the text is not UTF-8"_s);
+        text = localized(u"текст не в кодировке UTF-8"_s, u"the text is not UTF-8"_s);
         break;
     case Reason::NoCard:
-        text = l.localizedText(u"нет строки BEGIN:VCARD"_s, u"there is no BEGIN:VCARD line"_s);
+        text = localized(u"нет строки BEGIN:VCARD"_s, u"there is no BEGIN:VCARD line"_s);
         break;
     case Reason::TextOutsideCard:
-        text = l.localizedText(u"текст вне визитной карточки"_s, u"there is text outside the vCard"_s);
+        text = localized(u"текст вне визитной карточки"_s, u"there is text outside the vCard"_s);
         break;
     case Reason::MoreThanOneCard:
-        text = l.localizedText(u"в файле больше одной карточки"_s, u"the file holds more than one vCard"_s);
+        text = localized(u"в файле больше одной карточки"_s, u"the file holds more than one vCard"_s);
         break;
     case Reason::NestedCard:
-        text = l.localizedText(u"вложенная карточка"_s, u"a vCard is nested in another"_s);
+        text = localized(u"вложенная карточка"_s, u"a vCard is nested in another"_s);
         break;
     case Reason::Unterminated:
-        text = l.localizedText(u"нет строки END:VCARD"_s, u"there is no END:VCARD line"_s);
+        text = localized(u"нет строки END:VCARD"_s, u"there is no END:VCARD line"_s);
         break;
     case Reason::MalformedLine:
-        text = l.localizedText(u"строка не имеет вида ИМЯ:значение"_s, u"the line is not of the form NAME:value"_s);
+        text = localized(u"строка не имеет вида ИМЯ:значение"_s, u"the line is not of the form NAME:value"_s);
         break;
     case Reason::NoVersion:
-        text = l.localizedText(u"нет строки VERSION"_s, u"there is no VERSION line"_s);
+        text = localized(u"нет строки VERSION"_s, u"there is no VERSION line"_s);
         break;
     case Reason::UnsupportedVersion:
-        text = l.localizedText(u"версия %1 не поддерживается"_s, u"version %1 is not supported"_s).arg(detail);
+        text = localized(u"версия %1 не поддерживается"_s, u"version %1 is not supported"_s).arg(detail);
         break;
     }
     if (line > 0)
-        text = l.localizedText(u"строка %1: "_s, u"line %1: "_s).arg(line) + text;
+        text = localized(u"строка %1: "_s, u"line %1: "_s).arg(line) + text;
     return text;
 }
 

@@ -1,7 +1,7 @@
 #include "platform/defaults/UserDefaults.h"
 
 #include "core/DurableFile.h"
-#include "core/UuidText.h"
+#include "core/Quarantine.h"
 #include "platform/defaults/DefaultsFileFormat.h"
 
 #include <QStandardPaths>
@@ -43,15 +43,14 @@ void UserDefaults::load()
         m_values = *std::move(values);
         return;
     }
-    const QString copyPath = u"%1.%2.corrupt"_s.arg(m_filePath, newUuidText());
-    const auto copied = writeFileDurably(copyPath, *bytes);
+    const auto copied = Quarantine::keep(m_filePath, *bytes);
     if (!copied) {
         m_problem = DefaultsProblem{DefaultsError::NotPreserved, m_filePath, {},
                                     u"%1; %2"_s.arg(values.error(), copied.error().description)};
         m_mayWrite = false;
         return;
     }
-    m_problem = DefaultsProblem{DefaultsError::Damaged, m_filePath, copyPath, values.error()};
+    m_problem = DefaultsProblem{DefaultsError::Damaged, m_filePath, copied.value(), values.error()};
 }
 
 bool UserDefaults::contains(const QString &key) const

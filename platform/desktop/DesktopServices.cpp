@@ -1,5 +1,7 @@
 #include "platform/desktop/DesktopServices.h"
 
+#include "platform/bundle/BundledResource.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 
@@ -13,6 +15,15 @@ bool DesktopServices::openUrl(const QUrl &url)
 bool DesktopServices::openFile(const QString &path)
 {
     return !path.isEmpty() && openUrl(QUrl::fromLocalFile(path));
+}
+
+bool DesktopServices::openBundledResource(const QString &name, const QString &extension)
+{
+    const std::optional<QString> path = bundledResourcePath(name, extension);
+    if (path && openFile(*path))
+        return true;
+    beep();
+    return false;
 }
 
 void DesktopServices::beep()

@@ -15,6 +15,10 @@ public:
     static bool openUrl(const QUrl &url);
     // Opens a local file with the user's default application for its type.
     static bool openFile(const QString &path);
+    // Opens the installed document "<name>.<extension>" with the user's default application.
+    // When it is missing, or the desktop cannot open it, the system beep sounds instead.
+    // Returns whether it was handed over.
+    static bool openBundledResource(const QString &name, const QString &extension);
     // Sounds the system beep.
     static void beep();
 };

@@ -1,6 +1,6 @@
 #include "platform/eventstore/Event.h"
 
-#include "platform/eventstore/ItemState.h"
+#include "platform/eventstore/internal/ItemState.h"
 
 namespace talvor {
 

@@ -1,11 +1,11 @@
 #include "platform/eventstore/EventStore.h"
 
-#include "platform/eventstore/ItemFactory.h"
-#include "platform/eventstore/ItemState.h"
-#include "platform/eventstore/ItemWriter.h"
-#include "platform/eventstore/RecurrenceExpander.h"
-#include "platform/eventstore/SeriesEdits.h"
-#include "platform/eventstore/TreeWatcher.h"
+#include "platform/eventstore/internal/ItemFactory.h"
+#include "platform/eventstore/internal/ItemState.h"
+#include "platform/eventstore/internal/ItemWriter.h"
+#include "platform/eventstore/internal/RecurrenceExpander.h"
+#include "platform/eventstore/internal/SeriesEdits.h"
+#include "platform/eventstore/internal/TreeWatcher.h"
 
 #include <QDateTime>
 #include <QScopeGuard>

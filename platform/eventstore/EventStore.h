@@ -7,8 +7,8 @@
 #include "platform/eventstore/StoreAccess.h"
 #include "platform/eventstore/StoreCalendar.h"
 #include "platform/eventstore/StoreError.h"
+#include "platform/eventstore/StoreIssue.h"
 #include "platform/eventstore/StoreSource.h"
-#include "platform/eventstore/TreeIndex.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "platform/eventstore/StoreError.h"
 
-#include "app/language/Localization.h"
+#include "core/LocalizedText.h"
 #include "core/ErrorText.h"
 
 namespace talvor {

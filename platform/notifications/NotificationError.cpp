@@ -1,6 +1,6 @@
 #include "platform/notifications/NotificationError.h"
 
-#include "app/language/Localization.h"
+#include "core/LocalizedText.h"
 
 namespace talvor {
 

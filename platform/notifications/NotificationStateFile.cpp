@@ -1,10 +1,8 @@
 #include "platform/notifications/NotificationStateFile.h"
 
-#include "core/UuidText.h"
+#include "core/Quarantine.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -181,8 +179,8 @@ NotificationState NotificationStateFile::load()
         m_keepsFile = true;
         return {};
     }
-    const QFileInfo info(m_path);
-    QFile::copy(m_path, info.dir().filePath(info.fileName() + u'.' + newUuidText() + u".corrupt"_s));
+    // A damaged file is replaced only once a copy of it is kept.
+    m_keepsFile = !Quarantine::keep(m_path, *bytes);
     return {};
 }
 

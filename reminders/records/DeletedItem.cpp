@@ -1,7 +1,8 @@
 #include "reminders/records/DeletedItem.h"
 
 #include "core/UuidText.h"
-#include "reminders/records/RecordJsonReader.h"
+#include "core/json/JsonObjectReader.h"
+#include "core/json/JsonWriting.h"
 #include "store/eventkit/DateComponentsJson.h"
 
 namespace talvor {
@@ -21,7 +22,7 @@ std::optional<DeletedItem::Kind> DeletedItem::kindFromRawValue(const QString &te
     return std::nullopt;
 }
 
-DeletedItem::Kind DeletedItem::readKind(RecordJsonReader &reader, QLatin1StringView key)
+DeletedItem::Kind DeletedItem::readKind(JsonObjectReader &reader, QLatin1StringView key)
 {
     const QString text = reader.string(key);
     const std::optional<Kind> kind = kindFromRawValue(text);
@@ -90,7 +91,7 @@ QJsonObject DeletedItem::toJson() const
 
 Result<DeletedItem, JsonDecodeError> DeletedItem::fromJson(const QJsonValue &value, const QString &path)
 {
-    RecordJsonReader reader(value, path);
+    JsonObjectReader reader(value, path);
     DeletedItem item;
     item.id = reader.uuid("id"_L1);
     item.deletedAt = reader.date("deletedAt"_L1);

@@ -2,7 +2,7 @@
 
 #include "core/Date.h"
 #include "core/Result.h"
-#include "planning/preview/JsonDecodeError.h"
+#include "core/json/JsonDecodeError.h"
 #include "platform/eventstore/DateComponents.h"
 #include "reminders/records/RestorableFields.h"
 
@@ -14,7 +14,7 @@
 
 namespace talvor {
 
-class RecordJsonReader;
+class JsonObjectReader;
 
 // The undo copy of a deleted reminder or event: what a restore needs to create it again
 // without loss. Records made now are of snapshot version 3, or 4 for an occurrence of a
@@ -57,7 +57,7 @@ struct DeletedItem {
     static QString rawValue(Kind kind);
     static std::optional<Kind> kindFromRawValue(const QString &text);
     // The kind held by the member `key`; any text but a raw value fails the reader.
-    static Kind readKind(RecordJsonReader &reader, QLatin1StringView key);
+    static Kind readKind(JsonObjectReader &reader, QLatin1StringView key);
 
     // Whether a restore may re-create the item from this record: its snapshot version is
     // known and the record carries what that version promises, a placed reminder has its

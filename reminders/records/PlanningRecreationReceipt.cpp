@@ -1,7 +1,8 @@
 #include "reminders/records/PlanningRecreationReceipt.h"
 
 #include "core/UuidText.h"
-#include "reminders/records/RecordJsonReader.h"
+#include "core/json/JsonObjectReader.h"
+#include "core/json/JsonWriting.h"
 #include "store/eventkit/EventLinkIdentity.h"
 
 #include <cmath>
@@ -65,7 +66,7 @@ QJsonObject PlanningRecreationReceipt::toJson() const
 Result<PlanningRecreationReceipt, JsonDecodeError> PlanningRecreationReceipt::fromJson(const QJsonValue &value,
                                                                                       const QString &path)
 {
-    RecordJsonReader reader(value, path);
+    JsonObjectReader reader(value, path);
     PlanningRecreationReceipt receipt;
     receipt.id = reader.uuid("id"_L1);
     receipt.kind = DeletedItem::readKind(reader, "kind"_L1);

@@ -2,7 +2,8 @@
 
 #include "platform/eventstore/Event.h"
 #include "platform/eventstore/Reminder.h"
-#include "reminders/records/RecordJsonReader.h"
+#include "core/json/JsonObjectReader.h"
+#include "core/json/JsonWriting.h"
 #include "store/eventkit/DateComponentsJson.h"
 
 #include <QJsonArray>
@@ -72,7 +73,7 @@ QJsonObject DeletedItemAlarm::toJson() const
 
 Result<DeletedItemAlarm, JsonDecodeError> DeletedItemAlarm::fromJson(const QJsonValue &value, const QString &path)
 {
-    RecordJsonReader reader(value, path);
+    JsonObjectReader reader(value, path);
     DeletedItemAlarm alarm;
     alarm.absoluteDate = reader.optionalDate("absoluteDate"_L1);
     alarm.relativeOffset = reader.number("relativeOffset"_L1);
@@ -151,7 +152,7 @@ QJsonObject RestorableFields::toJson() const
 
 Result<RestorableFields, JsonDecodeError> RestorableFields::fromJson(const QJsonValue &value, const QString &path)
 {
-    RecordJsonReader reader(value, path);
+    JsonObjectReader reader(value, path);
     RestorableFields fields;
     fields.url = reader.optionalString("url"_L1);
     fields.location = reader.optionalString("location"_L1);

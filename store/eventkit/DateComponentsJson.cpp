@@ -1,6 +1,6 @@
 #include "store/eventkit/DateComponentsJson.h"
 
-#include "planning/preview/JsonObjectReader.h"
+#include "core/json/JsonObjectReader.h"
 
 #include <array>
 #include <limits>

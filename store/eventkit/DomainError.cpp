@@ -1,12 +1,12 @@
 #include "store/eventkit/DomainError.h"
 
-#include "app/language/Localization.h"
+#include "core/LocalizedText.h"
 
 namespace talvor {
 
 QString DomainError::description() const
 {
-    return Localization::shared().localizedFormat(QStringLiteral("Не удалось завершить операцию. (%@, ошибка %ld.)"),
+    return localizedFormat(QStringLiteral("Не удалось завершить операцию. (%@, ошибка %ld.)"),
                                                   QStringLiteral("The operation couldn’t be completed. (%@ error %ld.)"),
                                                   {domain, qint64(code)});
 }

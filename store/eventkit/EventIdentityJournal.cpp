@@ -1,10 +1,10 @@
 #include "store/eventkit/EventIdentityJournal.h"
 
-#include "app/language/Localization.h"
+#include "core/LocalizedText.h"
 #include "core/DurableFile.h"
 #include "core/UuidText.h"
 #include "links/storage/RecoverableJSONFile.h"
-#include "planning/preview/JsonObjectReader.h"
+#include "core/json/JsonObjectReader.h"
 #include "store/eventkit/JsonFileForm.h"
 
 #include <QFileInfo>
@@ -130,21 +130,20 @@ qsizetype openReceiptIndex(const State &state, const QUuid &id)
 
 QString EventIdentityJournal::Error::description() const
 {
-    const Localization &localization = Localization::shared();
     switch (kind) {
     case Kind::Invalid:
         if (!path.isEmpty())
-            return localization.localizedFormat(
+            return localizedFormat(
                 u"Файл журнала идентичности событий повреждён: %@. Изменения календаря, режима «весь день» и повторения событий заблокированы, пока файл не будет исправлен или удалён."_s,
                 u"The event identity journal file is damaged: %@. Changes of an event's calendar, all-day setting or repetition are blocked until the file is repaired or removed."_s,
                 {QFileInfo(path).absoluteFilePath()});
-        return localization.localizedText(u"Журнал идентичности событий не содержит эту правку в ожидаемом состоянии."_s,
+        return localized(u"Журнал идентичности событий не содержит эту правку в ожидаемом состоянии."_s,
                                           u"The event identity journal does not hold this edit in the expected state."_s);
     case Kind::Conflict:
-        return localization.localizedText(u"Предыдущее изменение этого события ещё не завершено."_s,
+        return localized(u"Предыдущее изменение этого события ещё не завершено."_s,
                                           u"An earlier change of this event is still unfinished."_s);
     case Kind::Storage:
-        return localization.localizedFormat(u"Не удалось сохранить журнал идентичности событий (%@): %@"_s,
+        return localizedFormat(u"Не удалось сохранить журнал идентичности событий (%@): %@"_s,
                                             u"The event identity journal could not be saved (%@): %@"_s, {path, detail});
     }
     return {};

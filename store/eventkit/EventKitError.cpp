@@ -1,6 +1,6 @@
 #include "store/eventkit/EventKitError.h"
 
-#include "app/language/Localization.h"
+#include "core/LocalizedText.h"
 #include "store/eventkit/DomainError.h"
 
 namespace talvor {
@@ -39,19 +39,18 @@ int EventKitError::code() const
 
 QString EventKitError::description() const
 {
-    const Localization &localization = Localization::shared();
     switch (kind) {
     case Kind::Store:
         return store.description();
     case Kind::EventChanged:
-        return localization.localizedText(QStringLiteral("Событие изменилось. Откройте его заново перед удалением."),
+        return localized(QStringLiteral("Событие изменилось. Откройте его заново перед удалением."),
                                           QStringLiteral("The event changed. Reopen it before deleting."));
     case Kind::DeletionUnconfirmed:
-        return localization.localizedText(
+        return localized(
             QStringLiteral("Не удалось подтвердить удаление. Копия для восстановления сохранена."),
             QStringLiteral("Deletion could not be confirmed. The recovery copy was kept."));
     case Kind::NoAccountForReminderList:
-        return localization.localizedText(QStringLiteral("Не найден аккаунт для нового списка напоминаний"),
+        return localized(QStringLiteral("Не найден аккаунт для нового списка напоминаний"),
                                           QStringLiteral("No account found for a new reminder list"));
     case Kind::ReadUnavailable:
         return DomainError{domain(), code()}.description();

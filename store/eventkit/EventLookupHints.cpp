@@ -1,7 +1,7 @@
 #include "store/eventkit/EventLookupHints.h"
 
 #include "links/storage/RecoverableJSONFile.h"
-#include "planning/preview/JsonObjectReader.h"
+#include "core/json/JsonObjectReader.h"
 #include "store/eventkit/EventLinkIdentity.h"
 #include "store/eventkit/JsonFileForm.h"
 

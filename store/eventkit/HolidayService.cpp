@@ -5,11 +5,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoro/QCoroFuture>
 
 #include <algorithm>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -32,15 +30,9 @@ std::optional<QSet<QString>> decodeDays(const QByteArray &bytes)
 
 } // namespace
 
-HolidayService::HolidayService()
-{
-    m_worker.setMaxThreadCount(1);
-}
+HolidayService::HolidayService() = default;
 
-HolidayService::~HolidayService()
-{
-    m_worker.waitForDone();
-}
+HolidayService::~HolidayService() = default;
 
 HolidayService &HolidayService::shared()
 {
@@ -64,8 +56,7 @@ QCoro::Task<QSet<QString>> HolidayService::holidays(QStringList countryCodes, QL
 
 QCoro::Task<QSet<QString>> HolidayService::cachedHolidays(QString countryCode, int year)
 {
-    QFuture<QSet<QString>> reading =
-        QtConcurrent::run(&m_worker, [this, countryCode, year] { return read(countryCode, year); });
+    QCoro::Task<QSet<QString>> reading = m_worker.run([this, countryCode, year] { return read(countryCode, year); });
     co_return co_await reading;
 }
 
@@ -75,7 +66,8 @@ std::optional<QString> HolidayService::cacheDirectory() const
     if (dataFolder.isEmpty())
         return std::nullopt;
     const QString folder = dataFolder + u"/holidays"_s;
-    makeFolder(folder);
+    // A folder that cannot be made shows as a cache miss when it is read.
+    std::ignore = makeFolder(folder);
     return folder;
 }
 

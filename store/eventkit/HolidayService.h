@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/async/SerialQueue.h"
+
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <QCoro/QCoroTask>
 
@@ -46,7 +47,7 @@ private:
 
     // Touched only on the worker thread.
     QHash<QString, QSet<QString>> m_memory;
-    QThreadPool m_worker;
+    SerialQueue m_worker;
 };
 
 } // namespace talvor

@@ -1,6 +1,6 @@
 #include "store/eventkit/JsonFileForm.h"
 
-#include "planning/preview/StrictJson.h"
+#include "core/json/StrictJson.h"
 
 namespace talvor {
 

@@ -1,6 +1,6 @@
 #include "store/eventkit/NotificationService.h"
 
-#include "app/language/Localization.h"
+#include "core/LocalizedText.h"
 #include "core/CivilCalendar.h"
 #include "core/DateFormat.h"
 #include "core/Sha256.h"
@@ -206,7 +206,7 @@ void NotificationService::scheduleFocusTimerNotification(qint64 minutes)
     NotificationRequest request;
     request.identifier = timerPrefix + newUuidText();
     request.title = localized(u"Таймер завершён", u"Timer finished");
-    request.body = Localization::shared().localizedFormat(u"Фокус %d мин завершён."_s, u"%d min focus finished."_s,
+    request.body = localizedFormat(u"Фокус %d мин завершён."_s, u"%d min focus finished."_s,
                                                           {minutes});
     request.sound = true;
     (void)m_center.add(request);

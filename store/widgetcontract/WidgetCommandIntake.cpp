@@ -1,5 +1,8 @@
 #include "store/widgetcontract/WidgetCommandIntake.h"
 
+#include <tuple>
+
+
 namespace talvor {
 
 WidgetCommandIntake::WidgetCommandIntake(const Clock &clock) : m_clock(clock) {}
@@ -28,7 +31,8 @@ QList<WidgetCommandIntake::Handled> WidgetCommandIntake::takeIn(const WidgetShar
         if (!done) {
             WidgetCompletion failed = command;
             failed.failed = true;
-            store.rewriteCompletion(failed);
+            // A mark that cannot be written leaves the command to be checked again next time.
+            std::ignore = store.rewriteCompletion(failed);
             handled.append({command.id, Outcome::Refused});
             continue;
         }

@@ -2,7 +2,7 @@
 
 #include "core/CanonicalJson.h"
 #include "core/UuidText.h"
-#include "store/widgetcontract/WidgetJsonFields.h"
+#include "core/json/JsonObjectReader.h"
 
 #include <QJsonDocument>
 
@@ -11,10 +11,10 @@ using namespace Qt::StringLiterals;
 namespace talvor {
 namespace {
 
-const QString idKey = u"id"_s;
-const QString taskKey = u"task"_s;
-const QString requestedAtKey = u"requestedAt"_s;
-const QString failedKey = u"failed"_s;
+constexpr QLatin1StringView idKey = "id"_L1;
+constexpr QLatin1StringView taskKey = "task"_L1;
+constexpr QLatin1StringView requestedAtKey = "requestedAt"_L1;
+constexpr QLatin1StringView failedKey = "failed"_L1;
 
 } // namespace
 
@@ -42,13 +42,13 @@ std::optional<WidgetCompletion> WidgetCompletion::decode(const QByteArray &bytes
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
     if (!document.isObject())
         return std::nullopt;
-    WidgetJsonReader reader(document.object());
-    const std::optional<QUuid> id = parseUuidText(reader.requiredString(idKey));
-    const std::optional<WidgetTask> task = WidgetTask::fromJson(reader.requiredObject(taskKey));
+    JsonObjectReader reader(document.object());
+    const std::optional<QUuid> id = parseUuidText(reader.string(idKey));
+    const std::optional<WidgetTask> task = WidgetTask::fromJson(reader.object(taskKey));
     WidgetCompletion completion;
-    completion.requestedAt = reader.requiredDate(requestedAtKey);
-    completion.failed = reader.requiredBool(failedKey);
-    if (!reader.isValid() || !id || !task)
+    completion.requestedAt = reader.date(requestedAtKey);
+    completion.failed = reader.boolean(failedKey);
+    if (reader.error() || !id || !task)
         return std::nullopt;
     completion.id = *id;
     completion.task = *task;

@@ -1,7 +1,7 @@
 #include "store/widgetcontract/WidgetSnapshot.h"
 
 #include "core/CanonicalJson.h"
-#include "store/widgetcontract/WidgetJsonFields.h"
+#include "core/json/JsonObjectReader.h"
 
 #include <QJsonDocument>
 
@@ -10,10 +10,10 @@ using namespace Qt::StringLiterals;
 namespace talvor {
 namespace {
 
-const QString generatedAtKey = u"generatedAt"_s;
-const QString tasksKey = u"tasks"_s;
-const QString languageKey = u"language"_s;
-const QString hasAccessKey = u"hasAccess"_s;
+constexpr QLatin1StringView generatedAtKey = "generatedAt"_L1;
+constexpr QLatin1StringView tasksKey = "tasks"_L1;
+constexpr QLatin1StringView languageKey = "language"_L1;
+constexpr QLatin1StringView hasAccessKey = "hasAccess"_L1;
 
 } // namespace
 
@@ -34,13 +34,13 @@ std::optional<WidgetSnapshot> WidgetSnapshot::decode(const QByteArray &bytes)
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
     if (!document.isObject())
         return std::nullopt;
-    WidgetJsonReader reader(document.object());
+    JsonObjectReader reader(document.object());
     WidgetSnapshot snapshot;
-    snapshot.generatedAt = reader.requiredDate(generatedAtKey);
-    const QJsonArray rows = reader.requiredArray(tasksKey);
-    snapshot.language = reader.requiredString(languageKey);
-    snapshot.hasAccess = reader.requiredBool(hasAccessKey);
-    if (!reader.isValid())
+    snapshot.generatedAt = reader.date(generatedAtKey);
+    const QJsonArray rows = reader.array(tasksKey);
+    snapshot.language = reader.string(languageKey);
+    snapshot.hasAccess = reader.boolean(hasAccessKey);
+    if (reader.error())
         return std::nullopt;
     for (const QJsonValue &row : rows) {
         std::optional<WidgetTask> task = row.isObject() ? WidgetTask::fromJson(row.toObject()) : std::nullopt;

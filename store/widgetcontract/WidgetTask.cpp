@@ -1,6 +1,7 @@
 #include "store/widgetcontract/WidgetTask.h"
 
-#include "store/widgetcontract/WidgetJsonFields.h"
+#include "core/json/JsonObjectReader.h"
+#include "core/json/JsonWriting.h"
 
 #include <QStringList>
 
@@ -9,16 +10,16 @@ using namespace Qt::StringLiterals;
 namespace talvor {
 namespace {
 
-const QString idKey = u"id"_s;
-const QString titleKey = u"title"_s;
-const QString timeKey = u"time"_s;
-const QString isReminderKey = u"isReminder"_s;
-const QString isAllDayKey = u"isAllDay"_s;
-const QString doneKey = u"done"_s;
-const QString colorHexKey = u"colorHex"_s;
-const QString itemIdentifierKey = u"itemIdentifier"_s;
-const QString externalIdentifierKey = u"externalIdentifier"_s;
-const QString dueSignatureKey = u"dueSignature"_s;
+constexpr QLatin1StringView idKey = "id"_L1;
+constexpr QLatin1StringView titleKey = "title"_L1;
+constexpr QLatin1StringView timeKey = "time"_L1;
+constexpr QLatin1StringView isReminderKey = "isReminder"_L1;
+constexpr QLatin1StringView isAllDayKey = "isAllDay"_L1;
+constexpr QLatin1StringView doneKey = "done"_L1;
+constexpr QLatin1StringView colorHexKey = "colorHex"_L1;
+constexpr QLatin1StringView itemIdentifierKey = "itemIdentifier"_L1;
+constexpr QLatin1StringView externalIdentifierKey = "externalIdentifier"_L1;
+constexpr QLatin1StringView dueSignatureKey = "dueSignature"_L1;
 
 } // namespace
 
@@ -36,19 +37,19 @@ QJsonObject WidgetTask::toJson() const
 
 std::optional<WidgetTask> WidgetTask::fromJson(const QJsonObject &object)
 {
-    WidgetJsonReader reader(object);
+    JsonObjectReader reader(object);
     WidgetTask task;
-    task.id = reader.requiredString(idKey);
-    task.title = reader.requiredString(titleKey);
+    task.id = reader.string(idKey);
+    task.title = reader.string(titleKey);
     task.time = reader.optionalDate(timeKey);
-    task.isReminder = reader.requiredBool(isReminderKey);
-    task.isAllDay = reader.requiredBool(isAllDayKey);
-    task.done = reader.requiredBool(doneKey);
+    task.isReminder = reader.boolean(isReminderKey);
+    task.isAllDay = reader.boolean(isAllDayKey);
+    task.done = reader.boolean(doneKey);
     task.colorHex = reader.optionalString(colorHexKey);
     task.itemIdentifier = reader.optionalString(itemIdentifierKey);
     task.externalIdentifier = reader.optionalString(externalIdentifierKey);
     task.dueSignature = reader.optionalString(dueSignatureKey);
-    if (!reader.isValid())
+    if (reader.error())
         return std::nullopt;
     return task;
 }

@@ -1,7 +1,6 @@
 #include "store/eventkit/widgetlinks/WidgetURLHandler.h"
 
-#include "app/core/AppSettings.h"
-#include "app/language/Localization.h"
+#include "core/LocalizedText.h"
 #include "planning/item/PlannedItem.h"
 #include "store/eventkit/EventKitService.h"
 #include "store/eventkit/widgetlinks/WidgetLinkTarget.h"
@@ -12,9 +11,10 @@ namespace talvor {
 
 using namespace Qt::StringLiterals;
 
-WidgetURLHandler::WidgetURLHandler(EventKitService &eventKit, const AppSettings &settings, WidgetLinkTarget &target,
+WidgetURLHandler::WidgetURLHandler(EventKitService &eventKit, ReminderDurationMinutes reminderDurationMinutes,
+                                   WidgetLinkTarget &target,
                                    QString scheme, const Clock &clock)
-    : m_eventKit(eventKit), m_settings(settings), m_target(target), m_scheme(std::move(scheme)), m_clock(clock)
+    : m_eventKit(eventKit), m_reminderDurationMinutes(std::move(reminderDurationMinutes)), m_target(target), m_scheme(std::move(scheme)), m_clock(clock)
 {
 }
 
@@ -62,7 +62,7 @@ bool WidgetURLHandler::openEditor(const QString &identifier, const QString &kind
             return false;
         const std::optional<DateComponents> &due = reminder->dueDateComponents();
         const Date start = (due ? due->date() : std::nullopt).value_or(now());
-        const double duration = double(m_settings.reminderDurationMinutes()) * 60;
+        const double duration = double(m_reminderDurationMinutes()) * 60;
         m_target.openEditor(PlannedItem::reminder(reminder, start, duration));
         return true;
     }

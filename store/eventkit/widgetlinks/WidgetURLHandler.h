@@ -9,11 +9,11 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 namespace talvor {
 
-class AppSettings;
 class EventKitService;
 class WidgetLinkTarget;
 
@@ -26,14 +26,18 @@ class WidgetLinkTarget;
 // - "item" opens the editor on the reminder or event that "id" and "kind" name, or shows a
 //   toast that the item is unavailable; without "id" it only brings the application forward;
 // - any other host brings the application forward.
-// Main thread. The handler, the gateway, the settings and the target outlive every call.
+// Main thread. The handler, the gateway and the target outlive every call.
 class WidgetURLHandler {
 public:
     // Links whose date lies this far from now or farther show today.
     static constexpr double maximumDistanceSeconds = 31'536'000;
 
-    WidgetURLHandler(EventKitService &eventKit, const AppSettings &settings, WidgetLinkTarget &target,
-                     QString scheme = WidgetLink::urlScheme(), const Clock &clock = Clock::system());
+    // The user's reminder duration in minutes, read at each new task.
+    using ReminderDurationMinutes = std::function<qint64()>;
+
+    WidgetURLHandler(EventKitService &eventKit, ReminderDurationMinutes reminderDurationMinutes,
+                     WidgetLinkTarget &target, QString scheme = WidgetLink::urlScheme(),
+                     const Clock &clock = Clock::system());
 
     // `url`'s scheme must equal the widget scheme exactly.
     QCoro::Task<> handleWidgetURL(QUrl url);
@@ -47,7 +51,7 @@ private:
     Date now() const { return m_clock.now(); }
 
     EventKitService &m_eventKit;
-    const AppSettings &m_settings;
+    const ReminderDurationMinutes m_reminderDurationMinutes;
     WidgetLinkTarget &m_target;
     const QString m_scheme;
     const Clock &m_clock;

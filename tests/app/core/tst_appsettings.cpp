@@ -95,7 +95,7 @@ private Q_SLOTS:
     void existingTabOfAnyTypeIsLeftAlone()
     {
         Fixture fixture;
-        fixture.defaults.set(u"contextPanelTab"_s, 3);
+        QVERIFY(fixture.defaults.set(u"contextPanelTab"_s, 3).hasValue());
         fixture.make();
         QCOMPARE(fixture.defaults.object(u"contextPanelTab"_s), std::optional<DefaultsValue>(3));
     }
@@ -162,7 +162,7 @@ private Q_SLOTS:
         QFETCH(DefaultsValue, stored);
         QFETCH(QVariant, expected);
         Fixture fixture;
-        fixture.defaults.set(key, stored);
+        QVERIFY(fixture.defaults.set(key, stored).hasValue());
         const auto settings = fixture.make();
         QCOMPARE(settings->property(key.toLatin1()), expected);
         // Filled-in defaults are not written back.
@@ -221,7 +221,7 @@ private Q_SLOTS:
         QCOMPARE(fixture.diagnostics.calls, QStringList()); // not before the setter has returned
         QCOMPARE(fixture.diagnostics.ran(), recordings);
 
-        fixture.defaults.remove(key);
+        QVERIFY(fixture.defaults.remove(key).hasValue());
         QVERIFY(property.write(settings.get(), value));
         QCOMPARE(notified.size(), 1);
         QCOMPARE(fixture.onDisk(key), std::optional(written));
@@ -233,7 +233,7 @@ private Q_SLOTS:
     void clearingTheDefaultCalendarRemovesItsKey()
     {
         Fixture fixture;
-        fixture.defaults.set(u"defaultEventCalendarID"_s, u"cal"_s);
+        QVERIFY(fixture.defaults.set(u"defaultEventCalendarID"_s, u"cal"_s).hasValue());
         const auto settings = fixture.make();
         QSignalSpy notified(settings.get(), &AppSettings::defaultEventCalendarIDChanged);
         settings->setDefaultEventCalendarID(std::nullopt);
@@ -278,7 +278,7 @@ private Q_SLOTS:
         settings->setCalendarHidden(true, u"work"_s);
         settings->setCalendarHidden(true, u"home"_s);
         QCOMPARE(notified.size(), 2);
-        fixture.defaults.remove(u"hiddenCalendarIDs"_s);
+        QVERIFY(fixture.defaults.remove(u"hiddenCalendarIDs"_s).hasValue());
         settings->setCalendarHidden(true, u"work"_s);
         QCOMPARE(notified.size(), 3);
         QCOMPARE(settings->hiddenCalendarIDs(), (Strings{u"work"_s, u"home"_s}));

@@ -120,7 +120,7 @@ private Q_SLOTS:
         QFETCH(std::optional<DefaultsValue>, stored);
         Fixture fixture;
         if (stored)
-            fixture.defaults.set(u"appLanguage"_s, *stored);
+            QVERIFY(fixture.defaults.set(u"appLanguage"_s, *stored).hasValue());
         QTEST(fixture.make()->language(), "language");
     }
 
@@ -201,7 +201,7 @@ private Q_SLOTS:
         QCOMPARE(settingsChanges(fixture.diagnostics), 0); // recorded after the setter returns
         QTRY_COMPARE(settingsChanges(fixture.diagnostics), 1);
 
-        fixture.defaults.remove(u"appLanguage"_s);
+        QVERIFY(fixture.defaults.remove(u"appLanguage"_s).hasValue());
         localization->setLanguage(Language::German);
         QCOMPARE(changed.size(), 1);
         QCOMPARE(fixture.defaults.string(u"appLanguage"_s), std::optional(u"german"_s));

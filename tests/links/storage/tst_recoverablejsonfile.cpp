@@ -1,3 +1,4 @@
+#include "core/Quarantine.h"
 #include "links/storage/RecoverableJSONFile.h"
 #include "tests/support/TestMain.h"
 
@@ -514,10 +515,10 @@ private Q_SLOTS:
         const QString path = root.filePath(u"doc.json"_s);
         QVERIFY(writeFileDurably(path, damagedBytes).hasValue());
 
-        const auto first = File::quarantineCopy(path);
+        const auto first = Quarantine::copy(path);
         QVERIFY(first.hasValue());
         ::chmod(QFile::encodeName(root.filePath(u"Quarantine"_s)).constData(), 0755);
-        const auto second = File::quarantineCopy(path);
+        const auto second = Quarantine::copy(path);
         QVERIFY(second.hasValue());
 
         QVERIFY(first.value() != second.value());
@@ -527,7 +528,7 @@ private Q_SLOTS:
 
         const QString unreadable = root.filePath(u"folder.json"_s);
         place(folder(), unreadable);
-        QVERIFY(!File::quarantineCopy(unreadable).hasValue());
+        QVERIFY(!Quarantine::copy(unreadable).hasValue());
         QCOMPARE(quarantined(root.path()).size(), 2);
     }
 
@@ -568,7 +569,7 @@ private Q_SLOTS:
         place(folder(), nested);
         setModificationTime(nested, now.unixSeconds() - 100 * 2'592'000.0);
 
-        QCOMPARE(File::pruneQuarantine(root.path(), 20, now, 2'592'000), int(deleted.size()));
+        QCOMPARE(Quarantine::prune(root.path(), 20, now, 2'592'000), int(deleted.size()));
 
         QStringList kept;
         for (qsizetype i = 0; i < names.size(); ++i)
@@ -583,8 +584,8 @@ private Q_SLOTS:
     void pruneWithoutQuarantineFolder()
     {
         QTemporaryDir root;
-        QCOMPARE(File::pruneQuarantine(root.path(), 20, Date(760'000'000), 2'592'000), 0);
-        QCOMPARE(File::pruneQuarantine(root.filePath(u"absent"_s), 20, Date(760'000'000), 2'592'000), 0);
+        QCOMPARE(Quarantine::prune(root.path(), 20, Date(760'000'000), 2'592'000), 0);
+        QCOMPARE(Quarantine::prune(root.filePath(u"absent"_s), 20, Date(760'000'000), 2'592'000), 0);
     }
 };
 

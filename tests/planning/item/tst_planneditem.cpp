@@ -1,7 +1,7 @@
 #include "app/language/Localization.h"
 #include "planning/item/ColorHelpers.h"
 #include "planning/item/PlannedItem.h"
-#include "platform/eventstore/ItemState.h"
+#include "platform/eventstore/internal/ItemState.h"
 #include "tests/support/TestMain.h"
 
 #include <QTest>

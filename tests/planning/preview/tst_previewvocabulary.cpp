@@ -2,7 +2,7 @@
 #include "planning/preview/PreviewLink.h"
 #include "planning/preview/PreviewObjectKind.h"
 #include "planning/preview/PreviewReference.h"
-#include "planning/preview/StrictJson.h"
+#include "core/json/StrictJson.h"
 #include "tests/support/TestMain.h"
 
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "links/record/LinkRecord.h"
+#include "planning/records/LinkRecord.h"
 #include "planning/records/CanonicalPlanningCodec.h"
 #include "tests/planning/records/PlanningRecordFixtures.h"
 #include "tests/support/TestMain.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "links/record/LinkRecord.h"
+#include "planning/records/LinkRecord.h"
 #include "planning/records/PlanningRecordTypes.h"
 #include "planning/store/PlanningCandidate.h"
 #include "planning/store/PlanningStoreState.h"

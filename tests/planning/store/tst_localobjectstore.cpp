@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <tuple>
 
 using namespace talvor;
 using namespace Qt::StringLiterals;
@@ -176,7 +177,8 @@ private Q_SLOTS:
         LocalObjectStore::Seams seams{faults.injector(), writeFileDurably};
         if (markerWriteFails)
             seams.writeMarker = [](const QString &path, const QByteArray &bytes) -> Result<void, FileError> {
-                writeFileDurably(path, bytes);
+                // The marker reaches the disk, but its write reports a full disk.
+                std::ignore = writeFileDurably(path, bytes);
                 return Failure{FileError{ENOSPC, u"disk full"_s}};
             };
         const LocalObjectStore store = openLocalObjectStore(false, m_main, seams);

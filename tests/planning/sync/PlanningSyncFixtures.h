@@ -4,7 +4,7 @@
 #include "core/UuidText.h"
 #include "planning/records/PlanningRecordTypes.h"
 #include "planning/store/PlanningStore.h"
-#include "planning/sync/BlockingTask.h"
+#include "core/async/BlockingWait.h"
 #include "planning/sync/PlanningCloudRecords.h"
 #include "planning/sync/PlanningCloudSync.h"
 #include "platform/bundle/BundleInfo.h"

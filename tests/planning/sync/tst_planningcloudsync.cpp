@@ -273,7 +273,7 @@ private Q_SLOTS:
         a->import({objectEntry(u"reminder-R3"_s)});
         a->cloud.before = [&](CloudOperation operation) {
             if (operation == CloudOperation::ModifyRecords)
-                a->cloud.local().signOut();
+                QVERIFY(a->cloud.local().signOut().hasValue());
         };
         QCOMPARE(outcome(a->runSync()), english(LivePlanningTexts::signInRequired));
         QVERIFY(!a->state().blockedReason);
@@ -456,7 +456,7 @@ private Q_SLOTS:
         const auto other = otherProgram();
         a->cloud.before = [&](CloudOperation operation) {
             if (operation == CloudOperation::FetchDatabaseChanges)
-                other->privateCloudDatabase().deleteZone(timeBlocksV2);
+                QVERIFY(other->privateCloudDatabase().deleteZone(timeBlocksV2).hasValue());
         };
         QCOMPARE(outcome(a->runSync()), english(LivePlanningTexts::cloudRecordsRemoved));
         QCOMPARE(a->state().blockedReason, english(LivePlanningTexts::cloudRecordsRemoved));

@@ -1,22 +1,10 @@
 #include "platform/bundle/BundledResource.h"
 #include "tests/support/TestMain.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QTemporaryDir>
 
 using talvor::bundledResourcePath;
-
-// Stands in for the desktop's default applications: records what it is asked to open.
-class OpenRecorder : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 class TestBundledResource : public QObject {
     Q_OBJECT
@@ -93,23 +81,6 @@ private Q_SLOTS:
         QTemporaryDir folder;
         QDir(folder.path()).mkdir(QStringLiteral("Notes.txt"));
         QCOMPARE(bundledResourcePath(QStringLiteral("Notes"), QStringLiteral("txt"), {folder.path()}), std::nullopt);
-    }
-
-    void openingHandsTheFileToTheDesktop()
-    {
-        OpenRecorder desktop;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
-
-        QVERIFY(talvor::openBundledResource(QStringLiteral("TermsOfUse"), QStringLiteral("html")));
-        QCOMPARE(desktop.opened.size(), 1);
-        QCOMPARE(desktop.opened.first(),
-                 QUrl::fromLocalFile(*bundledResourcePath(QStringLiteral("TermsOfUse"), QStringLiteral("html"))));
-
-        // A missing document beeps instead and opens nothing.
-        QVERIFY(!talvor::openBundledResource(QStringLiteral("Missing"), QStringLiteral("html")));
-        QCOMPARE(desktop.opened.size(), 1);
-
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     }
 };
 

@@ -349,7 +349,7 @@ void LocalContainerTest::recordsDeletedOnTheServerAreUnknown()
 void LocalContainerTest::allKeysPolicyReplacesWhateverIsThere()
 {
     CloudDatabase &database = databaseOf(*m_container);
-    database.modifyRecords({document(u"note-A"_s, u"v1"_s)}, {}, CloudSavePolicy::IfServerRecordUnchanged, false);
+    QVERIFY(database.modifyRecords({document(u"note-A"_s, u"v1"_s)}, {}, CloudSavePolicy::IfServerRecordUnchanged, false).hasValue());
     const auto replaced =
         database.modifyRecords({document(u"note-A"_s, u"forced"_s)}, {}, CloudSavePolicy::AllKeys, false);
     QCOMPARE(replaced->savedRecords.size(), 1);
@@ -522,8 +522,8 @@ void LocalContainerTest::zoneChangesArePagedInChangeOrder()
     QVERIFY(!nothing->moreComing);
     CloudRecord edited = database.fetchRecord(CloudRecordID{u"note-100"_s, documents}).value();
     edited.setValue(u"fingerprint"_s, u"edited"_s);
-    database.modifyRecords({edited}, {CloudRecordID{u"note-200"_s, documents}},
-                           CloudSavePolicy::IfServerRecordUnchanged, false);
+    QVERIFY(database.modifyRecords({edited}, {CloudRecordID{u"note-200"_s, documents}},
+                           CloudSavePolicy::IfServerRecordUnchanged, false).hasValue());
     const auto changes = database.fetchZoneChanges(documents, nothing->changeToken, std::nullopt, 100);
     QCOMPARE(changes->changes.modifications.size(), 1);
     QCOMPARE(changes->changes.modifications[0].string(u"fingerprint"_s).value(), u"edited"_s);
@@ -581,8 +581,8 @@ void LocalContainerTest::databaseChangesReportChangedAndDeletedZones()
     const auto unchanged = database.fetchDatabaseChanges(start->changeToken);
     QVERIFY(unchanged->changes.isEmpty());
 
-    database.modifyRecords({document(u"trash-1"_s, u"f"_s, trash)}, {}, CloudSavePolicy::IfServerRecordUnchanged,
-                           false);
+    QVERIFY(database.modifyRecords({document(u"trash-1"_s, u"f"_s, trash)}, {}, CloudSavePolicy::IfServerRecordUnchanged,
+                           false).hasValue());
     QVERIFY(database.deleteZone(documents).hasValue());
     QVERIFY(m_container->purgeZone(relationships).hasValue());
     const auto changed = database.fetchDatabaseChanges(unchanged->changeToken);
@@ -735,8 +735,8 @@ void LocalContainerTest::eachUserHasTheirOwnDatabase()
 {
     CloudDatabase &database = databaseOf(*m_container);
     const CloudRecordID first = m_container->userRecordID().value();
-    database.modifyRecords({document(u"note-A"_s, u"first user"_s)}, {}, CloudSavePolicy::IfServerRecordUnchanged,
-                           false);
+    QVERIFY(database.modifyRecords({document(u"note-A"_s, u"first user"_s)}, {}, CloudSavePolicy::IfServerRecordUnchanged,
+                           false).hasValue());
     const CloudChangeToken token = database.fetchDatabaseChanges(std::nullopt)->changeToken;
 
     QVERIFY(m_container->signIn(u"_ffffffffffffffffffffffffffffffff"_s).hasValue());

@@ -1,4 +1,5 @@
-#include "platform/cloud/CloudSerialQueue.h"
+#include "core/async/BlockingWait.h"
+#include "core/async/SerialQueue.h"
 #include "platform/cloud/CloudSyncEngine.h"
 #include "platform/cloud/LocalCloudContainer.h"
 #include "tests/support/TestMain.h"
@@ -604,7 +605,7 @@ void SyncEngineTest::subscriptionIsSavedOncePerAccount()
 
 void SyncEngineTest::serialQueueRunsCallsAndEventsOnItsThread()
 {
-    CloudSerialQueue queue;
+    SerialQueue queue;
     QVERIFY(!queue.isCurrent());
     const auto a = device();
     a->edit(u"note-1"_s, u"a1"_s);
@@ -614,9 +615,9 @@ void SyncEngineTest::serialQueueRunsCallsAndEventsOnItsThread()
         onQueue.append(queue.isCurrent());
         threads.append(QThread::currentThread());
     };
-    const Result<void, CloudError> sent = QCoro::waitFor(queue.run([&] { return a->engine.sendChanges(); }));
+    const Result<void, CloudError> sent = waitForTask(queue.run([&] { return a->engine.sendChanges(); }));
     QVERIFY(sent.hasValue());
-    const Result<void, CloudError> fetched = QCoro::waitFor(queue.run([&] { return a->engine.fetchChanges(); }));
+    const Result<void, CloudError> fetched = waitForTask(queue.run([&] { return a->engine.fetchChanges(); }));
     QVERIFY(fetched.hasValue());
     QVERIFY(!onQueue.isEmpty());
     QVERIFY(!onQueue.contains(false));
@@ -633,8 +634,8 @@ void SyncEngineTest::serialQueueRunsCallsAndEventsOnItsThread()
         order.append(2);
         return 2;
     });
-    QCoro::waitFor(first);
-    QCOMPARE(QCoro::waitFor(second), 2);
+    waitForTask(first);
+    QCOMPARE(waitForTask(second), 2);
     QCOMPARE(order, (QList{1, 2}));
 }
 

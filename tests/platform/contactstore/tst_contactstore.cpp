@@ -1,5 +1,5 @@
+#include "core/async/BlockingWait.h"
 #include "core/DurableFile.h"
-#include "platform/contactstore/ContactAccessDialog.h"
 #include "platform/contactstore/ContactIdentifiers.h"
 #include "platform/contactstore/ContactLabel.h"
 #include "platform/contactstore/ContactStore.h"
@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -86,7 +85,7 @@ private:
     std::unique_ptr<ContactStore> openStore()
     {
         auto store = std::make_unique<ContactStore>(options());
-        if (!QCoro::waitFor(store->requestAccess()))
+        if (!waitForTask(store->requestAccess()))
             qFatal("access was not granted");
         return store;
     }
@@ -141,7 +140,7 @@ private Q_SLOTS:
         ContactStoreOptions synced = options();
         synced.rootPath = otherRoot;
         ContactStore syncedStore(synced);
-        QVERIFY(QCoro::waitFor(syncedStore.requestAccess()));
+        QVERIFY(waitForTask(syncedStore.requestAccess()));
         QCOMPARE(syncedStore.containers().size(), 1);
         QCOMPARE(syncedStore.containers().first().name, u"Cards"_s);
         QCOMPARE(syncedStore.containers().first().type, ContactContainerType::Unassigned);
@@ -172,8 +171,8 @@ private Q_SLOTS:
         QCOMPARE(store->execute(request).error().code, Code::AccessDenied);
 
         QSignalSpy statusChanges(store.get(), &ContactStore::authorizationStatusChanged);
-        QCOMPARE(QCoro::waitFor(store->requestAccess()), answer == Status::FullAccess);
-        QCOMPARE(QCoro::waitFor(store->requestAccess()), answer == Status::FullAccess);
+        QCOMPARE(waitForTask(store->requestAccess()), answer == Status::FullAccess);
+        QCOMPARE(waitForTask(store->requestAccess()), answer == Status::FullAccess);
         QCOMPARE(m_asked, 1);
         QCOMPARE(statusChanges.count(), 1);
         QCOMPARE(store->authorizationStatus(), answer);
@@ -181,7 +180,7 @@ private Q_SLOTS:
         // The answer is kept for later starts.
         store = std::make_unique<ContactStore>(options(Status::FullAccess));
         QCOMPARE(store->authorizationStatus(), answer);
-        QCOMPARE(QCoro::waitFor(store->requestAccess()), answer == Status::FullAccess);
+        QCOMPARE(waitForTask(store->requestAccess()), answer == Status::FullAccess);
         QCOMPARE(m_asked, 1);
         QCOMPARE(store->contacts().size(), answer == Status::FullAccess ? 1 : 0);
         const QList<Contact> contacts = store->contacts();
@@ -206,36 +205,9 @@ private Q_SLOTS:
         ContactStore store(slow);
         QCoro::Task<bool> first = store.requestAccess();
         QCoro::Task<bool> second = store.requestAccess();
-        QVERIFY(QCoro::waitFor(first));
-        QVERIFY(QCoro::waitFor(second));
+        QVERIFY(waitForTask(first));
+        QVERIFY(waitForTask(second));
         QCOMPARE(m_asked, 1);
-    }
-
-    void theDialogAsksTheUser_data()
-    {
-        QTest::addColumn<QMessageBox::ButtonRole>("role");
-        QTest::addColumn<Status>("status");
-        QTest::newRow("allow") << QMessageBox::AcceptRole << Status::FullAccess;
-        QTest::newRow("don't allow") << QMessageBox::RejectRole << Status::Denied;
-    }
-    void theDialogAsksTheUser()
-    {
-        QFETCH(QMessageBox::ButtonRole, role);
-        QFETCH(Status, status);
-        ContactStoreOptions withDialog = options();
-        withDialog.authorizer = ContactAccessDialog::authorizer();
-        ContactStore store(withDialog);
-        QTimer::singleShot(0, this, [role] {
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                auto *box = qobject_cast<QMessageBox *>(widget);
-                for (QAbstractButton *button : box ? box->buttons() : QList<QAbstractButton *>()) {
-                    if (box->buttonRole(button) == role)
-                        button->click();
-                }
-            }
-        });
-        QCOMPARE(QCoro::waitFor(store.requestAccess()), status == Status::FullAccess);
-        QCOMPARE(store.authorizationStatus(), status);
     }
 
     void readsContactsGroupsAndWhatItPassesOver()

@@ -26,9 +26,10 @@ mode_t modeOf(const QString &path)
     return info.st_mode & 0777;
 }
 
+// The copies of a damaged defaults file, in the quarantine folder beside it.
 QStringList corruptCopiesIn(const QString &folder)
 {
-    return QDir(folder).entryList({u"defaults.json.*.corrupt"_s}, QDir::Files);
+    return QDir(folder + u"/Quarantine"_s).entryList({u"defaults.json.*.corrupt"_s}, QDir::Files);
 }
 
 } // namespace
@@ -118,7 +119,7 @@ private Q_SLOTS:
         QFETCH(DefaultsValue, stored);
         QTemporaryDir root;
         UserDefaults defaults(root.filePath(u"defaults.json"_s));
-        defaults.set(u"key"_s, stored);
+        QVERIFY(defaults.set(u"key"_s, stored).hasValue());
         QTEST(defaults.integer(u"key"_s), "integer");
         QTEST(defaults.boolean(u"key"_s), "boolean");
         QTEST(defaults.string(u"key"_s), "string");
@@ -132,12 +133,12 @@ private Q_SLOTS:
         UserDefaults defaults(path);
         QSignalSpy changed(&defaults, &UserDefaults::valueChanged);
 
-        defaults.set(u"theme"_s, u"light"_s);
-        defaults.set(u"theme"_s, u"light"_s);
-        defaults.set(u"theme"_s, 1);
-        defaults.remove(u"theme"_s);
-        defaults.remove(u"theme"_s);
-        defaults.remove(u"never"_s);
+        QVERIFY(defaults.set(u"theme"_s, u"light"_s).hasValue());
+        QVERIFY(defaults.set(u"theme"_s, u"light"_s).hasValue());
+        QVERIFY(defaults.set(u"theme"_s, 1).hasValue());
+        QVERIFY(defaults.remove(u"theme"_s).hasValue());
+        QVERIFY(defaults.remove(u"theme"_s).hasValue());
+        QVERIFY(defaults.remove(u"never"_s).hasValue());
 
         QCOMPARE(changed.size(), 3);
         for (const auto &arguments : changed)
@@ -185,7 +186,7 @@ private Q_SLOTS:
 
         const QStringList copies = corruptCopiesIn(root.path());
         QCOMPARE(copies.size(), 1);
-        QCOMPARE(problem->preservedCopyPath, root.filePath(copies.first()));
+        QCOMPARE(problem->preservedCopyPath, root.filePath(u"Quarantine/"_s + copies.first()));
         QCOMPARE(readWholeFile(problem->preservedCopyPath).value(), content);
         QCOMPARE(modeOf(problem->preservedCopyPath), mode_t(0600));
         QVERIFY(defaults.problemDescription().contains(problem->preservedCopyPath));

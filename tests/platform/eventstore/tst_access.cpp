@@ -1,3 +1,4 @@
+#include "core/async/BlockingWait.h"
 #include "platform/eventstore/EventStore.h"
 #include "platform/eventstore/StoreAccess.h"
 #include "tests/platform/eventstore/StoreFixture.h"
@@ -69,7 +70,7 @@ void AccessTest::answersAreRemembered()
     auto authorizer = std::make_shared<FixedAuthorizer>(AuthorizationStatus(answer));
     StoreAccess access(file, authorizer);
     QCOMPARE(access.status(EntityType::Event), AuthorizationStatus::NotDetermined);
-    QCOMPARE(QCoro::waitFor(access.request(EntityType::Event)), granted);
+    QCOMPARE(waitForTask(access.request(EntityType::Event)), granted);
     QCOMPARE(int(access.status(EntityType::Event)), status);
     QCOMPARE(access.status(EntityType::Reminder), AuthorizationStatus::NotDetermined);
     QCOMPARE(authorizer->questions(), 1);
@@ -78,7 +79,7 @@ void AccessTest::answersAreRemembered()
     auto later = std::make_shared<FixedAuthorizer>(AuthorizationStatus::FullAccess);
     StoreAccess again(file, later);
     QCOMPARE(int(again.status(EntityType::Event)), status);
-    QCOMPARE(QCoro::waitFor(again.request(EntityType::Event)), granted);
+    QCOMPARE(waitForTask(again.request(EntityType::Event)), granted);
     QCOMPARE(later->questions(), 0);
 }
 
@@ -94,8 +95,8 @@ void AccessTest::simultaneousRequestsAskOnce()
     };
     QCoro::Task<void> first = ask();
     QCoro::Task<void> second = ask();
-    QCoro::waitFor(first);
-    QCoro::waitFor(second);
+    waitForTask(first);
+    waitForTask(second);
     QCOMPARE(answers, 2);
     QCOMPARE(authorizer->questions, 1);
 }
@@ -105,7 +106,7 @@ void AccessTest::decidedStatusIsNotAskedAgain()
     auto authorizer = std::make_shared<FixedAuthorizer>(AuthorizationStatus::FullAccess);
     StoreAccess access(accessFile(), authorizer);
     QVERIFY(access.setStatus(EntityType::Event, AuthorizationStatus::Restricted));
-    QVERIFY(!QCoro::waitFor(access.request(EntityType::Event)));
+    QVERIFY(!waitForTask(access.request(EntityType::Event)));
     QCOMPARE(authorizer->questions(), 0);
 }
 
@@ -146,9 +147,9 @@ void AccessTest::everyCallIsGuarded()
     QCOMPARE(store.setDefaultCalendar(EntityType::Event, calendar.identifier).error().code, StoreError::Code::AccessDenied);
 
     // Reminders have their own access, still granted here.
-    QCOMPARE(QCoro::waitFor(store.reminders()).size(), 1);
+    QCOMPARE(waitForTask(store.reminders()).size(), 1);
     QVERIFY(tree.access().setStatus(EntityType::Reminder, AuthorizationStatus(status)));
-    QVERIFY(QCoro::waitFor(store.reminders()).isEmpty());
+    QVERIFY(waitForTask(store.reminders()).isEmpty());
     QVERIFY(store.sources().isEmpty());
     ReminderPtr reminder = store.newReminder();
     QCOMPARE(store.saveReminder(reminder).error().code, StoreError::Code::AccessDenied);

@@ -1,8 +1,8 @@
-#include "platform/eventstore/AlarmCodec.h"
-#include "platform/eventstore/ComponentReader.h"
-#include "platform/eventstore/ComponentWriter.h"
-#include "platform/eventstore/ParticipantCodec.h"
-#include "platform/eventstore/RuleCodec.h"
+#include "platform/eventstore/internal/AlarmCodec.h"
+#include "platform/eventstore/internal/ComponentReader.h"
+#include "platform/eventstore/internal/ComponentWriter.h"
+#include "platform/eventstore/internal/ParticipantCodec.h"
+#include "platform/eventstore/internal/RuleCodec.h"
 #include "tests/platform/eventstore/StoreFixture.h"
 #include "tests/support/TestMain.h"
 

@@ -1,5 +1,5 @@
-#include "platform/eventstore/FileRecord.h"
-#include "platform/eventstore/RecurrenceExpander.h"
+#include "platform/eventstore/internal/FileRecord.h"
+#include "platform/eventstore/internal/RecurrenceExpander.h"
 #include "tests/platform/eventstore/StoreFixture.h"
 #include "tests/support/TestMain.h"
 

@@ -1,3 +1,4 @@
+#include "core/async/BlockingWait.h"
 #include "platform/eventstore/EventStore.h"
 #include "tests/platform/eventstore/StoreFixture.h"
 #include "tests/support/TestMain.h"
@@ -175,7 +176,7 @@ void StoreTest::remindersCarryDateOnlyDue()
 {
     StoreFixture tree;
     tree.putFixture(QStringLiteral("todo-date-due.ics"), EntityType::Reminder);
-    const QList<ReminderPtr> reminders = QCoro::waitFor(tree.store().reminders());
+    const QList<ReminderPtr> reminders = waitForTask(tree.store().reminders());
     QCOMPARE(reminders.size(), 1);
     const ReminderPtr &reminder = reminders.first();
     QCOMPARE(reminder->title(), QStringLiteral("Submit Quebec Income Tax Return for 2024"));
@@ -290,7 +291,7 @@ void StoreTest::collectionWithoutMetadataGetsStableIdentifier()
     const auto synced = std::find_if(lists.begin(), lists.end(), [](const StoreCalendar &list) { return list.title == QStringLiteral("synced"); });
     QVERIFY(synced != lists.end());
     QCOMPARE(tree.open()->calendar(synced->identifier)->title, QStringLiteral("synced"));
-    QCOMPARE(QCoro::waitFor(tree.store().reminders({synced->identifier})).size(), 1);
+    QCOMPARE(waitForTask(tree.store().reminders({synced->identifier})).size(), 1);
 }
 
 TALVOR_TEST_MAIN(StoreTest)

@@ -1,3 +1,4 @@
+#include "core/async/BlockingWait.h"
 #include "platform/eventstore/EventStore.h"
 #include "tests/platform/eventstore/StoreFixture.h"
 #include "tests/support/TestMain.h"
@@ -97,7 +98,7 @@ void WritesTest::newItemsAreWrittenAndReadBack()
     QVERIFY(store.saveReminder(reminder));
     reminder->setCompleted(true);
     QVERIFY(store.saveReminder(reminder));
-    const QList<ReminderPtr> reminders = QCoro::waitFor(tree.open()->reminders());
+    const QList<ReminderPtr> reminders = waitForTask(tree.open()->reminders());
     QCOMPARE(reminders.size(), 1);
     QCOMPARE(reminders.first()->dueDateComponents()->hour, 10);
     QCOMPARE(reminders.first()->dueDateComponents()->minute, 30);
@@ -329,7 +330,7 @@ void WritesTest::reminderMovedToAnotherListKeepsItsUid()
     errands.title = QStringLiteral("Errands");
     QVERIFY(tree.store().saveCalendar(errands));
 
-    const ReminderPtr reminder = QCoro::waitFor(tree.store().reminders()).first();
+    const ReminderPtr reminder = waitForTask(tree.store().reminders()).first();
     const QString uid = reminder->externalIdentifier();
     reminder->setCalendar(errands);
     reminder->setCompleted(true);
@@ -340,7 +341,7 @@ void WritesTest::reminderMovedToAnotherListKeepsItsUid()
     QCOMPARE(tree.files(errands), QStringList{name});
     QVERIFY(tree.read(errands, name).contains("CATEGORIES:FINANCE"));
 
-    const QList<ReminderPtr> moved = QCoro::waitFor(tree.open()->reminders({errands.identifier}));
+    const QList<ReminderPtr> moved = waitForTask(tree.open()->reminders({errands.identifier}));
     QCOMPARE(moved.size(), 1);
     QCOMPARE(moved.first()->externalIdentifier(), uid);
     QVERIFY(moved.first()->isCompleted());
@@ -421,7 +422,7 @@ void WritesTest::fileNamesNeverLeaveTheCollection()
         tree.put(list, QStringLiteral("foreign-%1.ics").arg(i), bytes);
     }
     // Removed and saved again, each item gets a file named after its UID.
-    for (const ReminderPtr &reminder : QCoro::waitFor(tree.store().reminders())) {
+    for (const ReminderPtr &reminder : waitForTask(tree.store().reminders())) {
         QVERIFY(tree.store().removeReminder(reminder));
         QVERIFY(tree.store().saveReminder(reminder));
     }
@@ -431,7 +432,7 @@ void WritesTest::fileNamesNeverLeaveTheCollection()
     for (const QString &file : files)
         QVERIFY(file == QStringLiteral("ok-uid@example.com.ics") || QRegularExpression(QStringLiteral("^[0-9a-f]{64}\\.ics$")).match(file).hasMatch());
     QStringList found;
-    for (const ReminderPtr &reminder : QCoro::waitFor(tree.open()->reminders()))
+    for (const ReminderPtr &reminder : waitForTask(tree.open()->reminders()))
         found.append(reminder->externalIdentifier());
     found.sort();
     QStringList expected = uids;

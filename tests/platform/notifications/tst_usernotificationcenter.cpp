@@ -1,3 +1,4 @@
+#include "core/async/BlockingWait.h"
 #include "platform/notifications/UserNotificationCenter.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/PrivateSessionBus.h"
@@ -18,6 +19,7 @@
 
 using namespace Qt::StringLiterals;
 using talvor::Date;
+using talvor::waitForTask;
 using talvor::NotificationAuthorizationOption;
 using talvor::NotificationAuthorizationOptions;
 using talvor::NotificationAuthorizationStatus;
@@ -82,7 +84,7 @@ struct Fixture {
     std::unique_ptr<UserNotificationCenter> authorizedCenter()
     {
         auto result = center();
-        QCoro::waitFor(result->requestAuthorization(NotificationAuthorizationOption::Alert));
+        waitForTask(result->requestAuthorization(NotificationAuthorizationOption::Alert));
         return result;
     }
 
@@ -150,8 +152,8 @@ private Q_SLOTS:
             QSignalSpy changed(center.get(), &UserNotificationCenter::authorizationStatusChanged);
             const NotificationAuthorizationOptions options = NotificationAuthorizationOption::Alert
                 | NotificationAuthorizationOption::Sound | NotificationAuthorizationOption::Badge;
-            QCOMPARE(QCoro::waitFor(center->requestAuthorization(options)), answer);
-            QCOMPARE(QCoro::waitFor(center->requestAuthorization(options)), answer);
+            QCOMPARE(waitForTask(center->requestAuthorization(options)), answer);
+            QCOMPARE(waitForTask(center->requestAuthorization(options)), answer);
             QCOMPARE(center->authorizationStatus(), status);
             QCOMPARE(changed.count(), 1);
             QCOMPARE(askedFor, options);
@@ -159,7 +161,7 @@ private Q_SLOTS:
         }
         auto restarted = fixture.center(authorizer);
         QCOMPARE(restarted->authorizationStatus(), status);
-        QCOMPARE(QCoro::waitFor(restarted->requestAuthorization(NotificationAuthorizationOption::Alert)), answer);
+        QCOMPARE(waitForTask(restarted->requestAuthorization(NotificationAuthorizationOption::Alert)), answer);
         QCOMPARE(asked, 1);
     }
 
@@ -167,7 +169,7 @@ private Q_SLOTS:
     {
         Fixture fixture;
         auto center = fixture.center();
-        QVERIFY(QCoro::waitFor(center->requestAuthorization(NotificationAuthorizationOption::Alert)));
+        QVERIFY(waitForTask(center->requestAuthorization(NotificationAuthorizationOption::Alert)));
         QCOMPARE(center->authorizationStatus(), NotificationAuthorizationStatus::Authorized);
     }
 
@@ -392,9 +394,9 @@ private Q_SLOTS:
         file.close();
         auto center = fixture.center();
         QCOMPARE(center->authorizationStatus(), NotificationAuthorizationStatus::NotDetermined);
-        const QStringList aside = QDir(fixture.folder.path()).entryList({u"state.json.*.corrupt"_s});
+        const QStringList aside = QDir(fixture.folder.filePath(u"Quarantine"_s)).entryList({u"state.json.*.corrupt"_s});
         QCOMPARE(aside.size(), 1);
-        QVERIFY(QCoro::waitFor(center->requestAuthorization(NotificationAuthorizationOption::Alert)));
+        QVERIFY(waitForTask(center->requestAuthorization(NotificationAuthorizationOption::Alert)));
         center.reset();
         QCOMPARE(fixture.center()->authorizationStatus(), NotificationAuthorizationStatus::Authorized);
     }
@@ -409,7 +411,7 @@ private Q_SLOTS:
         file.close();
         {
             auto center = fixture.center();
-            QVERIFY(QCoro::waitFor(center->requestAuthorization(NotificationAuthorizationOption::Alert)));
+            QVERIFY(waitForTask(center->requestAuthorization(NotificationAuthorizationOption::Alert)));
             QVERIFY(center->add(request(u"a"_s, NotificationTrigger::timeInterval(60))));
             QTRY_VERIFY(center->storageError().has_value());
         }

@@ -203,25 +203,6 @@ private:
     std::unique_ptr<EventStore> m_store;
 };
 
-namespace detail {
-template <typename T>
-QCoro::Task<> storeResult(QCoro::Task<T> task, std::optional<T> &result)
-{
-    QCoro::Task<T> pending = std::move(task);
-    T value = co_await pending;
-    result.emplace(std::move(value));
-}
-} // namespace detail
-
-// Runs the task to its end in a local event loop, for results without a default value.
-template <typename T>
-T awaitResult(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    QCoro::waitFor(detail::storeResult(std::move(task), result));
-    return std::move(*result);
-}
-
 // Wall-clock time in Berlin, the zone the tests pin.
 inline Date berlin(int year, int month, int day, int hour = 0, int minute = 0)
 {

@@ -1,4 +1,4 @@
-#include "platform/eventstore/ItemState.h"
+#include "platform/eventstore/internal/ItemState.h"
 #include "store/eventkit/EventLinkIdentity.h"
 #include "tests/store/eventkit/GatewayFixture.h"
 #include "tests/support/TestMain.h"

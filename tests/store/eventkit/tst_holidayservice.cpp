@@ -1,3 +1,4 @@
+#include "core/async/BlockingWait.h"
 #include "store/eventkit/HolidayService.h"
 #include "tests/support/TestMain.h"
 
@@ -10,6 +11,7 @@
 
 using namespace Qt::StringLiterals;
 using talvor::HolidayService;
+using talvor::waitForTask;
 
 namespace {
 
@@ -57,9 +59,9 @@ private Q_SLOTS:
     void noCountryTouchesNothing()
     {
         HolidayService service;
-        QVERIFY(QCoro::waitFor(service.holidays({}, {2025})).isEmpty());
-        QVERIFY(QCoro::waitFor(service.holidays({u""_s}, {2025})).isEmpty());
-        QVERIFY(QCoro::waitFor(service.holidays({u"DE"_s}, {})).isEmpty());
+        QVERIFY(waitForTask(service.holidays({}, {2025})).isEmpty());
+        QVERIFY(waitForTask(service.holidays({u""_s}, {2025})).isEmpty());
+        QVERIFY(waitForTask(service.holidays({u"DE"_s}, {})).isEmpty());
         QVERIFY(!QFileInfo::exists(holidaysFolder()));
     }
 
@@ -69,9 +71,9 @@ private Q_SLOTS:
         writeList(u"AT-2025.json"_s, R"(["2025-12-25","2025-10-26"])");
         writeList(u"DE-2026.json"_s, R"(["2026-01-01"])");
         HolidayService service;
-        QCOMPARE(QCoro::waitFor(service.holidays({u"DE"_s, u""_s, u"AT"_s}, {2025, 2026})),
+        QCOMPARE(waitForTask(service.holidays({u"DE"_s, u""_s, u"AT"_s}, {2025, 2026})),
                  days({u"2025-12-25"_s, u"2025-12-26"_s, u"2025-10-26"_s, u"2026-01-01"_s}));
-        QCOMPARE(QCoro::waitFor(service.cachedHolidays(u"AT"_s, 2026)), QSet<QString>());
+        QCOMPARE(waitForTask(service.cachedHolidays(u"AT"_s, 2026)), QSet<QString>());
     }
 
     void missingAndDamagedListsAreTriedAgain_data()
@@ -90,15 +92,15 @@ private Q_SLOTS:
         if (!damaged.isNull())
             writeList(u"DE-2025.json"_s, damaged);
         HolidayService service;
-        QCOMPARE(QCoro::waitFor(service.cachedHolidays(u"DE"_s, 2025)), QSet<QString>());
+        QCOMPARE(waitForTask(service.cachedHolidays(u"DE"_s, 2025)), QSet<QString>());
         if (!damaged.isNull())
             QVERIFY(QFileInfo::exists(holidaysFolder() + u"/DE-2025.json"_s));
 
         // Mended (or added) while the program runs: seen at the next call, then kept.
         writeList(u"DE-2025.json"_s, R"(["2025-12-25"])");
-        QCOMPARE(QCoro::waitFor(service.cachedHolidays(u"DE"_s, 2025)), days({u"2025-12-25"_s}));
+        QCOMPARE(waitForTask(service.cachedHolidays(u"DE"_s, 2025)), days({u"2025-12-25"_s}));
         writeList(u"DE-2025.json"_s, R"(["2025-01-01"])");
-        QCOMPARE(QCoro::waitFor(service.cachedHolidays(u"DE"_s, 2025)), days({u"2025-12-25"_s}));
+        QCOMPARE(waitForTask(service.cachedHolidays(u"DE"_s, 2025)), days({u"2025-12-25"_s}));
     }
 
     void onlyCountryCodesNameFiles_data()
@@ -129,15 +131,15 @@ private Q_SLOTS:
         // What a hostile code would reach: a list beside the holidays folder.
         writeList(u"x-2025.json"_s, list, dataFolder());
         HolidayService service;
-        QCOMPARE(QCoro::waitFor(service.cachedHolidays(code, 2025)).isEmpty(), !read);
-        QCOMPARE(QCoro::waitFor(service.holidays({code}, {2025})).isEmpty(), !read);
+        QCOMPARE(waitForTask(service.cachedHolidays(code, 2025)).isEmpty(), !read);
+        QCOMPARE(waitForTask(service.holidays({code}, {2025})).isEmpty(), !read);
     }
 
     void withoutAFolderThereAreNoHolidays()
     {
         writeList(u"DE-2025.json"_s, R"(["2025-12-25"])");
         HomelessHolidayService service;
-        QVERIFY(QCoro::waitFor(service.holidays({u"DE"_s}, {2025})).isEmpty());
+        QVERIFY(waitForTask(service.holidays({u"DE"_s}, {2025})).isEmpty());
     }
 
     void theFolderIsMadeOnFirstRead()

@@ -1,3 +1,4 @@
+#include "core/async/BlockingWait.h"
 #include "app/language/Localization.h"
 #include "platform/notifications/UserNotificationCenter.h"
 #include "store/eventkit/EventKitService.h"
@@ -39,7 +40,7 @@ struct Mirror {
     explicit Mirror(bool allowNotifications = true) : answer(allowNotifications)
     {
         eventKit.refreshAccess();
-        QCoro::waitFor(center.requestAuthorization(NotificationAuthorizationOption::Alert));
+        waitForTask(center.requestAuthorization(NotificationAuthorizationOption::Alert));
         notifications.refreshAuthorization();
     }
 
@@ -56,7 +57,7 @@ struct Mirror {
 
     Date now() { return tree.clock().now(); }
 
-    void sync() { QCoro::waitFor(notifications.syncAlarms(eventKit)); }
+    void sync() { waitForTask(notifications.syncAlarms(eventKit)); }
 
     // Each pending request's identifier with the seconds until it fires.
     Delays pending() const
@@ -323,8 +324,8 @@ void NotificationServiceTest::overlappingRunsEndWithTheLatestState()
     // The first run has read the events and waits for the reminders; the series ends now.
     mirror.put(EntityType::Event, u"standup.ics"_s, dailyStandup(u"20250303T090000Z"_s));
     QCoro::Task<> second = mirror.notifications.syncAlarms(mirror.eventKit);
-    QCoro::waitFor(std::move(second));
-    QCoro::waitFor(std::move(first));
+    waitForTask(std::move(second));
+    waitForTask(std::move(first));
 
     QCOMPARE(mirror.pending().keys(),
              (QStringList{mirror.eventIdentifier(u"standup.ics"_s, berlin(2025, 3, 2, 10), 0),
@@ -358,7 +359,7 @@ void NotificationServiceTest::authorizationFollowsTheCentre()
     denied.notifications.setAuthorized(true);
     QCOMPARE(changes.size(), 1);
     // Asking again keeps the centre's earlier answer.
-    QCOMPARE(QCoro::waitFor(denied.notifications.requestAuthorization()), false);
+    QCOMPARE(waitForTask(denied.notifications.requestAuthorization()), false);
     QVERIFY(!denied.notifications.authorized());
     QCOMPARE(changes.size(), 2);
 }

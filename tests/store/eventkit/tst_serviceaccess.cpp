@@ -1,3 +1,4 @@
+#include "core/async/BlockingWait.h"
 #include "store/eventkit/EventKitEditorRevision.h"
 #include "store/eventkit/EventKitService.h"
 #include "store/eventkit/EventLinkIdentity.h"
@@ -58,7 +59,7 @@ void ServiceAccessTest::readsWaitForTheAccessRead()
     QSignalSpy calendarChanges(&service, &EventKitService::calendarAccessChanged);
 
     QVERIFY(service.events(berlin(2025, 3, 1), berlin(2025, 3, 31)).isEmpty());
-    QVERIFY(QCoro::waitFor(service.allReminders()).isEmpty());
+    QVERIFY(waitForTask(service.allReminders()).isEmpty());
     service.refreshAccess();
     QCOMPARE(service.calendarAccess(), Access::FullAccess);
     QCOMPARE(service.reminderAccess(), Access::FullAccess);
@@ -96,7 +97,7 @@ void ServiceAccessTest::requestAsksForEventsThenReminders()
     tree.access().setAuthorizer(std::make_shared<AnswerPerType>(events, reminders));
     RecordingDiagnostics diagnostics;
     EventKitService service(diagnostics, tree.options());
-    QCoro::waitFor(service.requestAccess());
+    waitForTask(service.requestAccess());
     QCOMPARE(service.calendarAccess(), calendarAccess);
     QCOMPARE(service.reminderAccess(), reminderAccess);
     QCOMPARE(diagnostics.ran(), QStringList{QStringLiteral("onboarding permission_request/") + outcome});
@@ -152,12 +153,12 @@ void ServiceAccessTest::verifiedRemindersTellAFailedReadFromAnEmptyOne()
     RecordingDiagnostics diagnostics;
     EventKitService service(diagnostics, tree.options());
 
-    const auto empty = awaitResult(service.verifiedReminders());
+    const auto empty = waitForTask(service.verifiedReminders());
     QVERIFY(empty);
     QVERIFY(empty->isEmpty());
 
     QVERIFY(service.createReminder(QStringLiteral("Buy stamps"), std::nullopt, std::nullopt, QString(), std::nullopt, std::nullopt));
-    QCOMPARE(awaitResult(service.verifiedReminders())->size(), 1);
+    QCOMPARE(waitForTask(service.verifiedReminders())->size(), 1);
 
     // Access is withdrawn while the fetch waits for its worker thread.
     QThreadPool *pool = QThreadPool::globalInstance();
@@ -168,13 +169,13 @@ void ServiceAccessTest::verifiedRemindersTellAFailedReadFromAnEmptyOne()
     QCoro::Task<Result<QList<ReminderPtr>, EventKitError>> fetching = service.verifiedReminders();
     QVERIFY(tree.access().setStatus(EntityType::Reminder, AuthorizationStatus::Denied));
     busy.release();
-    const auto withdrawn = awaitResult(std::move(fetching));
+    const auto withdrawn = waitForTask(std::move(fetching));
     pool->setMaxThreadCount(threads);
     QVERIFY(!withdrawn);
     QCOMPARE(withdrawn.error().domain(), QStringLiteral("EventKitReadUnavailable"));
     QCOMPARE(withdrawn.error().code(), 2);
 
-    const auto denied = awaitResult(service.verifiedReminders());
+    const auto denied = waitForTask(service.verifiedReminders());
     QVERIFY(!denied);
     QCOMPARE(denied.error().code(), 1);
 }
@@ -216,8 +217,8 @@ void ServiceAccessTest::lookupsByIdentifier()
     QVERIFY(!service.calendarItem(QString()));
     QCOMPARE(service.calendarItem(created.value()->externalIdentifier())->calendarItemIdentifier(),
              created.value()->calendarItemIdentifier());
-    QCOMPARE(QCoro::waitFor(service.reminder(created.value()->externalIdentifier()))->title(), QStringLiteral("Buy stamps"));
-    QVERIFY(!QCoro::waitFor(service.reminder(QStringLiteral("nothing@example.com"))));
+    QCOMPARE(waitForTask(service.reminder(created.value()->externalIdentifier()))->title(), QStringLiteral("Buy stamps"));
+    QVERIFY(!waitForTask(service.reminder(QStringLiteral("nothing@example.com"))));
     QCOMPARE(service.reminderList(list.identifier)->identifier, list.identifier);
     QVERIFY(!service.reminderList(tree.calendar().identifier));
     QCOMPARE(service.writableReminderLists().size(), 1);

@@ -1,3 +1,4 @@
+#include "core/async/BlockingWait.h"
 #include "store/eventkit/EventKitEditorRevision.h"
 #include "store/eventkit/EventKitService.h"
 #include "store/eventkit/EventLinkIdentity.h"
@@ -141,7 +142,7 @@ void ServiceWritesTest::reminderCreationNeedsAWritableList()
                                                        std::nullopt, std::nullopt);
     QVERIFY(!noList);
     QCOMPARE(noList.error().codeValue(), 1);
-    QVERIFY(QCoro::waitFor(gateway.service.allReminders()).isEmpty());
+    QVERIFY(waitForTask(gateway.service.allReminders()).isEmpty());
 }
 
 void ServiceWritesTest::remindersFollowTheirEdits()
@@ -165,7 +166,7 @@ void ServiceWritesTest::remindersFollowTheirEdits()
     reminder->setTitle(QStringLiteral("Buy envelopes"));
     QVERIFY(gateway.service.saveReminder(reminder));
     QVERIFY(gateway.service.removeReminder(reminder));
-    QVERIFY(QCoro::waitFor(gateway.service.allReminders()).isEmpty());
+    QVERIFY(waitForTask(gateway.service.allReminders()).isEmpty());
     QCOMPARE(gateway.diagnostics.ran(), (QStringList{
                                             QStringLiteral("feature reminders/schedule_item/success"),
                                             QStringLiteral("feature reminders/edit_item/success"),

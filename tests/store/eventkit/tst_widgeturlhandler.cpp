@@ -1,3 +1,4 @@
+#include "core/async/BlockingWait.h"
 #include "app/core/AppSettings.h"
 #include "app/language/Localization.h"
 #include "planning/item/PlannedItem.h"
@@ -63,7 +64,8 @@ struct Links {
     UserDefaults defaults{QDir(temporaryHome()).filePath(u"defaults-%1.json"_s.arg(++s_count))};
     AppSettings settings{defaults, diagnostics};
     RecordingTarget target;
-    WidgetURLHandler handler{eventKit, settings, target, WidgetLink::urlScheme(), tree.clock()};
+    WidgetURLHandler handler{eventKit, [this] { return settings.reminderDurationMinutes(); }, target,
+                             WidgetLink::urlScheme(), tree.clock()};
     // The store's identifiers of the items the links name.
     QHash<QString, QString> identifiers;
 
@@ -95,7 +97,7 @@ struct Links {
 
     QStringList open(const QString &url)
     {
-        QCoro::waitFor(handler.handleWidgetURL(QUrl(resolved(url))));
+        waitForTask(handler.handleWidgetURL(QUrl(resolved(url))));
         return std::exchange(target.calls, {});
     }
 

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+
+#include <type_traits>
+
+namespace talvor {
+
+// One worker thread that runs the calls given to it one at a time, in order: the thread of a
+// serial store, which owns its state and touches it only there. The awaiting coroutine
+// resumes on its own thread, which needs a running event loop.
+class SerialQueue {
+public:
+    SerialQueue();
+    // Waits for the calls still queued.
+    ~SerialQueue();
+    SerialQueue(const SerialQueue &) = delete;
+    SerialQueue &operator=(const SerialQueue &) = delete;
+
+    // Runs `function` on the queue's thread after the calls queued before it; its result is
+    // the task's. What `function` refers to must outlive the call.
+    template <typename Function> QCoro::Task<std::invoke_result_t<Function &>> run(Function function)
+    {
+        using Value = std::invoke_result_t<Function &>;
+        // Awaited objects are kept in named variables: GCC 12 destroys temporaries of a
+        // co_await expression twice.
+        QFuture<Value> future = QtConcurrent::run(&m_pool, std::move(function));
+        if constexpr (std::is_void_v<Value>) {
+            co_await future;
+        } else {
+            Value value = co_await future;
+            co_return value;
+        }
+    }
+
+    // Whether the caller runs on the queue's thread.
+    bool isCurrent() const;
+
+private:
+    QThreadPool m_pool;
+};
+
+} // namespace talvor

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/eventstore/ItemFields.h"
+#include "platform/eventstore/internal/ZoneResolver.h"
+
+#include <optional>
+#include <vector>
+
+namespace talvor {
+
+// The length of an event: nominal days (kept in the wall clock of its zone) plus exact seconds.
+struct ItemDuration {
+    int days = 0;
+    qint64 seconds = 0;
+
+    // The end of an occurrence starting at `start`.
+    Date endAfter(const CivilTime &start) const;
+    // The same, when the start's instant is known already.
+    Date endAfter(const CivilTime &start, Date startInstant) const;
+};
+
+// One VEVENT or VTODO as read: its fields and what a series needs to be expanded.
+struct ComponentData {
+    EntityType type = EntityType::Event;
+    QString uid;
+    ItemFields fields;
+    std::optional<Date> creationDate;
+    std::optional<Date> lastModifiedDate;
+    std::optional<CivilTime> start;
+    ItemDuration duration;
+    // Set on an override: the original start of the occurrence it replaces.
+    std::optional<CivilTime> recurrenceId;
+    std::optional<Date> recurrenceInstant;
+    std::vector<icalrecurrencetype> rules;
+    std::vector<CivilTime> recurrenceDates;
+    std::vector<CivilTime> exceptionDates;
+
+    bool isSeries() const { return !recurrenceId && start && (!rules.empty() || !recurrenceDates.empty()); }
+};
+
+namespace ComponentReader {
+
+// Whether the component is an item the store reads (VEVENT or VTODO).
+bool isItem(icalcomponent *component);
+ComponentData read(icalcomponent *component, ZoneResolver &zones);
+// Date components of a DUE or DTSTART of a reminder.
+DateComponents components(const CivilTime &time);
+
+} // namespace ComponentReader
+
+} // namespace talvor

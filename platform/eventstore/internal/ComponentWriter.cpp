@@ -1,0 +1,353 @@
+#include "platform/eventstore/internal/ComponentWriter.h"
+
+#include "platform/eventstore/internal/AlarmCodec.h"
+#include "platform/eventstore/internal/LocationCodec.h"
+#include "platform/eventstore/internal/ParticipantCodec.h"
+#include "platform/eventstore/internal/RuleCodec.h"
+
+namespace talvor::ComponentWriter {
+namespace {
+
+constexpr const char *busyStatusName = "X-MICROSOFT-CDO-BUSYSTATUS";
+
+icaltimetype utcTime(Date date)
+{
+    return icaltime_from_timet_with_zone(time_t(date.unixSeconds()), 0, icaltimezone_get_utc_timezone());
+}
+
+void replaceText(icalcomponent *component, icalproperty_kind kind, const std::optional<QString> &value)
+{
+    ical::removeProperties(component, kind);
+    if (!value || value->isEmpty())
+        return;
+    icalproperty *property = icalproperty_new(kind);
+    icalproperty_set_value(property, icalvalue_new_text(ical::utf8(*value).constData()));
+    icalcomponent_add_property(component, property);
+}
+
+void replaceUrl(icalcomponent *component, const QString &url)
+{
+    ical::removeProperties(component, ICAL_URL_PROPERTY);
+    if (!url.isEmpty())
+        icalcomponent_add_property(component, icalproperty_new_url(ical::utf8(url).constData()));
+}
+
+void replaceTime(icalcomponent *calendar, icalcomponent *component, icalproperty_kind kind, const std::optional<CivilTime> &time)
+{
+    ical::removeProperties(component, kind);
+    if (!time)
+        return;
+    icalproperty *property = icalproperty_new(kind);
+    writeTime(calendar, property, *time);
+    icalcomponent_add_property(component, property);
+}
+
+// The zone an event's start and end are written in: none for all-day events.
+Result<CivilZone, StoreError> eventZone(icalcomponent *calendar, const ItemFields &wanted)
+{
+    if (wanted.allDay)
+        return CivilZone::floating();
+    return zoneNamed(calendar, wanted.timeZone);
+}
+
+bool isLocalMidnight(Date instant)
+{
+    return CivilZone::floating().civil(instant).time() == QTime(0, 0);
+}
+
+Result<void, StoreError> writeEventTiming(icalcomponent *calendar, icalcomponent *component, const ItemFields &wanted)
+{
+    if (!wanted.start)
+        return Failure{StoreError{StoreError::Code::NoStartDate, {}, {}}};
+    if (!wanted.end)
+        return Failure{StoreError{StoreError::Code::NoEndDate, {}, {}}};
+    auto zone = eventZone(calendar, wanted);
+    if (!zone)
+        return Failure{zone.error()};
+    const CivilTime start = CivilTime::at(*wanted.start, *zone, wanted.allDay);
+    CivilTime end = CivilTime::at(*wanted.end, *zone, wanted.allDay);
+    if (wanted.allDay) {
+        // DTEND of an all-day event is the day after its last day.
+        if (!isLocalMidnight(*wanted.end))
+            end.date = end.date.addDays(1);
+        if (end.date <= start.date)
+            end.date = start.date.addDays(1);
+    }
+    ical::removeProperties(component, ICAL_DURATION_PROPERTY);
+    replaceTime(calendar, component, ICAL_DTSTART_PROPERTY, start);
+    replaceTime(calendar, component, ICAL_DTEND_PROPERTY, end);
+    return {};
+}
+
+Result<std::optional<CivilTime>, StoreError> timeOf(icalcomponent *calendar, const std::optional<DateComponents> &components)
+{
+    if (!components)
+        return std::optional<CivilTime>();
+    if (!components->year || !components->month || !components->day)
+        return std::optional<CivilTime>();
+    CivilTime time;
+    time.date = QDate(*components->year, *components->month, *components->day);
+    time.time = QTime(0, 0);
+    time.isDate = !components->hour;
+    if (!time.isDate) {
+        time.time = QTime(*components->hour, components->minute.value_or(0), components->second.value_or(0));
+        auto zone = zoneNamed(calendar, components->timeZoneIdentifier.value_or(QString()));
+        if (!zone)
+            return Failure{zone.error()};
+        time.zone = *zone;
+    }
+    if (!time.date.isValid() || !time.time.isValid())
+        return std::optional<CivilTime>();
+    return std::optional<CivilTime>(time);
+}
+
+Result<void, StoreError> writeComponents(icalcomponent *calendar, icalcomponent *component, icalproperty_kind kind,
+                                         const std::optional<DateComponents> &components)
+{
+    auto time = timeOf(calendar, components);
+    if (!time)
+        return Failure{time.error()};
+    replaceTime(calendar, component, kind, *time);
+    return {};
+}
+
+void writeCompletion(icalcomponent *component, const ItemFields &wanted, Date now)
+{
+    ical::removeProperties(component, ICAL_COMPLETED_PROPERTY);
+    ical::removeProperties(component, ICAL_PERCENTCOMPLETE_PROPERTY);
+    ical::removeProperties(component, ICAL_STATUS_PROPERTY);
+    if (!wanted.completed) {
+        icalcomponent_add_property(component, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
+        return;
+    }
+    icalcomponent_add_property(component, icalproperty_new_status(ICAL_STATUS_COMPLETED));
+    icalcomponent_add_property(component, icalproperty_new_completed(utcTime(wanted.completionDate.value_or(now))));
+    icalcomponent_add_property(component, icalproperty_new_percentcomplete(100));
+}
+
+void writeAvailability(icalcomponent *component, Availability availability)
+{
+    if (availability == Availability::NotSupported)
+        return;
+    ical::removeProperties(component, ICAL_TRANSP_PROPERTY);
+    ical::removeNamedProperties(component, busyStatusName);
+    icalcomponent_add_property(component, icalproperty_new_transp(availability == Availability::Free ? ICAL_TRANSP_TRANSPARENT
+                                                                                                      : ICAL_TRANSP_OPAQUE));
+    if (availability == Availability::Tentative)
+        ical::addNamedProperty(component, busyStatusName, QStringLiteral("TENTATIVE"));
+    else if (availability == Availability::Unavailable)
+        ical::addNamedProperty(component, busyStatusName, QStringLiteral("OOF"));
+}
+
+void writeStatus(icalcomponent *component, EventStatus status)
+{
+    ical::removeProperties(component, ICAL_STATUS_PROPERTY);
+    switch (status) {
+    case EventStatus::Confirmed:
+        icalcomponent_add_property(component, icalproperty_new_status(ICAL_STATUS_CONFIRMED));
+        break;
+    case EventStatus::Tentative:
+        icalcomponent_add_property(component, icalproperty_new_status(ICAL_STATUS_TENTATIVE));
+        break;
+    case EventStatus::Canceled:
+        icalcomponent_add_property(component, icalproperty_new_status(ICAL_STATUS_CANCELLED));
+        break;
+    case EventStatus::None:
+        break;
+    }
+}
+
+// The index of the element `origin` names in a list of `size` read from `originKey`.
+int sourceIndex(const ComponentOrigin &origin, const QString &originKey, qsizetype size)
+{
+    return origin.component == originKey && origin.index >= 0 && origin.index < size ? origin.index : -1;
+}
+
+void writeAlarms(icalcomponent *component, const ComponentData &current, const QList<Alarm> &wanted, const QString &originKey)
+{
+    const std::vector<icalcomponent *> existing = ical::children(component, ICAL_VALARM_COMPONENT);
+    std::vector<ical::Component> written;
+    for (const Alarm &alarm : wanted) {
+        const int index = sourceIndex(alarm.origin, originKey, qsizetype(existing.size()));
+        if (index >= 0 && index < current.fields.alarms.size()) {
+            ical::Component copy = ical::clone(existing[size_t(index)]);
+            AlarmCodec::write(copy.get(), current.fields.alarms.at(index), alarm);
+            written.push_back(std::move(copy));
+        } else {
+            written.push_back(AlarmCodec::create(alarm));
+        }
+    }
+    for (icalcomponent *valarm : existing) {
+        icalcomponent_remove_component(component, valarm);
+        icalcomponent_free(valarm);
+    }
+    for (ical::Component &valarm : written)
+        icalcomponent_add_component(component, valarm.release());
+}
+
+void writeAttendees(icalcomponent *component, const ComponentData &current, const QList<Attendee> &wanted, const QString &originKey)
+{
+    const std::vector<icalproperty *> existing = ical::properties(component, ICAL_ATTENDEE_PROPERTY);
+    std::vector<icalproperty *> written;
+    for (const Attendee &attendee : wanted) {
+        const int index = sourceIndex(attendee.origin, originKey, qsizetype(existing.size()));
+        if (index >= 0 && index < current.fields.attendees.size()) {
+            icalproperty *copy = icalproperty_new_clone(existing[size_t(index)]);
+            ParticipantCodec::write(copy, current.fields.attendees.at(index), attendee);
+            written.push_back(copy);
+        } else {
+            written.push_back(ParticipantCodec::create(ICAL_ATTENDEE_PROPERTY, attendee));
+        }
+    }
+    for (icalproperty *property : existing)
+        ical::removeProperty(component, property);
+    for (icalproperty *property : written)
+        icalcomponent_add_property(component, property);
+}
+
+void writeOrganizer(icalcomponent *component, const ComponentData &current, const std::optional<Attendee> &wanted)
+{
+    icalproperty *existing = ical::firstProperty(component, ICAL_ORGANIZER_PROPERTY);
+    if (existing && wanted && current.fields.organizer) {
+        ParticipantCodec::write(existing, *current.fields.organizer, *wanted);
+        return;
+    }
+    ical::removeProperties(component, ICAL_ORGANIZER_PROPERTY);
+    if (wanted)
+        icalcomponent_add_property(component, ParticipantCodec::create(ICAL_ORGANIZER_PROPERTY, *wanted));
+}
+
+Result<void, StoreError> writeRules(icalcomponent *calendar, icalcomponent *component, const ComponentData &current,
+                                    const ItemFields &wanted, const QString &originKey)
+{
+    if (wanted.rules.isEmpty()) {
+        ical::removeProperties(component, ICAL_RRULE_PROPERTY);
+        return {};
+    }
+    // UNTIL takes the form of the start as it will be written.
+    std::optional<CivilTime> start = current.start;
+    if (wanted.start) {
+        auto zone = eventZone(calendar, wanted);
+        if (!zone)
+            return Failure{zone.error()};
+        start = CivilTime::at(*wanted.start, *zone, wanted.allDay);
+    } else if (!start) {
+        start = CivilTime::at(Date(), CivilZone::floating(), true);
+    }
+    const std::vector<icalproperty *> existing = ical::properties(component, ICAL_RRULE_PROPERTY);
+    std::vector<icalproperty *> written;
+    for (const RecurrenceRule &rule : wanted.rules) {
+        const int index = sourceIndex(rule.origin, originKey, qsizetype(existing.size()));
+        const bool fromDisk = index >= 0 && index < current.fields.rules.size();
+        icalrecurrencetype value = fromDisk ? RuleCodec::ownedCopy(existing[size_t(index)]) : RuleCodec::empty();
+        RuleCodec::write(value, fromDisk ? &current.fields.rules.at(index) : nullptr, rule, *start);
+        written.push_back(icalproperty_new_rrule(value));
+    }
+    for (icalproperty *property : existing)
+        ical::removeProperty(component, property);
+    for (icalproperty *property : written)
+        icalcomponent_add_property(component, property);
+    return {};
+}
+
+} // namespace
+
+Result<CivilZone, StoreError> zoneNamed(icalcomponent *calendar, const QString &identifier)
+{
+    if (identifier.isEmpty())
+        return CivilZone::floating();
+    ZoneResolver zones(calendar);
+    const CivilZone zone = zones.zone(identifier);
+    if (zone.kind() == CivilZone::Kind::Floating)
+        return Failure{StoreError{StoreError::Code::UnknownTimeZone, {}, identifier}};
+    return zone;
+}
+
+Result<void, StoreError> apply(icalcomponent *calendar, icalcomponent *component, const ComponentData &current,
+                               const ItemFields &wanted, ItemFieldSet changed, const QString &originKey, Date now)
+{
+    const bool isEvent = icalcomponent_isa(component) == ICAL_VEVENT_COMPONENT;
+    if (changed & ItemField::Title)
+        replaceText(component, ICAL_SUMMARY_PROPERTY, wanted.title);
+    if (changed & ItemField::Location)
+        replaceText(component, ICAL_LOCATION_PROPERTY, wanted.location);
+    if (changed & ItemField::Notes) {
+        replaceText(component, ICAL_DESCRIPTION_PROPERTY, wanted.notes);
+        // A rich copy of the old notes would contradict the new ones.
+        ical::removeNamedProperties(component, "X-ALT-DESC");
+    }
+    if (changed & ItemField::Url)
+        replaceUrl(component, wanted.url);
+    if (isEvent && (changed & ItemField::Timing)) {
+        if (auto written = writeEventTiming(calendar, component, wanted); !written)
+            return written;
+    }
+    if (changed & ItemField::Rules) {
+        if (auto written = writeRules(calendar, component, current, wanted, originKey); !written)
+            return written;
+    }
+    if (changed & ItemField::Alarms)
+        writeAlarms(component, current, wanted.alarms, originKey);
+    if (changed & ItemField::Attendees)
+        writeAttendees(component, current, wanted.attendees, originKey);
+    if (changed & ItemField::Organizer)
+        writeOrganizer(component, current, wanted.organizer);
+    if (changed & ItemField::Availability)
+        writeAvailability(component, wanted.availability);
+    if (isEvent && (changed & ItemField::Status))
+        writeStatus(component, wanted.status);
+    if (changed & ItemField::StructuredLocation)
+        LocationCodec::write(component, wanted.structuredLocation);
+    if (changed & ItemField::StartComponents) {
+        if (auto written = writeComponents(calendar, component, ICAL_DTSTART_PROPERTY, wanted.startComponents); !written)
+            return written;
+    }
+    if (changed & ItemField::DueComponents) {
+        if (auto written = writeComponents(calendar, component, ICAL_DUE_PROPERTY, wanted.dueComponents); !written)
+            return written;
+    }
+    if (changed & ItemField::Completion)
+        writeCompletion(component, wanted, now);
+    if (changed & ItemField::Priority) {
+        ical::removeProperties(component, ICAL_PRIORITY_PROPERTY);
+        if (wanted.priority > 0)
+            icalcomponent_add_property(component, icalproperty_new_priority(qBound(1, wanted.priority, 9)));
+    }
+    stamp(component, now, changed);
+    return {};
+}
+
+Result<icalcomponent *, StoreError> create(icalcomponent *calendar, EntityType type, const QString &uid,
+                                           const ItemFields &wanted, Date now)
+{
+    ical::Component component(type == EntityType::Event ? icalcomponent_new_vevent() : icalcomponent_new_vtodo());
+    icalcomponent_add_property(component.get(), icalproperty_new_uid(ical::utf8(uid).constData()));
+    icalcomponent_add_property(component.get(), icalproperty_new_created(utcTime(now)));
+    ItemFieldSet changed = differingFields(ItemFields(), wanted);
+    if (type == EntityType::Event)
+        changed |= ItemField::Timing | ItemField::Availability;
+    else
+        changed |= ItemField::Completion;
+    auto applied = apply(calendar, component.get(), ComponentData(), wanted, changed, QString(), now);
+    if (!applied)
+        return Failure{applied.error()};
+    icalcomponent *added = component.release();
+    icalcomponent_add_component(calendar, added);
+    return added;
+}
+
+void stamp(icalcomponent *component, Date now, ItemFieldSet changed)
+{
+    ical::removeProperties(component, ICAL_LASTMODIFIED_PROPERTY);
+    ical::removeProperties(component, ICAL_DTSTAMP_PROPERTY);
+    icalcomponent_add_property(component, icalproperty_new_lastmodified(utcTime(now)));
+    icalcomponent_add_property(component, icalproperty_new_dtstamp(utcTime(now)));
+    if (changed & (ItemField::Timing | ItemField::Rules)) {
+        icalproperty *sequence = ical::firstProperty(component, ICAL_SEQUENCE_PROPERTY);
+        const int next = sequence ? icalproperty_get_sequence(sequence) + 1 : 1;
+        ical::removeProperties(component, ICAL_SEQUENCE_PROPERTY);
+        icalcomponent_add_property(component, icalproperty_new_sequence(next));
+    }
+}
+
+} // namespace talvor::ComponentWriter

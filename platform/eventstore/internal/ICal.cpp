@@ -1,0 +1,197 @@
+#include "platform/eventstore/internal/ICal.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace talvor::ical {
+namespace {
+
+bool sameName(const char *a, const char *b)
+{
+    return a && b && ::strcasecmp(a, b) == 0;
+}
+
+const char *propertyName(icalproperty *property)
+{
+    const char *x = icalproperty_get_x_name(property);
+    return x ? x : icalproperty_get_property_name(property);
+}
+
+} // namespace
+
+std::recursive_mutex &mutex()
+{
+    static std::recursive_mutex lock;
+    static std::once_flag configured;
+    std::call_once(configured, [] { icalerror_set_errors_are_fatal(0); });
+    return lock;
+}
+
+Component parse(const QByteArray &bytes)
+{
+    return Component(icalparser_parse_string(bytes.constData()));
+}
+
+QByteArray serialize(icalcomponent *component)
+{
+    char *buffer = icalcomponent_as_ical_string_r(component);
+    QByteArray result(buffer);
+    icalmemory_free_buffer(buffer);
+    return result;
+}
+
+Component clone(icalcomponent *component)
+{
+    return Component(icalcomponent_new_clone(component));
+}
+
+QString text(const char *utf8)
+{
+    return utf8 ? QString::fromUtf8(utf8) : QString();
+}
+
+QByteArray utf8(const QString &text)
+{
+    return text.toUtf8();
+}
+
+std::vector<icalcomponent *> children(icalcomponent *parent, icalcomponent_kind kind)
+{
+    std::vector<icalcomponent *> result;
+    for (icalcomponent *child = icalcomponent_get_first_component(parent, kind); child;
+         child = icalcomponent_get_next_component(parent, kind))
+        result.push_back(child);
+    return result;
+}
+
+std::vector<icalproperty *> properties(icalcomponent *component, icalproperty_kind kind)
+{
+    std::vector<icalproperty *> result;
+    for (icalproperty *property = icalcomponent_get_first_property(component, kind); property;
+         property = icalcomponent_get_next_property(component, kind))
+        result.push_back(property);
+    return result;
+}
+
+std::vector<icalproperty *> namedProperties(icalcomponent *component, const char *name)
+{
+    // Names of the store's own kind ("X-...") are kept by libical as X properties.
+    const icalproperty_kind kind = ::strncasecmp(name, "X-", 2) == 0 ? ICAL_X_PROPERTY : ICAL_ANY_PROPERTY;
+    std::vector<icalproperty *> result;
+    for (icalproperty *property : properties(component, kind)) {
+        if (sameName(propertyName(property), name))
+            result.push_back(property);
+    }
+    return result;
+}
+
+icalproperty *firstProperty(icalcomponent *component, icalproperty_kind kind)
+{
+    return icalcomponent_get_first_property(component, kind);
+}
+
+icalproperty *firstNamedProperty(icalcomponent *component, const char *name)
+{
+    const auto found = namedProperties(component, name);
+    return found.empty() ? nullptr : found.front();
+}
+
+void removeProperty(icalcomponent *component, icalproperty *property)
+{
+    icalcomponent_remove_property(component, property);
+    icalproperty_free(property);
+}
+
+void removeProperties(icalcomponent *component, icalproperty_kind kind)
+{
+    for (icalproperty *property : properties(component, kind))
+        removeProperty(component, property);
+}
+
+void removeNamedProperties(icalcomponent *component, const char *name)
+{
+    for (icalproperty *property : namedProperties(component, name))
+        removeProperty(component, property);
+}
+
+QString valueText(icalproperty *property)
+{
+    if (!property)
+        return {};
+    icalvalue *value = icalproperty_get_value(property);
+    if (!value)
+        return {};
+    if (icalvalue_isa(value) == ICAL_TEXT_VALUE)
+        return text(icalvalue_get_text(value));
+    char *buffer = icalvalue_as_ical_string_r(value);
+    QString result = text(buffer);
+    icalmemory_free_buffer(buffer);
+    return result;
+}
+
+// "NAME=value" or NAME="value", split into its name and unquoted value.
+std::pair<QByteArray, QString> parameterParts(icalparameter *parameter)
+{
+    char *buffer = icalparameter_as_ical_string_r(parameter);
+    const QByteArray whole(buffer);
+    icalmemory_free_buffer(buffer);
+    const qsizetype equals = whole.indexOf('=');
+    if (equals < 0)
+        return {whole, QString()};
+    QByteArray value = whole.mid(equals + 1);
+    if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+        value = value.mid(1, value.size() - 2);
+    return {whole.left(equals), QString::fromUtf8(value)};
+}
+
+QString parameterText(icalproperty *property, icalparameter_kind kind)
+{
+    icalparameter *parameter = icalproperty_get_first_parameter(property, kind);
+    return parameter ? parameterParts(parameter).second : QString();
+}
+
+QString namedParameterText(icalproperty *property, const char *name)
+{
+    for (icalparameter *parameter = icalproperty_get_first_parameter(property, ICAL_ANY_PARAMETER); parameter;
+         parameter = icalproperty_get_next_parameter(property, ICAL_ANY_PARAMETER)) {
+        const auto [parameterName, value] = parameterParts(parameter);
+        if (sameName(parameterName.constData(), name))
+            return value;
+    }
+    return {};
+}
+
+void removeNamedParameter(icalproperty *property, const char *name)
+{
+    icalproperty_remove_parameter_by_name(property, name);
+}
+
+void setNamedParameter(icalproperty *property, const char *name, const QString &value)
+{
+    removeNamedParameter(property, name);
+    icalparameter *parameter = icalparameter_new_x(utf8(value).constData());
+    icalparameter_set_xname(parameter, name);
+    icalproperty_add_parameter(property, parameter);
+}
+
+icalproperty *addNamedProperty(icalcomponent *component, const char *name, const QString &value)
+{
+    icalproperty *property = icalproperty_new_x(utf8(value).constData());
+    icalproperty_set_x_name(property, name);
+    icalcomponent_add_property(component, property);
+    return property;
+}
+
+bool hasParseErrors(icalcomponent *component)
+{
+    if (icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY))
+        return true;
+    for (icalcomponent *child : children(component, ICAL_ANY_COMPONENT)) {
+        if (hasParseErrors(child))
+            return true;
+    }
+    return false;
+}
+
+} // namespace talvor::ical

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "core/Result.h"
+#include "platform/eventstore/internal/EditableFile.h"
+#include "platform/eventstore/Event.h"
+#include "platform/eventstore/internal/ItemFactory.h"
+#include "platform/eventstore/Reminder.h"
+#include "platform/eventstore/StoreError.h"
+#include "platform/eventstore/internal/TreeIndex.h"
+
+namespace talvor {
+
+// Writes events and reminders into their files. A save re-reads the file, applies only the
+// property groups the object changed since it was read, and refuses when one of them was
+// changed on disk as well; everything else in the file stays as it was.
+class ItemWriter {
+public:
+    ItemWriter(TreeIndex &tree, const ItemFactory &factory, const Clock &clock)
+        : m_tree(tree), m_factory(factory), m_clock(clock)
+    {
+    }
+
+    Result<void, StoreError> saveEvent(Event &event, Span span);
+    Result<void, StoreError> removeEvent(Event &event, Span span);
+    Result<void, StoreError> saveReminder(Reminder &reminder);
+    Result<void, StoreError> removeReminder(Reminder &reminder);
+
+private:
+    // The series of an occurrence as it is in the file now.
+    struct SeriesTarget {
+        icalcomponent *master = nullptr;
+        icalcomponent *override = nullptr;
+        ComponentData series;
+        // The occurrence as the file has it now: the override, or the series at its time.
+        ComponentData occurrence;
+        CivilTime recurrenceId;
+    };
+
+    Result<Collection *, StoreError> destination(const CalendarItem &item) const;
+    Result<Collection *, StoreError> home(const CalendarItem &item) const;
+    Result<SeriesTarget, StoreError> locate(EditableFile &file, const ItemAddress &address) const;
+
+    Result<void, StoreError> create(CalendarItem &item, Collection &collection);
+    Result<void, StoreError> saveSingle(CalendarItem &item, Collection &from, Collection &to);
+    Result<void, StoreError> saveOccurrence(Event &event, Span span, Collection &from, Collection &to);
+    Result<void, StoreError> splitSeries(Event &event, EditableFile &file, SeriesTarget &target, ItemFieldSet changed,
+                                         Collection &from, Collection &to);
+    Result<void, StoreError> remove(CalendarItem &item, Span span);
+    Result<void, StoreError> removeWhole(CalendarItem &item, EditableFile &file, Collection &collection);
+
+    // Writes the file back (or into `to`, removing it from `from`) and reloads the object.
+    Result<void, StoreError> finish(CalendarItem &item, EditableFile &file, Collection &from, Collection &to,
+                                    std::optional<Date> recurrenceId);
+    void reload(CalendarItem &item, Collection &collection, const FileRecordPtr &record, std::optional<Date> recurrenceId) const;
+    // A file name in `collection` for `uid` that no other item uses; fails when the
+    // collection already holds `uid`.
+    Result<QString, StoreError> freeFileName(const Collection &collection, const QString &uid, const QString &preferred) const;
+
+    TreeIndex &m_tree;
+    const ItemFactory &m_factory;
+    const Clock &m_clock;
+};
+
+} // namespace talvor

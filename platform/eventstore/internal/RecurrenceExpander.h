@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/eventstore/internal/FileRecord.h"
+
+#include <optional>
+#include <vector>
+
+namespace talvor {
+
+// One occurrence of an item: a single item, an occurrence of a series, or an override.
+struct Occurrence {
+    // The component whose fields the occurrence shows: the series or its override.
+    const ComponentData *data = nullptr;
+    Date start;
+    Date end;
+    // The original start of a series occurrence; none for a single item.
+    std::optional<CivilTime> recurrenceId;
+    // The instant of `recurrenceId`, or the start of a single item.
+    Date recurrenceInstant;
+    bool detached = false;
+};
+
+// One instance of a series: its original start as written and as an instant.
+struct Instance {
+    CivilTime time;
+    Date instant;
+};
+
+// Expands series (RRULE, RDATE, EXDATE and overrides, RFC 5545) into occurrences.
+namespace RecurrenceExpander {
+
+// The occurrences of `item` that overlap [from, to) (an empty one counts when it starts
+// there), ordered by start.
+std::vector<Occurrence> occurrences(const ParsedItem &item, Date from, Date to);
+
+// The original starts of the series' occurrences that start in [from, to), EXDATEs left out.
+std::vector<Instance> instances(const ComponentData &series, Date from, Date to);
+
+// Whether the series has an occurrence that originally starts at `recurrenceId`.
+bool hasInstance(const ComponentData &series, const CivilTime &recurrenceId);
+
+// How many occurrences (EXDATEs included) start before `instant`.
+int instancesBefore(const ComponentData &series, Date instant);
+
+// The end of the series' last occurrence; none for an endless series.
+std::optional<Date> seriesEnd(const ComponentData &series);
+
+} // namespace RecurrenceExpander
+
+} // namespace talvor

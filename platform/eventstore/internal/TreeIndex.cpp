@@ -1,0 +1,87 @@
+#include "platform/eventstore/internal/TreeIndex.h"
+
+#include <QHash>
+
+namespace talvor {
+
+std::vector<std::pair<QString, FileStamp>> TreeIndex::structureStamps() const
+{
+    std::vector<std::pair<QString, FileStamp>> stamps;
+    stamps.emplace_back(m_layout.root(), FileStamp::of(m_layout.root(), true));
+    for (const QString &folder : folders())
+        stamps.emplace_back(folder, FileStamp::of(folder, true));
+    return stamps;
+}
+
+bool TreeIndex::refresh(bool force, bool deep)
+{
+    bool changed = false;
+    if (force || !m_scanned || structureStamps() != m_stamps) {
+        std::vector<SourceFolder> sources;
+        std::vector<CollectionFolder> folders;
+        m_layout.scan(sources, folders);
+        QHash<QString, Collection *> previous;
+        for (const auto &collection : m_collections)
+            previous.insert(collection->folder.path, collection.get());
+        std::vector<std::unique_ptr<Collection>> collections;
+        for (CollectionFolder &folder : folders) {
+            auto collection = std::make_unique<Collection>();
+            Collection *before = previous.value(folder.path);
+            changed = changed || !before || !(before->folder.calendar == folder.calendar);
+            collection->index = before ? std::move(before->index) : std::make_unique<CollectionIndex>(folder.path);
+            collection->folder = std::move(folder);
+            collections.push_back(std::move(collection));
+        }
+        changed = changed || collections.size() != m_collections.size() || !(sources.size() == m_sources.size());
+        m_sources = std::move(sources);
+        m_collections = std::move(collections);
+        m_scanned = true;
+    }
+    for (const auto &collection : m_collections)
+        changed = collection->index->refresh(deep) || changed;
+    m_stamps = structureStamps();
+    return changed;
+}
+
+Collection *TreeIndex::collection(const QString &identifier) const
+{
+    for (const auto &collection : m_collections) {
+        if (collection->calendar().identifier == identifier)
+            return collection.get();
+    }
+    return nullptr;
+}
+
+const SourceFolder *TreeIndex::source(const QString &identifier) const
+{
+    for (const SourceFolder &source : m_sources) {
+        if (source.source.identifier == identifier)
+            return &source;
+    }
+    return nullptr;
+}
+
+QStringList TreeIndex::folders() const
+{
+    QStringList result;
+    for (const SourceFolder &source : m_sources)
+        result.append(source.path);
+    for (const auto &collection : m_collections)
+        result.append(collection->folder.path);
+    return result;
+}
+
+std::vector<StoreIssue> TreeIndex::issues() const
+{
+    std::vector<StoreIssue> result;
+    for (const auto &collection : m_collections) {
+        for (const FileRecordPtr &record : collection->index->records()) {
+            if (!record->problem.isEmpty())
+                result.push_back(StoreIssue{collection->index->filePath(record->fileName), record->problem, record->isSkipped()});
+        }
+    }
+    std::sort(result.begin(), result.end(), [](const StoreIssue &a, const StoreIssue &b) { return a.path < b.path; });
+    return result;
+}
+
+} // namespace talvor

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/eventstore/StoreIssue.h"
+#include "platform/eventstore/internal/CollectionIndex.h"
+#include "platform/eventstore/internal/StoreLayout.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace talvor {
+
+// A collection of the tree with the index of its files.
+struct Collection {
+    CollectionFolder folder;
+    std::unique_ptr<CollectionIndex> index;
+
+    const StoreCalendar &calendar() const { return folder.calendar; }
+};
+
+// The accounts and collections of one tree as this store sees them, kept current by cheap
+// stamps of the folders.
+class TreeIndex {
+public:
+    explicit TreeIndex(StoreLayout layout) : m_layout(std::move(layout)) {}
+
+    const StoreLayout &layout() const { return m_layout; }
+
+    // Reads the accounts and collections again when one of their folders changed (always with
+    // `force`), and the file listings of changed collections. With `deep` the stamp of every
+    // file is checked too. Answers whether anything changed.
+    bool refresh(bool force, bool deep);
+
+    const std::vector<SourceFolder> &sources() const { return m_sources; }
+    const std::vector<std::unique_ptr<Collection>> &collections() const { return m_collections; }
+    Collection *collection(const QString &identifier) const;
+    const SourceFolder *source(const QString &identifier) const;
+
+    // Every folder whose entries tell of a change.
+    QStringList folders() const;
+    std::vector<StoreIssue> issues() const;
+
+private:
+    std::vector<std::pair<QString, FileStamp>> structureStamps() const;
+
+    StoreLayout m_layout;
+    std::vector<SourceFolder> m_sources;
+    std::vector<std::unique_ptr<Collection>> m_collections;
+    std::vector<std::pair<QString, FileStamp>> m_stamps;
+    bool m_scanned = false;
+};
+
+} // namespace talvor

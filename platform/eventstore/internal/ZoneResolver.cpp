@@ -1,0 +1,170 @@
+#include "platform/eventstore/internal/ZoneResolver.h"
+
+#include <mutex>
+
+namespace talvor {
+namespace {
+
+QTimeZone lookUpNamed(const QByteArray &identifier)
+{
+    if (QTimeZone::isTimeZoneIdAvailable(identifier))
+        return QTimeZone(identifier);
+    const QByteArray fromWindows = QTimeZone::windowsIdToDefaultIanaId(identifier);
+    if (!fromWindows.isEmpty())
+        return QTimeZone(fromWindows);
+    return {};
+}
+
+// A TZID such as "/freeassociation.sourceforge.net/Europe/Berlin" or
+// "/mozilla.org/20050126_1/America/New_York" names the zone at its end.
+QTimeZone namedFromTzid(const QString &tzid)
+{
+    QTimeZone zone = ZoneResolver::namedZone(tzid);
+    for (qsizetype slash = tzid.indexOf(QLatin1Char('/')); !zone.isValid() && slash >= 0;
+         slash = tzid.indexOf(QLatin1Char('/'), slash + 1))
+        zone = ZoneResolver::namedZone(tzid.mid(slash + 1));
+    return zone;
+}
+
+} // namespace
+
+Date CivilTime::instant() const
+{
+    return zone.instant(date, isDate ? QTime(0, 0) : time);
+}
+
+icaltimetype CivilTime::toIcal() const
+{
+    icaltimetype value = icaltime_null_time();
+    value.year = date.year();
+    value.month = date.month();
+    value.day = date.day();
+    value.is_date = isDate ? 1 : 0;
+    if (!isDate) {
+        value.hour = time.hour();
+        value.minute = time.minute();
+        value.second = time.second();
+    }
+    value.zone = zone.kind() == CivilZone::Kind::Utc ? icaltimezone_get_utc_timezone() : nullptr;
+    return value;
+}
+
+CivilTime CivilTime::fromIcal(const icaltimetype &value, const CivilZone &zone)
+{
+    CivilTime result;
+    result.date = QDate(value.year, value.month, value.day);
+    result.isDate = value.is_date != 0;
+    result.time = result.isDate ? QTime(0, 0) : QTime(value.hour, qBound(0, value.minute, 59), qBound(0, value.second, 59));
+    result.zone = result.isDate ? CivilZone::floating() : zone;
+    return result;
+}
+
+CivilTime CivilTime::at(Date instant, const CivilZone &zone, bool isDate)
+{
+    const QDateTime civil = (isDate ? CivilZone::floating() : zone).civil(instant);
+    CivilTime result;
+    result.date = civil.date();
+    result.time = isDate ? QTime(0, 0) : civil.time();
+    result.zone = isDate ? CivilZone::floating() : zone;
+    result.isDate = isDate;
+    return result;
+}
+
+QTimeZone ZoneResolver::namedZone(const QString &identifier)
+{
+    static std::mutex lock;
+    static QHash<QString, QTimeZone> cache;
+    std::lock_guard guard(lock);
+    const auto found = cache.constFind(identifier);
+    if (found != cache.constEnd())
+        return *found;
+    const QTimeZone zone = identifier.isEmpty() ? QTimeZone() : lookUpNamed(identifier.toUtf8());
+    cache.insert(identifier, zone);
+    return zone;
+}
+
+CivilZone ZoneResolver::zone(const QString &tzid)
+{
+    const auto found = m_zones.constFind(tzid);
+    if (found != m_zones.constEnd())
+        return *found;
+    CivilZone result;
+    if (tzid.compare(QLatin1String("UTC"), Qt::CaseInsensitive) == 0 || tzid == QLatin1String("GMT")) {
+        result = CivilZone::utc();
+    } else if (const QTimeZone named = namedFromTzid(tzid); named.isValid()) {
+        result = CivilZone::named(named);
+    } else if (m_calendar) {
+        for (icalcomponent *definition : ical::children(m_calendar, ICAL_VTIMEZONE_COMPONENT)) {
+            if (ical::valueText(ical::firstProperty(definition, ICAL_TZID_PROPERTY)) == tzid) {
+                result = CivilZone::custom(std::make_shared<CustomZone>(tzid, definition));
+                break;
+            }
+        }
+    }
+    m_zones.insert(tzid, result);
+    return result;
+}
+
+std::optional<CivilTime> ZoneResolver::read(icalproperty *property)
+{
+    if (!property)
+        return std::nullopt;
+    icalvalue *value = icalproperty_get_value(property);
+    if (!value)
+        return std::nullopt;
+    const icalvalue_kind kind = icalvalue_isa(value);
+    if (kind != ICAL_DATETIME_VALUE && kind != ICAL_DATE_VALUE && kind != ICAL_DATETIMEDATE_VALUE)
+        return std::nullopt;
+    const icaltimetype time = icalvalue_get_datetime(value);
+    if (icaltime_is_null_time(time))
+        return std::nullopt;
+    return readValue(property, time);
+}
+
+CivilTime ZoneResolver::readValue(icalproperty *property, const icaltimetype &value)
+{
+    if (icaltime_is_utc(value))
+        return CivilTime::fromIcal(value, CivilZone::utc());
+    const QString tzid = ical::parameterText(property, ICAL_TZID_PARAMETER);
+    return CivilTime::fromIcal(value, tzid.isEmpty() ? CivilZone::floating() : zone(tzid));
+}
+
+void ensureZoneDefinition(icalcomponent *calendar, const CivilZone &zone)
+{
+    if (zone.kind() != CivilZone::Kind::Named)
+        return;
+    const QByteArray tzid = ical::utf8(zone.identifier());
+    for (icalcomponent *definition : ical::children(calendar, ICAL_VTIMEZONE_COMPONENT)) {
+        if (ical::utf8(ical::valueText(ical::firstProperty(definition, ICAL_TZID_PROPERTY))) == tzid)
+            return;
+    }
+    icaltimezone *builtin = icaltimezone_get_builtin_timezone(tzid.constData());
+    if (!builtin)
+        return;
+    icalcomponent *definition = icalcomponent_new_clone(icaltimezone_get_component(builtin));
+    // Transitions from 1970 on are enough for every reader and keep the file small.
+    icaltimetype from = icaltime_from_string("19700101T000000Z");
+    icaltimezone_truncate_vtimezone(definition, from, icaltime_null_time(), 1);
+    ical::removeProperties(definition, ICAL_TZID_PROPERTY);
+    icalcomponent_add_property(definition, icalproperty_new_tzid(tzid.constData()));
+    icalcomponent_add_component(calendar, definition);
+}
+
+void writeTime(icalcomponent *calendar, icalproperty *property, const CivilTime &time)
+{
+    icalproperty_remove_parameter_by_kind(property, ICAL_TZID_PARAMETER);
+    icalproperty_remove_parameter_by_kind(property, ICAL_VALUE_PARAMETER);
+    icaltimetype value = time.toIcal();
+    if (time.isDate) {
+        icalproperty_set_value(property, icalvalue_new_date(value));
+        icalproperty_add_parameter(property, icalparameter_new_value(ICAL_VALUE_DATE));
+        return;
+    }
+    icalproperty_set_value(property, icalvalue_new_datetime(value));
+    if (time.zone.kind() == CivilZone::Kind::Named || time.zone.kind() == CivilZone::Kind::Custom) {
+        icalproperty_add_parameter(property, icalparameter_new_tzid(ical::utf8(time.zone.identifier()).constData()));
+        ensureZoneDefinition(calendar, time.zone);
+    }
+}
+
+} // namespace talvor
