@@ -13,6 +13,9 @@ public:
 
     // The wall clock.
     static const Clock &system();
+    // A clock that never jumps (suspend aside): its dates measure intervals only, they are
+    // not instants of the calendar.
+    static const Clock &monotonic();
 };
 
 } // namespace talvor
