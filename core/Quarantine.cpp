@@ -2,13 +2,16 @@
 
 #include "core/UuidText.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -41,22 +44,29 @@ Result<QString, FileError> Quarantine::keep(const QString &path, const QByteArra
 int Quarantine::prune(const QString &dataFolder, int keep, Date now, double maxAgeSeconds)
 {
     struct Candidate {
-        QString path;
+        QByteArray name;
         Date modified;
     };
-    // Files without a modification date count as older than any limit.
-    const Date distantPast = Date::fromDateTime(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC));
+
+    // The folder is opened without following a link, and every entry is judged and removed
+    // relative to it, so a link in place of the folder or of a copy never leads elsewhere.
+    const QByteArray folder = QFile::encodeName(QDir(dataFolder).filePath(folderName.toString()));
+    const int folderDescriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderDescriptor < 0)
+        return 0;
+    DIR *listing = ::fdopendir(folderDescriptor);
+    if (!listing) {
+        ::close(folderDescriptor);
+        return 0;
+    }
 
     std::vector<Candidate> candidates;
-    QDirIterator entries(QDir(dataFolder).filePath(folderName.toString()),
-                         QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
-    while (entries.hasNext()) {
-        entries.next();
-        const QFileInfo info = entries.fileInfo();
-        if (!info.isFile() || info.isSymLink())
+    while (const dirent *entry = ::readdir(listing)) {
+        struct stat info {};
+        if (::fstatat(folderDescriptor, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
             continue;
-        const QDateTime modified = info.lastModified();
-        candidates.push_back({info.absoluteFilePath(), modified.isValid() ? Date::fromDateTime(modified) : distantPast});
+        const double modified = double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
+        candidates.push_back({QByteArray(entry->d_name), Date::fromUnixSeconds(modified)});
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate &a, const Candidate &b) { return a.modified > b.modified; });
@@ -66,9 +76,10 @@ int Quarantine::prune(const QString &dataFolder, int keep, Date now, double maxA
         const Candidate &candidate = candidates[position];
         const bool surplus = position >= std::size_t(std::max(keep, 0));
         const bool expired = now.secondsSince(candidate.modified) > maxAgeSeconds;
-        if ((surplus || expired) && QFile::remove(candidate.path))
+        if ((surplus || expired) && ::unlinkat(folderDescriptor, candidate.name.constData(), 0) == 0)
             ++deleted;
     }
+    ::closedir(listing);
     return deleted;
 }
 

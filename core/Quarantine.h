@@ -28,7 +28,9 @@ public:
 
     // Deletes from the "Quarantine" folder of `dataFolder` every regular file after the
     // `keep` newest by modification date, and every one older than `maxAgeSeconds` at
-    // `now`. Returns the number deleted; 0 when the folder cannot be listed.
+    // `now`. Links are never followed: a link in place of the folder lists nothing, and a
+    // link inside it is neither counted nor deleted. Returns the number deleted; 0 when the
+    // folder cannot be listed.
     static int prune(const QString &dataFolder, int keep, Date now, double maxAgeSeconds);
 };
 

@@ -127,13 +127,15 @@ Result<void, RecoverableJSONFile::SaveFailure> RecoverableJSONFile::saveEncoded(
         // The file on disk must still pass the store's check before the backup and the file
         // are replaced.
         const auto existing = readWholeFile(path);
-        const bool backedUp = existing && !existing.value().isEmpty() && checkExisting(existing.value())
-            && write(backupNewData ? bytes : existing.value(), backup);
-        if (!backedUp) {
+        if (!existing || existing.value().isEmpty() || !checkExisting(existing.value())) {
             const auto copy = Quarantine::copy(path);
             return saveFailure(u"The local file changed or became unreadable before saving. It was not overwritten."_s,
                                copyPathOr(copy, path), true);
         }
+        // The file is sound; a backup that cannot be written (a full disk) only stops this
+        // save, so that the file is never ahead of a backup that failed.
+        if (auto backedUp = write(backupNewData ? bytes : existing.value(), backup); !backedUp)
+            return saveFailure(u"Cannot update the local backup: "_s + backedUp.error().description, backup, false);
     } else if (auto initial = write(bytes, backup); !initial) {
         return saveFailure(u"Cannot create the initial local backup: "_s + initial.error().description, backup, false);
     }

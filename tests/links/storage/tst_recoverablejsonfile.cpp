@@ -426,7 +426,6 @@ private Q_SLOTS:
         QTest::newRow("newer format") << content(newerBytes) << content(document(u"backup"_s)) << false << true;
         QTest::newRow("fails the store's own check") << good << missing() << true << true;
         QTest::newRow("unreadable, cannot be copied") << folder() << missing() << false << false;
-        QTest::newRow("backup cannot be written") << good << folder() << false << true;
     }
 
     void refusesFileThatNoLongerPasses()
@@ -455,6 +454,29 @@ private Q_SLOTS:
         QCOMPARE(observe(path), file);
         QCOMPARE(observe(File::backupPath(path)), backup);
         QCOMPARE(quarantined(root.path()).size(), copied ? 1 : 0);
+    }
+
+    void backupFailureStopsOnlyThisSave()
+    {
+        QTemporaryDir root;
+        const QString path = root.filePath(u"doc.json"_s);
+        QVERIFY(File::save(u"A"_s, path, codec, false).hasValue());
+        const File::DurableWrite failsForBackup = [&](const QByteArray &bytes, const QString &target) {
+            return target == File::backupPath(path) ? failingWrite(bytes, target) : File::writeDurably(bytes, target);
+        };
+
+        const auto failed = File::save(u"B"_s, path, codec, false, {}, failsForBackup);
+
+        QVERIFY(!failed.hasValue());
+        QCOMPARE(failed.error().issue, (LocalStoreIssue{u"Cannot update the local backup: No space left on device"_s,
+                                                        File::backupPath(path), false}));
+        QCOMPARE(observe(path), content(document(u"A"_s)));
+        QCOMPARE(observe(File::backupPath(path)), content(document(u"A"_s)));
+        QVERIFY(quarantined(root.path()).isEmpty());
+
+        QVERIFY(File::save(u"B"_s, path, codec, false).hasValue());
+        QCOMPARE(observe(path), content(document(u"B"_s)));
+        QCOMPARE(observe(File::backupPath(path)), content(document(u"A"_s)));
     }
 
     void encodingFailureWritesNothing()
@@ -579,6 +601,35 @@ private Q_SLOTS:
         QCOMPARE(quarantined(root.path()), kept);
         QCOMPARE(observe(nested), folder());
         QCOMPARE(observe(nested + u"/inside"_s), content("x"));
+    }
+
+    void pruneNeverFollowsLinks()
+    {
+        QTemporaryDir root;
+        QTemporaryDir elsewhere;
+        const Date now(760'000'000);
+        const double old = now.unixSeconds() - 100 * 2'592'000.0;
+        const QString outside = elsewhere.filePath(u"precious"_s);
+        place(content("keep me"), outside);
+        setModificationTime(outside, old);
+
+        // A link inside the folder: neither the link nor what it points to is touched.
+        const QString quarantine = root.filePath(u"Quarantine"_s);
+        const QString copy = quarantine + u"/doc.json.copy.corrupt"_s;
+        place(content("copy"), copy);
+        setModificationTime(copy, old);
+        const QString link = quarantine + u"/link.corrupt"_s;
+        QVERIFY(QFile::link(outside, link));
+        QCOMPARE(Quarantine::prune(root.path(), 20, now, 2'592'000), 1);
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(observe(outside), content("keep me"));
+        QCOMPARE(observe(copy), missing());
+
+        // A link in place of the folder lists nothing.
+        QTemporaryDir linked;
+        QVERIFY(QFile::link(elsewhere.path(), linked.filePath(u"Quarantine"_s)));
+        QCOMPARE(Quarantine::prune(linked.path(), 0, now, 0), 0);
+        QCOMPARE(observe(outside), content("keep me"));
     }
 
     void pruneWithoutQuarantineFolder()
