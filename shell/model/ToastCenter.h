@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "core/Date.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QUuid>
+
+#include <optional>
+
+namespace talvor {
+
+// The one place where any part of the program shows a short message: a text already in the
+// interface language, styled as a confirmation or an error, which hides itself after 2.2 s
+// (3.5 s for an error). There is no queue: a new toast replaces the one on screen at once and
+// gets its full time from its own show. Main windows draw `current`. Main thread only.
+class ToastCenter : public QObject {
+    Q_OBJECT
+
+public:
+    struct Toast {
+        // New for every show: a view animates a replacement by it.
+        QUuid id;
+        QString message;
+        // A symbol name.
+        QString icon;
+        bool isError = false;
+
+        bool operator==(const Toast &) const = default;
+    };
+
+    static constexpr double errorSeconds = 3.5;
+    static constexpr double confirmationSeconds = 2.2;
+    static const QString errorIcon;
+    static const QString confirmationIcon;
+
+    // `clock` measures the display time and outlives the center.
+    explicit ToastCenter(const Clock &clock = Clock::monotonic(), QObject *parent = nullptr);
+
+    const std::optional<Toast> &current() const { return m_current; }
+
+    // Shows `message` in place of any toast on screen. Without `icon` the symbol follows the
+    // error flag ("exclamationmark.triangle.fill" or "checkmark.circle.fill").
+    void show(const QString &message, bool isError, const std::optional<QString> &icon = std::nullopt);
+
+    // Hides the current toast when its display time has passed. The center's timer calls it;
+    // a caller that knows the clock moved may call it at once.
+    void hideExpired();
+
+Q_SIGNALS:
+    void currentChanged();
+
+private:
+    const Clock &m_clock;
+    std::optional<Toast> m_current;
+    Date m_hideAt;
+    QTimer m_hideTimer;
+};
+
+} // namespace talvor
