@@ -46,11 +46,15 @@ QCoro::Task<> LinksViewModel::reload()
 {
     QCoro::Task<LinkStore::State> reading = m_store->state();
     LinkStore::State state = co_await reading;
-    setLinks(canonicalLinks(std::move(state.snapshot.links)));
-    QSet<QString> identifiers(state.snapshot.transcriptNoteIDs.begin(), state.snapshot.transcriptNoteIDs.end());
-    if (identifiers != m_transcriptNoteIDs) {
-        m_transcriptNoteIDs = std::move(identifiers);
-        Q_EMIT transcriptNoteIDsChanged();
+    // Lists of an unchanged store are not rebuilt.
+    if (state.revision != m_revision) {
+        m_revision = state.revision;
+        setLinks(canonicalLinks(std::move(state.snapshot.links)));
+        QSet<QString> identifiers(state.snapshot.transcriptNoteIDs.begin(), state.snapshot.transcriptNoteIDs.end());
+        if (identifiers != m_transcriptNoteIDs) {
+            m_transcriptNoteIDs = std::move(identifiers);
+            Q_EMIT transcriptNoteIDsChanged();
+        }
     }
     setStorageIssue(state.storageIssue);
     if (!m_hasLoaded) {

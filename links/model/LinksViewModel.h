@@ -80,6 +80,8 @@ private:
     QList<ObjectLink> linksAt(const QHash<End, QList<qsizetype>> &index, LinkObjectType type, const QString &id) const;
 
     std::unique_ptr<LinkStore> m_store;
+    // The store's revision the lists were built from; none before the first reload.
+    std::optional<quint64> m_revision;
     QList<ObjectLink> m_links;
     // Positions in m_links by source and by target.
     QHash<End, QList<qsizetype>> m_bySource;

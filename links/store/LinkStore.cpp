@@ -33,7 +33,7 @@ QCoro::Task<LinkStore::State> LinkStore::state()
 {
     QCoro::Task<State> taking = m_queue.run([this] {
         Snapshot snapshot = m_core.snapshot();
-        return State{std::move(snapshot), m_core.storageIssue()};
+        return State{std::move(snapshot), m_core.storageIssue(), m_core.revision()};
     });
     State state = co_await taking;
     co_return state;

@@ -17,10 +17,11 @@ public:
     using PlanningJournal = LinkStoreCore::PlanningJournal;
     using CommittedEntriesQuery = LinkStoreCore::CommittedEntriesQuery;
 
-    // A snapshot with the storage issue of the same turn.
+    // A snapshot with the storage issue and the revision of the same turn.
     struct State {
         Snapshot snapshot;
         std::optional<LocalStoreIssue> storageIssue;
+        quint64 revision = 0;
     };
 
     // `customFileURL` replaces "object-links.json" in the data folder; `clock` outlives the store.

@@ -82,6 +82,7 @@ bool LinkStoreCore::loadIfNeeded()
     if (loaded.value) {
         m_links = std::move(loaded.value->links);
         m_transcriptNoteIDs = asSet(loaded.value->transcriptNoteIDs);
+        ++m_revision;
     }
     m_storageIssue = std::move(loaded.issue);
     m_allowsWrites = loaded.allowsWrites;
@@ -133,6 +134,7 @@ bool LinkStoreCore::persist(qint64 version, const QList<ObjectLink> &links, cons
 
     m_links = links;
     m_transcriptNoteIDs = asSet(transcriptNoteIDs);
+    ++m_revision;
     if (ticket)
         ticket->committed();
     return true;

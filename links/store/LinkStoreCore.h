@@ -70,6 +70,8 @@ public:
     bool loadIfNeeded();
     Snapshot snapshot();
     const std::optional<LocalStoreIssue> &storageIssue() const { return m_storageIssue; }
+    // Changes whenever the links or the identifiers may have changed (a load, a write).
+    quint64 revision() const { return m_revision; }
 
     // Writes the whole document; whether it was written. With `journal` the installed hook
     // records the change first, and its ticket is committed after the write or aborted when
@@ -108,6 +110,7 @@ private:
     bool m_loadAttempted = false;
     bool m_allowsWrites = false;
     std::optional<LocalStoreIssue> m_storageIssue;
+    quint64 m_revision = 0;
 };
 
 } // namespace talvor
