@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "core/Date.h"
+#include "links/drag/DragPayloads.h"
+#include "links/store/LinkObjectType.h"
+
+#include <QMap>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace talvor {
+
+class LinksViewModel;
+class ToastCenter;
+
+// The user's ways of linking objects: a note or a contact dropped on a task, a note dropped
+// on an event, an event dropped on a task. Each makes one link through LinksViewModel (a new
+// UUID, the current time and the metadata of its shape) and tells the user the outcome with
+// a toast; a link that exists already has its metadata merged by the store and says so.
+class LinkActions {
+public:
+    // What the actions ask of the application; every member is required.
+    struct Context {
+        // The first e-mail address of a contact the contacts service knows; none otherwise.
+        std::function<std::optional<QString>(const QString &contactID)> contactEmail;
+        // Counts a link change of a note; false while a deletion of that note is in flight.
+        std::function<bool(const QString &noteID)> beginNoteLinkChange;
+        // Ends a change that beginNoteLinkChange counted.
+        std::function<void(const QString &noteID)> endNoteLinkChange;
+    };
+
+    // An event as a link end: its EventLinkIdentity text (none when it has no identity), its
+    // title and its start.
+    struct Event {
+        std::optional<QString> identity;
+        QString title;
+        std::optional<Date> start;
+    };
+
+    // All of them outlive the actions.
+    LinkActions(LinksViewModel &links, ToastCenter &toasts, Context context, const Clock &clock = Clock::system());
+
+    // A note (metadata "title", "folderID") or a contact ("name", "email" when known) dropped
+    // on the task with this external identifier.
+    QCoro::Task<> linkObjectToReminder(ContextDrag payload, QString reminderID);
+    // A note dropped on an event (metadata "title", "folderID").
+    QCoro::Task<> linkNoteToEvent(QString noteID, QString folderID, QString title, Event event);
+    // An event dropped on a task (metadata "title", "startDate" in ISO 8601 when it has a start).
+    QCoro::Task<> linkEventToTask(QString reminderID, Event event);
+
+private:
+    struct Messages {
+        QString linked;
+        QString alreadyLinked;
+    };
+
+    QCoro::Task<> link(LinkObjectType sourceType, QString sourceID, LinkObjectType targetType, QString targetID,
+                       QMap<QString, QString> metadata, Messages messages);
+    QCoro::Task<> linkNoteToReminder(ContextDrag::Note note, QString reminderID);
+    void showError(const QString &message);
+
+    LinksViewModel &m_links;
+    ToastCenter &m_toasts;
+    Context m_context;
+    const Clock &m_clock;
+};
+
+} // namespace talvor
