@@ -1,6 +1,6 @@
 #include "links/actions/LinkActions.h"
 
-#include "app/language/Localization.h"
+#include "core/LocalizedText.h"
 #include "core/UuidText.h"
 #include "links/model/LinksViewModel.h"
 #include "shell/model/ToastCenter.h"

@@ -1,7 +1,7 @@
 #include "links/drag/DragPayloads.h"
 
-#include "app/language/Localization.h"
-#include "planning/preview/StrictJson.h"
+#include "core/LocalizedText.h"
+#include "core/json/StrictJson.h"
 
 #include <QJsonDocument>
 #include <QMimeData>

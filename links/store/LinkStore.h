@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/async/SerialQueue.h"
 #include "links/store/LinkStoreCore.h"
-#include "platform/cloud/CloudSerialQueue.h"
 
 #include <QCoro/QCoroTask>
 
@@ -49,7 +49,7 @@ public:
 private:
     LinkStoreCore m_core;
     // Last, so that queued calls finish before the core goes.
-    CloudSerialQueue m_queue;
+    SerialQueue m_queue;
 };
 
 } // namespace talvor

@@ -1,6 +1,6 @@
 #include "links/store/LinkStoreCore.h"
 
-#include "app/language/Localization.h"
+#include "core/LocalizedText.h"
 #include "links/storage/RecoverableJSONFile.h"
 #include "links/store/LinksDocument.h"
 

@@ -1,7 +1,6 @@
 #include "shell/focus/PomodoroTimer.h"
 
 #include "core/CheckedConversion.h"
-#include "platform/desktop/DesktopServices.h"
 #include "store/eventkit/NotificationService.h"
 
 #include <QCoro/QCoroTask>
@@ -21,10 +20,9 @@ QCoro::Task<> requestAuthorization(NotificationService &notifications)
 
 } // namespace
 
-PomodoroTimer::PomodoroTimer(NotificationService &notifications, const Clock &clock, std::function<void()> endSound,
+PomodoroTimer::PomodoroTimer(NotificationService &notifications, std::function<void()> endSound, const Clock &clock,
                              QObject *parent)
-    : QObject(parent), m_notifications(notifications), m_clock(clock),
-      m_endSound(endSound ? std::move(endSound) : std::function<void()>(DesktopServices::beep))
+    : QObject(parent), m_notifications(notifications), m_clock(clock), m_endSound(std::move(endSound))
 {
     m_ticker.setInterval(tickMilliseconds);
     m_ticker.setTimerType(Qt::PreciseTimer);
@@ -141,7 +139,8 @@ void PomodoroTimer::finish()
     const qint64 minutes = roundedInteger(m_total / 60.0).value_or(0);
     setRemaining(0);
     setTotal(0);
-    m_endSound();
+    if (m_endSound)
+        m_endSound();
     m_notifications.scheduleFocusTimerNotification(minutes);
 }
 

@@ -27,9 +27,10 @@ class PomodoroTimer : public QObject {
 public:
     static constexpr int tickMilliseconds = 250;
 
-    // `notifications` and `clock` outlive the timer; `endSound` plays at every session's end.
-    PomodoroTimer(NotificationService &notifications, const Clock &clock = Clock::system(),
-                  std::function<void()> endSound = {}, QObject *parent = nullptr);
+    // `notifications` and `clock` outlive the timer; `endSound` plays at every session's end
+    // (the desktop's sound, DesktopServices::beep, in the program).
+    PomodoroTimer(NotificationService &notifications, std::function<void()> endSound,
+                  const Clock &clock = Clock::system(), QObject *parent = nullptr);
 
     // Seconds of the session; 0 without one.
     double total() const { return m_total; }

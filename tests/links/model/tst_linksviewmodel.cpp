@@ -1,6 +1,6 @@
 #include "links/model/CanonicalLinks.h"
 #include "links/model/LinksViewModel.h"
-#include "planning/sync/BlockingTask.h"
+#include "core/async/BlockingWait.h"
 #include "tests/links/store/LinkFixtures.h"
 #include "tests/support/TestMain.h"
 

@@ -28,7 +28,7 @@ struct Focus {
     UserNotificationCenter center{centerOptions(), bus.connect(u"program"_s)};
     NotificationService notifications{center, clock};
     int sounds = 0;
-    PomodoroTimer timer{notifications, clock, [this] { ++sounds; }};
+    PomodoroTimer timer{notifications, [this] { ++sounds; }, clock};
 
     UserNotificationCenterOptions centerOptions()
     {
