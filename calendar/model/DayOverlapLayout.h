@@ -7,8 +7,9 @@
 namespace talvor {
 
 // The horizontal place of one timed item in a day column, as fractions of the column's width,
-// and its drawing order: 1 for an item alone; 0 + its column in the background layer (long
-// items under much shorter ones); 10 + its column in the foreground layer.
+// and its drawing order: 1 for an item alone; its column in the background layer (long items
+// under much shorter ones), scaled to stay below 10 when the layer has more than ten columns;
+// 10 + its column in the foreground layer.
 struct LaidOutItem {
     PlannedItem item;
     double x = 0;
@@ -16,13 +17,20 @@ struct LaidOutItem {
     double zIndex = 1;
 
     // Whether the item is drawn in the foreground layer.
-    bool isForeground() const { return zIndex >= 10; }
+    bool isForeground() const;
 };
 
 // The minimum by which a long item outlasts an overlapping one to go to the background.
 inline constexpr double backgroundDurationDifference = 2700;
 // The share of the column left free for the background layer when it is not empty.
 inline constexpr double foregroundInset = 0.16;
+// The drawing order of the foreground layer's first column.
+inline constexpr double foregroundZBase = 10;
+
+inline bool LaidOutItem::isForeground() const
+{
+    return zIndex >= foregroundZBase;
+}
 
 // One entry per item, placing the timed items of one day column side by side where they
 // overlap (each starts strictly before the other ends). Clusters of overlapping items come in

@@ -3,7 +3,10 @@
 #include "tests/calendar/model/ItemFixtures.h"
 #include "tests/support/TestMain.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace talvor;
 using namespace talvor::test;
@@ -43,6 +46,7 @@ private Q_SLOTS:
     void layouts();
     void entriesWithOneIdShareTheirColumn();
     void everyEntryIsLaidOutOnce();
+    void generatedDaysKeepTheInvariants();
     void cacheKeepsAColumnForOneReloadTick();
 };
 
@@ -78,6 +82,20 @@ void DayOverlapLayoutTest::layouts_data()
     QTest::newRow("the test is not carried along chains")
         << QList<PlannedItem>{item(u"A"_qs, 9, 0, 12, 0), item(u"B"_qs, 11, 0, 13, 30), item(u"C"_qs, 13, 0, 13, 15)}
         << QStringList{u"B 0.000 1.000 0"_qs, u"A 0.160 0.840 10"_qs, u"C 0.160 0.840 10"_qs};
+    // More than ten background columns still stay below the foreground.
+    QList<PlannedItem> crowded;
+    QStringList crowdedLayout;
+    for (int i = 0; i < 11; ++i) {
+        crowded.append(item(QString(QChar(u'A' + i)), 9, i, 12, 0));
+        crowdedLayout.append(QStringLiteral("%1 %2 %3 %4")
+                                 .arg(QChar(u'A' + i))
+                                 .arg(i / 11.0, 0, 'f', 3)
+                                 .arg(1 / 11.0, 0, 'f', 3)
+                                 .arg(i * 10 / 11.0));
+    }
+    crowded.append(item(u"S"_qs, 11, 0, 11, 15));
+    crowdedLayout.append(u"S 0.160 0.840 10"_qs);
+    QTest::newRow("eleven background columns") << crowded << crowdedLayout;
     QTest::newRow("a reminder without a length lasts an hour")
         << QList<PlannedItem>{reminderItem(u"R"_qs, at(9), 0), item(u"A"_qs, 9, 30, 9, 45)}
         << QStringList{u"R 0.000 1.000 0"_qs, u"A 0.160 0.840 10"_qs};
@@ -110,6 +128,43 @@ void DayOverlapLayoutTest::everyEntryIsLaidOutOnce()
     const QList<LaidOutItem> layout = layoutOverlaps(items);
     QCOMPARE(layout.size(), items.size());
     QCOMPARE(layout.first().zIndex, 0.0);
+}
+
+void DayOverlapLayoutTest::generatedDaysKeepTheInvariants()
+{
+    QRandomGenerator random(31);
+    for (int round = 0; round < 200; ++round) {
+        QList<PlannedItem> items;
+        for (int i = random.bounded(1, 40); i > 0; --i) {
+            const Date start = at(8).addingSeconds(300.0 * random.bounded(120));
+            const double length = random.bounded(8) == 0 ? 0 : 300.0 * random.bounded(1, 40);
+            items.append(eventItem(QString::number(i), start, start.addingSeconds(length)));
+        }
+        const QList<LaidOutItem> layout = layoutOverlaps(items);
+        const QString context = QStringLiteral("round %1").arg(round);
+        QCOMPARE(layout.size(), items.size());
+        const auto overlap = [](const PlannedItem &a, const PlannedItem &b) {
+            return a.start() < b.end() && a.end() > b.start();
+        };
+        for (const LaidOutItem &entry : layout) {
+            // Background exactly for the items that overlap one at least 2700 s shorter.
+            const double length = entry.item.end().secondsSince(entry.item.start());
+            const bool underShorter = std::any_of(items.begin(), items.end(), [&](const PlannedItem &other) {
+                return other.id() != entry.item.id() && overlap(other, entry.item)
+                    && length - other.end().secondsSince(other.start()) >= 2700;
+            });
+            QVERIFY2(entry.zIndex == 1 || (entry.zIndex < 10) == underShorter, qPrintable(context));
+            QVERIFY2(entry.x >= 0 && entry.width > 0 && entry.x + entry.width <= 1 + 1e-9, qPrintable(context));
+        }
+        // Items of one layer that overlap in time never share horizontal space.
+        for (const LaidOutItem &a : layout) {
+            for (const LaidOutItem &b : layout) {
+                if (a.item.id() == b.item.id() || a.isForeground() != b.isForeground() || !overlap(a.item, b.item))
+                    continue;
+                QVERIFY2(a.x + a.width <= b.x + 1e-9 || b.x + b.width <= a.x + 1e-9, qPrintable(context));
+            }
+        }
+    }
 }
 
 void DayOverlapLayoutTest::cacheKeepsAColumnForOneReloadTick()
