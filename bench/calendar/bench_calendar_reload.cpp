@@ -1,5 +1,6 @@
 #include "app/core/AppSettings.h"
 #include "calendar/model/CalendarViewModel.h"
+#include "core/async/BlockingWait.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "planning/store/LocalObjectStore.h"
 #include "planning/store/ScheduleStore.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 
 #include <benchmark/benchmark.h>
-#include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -146,11 +146,11 @@ void BM_MonthReload(benchmark::State &state)
 {
     MonthScreen &screen = monthScreen(int(state.range(0)));
     const bool reset = state.range(1) != 0;
-    QCoro::waitFor(screen.model.reload());
+    waitForTask(screen.model.reload());
     for (auto _ : state) {
         if (reset)
             screen.clock.advance(1);
-        QCoro::waitFor(screen.model.reload());
+        waitForTask(screen.model.reload());
     }
     state.counters["items"] = double(screen.model.items().size());
     state.SetComplexityN(state.range(0));

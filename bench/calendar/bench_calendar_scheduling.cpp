@@ -1,7 +1,7 @@
 #include "calendar/model/AutoScheduler.h"
 #include "calendar/model/DayLayoutCache.h"
 #include "calendar/model/DayOverlapLayout.h"
-#include "platform/eventstore/ItemState.h"
+#include "platform/eventstore/internal/ItemState.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>

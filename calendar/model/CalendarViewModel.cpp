@@ -1,9 +1,9 @@
 #include "calendar/model/CalendarViewModel.h"
 
 #include "app/core/AppSettings.h"
-#include "app/language/Localization.h"
 #include "calendar/model/PlannedItemOrder.h"
 #include "core/FormatString.h"
+#include "core/LocalizedText.h"
 #include "planning/store/ScheduleStore.h"
 #include "store/eventkit/EventKitService.h"
 
@@ -357,17 +357,16 @@ void CalendarViewModel::presentSaveError(const QString &message)
 {
     m_eventKit.store().reset();
     m_eventKit.setLastReset(m_clock.now());
-    showError(Localization::shared().localizedFormat(u"Не удалось сохранить изменение: %@"_s,
-                                                     u"Couldn't save the change: %@"_s, {message}));
+    showError(localizedFormat(u"Не удалось сохранить изменение: %@", u"Couldn't save the change: %@", {message}));
 }
 
 void CalendarViewModel::presentLocalMetadataError(const QString &message)
 {
-    showError(Localization::shared().localizedFormat(
+    showError(localizedFormat(
         u"Изменение сохранено в напоминаниях, но локальную длительность/позицию Talvor записать не удалось: %@ "
-        u"После восстановления хранилища повторите действие."_s,
+        u"После восстановления хранилища повторите действие.",
         u"The change was saved in your reminders, but Talvor couldn't save its local duration/position metadata: %@ "
-        u"Repeat the action after repairing local storage."_s,
+        u"Repeat the action after repairing local storage.",
         {message}));
 }
 

@@ -1,7 +1,7 @@
 #include "calendar/model/SummaryCards.h"
 
-#include "app/language/Localization.h"
 #include "core/DateFormat.h"
+#include "core/LocalizedText.h"
 #include "planning/item/ColorHelpers.h"
 
 #include <algorithm>
@@ -13,7 +13,7 @@ namespace {
 
 QString itemCountText(qsizetype count)
 {
-    return Localization::shared().localizedFormat(u"%d дел"_s, u"%d items"_s, {qint64(count)});
+    return localizedFormat(u"%d дел", u"%d items", {qint64(count)});
 }
 
 QString openInCalendarTitle()
@@ -35,11 +35,6 @@ QString overlapPairsText(const QList<ItemOverlap> &overlaps)
 }
 
 } // namespace
-
-QLocale summaryCardLocale()
-{
-    return QLocale(Localization::shared().localeIdentifier());
-}
 
 QString capitalizedWords(const QString &text)
 {
@@ -83,7 +78,7 @@ QList<DaySummary> nonEmptyDays(const PeriodSummary &summary)
     return days;
 }
 
-DaySummaryCard daySummaryCard(const DaySummary &summary, const CivilCalendar &calendar, const QLocale &language)
+DaySummaryCard daySummaryCard(const DaySummary &summary, const QLocale &language, const CivilCalendar &calendar)
 {
     DaySummaryCard card;
     card.heading = capitalizedWords(formatDate(summary.day, u"EEEE, d MMMM"_s, language, calendar));
@@ -113,7 +108,7 @@ DaySummaryCard daySummaryCard(const DaySummary &summary, const CivilCalendar &ca
     return card;
 }
 
-PeriodSummaryCard periodSummaryCard(const PeriodSummary &summary, const CivilCalendar &calendar, const QLocale &language)
+PeriodSummaryCard periodSummaryCard(const PeriodSummary &summary, const QLocale &language, const CivilCalendar &calendar)
 {
     PeriodSummaryCard card;
     const DateFormatter shortDay(u"d MMM"_s, language, calendar);

@@ -67,13 +67,11 @@ struct PeriodSummaryCard {
     QString openButtonTitle;
 };
 
-// The locale the cards' dates are written in: that of the effective interface language.
-QLocale summaryCardLocale();
-
-DaySummaryCard daySummaryCard(const DaySummary &summary, const CivilCalendar &calendar = CivilCalendar(),
-                              const QLocale &language = summaryCardLocale());
-PeriodSummaryCard periodSummaryCard(const PeriodSummary &summary, const CivilCalendar &calendar = CivilCalendar(),
-                                    const QLocale &language = summaryCardLocale());
+// `language` is the locale of the effective interface language, in which dates are written.
+DaySummaryCard daySummaryCard(const DaySummary &summary, const QLocale &language,
+                              const CivilCalendar &calendar = CivilCalendar());
+PeriodSummaryCard periodSummaryCard(const PeriodSummary &summary, const QLocale &language,
+                                    const CivilCalendar &calendar = CivilCalendar());
 
 // The ids of both items of every overlapping pair of a day.
 QSet<QString> overlappingIDs(const DaySummary &summary);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "planning/item/PlannedItem.h"
-#include "platform/eventstore/ItemState.h"
+#include "platform/eventstore/internal/ItemState.h"
 
 #include <QDateTime>
 #include <QList>

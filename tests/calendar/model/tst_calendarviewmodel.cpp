@@ -1,6 +1,7 @@
 #include "app/core/AppSettings.h"
 #include "app/language/Localization.h"
 #include "calendar/model/CalendarViewModel.h"
+#include "core/async/BlockingWait.h"
 #include "planning/store/LocalObjectStore.h"
 #include "planning/store/ScheduleStore.h"
 #include "platform/defaults/UserDefaults.h"
@@ -78,7 +79,7 @@ struct Screen {
     {
         tree.clock().advance(1);
         eventKit.resetStore();
-        return awaitResult(eventKit.reminder(title));
+        return waitForTask(eventKit.reminder(title));
     }
 
     // A reminder written through the store, while a reload may be reading.
@@ -95,12 +96,12 @@ struct Screen {
     void reload()
     {
         tree.clock().advance(1);
-        QCoro::waitFor(model.reload());
+        waitForTask(model.reload());
     }
 
     QList<PlannedItem> dayItems(Date day, bool includeUndated = true)
     {
-        return awaitResult(model.loadDayItems(day, includeUndated));
+        return waitForTask(model.loadDayItems(day, includeUndated));
     }
 
     static inline int s_count = 0;
@@ -478,8 +479,8 @@ void CalendarViewModelTest::anOverlappedReloadWritesNothing()
     screen.tree.clock().advance(1);
     QCoro::Task<> second = screen.model.reload();
     gate.open();
-    QCoro::waitFor(std::move(first));
-    QCoro::waitFor(std::move(second));
+    waitForTask(std::move(first));
+    waitForTask(std::move(second));
     QCOMPARE(ticks.count(), 1);
     QStringList titles = titlesOf(screen.model.items());
     titles.sort();
@@ -497,7 +498,7 @@ void CalendarViewModelTest::aReloadWhoseRangeMovedWritesNothing()
     QCoro::Task<> reload = screen.model.reload();
     screen.model.stepPeriod(1);
     gate->open();
-    QCoro::waitFor(std::move(reload));
+    waitForTask(std::move(reload));
     QCOMPARE(ticks.count(), 0);
 
     // Moving the anchor within its day keeps the range: that reload still writes.
@@ -506,7 +507,7 @@ void CalendarViewModelTest::aReloadWhoseRangeMovedWritesNothing()
     QCoro::Task<> sameRange = screen.model.reload();
     screen.model.setAnchorDate(local(2025, 3, 10, 18));
     gate->open();
-    QCoro::waitFor(std::move(sameRange));
+    waitForTask(std::move(sameRange));
     QCOMPARE(ticks.count(), 1);
 }
 
@@ -519,7 +520,7 @@ void CalendarViewModelTest::aCancelledReloadWritesNothing()
     QCoro::Task<> reload = screen.model.reload(cancellation.get_token());
     cancellation.request_stop();
     gate.open();
-    QCoro::waitFor(std::move(reload));
+    waitForTask(std::move(reload));
     QCOMPARE(screen.model.reloadTick(), 0);
     QVERIFY(screen.model.items().isEmpty());
 }
@@ -536,8 +537,8 @@ void CalendarViewModelTest::reloadAfterTheModelIsGone()
     QCoro::Task<QList<PlannedItem>> day = model->loadDayItems(screen->tree.clock().now(), true);
     model.reset();
     gate.open();
-    QCoro::waitFor(std::move(reload));
-    QVERIFY(awaitResult(std::move(day)).isEmpty());
+    waitForTask(std::move(reload));
+    QVERIFY(waitForTask(std::move(day)).isEmpty());
 }
 
 void CalendarViewModelTest::dayItemsOfToday()

@@ -27,6 +27,22 @@ DaySummary dayOf(const QList<PlannedItem> &items)
     return summarizeDay(items, at(0), CivilCalendar(), elsewhen);
 }
 
+// The cards as the quick search panel makes them, in the interface language.
+QLocale interfaceLocale()
+{
+    return QLocale(Localization::shared().localeIdentifier());
+}
+
+DaySummaryCard dayCard(const DaySummary &summary)
+{
+    return daySummaryCard(summary, interfaceLocale());
+}
+
+PeriodSummaryCard periodCard(const PeriodSummary &summary)
+{
+    return periodSummaryCard(summary, interfaceLocale());
+}
+
 QStringList rowsOf(const QList<SummaryRow> &rows)
 {
     QStringList lines;
@@ -55,7 +71,7 @@ private Q_SLOTS:
     void dayWithOnlyAllDayItems();
     void emptyDayShowsNoFreeWindows();
     void overlapsAreBoxedAndMarked();
-    void periodCard();
+    void periodCardRows();
     void emptyPeriod();
     void timesAreAlwaysOnTheTwentyFourHourClock();
     void flowRowWraps_data();
@@ -81,17 +97,17 @@ void SummaryCardsTest::headingsInTheInterfaceLanguage()
     QFETCH(QString, periodHeading);
     Localization::shared().setLanguage(language);
 
-    const DaySummaryCard day = daySummaryCard(dayOf({}));
+    const DaySummaryCard day = dayCard(dayOf({}));
     QCOMPARE(day.heading, dayHeading);
     QCOMPARE(day.itemCountText, itemCount);
     // The last day of a range with an exclusive end is the day before it.
     const PeriodSummary period = summarizePeriod({}, at(0), local(2025, 12, 18), CivilCalendar(), elsewhen);
-    QCOMPARE(periodSummaryCard(period).heading, periodHeading);
+    QCOMPARE(periodCard(period).heading, periodHeading);
 }
 
 void SummaryCardsTest::dayWithOnlyAllDayItems()
 {
-    const DaySummaryCard card = daySummaryCard(dayOf(
+    const DaySummaryCard card = dayCard(dayOf(
         {eventItem(u"Holiday"_qs, at(0), local(2025, 12, 16), true), eventItem(u"Trip"_qs, at(0), local(2025, 12, 17), true)}));
     QCOMPARE(card.itemCountText, u"0 items"_qs);
     QVERIFY(!card.emptyText);
@@ -107,7 +123,7 @@ void SummaryCardsTest::emptyDayShowsNoFreeWindows()
 {
     const DaySummary summary = dayOf({});
     QCOMPARE(summary.freeWindows.size(), 1);
-    const DaySummaryCard card = daySummaryCard(summary);
+    const DaySummaryCard card = dayCard(summary);
     QCOMPARE(card.emptyText, std::optional(u"Nothing planned for this day — the whole day is free."_qs));
     QVERIFY(card.freeWindowChips.isEmpty());
     QVERIFY(!card.allDayLine);
@@ -115,7 +131,7 @@ void SummaryCardsTest::emptyDayShowsNoFreeWindows()
 
 void SummaryCardsTest::overlapsAreBoxedAndMarked()
 {
-    const DaySummaryCard card = daySummaryCard(dayOf({eventItem(u"Review"_qs, at(9, 5), at(10, 5)), untitled(at(9, 30), at(11)),
+    const DaySummaryCard card = dayCard(dayOf({eventItem(u"Review"_qs, at(9, 5), at(10, 5)), untitled(at(9, 30), at(11)),
                                                       reminderItem(u"Later"_qs, at(14), 0)}));
     QCOMPARE(card.itemCountText, u"3 items"_qs);
     QCOMPARE(card.overlapHeading, std::optional(u"Overlapping — worth reviewing:"_qs));
@@ -127,7 +143,7 @@ void SummaryCardsTest::overlapsAreBoxedAndMarked()
     QVERIFY(card.rows.first().dotColor.valueF() >= 0.72f);
 }
 
-void SummaryCardsTest::periodCard()
+void SummaryCardsTest::periodCardRows()
 {
     const QList<PlannedItem> items{
         eventItem(u"Standup"_qs, at(9, 5), at(10, 5)),
@@ -136,7 +152,7 @@ void SummaryCardsTest::periodCard()
         eventItem(u"Lunch"_qs, local(2025, 12, 17, 12), local(2025, 12, 17, 13)),
     };
     const PeriodSummary period = summarizePeriod(items, at(0), local(2025, 12, 18), CivilCalendar(), elsewhen);
-    const PeriodSummaryCard card = periodSummaryCard(period);
+    const PeriodSummaryCard card = periodCard(period);
     QCOMPARE(card.itemCountText, u"4 items"_qs);
     QVERIFY(!card.emptyText);
     // Tuesday has nothing and is left out.
@@ -150,7 +166,7 @@ void SummaryCardsTest::periodCard()
 
 void SummaryCardsTest::emptyPeriod()
 {
-    const PeriodSummaryCard card = periodSummaryCard(summarizePeriod({}, at(0), local(2025, 12, 18), CivilCalendar(), elsewhen));
+    const PeriodSummaryCard card = periodCard(summarizePeriod({}, at(0), local(2025, 12, 18), CivilCalendar(), elsewhen));
     QCOMPARE(card.itemCountText, u"0 items"_qs);
     QCOMPARE(card.emptyText, std::optional(u"Nothing planned for this period."_qs));
     QVERIFY(card.days.isEmpty());
