@@ -37,8 +37,9 @@ QByteArray reminderFile(int index)
 {
     // Due dates spread over 2025, every fifth reminder with a time, every seventh completed.
     const QDate due = QDate(2025, 1, 1).addDays(index % 365);
-    QByteArray body = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\nBEGIN:VTODO\r\nUID:task-" + QByteArray::number(index)
-        + "\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:Task " + QByteArray::number(index) + "\r\n";
+    QByteArray body = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\nBEGIN:VTODO\r\nUID:task-" +
+        QByteArray::number(index) + "\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:Task " + QByteArray::number(index) +
+        "\r\n";
     body += index % 5 == 0 ? "DUE:" + due.toString(QStringLiteral("yyyyMMdd")).toLatin1() + "T093000\r\n"
                            : "DUE;VALUE=DATE:" + due.toString(QStringLiteral("yyyyMMdd")).toLatin1() + "\r\n";
     if (index % 7 == 0)
@@ -51,23 +52,25 @@ QByteArray eventFile(int index)
     const QDateTime start(QDate(2025, 1, 1).addDays(index % 365), QTime(8 + index % 10, 0), Qt::UTC);
     const QByteArray stamp = start.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
     const QByteArray end = start.addSecs(3600).toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
-    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\nBEGIN:VEVENT\r\nUID:event-" + QByteArray::number(index)
-        + "\r\nDTSTAMP:20250101T000000Z\r\nDTSTART:" + stamp + "\r\nDTEND:" + end + "\r\n"
-        + (index % 50 == 0 ? "RRULE:FREQ=DAILY\r\n" : "") + "SUMMARY:Event " + QByteArray::number(index)
-        + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\nBEGIN:VEVENT\r\nUID:event-" + QByteArray::number(index) +
+        "\r\nDTSTAMP:20250101T000000Z\r\nDTSTART:" + stamp + "\r\nDTEND:" + end + "\r\n" +
+        (index % 50 == 0 ? "RRULE:FREQ=DAILY\r\n" : "") + "SUMMARY:Event " + QByteArray::number(index) +
+        "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
 }
 
 // The calendar screen over a tree of `reminders` reminders and 2,000 events, a fifth of the
 // reminders with a stored length, showing March 2025 as a month.
 struct MonthScreen {
     explicit MonthScreen(int reminders)
-        : root(QDir(QString::fromLocal8Bit(std::getenv("HOME"))).filePath(QStringLiteral("calendars-%1").arg(reminders))),
+        : root(QDir(QString::fromLocal8Bit(std::getenv("HOME")))
+                   .filePath(QStringLiteral("calendars-%1").arg(reminders))),
           access(std::make_shared<StoreAccess>(root + QStringLiteral("-access.json"), nullptr)),
           eventKit(diagnostics, options()),
           defaults(root + QStringLiteral("-defaults.json")),
           settings(defaults, diagnostics),
           local(openLocalObjectStore(false, root + QStringLiteral("-Slot.sqlite"))),
-          schedules(local.context, local.status, [this] { return local.context->save(); }, {}, clock, diagnostics),
+          schedules(
+              local.context, local.status, [this] { return local.context->save(); }, {}, clock, diagnostics),
           model(eventKit, schedules, settings, clock)
     {
         const QString reminderFolder = folderOf(*eventKit.store().defaultCalendar(EntityType::Reminder));
@@ -80,7 +83,8 @@ struct MonthScreen {
         }
         for (int i = 0; i < 2'000; ++i)
             write(eventFolder + QStringLiteral("/event-%1.ics").arg(i), eventFile(i));
-        std::sort(lengths.begin(), lengths.end(), [](const auto &a, const auto &b) { return a.externalID < b.externalID; });
+        std::sort(lengths.begin(), lengths.end(),
+                  [](const auto &a, const auto &b) { return a.externalID < b.externalID; });
         if (!schedules.applySyncRecords({}, lengths).hasValue())
             qFatal("cannot fill the schedule store");
         eventKit.refreshAccess();

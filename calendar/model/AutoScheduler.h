@@ -41,7 +41,8 @@ struct AutoScheduler {
     // time order within a day: the working window without busy time widened by the gap, on
     // the first day from `from` rounded up to the grid. Busy spans may come in any order,
     // overlap or reach outside the days.
-    QList<TimeSpan> freeIntervals(const QList<TimeSpan> &busy, Date from, int days, const CivilCalendar &calendar) const;
+    QList<TimeSpan> freeIntervals(const QList<TimeSpan> &busy, Date from, int days,
+                                  const CivilCalendar &calendar) const;
 
     // The tasks placed in the given order, each at the earliest grid-aligned start where it
     // fits whole; the gap follows every placed task. A task without a positive duration, or

@@ -232,8 +232,8 @@ QList<PlannedItem> CalendarViewModel::visibleEventItems(Date from, Date to, cons
 
 QCoro::Task<> CalendarViewModel::reload(std::stop_token cancellation)
 {
-    if (m_eventKit.calendarAccess() != EventKitService::Access::FullAccess
-        || m_eventKit.reminderAccess() != EventKitService::Access::FullAccess)
+    if (m_eventKit.calendarAccess() != EventKitService::Access::FullAccess ||
+        m_eventKit.reminderAccess() != EventKitService::Access::FullAccess)
         co_return;
     const quint64 generation = ++m_reloadGeneration;
     const Date start = rangeStart();
@@ -243,8 +243,8 @@ QCoro::Task<> CalendarViewModel::reload(std::stop_token cancellation)
     const QPointer<CalendarViewModel> self(this);
     QCoro::Task<QList<ReminderPtr>> fetch = m_eventKit.allReminders();
     const QList<ReminderPtr> reminders = co_await fetch;
-    if (!self || generation != m_reloadGeneration || rangeStart() != start || rangeEnd() != end
-        || cancellation.stop_requested())
+    if (!self || generation != m_reloadGeneration || rangeStart() != start || rangeEnd() != end ||
+        cancellation.stop_requested())
         co_return;
 
     const QSet<QString> hidden = m_settings.hiddenCalendarIDs();
@@ -304,8 +304,9 @@ std::optional<QString> CalendarViewModel::defaultEventCalendar() const
 {
     const QList<StoreCalendar> writable = m_eventKit.writableEventCalendars();
     if (const std::optional<QString> chosen = m_settings.defaultEventCalendarID()) {
-        const bool available = std::any_of(writable.begin(), writable.end(),
-                                           [&chosen](const StoreCalendar &calendar) { return calendar.identifier == *chosen; });
+        const bool available = std::any_of(writable.begin(), writable.end(), [&chosen](const StoreCalendar &calendar) {
+            return calendar.identifier == *chosen;
+        });
         if (available)
             return chosen;
     }

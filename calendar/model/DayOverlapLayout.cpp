@@ -46,8 +46,8 @@ void assignColumns(Layer layer, const LayerPlace &place, QList<LaidOutItem> &res
     std::vector<Date> columnEnds;
     QHash<QString, int> columnOf;
     for (const Placed *placed : layer) {
-        const auto free = std::find_if(columnEnds.begin(), columnEnds.end(),
-                                       [placed](Date end) { return end <= placed->start; });
+        const auto free =
+            std::find_if(columnEnds.begin(), columnEnds.end(), [placed](Date end) { return end <= placed->start; });
         int column = int(free - columnEnds.begin());
         if (free == columnEnds.end())
             columnEnds.push_back(placed->end);
@@ -63,7 +63,8 @@ void assignColumns(Layer layer, const LayerPlace &place, QList<LaidOutItem> &res
 
     const double columnWidth = (1 - place.inset) / columns;
     // Column numbers as orders, squeezed below the limit only when they would reach it.
-    const double zStep = place.zLimit && columns > *place.zLimit - place.zBase ? (*place.zLimit - place.zBase) / columns : 1;
+    const double zStep =
+        place.zLimit && columns > *place.zLimit - place.zBase ? (*place.zLimit - place.zBase) / columns : 1;
     for (const Placed *placed : layer) {
         const int column = columnOf.value(placed->id);
         int span = 1;
@@ -72,14 +73,15 @@ void assignColumns(Layer layer, const LayerPlace &place, QList<LaidOutItem> &res
             // after this item's end can overlap it.
             const Layer &neighbours = members[next];
             bool blocked = false;
-            for (auto other = neighbours.begin(); !blocked && other != neighbours.end() && (*other)->start < placed->end;
-                 ++other)
+            for (auto other = neighbours.begin();
+                 !blocked && other != neighbours.end() && (*other)->start < placed->end; ++other)
                 blocked = (*other)->id != placed->id && (*other)->overlaps(*placed);
             if (blocked)
                 break;
             ++span;
         }
-        result.append({*placed->item, place.inset + columnWidth * column, columnWidth * span, place.zBase + zStep * column});
+        result.append(
+            {*placed->item, place.inset + columnWidth * column, columnWidth * span, place.zBase + zStep * column});
     }
 }
 

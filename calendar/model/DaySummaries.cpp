@@ -35,7 +35,7 @@ QList<TimeSpan> freeWindowsOf(const QList<PlannedItem> &timed, Date cursor, Date
 {
     QList<TimeSpan> busy;
     for (const PlannedItem &item : timed) {
-        const TimeSpan span{std::max(item.start(), cursor), std::min(item.end(), windowEnd)};
+        const TimeSpan span {std::max(item.start(), cursor), std::min(item.end(), windowEnd)};
         if (span.start < span.end)
             busy.append(span);
     }
@@ -95,7 +95,7 @@ DaySummary summarizeDay(const QList<PlannedItem> &items, Date day, const CivilCa
 PeriodSummary summarizePeriod(const QList<PlannedItem> &items, Date start, Date end, const CivilCalendar &calendar,
                               Date now)
 {
-    PeriodSummary summary{start, end, {}};
+    PeriodSummary summary {start, end, {}};
     const Date lastExcluded = calendar.startOfDay(end);
     std::optional<Date> day = calendar.startOfDay(start);
     while (day && *day < lastExcluded && summary.days.size() < maximumSummaryDays) {

@@ -96,19 +96,22 @@ DaySummaryCard daySummaryCard(const DaySummary &summary, const QLocale &language
         card.allDayLine = titles.join(u" · "_s);
     }
     if (!summary.overlaps.isEmpty()) {
-        card.overlapHeading = localized(u"Пересекаются по времени — стоит пересмотреть:", u"Overlapping — worth reviewing:");
+        card.overlapHeading =
+            localized(u"Пересекаются по времени — стоит пересмотреть:", u"Overlapping — worth reviewing:");
         card.overlapPairs = overlapPairsText(summary.overlaps);
     }
     const QSet<QString> overlapping = overlappingIDs(summary);
     for (const PlannedItem &item : summary.timedItems)
-        card.rows.append(rowOf(item, timeRangeText(item.start(), item.end(), calendar), overlapping.contains(item.id())));
+        card.rows.append(
+            rowOf(item, timeRangeText(item.start(), item.end(), calendar), overlapping.contains(item.id())));
     card.freeWindowsHeading = localized(u"Свободные окна", u"Free slots");
     for (const TimeSpan &window : summary.freeWindows)
         card.freeWindowChips.append(timeRangeText(window.start, window.end, calendar));
     return card;
 }
 
-PeriodSummaryCard periodSummaryCard(const PeriodSummary &summary, const QLocale &language, const CivilCalendar &calendar)
+PeriodSummaryCard periodSummaryCard(const PeriodSummary &summary, const QLocale &language,
+                                    const CivilCalendar &calendar)
 {
     PeriodSummaryCard card;
     const DateFormatter shortDay(u"d MMM"_s, language, calendar);
@@ -126,7 +129,7 @@ PeriodSummaryCard periodSummaryCard(const PeriodSummary &summary, const QLocale 
     const DateFormatter startTime(u"HH:mm"_s, QLocale::c(), calendar);
     const QString allDay = localized(u"весь день", u"all-day");
     for (const DaySummary &day : days) {
-        PeriodSummaryCardDay section{capitalizedWords(dayLabel.format(day.day)), {}};
+        PeriodSummaryCardDay section {capitalizedWords(dayLabel.format(day.day)), {}};
         for (const PlannedItem &item : day.allDayItems)
             section.rows.append(rowOf(item, allDay, false));
         const QSet<QString> overlapping = overlappingIDs(day);

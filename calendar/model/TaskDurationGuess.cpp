@@ -25,10 +25,10 @@ struct KeywordRule {
 // The groups in the order they are tried; the first rule with a matching group decides.
 const QList<KeywordRule> &keywordRules()
 {
-    static const QList<KeywordRule> rules{
+    static const QList<KeywordRule> rules {
         {{folded({u"позвонить", u"позвони", u"звонок", u"созвониться", u"набрать", u"call", u"phone"}),
-          folded({u"купить", u"заехать", u"заказать", u"оплатить", u"оплата", u"счет", u"счёт", u"pay", u"buy",
-                  u"order"}),
+          folded(
+              {u"купить", u"заехать", u"заказать", u"оплатить", u"оплата", u"счет", u"счёт", u"pay", u"buy", u"order"}),
           folded({u"написать", u"ответить", u"письмо", u"почта", u"имейл", u"email", u"mail", u"reply"})},
          900},
         {{folded({u"созвон", u"совещание", u"встреча", u"митинг", u"meeting", u"standup", u"стендап", u"sync"}),

@@ -15,7 +15,8 @@ namespace talvor::test {
 // Wall-clock time in the zone the test executable pins (TZ).
 inline Date local(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
 {
-    return Date::fromDateTime(QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone::systemTimeZone()));
+    return Date::fromDateTime(
+        QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone::systemTimeZone()));
 }
 
 // An event object as a store hands it out, stored under its title in a calendar "C1".

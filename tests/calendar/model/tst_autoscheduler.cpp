@@ -46,8 +46,8 @@ QString describe(const QList<TimeSpan> &spans)
 {
     QStringList parts;
     for (const TimeSpan &free : spans)
-        parts.append(free.start.toDateTime().toLocalTime().toString(QStringLiteral("dd HH:mm")) + QStringLiteral("-")
-                     + free.end.toDateTime().toLocalTime().toString(QStringLiteral("dd HH:mm")));
+        parts.append(free.start.toDateTime().toLocalTime().toString(QStringLiteral("dd HH:mm")) + QStringLiteral("-") +
+                     free.end.toDateTime().toLocalTime().toString(QStringLiteral("dd HH:mm")));
     return parts.join(QStringLiteral(", "));
 }
 
@@ -74,48 +74,48 @@ void AutoSchedulerTest::freeIntervals_data()
     QTest::addColumn<QList<TimeSpan>>("expected");
 
     const AutoScheduler plain = scheduler();
-    QTest::newRow("from rounded up to the grid") << plain << QList<TimeSpan>{} << at(0, 9, 7) << 1
-                                                 << QList<TimeSpan>{span(0, 9, 15, 18, 0)};
-    QTest::newRow("from after the window") << plain << QList<TimeSpan>{} << at(0, 19) << 1 << QList<TimeSpan>{};
+    QTest::newRow("from rounded up to the grid")
+        << plain << QList<TimeSpan> {} << at(0, 9, 7) << 1 << QList<TimeSpan> {span(0, 9, 15, 18, 0)};
+    QTest::newRow("from after the window") << plain << QList<TimeSpan> {} << at(0, 19) << 1 << QList<TimeSpan> {};
     QTest::newRow("from matters on the first day only")
-        << plain << QList<TimeSpan>{} << at(0, 19) << 2 << QList<TimeSpan>{span(1, 9, 0, 18, 0)};
+        << plain << QList<TimeSpan> {} << at(0, 19) << 2 << QList<TimeSpan> {span(1, 9, 0, 18, 0)};
     QTest::newRow("gap on both sides of busy time")
-        << scheduler(9, 18, 15) << QList<TimeSpan>{span(0, 10, 0, 11, 0)} << at(0, 7) << 1
-        << QList<TimeSpan>{span(0, 9, 0, 9, 45), span(0, 11, 15, 18, 0)};
+        << scheduler(9, 18, 15) << QList<TimeSpan> {span(0, 10, 0, 11, 0)} << at(0, 7) << 1
+        << QList<TimeSpan> {span(0, 9, 0, 9, 45), span(0, 11, 15, 18, 0)};
     QTest::newRow("touching busy time merges")
-        << plain << QList<TimeSpan>{span(0, 10, 0, 11, 0), span(0, 11, 0, 12, 0)} << at(0, 7) << 1
-        << QList<TimeSpan>{span(0, 9, 0, 10, 0), span(0, 12, 0, 18, 0)};
+        << plain << QList<TimeSpan> {span(0, 10, 0, 11, 0), span(0, 11, 0, 12, 0)} << at(0, 7) << 1
+        << QList<TimeSpan> {span(0, 9, 0, 10, 0), span(0, 12, 0, 18, 0)};
     QTest::newRow("unordered overlapping busy time")
-        << plain << QList<TimeSpan>{span(0, 13, 0, 14, 0), span(0, 10, 0, 11, 30), span(0, 11, 0, 12, 0)} << at(0, 7)
-        << 1 << QList<TimeSpan>{span(0, 9, 0, 10, 0), span(0, 12, 0, 13, 0), span(0, 14, 0, 18, 0)};
+        << plain << QList<TimeSpan> {span(0, 13, 0, 14, 0), span(0, 10, 0, 11, 30), span(0, 11, 0, 12, 0)} << at(0, 7)
+        << 1 << QList<TimeSpan> {span(0, 9, 0, 10, 0), span(0, 12, 0, 13, 0), span(0, 14, 0, 18, 0)};
     QTest::newRow("busy time from before the window clips its start")
-        << plain << QList<TimeSpan>{span(0, 7, 0, 10, 0)} << at(0, 7) << 1 << QList<TimeSpan>{span(0, 10, 0, 18, 0)};
+        << plain << QList<TimeSpan> {span(0, 7, 0, 10, 0)} << at(0, 7) << 1 << QList<TimeSpan> {span(0, 10, 0, 18, 0)};
     QTest::newRow("busy time outside the window removes nothing")
-        << plain << QList<TimeSpan>{span(0, 6, 0, 8, 0), span(0, 19, 0, 20, 0), span(1, 10, 0, 11, 0)} << at(0, 7)
-        << 1 << QList<TimeSpan>{span(0, 9, 0, 18, 0)};
+        << plain << QList<TimeSpan> {span(0, 6, 0, 8, 0), span(0, 19, 0, 20, 0), span(1, 10, 0, 11, 0)} << at(0, 7) << 1
+        << QList<TimeSpan> {span(0, 9, 0, 18, 0)};
     QTest::newRow("empty and inverted busy spans are ignored")
-        << plain << QList<TimeSpan>{span(0, 10, 0, 10, 0), span(0, 12, 0, 11, 0)} << at(0, 7) << 1
-        << QList<TimeSpan>{span(0, 9, 0, 18, 0)};
+        << plain << QList<TimeSpan> {span(0, 10, 0, 10, 0), span(0, 12, 0, 11, 0)} << at(0, 7) << 1
+        << QList<TimeSpan> {span(0, 9, 0, 18, 0)};
     QTest::newRow("a busy day has nothing")
-        << plain << QList<TimeSpan>{span(0, 8, 0, 19, 0)} << at(0, 7) << 1 << QList<TimeSpan>{};
-    QTest::newRow("no days counts as one") << plain << QList<TimeSpan>{} << at(0, 7) << 0
-                                           << QList<TimeSpan>{span(0, 9, 0, 18, 0)};
-    QTest::newRow("negative days count as one") << plain << QList<TimeSpan>{} << at(0, 7) << -3
-                                                << QList<TimeSpan>{span(0, 9, 0, 18, 0)};
+        << plain << QList<TimeSpan> {span(0, 8, 0, 19, 0)} << at(0, 7) << 1 << QList<TimeSpan> {};
+    QTest::newRow("no days counts as one")
+        << plain << QList<TimeSpan> {} << at(0, 7) << 0 << QList<TimeSpan> {span(0, 9, 0, 18, 0)};
+    QTest::newRow("negative days count as one")
+        << plain << QList<TimeSpan> {} << at(0, 7) << -3 << QList<TimeSpan> {span(0, 9, 0, 18, 0)};
 
     AutoScheduler skipping = plain;
     skipping.skippedDays = {at(0, 0)};
     QTest::newRow("a skipped day gets nothing")
-        << skipping << QList<TimeSpan>{} << at(0, 7) << 2 << QList<TimeSpan>{span(1, 9, 0, 18, 0)};
+        << skipping << QList<TimeSpan> {} << at(0, 7) << 2 << QList<TimeSpan> {span(1, 9, 0, 18, 0)};
 
     QTest::newRow("an hour the clock skips opens at the next existing time")
-        << scheduler(2, 5) << QList<TimeSpan>{} << local(2025, 3, 30) << 1
-        << QList<TimeSpan>{{local(2025, 3, 30, 3), local(2025, 3, 30, 5)}};
+        << scheduler(2, 5) << QList<TimeSpan> {} << local(2025, 3, 30) << 1
+        << QList<TimeSpan> {{local(2025, 3, 30, 3), local(2025, 3, 30, 5)}};
     QTest::newRow("the day the clocks go back is an hour longer")
-        << scheduler(0, 23) << QList<TimeSpan>{} << local(2025, 10, 26) << 1
-        << QList<TimeSpan>{{local(2025, 10, 26, 0), local(2025, 10, 26, 0).addingSeconds(24 * 3600)}};
+        << scheduler(0, 23) << QList<TimeSpan> {} << local(2025, 10, 26) << 1
+        << QList<TimeSpan> {{local(2025, 10, 26, 0), local(2025, 10, 26, 0).addingSeconds(24 * 3600)}};
     QTest::newRow("hours beyond the day give no window")
-        << scheduler(9, 24) << QList<TimeSpan>{} << at(0, 7) << 1 << QList<TimeSpan>{};
+        << scheduler(9, 24) << QList<TimeSpan> {} << at(0, 7) << 1 << QList<TimeSpan> {};
 }
 
 void AutoSchedulerTest::freeIntervals()
@@ -139,38 +139,42 @@ void AutoSchedulerTest::schedule_data()
     QTest::addColumn<QList<Task>>("tasks");
     QTest::addColumn<QList<Assignment>>("expected");
 
-    const auto minutes = [](const QString &id, double length) { return Task{id, length * 60}; };
-    const auto placed = [](const QString &id, Date start, double length) { return Assignment{id, start, length * 60}; };
+    const auto minutes = [](const QString &id, double length) { return Task {id, length * 60}; };
+    const auto placed = [](const QString &id, Date start, double length) {
+        return Assignment {id, start, length * 60};
+    };
 
     const Date early = at(0, 8);
     QTest::newRow("first start on the grid")
-        << scheduler() << at(0, 9, 7) << QList<TimeSpan>{} << QList<Task>{minutes(u"a"_qs, 60)}
-        << QList<Assignment>{placed(u"a"_qs, at(0, 9, 15), 60)};
+        << scheduler() << at(0, 9, 7) << QList<TimeSpan> {} << QList<Task> {minutes(u"a"_qs, 60)}
+        << QList<Assignment> {placed(u"a"_qs, at(0, 9, 15), 60)};
     QTest::newRow("the gap follows each task")
-        << scheduler(9, 12, 15) << early << QList<TimeSpan>{} << QList<Task>{minutes(u"a"_qs, 30), minutes(u"b"_qs, 30)}
-        << QList<Assignment>{placed(u"a"_qs, at(0, 9, 0), 30), placed(u"b"_qs, at(0, 9, 45), 30)};
+        << scheduler(9, 12, 15) << early << QList<TimeSpan> {}
+        << QList<Task> {minutes(u"a"_qs, 30), minutes(u"b"_qs, 30)}
+        << QList<Assignment> {placed(u"a"_qs, at(0, 9, 0), 30), placed(u"b"_qs, at(0, 9, 45), 30)};
     QTest::newRow("a task may fill its span exactly")
-        << scheduler() << early << QList<TimeSpan>{span(0, 10, 0, 11, 0)} << QList<Task>{minutes(u"a"_qs, 60)}
-        << QList<Assignment>{placed(u"a"_qs, at(0, 9, 0), 60)};
+        << scheduler() << early << QList<TimeSpan> {span(0, 10, 0, 11, 0)} << QList<Task> {minutes(u"a"_qs, 60)}
+        << QList<Assignment> {placed(u"a"_qs, at(0, 9, 0), 60)};
     QTest::newRow("one second longer goes to the next span")
-        << scheduler() << early << QList<TimeSpan>{span(0, 10, 0, 11, 0)} << QList<Task>{{u"a"_qs, 3601}}
-        << QList<Assignment>{{u"a"_qs, at(0, 11), 3601}};
+        << scheduler() << early << QList<TimeSpan> {span(0, 10, 0, 11, 0)} << QList<Task> {{u"a"_qs, 3601}}
+        << QList<Assignment> {{u"a"_qs, at(0, 11), 3601}};
     QTest::newRow("a long task lands after shorter later ones")
-        << scheduler() << early << QList<TimeSpan>{span(0, 10, 0, 13, 0)}
-        << QList<Task>{minutes(u"long"_qs, 240), minutes(u"b"_qs, 30), minutes(u"c"_qs, 30)}
-        << QList<Assignment>{placed(u"long"_qs, at(0, 13), 240), placed(u"b"_qs, at(0, 9, 0), 30),
-                             placed(u"c"_qs, at(0, 9, 30), 30)};
+        << scheduler() << early << QList<TimeSpan> {span(0, 10, 0, 13, 0)}
+        << QList<Task> {minutes(u"long"_qs, 240), minutes(u"b"_qs, 30), minutes(u"c"_qs, 30)}
+        << QList<Assignment> {placed(u"long"_qs, at(0, 13), 240), placed(u"b"_qs, at(0, 9, 0), 30),
+                              placed(u"c"_qs, at(0, 9, 30), 30)};
     QTest::newRow("tasks without a positive length take no time")
-        << scheduler() << early << QList<TimeSpan>{}
-        << QList<Task>{{u"zero"_qs, 0}, {u"negative"_qs, -60}, {u"nan"_qs, std::nan("")}, minutes(u"a"_qs, 15)}
-        << QList<Assignment>{placed(u"a"_qs, at(0, 9, 0), 15)};
+        << scheduler() << early << QList<TimeSpan> {}
+        << QList<Task> {{u"zero"_qs, 0}, {u"negative"_qs, -60}, {u"nan"_qs, std::nan("")}, minutes(u"a"_qs, 15)}
+        << QList<Assignment> {placed(u"a"_qs, at(0, 9, 0), 15)};
     QTest::newRow("a task that fits nowhere leaves the others placed")
-        << scheduler() << early << QList<TimeSpan>{} << QList<Task>{minutes(u"huge"_qs, 600), minutes(u"a"_qs, 60)}
-        << QList<Assignment>{placed(u"a"_qs, at(0, 9, 0), 60)};
+        << scheduler() << early << QList<TimeSpan> {} << QList<Task> {minutes(u"huge"_qs, 600), minutes(u"a"_qs, 60)}
+        << QList<Assignment> {placed(u"a"_qs, at(0, 9, 0), 60)};
     QTest::newRow("a window that does not open places nothing")
-        << scheduler(18, 9) << early << QList<TimeSpan>{} << QList<Task>{minutes(u"a"_qs, 15)} << QList<Assignment>{};
+        << scheduler(18, 9) << early << QList<TimeSpan> {} << QList<Task> {minutes(u"a"_qs, 15)}
+        << QList<Assignment> {};
     QTest::newRow("an empty window places nothing")
-        << scheduler(9, 9) << early << QList<TimeSpan>{} << QList<Task>{minutes(u"a"_qs, 15)} << QList<Assignment>{};
+        << scheduler(9, 9) << early << QList<TimeSpan> {} << QList<Task> {minutes(u"a"_qs, 15)} << QList<Assignment> {};
 }
 
 void AutoSchedulerTest::schedule()
@@ -196,7 +200,7 @@ void AutoSchedulerTest::startsAreRoundedUpOnTheAbsoluteGrid()
     noGrid.stepMinutes = 0;
     QCOMPARE(noGrid.ceilToGrid(Date(1234.5)), Date(1234.5));
     QCOMPARE(noGrid.schedule({{u"a"_qs, 60}}, {}, at(0, 9, 7), 1, CivilCalendar()),
-             (QList<Assignment>{{u"a"_qs, at(0, 9, 7), 60}}));
+             (QList<Assignment> {{u"a"_qs, at(0, 9, 7), 60}}));
 }
 
 void AutoSchedulerTest::generatedInputsKeepTheInvariants()
@@ -251,14 +255,15 @@ void AutoSchedulerTest::generatedInputsKeepTheInvariants()
             QVERIFY2(nextTask < tasks.size() && tasks[nextTask++].duration == assignment.duration, qPrintable(context));
             QVERIFY2(assignment.duration > 0, qPrintable(context));
             QCOMPARE(std::fmod(assignment.start.secondsSinceReference(), 900.0), 0.0);
-            QVERIFY2(std::any_of(free.begin(), free.end(),
-                                 [&](const TimeSpan &window) { return window.start <= assignment.start && end <= window.end; }),
+            QVERIFY2(std::any_of(
+                         free.begin(), free.end(),
+                         [&](const TimeSpan &window) { return window.start <= assignment.start && end <= window.end; }),
                      qPrintable(context));
             QVERIFY2(!hitsBusy(assignment.start, end), qPrintable(context));
             for (qsizetype j = 0; j < i; ++j) {
                 const Date otherEnd = placed[j].start.addingSeconds(placed[j].duration);
-                QVERIFY2(otherEnd.addingSeconds(setup.gapAfterTask) <= assignment.start
-                             || end.addingSeconds(setup.gapAfterTask) <= placed[j].start,
+                QVERIFY2(otherEnd.addingSeconds(setup.gapAfterTask) <= assignment.start ||
+                             end.addingSeconds(setup.gapAfterTask) <= placed[j].start,
                          qPrintable(context));
             }
         }

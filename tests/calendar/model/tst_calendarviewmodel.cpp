@@ -31,30 +31,31 @@ using Mode = CalendarViewModel::Mode;
 struct Screen {
     GatewayFixture tree;
     RecordingDiagnostics diagnostics;
-    EventKitService eventKit{diagnostics, tree.options()};
-    UserDefaults defaults{QDir(temporaryHome()).filePath(QStringLiteral("defaults-%1.json").arg(++s_count))};
-    AppSettings settings{defaults, diagnostics};
-    LocalObjectStore local = openLocalObjectStore(
-        false, QDir(temporaryHome()).filePath(QStringLiteral("Slot-%1.sqlite").arg(s_count)));
-    ScheduleStore schedules{local.context, local.status,
-                            [context = local.context]() -> Result<void, ObjectStoreError> { return context->save(); },
-                            {}, tree.clock(), diagnostics};
+    EventKitService eventKit {diagnostics, tree.options()};
+    UserDefaults defaults {QDir(temporaryHome()).filePath(QStringLiteral("defaults-%1.json").arg(++s_count))};
+    AppSettings settings {defaults, diagnostics};
+    LocalObjectStore local =
+        openLocalObjectStore(false, QDir(temporaryHome()).filePath(QStringLiteral("Slot-%1.sqlite").arg(s_count)));
+    ScheduleStore schedules {local.context,
+                             local.status,
+                             [context = local.context]() -> Result<void, ObjectStoreError> { return context->save(); },
+                             {},
+                             tree.clock(),
+                             diagnostics};
     QStringList toasts;
-    CalendarViewModel model{eventKit,
-                            schedules,
-                            settings,
-                            tree.clock(),
-                            CivilCalendar(QLocale(QStringLiteral("de_DE"))),
-                            [this](const QString &message) { toasts.append(message); }};
+    CalendarViewModel model {eventKit,
+                             schedules,
+                             settings,
+                             tree.clock(),
+                             CivilCalendar(QLocale(QStringLiteral("de_DE"))),
+                             [this](const QString &message) { toasts.append(message); }};
 
     Screen() { eventKit.refreshAccess(); }
 
     // An event file in `calendar`, in Berlin time.
     void putEvent(const QString &title, Date start, Date end, const std::optional<StoreCalendar> &calendar = {})
     {
-        const auto stamp = [](Date date) {
-            return date.toDateTime().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-        };
+        const auto stamp = [](Date date) { return date.toDateTime().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")); };
         tree.put(calendar.value_or(tree.calendar()), title + QStringLiteral(".ics"),
                  GatewayFixture::calendarFile({QStringLiteral("BEGIN:VEVENT\nUID:%1\nDTSTAMP:20250301T120000Z\n"
                                                               "DTSTART:%2\nDTEND:%3\nSUMMARY:%1\nEND:VEVENT")
@@ -68,7 +69,8 @@ struct Screen {
     {
         QString lines = QStringLiteral("BEGIN:VTODO\nUID:%1\nDTSTAMP:20250301T120000Z\nSUMMARY:%1\n").arg(title);
         if (due)
-            lines += QStringLiteral("DUE:%1\n").arg(due->toDateTime().toLocalTime().toString(QStringLiteral("yyyyMMdd'T'HHmmss")));
+            lines += QStringLiteral("DUE:%1\n")
+                         .arg(due->toDateTime().toLocalTime().toString(QStringLiteral("yyyyMMdd'T'HHmmss")));
         if (completed)
             lines += QStringLiteral("STATUS:COMPLETED\nCOMPLETED:20250301T120000Z\n");
         tree.put(list.value_or(tree.calendar(EntityType::Reminder)), title + QStringLiteral(".ics"),
@@ -143,9 +145,10 @@ QStringList itemLines(const QList<PlannedItem> &items)
 {
     QStringList lines;
     for (const PlannedItem &item : items)
-        lines.append(QStringLiteral("%1 %2 %3")
-                         .arg(item.title(), item.start().toDateTime().toLocalTime().toString(QStringLiteral("dd HH:mm")))
-                         .arg(item.end().secondsSince(item.start()) / 60));
+        lines.append(
+            QStringLiteral("%1 %2 %3")
+                .arg(item.title(), item.start().toDateTime().toLocalTime().toString(QStringLiteral("dd HH:mm")))
+                .arg(item.end().secondsSince(item.start()) / 60));
     return lines;
 }
 
@@ -219,15 +222,16 @@ void CalendarViewModelTest::visibleDays_data()
     QTest::addColumn<Date>("rangeEnd");
 
     QTest::newRow("three day columns") << Mode::Days << 3 << local(2025, 3, 10, 15, 30)
-                                       << QStringList{u"Mon 10.03 00:00"_qs, u"Tue 11.03 00:00"_qs, u"Wed 12.03 00:00"_qs}
+                                       << QStringList {u"Mon 10.03 00:00"_qs, u"Tue 11.03 00:00"_qs,
+                                                       u"Wed 12.03 00:00"_qs}
                                        << local(2025, 3, 13);
     QTest::newRow("a week from its anchor")
         << Mode::Week << 1 << local(2025, 3, 13, 8)
-        << QStringList{u"Thu 13.03 00:00"_qs, u"Fri 14.03 00:00"_qs, u"Sat 15.03 00:00"_qs, u"Sun 16.03 00:00"_qs,
-                       u"Mon 17.03 00:00"_qs, u"Tue 18.03 00:00"_qs, u"Wed 19.03 00:00"_qs}
+        << QStringList {u"Thu 13.03 00:00"_qs, u"Fri 14.03 00:00"_qs, u"Sat 15.03 00:00"_qs, u"Sun 16.03 00:00"_qs,
+                        u"Mon 17.03 00:00"_qs, u"Tue 18.03 00:00"_qs, u"Wed 19.03 00:00"_qs}
         << local(2025, 3, 20);
     QTest::newRow("a week over the clock change")
-        << Mode::Days << 2 << local(2025, 3, 30, 12) << QStringList{u"Sun 30.03 00:00"_qs, u"Mon 31.03 00:00"_qs}
+        << Mode::Days << 2 << local(2025, 3, 30, 12) << QStringList {u"Sun 30.03 00:00"_qs, u"Mon 31.03 00:00"_qs}
         << local(2025, 4, 1);
 }
 
@@ -255,7 +259,8 @@ void CalendarViewModelTest::monthGrid_data()
     QTest::addColumn<QString>("last");
     QTest::addColumn<int>("count");
 
-    QTest::newRow("February from a Monday") << local(2027, 2, 17) << u"Mon 01.02 00:00"_qs << u"Sun 28.02 00:00"_qs << 28;
+    QTest::newRow("February from a Monday")
+        << local(2027, 2, 17) << u"Mon 01.02 00:00"_qs << u"Sun 28.02 00:00"_qs << 28;
     QTest::newRow("five weeks") << local(2025, 4, 30, 23) << u"Mon 31.03 00:00"_qs << u"Sun 04.05 00:00"_qs << 35;
     QTest::newRow("six weeks") << local(2025, 3, 1) << u"Mon 24.02 00:00"_qs << u"Sun 06.04 00:00"_qs << 42;
 }
@@ -317,7 +322,8 @@ void CalendarViewModelTest::stepsByPeriod_data()
     QTest::addColumn<int>("periods");
     QTest::addColumn<Date>("expected");
 
-    QTest::newRow("day columns back") << Mode::Days << 3 << local(2025, 3, 10, 15, 30) << -1 << local(2025, 3, 7, 15, 30);
+    QTest::newRow("day columns back") << Mode::Days << 3 << local(2025, 3, 10, 15, 30) << -1
+                                      << local(2025, 3, 7, 15, 30);
     QTest::newRow("weeks keep the wall time over the clock change")
         << Mode::Week << 1 << local(2025, 3, 27, 9) << 1 << local(2025, 4, 3, 9);
     QTest::newRow("month clamps the day") << Mode::Month << 1 << local(2025, 3, 31, 10) << -1 << local(2025, 2, 28, 10);
@@ -413,8 +419,8 @@ void CalendarViewModelTest::reloadReadsTheVisibleRange()
     screen.reload();
     // Events in store order, then reminders in store order; completed ones are kept.
     QCOMPARE(itemLines(screen.model.items()),
-             (QStringList{u"Overnight 09 22:00 180"_qs, u"Review 11 09:00 60"_qs, u"At the start 10 00:00 60"_qs,
-                          u"Done 10 11:00 60"_qs}));
+             (QStringList {u"Overnight 09 22:00 180"_qs, u"Review 11 09:00 60"_qs, u"At the start 10 00:00 60"_qs,
+                           u"Done 10 11:00 60"_qs}));
     QCOMPARE(items.count(), 1);
     QCOMPARE(ticks.count(), 1);
     QCOMPARE(screen.model.reloadTick(), 1);
@@ -437,12 +443,12 @@ void CalendarViewModelTest::reminderLengths()
 
     screen.reload();
     QCOMPARE(itemLines(screen.model.items()),
-             (QStringList{u"Planned 10 09:00 45"_qs, u"Unplanned 10 11:00 60"_qs, u"Zero 10 10:00 60"_qs}));
+             (QStringList {u"Planned 10 09:00 45"_qs, u"Unplanned 10 11:00 60"_qs, u"Zero 10 10:00 60"_qs}));
 
     screen.settings.setReminderDurationMinutes(20);
     screen.reload();
     QCOMPARE(itemLines(screen.model.items()),
-             (QStringList{u"Planned 10 09:00 45"_qs, u"Unplanned 10 11:00 20"_qs, u"Zero 10 10:00 20"_qs}));
+             (QStringList {u"Planned 10 09:00 45"_qs, u"Unplanned 10 11:00 20"_qs, u"Zero 10 10:00 20"_qs}));
     QCOMPARE(screen.model.reloadTick(), 2);
 }
 
@@ -484,7 +490,7 @@ void CalendarViewModelTest::anOverlappedReloadWritesNothing()
     QCOMPARE(ticks.count(), 1);
     QStringList titles = titlesOf(screen.model.items());
     titles.sort();
-    QCOMPARE(titles, (QStringList{u"Added meanwhile"_qs, u"Task"_qs}));
+    QCOMPARE(titles, (QStringList {u"Added meanwhile"_qs, u"Task"_qs}));
 }
 
 void CalendarViewModelTest::aReloadWhoseRangeMovedWritesNothing()
@@ -555,9 +561,9 @@ void CalendarViewModelTest::dayItemsOfToday()
 
     // Sorted by start; equal starts keep events before reminders; the undated one last.
     QCOMPARE(itemLines(screen.dayItems(today)),
-             (QStringList{u"28 09:00 60"_qs.prepend(u"Overdue "_qs), u"Lunch 01 12:00 60"_qs,
-                          u"Later today 01 12:00 60"_qs, u"Undated 02 00:00 60"_qs}));
-    QCOMPARE(titlesOf(screen.dayItems(today, false)), (QStringList{u"Overdue"_qs, u"Lunch"_qs, u"Later today"_qs}));
+             (QStringList {u"28 09:00 60"_qs.prepend(u"Overdue "_qs), u"Lunch 01 12:00 60"_qs,
+                           u"Later today 01 12:00 60"_qs, u"Undated 02 00:00 60"_qs}));
+    QCOMPARE(titlesOf(screen.dayItems(today, false)), (QStringList {u"Overdue"_qs, u"Lunch"_qs, u"Later today"_qs}));
     // Nothing was written.
     QCOMPARE(screen.model.reloadTick(), 0);
 }
@@ -568,7 +574,7 @@ void CalendarViewModelTest::dayItemsOfAnotherDay()
     screen.putReminder(u"Overdue"_qs, local(2025, 2, 27, 9));
     screen.putReminder(u"Undated"_qs, std::nullopt);
     screen.putReminder(u"That day"_qs, local(2025, 2, 28, 9));
-    QCOMPARE(titlesOf(screen.dayItems(local(2025, 2, 28, 15))), QStringList{u"That day"_qs});
+    QCOMPARE(titlesOf(screen.dayItems(local(2025, 2, 28, 15))), QStringList {u"That day"_qs});
 }
 
 void CalendarViewModelTest::itemOfOneStoreObject()
@@ -583,7 +589,7 @@ void CalendarViewModelTest::itemOfOneStoreObject()
 
     const std::optional<PlannedItem> reminder = screen.model.plannedItem(dated);
     QVERIFY(reminder && reminder->asReminder());
-    QCOMPARE(itemLines({*reminder}), QStringList{u"Dated 04 09:30 30"_qs});
+    QCOMPARE(itemLines({*reminder}), QStringList {u"Dated 04 09:30 30"_qs});
     QVERIFY(!screen.model.plannedItem(undated));
     QVERIFY(!screen.model.plannedItem(nullptr));
 
@@ -638,10 +644,11 @@ void CalendarViewModelTest::failureReports()
     screen.model.presentSaveError(u"Disk full."_qs);
     QCOMPARE(screen.eventKit.lastReset(), screen.tree.clock().now());
     screen.model.presentLocalMetadataError(u"Store locked."_qs);
-    QCOMPARE(screen.toasts,
-             (QStringList{u"Couldn't save the change: Disk full."_qs,
-                          u"The change was saved in your reminders, but Talvor couldn't save its local duration/position "
-                          u"metadata: Store locked. Repeat the action after repairing local storage."_qs}));
+    QCOMPARE(
+        screen.toasts,
+        (QStringList {u"Couldn't save the change: Disk full."_qs,
+                      u"The change was saved in your reminders, but Talvor couldn't save its local duration/position "
+                      u"metadata: Store locked. Repeat the action after repairing local storage."_qs}));
 
     Localization::shared().setLanguage(Localization::Language::Russian);
     screen.model.presentSaveError(u"Диск заполнен."_qs);
@@ -682,7 +689,7 @@ void CalendarViewModelTest::summariesReadTheLoadedItems()
     const CalendarViewModel::PeriodSummary period = screen.model.periodSummary(local(2025, 3, 10), local(2025, 3, 12));
     QCOMPARE(period.days.size(), 2);
     QCOMPARE(period.itemCount(), 1);
-    QCOMPARE(titlesOf(screen.model.daySummary(local(2025, 3, 11, 8)).timedItems), QStringList{u"Review"_qs});
+    QCOMPARE(titlesOf(screen.model.daySummary(local(2025, 3, 11, 8)).timedItems), QStringList {u"Review"_qs});
     // Beyond the loaded range a day comes out empty.
     QVERIFY(screen.model.daySummary(local(2025, 4, 11)).timedItems.isEmpty());
 }

@@ -55,33 +55,33 @@ void DayOverlapLayoutTest::layouts_data()
     QTest::addColumn<QList<PlannedItem>>("items");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("nothing") << QList<PlannedItem>{} << QStringList{};
-    QTest::newRow("alone") << QList<PlannedItem>{item(u"A"_qs, 9, 0, 10, 0)} << QStringList{u"A 0.000 1.000 1"_qs};
+    QTest::newRow("nothing") << QList<PlannedItem> {} << QStringList {};
+    QTest::newRow("alone") << QList<PlannedItem> {item(u"A"_qs, 9, 0, 10, 0)} << QStringList {u"A 0.000 1.000 1"_qs};
     QTest::newRow("touching items are two clusters")
-        << QList<PlannedItem>{item(u"B"_qs, 10, 0, 11, 0), item(u"A"_qs, 9, 0, 10, 0)}
-        << QStringList{u"A 0.000 1.000 1"_qs, u"B 0.000 1.000 1"_qs};
+        << QList<PlannedItem> {item(u"B"_qs, 10, 0, 11, 0), item(u"A"_qs, 9, 0, 10, 0)}
+        << QStringList {u"A 0.000 1.000 1"_qs, u"B 0.000 1.000 1"_qs};
     QTest::newRow("equal items share the width")
-        << QList<PlannedItem>{item(u"A"_qs, 9, 0, 10, 0), item(u"B"_qs, 9, 0, 10, 0)}
-        << QStringList{u"A 0.000 0.500 10"_qs, u"B 0.500 0.500 11"_qs};
+        << QList<PlannedItem> {item(u"A"_qs, 9, 0, 10, 0), item(u"B"_qs, 9, 0, 10, 0)}
+        << QStringList {u"A 0.000 0.500 10"_qs, u"B 0.500 0.500 11"_qs};
     QTest::newRow("widened over free columns")
-        << QList<PlannedItem>{item(u"D"_qs, 9, 40, 9, 55), item(u"C"_qs, 9, 20, 9, 30), item(u"B"_qs, 9, 10, 9, 40),
-                              item(u"A"_qs, 9, 0, 9, 50)}
-        << QStringList{u"A 0.000 0.333 10"_qs, u"B 0.333 0.333 11"_qs, u"C 0.667 0.333 12"_qs, u"D 0.333 0.667 11"_qs};
+        << QList<PlannedItem> {item(u"D"_qs, 9, 40, 9, 55), item(u"C"_qs, 9, 20, 9, 30), item(u"B"_qs, 9, 10, 9, 40),
+                               item(u"A"_qs, 9, 0, 9, 50)}
+        << QStringList {u"A 0.000 0.333 10"_qs, u"B 0.333 0.333 11"_qs, u"C 0.667 0.333 12"_qs, u"D 0.333 0.667 11"_qs};
     QTest::newRow("long item under a short one")
-        << QList<PlannedItem>{item(u"A"_qs, 9, 0, 12, 0), item(u"B"_qs, 10, 0, 10, 30)}
-        << QStringList{u"A 0.000 1.000 0"_qs, u"B 0.160 0.840 10"_qs};
+        << QList<PlannedItem> {item(u"A"_qs, 9, 0, 12, 0), item(u"B"_qs, 10, 0, 10, 30)}
+        << QStringList {u"A 0.000 1.000 0"_qs, u"B 0.160 0.840 10"_qs};
     QTest::newRow("exactly 2700 s longer goes to the background")
-        << QList<PlannedItem>{item(u"A"_qs, 9, 0, 10, 0), item(u"B"_qs, 9, 0, 9, 15)}
-        << QStringList{u"A 0.000 1.000 0"_qs, u"B 0.160 0.840 10"_qs};
+        << QList<PlannedItem> {item(u"A"_qs, 9, 0, 10, 0), item(u"B"_qs, 9, 0, 9, 15)}
+        << QStringList {u"A 0.000 1.000 0"_qs, u"B 0.160 0.840 10"_qs};
     QTest::newRow("2400 s longer stays beside")
-        << QList<PlannedItem>{item(u"A"_qs, 9, 0, 10, 0), item(u"B"_qs, 9, 0, 9, 20)}
-        << QStringList{u"A 0.000 0.500 10"_qs, u"B 0.500 0.500 11"_qs};
+        << QList<PlannedItem> {item(u"A"_qs, 9, 0, 10, 0), item(u"B"_qs, 9, 0, 9, 20)}
+        << QStringList {u"A 0.000 0.500 10"_qs, u"B 0.500 0.500 11"_qs};
     QTest::newRow("two long items side by side in the background")
-        << QList<PlannedItem>{item(u"A"_qs, 9, 0, 12, 0), item(u"B"_qs, 9, 30, 12, 30), item(u"C"_qs, 10, 0, 10, 15)}
-        << QStringList{u"A 0.000 0.500 0"_qs, u"B 0.500 0.500 1"_qs, u"C 0.160 0.840 10"_qs};
+        << QList<PlannedItem> {item(u"A"_qs, 9, 0, 12, 0), item(u"B"_qs, 9, 30, 12, 30), item(u"C"_qs, 10, 0, 10, 15)}
+        << QStringList {u"A 0.000 0.500 0"_qs, u"B 0.500 0.500 1"_qs, u"C 0.160 0.840 10"_qs};
     QTest::newRow("the test is not carried along chains")
-        << QList<PlannedItem>{item(u"A"_qs, 9, 0, 12, 0), item(u"B"_qs, 11, 0, 13, 30), item(u"C"_qs, 13, 0, 13, 15)}
-        << QStringList{u"B 0.000 1.000 0"_qs, u"A 0.160 0.840 10"_qs, u"C 0.160 0.840 10"_qs};
+        << QList<PlannedItem> {item(u"A"_qs, 9, 0, 12, 0), item(u"B"_qs, 11, 0, 13, 30), item(u"C"_qs, 13, 0, 13, 15)}
+        << QStringList {u"B 0.000 1.000 0"_qs, u"A 0.160 0.840 10"_qs, u"C 0.160 0.840 10"_qs};
     // More than ten background columns still stay below the foreground.
     QList<PlannedItem> crowded;
     QStringList crowdedLayout;
@@ -97,11 +97,11 @@ void DayOverlapLayoutTest::layouts_data()
     crowdedLayout.append(u"S 0.160 0.840 10"_qs);
     QTest::newRow("eleven background columns") << crowded << crowdedLayout;
     QTest::newRow("a reminder without a length lasts an hour")
-        << QList<PlannedItem>{reminderItem(u"R"_qs, at(9), 0), item(u"A"_qs, 9, 30, 9, 45)}
-        << QStringList{u"R 0.000 1.000 0"_qs, u"A 0.160 0.840 10"_qs};
+        << QList<PlannedItem> {reminderItem(u"R"_qs, at(9), 0), item(u"A"_qs, 9, 30, 9, 45)}
+        << QStringList {u"R 0.000 1.000 0"_qs, u"A 0.160 0.840 10"_qs};
     QTest::newRow("an empty event inside a long one")
-        << QList<PlannedItem>{item(u"A"_qs, 9, 0, 11, 0), item(u"E"_qs, 10, 0, 10, 0)}
-        << QStringList{u"A 0.000 1.000 0"_qs, u"E 0.160 0.840 10"_qs};
+        << QList<PlannedItem> {item(u"A"_qs, 9, 0, 11, 0), item(u"E"_qs, 10, 0, 10, 0)}
+        << QStringList {u"A 0.000 1.000 0"_qs, u"E 0.160 0.840 10"_qs};
 }
 
 void DayOverlapLayoutTest::layouts()
@@ -117,14 +117,14 @@ void DayOverlapLayoutTest::entriesWithOneIdShareTheirColumn()
     // recorded last under their id, beside the item that overlaps them.
     const PlannedItem copy = item(u"A"_qs, 9, 0, 10, 0);
     const QList<LaidOutItem> layout = layoutOverlaps({copy, item(u"B"_qs, 9, 0, 10, 0), copy});
-    QCOMPARE(described(layout), (QStringList{u"A 0.667 0.333 12"_qs, u"B 0.333 0.333 11"_qs, u"A 0.667 0.333 12"_qs}));
+    QCOMPARE(described(layout), (QStringList {u"A 0.667 0.333 12"_qs, u"B 0.333 0.333 11"_qs, u"A 0.667 0.333 12"_qs}));
 }
 
 void DayOverlapLayoutTest::everyEntryIsLaidOutOnce()
 {
     // A copy that is no background item by itself still gets its entry.
-    const QList<PlannedItem> items{reminderItem(u"R"_qs, at(9), 7200), item(u"S"_qs, 9, 0, 9, 15),
-                                   reminderItem(u"R"_qs, at(9), 1800)};
+    const QList<PlannedItem> items {reminderItem(u"R"_qs, at(9), 7200), item(u"S"_qs, 9, 0, 9, 15),
+                                    reminderItem(u"R"_qs, at(9), 1800)};
     const QList<LaidOutItem> layout = layoutOverlaps(items);
     QCOMPARE(layout.size(), items.size());
     QCOMPARE(layout.first().zIndex, 0.0);
@@ -150,8 +150,8 @@ void DayOverlapLayoutTest::generatedDaysKeepTheInvariants()
             // Background exactly for the items that overlap one at least 2700 s shorter.
             const double length = entry.item.end().secondsSince(entry.item.start());
             const bool underShorter = std::any_of(items.begin(), items.end(), [&](const PlannedItem &other) {
-                return other.id() != entry.item.id() && overlap(other, entry.item)
-                    && length - other.end().secondsSince(other.start()) >= 2700;
+                return other.id() != entry.item.id() && overlap(other, entry.item) &&
+                    length - other.end().secondsSince(other.start()) >= 2700;
             });
             QVERIFY2(entry.zIndex == 1 || (entry.zIndex < 10) == underShorter, qPrintable(context));
             QVERIFY2(entry.x >= 0 && entry.width > 0 && entry.x + entry.width <= 1 + 1e-9, qPrintable(context));
@@ -171,7 +171,7 @@ void DayOverlapLayoutTest::cacheKeepsAColumnForOneReloadTick()
 {
     DayLayoutCache cache;
     int asked = 0;
-    QList<PlannedItem> items{item(u"A"_qs, 9, 0, 10, 0)};
+    QList<PlannedItem> items {item(u"A"_qs, 9, 0, 10, 0)};
     const auto provider = [&] {
         ++asked;
         return items;
@@ -184,7 +184,8 @@ void DayOverlapLayoutTest::cacheKeepsAColumnForOneReloadTick()
     QCOMPARE(asked, 2);
     // A new tick lays every column out again.
     items.append(item(u"B"_qs, 9, 0, 10, 0));
-    QCOMPARE(described(cache.layout(at(0), 2, provider)), (QStringList{u"A 0.000 0.500 10"_qs, u"B 0.500 0.500 11"_qs}));
+    QCOMPARE(described(cache.layout(at(0), 2, provider)),
+             (QStringList {u"A 0.000 0.500 10"_qs, u"B 0.500 0.500 11"_qs}));
     QCOMPARE(asked, 3);
 }
 
