@@ -1,0 +1,384 @@
+#include "calendar/model/CalendarViewModel.h"
+
+#include "app/core/AppSettings.h"
+#include "calendar/model/PlannedItemOrder.h"
+#include "core/FormatString.h"
+#include "core/LocalizedText.h"
+#include "planning/store/ScheduleStore.h"
+#include "store/eventkit/EventKitService.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace talvor {
+namespace {
+
+constexpr int daysInWeek = 7;
+constexpr int maximumMonthGridDays = 42;
+
+// The product clamped to the range of int, so that no step count can overflow.
+int saturatingProduct(int a, int b)
+{
+    const qint64 product = qint64(a) * qint64(b);
+    return int(std::clamp<qint64>(product, INT_MIN, INT_MAX));
+}
+
+int wrappingIncrement(int value)
+{
+    return value == INT_MAX ? INT_MIN : value + 1;
+}
+
+QTimeZone zoneOf(const CivilCalendar &calendar)
+{
+    const QTimeZone zone(calendar.timeZoneId().toUtf8());
+    return zone.isValid() ? zone : QTimeZone::systemTimeZone();
+}
+
+} // namespace
+
+QString CalendarViewModel::text(EditorConflict conflict)
+{
+    switch (conflict) {
+    case EditorConflict::Changed:
+        return localized(u"Изменено в другом приложении — сохранение остановлено",
+                         u"Changed in another app — saving paused");
+    case EditorConflict::Deleted:
+        return localized(u"Запись удалили в другом приложении", u"The item was deleted in another app");
+    }
+    return {};
+}
+
+CalendarViewModel::CalendarViewModel(EventKitService &eventKit, ScheduleStore &scheduleStore, AppSettings &settings,
+                                     const Clock &clock, CivilCalendar calendar, ErrorToast errorToast, QObject *parent)
+    : QObject(parent),
+      m_eventKit(eventKit),
+      m_scheduleStore(scheduleStore),
+      m_settings(settings),
+      m_clock(clock),
+      m_calendar(std::move(calendar)),
+      m_zone(zoneOf(m_calendar)),
+      m_errorToast(std::move(errorToast)),
+      m_anchorDate(clock.now())
+{
+}
+
+// --- State ------------------------------------------------------------------------------------
+
+void CalendarViewModel::setMode(Mode mode)
+{
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    Q_EMIT modeChanged();
+}
+
+void CalendarViewModel::setRecentlyScheduledID(const std::optional<QString> &id)
+{
+    if (id == m_recentlyScheduledID)
+        return;
+    m_recentlyScheduledID = id;
+    Q_EMIT recentlyScheduledIDChanged();
+}
+
+void CalendarViewModel::setSelectedID(const std::optional<QString> &id)
+{
+    if (id == m_selectedID)
+        return;
+    m_selectedID = id;
+    Q_EMIT selectedIDChanged();
+}
+
+void CalendarViewModel::setEditorConflict(std::optional<EditorConflict> conflict)
+{
+    if (conflict == m_editorConflict)
+        return;
+    m_editorConflict = conflict;
+    Q_EMIT editorConflictChanged();
+}
+
+void CalendarViewModel::publishItems(QList<PlannedItem> items)
+{
+    m_items = std::move(items);
+    Q_EMIT itemsChanged();
+    m_reloadTick = wrappingIncrement(m_reloadTick);
+    Q_EMIT reloadTickChanged();
+}
+
+// --- Period and navigation --------------------------------------------------------------------
+
+QList<Date> CalendarViewModel::visibleDays() const
+{
+    if (m_mode == Mode::Month)
+        return monthGridDays();
+    const int count = m_mode == Mode::Week ? daysInWeek : std::max(m_dayCount, 1);
+    const Date first = m_calendar.startOfDay(m_anchorDate);
+    QList<Date> days;
+    for (int offset = 0; offset < count; ++offset) {
+        if (const std::optional<Date> day = m_calendar.addingDays(first, offset))
+            days.append(*day);
+    }
+    return days;
+}
+
+QList<Date> CalendarViewModel::monthGridDays() const
+{
+    const CivilComponents anchor = m_calendar.components(m_anchorDate);
+    const std::optional<Date> monthStart = m_calendar.date(anchor.year, anchor.month, 1);
+    const std::optional<Date> monthEnd = monthStart ? m_calendar.addingMonths(*monthStart, 1) : std::nullopt;
+    if (!monthStart || !monthEnd)
+        return {};
+    const Date weekStart = m_calendar.startOfWeek(*monthStart);
+    QList<Date> days;
+    for (int offset = 0; days.size() < maximumMonthGridDays; ++offset) {
+        const std::optional<Date> day = m_calendar.addingDays(weekStart, offset);
+        if (!day || (!(*day < *monthEnd) && days.size() % daysInWeek == 0))
+            break;
+        days.append(m_calendar.startOfDay(*day));
+    }
+    return days;
+}
+
+Date CalendarViewModel::rangeStart() const
+{
+    const QList<Date> days = visibleDays();
+    return m_calendar.startOfDay(days.isEmpty() ? m_anchorDate : days.first());
+}
+
+Date CalendarViewModel::rangeEnd() const
+{
+    const QList<Date> days = visibleDays();
+    const Date lastDay = m_calendar.startOfDay(days.isEmpty() ? m_anchorDate : days.last());
+    return m_calendar.addingDays(lastDay, 1).value_or(m_anchorDate);
+}
+
+void CalendarViewModel::setAnchorDate(Date date)
+{
+    if (date == m_anchorDate)
+        return;
+    m_anchorDate = date;
+    Q_EMIT anchorDateChanged();
+}
+
+void CalendarViewModel::shiftDays(int days)
+{
+    setAnchorDate(m_calendar.addingDays(m_anchorDate, days).value_or(m_anchorDate));
+}
+
+void CalendarViewModel::stepPeriod(int periods)
+{
+    std::optional<Date> moved;
+    switch (m_mode) {
+    case Mode::Days:
+        moved = m_calendar.addingDays(m_anchorDate, saturatingProduct(periods, std::max(m_dayCount, 1)));
+        break;
+    case Mode::Week:
+        moved = m_calendar.addingDays(m_anchorDate, saturatingProduct(periods, daysInWeek));
+        break;
+    case Mode::Month:
+        moved = m_calendar.addingMonths(m_anchorDate, periods);
+        break;
+    }
+    setAnchorDate(moved.value_or(m_anchorDate));
+}
+
+void CalendarViewModel::setDayCount(int count)
+{
+    const int clamped = std::clamp(count, 1, maximumDayCount);
+    if (clamped != m_dayCount) {
+        m_dayCount = clamped;
+        Q_EMIT dayCountChanged();
+    }
+    setMode(Mode::Days);
+}
+
+// --- Loading ----------------------------------------------------------------------------------
+
+std::optional<Date> CalendarViewModel::dueDate(const Reminder &reminder) const
+{
+    const std::optional<DateComponents> &components = reminder.dueDateComponents();
+    return components ? components->date(m_zone) : std::nullopt;
+}
+
+bool CalendarViewModel::isHidden(const CalendarItem &item, const QSet<QString> &hidden) const
+{
+    return item.calendar() && hidden.contains(item.calendar()->identifier);
+}
+
+double CalendarViewModel::plannedDuration(const Reminder &reminder) const
+{
+    const QString externalID = reminder.externalIdentifier();
+    if (!externalID.isEmpty()) {
+        if (const std::shared_ptr<ReminderSchedule> schedule = m_scheduleStore.schedule(externalID);
+            schedule && schedule->duration() > 0)
+            return schedule->duration();
+    }
+    return double(m_settings.reminderDurationMinutes()) * 60;
+}
+
+QList<PlannedItem> CalendarViewModel::visibleEventItems(Date from, Date to, const QSet<QString> &hidden)
+{
+    QList<PlannedItem> items;
+    for (EventPtr &event : m_eventKit.events(from, to)) {
+        if (!isHidden(*event, hidden))
+            items.append(PlannedItem::event(std::move(event)));
+    }
+    return items;
+}
+
+QCoro::Task<> CalendarViewModel::reload(std::stop_token cancellation)
+{
+    if (m_eventKit.calendarAccess() != EventKitService::Access::FullAccess ||
+        m_eventKit.reminderAccess() != EventKitService::Access::FullAccess)
+        co_return;
+    const quint64 generation = ++m_reloadGeneration;
+    const Date start = rangeStart();
+    const Date end = rangeEnd();
+    m_eventKit.resetStore();
+
+    const QPointer<CalendarViewModel> self(this);
+    QCoro::Task<QList<ReminderPtr>> fetch = m_eventKit.allReminders();
+    const QList<ReminderPtr> reminders = co_await fetch;
+    if (!self || generation != m_reloadGeneration || rangeStart() != start || rangeEnd() != end ||
+        cancellation.stop_requested())
+        co_return;
+
+    const QSet<QString> hidden = m_settings.hiddenCalendarIDs();
+    QList<PlannedItem> items = visibleEventItems(start, end, hidden);
+    for (const ReminderPtr &reminder : reminders) {
+        if (isHidden(*reminder, hidden))
+            continue;
+        const std::optional<Date> due = dueDate(*reminder);
+        if (due && start <= *due && *due < end)
+            items.append(PlannedItem::reminder(reminder, *due, plannedDuration(*reminder)));
+    }
+    publishItems(std::move(items));
+}
+
+QCoro::Task<QList<PlannedItem>> CalendarViewModel::loadDayItems(Date day, bool includeUndatedToday)
+{
+    const Date dayStart = m_calendar.startOfDay(day);
+    const Date dayEnd = m_calendar.addingDays(dayStart, 1).value_or(dayStart);
+    const bool today = m_calendar.isSameDay(day, m_clock.now());
+    QList<PlannedItem> items = visibleEventItems(dayStart, dayEnd, m_settings.hiddenCalendarIDs());
+
+    const QPointer<CalendarViewModel> self(this);
+    QCoro::Task<QList<ReminderPtr>> fetch = m_eventKit.allReminders();
+    const QList<ReminderPtr> reminders = co_await fetch;
+    if (!self)
+        co_return QList<PlannedItem>();
+
+    const QSet<QString> hidden = m_settings.hiddenCalendarIDs();
+    for (const ReminderPtr &reminder : reminders) {
+        if (reminder->isCompleted() || isHidden(*reminder, hidden))
+            continue;
+        const std::optional<Date> due = dueDate(*reminder);
+        if (!due) {
+            if (includeUndatedToday && today)
+                items.append(PlannedItem::reminder(reminder, dayEnd, plannedDuration(*reminder)));
+            continue;
+        }
+        if (*due < dayEnd && (*due >= dayStart || today))
+            items.append(PlannedItem::reminder(reminder, *due, plannedDuration(*reminder)));
+    }
+    sortPlannedItemsByStart(items);
+    co_return items;
+}
+
+std::optional<PlannedItem> CalendarViewModel::plannedItem(const CalendarItemPtr &item) const
+{
+    if (const EventPtr event = std::dynamic_pointer_cast<Event>(item))
+        return PlannedItem::event(event);
+    if (const ReminderPtr reminder = std::dynamic_pointer_cast<Reminder>(item)) {
+        if (const std::optional<Date> due = dueDate(*reminder))
+            return PlannedItem::reminder(reminder, *due, plannedDuration(*reminder));
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> CalendarViewModel::defaultEventCalendar() const
+{
+    const QList<StoreCalendar> writable = m_eventKit.writableEventCalendars();
+    if (const std::optional<QString> chosen = m_settings.defaultEventCalendarID()) {
+        const bool available = std::any_of(writable.begin(), writable.end(), [&chosen](const StoreCalendar &calendar) {
+            return calendar.identifier == *chosen;
+        });
+        if (available)
+            return chosen;
+    }
+    if (writable.isEmpty())
+        return std::nullopt;
+    return writable.first().identifier;
+}
+
+// --- Reading the loaded items -----------------------------------------------------------------
+
+CalendarViewModel::DaySummary CalendarViewModel::daySummary(Date day) const
+{
+    return summarizeDay(m_items, day, m_calendar, m_clock.now());
+}
+
+CalendarViewModel::PeriodSummary CalendarViewModel::periodSummary(Date start, Date end) const
+{
+    return summarizePeriod(m_items, start, end, m_calendar, m_clock.now());
+}
+
+QList<PlannedItem> CalendarViewModel::dayColumnItems(Date day) const
+{
+    const Date dayStart = m_calendar.startOfDay(day);
+    const Date dayEnd = m_calendar.addingDays(dayStart, 1).value_or(dayStart);
+    QList<PlannedItem> items;
+    for (const PlannedItem &item : m_items) {
+        const Date start = item.start();
+        if (!item.isAllDay() && dayStart <= start && start < dayEnd)
+            items.append(item);
+    }
+    return items;
+}
+
+QList<LaidOutItem> CalendarViewModel::dayColumnLayout(Date day)
+{
+    const Date dayStart = m_calendar.startOfDay(day);
+    return m_columnLayouts.layout(dayStart, m_reloadTick, [this, dayStart] { return dayColumnItems(dayStart); });
+}
+
+// --- Failure reports --------------------------------------------------------------------------
+
+void CalendarViewModel::showError(const QString &message) const
+{
+    if (m_errorToast)
+        m_errorToast(message);
+}
+
+void CalendarViewModel::presentSaveError(const QString &message)
+{
+    m_eventKit.store().reset();
+    m_eventKit.setLastReset(m_clock.now());
+    showError(localizedFormat(u"Не удалось сохранить изменение: %@", u"Couldn't save the change: %@", {message}));
+}
+
+void CalendarViewModel::presentLocalMetadataError(const QString &message)
+{
+    showError(localizedFormat(
+        u"Изменение сохранено в напоминаниях, но локальную длительность/позицию Talvor записать не удалось: %@ "
+        u"После восстановления хранилища повторите действие.",
+        u"The change was saved in your reminders, but Talvor couldn't save its local duration/position metadata: %@ "
+        u"Repeat the action after repairing local storage.",
+        {message}));
+}
+
+std::optional<QString> calendarColorHex(const QColor &color)
+{
+    if (!color.isValid())
+        return std::nullopt;
+    const QColor rgb = color.toRgb();
+    const auto component = [](float value) -> FormatArgument { return qint64(std::round(double(value) * 255)); };
+    return formatString(u"#%02X%02X%02X"_s, {component(rgb.redF()), component(rgb.greenF()), component(rgb.blueF())},
+                        QLocale::c());
+}
+
+} // namespace talvor

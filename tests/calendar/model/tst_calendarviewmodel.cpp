@@ -1,0 +1,698 @@
+#include "app/core/AppSettings.h"
+#include "app/language/Localization.h"
+#include "calendar/model/CalendarViewModel.h"
+#include "core/async/BlockingWait.h"
+#include "planning/store/LocalObjectStore.h"
+#include "planning/store/ScheduleStore.h"
+#include "platform/defaults/UserDefaults.h"
+#include "store/eventkit/EventKitService.h"
+#include "tests/calendar/model/ItemFixtures.h"
+#include "tests/store/eventkit/GatewayFixture.h"
+#include "tests/support/RecordingDiagnostics.h"
+#include "tests/support/TestMain.h"
+
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QThreadPool>
+#include <QTest>
+
+#include <climits>
+
+using namespace talvor;
+using namespace talvor::test;
+
+Q_DECLARE_METATYPE(talvor::CalendarViewModel::Mode)
+
+namespace {
+
+using Mode = CalendarViewModel::Mode;
+
+// Everything the model is made of, over a fresh calendar tree; weeks start on Monday.
+struct Screen {
+    GatewayFixture tree;
+    RecordingDiagnostics diagnostics;
+    EventKitService eventKit {diagnostics, tree.options()};
+    UserDefaults defaults {QDir(temporaryHome()).filePath(QStringLiteral("defaults-%1.json").arg(++s_count))};
+    AppSettings settings {defaults, diagnostics};
+    LocalObjectStore local =
+        openLocalObjectStore(false, QDir(temporaryHome()).filePath(QStringLiteral("Slot-%1.sqlite").arg(s_count)));
+    ScheduleStore schedules {local.context,
+                             local.status,
+                             [context = local.context]() -> Result<void, ObjectStoreError> { return context->save(); },
+                             {},
+                             tree.clock(),
+                             diagnostics};
+    QStringList toasts;
+    CalendarViewModel model {eventKit,
+                             schedules,
+                             settings,
+                             tree.clock(),
+                             CivilCalendar(QLocale(QStringLiteral("de_DE"))),
+                             [this](const QString &message) { toasts.append(message); }};
+
+    Screen() { eventKit.refreshAccess(); }
+
+    // An event file in `calendar`, in Berlin time.
+    void putEvent(const QString &title, Date start, Date end, const std::optional<StoreCalendar> &calendar = {})
+    {
+        const auto stamp = [](Date date) { return date.toDateTime().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")); };
+        tree.put(calendar.value_or(tree.calendar()), title + QStringLiteral(".ics"),
+                 GatewayFixture::calendarFile({QStringLiteral("BEGIN:VEVENT\nUID:%1\nDTSTAMP:20250301T120000Z\n"
+                                                              "DTSTART:%2\nDTEND:%3\nSUMMARY:%1\nEND:VEVENT")
+                                                   .arg(title, stamp(start), stamp(end))}));
+    }
+
+    // A reminder file named after its title, due at a floating time in Berlin; the store lists
+    // the reminders of a list by file name.
+    void putReminder(const QString &title, std::optional<Date> due, const std::optional<StoreCalendar> &list = {},
+                     bool completed = false)
+    {
+        QString lines = QStringLiteral("BEGIN:VTODO\nUID:%1\nDTSTAMP:20250301T120000Z\nSUMMARY:%1\n").arg(title);
+        if (due)
+            lines += QStringLiteral("DUE:%1\n")
+                         .arg(due->toDateTime().toLocalTime().toString(QStringLiteral("yyyyMMdd'T'HHmmss")));
+        if (completed)
+            lines += QStringLiteral("STATUS:COMPLETED\nCOMPLETED:20250301T120000Z\n");
+        tree.put(list.value_or(tree.calendar(EntityType::Reminder)), title + QStringLiteral(".ics"),
+                 GatewayFixture::calendarFile({lines + QStringLiteral("END:VTODO")}));
+    }
+
+    ReminderPtr reminderNamed(const QString &title)
+    {
+        tree.clock().advance(1);
+        eventKit.resetStore();
+        return waitForTask(eventKit.reminder(title));
+    }
+
+    // A reminder written through the store, while a reload may be reading.
+    ReminderPtr addReminder(const QString &title, std::optional<Date> due,
+                            const std::optional<StoreCalendar> &list = std::nullopt)
+    {
+        auto created = eventKit.createReminder(title, list, due, QString(), std::nullopt, std::nullopt);
+        if (!created)
+            qFatal("cannot create a reminder");
+        return *created;
+    }
+
+    // Reloads from what the tree holds now.
+    void reload()
+    {
+        tree.clock().advance(1);
+        waitForTask(model.reload());
+    }
+
+    QList<PlannedItem> dayItems(Date day, bool includeUndated = true)
+    {
+        return waitForTask(model.loadDayItems(day, includeUndated));
+    }
+
+    static inline int s_count = 0;
+};
+
+// Holds every thread of the global pool while it exists (or until opened), so that a reminder
+// fetch started meanwhile cannot finish before its reload is suspended on it.
+class PoolGate {
+public:
+    PoolGate() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < m_threads; ++i) {
+            QThreadPool::globalInstance()->start([this] {
+                m_started.release();
+                m_open.acquire();
+                m_finished.release();
+            });
+        }
+        m_started.acquire(m_threads);
+    }
+    ~PoolGate() { open(); }
+
+    // Lets the held threads go and waits until they are back in the pool.
+    void open()
+    {
+        m_open.release(m_threads);
+        m_finished.acquire(m_threads);
+        m_threads = 0;
+    }
+
+private:
+    int m_threads;
+    QSemaphore m_started;
+    QSemaphore m_open;
+    QSemaphore m_finished;
+};
+
+QStringList itemLines(const QList<PlannedItem> &items)
+{
+    QStringList lines;
+    for (const PlannedItem &item : items)
+        lines.append(
+            QStringLiteral("%1 %2 %3")
+                .arg(item.title(), item.start().toDateTime().toLocalTime().toString(QStringLiteral("dd HH:mm")))
+                .arg(item.end().secondsSince(item.start()) / 60));
+    return lines;
+}
+
+QStringList dayTexts(const QList<Date> &days)
+{
+    QStringList texts;
+    for (Date day : days)
+        texts.append(day.toDateTime().toLocalTime().toString(QStringLiteral("ddd dd.MM HH:mm")));
+    return texts;
+}
+
+} // namespace
+
+class CalendarViewModelTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { Localization::shared().setLanguage(Localization::Language::English); }
+
+    void startsInTheWeekAtNow();
+    void visibleDays_data();
+    void visibleDays();
+    void monthGrid_data();
+    void monthGrid();
+    void dayCountIsClampedAndSwitchesToDays_data();
+    void dayCountIsClampedAndSwitchesToDays();
+    void stepsByPeriod_data();
+    void stepsByPeriod();
+    void stepsBeyondTheCalendarLeaveTheAnchor();
+    void settersNotifyOnlyOnChange();
+
+    void reloadReadsTheVisibleRange();
+    void reminderLengths();
+    void reloadWithoutAccessKeepsTheItems();
+    void anOverlappedReloadWritesNothing();
+    void aReloadWhoseRangeMovedWritesNothing();
+    void aCancelledReloadWritesNothing();
+    void reloadAfterTheModelIsGone();
+
+    void dayItemsOfToday();
+    void dayItemsOfAnotherDay();
+    void itemOfOneStoreObject();
+    void defaultEventCalendar();
+    void colorText_data();
+    void colorText();
+    void failureReports();
+    void columnLayoutsFollowTheReloads();
+    void summariesReadTheLoadedItems();
+};
+
+// The fixture's clock stands on Saturday 1 March 2025, 13:00 in Berlin.
+
+void CalendarViewModelTest::startsInTheWeekAtNow()
+{
+    Screen screen;
+    QCOMPARE(screen.model.mode(), Mode::Week);
+    QCOMPARE(screen.model.anchorDate(), screen.tree.clock().now());
+    QCOMPARE(screen.model.dayCount(), 1);
+    QVERIFY(screen.model.items().isEmpty());
+    QCOMPARE(screen.model.reloadTick(), 0);
+    QCOMPARE(CalendarViewModel::text(CalendarViewModel::EditorConflict::Changed),
+             u"Changed in another app — saving paused"_qs);
+}
+
+void CalendarViewModelTest::visibleDays_data()
+{
+    QTest::addColumn<Mode>("mode");
+    QTest::addColumn<int>("dayCount");
+    QTest::addColumn<Date>("anchor");
+    QTest::addColumn<QStringList>("days");
+    QTest::addColumn<Date>("rangeEnd");
+
+    QTest::newRow("three day columns") << Mode::Days << 3 << local(2025, 3, 10, 15, 30)
+                                       << QStringList {u"Mon 10.03 00:00"_qs, u"Tue 11.03 00:00"_qs,
+                                                       u"Wed 12.03 00:00"_qs}
+                                       << local(2025, 3, 13);
+    QTest::newRow("a week from its anchor")
+        << Mode::Week << 1 << local(2025, 3, 13, 8)
+        << QStringList {u"Thu 13.03 00:00"_qs, u"Fri 14.03 00:00"_qs, u"Sat 15.03 00:00"_qs, u"Sun 16.03 00:00"_qs,
+                        u"Mon 17.03 00:00"_qs, u"Tue 18.03 00:00"_qs, u"Wed 19.03 00:00"_qs}
+        << local(2025, 3, 20);
+    QTest::newRow("a week over the clock change")
+        << Mode::Days << 2 << local(2025, 3, 30, 12) << QStringList {u"Sun 30.03 00:00"_qs, u"Mon 31.03 00:00"_qs}
+        << local(2025, 4, 1);
+}
+
+void CalendarViewModelTest::visibleDays()
+{
+    QFETCH(Mode, mode);
+    QFETCH(int, dayCount);
+    QFETCH(Date, anchor);
+    QFETCH(QStringList, days);
+    QFETCH(Date, rangeEnd);
+
+    Screen screen;
+    screen.model.setDayCount(dayCount);
+    screen.model.setMode(mode);
+    screen.model.setAnchorDate(anchor);
+    QCOMPARE(dayTexts(screen.model.visibleDays()), days);
+    QCOMPARE(screen.model.rangeStart(), screen.model.visibleDays().first());
+    QCOMPARE(screen.model.rangeEnd(), rangeEnd);
+}
+
+void CalendarViewModelTest::monthGrid_data()
+{
+    QTest::addColumn<Date>("anchor");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("February from a Monday")
+        << local(2027, 2, 17) << u"Mon 01.02 00:00"_qs << u"Sun 28.02 00:00"_qs << 28;
+    QTest::newRow("five weeks") << local(2025, 4, 30, 23) << u"Mon 31.03 00:00"_qs << u"Sun 04.05 00:00"_qs << 35;
+    QTest::newRow("six weeks") << local(2025, 3, 1) << u"Mon 24.02 00:00"_qs << u"Sun 06.04 00:00"_qs << 42;
+}
+
+void CalendarViewModelTest::monthGrid()
+{
+    QFETCH(Date, anchor);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(int, count);
+
+    Screen screen;
+    screen.model.setMode(Mode::Month);
+    screen.model.setAnchorDate(anchor);
+    const QStringList days = dayTexts(screen.model.visibleDays());
+    QCOMPARE(days.size(), count);
+    QCOMPARE(days.first(), first);
+    QCOMPARE(days.last(), last);
+    QCOMPARE(screen.model.rangeEnd(), screen.model.calendar().addingDays(screen.model.visibleDays().last(), 1));
+}
+
+void CalendarViewModelTest::dayCountIsClampedAndSwitchesToDays_data()
+{
+    QTest::addColumn<Mode>("mode");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("countSignals");
+
+    QTest::newRow("zero") << Mode::Days << 0 << 1 << 0;
+    QTest::newRow("negative") << Mode::Days << -5 << 1 << 0;
+    QTest::newRow("too many") << Mode::Days << 9 << 6 << 1;
+    QTest::newRow("same count from the week") << Mode::Week << 1 << 1 << 0;
+    QTest::newRow("from the month") << Mode::Month << 4 << 4 << 1;
+}
+
+void CalendarViewModelTest::dayCountIsClampedAndSwitchesToDays()
+{
+    QFETCH(Mode, mode);
+    QFETCH(int, count);
+    QFETCH(int, stored);
+    QFETCH(int, countSignals);
+
+    Screen screen;
+    screen.model.setMode(mode);
+    QSignalSpy counts(&screen.model, &CalendarViewModel::dayCountChanged);
+    QSignalSpy modes(&screen.model, &CalendarViewModel::modeChanged);
+    screen.model.setDayCount(count);
+    QCOMPARE(screen.model.dayCount(), stored);
+    QCOMPARE(screen.model.mode(), Mode::Days);
+    QCOMPARE(counts.count(), countSignals);
+    QCOMPARE(modes.count(), mode == Mode::Days ? 0 : 1);
+}
+
+void CalendarViewModelTest::stepsByPeriod_data()
+{
+    QTest::addColumn<Mode>("mode");
+    QTest::addColumn<int>("dayCount");
+    QTest::addColumn<Date>("anchor");
+    QTest::addColumn<int>("periods");
+    QTest::addColumn<Date>("expected");
+
+    QTest::newRow("day columns back") << Mode::Days << 3 << local(2025, 3, 10, 15, 30) << -1
+                                      << local(2025, 3, 7, 15, 30);
+    QTest::newRow("weeks keep the wall time over the clock change")
+        << Mode::Week << 1 << local(2025, 3, 27, 9) << 1 << local(2025, 4, 3, 9);
+    QTest::newRow("month clamps the day") << Mode::Month << 1 << local(2025, 3, 31, 10) << -1 << local(2025, 2, 28, 10);
+    QTest::newRow("no step") << Mode::Month << 1 << local(2025, 3, 31, 10) << 0 << local(2025, 3, 31, 10);
+}
+
+void CalendarViewModelTest::stepsByPeriod()
+{
+    QFETCH(Mode, mode);
+    QFETCH(int, dayCount);
+    QFETCH(Date, anchor);
+    QFETCH(int, periods);
+    QFETCH(Date, expected);
+
+    Screen screen;
+    screen.model.setDayCount(dayCount);
+    screen.model.setMode(mode);
+    screen.model.setAnchorDate(anchor);
+    screen.model.stepPeriod(periods);
+    QCOMPARE(screen.model.anchorDate(), expected);
+    screen.model.shiftDays(-periods);
+    QVERIFY(screen.model.anchorDate() != expected || periods == 0);
+}
+
+void CalendarViewModelTest::stepsBeyondTheCalendarLeaveTheAnchor()
+{
+    // Products beyond the integer range saturate; the calendar cannot go that far and the
+    // anchor stays.
+    Screen screen;
+    const Date anchor = screen.model.anchorDate();
+    for (const Mode mode : {Mode::Days, Mode::Week, Mode::Month}) {
+        screen.model.setMode(mode);
+        if (mode == Mode::Days)
+            screen.model.setDayCount(6);
+        for (const int periods : {INT_MAX, INT_MIN, INT_MAX / 3}) {
+            screen.model.stepPeriod(periods);
+            QCOMPARE(screen.model.anchorDate(), anchor);
+        }
+    }
+    screen.model.shiftDays(INT_MIN);
+    QCOMPARE(screen.model.anchorDate(), anchor);
+}
+
+void CalendarViewModelTest::settersNotifyOnlyOnChange()
+{
+    Screen screen;
+    CalendarViewModel &model = screen.model;
+    QSignalSpy anchors(&model, &CalendarViewModel::anchorDateChanged);
+    QSignalSpy modes(&model, &CalendarViewModel::modeChanged);
+    QSignalSpy selections(&model, &CalendarViewModel::selectedIDChanged);
+    QSignalSpy scheduled(&model, &CalendarViewModel::recentlyScheduledIDChanged);
+    QSignalSpy conflicts(&model, &CalendarViewModel::editorConflictChanged);
+
+    model.setAnchorDate(model.anchorDate());
+    model.setAnchorDate(model.anchorDate().addingSeconds(1));
+    model.setMode(Mode::Week);
+    model.setMode(Mode::Month);
+    model.setSelectedID(u"event-a"_qs);
+    model.setSelectedID(u"event-a"_qs);
+    model.setSelectedID(std::nullopt);
+    model.setRecentlyScheduledID(u"reminder-r"_qs);
+    model.setRecentlyScheduledID(u"reminder-r"_qs);
+    model.setEditorConflict(CalendarViewModel::EditorConflict::Deleted);
+    model.setEditorConflict(CalendarViewModel::EditorConflict::Deleted);
+    QCOMPARE(anchors.count(), 1);
+    QCOMPARE(modes.count(), 1);
+    QCOMPARE(selections.count(), 2);
+    QCOMPARE(scheduled.count(), 1);
+    QCOMPARE(conflicts.count(), 1);
+}
+
+void CalendarViewModelTest::reloadReadsTheVisibleRange()
+{
+    Screen screen;
+    const StoreCalendar hiddenCalendar = screen.tree.addCalendar(u"Hidden"_qs);
+    const StoreCalendar hiddenList = screen.tree.addCalendar(u"Hidden list"_qs, EntityType::Reminder);
+    screen.settings.setHiddenCalendarIDs({hiddenCalendar.identifier, hiddenList.identifier});
+    screen.model.setDayCount(2);
+    screen.model.setAnchorDate(local(2025, 3, 10, 15));
+
+    screen.putEvent(u"Review"_qs, local(2025, 3, 11, 9), local(2025, 3, 11, 10));
+    screen.putEvent(u"Overnight"_qs, local(2025, 3, 9, 22), local(2025, 3, 10, 1));
+    screen.putEvent(u"Next week"_qs, local(2025, 3, 12, 9), local(2025, 3, 12, 10));
+    screen.putEvent(u"Secret"_qs, local(2025, 3, 10, 9), local(2025, 3, 10, 10), hiddenCalendar);
+    screen.putReminder(u"At the start"_qs, local(2025, 3, 10));
+    screen.putReminder(u"At the end"_qs, local(2025, 3, 12));
+    screen.putReminder(u"Done"_qs, local(2025, 3, 10, 11), std::nullopt, true);
+    screen.putReminder(u"Undated"_qs, std::nullopt);
+    screen.putReminder(u"In a hidden list"_qs, local(2025, 3, 10, 12), hiddenList);
+
+    QSignalSpy items(&screen.model, &CalendarViewModel::itemsChanged);
+    QSignalSpy ticks(&screen.model, &CalendarViewModel::reloadTickChanged);
+    screen.reload();
+    // Events in store order, then reminders in store order; completed ones are kept.
+    QCOMPARE(itemLines(screen.model.items()),
+             (QStringList {u"Overnight 09 22:00 180"_qs, u"Review 11 09:00 60"_qs, u"At the start 10 00:00 60"_qs,
+                           u"Done 10 11:00 60"_qs}));
+    QCOMPARE(items.count(), 1);
+    QCOMPARE(ticks.count(), 1);
+    QCOMPARE(screen.model.reloadTick(), 1);
+
+    // An event without a calendar is never hidden.
+    const EventPtr loose = std::make_shared<Event>();
+    loose->setStartDate(local(2025, 3, 10, 9));
+    QVERIFY(screen.model.plannedItem(loose));
+}
+
+void CalendarViewModelTest::reminderLengths()
+{
+    Screen screen;
+    screen.model.setAnchorDate(local(2025, 3, 10));
+    screen.putReminder(u"Planned"_qs, local(2025, 3, 10, 9));
+    screen.putReminder(u"Unplanned"_qs, local(2025, 3, 10, 11));
+    screen.putReminder(u"Zero"_qs, local(2025, 3, 10, 10));
+    QVERIFY(screen.schedules.setSchedule(u"Planned"_qs, std::nullopt, 2700, true).hasValue());
+    QVERIFY(screen.schedules.setSchedule(u"Zero"_qs, std::nullopt, 0, true).hasValue());
+
+    screen.reload();
+    QCOMPARE(itemLines(screen.model.items()),
+             (QStringList {u"Planned 10 09:00 45"_qs, u"Unplanned 10 11:00 60"_qs, u"Zero 10 10:00 60"_qs}));
+
+    screen.settings.setReminderDurationMinutes(20);
+    screen.reload();
+    QCOMPARE(itemLines(screen.model.items()),
+             (QStringList {u"Planned 10 09:00 45"_qs, u"Unplanned 10 11:00 20"_qs, u"Zero 10 10:00 20"_qs}));
+    QCOMPARE(screen.model.reloadTick(), 2);
+}
+
+void CalendarViewModelTest::reloadWithoutAccessKeepsTheItems()
+{
+    Screen screen;
+    screen.model.setAnchorDate(local(2025, 3, 10));
+    screen.putReminder(u"Task"_qs, local(2025, 3, 10, 9));
+    screen.reload();
+    QCOMPARE(screen.model.items().size(), 1);
+
+    screen.tree.grant(AuthorizationStatus::Denied);
+    screen.eventKit.refreshAccess();
+    QSignalSpy ticks(&screen.model, &CalendarViewModel::reloadTickChanged);
+    screen.reload();
+    QCOMPARE(ticks.count(), 0);
+    QCOMPARE(screen.model.items().size(), 1);
+    // The day list has no check of its own: without access the store gives nothing.
+    QVERIFY(screen.dayItems(local(2025, 3, 10)).isEmpty());
+}
+
+void CalendarViewModelTest::anOverlappedReloadWritesNothing()
+{
+    Screen screen;
+    screen.model.setAnchorDate(local(2025, 3, 10));
+    screen.putReminder(u"Task"_qs, local(2025, 3, 10, 9));
+    QSignalSpy ticks(&screen.model, &CalendarViewModel::reloadTickChanged);
+
+    // The first reload is still waiting for its reminders when the second one starts: only
+    // the second one writes, whichever of the two resumes first.
+    PoolGate gate;
+    QCoro::Task<> first = screen.model.reload();
+    screen.addReminder(u"Added meanwhile"_qs, local(2025, 3, 10, 10));
+    screen.tree.clock().advance(1);
+    QCoro::Task<> second = screen.model.reload();
+    gate.open();
+    waitForTask(std::move(first));
+    waitForTask(std::move(second));
+    QCOMPARE(ticks.count(), 1);
+    QStringList titles = titlesOf(screen.model.items());
+    titles.sort();
+    QCOMPARE(titles, (QStringList {u"Added meanwhile"_qs, u"Task"_qs}));
+}
+
+void CalendarViewModelTest::aReloadWhoseRangeMovedWritesNothing()
+{
+    Screen screen;
+    screen.model.setAnchorDate(local(2025, 3, 10));
+    screen.putReminder(u"Task"_qs, local(2025, 3, 10, 9));
+    QSignalSpy ticks(&screen.model, &CalendarViewModel::reloadTickChanged);
+
+    std::optional<PoolGate> gate(std::in_place);
+    QCoro::Task<> reload = screen.model.reload();
+    screen.model.stepPeriod(1);
+    gate->open();
+    waitForTask(std::move(reload));
+    QCOMPARE(ticks.count(), 0);
+
+    // Moving the anchor within its day keeps the range: that reload still writes.
+    screen.model.stepPeriod(-1);
+    gate.emplace();
+    QCoro::Task<> sameRange = screen.model.reload();
+    screen.model.setAnchorDate(local(2025, 3, 10, 18));
+    gate->open();
+    waitForTask(std::move(sameRange));
+    QCOMPARE(ticks.count(), 1);
+}
+
+void CalendarViewModelTest::aCancelledReloadWritesNothing()
+{
+    Screen screen;
+    screen.putReminder(u"Task"_qs, screen.tree.clock().now());
+    std::stop_source cancellation;
+    PoolGate gate;
+    QCoro::Task<> reload = screen.model.reload(cancellation.get_token());
+    cancellation.request_stop();
+    gate.open();
+    waitForTask(std::move(reload));
+    QCOMPARE(screen.model.reloadTick(), 0);
+    QVERIFY(screen.model.items().isEmpty());
+}
+
+void CalendarViewModelTest::reloadAfterTheModelIsGone()
+{
+    auto screen = std::make_unique<Screen>();
+    screen->putReminder(u"Task"_qs, screen->tree.clock().now());
+    // The task outlives the model; it must come back without touching it.
+    auto model = std::make_unique<CalendarViewModel>(screen->eventKit, screen->schedules, screen->settings,
+                                                     screen->tree.clock());
+    PoolGate gate;
+    QCoro::Task<> reload = model->reload();
+    QCoro::Task<QList<PlannedItem>> day = model->loadDayItems(screen->tree.clock().now(), true);
+    model.reset();
+    gate.open();
+    waitForTask(std::move(reload));
+    QVERIFY(waitForTask(std::move(day)).isEmpty());
+}
+
+void CalendarViewModelTest::dayItemsOfToday()
+{
+    Screen screen;
+    const Date today = local(2025, 3, 1, 13);
+    screen.putEvent(u"Lunch"_qs, local(2025, 3, 1, 12), local(2025, 3, 1, 13));
+    screen.putEvent(u"Tomorrow"_qs, local(2025, 3, 2, 9), local(2025, 3, 2, 10));
+    screen.putReminder(u"Overdue"_qs, local(2025, 2, 28, 9));
+    screen.putReminder(u"Undated"_qs, std::nullopt);
+    screen.putReminder(u"Later today"_qs, local(2025, 3, 1, 12));
+    screen.putReminder(u"Tomorrow's task"_qs, local(2025, 3, 2, 8));
+    screen.putReminder(u"Done"_qs, local(2025, 3, 1, 8), std::nullopt, true);
+
+    // Sorted by start; equal starts keep events before reminders; the undated one last.
+    QCOMPARE(itemLines(screen.dayItems(today)),
+             (QStringList {u"28 09:00 60"_qs.prepend(u"Overdue "_qs), u"Lunch 01 12:00 60"_qs,
+                           u"Later today 01 12:00 60"_qs, u"Undated 02 00:00 60"_qs}));
+    QCOMPARE(titlesOf(screen.dayItems(today, false)), (QStringList {u"Overdue"_qs, u"Lunch"_qs, u"Later today"_qs}));
+    // Nothing was written.
+    QCOMPARE(screen.model.reloadTick(), 0);
+}
+
+void CalendarViewModelTest::dayItemsOfAnotherDay()
+{
+    Screen screen;
+    screen.putReminder(u"Overdue"_qs, local(2025, 2, 27, 9));
+    screen.putReminder(u"Undated"_qs, std::nullopt);
+    screen.putReminder(u"That day"_qs, local(2025, 2, 28, 9));
+    QCOMPARE(titlesOf(screen.dayItems(local(2025, 2, 28, 15))), QStringList {u"That day"_qs});
+}
+
+void CalendarViewModelTest::itemOfOneStoreObject()
+{
+    Screen screen;
+    screen.putReminder(u"Dated"_qs, local(2025, 3, 4, 9, 30), std::nullopt, true);
+    screen.putReminder(u"Undated"_qs, std::nullopt);
+    const ReminderPtr dated = screen.reminderNamed(u"Dated"_qs);
+    const ReminderPtr undated = screen.reminderNamed(u"Undated"_qs);
+    QVERIFY(dated && undated);
+    QVERIFY(screen.schedules.setSchedule(u"Dated"_qs, std::nullopt, 1800, true).hasValue());
+
+    const std::optional<PlannedItem> reminder = screen.model.plannedItem(dated);
+    QVERIFY(reminder && reminder->asReminder());
+    QCOMPARE(itemLines({*reminder}), QStringList {u"Dated 04 09:30 30"_qs});
+    QVERIFY(!screen.model.plannedItem(undated));
+    QVERIFY(!screen.model.plannedItem(nullptr));
+
+    screen.putEvent(u"Meeting"_qs, local(2025, 3, 4, 9), local(2025, 3, 4, 10));
+    const QList<EventPtr> events = screen.eventKit.events(local(2025, 3, 4), local(2025, 3, 5));
+    QCOMPARE(events.size(), 1);
+    QVERIFY(screen.model.plannedItem(events.first())->asEvent());
+}
+
+void CalendarViewModelTest::defaultEventCalendar()
+{
+    Screen screen;
+    const StoreCalendar first = screen.tree.calendar();
+    const StoreCalendar second = screen.tree.addCalendar(u"Work"_qs);
+    QCOMPARE(screen.model.defaultEventCalendar(), std::optional(first.identifier));
+
+    screen.settings.setDefaultEventCalendarID(second.identifier);
+    QCOMPARE(screen.model.defaultEventCalendar(), std::optional(second.identifier));
+
+    screen.tree.setReadOnly(second);
+    screen.eventKit.store().refreshSources();
+    QCOMPARE(screen.model.defaultEventCalendar(), std::optional(first.identifier));
+
+    screen.tree.setReadOnly(first);
+    screen.eventKit.store().refreshSources();
+    QCOMPARE(screen.model.defaultEventCalendar(), std::nullopt);
+}
+
+void CalendarViewModelTest::colorText_data()
+{
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<std::optional<QString>>("text");
+
+    QTest::newRow("components rounded") << QColor::fromRgbF(0.5f, 0.25f, 1.0f) << std::optional(u"#8040FF"_qs);
+    QTest::newRow("pure red") << QColor(Qt::red) << std::optional(u"#FF0000"_qs);
+    QTest::newRow("from another model") << QColor::fromHsv(120, 255, 255) << std::optional(u"#00FF00"_qs);
+    QTest::newRow("translucent") << QColor(0, 0, 255, 10) << std::optional(u"#0000FF"_qs);
+    QTest::newRow("invalid") << QColor() << std::optional<QString>();
+}
+
+void CalendarViewModelTest::colorText()
+{
+    QFETCH(QColor, color);
+    QFETCH(std::optional<QString>, text);
+    QCOMPARE(calendarColorHex(color), text);
+}
+
+void CalendarViewModelTest::failureReports()
+{
+    Screen screen;
+    screen.tree.clock().advance(30);
+    screen.model.presentSaveError(u"Disk full."_qs);
+    QCOMPARE(screen.eventKit.lastReset(), screen.tree.clock().now());
+    screen.model.presentLocalMetadataError(u"Store locked."_qs);
+    QCOMPARE(
+        screen.toasts,
+        (QStringList {u"Couldn't save the change: Disk full."_qs,
+                      u"The change was saved in your reminders, but Talvor couldn't save its local duration/position "
+                      u"metadata: Store locked. Repeat the action after repairing local storage."_qs}));
+
+    Localization::shared().setLanguage(Localization::Language::Russian);
+    screen.model.presentSaveError(u"Диск заполнен."_qs);
+    QCOMPARE(screen.toasts.last(), u"Не удалось сохранить изменение: Диск заполнен."_qs);
+
+    // Without a toast center nothing is shown, and nothing fails.
+    screen.model.setErrorToast({});
+    screen.model.presentSaveError(u"Disk full."_qs);
+    QCOMPARE(screen.toasts.size(), 3);
+}
+
+void CalendarViewModelTest::columnLayoutsFollowTheReloads()
+{
+    Screen screen;
+    screen.model.setAnchorDate(local(2025, 3, 10));
+    screen.putEvent(u"Standup"_qs, local(2025, 3, 10, 9), local(2025, 3, 10, 10));
+    screen.putEvent(u"Overnight"_qs, local(2025, 3, 9, 22), local(2025, 3, 10, 9, 30));
+    screen.reload();
+    // Only what starts on the day stands in its column.
+    QList<LaidOutItem> layout = screen.model.dayColumnLayout(local(2025, 3, 10, 15));
+    QCOMPARE(layout.size(), 1);
+    QCOMPARE(layout.first().width, 1.0);
+
+    screen.putEvent(u"Clash"_qs, local(2025, 3, 10, 9), local(2025, 3, 10, 10));
+    QCOMPARE(screen.model.dayColumnLayout(local(2025, 3, 10)).size(), 1);
+    screen.reload();
+    layout = screen.model.dayColumnLayout(local(2025, 3, 10));
+    QCOMPARE(layout.size(), 2);
+    QCOMPARE(layout.first().width, 0.5);
+}
+
+void CalendarViewModelTest::summariesReadTheLoadedItems()
+{
+    Screen screen;
+    screen.model.setAnchorDate(local(2025, 3, 10));
+    screen.putEvent(u"Review"_qs, local(2025, 3, 11, 9), local(2025, 3, 11, 10));
+    screen.reload();
+    const CalendarViewModel::PeriodSummary period = screen.model.periodSummary(local(2025, 3, 10), local(2025, 3, 12));
+    QCOMPARE(period.days.size(), 2);
+    QCOMPARE(period.itemCount(), 1);
+    QCOMPARE(titlesOf(screen.model.daySummary(local(2025, 3, 11, 8)).timedItems), QStringList {u"Review"_qs});
+    // Beyond the loaded range a day comes out empty.
+    QVERIFY(screen.model.daySummary(local(2025, 4, 11)).timedItems.isEmpty());
+}
+
+TALVOR_TEST_MAIN(CalendarViewModelTest)
+#include "tst_calendarviewmodel.moc"
