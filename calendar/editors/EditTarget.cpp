@@ -159,23 +159,6 @@ EditTarget EditTarget::of(const PlannedItem &item, const Sources &sources)
     return target;
 }
 
-QString EditTarget::rawValue(RecurrenceFreq recurrence)
-{
-    switch (recurrence) {
-    case RecurrenceFreq::None:
-        return u"none"_s;
-    case RecurrenceFreq::Daily:
-        return u"daily"_s;
-    case RecurrenceFreq::EveryN:
-        return u"everyN"_s;
-    case RecurrenceFreq::Weekly:
-        return u"weekly"_s;
-    case RecurrenceFreq::Monthly:
-        return u"monthly"_s;
-    }
-    return {};
-}
-
 bool EditTarget::keepsLoadedDue() const
 {
     return (loadedStart && start == *loadedStart) || (dueDate && *dueDate == start);

@@ -111,8 +111,6 @@ struct EditTarget {
     // keeps its default.
     static EditTarget of(const PlannedItem &item, const Sources &sources = {});
 
-    static QString rawValue(RecurrenceFreq recurrence);
-
     // The rule to store for the repeat choice, or none. A reminder copy without a due date to
     // write gets no rule.
     std::optional<RecurrenceRule> makeRecurrenceRule() const;

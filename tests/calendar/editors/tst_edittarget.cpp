@@ -249,6 +249,16 @@ END:VEVENT)")}));
         QVERIFY2(!event->hasChanges(), qPrintable(uid));
     }
 
+    // Availability, alert and repetition as loaded are not written over what the store holds now.
+    const EditTarget loaded = editor.open(PlannedItem::event(editor.shown(QStringLiteral("meeting@example.com"), berlin(2025, 3, 5))));
+    const EventPtr current = editor.shown(QStringLiteral("meeting@example.com"), berlin(2025, 3, 5));
+    current->setAvailability(Availability::Busy);
+    current->setAlarms({});
+    current->setRecurrenceRules({RecurrenceRule::simple(RecurrenceFrequency::Daily, 1)});
+    const ItemFields newer = current->fields();
+    EditTargetWriter::write(loaded, current, std::nullopt);
+    QCOMPARE(current->fields(), newer);
+
     const ReminderPtr reminder = editor.reminder(QStringLiteral("rent@example.com"));
     const EditTarget target = editor.open(PlannedItem::reminder(reminder, berlin(2025, 3, 5, 14), 1800));
     EditTargetWriter::write(target, reminder, editor.tree.calendar(EntityType::Reminder));
