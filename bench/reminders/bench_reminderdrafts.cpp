@@ -84,7 +84,7 @@ static void BM_DraftUpsertBurst(benchmark::State &state)
     }
     report(state, writes);
 }
-BENCHMARK(BM_DraftUpsertBurst)->Arg(0)->Arg(63)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DraftUpsertBurst)->Arg(0)->Arg(63)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same burst through the serial store, every keystroke queued without waiting and the
 // burst awaited through the quit guard's flush.
@@ -111,4 +111,4 @@ static void BM_DraftUpsertBurstThroughStore(benchmark::State &state)
     }
     report(state, writes);
 }
-BENCHMARK(BM_DraftUpsertBurstThroughStore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DraftUpsertBurstThroughStore)->Unit(benchmark::kMillisecond)->UseRealTime();
