@@ -1,7 +1,7 @@
 #include "reminders/model/RecentlyDeletedStore.h"
 
 #include "core/UuidText.h"
-#include "reminders/records/RecordJsonReader.h"
+#include "core/json/JsonObjectReader.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -50,7 +50,7 @@ Result<RecentlyDeletedData, DecodeFailure> decodeJournal(const QByteArray &bytes
     if (parseError.error != QJsonParseError::NoError)
         return Failure{DecodeFailure::damaged(parseError.errorString())};
     const QJsonObject object = document.object();
-    RecordJsonReader reader(document.isObject() ? QJsonValue(object) : QJsonValue(document.array()));
+    JsonObjectReader reader(document.isObject() ? QJsonValue(object) : QJsonValue(document.array()));
     const auto damaged = [&reader]() -> Failure<DecodeFailure> {
         return Failure{DecodeFailure::damaged(reader.result(0).error().description())};
     };

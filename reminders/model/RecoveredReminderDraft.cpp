@@ -1,7 +1,8 @@
 #include "reminders/model/RecoveredReminderDraft.h"
 
 #include "core/TextFolding.h"
-#include "reminders/records/RecordJsonReader.h"
+#include "core/json/JsonObjectReader.h"
+#include "core/json/JsonWriting.h"
 
 namespace talvor {
 
@@ -24,7 +25,7 @@ QJsonObject RecoveredReminderDraft::toJson() const
 Result<RecoveredReminderDraft, JsonDecodeError> RecoveredReminderDraft::fromJson(const QJsonValue &value,
                                                                                  const QString &path)
 {
-    RecordJsonReader reader(value, path);
+    JsonObjectReader reader(value, path);
     RecoveredReminderDraft draft;
     draft.key = reader.string("key"_L1);
     draft.rowID = reader.optionalString("rowID"_L1);

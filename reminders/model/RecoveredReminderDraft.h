@@ -2,7 +2,7 @@
 
 #include "core/Date.h"
 #include "core/Result.h"
-#include "planning/preview/JsonDecodeError.h"
+#include "core/json/JsonDecodeError.h"
 #include "reminders/model/ReminderEditDraft.h"
 
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "reminders/model/ReminderDraftFile.h"
 
 #include "core/TextFolding.h"
-#include "planning/preview/JsonObjectReader.h"
+#include "core/json/JsonObjectReader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

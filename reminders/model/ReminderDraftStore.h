@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/cloud/CloudSerialQueue.h"
+#include "core/async/SerialQueue.h"
 #include "reminders/model/ReminderDraftFile.h"
 
 #include <QCoroTask>
@@ -40,7 +40,7 @@ public:
 private:
     // Declared before the queue, which waits for its calls when it goes.
     ReminderDraftFile m_file;
-    CloudSerialQueue m_queue;
+    SerialQueue m_queue;
 };
 
 } // namespace talvor

@@ -1,6 +1,7 @@
 #include "calendar/editors/EditTarget.h"
 #include "calendar/editors/EditTargetWriter.h"
 #include "core/DurableFile.h"
+#include "core/async/BlockingWait.h"
 #include "planning/store/TravelTimeStore.h"
 #include "store/eventkit/EventKitEditorRevision.h"
 #include "store/eventkit/EventKitService.h"
@@ -132,7 +133,7 @@ struct Editor {
         return nullptr;
     }
 
-    ReminderPtr reminder(const QString &uid) { return awaitResult(service.reminder(uid)); }
+    ReminderPtr reminder(const QString &uid) { return waitForTask(service.reminder(uid)); }
 
     EditTarget open(const PlannedItem &item) { return EditTarget::of(item, {&service, &travel, CivilCalendar()}); }
 };

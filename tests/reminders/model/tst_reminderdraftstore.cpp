@@ -1,6 +1,6 @@
+#include "core/async/BlockingWait.h"
 #include "reminders/model/ReminderDraftStore.h"
 #include "tests/reminders/model/DraftFixture.h"
-#include "tests/store/eventkit/GatewayFixture.h"
 #include "tests/support/TestMain.h"
 
 #include <QTest>
@@ -31,14 +31,14 @@ void ReminderDraftStoreTest::callsRunInTheOrderTheyWereMade()
     writes.push_back(store.upsert(draftOf(QStringLiteral("b"), 30)));
     auto unchanged = store.removeIfUnchanged(draftOf(QStringLiteral("b"), 29));
     for (auto &write : writes)
-        QVERIFY(awaitResult(std::move(write)));
-    const auto kept = awaitResult(std::move(unchanged));
+        QVERIFY(waitForTask(write));
+    const auto kept = waitForTask(unchanged);
     QVERIFY(kept && !kept.value());
 
-    const QList<RecoveredReminderDraft> drafts = awaitResult(store.loadedDrafts());
+    const QList<RecoveredReminderDraft> drafts = waitForTask(store.loadedDrafts());
     QCOMPARE(drafts, QList<RecoveredReminderDraft>{draftOf(QStringLiteral("b"), 30)});
-    QVERIFY(awaitResult(store.loadIfNeeded()));
-    QVERIFY(!awaitResult(store.storageIssue()));
+    QVERIFY(waitForTask(store.loadIfNeeded()));
+    QVERIFY(!waitForTask(store.storageIssue()));
     QCOMPARE(ReminderDraftFile({folder.file}).drafts().keys(), QStringList{QStringLiteral("b")});
 }
 
@@ -47,10 +47,10 @@ void ReminderDraftStoreTest::flushWritesWhatAFailedWriteLeftInMemory()
     DraftFolder folder;
     ReminderDraftStore store({folder.file, folder.write()});
     folder.failWrites = true;
-    QVERIFY(!awaitResult(store.upsert(draftOf(QStringLiteral("a"), 10))));
-    QVERIFY(!awaitResult(store.flush()));
+    QVERIFY(!waitForTask(store.upsert(draftOf(QStringLiteral("a"), 10))));
+    QVERIFY(!waitForTask(store.flush()));
     folder.failWrites = false;
-    QVERIFY(awaitResult(store.flush()));
+    QVERIFY(waitForTask(store.flush()));
     QCOMPARE(ReminderDraftFile({folder.file}).drafts().keys(), QStringList{QStringLiteral("a")});
 }
 
