@@ -1,0 +1,88 @@
+#include "calendar/editors/EditTargetWriter.h"
+
+#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/SlotMarker.h"
+
+#include <QUrl>
+
+namespace talvor::EditTargetWriter {
+namespace {
+
+// The title the copy showed when built from this object: the store's "Untitled" is not a
+// title to write back.
+void writeTitle(const EditTarget &target, const PlannedItem &shown, CalendarItem &item)
+{
+    if (target.title != shown.title())
+        item.setTitle(target.title);
+}
+
+void writeCalendar(const std::optional<StoreCalendar> &calendar, CalendarItem &item)
+{
+    if (calendar && (!item.calendar() || item.calendar()->identifier != calendar->identifier))
+        item.setCalendar(*calendar);
+}
+
+void writeText(const QString &text, const std::optional<QString> &stored, CalendarItem &item,
+               void (CalendarItem::*set)(const std::optional<QString> &))
+{
+    if (text != stored.value_or(QString()))
+        (item.*set)(text.isEmpty() ? std::nullopt : std::optional(text));
+}
+
+void writeAlert(const EditTarget &target, CalendarItem &item)
+{
+    if (target.alertMinutes != target.loadedAlertMinutes)
+        EventKitService::setAlarm(target.alertMinutes, item);
+}
+
+} // namespace
+
+Span write(const EditTarget &target, const EventPtr &event, const std::optional<StoreCalendar> &calendar)
+{
+    writeTitle(target, PlannedItem::event(event), *event);
+    event->setAllDay(target.isAllDay);
+    event->setStartDate(target.start);
+    event->setEndDate(target.end);
+    writeCalendar(calendar, *event);
+    if (target.availability != target.loadedAvailability)
+        event->setAvailability(target.availability);
+    writeText(target.location, event->location(), *event, &CalendarItem::setLocation);
+    if (target.url != event->url())
+        event->setUrl(QUrl(target.url, QUrl::StrictMode).isValid() ? target.url : QString());
+
+    const SlotMarker stored = parseSlotMarker(event->notes().value_or(QString()));
+    if (stored.notes != target.notes || stored.slotIdentifier != target.slotMarker) {
+        const QString notes = appendSlotMarker(target.notes, target.slotMarker);
+        event->setNotes(notes.isEmpty() ? std::nullopt : std::optional(notes));
+    }
+    writeAlert(target, *event);
+
+    if (!target.recurrenceChanged())
+        return target.span;
+    const bool repeats = event->hasRecurrenceRules();
+    if (const std::optional<RecurrenceRule> rule = target.makeRecurrenceRule()) {
+        event->setRecurrenceRules({*rule});
+    } else if (repeats) {
+        // "None" on a series ends it with this occurrence rather than dropping its rule.
+        RecurrenceRule ended = event->recurrenceRules().first();
+        ended.end = RecurrenceEnd::byDate(target.start);
+        event->setRecurrenceRules({ended});
+    } else {
+        event->setRecurrenceRules({});
+    }
+    return repeats ? Span::FutureEvents : target.span;
+}
+
+void write(const EditTarget &target, const ReminderPtr &reminder, const std::optional<StoreCalendar> &list,
+           const CivilCalendar &calendar)
+{
+    writeTitle(target, PlannedItem::reminder(reminder, target.start, 0), *reminder);
+    writeText(target.notes, reminder->notes(), *reminder, &CalendarItem::setNotes);
+    writeCalendar(list, *reminder);
+    const std::optional<DateComponents> due = target.reminderDueComponents(calendar);
+    if (due != reminder->dueDateComponents())
+        reminder->setDueDateComponents(due);
+    writeAlert(target, *reminder);
+}
+
+} // namespace talvor::EditTargetWriter
