@@ -7,6 +7,7 @@
 #include "planning/preview/StrictJson.h"
 #include "planning/store/Base64Member.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QMutexLocker>
@@ -265,6 +266,27 @@ Result<QList<Entry>, Error> MacPlanningJournal::committedEntries()
             return Failure{entries.error()};
         entries->removeIf([](const Entry &entry) { return !entry.committed; });
         return entries;
+    });
+}
+
+Result<QString, Error> MacPlanningJournal::setAside(const Entry &entry)
+{
+    return locked([&]() -> Result<QString, Error> {
+        Result<QList<Entry>, Error> entries = load();
+        if (!entries)
+            return Failure{entries.error()};
+        if (entries->removeAll(entry) == 0)
+            return failure(Error::Kind::MissingEntry);
+        // The shared quarantine folder of the program's files, beside the journal.
+        const QString folder = QFileInfo(m_path).dir().filePath(u"Quarantine"_s);
+        if (const Result<void, FileError> made = makePrivateFolder(folder); !made)
+            return failure(Error::Kind::Storage, made.error().description, folder);
+        const QString copy = QDir(folder).filePath(QFileInfo(m_path).fileName() + u'.' + newUuidText() + u".corrupt"_s);
+        if (const Result<void, FileError> written = writeFileDurably(copy, encodeJournal(JournalFile{2, {entry}})); !written)
+            return failure(Error::Kind::Storage, written.error().description, copy);
+        if (const Result<void, Error> saved = save(*entries); !saved)
+            return Failure{saved.error()};
+        return copy;
     });
 }
 

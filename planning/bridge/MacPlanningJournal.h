@@ -75,6 +75,9 @@ public:
     Result<QList<Entry>, Error> committedEntries();
     // Removes every entry equal to `entry` in every field; MissingEntry when there is none.
     Result<void, Error> remove(const Entry &entry);
+    // Removes `entry` as remove does, after writing it as a journal of its own into the
+    // quarantine folder beside the journal; returns the copy's path.
+    Result<QString, Error> setAside(const Entry &entry);
 
 private:
     template <typename Operation>
