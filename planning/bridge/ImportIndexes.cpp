@@ -1,19 +1,17 @@
 #include "planning/bridge/ImportIndexes.h"
 
 #include "planning/records/IdentityEdge.h"
+#include "planning/records/PlanningObject.h"
 #include "planning/records/PlanningRecordTypes.h"
+#include "planning/store/PlanningReferenceResolution.h"
+
+using namespace Qt::StringLiterals;
 
 namespace talvor::planning_import {
 
 Result<AliasIndex, PlanningStoreError> AliasIndex::build(const PlanningStoreState &state)
 {
-    Result<IdentityAliases, PlanningStoreError> aliases = resolveIdentityAliases(state);
-    if (!aliases)
-        return Failure{aliases.error()};
     AliasIndex index;
-    index.m_aliases = std::move(aliases).value();
-    for (auto alias = index.m_aliases.aliasMap.cbegin(); alias != index.m_aliases.aliasMap.cend(); ++alias)
-        index.m_members[alias.value()].append(alias.key());
     for (const QStringView type : {PlanningRecordTypes::identityAlias, PlanningRecordTypes::restoreRedirect}) {
         const Result<QList<PlanningExtensions::IdentityEdge>, PlanningStoreError> edges =
             decodeStoredRecords<PlanningExtensions::IdentityEdge>(state, type);
@@ -24,82 +22,81 @@ Result<AliasIndex, PlanningStoreError> AliasIndex::build(const PlanningStoreStat
             index.m_edgeEnds.insert(edge.toReferenceID);
         }
     }
+    // Only the objects an edge names can be in a class with another one.
+    QList<PlanningObject> objects;
+    for (const QString &reference : std::as_const(index.m_edgeEnds)) {
+        const std::optional<QByteArray> payload = state.storedPayload(u"object-"_s + reference);
+        if (!payload)
+            continue;
+        Result<PlanningObject, PlanningStoreError> object = decodeStoredRecord<PlanningObject>(*payload);
+        if (!object)
+            return Failure{object.error()};
+        objects.append(std::move(object).value());
+    }
+    Result<IdentityAliases, PlanningStoreError> aliases = resolveIdentityAliases(objects, state);
+    if (!aliases)
+        return Failure{aliases.error()};
+    index.m_aliases = std::move(aliases).value();
+    for (auto alias = index.m_aliases.aliasMap.cbegin(); alias != index.m_aliases.aliasMap.cend(); ++alias)
+        index.m_members[alias.value()].append(alias.key());
     return index;
 }
 
-bool AliasIndex::absorb(QStringView type, const QString &name)
+QStringList AliasIndex::members(const QString &canonical) const
+{
+    QStringList members = m_members.value(canonical);
+    if (!members.contains(canonical))
+        members.append(canonical);
+    return members;
+}
+
+bool AliasIndex::absorbs(QStringView type, const QString &name) const
 {
     if (type == PlanningRecordTypes::identityAlias || type == PlanningRecordTypes::restoreRedirect)
         return false;
-    if (type != PlanningRecordTypes::object)
-        return true;
-    // An object no edge names is an alias class of its own.
-    const QString reference = name.mid(7);
-    if (m_edgeEnds.contains(reference))
-        return false;
-    if (!m_aliases.aliasMap.contains(reference)) {
-        m_aliases.aliasMap.insert(reference, reference);
-        m_members[reference].append(reference);
-    }
-    return true;
+    return type != PlanningRecordTypes::object || !m_edgeEnds.contains(name.mid(7));
 }
 
-Result<TimeBlockGroups, PlanningStoreError> TimeBlockGroups::build(const PlanningStoreState &state,
-                                                                   const IdentityAliases &aliases)
+Result<std::optional<PlanningSlotV2>, PlanningStoreError> mergedTimeBlock(const PlanningStoreState &state,
+                                                                          const AliasIndex &aliases, const QString &reminder)
 {
-    TimeBlockGroups groups;
-    groups.m_inputs = ReferenceResolutionInputs{std::nullopt, {}, aliases.aliasMap, aliases.restoreTargets};
-    for (const PlanningStoreEntry &entry : state.records) {
-        if (entry.type == PlanningRecordTypes::timeBlockV1)
-            groups.m_firstVersionNames.append(entry.name);
-        else if (entry.type != PlanningRecordTypes::timeBlockV2)
-            continue;
-        if (const Result<void, PlanningStoreError> read = groups.reread(state, entry.name); !read)
-            return Failure{read.error()};
+    const QString canonical = aliases.canonicalID(reminder);
+    QStringList names;
+    for (const QString &member : aliases.members(canonical)) {
+        for (const QString &name : {u"slot2-"_s + member, u"slot-"_s + member}) {
+            if (state.records.contains(name))
+                names.append(name);
+        }
     }
-    return groups;
+    // In the order of the state's records, as mergedSlotV2 merges them.
+    std::sort(names.begin(), names.end());
+    QList<PlanningSlotV2> blocks;
+    for (const QString &name : std::as_const(names)) {
+        Result<std::optional<PlanningSlotV2>, PlanningStoreError> block = storedTimeBlock(state.records.value(name), state.records);
+        if (!block)
+            return Failure{block.error()};
+        if (*block && aliases.canonicalID((*block)->reminderReferenceID) == canonical)
+            blocks.append(rekeyedTimeBlock(*std::move(*block), canonical));
+    }
+    return mergedTimeBlocks(blocks);
 }
 
-Result<std::optional<PlanningSlotV2>, PlanningStoreError> TimeBlockGroups::merged(const QString &reminder) const
+std::optional<QString> plainReferenceID(const QByteArray &payload)
 {
-    const std::optional<QString> target = resolvePlanningReference(reminder, m_inputs);
-    if (!target)
-        return std::optional<PlanningSlotV2>();
-    return mergedTimeBlocks(m_blocks.value(*target).values());
-}
-
-Result<void, PlanningStoreError> TimeBlockGroups::refresh(const PlanningStoreState &state, const QString &name)
-{
-    if (const Result<void, PlanningStoreError> read = reread(state, name); !read)
-        return read;
-    // A second-version block may hide the first-version block of its reminder.
-    for (const QString &firstVersion : std::as_const(m_firstVersionNames)) {
-        if (const Result<void, PlanningStoreError> read = reread(state, firstVersion); !read)
-            return read;
-    }
-    return {};
-}
-
-Result<void, PlanningStoreError> TimeBlockGroups::reread(const PlanningStoreState &state, const QString &name)
-{
-    if (const auto filed = m_reminderOf.constFind(name); filed != m_reminderOf.cend()) {
-        m_blocks[*filed].remove(name);
-        m_reminderOf.erase(filed);
-    }
-    const auto entry = state.records.constFind(name);
-    if (entry == state.records.cend())
-        return {};
-    Result<std::optional<PlanningSlotV2>, PlanningStoreError> slot = storedTimeBlock(*entry, state.records);
-    if (!slot)
-        return Failure{slot.error()};
-    if (!*slot)
-        return {};
-    const std::optional<QString> reminder = resolvePlanningReference((*slot)->reminderReferenceID, m_inputs);
-    if (!reminder)
-        return {};
-    m_reminderOf.insert(name, *reminder);
-    m_blocks[*reminder].insert(name, rekeyedTimeBlock(*std::move(*slot), *reminder));
-    return {};
+    // In canonical JSON a quote inside a text is escaped, so this key with its quotes is a
+    // key; the records read here have no other object with such a key.
+    static const QByteArray key = QByteArrayLiteral("\"referenceID\":\"");
+    const qsizetype at = payload.indexOf(key);
+    if (at < 0 || payload.indexOf(key, at + 1) >= 0)
+        return std::nullopt;
+    const qsizetype start = at + key.size();
+    const qsizetype end = payload.indexOf('"', start);
+    if (end < 0)
+        return std::nullopt;
+    const QByteArray text = payload.mid(start, end - start);
+    if (text.contains('\\'))
+        return std::nullopt;
+    return QString::fromUtf8(text);
 }
 
 } // namespace talvor::planning_import

@@ -159,9 +159,11 @@ Result<QList<PlanningLocator>, PlanningBridgeError> MacPlanningImport::liveLocat
     const Result<planning_import::RecordsByReference<PlanningLocator> *, PlanningBridgeError> index = locators();
     if (!index)
         return Failure{index.error()};
-    QList<PlanningLocator> live = (*index)->of(reference);
-    live.removeIf([](const PlanningLocator &locator) { return locator.revoked; });
-    return live;
+    Result<QList<PlanningLocator>, PlanningStoreError> live = (*index)->of(reference, m_state);
+    if (!live)
+        return Failure{PlanningBridgeError{live.error()}};
+    live->removeIf([](const PlanningLocator &locator) { return locator.revoked; });
+    return std::move(live).value();
 }
 
 Result<void, PlanningBridgeError> MacPlanningImport::revokeLocators(const QList<PlanningLocator> &live, bool refuseQuarantined)
@@ -224,8 +226,10 @@ Result<void, PlanningBridgeError> MacPlanningImport::writeContactLocator(const Q
         contactLocators();
     if (!index)
         return Failure{index.error()};
-    const QList<PlanningExtensions::ContactLocator> known = (*index)->of(reference);
-    const bool recorded = std::any_of(known.cbegin(), known.cend(), [&](const PlanningExtensions::ContactLocator &locator) {
+    const Result<QList<PlanningExtensions::ContactLocator>, PlanningStoreError> known = (*index)->of(reference, m_state);
+    if (!known)
+        return Failure{PlanningBridgeError{known.error()}};
+    const bool recorded = std::any_of(known->cbegin(), known->cend(), [&](const PlanningExtensions::ContactLocator &locator) {
         return !locator.revoked && locator.email == email && locator.phone == phone;
     });
     if (recorded)
@@ -241,8 +245,10 @@ Result<void, PlanningBridgeError> MacPlanningImport::writeDocumentHint(const QSt
         documentHints();
     if (!index)
         return Failure{index.error()};
-    const QList<PlanningExtensions::DocumentHint> known = (*index)->of(reference);
-    const bool recorded = std::any_of(known.cbegin(), known.cend(), [&](const PlanningExtensions::DocumentHint &hint) {
+    const Result<QList<PlanningExtensions::DocumentHint>, PlanningStoreError> known = (*index)->of(reference, m_state);
+    if (!known)
+        return Failure{PlanningBridgeError{known.error()}};
+    const bool recorded = std::any_of(known->cbegin(), known->cend(), [&](const PlanningExtensions::DocumentHint &hint) {
         return hint.kind == *candidate.documentKind;
     });
     if (recorded)

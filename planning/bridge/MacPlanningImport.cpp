@@ -76,14 +76,10 @@ Result<void, PlanningBridgeError> MacPlanningImport::writePayload(const QByteArr
     m_writtenEntries.insert(name, entry);
     m_state.records.insert(name, entry);
 
-    if (m_aliases && !m_aliases->absorb(type, name)) {
+    if (m_aliases && !m_aliases->absorbs(type, name))
         m_aliases.reset();
-        m_timeBlocks.reset();
-    }
     Result<void, PlanningStoreError> refreshed;
-    if (m_timeBlocks && (type == PlanningRecordTypes::timeBlockV2 || type == PlanningRecordTypes::timeBlockV1))
-        refreshed = m_timeBlocks->refresh(m_state, name);
-    else if (m_locators && type == PlanningRecordTypes::locator)
+    if (m_locators && type == PlanningRecordTypes::locator)
         refreshed = m_locators->refresh(name, *accepted);
     else if (m_contactLocators && type == PlanningRecordTypes::contactLocator)
         refreshed = m_contactLocators->refresh(name, *accepted);
@@ -164,14 +160,7 @@ Result<std::optional<PlanningSlotV2>, PlanningBridgeError> MacPlanningImport::me
     const Result<const planning_import::AliasIndex *, PlanningBridgeError> index = aliases();
     if (!index)
         return Failure{index.error()};
-    if (!m_timeBlocks) {
-        Result<planning_import::TimeBlockGroups, PlanningStoreError> built =
-            planning_import::TimeBlockGroups::build(m_state, (*index)->aliases());
-        if (!built)
-            return planningFailure(built.error());
-        m_timeBlocks = std::move(built).value();
-    }
-    Result<std::optional<PlanningSlotV2>, PlanningStoreError> merged = m_timeBlocks->merged(reminder);
+    Result<std::optional<PlanningSlotV2>, PlanningStoreError> merged = planning_import::mergedTimeBlock(m_state, **index, reminder);
     if (!merged)
         return planningFailure(merged.error());
     return std::move(merged).value();

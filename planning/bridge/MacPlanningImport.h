@@ -156,7 +156,6 @@ private:
     QSet<QString> m_quarantinedLocatorReferences;
     // Read on first use; dropped when a write may change them.
     std::optional<planning_import::AliasIndex> m_aliases;
-    std::optional<planning_import::TimeBlockGroups> m_timeBlocks;
     std::optional<planning_import::RecordsByReference<PlanningLocator>> m_locators;
     std::optional<planning_import::RecordsByReference<PlanningExtensions::ContactLocator>> m_contactLocators;
     std::optional<planning_import::RecordsByReference<PlanningExtensions::DocumentHint>> m_documentHints;

@@ -147,10 +147,14 @@ Result<void, Error> requireOwnEncoding(const QString &path, const JournalFile &f
     const Result<QByteArray, FileError> bytes = readWholeFile(path);
     if (!bytes)
         return failure(Error::Kind::Storage, bytes.error().description, path);
+    const QByteArray encoded = encodeJournal(file);
+    // What this journal wrote is its own encoding byte for byte.
+    if (*bytes == encoded)
+        return {};
     const Result<QJsonValue, JsonDecodeError> stored = parseStrictJson(*bytes);
     if (!stored)
         return failure(Error::Kind::InvalidState, stored.error().detail, path);
-    const Result<QJsonValue, JsonDecodeError> written = parseStrictJson(encodeJournal(file));
+    const Result<QJsonValue, JsonDecodeError> written = parseStrictJson(encoded);
     if (!written || !(*stored == *written))
         return failure(Error::Kind::InvalidState, u"The planning journal holds data it would not write back."_s, path);
     return {};
