@@ -1,7 +1,7 @@
 #include "planning/bridge/MacPlanningImport.h"
 
 #include "core/TextFolding.h"
-#include "links/record/LinkRecord.h"
+#include "planning/records/LinkRecord.h"
 #include "planning/records/ListOrder.h"
 #include "planning/records/PlanningRecordTypes.h"
 #include "planning/records/RevisionGraph.h"

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Result.h"
+#include "core/async/SerialQueue.h"
 #include "links/storage/LocalStoreIssue.h"
 #include "links/storage/RecoverableJSONFile.h"
 #include "planning/bridge/MacPlanningImport.h"
@@ -11,7 +12,6 @@
 #include "planning/store/PlanningCandidate.h"
 #include "planning/store/PlanningSource.h"
 #include "planning/store/PlanningStore.h"
-#include "platform/cloud/CloudSerialQueue.h"
 #include "reminders/records/PlanningRecreationReceipt.h"
 #include "store/eventkit/EventIdentityJournal.h"
 
@@ -102,7 +102,7 @@ private:
     MacPlanningJournal m_journal;
     std::atomic<bool> m_replaying = false;
     // Last, so that it is gone (its work done) before what that work uses.
-    CloudSerialQueue m_files;
+    SerialQueue m_files;
 };
 
 } // namespace talvor

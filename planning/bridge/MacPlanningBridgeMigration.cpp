@@ -1,8 +1,8 @@
 #include "planning/bridge/MacPlanningBridge.h"
 
 #include "core/UuidText.h"
-#include "planning/preview/JsonObjectReader.h"
-#include "planning/preview/StrictJson.h"
+#include "core/json/JsonObjectReader.h"
+#include "core/json/StrictJson.h"
 
 #include <QDir>
 #include <QJsonDocument>

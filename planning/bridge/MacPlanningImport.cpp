@@ -1,7 +1,7 @@
 #include "planning/bridge/MacPlanningImport.h"
 
 #include "core/TextFolding.h"
-#include "planning/preview/StrictJson.h"
+#include "core/json/StrictJson.h"
 #include "planning/records/PlanningRecordCheck.h"
 #include "planning/records/PlanningRecordTypes.h"
 

@@ -2,12 +2,12 @@
 
 #include "core/CanonicalJson.h"
 #include "core/DurableFile.h"
+#include "core/Quarantine.h"
 #include "core/UuidText.h"
-#include "planning/preview/JsonObjectReader.h"
-#include "planning/preview/StrictJson.h"
+#include "core/json/JsonObjectReader.h"
+#include "core/json/StrictJson.h"
 #include "planning/store/Base64Member.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QMutexLocker>
@@ -281,16 +281,12 @@ Result<QString, Error> MacPlanningJournal::setAside(const Entry &entry)
             return Failure{entries.error()};
         if (entries->removeAll(entry) == 0)
             return failure(Error::Kind::MissingEntry);
-        // The shared quarantine folder of the program's files, beside the journal.
-        const QString folder = QFileInfo(m_path).dir().filePath(u"Quarantine"_s);
-        if (const Result<void, FileError> made = makePrivateFolder(folder); !made)
-            return failure(Error::Kind::Storage, made.error().description, folder);
-        const QString copy = QDir(folder).filePath(QFileInfo(m_path).fileName() + u'.' + newUuidText() + u".corrupt"_s);
-        if (const Result<void, FileError> written = writeFileDurably(copy, encodeJournal(JournalFile{2, {entry}})); !written)
-            return failure(Error::Kind::Storage, written.error().description, copy);
+        const Result<QString, FileError> copy = Quarantine::keep(m_path, encodeJournal(JournalFile{2, {entry}}));
+        if (!copy)
+            return failure(Error::Kind::Storage, copy.error().description, Quarantine::folderBeside(m_path));
         if (const Result<void, Error> saved = save(*entries); !saved)
             return Failure{saved.error()};
-        return copy;
+        return *copy;
     });
 }
 

@@ -1,6 +1,6 @@
 #include "planning/bridge/MacPlanningJournalError.h"
 
-#include "app/language/Localization.h"
+#include "core/LocalizedText.h"
 
 namespace talvor {
 

@@ -1,10 +1,10 @@
 #include "planning/bridge/MacPlanningPayloads.h"
 
 #include "core/TextFolding.h"
-#include "planning/preview/JsonObjectReader.h"
-#include "planning/preview/StrictJson.h"
+#include "core/json/JsonObjectReader.h"
+#include "core/json/JsonWriting.h"
+#include "core/json/StrictJson.h"
 #include "planning/records/CanonicalPlanningCodec.h"
-#include "reminders/records/RecordJsonReader.h"
 
 #include <QJsonArray>
 
@@ -41,13 +41,13 @@ QJsonObject scheduleJson(const SyncRecord &row)
         {u"duration"_s, row.duration},
         {u"isOnCalendar"_s, row.isOnCalendar},
     };
-    insertOptional(json, "plannedStart"_L1, row.plannedStart);
+    insertOptional(json, u"plannedStart"_s, row.plannedStart);
     return json;
 }
 
 Result<SyncRecord, JsonDecodeError> scheduleFromJson(const QJsonValue &json, const QString &path)
 {
-    RecordJsonReader reader(json, path);
+    JsonObjectReader reader(json, path);
     SyncRecord row;
     row.externalID = reader.string("externalID"_L1);
     row.plannedStart = reader.optionalDate("plannedStart"_L1);

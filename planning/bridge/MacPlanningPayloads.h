@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/Result.h"
+#include "core/json/JsonDecodeError.h"
+#include "core/json/JsonEncodeError.h"
 #include "planning/bridge/LocalLinks.h"
-#include "planning/preview/JsonDecodeError.h"
-#include "planning/records/JsonEncodeError.h"
 #include "planning/store/ScheduleStore.h"
 
 #include <QByteArray>

@@ -2,7 +2,7 @@
 
 #include "core/CanonicalJson.h"
 #include "core/UuidText.h"
-#include "planning/preview/JsonObjectReader.h"
+#include "core/json/JsonObjectReader.h"
 #include "planning/records/CanonicalPlanningCodec.h"
 #include "planning/records/RevisionGraph.h"
 #include "planning/store/IdentityAliases.h"

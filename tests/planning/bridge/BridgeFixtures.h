@@ -1,13 +1,13 @@
 #pragma once
 
 #include "core/DurableFile.h"
+#include "core/async/BlockingWait.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "planning/bridge/MacPlanningBridge.h"
 #include "planning/bridge/MacPlanningPayloads.h"
 #include "planning/bridge/MacPlanningScheduleContext.h"
 #include "planning/store/LocalObjectStore.h"
 #include "planning/store/ScheduleStore.h"
-#include "planning/sync/BlockingTask.h"
 
 #include <QDir>
 #include <QTemporaryDir>
