@@ -48,7 +48,6 @@ public:
     MacPlanningImport(PlanningStoreState state, QList<PlanningCandidate> candidates, const Clock &clock = Clock::system());
 
     const PlanningStoreState &state() const { return m_state; }
-    const QList<PlanningCandidate> &candidates() const { return m_candidates; }
     // Record name -> the last entry written under it: generation 1, dirty, no system fields.
     const QMap<QString, PlanningStoreEntry> &writtenEntries() const { return m_writtenEntries; }
     // Reference id -> the candidate it is bound to now, for every binding made or changed.

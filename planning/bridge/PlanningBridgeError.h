@@ -25,7 +25,8 @@ struct PlanningBridgeError {
     bool is(PlanningError error) const;
     // The journal's failure, if that is the cause.
     std::optional<MacPlanningJournalError::Kind> journalFailure() const;
-    // Whether the error is about the content of the unit of work rather than about the
+    // Whether the error is about the unit of work itself (content the planning records
+    // refuse, or records the planning store set aside in its way) rather than about the
     // storage it was read from or written to: retrying it would fail the same way.
     bool refusesContent() const;
 

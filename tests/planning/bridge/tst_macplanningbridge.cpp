@@ -128,6 +128,9 @@ private Q_SLOTS:
         MacPlanningJournal &journal = computer.bridge->journal();
         const QString poison = journal.begin(u"order"_s, "[]", "not json", std::nullopt).value();
         QVERIFY(journal.markCommitted(poison));
+        // Of an order entry only the order after the change is read.
+        const QString order = journal.begin(u"order"_s, "not json", R"(["list-1"])", std::nullopt).value();
+        QVERIFY(journal.markCommitted(order));
         QVERIFY(computer.schedules->setSchedule(u"R1"_s, movedStart, 1800, true));
         const QString good = journalEntries(computer).last().id;
 
@@ -146,7 +149,9 @@ private Q_SLOTS:
         QCOMPARE(journalEntries(computer), QList<Entry>());
         const PlanningStoreState state = computer.planningState();
         QVERIFY(state.importMarkers->contains(good));
+        QVERIFY(state.importMarkers->contains(order));
         QVERIFY(!state.importMarkers->contains(poison));
+        QVERIFY(state.records.contains(u"listOrder-reminderLists"_s));
         QCOMPARE(currentStart(state, u"R1"_s), std::optional<qint64>(1700003600000));
     }
 
