@@ -76,8 +76,7 @@ LocalStoreIssue setAsideIssue(const Entry &entry, const QString &copy, const Pla
                            copy, false};
 }
 
-template <typename Value>
-Result<void, PlanningBridgeError> journalOutcome(const Result<Value, MacPlanningJournalError> &outcome)
+Result<void, PlanningBridgeError> journalOutcome(const Result<void, MacPlanningJournalError> &outcome)
 {
     if (!outcome)
         return Failure{PlanningBridgeError{outcome.error()}};
