@@ -26,10 +26,10 @@ Failure<PlanningBridgeError> unsupported()
     return failure(PlanningStoreError{PlanningError::UnsupportedRecord});
 }
 
-std::optional<QMap<QString, LocalLink>> linksByID(const QList<LocalLink> &links)
+std::optional<QMap<QString, ObjectLink>> linksByID(const QList<ObjectLink> &links)
 {
-    QMap<QString, LocalLink> indexed;
-    for (const LocalLink &link : links) {
+    QMap<QString, ObjectLink> indexed;
+    for (const ObjectLink &link : links) {
         if (indexed.contains(link.id))
             return std::nullopt;
         indexed.insert(link.id, link);
@@ -37,7 +37,27 @@ std::optional<QMap<QString, LocalLink>> linksByID(const QList<LocalLink> &links)
     return indexed;
 }
 
-bool sameEnds(const LocalLink &a, const LocalLink &b)
+// The planning kind of a link end: a reminder is a task, a contact a person.
+PreviewObjectKind previewObjectKind(LinkObjectType type)
+{
+    switch (type) {
+    case LinkObjectType::Project:
+        return PreviewObjectKind::Project;
+    case LinkObjectType::ReminderList:
+        return PreviewObjectKind::ReminderList;
+    case LinkObjectType::Reminder:
+        return PreviewObjectKind::Task;
+    case LinkObjectType::Note:
+        return PreviewObjectKind::Note;
+    case LinkObjectType::Contact:
+        return PreviewObjectKind::Person;
+    case LinkObjectType::Event:
+        break;
+    }
+    return PreviewObjectKind::Event;
+}
+
+bool sameEnds(const ObjectLink &a, const ObjectLink &b)
 {
     return a.sourceType == b.sourceType && a.sourceID == b.sourceID && a.targetType == b.targetType && a.targetID == b.targetID;
 }
@@ -58,10 +78,10 @@ QStringList MacPlanningImport::canonicalOrder(const QStringList &references, con
     return order;
 }
 
-Result<void, PlanningBridgeError> MacPlanningImport::importLinks(const QList<LocalLink> &before, const QList<LocalLink> &after)
+Result<void, PlanningBridgeError> MacPlanningImport::importLinks(const QList<ObjectLink> &before, const QList<ObjectLink> &after)
 {
-    const std::optional<QMap<QString, LocalLink>> old = linksByID(before);
-    const std::optional<QMap<QString, LocalLink>> current = linksByID(after);
+    const std::optional<QMap<QString, ObjectLink>> old = linksByID(before);
+    const std::optional<QMap<QString, ObjectLink>> current = linksByID(after);
     if (!old || !current)
         return unsupported();
     QStringList ids = old->keys();
@@ -74,8 +94,8 @@ Result<void, PlanningBridgeError> MacPlanningImport::importLinks(const QList<Loc
     for (const QString &id : std::as_const(ids)) {
         const auto oldLink = old->constFind(id);
         const auto newLink = current->constFind(id);
-        const std::optional<LocalLink> was = oldLink != old->cend() ? std::optional(*oldLink) : std::nullopt;
-        const std::optional<LocalLink> is = newLink != current->cend() ? std::optional(*newLink) : std::nullopt;
+        const std::optional<ObjectLink> was = oldLink != old->cend() ? std::optional(*oldLink) : std::nullopt;
+        const std::optional<ObjectLink> is = newLink != current->cend() ? std::optional(*newLink) : std::nullopt;
         if (was && is && *was == *is)
             continue;
         if (const Result<void, PlanningBridgeError> imported = importLink(id, was, is); !imported)
@@ -84,8 +104,8 @@ Result<void, PlanningBridgeError> MacPlanningImport::importLinks(const QList<Loc
     return {};
 }
 
-Result<void, PlanningBridgeError> MacPlanningImport::importLink(const QString &id, const std::optional<LocalLink> &before,
-                                                                const std::optional<LocalLink> &after)
+Result<void, PlanningBridgeError> MacPlanningImport::importLink(const QString &id, const std::optional<ObjectLink> &before,
+                                                                const std::optional<ObjectLink> &after)
 {
     const QString name = u"link-"_s + id;
     if (const std::optional<QByteArray> stored = m_state.storedPayload(name)) {
@@ -100,7 +120,7 @@ Result<void, PlanningBridgeError> MacPlanningImport::importLink(const QString &i
         return writeRecord(*record, name, PlanningRecordTypes::link);
     }
 
-    const LocalLink &link = after ? *after : *before;
+    const ObjectLink &link = after ? *after : *before;
     const Result<QString, PlanningBridgeError> source = referenceID(previewObjectKind(link.sourceType), link.sourceID, QString());
     if (!source)
         return Failure{source.error()};

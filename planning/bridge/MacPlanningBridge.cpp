@@ -50,10 +50,10 @@ Result<void, PlanningBridgeError> importEntry(MacPlanningImport &import, const E
         return import.importSchedule(*before, *after, entry.id, bindings, context);
     }
     if (entry.domain == MacPlanningDomains::links) {
-        const Result<LocalLinksData, PlanningBridgeError> before = decoded(MacPlanningPayloads::decodeLinks(entry.before));
+        const Result<LinksData, PlanningBridgeError> before = decoded(MacPlanningPayloads::decodeLinks(entry.before));
         if (!before)
             return Failure{before.error()};
-        const Result<LocalLinksData, PlanningBridgeError> after = decoded(MacPlanningPayloads::decodeLinks(entry.after));
+        const Result<LinksData, PlanningBridgeError> after = decoded(MacPlanningPayloads::decodeLinks(entry.after));
         if (!after)
             return Failure{after.error()};
         return import.importLinks(before->links, after->links);

@@ -3,7 +3,7 @@
 #include "core/Clock.h"
 #include "core/Result.h"
 #include "planning/bridge/ImportIndexes.h"
-#include "planning/bridge/LocalLinks.h"
+#include "links/store/ObjectLink.h"
 #include "planning/bridge/MacPlanningScheduleContext.h"
 #include "planning/bridge/PlanningBridgeError.h"
 #include "planning/preview/PreviewObjectKind.h"
@@ -71,7 +71,7 @@ public:
                                                      const QMap<QString, PlanningCandidate> &bindings,
                                                      const MacPlanningScheduleContext &context);
     // A link record for every link that changed; a link gone is marked deleted.
-    Result<void, PlanningBridgeError> importLinks(const QList<LocalLink> &before, const QList<LocalLink> &after);
+    Result<void, PlanningBridgeError> importLinks(const QList<ObjectLink> &before, const QList<ObjectLink> &after);
     // One revision of the reminder-list order, under `operationID`, unless it has one already.
     Result<void, PlanningBridgeError> importListOrder(const QStringList &lists, const QString &operationID);
     // The restore redirect of a re-created item; a reminder's time block moves to the new one.
@@ -133,8 +133,8 @@ private:
     Result<void, PlanningBridgeError> moveRecreatedBlock(const PlanningRecreationReceipt &receipt, const QString &from,
                                                          const QString &to);
     // Step of importLinks for one link id.
-    Result<void, PlanningBridgeError> importLink(const QString &id, const std::optional<LocalLink> &before,
-                                                 const std::optional<LocalLink> &after);
+    Result<void, PlanningBridgeError> importLink(const QString &id, const std::optional<ObjectLink> &before,
+                                                 const std::optional<ObjectLink> &after);
 
     PlanningStoreState m_state;
     QList<PlanningCandidate> m_candidates;

@@ -4,12 +4,13 @@
 #include "core/json/JsonObjectReader.h"
 #include "core/json/JsonWriting.h"
 #include "core/json/StrictJson.h"
+#include "links/store/LinksDocument.h"
 #include "planning/records/CanonicalPlanningCodec.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <algorithm>
-#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -17,22 +18,6 @@ namespace talvor {
 namespace {
 
 using SyncRecord = ScheduleStore::SyncRecord;
-
-constexpr std::array<QStringView, 6> linkTypeRawValues{u"project", u"reminderList", u"reminder",
-                                                       u"note",    u"contact",      u"event"};
-
-QString rawValue(LocalLinkType type)
-{
-    return linkTypeRawValues.at(std::size_t(type)).toString();
-}
-
-Result<LocalLinkType, JsonDecodeError> linkTypeFromJson(const QJsonValue &json, const QString &path)
-{
-    const auto known = std::find(linkTypeRawValues.cbegin(), linkTypeRawValues.cend(), json.toString());
-    if (!json.isString() || known == linkTypeRawValues.cend())
-        return Failure{JsonDecodeError{JsonDecodeError::Kind::DataCorrupted, path, u"Unknown link object type."_s}};
-    return LocalLinkType(known - linkTypeRawValues.cbegin());
-}
 
 QJsonObject scheduleJson(const SyncRecord &row)
 {
@@ -56,70 +41,20 @@ Result<SyncRecord, JsonDecodeError> scheduleFromJson(const QJsonValue &json, con
     return reader.result(row);
 }
 
-QJsonObject linkJson(const LocalLink &link)
+// The links document as the link store reads it; a document it would refuse is damaged here.
+Result<LinksData, JsonDecodeError> linksFromBytes(const QByteArray &bytes, const QString &path)
 {
-    QJsonObject metadata;
-    for (auto value = link.metadata.cbegin(); value != link.metadata.cend(); ++value)
-        metadata.insert(value.key(), value.value());
-    return {
-        {u"id"_s, link.id},
-        {u"sourceType"_s, rawValue(link.sourceType)},
-        {u"sourceID"_s, link.sourceID},
-        {u"targetType"_s, rawValue(link.targetType)},
-        {u"targetID"_s, link.targetID},
-        {u"createdAt"_s, link.createdAt.secondsSinceReference()},
-        {u"metadata"_s, metadata},
-    };
+    Result<LinksData, RecoverableJSONFile::DecodeFailure> links = LinksDocument::decode(bytes, Clock::system());
+    if (!links)
+        return Failure{JsonDecodeError{JsonDecodeError::Kind::DataCorrupted, path, links.error().description}};
+    return std::move(links).value();
 }
 
-Result<QMap<QString, QString>, JsonDecodeError> metadataFromJson(const QJsonValue &json, const QString &path)
+Result<LinksData, JsonDecodeError> linksFromJson(const QJsonValue &json, const QString &path)
 {
     if (!json.isObject())
-        return Failure{JsonDecodeError{JsonDecodeError::Kind::TypeMismatch, path, u"Expected a map of texts."_s}};
-    QMap<QString, QString> metadata;
-    const QJsonObject object = json.toObject();
-    for (auto value = object.constBegin(); value != object.constEnd(); ++value) {
-        if (!value->isString())
-            return Failure{JsonDecodeError{JsonDecodeError::Kind::TypeMismatch, path + u'.' + value.key(), u"Expected a text."_s}};
-        metadata.insert(value.key(), value->toString());
-    }
-    return metadata;
-}
-
-Result<LocalLink, JsonDecodeError> linkFromJson(const QJsonValue &json, const QString &path)
-{
-    JsonObjectReader reader(json, path);
-    LocalLink link;
-    link.id = reader.string("id"_L1);
-    link.sourceType = reader.value<LocalLinkType>("sourceType"_L1, linkTypeFromJson);
-    link.sourceID = reader.string("sourceID"_L1);
-    link.targetType = reader.value<LocalLinkType>("targetType"_L1, linkTypeFromJson);
-    link.targetID = reader.string("targetID"_L1);
-    link.createdAt = Date(reader.number("createdAt"_L1));
-    link.metadata = reader.value<QMap<QString, QString>>("metadata"_L1, metadataFromJson);
-    return reader.result(link);
-}
-
-QJsonObject linksJson(const LocalLinksData &links)
-{
-    QJsonArray array;
-    for (const LocalLink &link : links.links)
-        array.append(linkJson(link));
-    return {
-        {u"version"_s, links.version},
-        {u"links"_s, array},
-        {u"transcriptNoteIDs"_s, QJsonArray::fromStringList(links.transcriptNoteIDs)},
-    };
-}
-
-Result<LocalLinksData, JsonDecodeError> linksFromJson(const QJsonValue &json, const QString &path)
-{
-    JsonObjectReader reader(json, path);
-    LocalLinksData links;
-    links.version = reader.integer("version"_L1);
-    links.links = reader.values<LocalLink>("links"_L1, linkFromJson);
-    links.transcriptNoteIDs = reader.strings("transcriptNoteIDs"_L1);
-    return reader.result(links);
+        return Failure{JsonDecodeError{JsonDecodeError::Kind::TypeMismatch, path, u"Expected a links document."_s}};
+    return linksFromBytes(QJsonDocument(json.toObject()).toJson(QJsonDocument::Compact), path);
 }
 
 QJsonArray schedulesJson(const QList<SyncRecord> &rows)
@@ -172,25 +107,6 @@ Result<Value, JsonDecodeError> decodePayload(const QByteArray &payload, Decode d
 
 } // namespace
 
-PreviewObjectKind previewObjectKind(LocalLinkType type)
-{
-    switch (type) {
-    case LocalLinkType::Project:
-        return PreviewObjectKind::Project;
-    case LocalLinkType::ReminderList:
-        return PreviewObjectKind::ReminderList;
-    case LocalLinkType::Reminder:
-        return PreviewObjectKind::Task;
-    case LocalLinkType::Note:
-        return PreviewObjectKind::Note;
-    case LocalLinkType::Contact:
-        return PreviewObjectKind::Person;
-    case LocalLinkType::Event:
-        break;
-    }
-    return PreviewObjectKind::Event;
-}
-
 MacPlanningSnapshot MacPlanningSnapshot::normalized() const
 {
     return {MacPlanningPayloads::sortedSchedules(schedules),
@@ -201,7 +117,7 @@ QJsonObject MacPlanningSnapshot::toJson() const
 {
     return {
         {u"schedules"_s, schedulesJson(schedules)},
-        {u"links"_s, linksJson(links)},
+        {u"links"_s, LinksDocument::toJson(links)},
         {u"order"_s, QJsonArray::fromStringList(order)},
     };
 }
@@ -211,7 +127,7 @@ Result<MacPlanningSnapshot, JsonDecodeError> MacPlanningSnapshot::fromJson(const
     JsonObjectReader reader(json, path);
     MacPlanningSnapshot snapshot;
     snapshot.schedules = reader.value<QList<SyncRecord>>("schedules"_L1, schedulesFromJson);
-    snapshot.links = reader.value<LocalLinksData>("links"_L1, linksFromJson);
+    snapshot.links = reader.value<LinksData>("links"_L1, linksFromJson);
     snapshot.order = reader.strings("order"_L1);
     return reader.result(snapshot);
 }
@@ -225,12 +141,12 @@ QList<SyncRecord> sortedSchedules(QList<SyncRecord> rows)
     return rows;
 }
 
-LocalLinksData normalizedLinks(QList<LocalLink> links, QStringList transcriptNoteIDs)
+LinksData normalizedLinks(QList<ObjectLink> links, QStringList transcriptNoteIDs)
 {
-    std::stable_sort(links.begin(), links.end(), [](const LocalLink &a, const LocalLink &b) { return codePointLess(a.id, b.id); });
+    std::stable_sort(links.begin(), links.end(), [](const ObjectLink &a, const ObjectLink &b) { return codePointLess(a.id, b.id); });
     std::sort(transcriptNoteIDs.begin(), transcriptNoteIDs.end(), [](const QString &a, const QString &b) { return codePointLess(a, b); });
     transcriptNoteIDs.erase(std::unique(transcriptNoteIDs.begin(), transcriptNoteIDs.end()), transcriptNoteIDs.end());
-    return {1, std::move(links), std::move(transcriptNoteIDs)};
+    return {LinksData::currentVersion, std::move(links), std::move(transcriptNoteIDs)};
 }
 
 Result<QByteArray, JsonEncodeError> schedules(const QList<SyncRecord> &rows)
@@ -238,9 +154,9 @@ Result<QByteArray, JsonEncodeError> schedules(const QList<SyncRecord> &rows)
     return canonicalPlanningJson(schedulesJson(rows));
 }
 
-Result<QByteArray, JsonEncodeError> links(const LocalLinksData &links)
+Result<QByteArray, JsonEncodeError> links(const LinksData &links)
 {
-    return canonicalPlanningJson(linksJson(links));
+    return canonicalPlanningJson(LinksDocument::toJson(links));
 }
 
 Result<QByteArray, JsonEncodeError> order(const QStringList &order)
@@ -253,9 +169,9 @@ Result<QList<SyncRecord>, JsonDecodeError> decodeSchedules(const QByteArray &pay
     return decodePayload<QList<SyncRecord>>(payload, schedulesFromJson);
 }
 
-Result<LocalLinksData, JsonDecodeError> decodeLinks(const QByteArray &payload)
+Result<LinksData, JsonDecodeError> decodeLinks(const QByteArray &payload)
 {
-    return decodePayload<LocalLinksData>(payload, linksFromJson);
+    return linksFromBytes(payload, QString());
 }
 
 Result<QStringList, JsonDecodeError> decodeOrder(const QByteArray &payload)

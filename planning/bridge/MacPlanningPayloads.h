@@ -3,7 +3,7 @@
 #include "core/Result.h"
 #include "core/json/JsonDecodeError.h"
 #include "core/json/JsonEncodeError.h"
-#include "planning/bridge/LocalLinks.h"
+#include "links/store/ObjectLink.h"
 #include "planning/store/ScheduleStore.h"
 
 #include <QByteArray>
@@ -17,7 +17,7 @@ namespace talvor {
 // The state of the three local sources of planning facts at one moment.
 struct MacPlanningSnapshot {
     QList<ScheduleStore::SyncRecord> schedules;
-    LocalLinksData links;
+    LinksData links;
     // Reminder list identifiers in display order.
     QStringList order;
 
@@ -34,23 +34,23 @@ struct MacPlanningSnapshot {
 // The payloads of the journal's domains. Each is the JSON of the domain's state with sorted
 // keys, so that equal states give equal bytes: the journal compares them byte for byte with
 // what the coordinator's hooks encode. Dates are seconds since 2001; a number JSON cannot
-// carry fails the encoding.
+// carry fails the encoding. The links are in the JSON form of the link store's document.
 namespace MacPlanningPayloads {
 
 // `rows` sorted by external identifier in code-point order, rows of one identifier in the
 // order given.
 QList<ScheduleStore::SyncRecord> sortedSchedules(QList<ScheduleStore::SyncRecord> rows);
 // Version 1, the links sorted by id (stable), the transcript note ids once each, sorted.
-LocalLinksData normalizedLinks(QList<LocalLink> links, QStringList transcriptNoteIDs);
+LinksData normalizedLinks(QList<ObjectLink> links, QStringList transcriptNoteIDs);
 
 // The rows as given (the journal's "schedules" payload takes them sorted).
 Result<QByteArray, JsonEncodeError> schedules(const QList<ScheduleStore::SyncRecord> &rows);
 // The links as given (the journal's "links" payload takes them normalised).
-Result<QByteArray, JsonEncodeError> links(const LocalLinksData &links);
+Result<QByteArray, JsonEncodeError> links(const LinksData &links);
 Result<QByteArray, JsonEncodeError> order(const QStringList &order);
 
 Result<QList<ScheduleStore::SyncRecord>, JsonDecodeError> decodeSchedules(const QByteArray &payload);
-Result<LocalLinksData, JsonDecodeError> decodeLinks(const QByteArray &payload);
+Result<LinksData, JsonDecodeError> decodeLinks(const QByteArray &payload);
 Result<QStringList, JsonDecodeError> decodeOrder(const QByteArray &payload);
 
 } // namespace MacPlanningPayloads

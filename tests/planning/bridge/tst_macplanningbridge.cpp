@@ -131,6 +131,12 @@ private Q_SLOTS:
         // Of an order entry only the order after the change is read.
         const QString order = journal.begin(u"order"_s, "not json", R"(["list-1"])", std::nullopt).value();
         QVERIFY(journal.markCommitted(order));
+        const LinksData linked = MacPlanningPayloads::normalizedLinks(
+            {ObjectLink{u"L1"_s, LinkObjectType::Reminder, u"R1"_s, LinkObjectType::Note, u"D1"_s, firstStart, {}}}, {});
+        const QString links = journal.begin(u"links"_s, MacPlanningPayloads::links({}).value(),
+                                            MacPlanningPayloads::links(linked).value(), std::nullopt)
+                                  .value();
+        QVERIFY(journal.markCommitted(links));
         QVERIFY(computer.schedules->setSchedule(u"R1"_s, movedStart, 1800, true));
         const QString good = journalEntries(computer).last().id;
 
@@ -152,6 +158,8 @@ private Q_SLOTS:
         QVERIFY(state.importMarkers->contains(order));
         QVERIFY(!state.importMarkers->contains(poison));
         QVERIFY(state.records.contains(u"listOrder-reminderLists"_s));
+        QVERIFY(state.importMarkers->contains(links));
+        QCOMPARE(storedRecord<LinkRecord>(state, u"link-L1"_s).targetReferenceID, u"note-D1"_s);
         QCOMPARE(currentStart(state, u"R1"_s), std::optional<qint64>(1700003600000));
     }
 
@@ -183,7 +191,7 @@ private Q_SLOTS:
     {
         PlanningComputer &computer = *m_computer;
         MacPlanningJournal &journal = computer.bridge->journal();
-        const LocalLinksData links = MacPlanningPayloads::normalizedLinks({}, {u"a"_s, u"b"_s});
+        const LinksData links = MacPlanningPayloads::normalizedLinks({}, {u"a"_s, u"b"_s});
         const QString linksEntry = journal.begin(u"links"_s, MacPlanningPayloads::links({}).value(),
                                                  MacPlanningPayloads::links(links).value(), std::nullopt)
                                        .value();
@@ -235,7 +243,7 @@ private Q_SLOTS:
         PlanningComputer &computer = *m_computer;
         QVERIFY(computer.schedules->setDuration(u"R2"_s, 900));
         MacPlanningBridge::Snapshot snapshot = computer.snapshot();
-        snapshot.links.links = {LocalLink{u"L1"_s, LocalLinkType::Reminder, u"R1"_s, LocalLinkType::Note, u"D1"_s, firstStart, {}}};
+        snapshot.links.links = {ObjectLink{u"L1"_s, LinkObjectType::Reminder, u"R1"_s, LinkObjectType::Note, u"D1"_s, firstStart, {}}};
         snapshot.order = {u"list-2"_s, u"list-1"_s};
         QVERIFY(awaited(computer.bridge->migrateLegacy(snapshot, {reminderCandidate(u"R1"_s), reminderCandidate(u"R2"_s)}, {inbox})));
 

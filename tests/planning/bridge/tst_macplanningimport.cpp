@@ -495,17 +495,17 @@ private Q_SLOTS:
         QFETCH(bool, before);
         QFETCH(bool, after);
         QFETCH(bool, deleted);
-        const LocalLink link{u"L1"_s, LocalLinkType::Reminder, u"R1"_s, LocalLinkType::Note, u"D1"_s,
+        const ObjectLink link{u"L1"_s, LinkObjectType::Reminder, u"R1"_s, LinkObjectType::Note, u"D1"_s,
                              Date::fromUnixSeconds(1700000000.5), {{u"title"_s, u"Notes"_s}, {u"relation"_s, u"parent"_s}}};
-        LocalLink edited = link;
+        ObjectLink edited = link;
         edited.metadata.insert(u"folderID"_s, u"F1"_s);
         PlanningStoreState state;
         const LinkRecord record{1, u"L1"_s, u"reminder-A"_s, u"note-D1"_s, u"related"_s, 1600000000000, false};
         if (stored)
             put(state, record, Types::link);
         MacPlanningImport import(state, {reminderCandidate(u"R1"_s)}, m_clock);
-        QVERIFY(import.importLinks(before ? QList<LocalLink>{link} : QList<LocalLink>(),
-                                   after ? QList<LocalLink>{edited} : QList<LocalLink>()));
+        QVERIFY(import.importLinks(before ? QList<ObjectLink>{link} : QList<ObjectLink>(),
+                                   after ? QList<ObjectLink>{edited} : QList<ObjectLink>()));
 
         const LinkRecord written = storedRecord<LinkRecord>(import.state(), u"link-L1"_s);
         QCOMPARE(written.deleted, deleted);
@@ -523,7 +523,7 @@ private Q_SLOTS:
 
     void linksThatCannotBeRecorded()
     {
-        const LocalLink link{u"L1"_s, LocalLinkType::Reminder, u"R1"_s, LocalLinkType::Contact, u"P1"_s,
+        const ObjectLink link{u"L1"_s, LinkObjectType::Reminder, u"R1"_s, LinkObjectType::Contact, u"P1"_s,
                              Date::fromUnixSeconds(-10), {}};
         MacPlanningImport early({}, {}, m_clock);
         QVERIFY(early.importLinks({}, {link}));
@@ -534,15 +534,15 @@ private Q_SLOTS:
                  u"contact"_s);
 
         PlanningStoreState state = early.state();
-        LocalLink moved = link;
+        ObjectLink moved = link;
         moved.targetID = u"P2"_s;
         MacPlanningImport ends(state, {}, m_clock);
         QVERIFY(refusedAs(ends.importLinks({link}, {moved}), PlanningError::UnsupportedRecord));
         MacPlanningImport twice({}, {}, m_clock);
         QVERIFY(refusedAs(twice.importLinks({}, {link, link}), PlanningError::UnsupportedRecord));
         // A link whose two ends are one object breaks the link rules.
-        LocalLink loop = link;
-        loop.targetType = LocalLinkType::Reminder;
+        ObjectLink loop = link;
+        loop.targetType = LinkObjectType::Reminder;
         loop.targetID = u"R1"_s;
         MacPlanningImport self({}, {}, m_clock);
         const Result<void, PlanningBridgeError> refused = self.importLinks({}, {loop});
