@@ -35,7 +35,8 @@ QList<Row> rows(qint64 count)
     result.reserve(count);
     for (qint64 i = 0; i < count; ++i) {
         const bool placed = i % 2 == 0;
-        result.append(Row{externalID(i), placed ? std::optional(Date(800000000 + 900.0 * i)) : std::nullopt, 1800, placed});
+        result.append(
+            Row {externalID(i), placed ? std::optional(Date(800000000 + 900.0 * i)) : std::nullopt, 1800, placed});
     }
     return result;
 }
@@ -107,7 +108,13 @@ static void BM_LegacyMigration(benchmark::State &state)
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_LegacyMigration)->Arg(1'000)->Arg(5'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(3)->Complexity(benchmark::oN);
+BENCHMARK(BM_LegacyMigration)
+    ->Arg(1'000)
+    ->Arg(5'000)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Complexity(benchmark::oN);
 
 // One reminder moved with `rows` rows in the schedule store: the schedule context, both
 // payloads encoded, the entry begun, the row saved and the entry marked committed.

@@ -16,7 +16,7 @@ Result<AliasIndex, PlanningStoreError> AliasIndex::build(const PlanningStoreStat
         const Result<QList<PlanningExtensions::IdentityEdge>, PlanningStoreError> edges =
             decodeStoredRecords<PlanningExtensions::IdentityEdge>(state, type);
         if (!edges)
-            return Failure{edges.error()};
+            return Failure {edges.error()};
         for (const PlanningExtensions::IdentityEdge &edge : *edges) {
             index.m_edgeEnds.insert(edge.fromReferenceID);
             index.m_edgeEnds.insert(edge.toReferenceID);
@@ -30,12 +30,12 @@ Result<AliasIndex, PlanningStoreError> AliasIndex::build(const PlanningStoreStat
             continue;
         Result<PlanningObject, PlanningStoreError> object = decodeStoredRecord<PlanningObject>(*payload);
         if (!object)
-            return Failure{object.error()};
+            return Failure {object.error()};
         objects.append(std::move(object).value());
     }
     Result<IdentityAliases, PlanningStoreError> aliases = resolveIdentityAliases(objects, state);
     if (!aliases)
-        return Failure{aliases.error()};
+        return Failure {aliases.error()};
     index.m_aliases = std::move(aliases).value();
     for (auto alias = index.m_aliases.aliasMap.cbegin(); alias != index.m_aliases.aliasMap.cend(); ++alias)
         index.m_members[alias.value()].append(alias.key());
@@ -57,8 +57,8 @@ bool AliasIndex::absorbs(QStringView type, const QString &name) const
     return type != PlanningRecordTypes::object || !m_edgeEnds.contains(name.mid(7));
 }
 
-Result<std::optional<PlanningSlotV2>, PlanningStoreError> mergedTimeBlock(const PlanningStoreState &state,
-                                                                          const AliasIndex &aliases, const QString &reminder)
+Result<std::optional<PlanningSlotV2>, PlanningStoreError>
+mergedTimeBlock(const PlanningStoreState &state, const AliasIndex &aliases, const QString &reminder)
 {
     const QString canonical = aliases.canonicalID(reminder);
     QStringList names;
@@ -72,9 +72,10 @@ Result<std::optional<PlanningSlotV2>, PlanningStoreError> mergedTimeBlock(const 
     std::sort(names.begin(), names.end());
     QList<PlanningSlotV2> blocks;
     for (const QString &name : std::as_const(names)) {
-        Result<std::optional<PlanningSlotV2>, PlanningStoreError> block = storedTimeBlock(state.records.value(name), state.records);
+        Result<std::optional<PlanningSlotV2>, PlanningStoreError> block =
+            storedTimeBlock(state.records.value(name), state.records);
         if (!block)
-            return Failure{block.error()};
+            return Failure {block.error()};
         if (*block && aliases.canonicalID((*block)->reminderReferenceID) == canonical)
             blocks.append(rekeyedTimeBlock(*std::move(*block), canonical));
     }

@@ -50,8 +50,8 @@ private:
 // mergedSlotV2 of `reminder` over `state` with the aliases (restore redirects not followed),
 // reading only the time blocks of the reminder's alias class: a block is stored under its
 // id, "slot2-" or "slot-" + its reminder reference.
-Result<std::optional<PlanningSlotV2>, PlanningStoreError> mergedTimeBlock(const PlanningStoreState &state,
-                                                                          const AliasIndex &aliases, const QString &reminder);
+Result<std::optional<PlanningSlotV2>, PlanningStoreError>
+mergedTimeBlock(const PlanningStoreState &state, const AliasIndex &aliases, const QString &reminder);
 
 // The top-level "referenceID" text of a record payload in canonical form, found without
 // decoding the payload; none when the payload does not show it plainly.
@@ -60,8 +60,7 @@ std::optional<QString> plainReferenceID(const QByteArray &payload);
 // The names of the records of one type that name a planning reference in "referenceID"
 // (locators, contact locators, document hints), grouped by that reference; the records are
 // decoded, with the canonical check, only when asked for.
-template <typename Record>
-class RecordsByReference {
+template <typename Record> class RecordsByReference {
 public:
     // Fails with a record whose reference cannot be read.
     static Result<RecordsByReference, PlanningStoreError> build(const PlanningStoreState &state, QStringView type)
@@ -71,7 +70,7 @@ public:
             if (entry.type != type)
                 continue;
             if (const Result<void, PlanningStoreError> read = index.refresh(entry.name, entry.payload); !read)
-                return Failure{read.error()};
+                return Failure {read.error()};
         }
         return index;
     }
@@ -85,7 +84,7 @@ public:
         for (const QString &name : std::as_const(names)) {
             Result<Record, PlanningStoreError> record = decodeStoredRecord<Record>(state.records.value(name).payload);
             if (!record)
-                return Failure{record.error()};
+                return Failure {record.error()};
             if (record->referenceID == reference)
                 records.append(std::move(record).value());
         }
@@ -99,7 +98,7 @@ public:
         if (!reference) {
             Result<Record, PlanningStoreError> record = decodeStoredRecord<Record>(payload);
             if (!record)
-                return Failure{record.error()};
+                return Failure {record.error()};
             reference = record->referenceID;
         }
         if (const auto filed = m_referenceOf.constFind(name); filed != m_referenceOf.cend())

@@ -18,12 +18,12 @@ const QString listOrderName = u"listOrder-reminderLists"_s;
 
 Failure<PlanningBridgeError> failure(PlanningStoreError error)
 {
-    return Failure{PlanningBridgeError{std::move(error)}};
+    return Failure {PlanningBridgeError {std::move(error)}};
 }
 
 Failure<PlanningBridgeError> unsupported()
 {
-    return failure(PlanningStoreError{PlanningError::UnsupportedRecord});
+    return failure(PlanningStoreError {PlanningError::UnsupportedRecord});
 }
 
 std::optional<QMap<QString, ObjectLink>> linksByID(const QList<ObjectLink> &links)
@@ -59,7 +59,8 @@ PreviewObjectKind previewObjectKind(LinkObjectType type)
 
 bool sameEnds(const ObjectLink &a, const ObjectLink &b)
 {
-    return a.sourceType == b.sourceType && a.sourceID == b.sourceID && a.targetType == b.targetType && a.targetID == b.targetID;
+    return a.sourceType == b.sourceType && a.sourceID == b.sourceID && a.targetType == b.targetType &&
+        a.targetID == b.targetID;
 }
 
 } // namespace
@@ -78,7 +79,8 @@ QStringList MacPlanningImport::canonicalOrder(const QStringList &references, con
     return order;
 }
 
-Result<void, PlanningBridgeError> MacPlanningImport::importLinks(const QList<ObjectLink> &before, const QList<ObjectLink> &after)
+Result<void, PlanningBridgeError> MacPlanningImport::importLinks(const QList<ObjectLink> &before,
+                                                                 const QList<ObjectLink> &after)
 {
     const std::optional<QMap<QString, ObjectLink>> old = linksByID(before);
     const std::optional<QMap<QString, ObjectLink>> current = linksByID(after);
@@ -104,7 +106,8 @@ Result<void, PlanningBridgeError> MacPlanningImport::importLinks(const QList<Obj
     return {};
 }
 
-Result<void, PlanningBridgeError> MacPlanningImport::importLink(const QString &id, const std::optional<ObjectLink> &before,
+Result<void, PlanningBridgeError> MacPlanningImport::importLink(const QString &id,
+                                                                const std::optional<ObjectLink> &before,
                                                                 const std::optional<ObjectLink> &after)
 {
     const QString name = u"link-"_s + id;
@@ -121,33 +124,37 @@ Result<void, PlanningBridgeError> MacPlanningImport::importLink(const QString &i
     }
 
     const ObjectLink &link = after ? *after : *before;
-    const Result<QString, PlanningBridgeError> source = referenceID(previewObjectKind(link.sourceType), link.sourceID, QString());
+    const Result<QString, PlanningBridgeError> source =
+        referenceID(previewObjectKind(link.sourceType), link.sourceID, QString());
     if (!source)
-        return Failure{source.error()};
+        return Failure {source.error()};
     const Result<QString, PlanningBridgeError> target =
         referenceID(previewObjectKind(link.targetType), link.targetID, link.metadata.value(u"title"_s));
     if (!target)
-        return Failure{target.error()};
+        return Failure {target.error()};
     const Result<std::optional<qint64>, PlanningStoreError> created = epochMilliseconds(link.createdAt);
     if (!created)
         return failure(created.error());
-    const LinkRecord record{1, id, *source, *target, u"related"_s, std::max<qint64>(**created, 0), !after};
+    const LinkRecord record {1, id, *source, *target, u"related"_s, std::max<qint64>(**created, 0), !after};
     if (const Result<void, LinkRecord::Invalid> valid = record.validate(); !valid)
-        return failure(PlanningStoreError{valid.error()});
+        return failure(PlanningStoreError {valid.error()});
     return writeRecord(record, name, PlanningRecordTypes::link);
 }
 
-Result<void, PlanningBridgeError> MacPlanningImport::importListOrder(const QStringList &lists, const QString &operationID)
+Result<void, PlanningBridgeError> MacPlanningImport::importListOrder(const QStringList &lists,
+                                                                     const QString &operationID)
 {
-    PlanningExtensions::ListOrder order{1, u"reminderLists"_s, {}};
+    PlanningExtensions::ListOrder order {1, u"reminderLists"_s, {}};
     if (const std::optional<QByteArray> stored = m_state.storedPayload(listOrderName)) {
-        Result<PlanningExtensions::ListOrder, PlanningStoreError> decoded = decodeStoredRecord<PlanningExtensions::ListOrder>(*stored);
+        Result<PlanningExtensions::ListOrder, PlanningStoreError> decoded =
+            decodeStoredRecord<PlanningExtensions::ListOrder>(*stored);
         if (!decoded)
             return failure(decoded.error());
         order = std::move(decoded).value();
     }
-    const bool imported = std::any_of(order.revisions.cbegin(), order.revisions.cend(),
-                                      [&](const PlanningExtensions::ListOrder::Revision &revision) { return revision.id == operationID; });
+    const bool imported = std::any_of(
+        order.revisions.cbegin(), order.revisions.cend(),
+        [&](const PlanningExtensions::ListOrder::Revision &revision) { return revision.id == operationID; });
     if (imported)
         return {};
 
@@ -155,13 +162,13 @@ Result<void, PlanningBridgeError> MacPlanningImport::importListOrder(const QStri
     for (const QString &list : lists) {
         const Result<QString, PlanningBridgeError> reference = calendarReference(list);
         if (!reference)
-            return Failure{reference.error()};
+            return Failure {reference.error()};
         if (!named.contains(*reference))
             named.append(*reference);
     }
     const Result<const planning_import::AliasIndex *, PlanningBridgeError> index = aliases();
     if (!index)
-        return Failure{index.error()};
+        return Failure {index.error()};
     const QHash<QString, QString> &aliasMap = (*index)->aliases().aliasMap;
     named = canonicalOrder(named, aliasMap);
     QStringList current = canonicalOrder(PlanningExtensions::ListOrder::currentOrder(order.revisions), aliasMap);
@@ -178,8 +185,9 @@ Result<void, PlanningBridgeError> MacPlanningImport::importListOrder(const QStri
             reference = named.at(next++);
     }
 
-    PlanningExtensions::ListOrder::Revision revision{operationID, {}, current};
-    for (const PlanningExtensions::ListOrder::Revision &head : PlanningExtensions::ListOrder::currentRevisions(order.revisions))
+    PlanningExtensions::ListOrder::Revision revision {operationID, {}, current};
+    for (const PlanningExtensions::ListOrder::Revision &head :
+         PlanningExtensions::ListOrder::currentRevisions(order.revisions))
         revision.parents.append(head.id);
     order.revisions.append(revision);
     order.revisions = sortedById(std::move(order.revisions));

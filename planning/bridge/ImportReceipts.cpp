@@ -18,7 +18,7 @@ namespace {
 
 Failure<PlanningBridgeError> unsupported()
 {
-    return Failure{PlanningBridgeError{PlanningStoreError{PlanningError::UnsupportedRecord}}};
+    return Failure {PlanningBridgeError {PlanningStoreError {PlanningError::UnsupportedRecord}}};
 }
 
 // The occurrence an event key names: that of an encoded identity, else "single".
@@ -35,10 +35,10 @@ bool MacPlanningImport::candidateMatchesEndpoint(const PlanningCandidate &candid
                                                  const EventIdentityJournal::Endpoint &endpoint)
 {
     const EventLinkIdentity &identity = endpoint.identity;
-    return candidate.reference.kind == PreviewObjectKind::Event && candidate.calendarID == identity.calendarID
-           && candidate.externalID == identity.externalID && candidate.providerClass == endpoint.provider
-           && candidate.occurrence == identity.occurrence
-           && (candidate.reference.key == identity.encoded() || candidate.reference.key == identity.externalID);
+    return candidate.reference.kind == PreviewObjectKind::Event && candidate.calendarID == identity.calendarID &&
+        candidate.externalID == identity.externalID && candidate.providerClass == endpoint.provider &&
+        candidate.occurrence == identity.occurrence &&
+        (candidate.reference.key == identity.encoded() || candidate.reference.key == identity.externalID);
 }
 
 Result<void, PlanningBridgeError> MacPlanningImport::requireReceiptCandidate(const PlanningCandidate &built)
@@ -51,8 +51,8 @@ Result<void, PlanningBridgeError> MacPlanningImport::requireReceiptCandidate(con
         return {};
     }
     const PlanningCandidate &known = m_candidates.at(matching.first());
-    if (known.externalID != built.externalID || known.calendarID != built.calendarID
-        || known.providerClass != built.providerClass || known.occurrence != built.occurrence)
+    if (known.externalID != built.externalID || known.calendarID != built.calendarID ||
+        known.providerClass != built.providerClass || known.occurrence != built.occurrence)
         return unsupported();
     return {};
 }
@@ -60,13 +60,14 @@ Result<void, PlanningBridgeError> MacPlanningImport::requireReceiptCandidate(con
 Result<void, PlanningBridgeError> MacPlanningImport::recordRecreation(const PlanningRecreationReceipt &receipt)
 {
     if (const Result<void, DomainError> valid = receipt.validate(); !valid)
-        return Failure{PlanningBridgeError{valid.error()}};
+        return Failure {PlanningBridgeError {valid.error()}};
     const bool isEvent = receipt.kind == DeletedItem::Kind::Event;
     const PreviewObjectKind kind = isEvent ? PreviewObjectKind::Event : PreviewObjectKind::Task;
     const QString oldKey = isEvent ? receipt.oldEventLinkKey.value_or(receipt.oldExternalID) : receipt.oldExternalID;
     const QString newKey = isEvent ? receipt.newEventLinkKey.value_or(receipt.newExternalID) : receipt.newExternalID;
 
-    for (const auto &[key, externalID] : {std::pair(oldKey, receipt.oldExternalID), std::pair(newKey, receipt.newExternalID)}) {
+    for (const auto &[key, externalID] :
+         {std::pair(oldKey, receipt.oldExternalID), std::pair(newKey, receipt.newExternalID)}) {
         PlanningCandidate built;
         built.reference = {kind, key};
         built.calendarID = receipt.calendarID;
@@ -79,16 +80,16 @@ Result<void, PlanningBridgeError> MacPlanningImport::recordRecreation(const Plan
 
     const Result<QString, PlanningBridgeError> from = referenceID(kind, oldKey, QString());
     if (!from)
-        return Failure{from.error()};
+        return Failure {from.error()};
     const Result<QString, PlanningBridgeError> to = referenceID(kind, newKey, QString());
     if (!to)
-        return Failure{to.error()};
+        return Failure {to.error()};
     if (*from == *to)
         return unsupported();
 
     const QString id = uuidText(receipt.id);
-    const PlanningExtensions::IdentityEdge redirect{1,   id, u"restoredAs"_s, *from, *to, isEvent ? u"event"_s : u"reminder"_s,
-                                                    u"localRecreation"_s, id, false};
+    const PlanningExtensions::IdentityEdge redirect {
+        1, id, u"restoredAs"_s, *from, *to, isEvent ? u"event"_s : u"reminder"_s, u"localRecreation"_s, id, false};
     if (const Result<void, PlanningBridgeError> written =
             writeRecord(redirect, u"redirect-"_s + id, PlanningRecordTypes::restoreRedirect);
         !written)
@@ -103,10 +104,10 @@ Result<void, PlanningBridgeError> MacPlanningImport::moveRecreatedBlock(const Pl
 {
     const Result<std::optional<PlanningSlotV2>, PlanningBridgeError> oldBlock = mergedSlot(from);
     if (!oldBlock)
-        return Failure{oldBlock.error()};
+        return Failure {oldBlock.error()};
     const Result<std::optional<PlanningSlotV2>, PlanningBridgeError> newBlock = mergedSlot(to);
     if (!newBlock)
-        return Failure{newBlock.error()};
+        return Failure {newBlock.error()};
 
     std::optional<PlanningSlotV2> slot;
     if (*oldBlock)
@@ -116,7 +117,7 @@ Result<void, PlanningBridgeError> MacPlanningImport::moveRecreatedBlock(const Pl
         if (slot) {
             Result<PlanningSlotV2, PlanningError> merged = slot->merge(current);
             if (!merged)
-                return Failure{PlanningBridgeError{PlanningStoreError{merged.error()}}};
+                return Failure {PlanningBridgeError {PlanningStoreError {merged.error()}}};
             slot = std::move(merged).value();
         } else {
             slot = current;
@@ -125,7 +126,7 @@ Result<void, PlanningBridgeError> MacPlanningImport::moveRecreatedBlock(const Pl
     if (!slot) {
         if (!receipt.isOnCalendar && !(receipt.duration > 0))
             return {};
-        slot = PlanningSlotV2{2, u"slot2-"_s + to, to, {}};
+        slot = PlanningSlotV2 {2, u"slot2-"_s + to, to, {}};
     }
 
     PlanningSlotV2::Revision revision;
@@ -135,7 +136,7 @@ Result<void, PlanningBridgeError> MacPlanningImport::moveRecreatedBlock(const Pl
     const Result<std::optional<qint64>, PlanningStoreError> start =
         epochMilliseconds(receipt.isOnCalendar ? receipt.plannedStart : std::nullopt);
     if (!start)
-        return Failure{PlanningBridgeError{start.error()}};
+        return Failure {PlanningBridgeError {start.error()}};
     revision.startMilliseconds = *start;
     revision.durationSeconds = receipt.duration;
     revision.timeZone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
@@ -147,7 +148,8 @@ Result<void, PlanningBridgeError> MacPlanningImport::moveRecreatedBlock(const Pl
 Result<void, PlanningBridgeError> MacPlanningImport::recordEventEdit(const EventIdentityJournal::Receipt &receipt)
 {
     if (!receipt.after)
-        return Failure{PlanningBridgeError{EventIdentityJournal::Error{EventIdentityJournal::Error::Kind::Invalid, {}, {}}}};
+        return Failure {
+            PlanningBridgeError {EventIdentityJournal::Error {EventIdentityJournal::Error::Kind::Invalid, {}, {}}}};
     const EventIdentityJournal::Endpoint &after = *receipt.after;
     PlanningCandidate moved;
     moved.reference = {PreviewObjectKind::Event, after.identity.encoded()};
@@ -158,7 +160,7 @@ Result<void, PlanningBridgeError> MacPlanningImport::recordEventEdit(const Event
 
     QSet<QString> keys;
     for (const QString &key : {receipt.before.identity.encoded(), receipt.before.identity.externalID})
-        keys.unite(m_bindingsByReference.value(PreviewReference{PreviewObjectKind::Event, key}));
+        keys.unite(m_bindingsByReference.value(PreviewReference {PreviewObjectKind::Event, key}));
     QStringList references;
     for (const QString &reference : std::as_const(keys)) {
         if (candidateMatchesEndpoint(m_state.bindings.value(reference), receipt.before))
@@ -173,10 +175,10 @@ Result<void, PlanningBridgeError> MacPlanningImport::recordEventEdit(const Event
         bind(reference, moved);
         const Result<QString, PlanningBridgeError> container = calendarReference(after.identity.calendarID);
         if (!container)
-            return Failure{container.error()};
+            return Failure {container.error()};
         const Result<QList<PlanningLocator>, PlanningBridgeError> live = liveLocators(reference);
         if (!live)
-            return Failure{live.error()};
+            return Failure {live.error()};
         if (const Result<void, PlanningBridgeError> revoked = revokeLocators(*live, true); !revoked)
             return revoked;
         if (const Result<void, PlanningBridgeError> written = writeNewLocator(reference, u"event"_s, moved, *container);

@@ -17,12 +17,12 @@ using Revision = PlanningSlotV2::Revision;
 
 Failure<PlanningBridgeError> failure(PlanningStoreError error)
 {
-    return Failure{PlanningBridgeError{std::move(error)}};
+    return Failure {PlanningBridgeError {std::move(error)}};
 }
 
 Failure<PlanningBridgeError> unsupported()
 {
-    return failure(PlanningStoreError{PlanningError::UnsupportedRecord});
+    return failure(PlanningStoreError {PlanningError::UnsupportedRecord});
 }
 
 // The rows by external identifier; none when one identifier repeats.
@@ -44,7 +44,7 @@ Result<PlanningSlotV2, PlanningBridgeError> mergedInto(const PlanningSlotV2 &slo
         return other;
     Result<PlanningSlotV2, PlanningError> merged = slot.merge(other);
     if (!merged)
-        return failure(PlanningStoreError{merged.error()});
+        return failure(PlanningStoreError {merged.error()});
     return std::move(merged).value();
 }
 
@@ -65,7 +65,8 @@ Result<void, PlanningBridgeError> MacPlanningImport::importSchedule(const QList<
         if (!old->contains(*key))
             externalIDs.append(*key);
     }
-    std::sort(externalIDs.begin(), externalIDs.end(), [](const QString &a, const QString &b) { return codePointLess(a, b); });
+    std::sort(externalIDs.begin(), externalIDs.end(),
+              [](const QString &a, const QString &b) { return codePointLess(a, b); });
 
     // The further references of each reminder, by its external identifier.
     QHash<QString, QStringList> boundReferences;
@@ -85,10 +86,10 @@ Result<void, PlanningBridgeError> MacPlanningImport::importSchedule(const QList<
 
         const Result<QString, PlanningBridgeError> own = referenceID(PreviewObjectKind::Task, externalID, QString());
         if (!own)
-            return Failure{own.error()};
+            return Failure {own.error()};
         const Result<const planning_import::AliasIndex *, PlanningBridgeError> index = aliases();
         if (!index)
-            return Failure{index.error()};
+            return Failure {index.error()};
         const QString reminder = (*index)->canonicalID(*own);
         const QString name = u"slot2-"_s + reminder;
 
@@ -100,17 +101,17 @@ Result<void, PlanningBridgeError> MacPlanningImport::importSchedule(const QList<
 
         const Result<std::optional<PlanningSlotV2>, PlanningBridgeError> stored = mergedSlot(reminder);
         if (!stored)
-            return Failure{stored.error()};
-        PlanningSlotV2 slot = stored->value_or(PlanningSlotV2{2, name, reminder, {}});
+            return Failure {stored.error()};
+        PlanningSlotV2 slot = stored->value_or(PlanningSlotV2 {2, name, reminder, {}});
         for (const QString &other : others) {
             const Result<std::optional<PlanningSlotV2>, PlanningBridgeError> block = mergedSlot(other);
             if (!block)
-                return Failure{block.error()};
+                return Failure {block.error()};
             if (!*block)
                 continue;
             Result<PlanningSlotV2, PlanningBridgeError> merged = mergedInto(slot, rekeyedTimeBlock(**block, reminder));
             if (!merged)
-                return Failure{merged.error()};
+                return Failure {merged.error()};
             slot = std::move(merged).value();
         }
 
@@ -121,12 +122,13 @@ Result<void, PlanningBridgeError> MacPlanningImport::importSchedule(const QList<
         const double duration = hasNew ? newRow->duration : hasOld ? oldRow->duration : 0;
 
         if (!contextChecked) {
-            if (const Result<void, PlanningStoreError> valid = MacPlanningScheduleContext::validate(context.version, context.edits);
+            if (const Result<void, PlanningStoreError> valid =
+                    MacPlanningScheduleContext::validate(context.version, context.edits);
                 !valid)
                 return failure(valid.error());
             contextChecked = true;
         }
-        PlanningSlotV2 change{2, name, reminder, {}};
+        PlanningSlotV2 change {2, name, reminder, {}};
         if (const auto edit = context.edits.constFind(externalID); edit != context.edits.cend()) {
             // The history the editor prepared must end in the change the rows describe.
             const QList<Revision> heads = PlanningSlotV2::heads(*edit);
@@ -140,11 +142,11 @@ Result<void, PlanningBridgeError> MacPlanningImport::importSchedule(const QList<
             const Result<QString, PlanningStoreError> id = scheduleContextID(operationID, externalID);
             if (!id)
                 return failure(id.error());
-            change.revisions = {Revision{*id, {}, *start, duration, u"UTC"_s}};
+            change.revisions = {Revision {*id, {}, *start, duration, u"UTC"_s}};
         }
         Result<PlanningSlotV2, PlanningBridgeError> merged = mergedInto(slot, change);
         if (!merged)
-            return Failure{merged.error()};
+            return Failure {merged.error()};
         slot = std::move(merged).value();
         slot.revisions = sortedById(std::move(slot.revisions));
         if (const Result<void, PlanningBridgeError> written = writeRecord(slot, name, PlanningRecordTypes::timeBlockV2);

@@ -16,14 +16,13 @@ using Entry = MacPlanningJournal::Entry;
 
 Failure<PlanningBridgeError> failure(PlanningStoreError error)
 {
-    return Failure{PlanningBridgeError{std::move(error)}};
+    return Failure {PlanningBridgeError {std::move(error)}};
 }
 
-template <typename Value>
-Result<Value, PlanningBridgeError> decoded(Result<Value, JsonDecodeError> value)
+template <typename Value> Result<Value, PlanningBridgeError> decoded(Result<Value, JsonDecodeError> value)
 {
     if (!value)
-        return failure(PlanningStoreError{value.error()});
+        return failure(PlanningStoreError {value.error()});
     return std::move(value).value();
 }
 
@@ -35,14 +34,15 @@ Result<void, PlanningBridgeError> importEntry(MacPlanningImport &import, const E
         const Result<QList<ScheduleStore::SyncRecord>, PlanningBridgeError> before =
             decoded(MacPlanningPayloads::decodeSchedules(entry.before));
         if (!before)
-            return Failure{before.error()};
+            return Failure {before.error()};
         const Result<QList<ScheduleStore::SyncRecord>, PlanningBridgeError> after =
             decoded(MacPlanningPayloads::decodeSchedules(entry.after));
         if (!after)
-            return Failure{after.error()};
+            return Failure {after.error()};
         MacPlanningScheduleContext context;
         if (entry.context) {
-            Result<MacPlanningScheduleContext, PlanningStoreError> stored = MacPlanningScheduleContext::decodeChecked(*entry.context);
+            Result<MacPlanningScheduleContext, PlanningStoreError> stored =
+                MacPlanningScheduleContext::decodeChecked(*entry.context);
             if (!stored)
                 return failure(stored.error());
             context = std::move(stored).value();
@@ -52,40 +52,42 @@ Result<void, PlanningBridgeError> importEntry(MacPlanningImport &import, const E
     if (entry.domain == MacPlanningDomains::links) {
         const Result<LinksData, PlanningBridgeError> before = decoded(MacPlanningPayloads::decodeLinks(entry.before));
         if (!before)
-            return Failure{before.error()};
+            return Failure {before.error()};
         const Result<LinksData, PlanningBridgeError> after = decoded(MacPlanningPayloads::decodeLinks(entry.after));
         if (!after)
-            return Failure{after.error()};
+            return Failure {after.error()};
         return import.importLinks(before->links, after->links);
     }
     if (entry.domain == MacPlanningDomains::order) {
         // Only the order after the change counts.
         const Result<QStringList, PlanningBridgeError> after = decoded(MacPlanningPayloads::decodeOrder(entry.after));
         if (!after)
-            return Failure{after.error()};
+            return Failure {after.error()};
         return import.importListOrder(*after, entry.id);
     }
-    return Failure{PlanningBridgeError{MacPlanningJournalError{MacPlanningJournalError::Kind::InvalidState,
-                                                               u"Unknown planning journal domain."_s, std::nullopt}}};
+    return Failure {PlanningBridgeError {MacPlanningJournalError {
+        MacPlanningJournalError::Kind::InvalidState, u"Unknown planning journal domain."_s, std::nullopt}}};
 }
 
 LocalStoreIssue setAsideIssue(const Entry &entry, const QString &copy, const PlanningBridgeError &why)
 {
-    return LocalStoreIssue{u"A planning change that could not be imported was set aside (journal entry %1, %2): %3"_s.arg(
-                               entry.id, entry.domain, why.description()),
-                           copy, false};
+    return LocalStoreIssue {
+        u"A planning change that could not be imported was set aside (journal entry %1, %2): %3"_s.arg(
+            entry.id, entry.domain, why.description()),
+        copy, false};
 }
 
 Result<void, PlanningBridgeError> journalOutcome(const Result<void, MacPlanningJournalError> &outcome)
 {
     if (!outcome)
-        return Failure{PlanningBridgeError{outcome.error()}};
+        return Failure {PlanningBridgeError {outcome.error()}};
     return {};
 }
 
 } // namespace
 
-MacPlanningBridge::MacPlanningBridge(QString directory, const Clock &clock, RecoverableJSONFile::DurableWrite journalWrite)
+MacPlanningBridge::MacPlanningBridge(QString directory, const Clock &clock,
+                                     RecoverableJSONFile::DurableWrite journalWrite)
     : m_clock(clock),
       m_directory(std::move(directory)),
       m_store(m_directory, clock),
@@ -107,13 +109,13 @@ QCoro::Task<Result<void, PlanningBridgeError>> MacPlanningBridge::apply(QString 
         MacPlanningImport import(state, candidates, clock);
         if (const Result<void, PlanningBridgeError> fed = feed(import); !fed) {
             refused = fed.error();
-            return Failure{PlanningStoreError{PlanningError::UnsupportedRecord}};
+            return Failure {PlanningStoreError {PlanningError::UnsupportedRecord}};
         }
         return applyImportBatch(state, import.batch(marker, recordsMigration));
     });
     const Result<bool, PlanningStoreError> applied = co_await applying;
     if (refused)
-        co_return Failure{*refused};
+        co_return Failure {*refused};
     if (!applied)
         co_return failure(applied.error());
     co_return {};
@@ -125,10 +127,11 @@ QCoro::Task<Result<void, PlanningBridgeError>> MacPlanningBridge::commit(Snapsho
         const Result<QByteArray, JsonEncodeError> payloads[] = {MacPlanningPayloads::schedules(snapshot.schedules),
                                                                 MacPlanningPayloads::links(snapshot.links),
                                                                 MacPlanningPayloads::order(snapshot.order)};
-        const QStringView domains[] = {MacPlanningDomains::schedules, MacPlanningDomains::links, MacPlanningDomains::order};
+        const QStringView domains[] = {MacPlanningDomains::schedules, MacPlanningDomains::links,
+                                       MacPlanningDomains::order};
         for (std::size_t i = 0; i < std::size(domains); ++i) {
             if (!payloads[i])
-                return failure(PlanningStoreError{payloads[i].error()});
+                return failure(PlanningStoreError {payloads[i].error()});
             if (const Result<void, PlanningBridgeError> committed =
                     journalOutcome(m_journal.commit(domains[i].toString(), *payloads[i]));
                 !committed)
@@ -162,28 +165,29 @@ MacPlanningBridge::replay(QList<PlanningCandidate> candidates, QList<PlanningSou
     auto listing = m_files.run([this] { return m_journal.committedEntries(); });
     const Result<QList<Entry>, MacPlanningJournalError> entries = co_await listing;
     if (!entries)
-        co_return Failure{PlanningBridgeError{entries.error()}};
+        co_return Failure {PlanningBridgeError {entries.error()}};
 
     QList<LocalStoreIssue> setAside;
     for (const Entry &entry : *entries) {
-        auto applying = apply(entry.id, false, candidates,
-                              [&entry, &bindings](MacPlanningImport &import) { return importEntry(import, entry, bindings); });
+        auto applying = apply(entry.id, false, candidates, [&entry, &bindings](MacPlanningImport &import) {
+            return importEntry(import, entry, bindings);
+        });
         const Result<void, PlanningBridgeError> applied = co_await applying;
         if (!applied && !applied.error().refusesContent())
-            co_return Failure{applied.error()};
+            co_return Failure {applied.error()};
         if (!applied) {
             // Kept, it would stop every later replay here: out of the way, with a copy.
             auto removing = m_files.run([this, entry] { return m_journal.setAside(entry); });
             const Result<QString, MacPlanningJournalError> copy = co_await removing;
             if (!copy)
-                co_return Failure{PlanningBridgeError{copy.error()}};
+                co_return Failure {PlanningBridgeError {copy.error()}};
             setAside.append(setAsideIssue(entry, *copy, applied.error()));
             continue;
         }
         auto removing = m_files.run([this, entry] { return m_journal.remove(entry); });
         const Result<void, MacPlanningJournalError> removed = co_await removing;
         if (!removed)
-            co_return Failure{PlanningBridgeError{removed.error()}};
+            co_return Failure {PlanningBridgeError {removed.error()}};
     }
     co_return setAside;
 }

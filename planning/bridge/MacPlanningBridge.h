@@ -64,9 +64,8 @@ public:
     // Copies the local state into the planning store once, under legacyMarker, after writing
     // the snapshot it imports into the migration backup; a run that stopped resumes with the
     // backup's snapshot and operation id.
-    virtual QCoro::Task<Result<void, PlanningBridgeError>> migrateLegacy(Snapshot snapshot,
-                                                                         QList<PlanningCandidate> candidates,
-                                                                         QList<PlanningSource> sources);
+    virtual QCoro::Task<Result<void, PlanningBridgeError>>
+    migrateLegacy(Snapshot snapshot, QList<PlanningCandidate> candidates, QList<PlanningSource> sources);
     // Settles the journal's pending entries of each domain against the snapshot, "schedules",
     // then "links", then "order"; the first failure leaves the later domains as they are.
     virtual QCoro::Task<Result<void, PlanningBridgeError>> commit(Snapshot snapshot);
@@ -93,8 +92,8 @@ private:
     QCoro::Task<Result<void, PlanningBridgeError>> apply(QString marker, bool recordsMigration,
                                                          QList<PlanningCandidate> candidates, Feed feed);
     QCoro::Task<Result<QList<LocalStoreIssue>, PlanningBridgeError>> replay(QList<PlanningCandidate> candidates,
-                                                                           QList<PlanningSource> sources,
-                                                                           QMap<QString, PlanningCandidate> bindings);
+                                                                            QList<PlanningSource> sources,
+                                                                            QMap<QString, PlanningCandidate> bindings);
 
     const Clock &m_clock;
     const QString m_directory;

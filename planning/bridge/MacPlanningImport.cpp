@@ -16,7 +16,7 @@ namespace {
 
 Failure<PlanningBridgeError> planningFailure(PlanningStoreError error)
 {
-    return Failure{PlanningBridgeError{std::move(error)}};
+    return Failure {PlanningBridgeError {std::move(error)}};
 }
 
 // The reference ids that the quarantined locator and contact locator records name, in their
@@ -55,14 +55,15 @@ MacPlanningImport::MacPlanningImport(PlanningStoreState state, QList<PlanningCan
     for (auto binding = m_state.calendarBindings.cbegin(); binding != m_state.calendarBindings.cend(); ++binding)
         m_calendarReferencesByID[binding.value()].append(binding.key());
     for (QStringList &references : m_calendarReferencesByID)
-        std::sort(references.begin(), references.end(), [](const QString &a, const QString &b) { return codePointLess(a, b); });
+        std::sort(references.begin(), references.end(),
+                  [](const QString &a, const QString &b) { return codePointLess(a, b); });
     m_quarantinedLocatorReferences = quarantinedLocatorReferences(m_state);
 }
 
 PlanningImportBatch MacPlanningImport::batch(const QString &marker, bool recordsMigration) const
 {
-    return PlanningImportBatch{m_writtenEntries.values(), m_changedBindings, m_newCalendarBindings,
-                               marker,                    recordsMigration,  m_replacedBindings};
+    return PlanningImportBatch {m_writtenEntries.values(), m_changedBindings, m_newCalendarBindings, marker,
+                                recordsMigration,          m_replacedBindings};
 }
 
 Result<void, PlanningBridgeError> MacPlanningImport::writePayload(const QByteArray &payload, const QString &name,
@@ -72,7 +73,7 @@ Result<void, PlanningBridgeError> MacPlanningImport::writePayload(const QByteArr
         validatePlanningRecord(type, name, m_state.storedPayload(name), payload);
     if (!accepted)
         return planningFailure(PlanningStoreError::from(accepted.error()));
-    const PlanningStoreEntry entry{name, type.toString(), *accepted, 1, true, std::nullopt};
+    const PlanningStoreEntry entry {name, type.toString(), *accepted, 1, true, std::nullopt};
     m_writtenEntries.insert(name, entry);
     m_state.records.insert(name, entry);
 
@@ -97,13 +98,13 @@ Result<void, PlanningBridgeError> MacPlanningImport::ensureNotQuarantined(const 
         return {};
     const Result<const planning_import::AliasIndex *, PlanningBridgeError> index = aliases();
     if (!index)
-        return Failure{index.error()};
+        return Failure {index.error()};
     QSet<QString> group = references;
     for (const QString &reference : references) {
         for (const QString &member : (*index)->members((*index)->canonicalID(reference)))
             group.insert(member);
     }
-    const PlanningStoreError incompatible{PlanningError::IncompatibleRecords};
+    const PlanningStoreError incompatible {PlanningError::IncompatibleRecords};
     for (const QString &reference : std::as_const(group)) {
         for (const QStringView prefix : {u"object-", u"slot2-", u"slot-"}) {
             if (m_state.quarantine.contains(prefix.toString() + reference))
@@ -134,7 +135,8 @@ void MacPlanningImport::bind(const QString &reference, const PlanningCandidate &
 void MacPlanningImport::addCandidate(PlanningCandidate candidate)
 {
     m_candidatesByReference[candidate.reference].append(m_candidates.size());
-    if (candidate.reference.kind == PreviewObjectKind::Event && candidate.externalID && candidate.occurrence == u"single")
+    if (candidate.reference.kind == PreviewObjectKind::Event && candidate.externalID &&
+        candidate.occurrence == u"single")
         m_singleEventsByExternalID[*candidate.externalID].append(m_candidates.size());
     m_candidates.append(std::move(candidate));
 }
@@ -159,8 +161,9 @@ Result<std::optional<PlanningSlotV2>, PlanningBridgeError> MacPlanningImport::me
 {
     const Result<const planning_import::AliasIndex *, PlanningBridgeError> index = aliases();
     if (!index)
-        return Failure{index.error()};
-    Result<std::optional<PlanningSlotV2>, PlanningStoreError> merged = planning_import::mergedTimeBlock(m_state, **index, reminder);
+        return Failure {index.error()};
+    Result<std::optional<PlanningSlotV2>, PlanningStoreError> merged =
+        planning_import::mergedTimeBlock(m_state, **index, reminder);
     if (!merged)
         return planningFailure(merged.error());
     return std::move(merged).value();
@@ -170,7 +173,8 @@ namespace {
 
 template <typename Record>
 Result<planning_import::RecordsByReference<Record> *, PlanningBridgeError>
-indexOf(std::optional<planning_import::RecordsByReference<Record>> &index, const PlanningStoreState &state, QStringView type)
+indexOf(std::optional<planning_import::RecordsByReference<Record>> &index, const PlanningStoreState &state,
+        QStringView type)
 {
     if (!index) {
         Result<planning_import::RecordsByReference<Record>, PlanningStoreError> built =

@@ -45,7 +45,8 @@ public:
     using SyncRecord = ScheduleStore::SyncRecord;
 
     // `clock` dates the objects and locators made here.
-    MacPlanningImport(PlanningStoreState state, QList<PlanningCandidate> candidates, const Clock &clock = Clock::system());
+    MacPlanningImport(PlanningStoreState state, QList<PlanningCandidate> candidates,
+                      const Clock &clock = Clock::system());
 
     const PlanningStoreState &state() const { return m_state; }
     // Record name -> the last entry written under it: generation 1, dirty, no system fields.
@@ -96,7 +97,8 @@ public:
 
     // Whether a binding's candidate is the event `endpoint` names, bound by its encoded
     // identity or by its external identifier.
-    static bool candidateMatchesEndpoint(const PlanningCandidate &candidate, const EventIdentityJournal::Endpoint &endpoint);
+    static bool candidateMatchesEndpoint(const PlanningCandidate &candidate,
+                                         const EventIdentityJournal::Endpoint &endpoint);
     // Whether `binding` binds the object looked up as `reference` (whose own candidate is
     // `candidate`, if any), directly or as the event of the candidate's external identifier.
     static bool bindingMatches(const PlanningCandidate &binding, const PreviewReference &reference,
@@ -113,8 +115,10 @@ private:
     Result<const planning_import::AliasIndex *, PlanningBridgeError> aliases();
     Result<std::optional<PlanningSlotV2>, PlanningBridgeError> mergedSlot(const QString &reminder);
     Result<planning_import::RecordsByReference<PlanningLocator> *, PlanningBridgeError> locators();
-    Result<planning_import::RecordsByReference<PlanningExtensions::ContactLocator> *, PlanningBridgeError> contactLocators();
-    Result<planning_import::RecordsByReference<PlanningExtensions::DocumentHint> *, PlanningBridgeError> documentHints();
+    Result<planning_import::RecordsByReference<PlanningExtensions::ContactLocator> *, PlanningBridgeError>
+    contactLocators();
+    Result<planning_import::RecordsByReference<PlanningExtensions::DocumentHint> *, PlanningBridgeError>
+    documentHints();
 
     // Steps of referenceID.
     Result<void, PlanningBridgeError> writeCalendarLocator(const QString &reference, PreviewObjectKind kind,
@@ -161,13 +165,14 @@ private:
 };
 
 template <typename Record>
-Result<void, PlanningBridgeError> MacPlanningImport::writeRecord(const Record &record, const QString &name, QStringView type)
+Result<void, PlanningBridgeError> MacPlanningImport::writeRecord(const Record &record, const QString &name,
+                                                                 QStringView type)
 {
     if (m_state.quarantine.contains(name))
-        return Failure{PlanningBridgeError{PlanningStoreError{PlanningError::IncompatibleRecords}}};
+        return Failure {PlanningBridgeError {PlanningStoreError {PlanningError::IncompatibleRecords}}};
     Result<QByteArray, JsonEncodeError> payload = encodeCanonical(record);
     if (!payload)
-        return Failure{PlanningBridgeError{PlanningStoreError{payload.error()}}};
+        return Failure {PlanningBridgeError {PlanningStoreError {payload.error()}}};
     return writePayload(*payload, name, type);
 }
 

@@ -33,13 +33,13 @@ struct JournalFile {
 
 Failure<Error> failure(Error::Kind kind, QString detail = {}, std::optional<QString> path = std::nullopt)
 {
-    return Failure{Error{kind, std::move(detail), std::move(path)}};
+    return Failure {Error {kind, std::move(detail), std::move(path)}};
 }
 
 bool isDomain(QStringView domain)
 {
-    return domain == MacPlanningDomains::schedules || domain == MacPlanningDomains::links
-           || domain == MacPlanningDomains::order;
+    return domain == MacPlanningDomains::schedules || domain == MacPlanningDomains::links ||
+        domain == MacPlanningDomains::order;
 }
 
 Result<Entry, JsonDecodeError> decodeEntry(const QJsonValue &value, const QString &path)
@@ -61,24 +61,26 @@ Result<JournalFile, DecodeFailure> decodeJournal(const QByteArray &bytes)
 {
     const Result<QJsonValue, JsonDecodeError> parsed = parseStrictJson(bytes);
     if (!parsed)
-        return Failure{DecodeFailure::damaged(parsed.error().detail)};
+        return Failure {DecodeFailure::damaged(parsed.error().detail)};
     if (!parsed->isObject())
-        return Failure{DecodeFailure::damaged(u"The planning journal is not a JSON object."_s)};
+        return Failure {DecodeFailure::damaged(u"The planning journal is not a JSON object."_s)};
     JsonObjectReader reader(*parsed);
     JournalFile file;
     file.version = reader.integer("version"_L1);
     if (reader.error())
-        return Failure{DecodeFailure::damaged(reader.error()->detail)};
+        return Failure {DecodeFailure::damaged(reader.error()->detail)};
     if (file.version != 1 && file.version != 2)
-        return Failure{DecodeFailure(RecoverableJSONFile::IncompatibleFormat{u"Unsupported planning journal version"_s})};
+        return Failure {
+            DecodeFailure(RecoverableJSONFile::IncompatibleFormat {u"Unsupported planning journal version"_s})};
     file.entries = reader.values<Entry>("entries"_L1, decodeEntry);
     if (reader.error())
-        return Failure{DecodeFailure::damaged(reader.error()->detail)};
+        return Failure {DecodeFailure::damaged(reader.error()->detail)};
 
     QSet<QString> ids;
     for (const Entry &entry : std::as_const(file.entries)) {
         if (ids.contains(entry.id) || !isUuidText(entry.id) || !isDomain(entry.domain))
-            return Failure{DecodeFailure(RecoverableJSONFile::IncompatibleFormat{u"Invalid planning journal operation"_s})};
+            return Failure {
+                DecodeFailure(RecoverableJSONFile::IncompatibleFormat {u"Invalid planning journal operation"_s})};
         ids.insert(entry.id);
     }
     return file;
@@ -135,7 +137,7 @@ QByteArray encodeJournal(const JournalFile &file)
 
 const RecoverableJSONFile::Codec<JournalFile> &journalCodec()
 {
-    static const RecoverableJSONFile::Codec<JournalFile> codec{
+    static const RecoverableJSONFile::Codec<JournalFile> codec {
         decodeJournal, [](const JournalFile &file) -> Result<QByteArray, QString> { return encodeJournal(file); }};
     return codec;
 }
@@ -167,12 +169,12 @@ MacPlanningJournal::MacPlanningJournal(QString path, RecoverableJSONFile::Durabl
 {
 }
 
-template <typename Operation>
-auto MacPlanningJournal::locked(Operation operation) -> decltype(operation())
+template <typename Operation> auto MacPlanningJournal::locked(Operation operation) -> decltype(operation())
 {
     void *const thread = QThread::currentThreadId();
     if (m_holder.load() == thread)
-        return failure(Error::Kind::InvalidState, u"The planning journal was called from inside one of its operations."_s);
+        return failure(Error::Kind::InvalidState,
+                       u"The planning journal was called from inside one of its operations."_s);
     const QMutexLocker locker(&m_lock);
     m_holder.store(thread);
     auto result = operation();
@@ -190,7 +192,7 @@ Result<QList<Entry>, Error> MacPlanningJournal::load()
     if (!loaded.value)
         return QList<Entry>();
     if (const Result<void, Error> own = requireOwnEncoding(m_path, *loaded.value); !own)
-        return Failure{own.error()};
+        return Failure {own.error()};
     return std::move(loaded.value->entries);
 }
 
@@ -202,27 +204,28 @@ Result<void, Error> MacPlanningJournal::save(const QList<Entry> &entries)
     // The file on disk must decode by the journal's rules before it is overwritten; a file of
     // version 1 passes and is written back as version 2.
     const Result<void, RecoverableJSONFile::SaveFailure> saved =
-        RecoverableJSONFile::save(JournalFile{2, entries}, m_path, journalCodec(), false, {}, m_write);
+        RecoverableJSONFile::save(JournalFile {2, entries}, m_path, journalCodec(), false, {}, m_write);
     if (!saved)
         return failure(Error::Kind::Storage, saved.error().issue.message, saved.error().issue.path);
     return {};
 }
 
-Result<QString, Error> MacPlanningJournal::begin(const QString &domain, const QByteArray &before, const QByteArray &after,
-                                                 const std::optional<QByteArray> &context)
+Result<QString, Error> MacPlanningJournal::begin(const QString &domain, const QByteArray &before,
+                                                 const QByteArray &after, const std::optional<QByteArray> &context)
 {
     return locked([&]() -> Result<QString, Error> {
         Result<QList<Entry>, Error> entries = load();
         if (!entries)
-            return Failure{entries.error()};
-        const bool pending = std::any_of(entries->cbegin(), entries->cend(),
-                                         [&](const Entry &entry) { return entry.domain == domain && !entry.committed; });
+            return Failure {entries.error()};
+        const bool pending = std::any_of(entries->cbegin(), entries->cend(), [&](const Entry &entry) {
+            return entry.domain == domain && !entry.committed;
+        });
         if (pending)
             return failure(Error::Kind::Conflict);
         const QString id = newUuidText();
-        entries->append(Entry{id, domain, before, after, false, context});
+        entries->append(Entry {id, domain, before, after, false, context});
         if (const Result<void, Error> saved = save(*entries); !saved)
-            return Failure{saved.error()};
+            return Failure {saved.error()};
         return id;
     });
 }
@@ -232,8 +235,9 @@ Result<void, Error> MacPlanningJournal::markCommitted(const QString &id)
     return locked([&]() -> Result<void, Error> {
         Result<QList<Entry>, Error> entries = load();
         if (!entries)
-            return Failure{entries.error()};
-        const auto entry = std::find_if(entries->begin(), entries->end(), [&](const Entry &held) { return held.id == id; });
+            return Failure {entries.error()};
+        const auto entry =
+            std::find_if(entries->begin(), entries->end(), [&](const Entry &held) { return held.id == id; });
         if (entry == entries->end())
             return failure(Error::Kind::MissingEntry);
         entry->committed = true;
@@ -246,7 +250,7 @@ Result<void, Error> MacPlanningJournal::commit(const QString &domain, const QByt
     return locked([&]() -> Result<void, Error> {
         Result<QList<Entry>, Error> entries = load();
         if (!entries)
-            return Failure{entries.error()};
+            return Failure {entries.error()};
         for (Entry &entry : *entries) {
             if (entry.domain != domain || entry.committed)
                 continue;
@@ -255,9 +259,8 @@ Result<void, Error> MacPlanningJournal::commit(const QString &domain, const QByt
             else if (entry.before != current)
                 return failure(Error::Kind::Conflict);
         }
-        entries->removeIf([&](const Entry &entry) {
-            return entry.domain == domain && !entry.committed && entry.before == current;
-        });
+        entries->removeIf(
+            [&](const Entry &entry) { return entry.domain == domain && !entry.committed && entry.before == current; });
         return save(*entries);
     });
 }
@@ -267,7 +270,7 @@ Result<QList<Entry>, Error> MacPlanningJournal::committedEntries()
     return locked([&]() -> Result<QList<Entry>, Error> {
         Result<QList<Entry>, Error> entries = load();
         if (!entries)
-            return Failure{entries.error()};
+            return Failure {entries.error()};
         entries->removeIf([](const Entry &entry) { return !entry.committed; });
         return entries;
     });
@@ -278,14 +281,14 @@ Result<QString, Error> MacPlanningJournal::setAside(const Entry &entry)
     return locked([&]() -> Result<QString, Error> {
         Result<QList<Entry>, Error> entries = load();
         if (!entries)
-            return Failure{entries.error()};
+            return Failure {entries.error()};
         if (entries->removeAll(entry) == 0)
             return failure(Error::Kind::MissingEntry);
-        const Result<QString, FileError> copy = Quarantine::keep(m_path, encodeJournal(JournalFile{2, {entry}}));
+        const Result<QString, FileError> copy = Quarantine::keep(m_path, encodeJournal(JournalFile {2, {entry}}));
         if (!copy)
             return failure(Error::Kind::Storage, copy.error().description, Quarantine::folderBeside(m_path));
         if (const Result<void, Error> saved = save(*entries); !saved)
-            return Failure{saved.error()};
+            return Failure {saved.error()};
         return *copy;
     });
 }
@@ -295,7 +298,7 @@ Result<void, Error> MacPlanningJournal::remove(const Entry &entry)
     return locked([&]() -> Result<void, Error> {
         Result<QList<Entry>, Error> entries = load();
         if (!entries)
-            return Failure{entries.error()};
+            return Failure {entries.error()};
         if (entries->removeAll(entry) == 0)
             return failure(Error::Kind::MissingEntry);
         return save(*entries);

@@ -80,8 +80,7 @@ public:
     Result<QString, Error> setAside(const Entry &entry);
 
 private:
-    template <typename Operation>
-    auto locked(Operation operation) -> decltype(operation());
+    template <typename Operation> auto locked(Operation operation) -> decltype(operation());
 
     // Both run under the lock.
     Result<QList<Entry>, Error> load();

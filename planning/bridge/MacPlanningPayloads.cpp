@@ -21,7 +21,7 @@ using SyncRecord = ScheduleStore::SyncRecord;
 
 QJsonObject scheduleJson(const SyncRecord &row)
 {
-    QJsonObject json{
+    QJsonObject json {
         {u"externalID"_s, row.externalID},
         {u"duration"_s, row.duration},
         {u"isOnCalendar"_s, row.isOnCalendar},
@@ -46,14 +46,14 @@ Result<LinksData, JsonDecodeError> linksFromBytes(const QByteArray &bytes, const
 {
     Result<LinksData, RecoverableJSONFile::DecodeFailure> links = LinksDocument::decode(bytes, Clock::system());
     if (!links)
-        return Failure{JsonDecodeError{JsonDecodeError::Kind::DataCorrupted, path, links.error().description}};
+        return Failure {JsonDecodeError {JsonDecodeError::Kind::DataCorrupted, path, links.error().description}};
     return std::move(links).value();
 }
 
 Result<LinksData, JsonDecodeError> linksFromJson(const QJsonValue &json, const QString &path)
 {
     if (!json.isObject())
-        return Failure{JsonDecodeError{JsonDecodeError::Kind::TypeMismatch, path, u"Expected a links document."_s}};
+        return Failure {JsonDecodeError {JsonDecodeError::Kind::TypeMismatch, path, u"Expected a links document."_s}};
     return linksFromBytes(QJsonDocument(json.toObject()).toJson(QJsonDocument::Compact), path);
 }
 
@@ -68,14 +68,15 @@ QJsonArray schedulesJson(const QList<SyncRecord> &rows)
 Result<QList<SyncRecord>, JsonDecodeError> schedulesFromJson(const QJsonValue &json, const QString &path)
 {
     if (!json.isArray())
-        return Failure{JsonDecodeError{JsonDecodeError::Kind::TypeMismatch, path, u"Expected an array of schedules."_s}};
+        return Failure {
+            JsonDecodeError {JsonDecodeError::Kind::TypeMismatch, path, u"Expected an array of schedules."_s}};
     const QJsonArray array = json.toArray();
     QList<SyncRecord> rows;
     rows.reserve(array.size());
     for (qsizetype i = 0; i < array.size(); ++i) {
         Result<SyncRecord, JsonDecodeError> row = scheduleFromJson(array.at(i), u"%1[%2]"_s.arg(path).arg(i));
         if (!row)
-            return Failure{row.error()};
+            return Failure {row.error()};
         rows.append(std::move(row).value());
     }
     return rows;
@@ -84,13 +85,14 @@ Result<QList<SyncRecord>, JsonDecodeError> schedulesFromJson(const QJsonValue &j
 Result<QStringList, JsonDecodeError> orderFromJson(const QJsonValue &json, const QString &path)
 {
     if (!json.isArray())
-        return Failure{JsonDecodeError{JsonDecodeError::Kind::TypeMismatch, path, u"Expected an array of texts."_s}};
+        return Failure {JsonDecodeError {JsonDecodeError::Kind::TypeMismatch, path, u"Expected an array of texts."_s}};
     const QJsonArray array = json.toArray();
     QStringList order;
     order.reserve(array.size());
     for (qsizetype i = 0; i < array.size(); ++i) {
         if (!array.at(i).isString())
-            return Failure{JsonDecodeError{JsonDecodeError::Kind::TypeMismatch, u"%1[%2]"_s.arg(path).arg(i), u"Expected a text."_s}};
+            return Failure {JsonDecodeError {JsonDecodeError::Kind::TypeMismatch, u"%1[%2]"_s.arg(path).arg(i),
+                                             u"Expected a text."_s}};
         order.append(array.at(i).toString());
     }
     return order;
@@ -101,7 +103,7 @@ Result<Value, JsonDecodeError> decodePayload(const QByteArray &payload, Decode d
 {
     const Result<QJsonValue, JsonDecodeError> json = parseStrictJson(payload);
     if (!json)
-        return Failure{json.error()};
+        return Failure {json.error()};
     return decode(*json, QString());
 }
 
@@ -136,15 +138,18 @@ namespace MacPlanningPayloads {
 
 QList<SyncRecord> sortedSchedules(QList<SyncRecord> rows)
 {
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const SyncRecord &a, const SyncRecord &b) { return codePointLess(a.externalID, b.externalID); });
+    std::stable_sort(rows.begin(), rows.end(), [](const SyncRecord &a, const SyncRecord &b) {
+        return codePointLess(a.externalID, b.externalID);
+    });
     return rows;
 }
 
 LinksData normalizedLinks(QList<ObjectLink> links, QStringList transcriptNoteIDs)
 {
-    std::stable_sort(links.begin(), links.end(), [](const ObjectLink &a, const ObjectLink &b) { return codePointLess(a.id, b.id); });
-    std::sort(transcriptNoteIDs.begin(), transcriptNoteIDs.end(), [](const QString &a, const QString &b) { return codePointLess(a, b); });
+    std::stable_sort(links.begin(), links.end(),
+                     [](const ObjectLink &a, const ObjectLink &b) { return codePointLess(a.id, b.id); });
+    std::sort(transcriptNoteIDs.begin(), transcriptNoteIDs.end(),
+              [](const QString &a, const QString &b) { return codePointLess(a, b); });
     transcriptNoteIDs.erase(std::unique(transcriptNoteIDs.begin(), transcriptNoteIDs.end()), transcriptNoteIDs.end());
     return {LinksData::currentVersion, std::move(links), std::move(transcriptNoteIDs)};
 }

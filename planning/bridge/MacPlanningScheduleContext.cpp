@@ -25,7 +25,7 @@ using SyncRecord = ScheduleStore::SyncRecord;
 using Revision = PlanningSlotV2::Revision;
 using Histories = MacPlanningScheduleContext::Histories;
 
-const PlanningStoreError unsupported{PlanningError::UnsupportedRecord};
+const PlanningStoreError unsupported {PlanningError::UnsupportedRecord};
 
 // The rows by external identifier; none when one identifier repeats.
 std::optional<QHash<QString, SyncRecord>> indexedRows(const QList<SyncRecord> &rows)
@@ -43,14 +43,15 @@ std::optional<QHash<QString, SyncRecord>> indexedRows(const QList<SyncRecord> &r
 Result<QList<Revision>, JsonDecodeError> historyFromJson(const QJsonValue &json, const QString &path)
 {
     if (!json.isArray())
-        return Failure{JsonDecodeError{JsonDecodeError::Kind::TypeMismatch, path, u"Expected an array of revisions."_s}};
+        return Failure {
+            JsonDecodeError {JsonDecodeError::Kind::TypeMismatch, path, u"Expected an array of revisions."_s}};
     const QJsonArray array = json.toArray();
     QList<Revision> history;
     history.reserve(array.size());
     for (qsizetype i = 0; i < array.size(); ++i) {
         Result<Revision, JsonDecodeError> revision = Revision::fromJson(array.at(i), u"%1[%2]"_s.arg(path).arg(i));
         if (!revision)
-            return Failure{revision.error()};
+            return Failure {revision.error()};
         history.append(std::move(revision).value());
     }
     return history;
@@ -59,13 +60,13 @@ Result<QList<Revision>, JsonDecodeError> historyFromJson(const QJsonValue &json,
 Result<Histories, JsonDecodeError> editsFromJson(const QJsonValue &json, const QString &path)
 {
     if (!json.isObject())
-        return Failure{JsonDecodeError{JsonDecodeError::Kind::TypeMismatch, path, u"Expected a map of histories."_s}};
+        return Failure {JsonDecodeError {JsonDecodeError::Kind::TypeMismatch, path, u"Expected a map of histories."_s}};
     const QJsonObject object = json.toObject();
     Histories edits;
     for (auto history = object.constBegin(); history != object.constEnd(); ++history) {
         Result<QList<Revision>, JsonDecodeError> read = historyFromJson(history.value(), path + u'.' + history.key());
         if (!read)
-            return Failure{read.error()};
+            return Failure {read.error()};
         edits.insert(history.key(), std::move(read).value());
     }
     return edits;
@@ -73,14 +74,14 @@ Result<Histories, JsonDecodeError> editsFromJson(const QJsonValue &json, const Q
 
 } // namespace
 
-Result<MacPlanningScheduleContext, PlanningStoreError> MacPlanningScheduleContext::build(const QList<SyncRecord> &before,
-                                                                                          const QList<SyncRecord> &after,
-                                                                                          const Histories &observed)
+Result<MacPlanningScheduleContext, PlanningStoreError>
+MacPlanningScheduleContext::build(const QList<SyncRecord> &before, const QList<SyncRecord> &after,
+                                  const Histories &observed)
 {
     const std::optional<QHash<QString, SyncRecord>> old = indexedRows(before);
     const std::optional<QHash<QString, SyncRecord>> current = indexedRows(after);
     if (!old || !current)
-        return Failure{unsupported};
+        return Failure {unsupported};
     QSet<QString> keys;
     for (auto key = old->keyBegin(); key != old->keyEnd(); ++key)
         keys.insert(*key);
@@ -105,36 +106,37 @@ Result<MacPlanningScheduleContext, PlanningStoreError> MacPlanningScheduleContex
         if (hasNew && newRow->isOnCalendar) {
             const Result<std::optional<qint64>, PlanningStoreError> start = epochMilliseconds(newRow->plannedStart);
             if (!start)
-                return Failure{start.error()};
+                return Failure {start.error()};
             revision.startMilliseconds = *start;
         }
         revision.durationSeconds = hasNew ? newRow->duration : oldRow->duration;
         revision.timeZone = timeZone;
-        context.edits.insert(key, sortedById(history + QList<Revision>{revision}));
+        context.edits.insert(key, sortedById(history + QList<Revision> {revision}));
     }
     if (const Result<void, PlanningStoreError> valid = validate(context.version, context.edits); !valid)
-        return Failure{valid.error()};
+        return Failure {valid.error()};
     return context;
 }
 
-Result<Histories, PlanningStoreError> MacPlanningScheduleContext::observedHistories(const PlanningStoreState &state,
-                                                                                    const PlanningProjection &projection)
+Result<Histories, PlanningStoreError>
+MacPlanningScheduleContext::observedHistories(const PlanningStoreState &state, const PlanningProjection &projection)
 {
     const Result<IdentityAliases, PlanningStoreError> aliases = resolveIdentityAliases(state);
     if (!aliases)
-        return Failure{aliases.error()};
-    const Result<TimeBlockIndex, PlanningStoreError> blocks =
-        TimeBlockIndex::build(state, ReferenceResolutionInputs{std::nullopt, {}, aliases->aliasMap, aliases->restoreTargets});
+        return Failure {aliases.error()};
+    const Result<TimeBlockIndex, PlanningStoreError> blocks = TimeBlockIndex::build(
+        state, ReferenceResolutionInputs {std::nullopt, {}, aliases->aliasMap, aliases->restoreTargets});
     if (!blocks)
-        return Failure{blocks.error()};
+        return Failure {blocks.error()};
 
     QMap<QString, QHash<QString, Revision>> seen;
-    for (auto binding = projection.resolvedCandidates.cbegin(); binding != projection.resolvedCandidates.cend(); ++binding) {
+    for (auto binding = projection.resolvedCandidates.cbegin(); binding != projection.resolvedCandidates.cend();
+         ++binding) {
         if (binding->reference.kind != PreviewObjectKind::Task)
             continue;
         const Result<std::optional<PlanningSlotV2>, PlanningStoreError> block = blocks->mergedSlotV2(binding.key());
         if (!block)
-            return Failure{block.error()};
+            return Failure {block.error()};
         if (!*block)
             continue;
         QHash<QString, Revision> &history = seen[binding->reference.key];
@@ -143,7 +145,7 @@ Result<Histories, PlanningStoreError> MacPlanningScheduleContext::observedHistor
             if (known == history.cend())
                 history.insert(revision.id, revision);
             else if (!(*known == revision))
-                return Failure{unsupported};
+                return Failure {unsupported};
         }
     }
     Histories histories;
@@ -152,27 +154,29 @@ Result<Histories, PlanningStoreError> MacPlanningScheduleContext::observedHistor
     return histories;
 }
 
-Result<MacPlanningScheduleContext, PlanningStoreError> MacPlanningScheduleContext::decodeChecked(const QByteArray &bytes)
+Result<MacPlanningScheduleContext, PlanningStoreError>
+MacPlanningScheduleContext::decodeChecked(const QByteArray &bytes)
 {
-    Result<MacPlanningScheduleContext, CanonicalDecodeError> context = decodeCanonical<MacPlanningScheduleContext>(bytes);
+    Result<MacPlanningScheduleContext, CanonicalDecodeError> context =
+        decodeCanonical<MacPlanningScheduleContext>(bytes);
     if (!context)
-        return Failure{PlanningStoreError::from(context.error())};
+        return Failure {PlanningStoreError::from(context.error())};
     if (const Result<void, PlanningStoreError> valid = validate(context->version, context->edits); !valid)
-        return Failure{valid.error()};
+        return Failure {valid.error()};
     return std::move(context).value();
 }
 
 Result<void, PlanningStoreError> MacPlanningScheduleContext::validate(qint64 version, const Histories &edits)
 {
     if (version != 1)
-        return Failure{unsupported};
+        return Failure {unsupported};
     for (auto history = edits.cbegin(); history != edits.cend(); ++history) {
         if (history.key().isEmpty())
-            return Failure{unsupported};
+            return Failure {unsupported};
         // A block whose id and reference pass the naming rule, so that only the revisions count.
-        const PlanningSlotV2 block{2, u"slot2-reminder-validation"_s, u"reminder-validation"_s, history.value()};
+        const PlanningSlotV2 block {2, u"slot2-reminder-validation"_s, u"reminder-validation"_s, history.value()};
         if (const Result<void, PlanningError> valid = block.validate(); !valid)
-            return Failure{PlanningStoreError{valid.error()}};
+            return Failure {PlanningStoreError {valid.error()}};
     }
     return {};
 }
@@ -181,7 +185,7 @@ Result<QByteArray, PlanningStoreError> MacPlanningScheduleContext::encoded() con
 {
     Result<QByteArray, JsonEncodeError> json = canonicalPlanningJson(toJson());
     if (!json)
-        return Failure{PlanningStoreError{json.error()}};
+        return Failure {PlanningStoreError {json.error()}};
     return std::move(json).value();
 }
 
@@ -210,7 +214,7 @@ Result<MacPlanningScheduleContext, JsonDecodeError> MacPlanningScheduleContext::
 Result<QString, PlanningStoreError> scheduleContextID(const QString &operation, const QString &reminder)
 {
     if (!operation.isValidUtf16() || !reminder.isValidUtf16())
-        return Failure{unsupported};
+        return Failure {unsupported};
     QByteArray json = "[";
     appendCanonicalJsonString(json, operation, SlashEscaping::Escaped);
     json += ',';
@@ -228,7 +232,7 @@ Result<std::optional<qint64>, PlanningStoreError> epochMilliseconds(const std::o
         return std::optional<qint64>();
     const double seconds = date->unixSeconds();
     if (!std::isfinite(seconds) || std::abs(seconds) >= 1e12)
-        return Failure{unsupported};
+        return Failure {unsupported};
     return std::optional(qint64(seconds * 1000));
 }
 

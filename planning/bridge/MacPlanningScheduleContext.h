@@ -56,7 +56,8 @@ struct MacPlanningScheduleContext {
     Result<QByteArray, PlanningStoreError> encoded() const;
 
     QJsonObject toJson() const;
-    static Result<MacPlanningScheduleContext, JsonDecodeError> fromJson(const QJsonValue &json, const QString &path = {});
+    static Result<MacPlanningScheduleContext, JsonDecodeError> fromJson(const QJsonValue &json,
+                                                                        const QString &path = {});
 
     bool operator==(const MacPlanningScheduleContext &) const = default;
 };

@@ -23,7 +23,8 @@ bool PlanningBridgeError::refusesContent() const
         []([[maybe_unused]] const auto &error) {
             using Error = std::decay_t<decltype(error)>;
             if constexpr (std::is_same_v<Error, PlanningStoreError>)
-                return !std::holds_alternative<LiveDataError>(error.cause) && !std::holds_alternative<FileError>(error.cause);
+                return !std::holds_alternative<LiveDataError>(error.cause) &&
+                    !std::holds_alternative<FileError>(error.cause);
             else
                 return std::is_same_v<Error, DomainError> || std::is_same_v<Error, EventIdentityJournal::Error>;
         },

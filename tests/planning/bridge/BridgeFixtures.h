@@ -24,10 +24,7 @@ class PlanningComputer {
 public:
     using Row = ScheduleStore::SyncRecord;
 
-    PlanningComputer()
-    {
-        restart();
-    }
+    PlanningComputer() { restart(); }
 
     // A new program over the same files: new stores, bridge and journal objects.
     void restart()
@@ -41,14 +38,14 @@ public:
             local->context, local->status,
             [this, context]() -> Result<void, ObjectStoreError> {
                 if (failScheduleSaves)
-                    return Failure{ObjectStoreError{}};
+                    return Failure {ObjectStoreError {}};
                 return context->save();
             },
             ScheduleStore::PlanningJournal(), Clock::system(), diagnostics);
         bridge.emplace(planningFolder(), Clock::system(),
                        [this](const QByteArray &bytes, const QString &path) -> Result<void, FileError> {
                            if (failJournalWrites && path.endsWith(MacPlanningJournal::fileName))
-                               return Failure{FileError{5, QStringLiteral("Input/output error")}};
+                               return Failure {FileError {5, QStringLiteral("Input/output error")}};
                            return writeFileDurably(path, bytes);
                        });
     }
@@ -56,30 +53,31 @@ public:
     // Journals every schedule change from now on, as the planning coordinator does.
     void attachJournal()
     {
-        schedules->setPlanningJournal([this](const QList<Row> &before, const QList<Row> &after)
-                                          -> Result<ScheduleStore::JournalCompletion, QString> {
-            const Result<MacPlanningScheduleContext, PlanningStoreError> context =
-                MacPlanningScheduleContext::build(before, after, histories);
-            if (!context)
-                return Failure{context.error().description()};
-            const auto beforePayload = MacPlanningPayloads::schedules(MacPlanningPayloads::sortedSchedules(before));
-            const auto afterPayload = MacPlanningPayloads::schedules(MacPlanningPayloads::sortedSchedules(after));
-            const auto contextPayload = context->encoded();
-            if (!beforePayload || !afterPayload || !contextPayload)
-                return Failure{QStringLiteral("cannot encode")};
-            const Result<QString, MacPlanningJournalError> id = bridge->journal().begin(
-                MacPlanningDomains::schedules.toString(), *beforePayload, *afterPayload, *contextPayload);
-            if (!id)
-                return Failure{id.error().description()};
-            return ScheduleStore::JournalCompletion([this, id = *id, edits = context->edits] {
-                if (!commitAfterWrite)
-                    return;
-                for (auto edit = edits.cbegin(); edit != edits.cend(); ++edit)
-                    histories.insert(edit.key(), edit.value());
-                if (!bridge->journal().markCommitted(id))
-                    qFatal("cannot mark the entry committed");
+        schedules->setPlanningJournal(
+            [this](const QList<Row> &before,
+                   const QList<Row> &after) -> Result<ScheduleStore::JournalCompletion, QString> {
+                const Result<MacPlanningScheduleContext, PlanningStoreError> context =
+                    MacPlanningScheduleContext::build(before, after, histories);
+                if (!context)
+                    return Failure {context.error().description()};
+                const auto beforePayload = MacPlanningPayloads::schedules(MacPlanningPayloads::sortedSchedules(before));
+                const auto afterPayload = MacPlanningPayloads::schedules(MacPlanningPayloads::sortedSchedules(after));
+                const auto contextPayload = context->encoded();
+                if (!beforePayload || !afterPayload || !contextPayload)
+                    return Failure {QStringLiteral("cannot encode")};
+                const Result<QString, MacPlanningJournalError> id = bridge->journal().begin(
+                    MacPlanningDomains::schedules.toString(), *beforePayload, *afterPayload, *contextPayload);
+                if (!id)
+                    return Failure {id.error().description()};
+                return ScheduleStore::JournalCompletion([this, id = *id, edits = context->edits] {
+                    if (!commitAfterWrite)
+                        return;
+                    for (auto edit = edits.cbegin(); edit != edits.cend(); ++edit)
+                        histories.insert(edit.key(), edit.value());
+                    if (!bridge->journal().markCommitted(id))
+                        qFatal("cannot mark the entry committed");
+                });
             });
-        });
     }
 
     // The state of the three local sources; no links and no list order here.

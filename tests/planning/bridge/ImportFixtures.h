@@ -15,8 +15,7 @@
 namespace talvor::test {
 
 // The record stored under `name`, decoded; fails the test when it is missing or unreadable.
-template <typename Record>
-Record storedRecord(const PlanningStoreState &state, const QString &name)
+template <typename Record> Record storedRecord(const PlanningStoreState &state, const QString &name)
 {
     const std::optional<QByteArray> payload = state.storedPayload(name);
     if (!payload)
@@ -28,8 +27,7 @@ Record storedRecord(const PlanningStoreState &state, const QString &name)
 }
 
 // Every record of `type` in the state, decoded, by name order.
-template <typename Record>
-QList<Record> storedRecords(const PlanningStoreState &state, QStringView type)
+template <typename Record> QList<Record> storedRecords(const PlanningStoreState &state, QStringView type)
 {
     return decodeStoredRecords<Record>(state, type).value();
 }
@@ -38,7 +36,7 @@ QList<Record> storedRecords(const PlanningStoreState &state, QStringView type)
 inline QString boundReference(const PlanningStoreState &state, PreviewObjectKind kind, const QString &key)
 {
     for (auto binding = state.bindings.cbegin(); binding != state.bindings.cend(); ++binding) {
-        if (binding->reference == PreviewReference{kind, key})
+        if (binding->reference == PreviewReference {kind, key})
             return binding.key();
     }
     return {};
@@ -54,7 +52,8 @@ inline std::optional<PlanningSlotV2> timeBlockOf(const PlanningStoreState &state
 }
 
 // A reminder in the calendar store: list `calendarID`, external identifier = key.
-inline PlanningCandidate reminderCandidate(const QString &externalID, const QString &calendarID = QStringLiteral("list-1"))
+inline PlanningCandidate reminderCandidate(const QString &externalID,
+                                           const QString &calendarID = QStringLiteral("list-1"))
 {
     PlanningCandidate made = candidate(PreviewObjectKind::Task, externalID, calendarID, externalID);
     made.occurrence = QStringLiteral("single");
@@ -62,9 +61,11 @@ inline PlanningCandidate reminderCandidate(const QString &externalID, const QStr
 }
 
 // An event occurrence keyed by its encoded identity.
-inline PlanningCandidate eventCandidate(const EventLinkIdentity &identity, const QString &providerClass = QStringLiteral("caldav"))
+inline PlanningCandidate eventCandidate(const EventLinkIdentity &identity,
+                                        const QString &providerClass = QStringLiteral("caldav"))
 {
-    PlanningCandidate made = candidate(PreviewObjectKind::Event, identity.encoded(), identity.calendarID, identity.externalID);
+    PlanningCandidate made =
+        candidate(PreviewObjectKind::Event, identity.encoded(), identity.calendarID, identity.externalID);
     made.providerClass = providerClass;
     made.occurrence = identity.occurrence;
     return made;

@@ -21,10 +21,9 @@ namespace Types = PlanningRecordTypes;
 
 const Date firstStart = Date::fromUnixSeconds(1700000000);
 const Date movedStart = Date::fromUnixSeconds(1700003600);
-const PlanningSource inbox{u"list-1"_s, u"caldav"_s, u"reminder"_s, u"Inbox"_s};
+const PlanningSource inbox {u"list-1"_s, u"caldav"_s, u"reminder"_s, u"Inbox"_s};
 
-template <typename T>
-T awaited(QCoro::Task<T> task)
+template <typename T> T awaited(QCoro::Task<T> task)
 {
     return waitForTask(std::move(task));
 }
@@ -132,9 +131,11 @@ private Q_SLOTS:
         const QString order = journal.begin(u"order"_s, "not json", R"(["list-1"])", std::nullopt).value();
         QVERIFY(journal.markCommitted(order));
         const LinksData linked = MacPlanningPayloads::normalizedLinks(
-            {ObjectLink{u"L1"_s, LinkObjectType::Reminder, u"R1"_s, LinkObjectType::Note, u"D1"_s, firstStart, {}}}, {});
-        const QString links = journal.begin(u"links"_s, MacPlanningPayloads::links({}).value(),
-                                            MacPlanningPayloads::links(linked).value(), std::nullopt)
+            {ObjectLink {u"L1"_s, LinkObjectType::Reminder, u"R1"_s, LinkObjectType::Note, u"D1"_s, firstStart, {}}},
+            {});
+        const QString links = journal
+                                  .begin(u"links"_s, MacPlanningPayloads::links({}).value(),
+                                         MacPlanningPayloads::links(linked).value(), std::nullopt)
                                   .value();
         QVERIFY(journal.markCommitted(links));
         QVERIFY(computer.schedules->setSchedule(u"R1"_s, movedStart, 1800, true));
@@ -192,8 +193,9 @@ private Q_SLOTS:
         PlanningComputer &computer = *m_computer;
         MacPlanningJournal &journal = computer.bridge->journal();
         const LinksData links = MacPlanningPayloads::normalizedLinks({}, {u"a"_s, u"b"_s});
-        const QString linksEntry = journal.begin(u"links"_s, MacPlanningPayloads::links({}).value(),
-                                                 MacPlanningPayloads::links(links).value(), std::nullopt)
+        const QString linksEntry = journal
+                                       .begin(u"links"_s, MacPlanningPayloads::links({}).value(),
+                                              MacPlanningPayloads::links(links).value(), std::nullopt)
                                        .value();
         // A schedules entry that matches neither side of the store.
         const QString stray = journal.begin(u"schedules"_s, "[]", "[{}]", std::nullopt).value();
@@ -204,7 +206,7 @@ private Q_SLOTS:
         QCOMPARE(refused.error().journalFailure(), std::optional(MacPlanningJournalError::Kind::Conflict));
         QCOMPARE(journalEntries(computer), QList<Entry>());
 
-        QVERIFY(journal.remove(Entry{stray, u"schedules"_s, "[]", "[{}]", false, std::nullopt}));
+        QVERIFY(journal.remove(Entry {stray, u"schedules"_s, "[]", "[{}]", false, std::nullopt}));
         QVERIFY(awaited(computer.bridge->commit(snapshot)));
         QCOMPARE(journalEntries(computer).size(), 1);
         QCOMPARE(journalEntries(computer).first().id, linksEntry);
@@ -228,13 +230,15 @@ private Q_SLOTS:
         QVERIFY(awaited(computer.bridge->recordRecreation(receipt, {reminderCandidate(u"R2"_s)})));
         QCOMPARE(computer.planningState(), state);
 
-        const EventLinkIdentity before{u"cal-1"_s, u"E1"_s, u"single"_s};
-        const EventIdentityJournal::Receipt edit{QUuid::fromString(uuid(8)), {before, u"local"_s, std::nullopt},
-                                                 EventIdentityJournal::Endpoint{{u"cal-2"_s, u"E1"_s, u"single"_s}, u"local"_s,
-                                                                                std::nullopt}};
+        const EventLinkIdentity before {u"cal-1"_s, u"E1"_s, u"single"_s};
+        const EventIdentityJournal::Receipt edit {
+            QUuid::fromString(uuid(8)),
+            {before, u"local"_s, std::nullopt},
+            EventIdentityJournal::Endpoint {{u"cal-2"_s, u"E1"_s, u"single"_s}, u"local"_s, std::nullopt}};
         QVERIFY(awaited(computer.bridge->recordEventEdit(edit)));
         QVERIFY(computer.planningState().importMarkers->contains(u"mac-event-edit-"_s + uuid(8)));
-        const auto open = awaited(computer.bridge->recordEventEdit({QUuid::fromString(uuid(9)), edit.before, std::nullopt}));
+        const auto open =
+            awaited(computer.bridge->recordEventEdit({QUuid::fromString(uuid(9)), edit.before, std::nullopt}));
         QVERIFY(!open && open.error().refusesContent());
     }
 
@@ -243,9 +247,11 @@ private Q_SLOTS:
         PlanningComputer &computer = *m_computer;
         QVERIFY(computer.schedules->setDuration(u"R2"_s, 900));
         MacPlanningBridge::Snapshot snapshot = computer.snapshot();
-        snapshot.links.links = {ObjectLink{u"L1"_s, LinkObjectType::Reminder, u"R1"_s, LinkObjectType::Note, u"D1"_s, firstStart, {}}};
+        snapshot.links.links = {
+            ObjectLink {u"L1"_s, LinkObjectType::Reminder, u"R1"_s, LinkObjectType::Note, u"D1"_s, firstStart, {}}};
         snapshot.order = {u"list-2"_s, u"list-1"_s};
-        QVERIFY(awaited(computer.bridge->migrateLegacy(snapshot, {reminderCandidate(u"R1"_s), reminderCandidate(u"R2"_s)}, {inbox})));
+        QVERIFY(awaited(computer.bridge->migrateLegacy(
+            snapshot, {reminderCandidate(u"R1"_s), reminderCandidate(u"R2"_s)}, {inbox})));
 
         const QString backupPath = computer.planningFolder() + u"/mac-legacy-planning-v1.backup.json"_s;
         const QJsonObject backup = QJsonDocument::fromJson(readFile(backupPath)).object();
@@ -280,7 +286,7 @@ private Q_SLOTS:
     {
         PlanningComputer &computer = *m_computer;
         const MacPlanningBridge::Snapshot first = computer.snapshot();
-        const PlanningSource unnamed{u"list-9"_s, u"caldav"_s, u"reminder"_s, QString()};
+        const PlanningSource unnamed {u"list-9"_s, u"caldav"_s, u"reminder"_s, QString()};
         QVERIFY(!awaited(computer.bridge->migrateLegacy(first, {}, {unnamed})));
         const PlanningStoreState before = computer.planningState();
         QVERIFY(!before.importMarkers);
@@ -304,7 +310,8 @@ private Q_SLOTS:
         const QString backupPath = computer.planningFolder() + u"/mac-legacy-planning-v1.backup.json"_s;
         const QJsonObject snapshot = computer.snapshot().toJson();
         const QByteArray notAUuid =
-            QJsonDocument(QJsonObject{{u"version"_s, 1}, {u"operationID"_s, u"op-1"_s}, {u"snapshot"_s, snapshot}}).toJson();
+            QJsonDocument(QJsonObject {{u"version"_s, 1}, {u"operationID"_s, u"op-1"_s}, {u"snapshot"_s, snapshot}})
+                .toJson();
         QVERIFY(writeFileDurably(backupPath, notAUuid));
         const auto refused = awaited(computer.bridge->migrateLegacy(computer.snapshot(), {}, {inbox}));
         QVERIFY(refused.error().is(PlanningError::UnsupportedRecord));

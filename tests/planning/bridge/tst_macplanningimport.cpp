@@ -25,7 +25,8 @@ bool refusedAs(const Result<void, PlanningBridgeError> &outcome, PlanningError e
 }
 
 // The state after the planning store applied what `import` wrote under `marker`.
-PlanningStoreState applied(const MacPlanningImport &import, const PlanningStoreState &stored, const QString &marker = operation)
+PlanningStoreState applied(const MacPlanningImport &import, const PlanningStoreState &stored,
+                           const QString &marker = operation)
 {
     PlanningStoreState state = stored;
     if (!applyImportBatch(state, import.batch(marker, false)))
@@ -52,7 +53,8 @@ private Q_SLOTS:
         QVERIFY(refusedAs(import.writeRecord(object(u"event-Q"_s, u"event"_s), u"object-event-Q"_s, Types::object),
                           PlanningError::IncompatibleRecords));
         // Objects never change: the stored one stays.
-        QVERIFY(!import.writeRecord(object(u"event-E1"_s, u"event"_s, u"Other"_s), u"object-event-E1"_s, Types::object));
+        QVERIFY(
+            !import.writeRecord(object(u"event-E1"_s, u"event"_s, u"Other"_s), u"object-event-E1"_s, Types::object));
         QVERIFY(import.writtenEntries().isEmpty());
         QCOMPARE(storedRecord<PlanningObject>(import.state(), u"object-event-E1"_s).snapshot.title, u"Standup"_s);
 
@@ -61,7 +63,7 @@ private Q_SLOTS:
         QVERIFY(import.writeRecord(locator, locator.recordName(), Types::locator));
         locator.revoked = true;
         QVERIFY(import.writeRecord(locator, locator.recordName(), Types::locator));
-        QCOMPARE(import.writtenEntries().keys(), QStringList{locator.recordName()});
+        QCOMPARE(import.writtenEntries().keys(), QStringList {locator.recordName()});
         const PlanningStoreEntry &entry = import.writtenEntries().first();
         QCOMPARE(entry.generation, 1);
         QVERIFY(entry.dirty && !entry.systemFields);
@@ -77,11 +79,13 @@ private Q_SLOTS:
         QTest::newRow("the alias's time block") << u"slot2-reminder-B"_s << QByteArray("{}") << true;
         QTest::newRow("the alias's first-version block") << u"slot-reminder-B"_s << QByteArray("{}") << true;
         QTest::newRow("the object itself") << u"object-reminder-A"_s << QByteArray("{}") << true;
-        QTest::newRow("a locator of the alias") << u"locator-L1"_s << QByteArray(R"({"referenceID":"reminder-B"})") << true;
+        QTest::newRow("a locator of the alias")
+            << u"locator-L1"_s << QByteArray(R"({"referenceID":"reminder-B"})") << true;
         QTest::newRow("a contact locator of the alias")
             << u"contactLocator-L1"_s << QByteArray(R"({"referenceID":"reminder-B"})") << true;
         QTest::newRow("a locator that is no JSON") << u"locator-L1"_s << QByteArray("not json") << false;
-        QTest::newRow("a locator of another object") << u"locator-L1"_s << QByteArray(R"({"referenceID":"reminder-C"})") << false;
+        QTest::newRow("a locator of another object")
+            << u"locator-L1"_s << QByteArray(R"({"referenceID":"reminder-C"})") << false;
         QTest::newRow("another object's block") << u"slot2-reminder-C"_s << QByteArray("{}") << false;
     }
 
@@ -96,7 +100,8 @@ private Q_SLOTS:
         put(state, edge(1, u"sameObject"_s, u"reminder-A"_s, u"reminder-B"_s), Types::identityAlias);
         state.quarantine.insert(quarantineKey, {payload});
         MacPlanningImport import(state, {}, m_clock);
-        QCOMPARE(refusedAs(import.ensureNotQuarantined({u"reminder-A"_s}), PlanningError::IncompatibleRecords), blocked);
+        QCOMPARE(refusedAs(import.ensureNotQuarantined({u"reminder-A"_s}), PlanningError::IncompatibleRecords),
+                 blocked);
     }
 
     void referencesOfNewObjects()
@@ -114,7 +119,7 @@ private Q_SLOTS:
         QCOMPARE(object.snapshot.title, u"Buy milk"_s);
         QCOMPARE(object.createdAtMilliseconds, 1700000000000);
         const PlanningCandidate binding = import.changedBindings().value(task);
-        QCOMPARE(binding.reference, (PreviewReference{PreviewObjectKind::Task, u"R1"_s}));
+        QCOMPARE(binding.reference, (PreviewReference {PreviewObjectKind::Task, u"R1"_s}));
         QCOMPARE(binding.providerClass, u"other"_s);
         QCOMPARE(binding.occurrence, u"single"_s);
         QVERIFY(import.replacedBindings().isEmpty());
@@ -147,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(locators.first().payload.entityType, u"reminder"_s);
         QCOMPARE(locators.first().payload.externalID, u"R1"_s);
         const QString list = locators.first().payload.calendarReferenceID;
-        QCOMPARE(import.newCalendarBindings(), (QMap<QString, QString>{{list, u"list-1"_s}}));
+        QCOMPARE(import.newCalendarBindings(), (QMap<QString, QString> {{list, u"list-1"_s}}));
         QCOMPARE(storedRecord<PlanningObject>(import.state(), u"object-"_s + list).snapshot.title,
                  LivePlanningTexts::calendarOrList.russian.toString());
         // Looked up again, nothing changes.
@@ -177,7 +182,7 @@ private Q_SLOTS:
         put(state, object(u"event-A"_s, u"event"_s, u"Standup"_s), Types::object);
         put(state, object(u"calendar-C1"_s, u"calendar"_s), Types::object);
         state.calendarBindings.insert(u"calendar-C1"_s, u"cal-1"_s);
-        PlanningCandidate before = eventCandidate(EventLinkIdentity{u"cal-1"_s, externalID, u"single"_s});
+        PlanningCandidate before = eventCandidate(EventLinkIdentity {u"cal-1"_s, externalID, u"single"_s});
         before.reference.key = externalID;
         state.bindings.insert(u"event-A"_s, before);
         put(state, eventKitLocator(1, u"event-A"_s, u"calendar-C1"_s, externalID, u"event"_s), Types::locator);
@@ -191,7 +196,8 @@ private Q_SLOTS:
         QCOMPARE(import.changedBindings().value(u"event-A"_s), moved);
         const QList<PlanningLocator> locators = storedRecords<PlanningLocator>(import.state(), Types::locator);
         QCOMPARE(locators.size(), 2);
-        const auto revoked = std::count_if(locators.cbegin(), locators.cend(), [](const PlanningLocator &l) { return l.revoked; });
+        const auto revoked =
+            std::count_if(locators.cbegin(), locators.cend(), [](const PlanningLocator &l) { return l.revoked; });
         QCOMPARE(revoked, 1);
         const PlanningLocator live = locators.first().revoked ? locators.last() : locators.first();
         QCOMPARE(import.state().calendarBindings.value(live.payload.calendarReferenceID), u"cal-2"_s);
@@ -202,7 +208,7 @@ private Q_SLOTS:
 
     void anEventBoundByItsExternalIdentifierIsFoundByItsIdentity()
     {
-        const EventLinkIdentity identity{u"cal-1"_s, u"E1@example.org"_s, u"single"_s};
+        const EventLinkIdentity identity {u"cal-1"_s, u"E1@example.org"_s, u"single"_s};
         PlanningStoreState state;
         put(state, object(u"event-A"_s, u"event"_s), Types::object);
         PlanningCandidate bare = eventCandidate(identity);
@@ -222,8 +228,11 @@ private Q_SLOTS:
 
     void ambiguousObjectsAreRefused()
     {
-        MacPlanningImport twoCandidates({}, {reminderCandidate(u"R1"_s), reminderCandidate(u"R1"_s, u"list-2"_s)}, m_clock);
-        QVERIFY(twoCandidates.referenceID(PreviewObjectKind::Task, u"R1"_s, QString()).error().is(PlanningError::UnsupportedRecord));
+        MacPlanningImport twoCandidates({}, {reminderCandidate(u"R1"_s), reminderCandidate(u"R1"_s, u"list-2"_s)},
+                                        m_clock);
+        QVERIFY(twoCandidates.referenceID(PreviewObjectKind::Task, u"R1"_s, QString())
+                    .error()
+                    .is(PlanningError::UnsupportedRecord));
 
         PlanningStoreState state;
         for (const QString &reference : {u"reminder-A"_s, u"reminder-B"_s}) {
@@ -231,7 +240,9 @@ private Q_SLOTS:
             state.bindings.insert(reference, reminderCandidate(u"R1"_s));
         }
         MacPlanningImport twoBindings(state, {}, m_clock);
-        QVERIFY(twoBindings.referenceID(PreviewObjectKind::Task, u"R1"_s, QString()).error().is(PlanningError::UnsupportedRecord));
+        QVERIFY(twoBindings.referenceID(PreviewObjectKind::Task, u"R1"_s, QString())
+                    .error()
+                    .is(PlanningError::UnsupportedRecord));
         // Two bound references of one object are no ambiguity: the first is taken.
         put(state, edge(1, u"sameObject"_s, u"reminder-A"_s, u"reminder-B"_s), Types::identityAlias);
         MacPlanningImport aliased(state, {}, m_clock);
@@ -244,11 +255,13 @@ private Q_SLOTS:
         QTest::addColumn<QList<Row>>("after");
         QTest::addColumn<std::optional<qint64>>("start");
         QTest::addColumn<double>("duration");
-        const Row placed{u"R1"_s, placedAt, 1800, true};
-        QTest::newRow("placed") << QList<Row>() << QList<Row>{placed} << std::optional<qint64>(1700000000000) << 1800.0;
-        QTest::newRow("taken off the calendar") << QList<Row>{placed} << QList<Row>{Row{u"R1"_s, placedAt, 2700, false}}
-                                                << std::optional<qint64>() << 2700.0;
-        QTest::newRow("row removed") << QList<Row>{placed} << QList<Row>() << std::optional<qint64>() << 1800.0;
+        const Row placed {u"R1"_s, placedAt, 1800, true};
+        QTest::newRow("placed") << QList<Row>() << QList<Row> {placed} << std::optional<qint64>(1700000000000)
+                                << 1800.0;
+        QTest::newRow("taken off the calendar")
+            << QList<Row> {placed} << QList<Row> {Row {u"R1"_s, placedAt, 2700, false}} << std::optional<qint64>()
+            << 2700.0;
+        QTest::newRow("row removed") << QList<Row> {placed} << QList<Row>() << std::optional<qint64>() << 1800.0;
     }
 
     void scheduleChangesBecomeRevisions()
@@ -263,23 +276,24 @@ private Q_SLOTS:
         const std::optional<PlanningSlotV2> block = timeBlockOf(import.state(), u"R1"_s);
         QVERIFY(block);
         QCOMPARE(block->revisions,
-                 (QList<Revision>{Revision{scheduleContextID(operation, u"R1"_s).value(), {}, start, duration, u"UTC"_s}}));
+                 (QList<Revision> {
+                     Revision {scheduleContextID(operation, u"R1"_s).value(), {}, start, duration, u"UTC"_s}}));
     }
 
     void unchangedRowsWriteNothing()
     {
-        const QList<Row> rows{Row{u"R1"_s, placedAt, 1800, true}};
+        const QList<Row> rows {Row {u"R1"_s, placedAt, 1800, true}};
         MacPlanningImport import({}, {reminderCandidate(u"R1"_s)}, m_clock);
         QVERIFY(import.importSchedule(rows, rows, operation, {}, {}));
         QVERIFY(import.writtenEntries().isEmpty());
         QVERIFY(import.changedBindings().isEmpty());
-        const QList<Row> repeated{rows.first(), rows.first()};
+        const QList<Row> repeated {rows.first(), rows.first()};
         QVERIFY(refusedAs(import.importSchedule({}, repeated, operation, {}, {}), PlanningError::UnsupportedRecord));
     }
 
     void importingAnEntryAgainAddsNothing()
     {
-        const QList<Row> rows{Row{u"R2"_s, std::nullopt, 900, false}, Row{u"R1"_s, placedAt, 1800, true}};
+        const QList<Row> rows {Row {u"R2"_s, std::nullopt, 900, false}, Row {u"R1"_s, placedAt, 1800, true}};
         MacPlanningImport first({}, {reminderCandidate(u"R1"_s), reminderCandidate(u"R2"_s)}, m_clock);
         QVERIFY(first.importSchedule({}, rows, operation, {}, {}));
         const PlanningStoreState state = applied(first, {});
@@ -301,8 +315,8 @@ private Q_SLOTS:
         put(state, object(u"reminder-OLD"_s, u"reminder"_s), Types::object);
         put(state, slotV2({revisionV2(1), revisionV2(3, {1})}, u"reminder-OLD"_s), Types::timeBlockV2);
         MacPlanningImport import(state, {reminderCandidate(u"R1"_s)}, m_clock);
-        const QMap<QString, PlanningCandidate> bindings{{u"reminder-OLD"_s, reminderCandidate(u"R1"_s)}};
-        QVERIFY(import.importSchedule({}, {Row{u"R1"_s, placedAt, 1800, true}}, operation, bindings, {}));
+        const QMap<QString, PlanningCandidate> bindings {{u"reminder-OLD"_s, reminderCandidate(u"R1"_s)}};
+        QVERIFY(import.importSchedule({}, {Row {u"R1"_s, placedAt, 1800, true}}, operation, bindings, {}));
 
         const PlanningSlotV2 block = *timeBlockOf(import.state(), u"R1"_s);
         QVERIFY(block.reminderReferenceID != u"reminder-OLD"_s);
@@ -319,11 +333,13 @@ private Q_SLOTS:
         QTest::addColumn<QList<Revision>>("history");
         QTest::addColumn<bool>("accepted");
         QTest::newRow("one head, as the rows say")
-            << QList<Revision>{revisionV2(1), revisionV2(2, {1}, 1700000000000, 1800)} << true;
-        QTest::newRow("another start") << QList<Revision>{revisionV2(1), revisionV2(2, {1}, 1700000060000, 1800)} << false;
-        QTest::newRow("another duration") << QList<Revision>{revisionV2(1), revisionV2(2, {1}, 1700000000000, 900)} << false;
-        QTest::newRow("two heads") << QList<Revision>{revisionV2(1), revisionV2(2, {1}, 1700000000000, 1800),
-                                                      revisionV2(3, {1}, 1700000000000, 1800)}
+            << QList<Revision> {revisionV2(1), revisionV2(2, {1}, 1700000000000, 1800)} << true;
+        QTest::newRow("another start") << QList<Revision> {revisionV2(1), revisionV2(2, {1}, 1700000060000, 1800)}
+                                       << false;
+        QTest::newRow("another duration")
+            << QList<Revision> {revisionV2(1), revisionV2(2, {1}, 1700000000000, 900)} << false;
+        QTest::newRow("two heads") << QList<Revision> {revisionV2(1), revisionV2(2, {1}, 1700000000000, 1800),
+                                                       revisionV2(3, {1}, 1700000000000, 1800)}
                                    << false;
     }
 
@@ -332,9 +348,9 @@ private Q_SLOTS:
         QFETCH(QList<Revision>, history);
         QFETCH(bool, accepted);
         MacPlanningImport import({}, {reminderCandidate(u"R1"_s)}, m_clock);
-        const MacPlanningScheduleContext context{1, {{u"R1"_s, history}}};
+        const MacPlanningScheduleContext context {1, {{u"R1"_s, history}}};
         const Result<void, PlanningBridgeError> imported =
-            import.importSchedule({}, {Row{u"R1"_s, placedAt, 1800, true}}, operation, {}, context);
+            import.importSchedule({}, {Row {u"R1"_s, placedAt, 1800, true}}, operation, {}, context);
         QCOMPARE(imported.hasValue(), accepted);
         if (accepted)
             QCOMPARE(timeBlockOf(import.state(), u"R1"_s)->revisions, history);
@@ -349,7 +365,7 @@ private Q_SLOTS:
         state.bindings.insert(u"reminder-A"_s, reminderCandidate(u"R1"_s));
         state.quarantine.insert(u"slot2-reminder-A"_s, {"{}"});
         MacPlanningImport import(state, {}, m_clock);
-        QVERIFY(refusedAs(import.importSchedule({}, {Row{u"R1"_s, placedAt, 1800, true}}, operation, {}, {}),
+        QVERIFY(refusedAs(import.importSchedule({}, {Row {u"R1"_s, placedAt, 1800, true}}, operation, {}, {}),
                           PlanningError::IncompatibleRecords));
     }
 
@@ -387,7 +403,8 @@ private Q_SLOTS:
         if (hadBlock) {
             put(state, object(u"reminder-OLD"_s, u"reminder"_s), Types::object);
             state.bindings.insert(u"reminder-OLD"_s, reminderCandidate(u"OLD"_s));
-            put(state, slotV2({revisionV2(1), revisionV2(2, {1}), revisionV2(3, {1})}, u"reminder-OLD"_s), Types::timeBlockV2);
+            put(state, slotV2({revisionV2(1), revisionV2(2, {1}), revisionV2(3, {1})}, u"reminder-OLD"_s),
+                Types::timeBlockV2);
         }
         MacPlanningImport import(state, {}, m_clock);
         QVERIFY(import.recordRecreation(receipt));
@@ -405,8 +422,9 @@ private Q_SLOTS:
         QCOMPARE(block ? block->revisions.size() : 0, revisions);
         if (!block)
             return;
-        const auto added = std::find_if(block->revisions.cbegin(), block->revisions.cend(),
-                                        [](const Revision &revision) { return !revision.id.startsWith(u"00000000"_s); });
+        const auto added =
+            std::find_if(block->revisions.cbegin(), block->revisions.cend(),
+                         [](const Revision &revision) { return !revision.id.startsWith(u"00000000"_s); });
         QCOMPARE(added->parents, hadBlock ? uuids({2, 3}) : QStringList());
         QCOMPARE(added->startMilliseconds, isOnCalendar ? std::optional<qint64>(1700000000000) : std::nullopt);
         QCOMPARE(added->durationSeconds, duration);
@@ -432,28 +450,30 @@ private Q_SLOTS:
 
     void anEventEditMovesEveryBindingOfTheEvent()
     {
-        const EventLinkIdentity before{u"cal-1"_s, u"E1@example.org"_s, u"single"_s};
-        const EventLinkIdentity after{u"cal-2"_s, u"E1@example.org"_s, u"single"_s};
+        const EventLinkIdentity before {u"cal-1"_s, u"E1@example.org"_s, u"single"_s};
+        const EventLinkIdentity after {u"cal-2"_s, u"E1@example.org"_s, u"single"_s};
         PlanningStoreState state;
         put(state, object(u"calendar-C1"_s, u"calendar"_s), Types::object);
         state.calendarBindings.insert(u"calendar-C1"_s, u"cal-1"_s);
         PlanningCandidate byExternalID = eventCandidate(before);
         byExternalID.reference.key = before.externalID;
-        const QMap<QString, PlanningCandidate> bound{{u"event-A"_s, eventCandidate(before)}, {u"event-B"_s, byExternalID}};
+        const QMap<QString, PlanningCandidate> bound {{u"event-A"_s, eventCandidate(before)},
+                                                      {u"event-B"_s, byExternalID}};
         for (auto binding = bound.cbegin(); binding != bound.cend(); ++binding) {
             put(state, object(binding.key(), u"event"_s), Types::object);
             state.bindings.insert(binding.key(), binding.value());
         }
         put(state, eventKitLocator(1, u"event-A"_s, u"calendar-C1"_s, before.externalID, u"event"_s), Types::locator);
         put(state, object(u"event-C"_s, u"event"_s), Types::object);
-        state.bindings.insert(u"event-C"_s, eventCandidate(EventLinkIdentity{u"cal-1"_s, u"other"_s, u"single"_s}));
+        state.bindings.insert(u"event-C"_s, eventCandidate(EventLinkIdentity {u"cal-1"_s, u"other"_s, u"single"_s}));
 
-        const EventIdentityJournal::Receipt receipt{QUuid::fromString(uuid(5)), {before, u"caldav"_s, std::nullopt},
-                                                    EventIdentityJournal::Endpoint{after, u"caldav"_s, std::nullopt}};
+        const EventIdentityJournal::Receipt receipt {QUuid::fromString(uuid(5)),
+                                                     {before, u"caldav"_s, std::nullopt},
+                                                     EventIdentityJournal::Endpoint {after, u"caldav"_s, std::nullopt}};
         MacPlanningImport import(state, {}, m_clock);
         QVERIFY(import.recordEventEdit(receipt));
         QCOMPARE(import.replacedBindings(), bound);
-        QCOMPARE(import.changedBindings().keys(), (QStringList{u"event-A"_s, u"event-B"_s}));
+        QCOMPARE(import.changedBindings().keys(), (QStringList {u"event-A"_s, u"event-B"_s}));
         PlanningCandidate moved = eventCandidate(after);
         moved.title.clear();
         QCOMPARE(import.changedBindings().value(u"event-B"_s), moved);
@@ -467,11 +487,12 @@ private Q_SLOTS:
             QCOMPARE(locator.payload.entityType, u"event"_s);
         }
         std::sort(live.begin(), live.end());
-        QCOMPARE(live, (QStringList{u"event-A"_s, u"event-B"_s}));
+        QCOMPARE(live, (QStringList {u"event-A"_s, u"event-B"_s}));
         applied(import, state, u"mac-event-edit-"_s + uuid(5));
 
         MacPlanningImport open(state, {}, m_clock);
-        const Result<void, PlanningBridgeError> refused = open.recordEventEdit({receipt.id, receipt.before, std::nullopt});
+        const Result<void, PlanningBridgeError> refused =
+            open.recordEventEdit({receipt.id, receipt.before, std::nullopt});
         QVERIFY(!refused && std::holds_alternative<EventIdentityJournal::Error>(refused.error().cause));
         QVERIFY(open.writtenEntries().isEmpty());
     }
@@ -495,17 +516,22 @@ private Q_SLOTS:
         QFETCH(bool, before);
         QFETCH(bool, after);
         QFETCH(bool, deleted);
-        const ObjectLink link{u"L1"_s, LinkObjectType::Reminder, u"R1"_s, LinkObjectType::Note, u"D1"_s,
-                             Date::fromUnixSeconds(1700000000.5), {{u"title"_s, u"Notes"_s}, {u"relation"_s, u"parent"_s}}};
+        const ObjectLink link {u"L1"_s,
+                               LinkObjectType::Reminder,
+                               u"R1"_s,
+                               LinkObjectType::Note,
+                               u"D1"_s,
+                               Date::fromUnixSeconds(1700000000.5),
+                               {{u"title"_s, u"Notes"_s}, {u"relation"_s, u"parent"_s}}};
         ObjectLink edited = link;
         edited.metadata.insert(u"folderID"_s, u"F1"_s);
         PlanningStoreState state;
-        const LinkRecord record{1, u"L1"_s, u"reminder-A"_s, u"note-D1"_s, u"related"_s, 1600000000000, false};
+        const LinkRecord record {1, u"L1"_s, u"reminder-A"_s, u"note-D1"_s, u"related"_s, 1600000000000, false};
         if (stored)
             put(state, record, Types::link);
         MacPlanningImport import(state, {reminderCandidate(u"R1"_s)}, m_clock);
-        QVERIFY(import.importLinks(before ? QList<ObjectLink>{link} : QList<ObjectLink>(),
-                                   after ? QList<ObjectLink>{edited} : QList<ObjectLink>()));
+        QVERIFY(import.importLinks(before ? QList<ObjectLink> {link} : QList<ObjectLink>(),
+                                   after ? QList<ObjectLink> {edited} : QList<ObjectLink>()));
 
         const LinkRecord written = storedRecord<LinkRecord>(import.state(), u"link-L1"_s);
         QCOMPARE(written.deleted, deleted);
@@ -523,13 +549,13 @@ private Q_SLOTS:
 
     void linksThatCannotBeRecorded()
     {
-        const ObjectLink link{u"L1"_s, LinkObjectType::Reminder, u"R1"_s, LinkObjectType::Contact, u"P1"_s,
-                             Date::fromUnixSeconds(-10), {}};
+        const ObjectLink link {u"L1"_s, LinkObjectType::Reminder,   u"R1"_s, LinkObjectType::Contact,
+                               u"P1"_s, Date::fromUnixSeconds(-10), {}};
         MacPlanningImport early({}, {}, m_clock);
         QVERIFY(early.importLinks({}, {link}));
         QCOMPARE(storedRecord<LinkRecord>(early.state(), u"link-L1"_s).createdAtMilliseconds, 0);
-        QCOMPARE(storedRecord<PlanningObject>(early.state(),
-                                              u"object-"_s + boundReference(early.state(), PreviewObjectKind::Person, u"P1"_s))
+        QCOMPARE(storedRecord<PlanningObject>(
+                     early.state(), u"object-"_s + boundReference(early.state(), PreviewObjectKind::Person, u"P1"_s))
                      .objectType,
                  u"contact"_s);
 
@@ -554,11 +580,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("current");
         QTest::addColumn<QStringList>("lists");
         QTest::addColumn<QStringList>("merged");
-        QTest::newRow("first order") << QStringList() << QStringList{u"A"_s, u"B"_s, u"A"_s} << QStringList{u"A"_s, u"B"_s};
-        QTest::newRow("a reordered part") << QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s} << QStringList{u"D"_s, u"B"_s}
-                                          << QStringList{u"A"_s, u"D"_s, u"C"_s, u"B"_s};
-        QTest::newRow("a new list") << QStringList{u"A"_s, u"B"_s} << QStringList{u"C"_s, u"A"_s}
-                                    << QStringList{u"C"_s, u"B"_s, u"A"_s};
+        QTest::newRow("first order") << QStringList() << QStringList {u"A"_s, u"B"_s, u"A"_s}
+                                     << QStringList {u"A"_s, u"B"_s};
+        QTest::newRow("a reordered part")
+            << QStringList {u"A"_s, u"B"_s, u"C"_s, u"D"_s} << QStringList {u"D"_s, u"B"_s}
+            << QStringList {u"A"_s, u"D"_s, u"C"_s, u"B"_s};
+        QTest::newRow("a new list") << QStringList {u"A"_s, u"B"_s} << QStringList {u"C"_s, u"A"_s}
+                                    << QStringList {u"C"_s, u"B"_s, u"A"_s};
     }
 
     void listOrderRevisions()
@@ -598,7 +626,7 @@ private Q_SLOTS:
     }
 
 private:
-    FakeClock m_clock{Date::fromUnixSeconds(1700000000)};
+    FakeClock m_clock {Date::fromUnixSeconds(1700000000)};
 };
 
 TALVOR_TEST_MAIN(MacPlanningImportTest)

@@ -47,7 +47,7 @@ QByteArray journalDocument(qint64 version, const QList<QJsonObject> &entries)
     QJsonArray array;
     for (const QJsonObject &entry : entries)
         array.append(entry);
-    return QJsonDocument(QJsonObject{{u"version"_s, version}, {u"entries"_s, array}}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonObject {{u"version"_s, version}, {u"entries"_s, array}}).toJson(QJsonDocument::Compact);
 }
 
 } // namespace
@@ -83,7 +83,7 @@ private Q_SLOTS:
 
         QVERIFY(m_journal->markCommitted(*id).hasValue());
         const QList<Entry> committed = m_journal->committedEntries().value();
-        QCOMPARE(committed, (QList<Entry>{Entry{*id, links, "before", "after", true, std::nullopt}}));
+        QCOMPARE(committed, (QList<Entry> {Entry {*id, links, "before", "after", true, std::nullopt}}));
         // A second links change may begin now.
         QVERIFY(m_journal->begin(links, "after", "later", std::nullopt).hasValue());
 
@@ -111,9 +111,9 @@ private Q_SLOTS:
         QTest::addColumn<QList<bool>>("remaining");
         // The entry of each row: links "B" -> "A"; a committed links entry and a pending order
         // entry ("B" -> "A") stand beside it.
-        QTest::newRow("write happened") << QByteArray("A") << false << QList<bool>{true, true, false};
-        QTest::newRow("write never happened") << QByteArray("B") << false << QList<bool>{true, false};
-        QTest::newRow("a third state") << QByteArray("C") << true << QList<bool>{true, false, false};
+        QTest::newRow("write happened") << QByteArray("A") << false << QList<bool> {true, true, false};
+        QTest::newRow("write never happened") << QByteArray("B") << false << QList<bool> {true, false};
+        QTest::newRow("a third state") << QByteArray("C") << true << QList<bool> {true, false, false};
     }
 
     void reconciliationFollowsWhatTheStoreHolds()
@@ -220,11 +220,12 @@ private Q_SLOTS:
     void aFailedSaveLeavesTheFileAsItWas()
     {
         bool failWrites = false;
-        MacPlanningJournal journal(m_path, [&](const QByteArray &bytes, const QString &path) -> Result<void, FileError> {
-            if (failWrites && path == m_path)
-                return Failure{FileError{28, u"No space left on device"_s}};
-            return writeFileDurably(path, bytes);
-        });
+        MacPlanningJournal journal(m_path,
+                                   [&](const QByteArray &bytes, const QString &path) -> Result<void, FileError> {
+                                       if (failWrites && path == m_path)
+                                           return Failure {FileError {28, u"No space left on device"_s}};
+                                       return writeFileDurably(path, bytes);
+                                   });
         const QString id = journal.begin(links, "B", "A", std::nullopt).value();
         const QByteArray before = readFile(m_path);
         failWrites = true;
@@ -282,7 +283,7 @@ private Q_SLOTS:
         QVERIFY(copy.hasValue());
         QCOMPARE(QFileInfo(*copy).dir().dirName(), u"Quarantine"_s);
         QCOMPARE(m_journal->committedEntries().value(), QList<Entry>());
-        QCOMPARE(MacPlanningJournal(*copy).committedEntries().value(), QList<Entry>{entry});
+        QCOMPARE(MacPlanningJournal(*copy).committedEntries().value(), QList<Entry> {entry});
         QCOMPARE(m_journal->setAside(entry).error().kind, Kind::MissingEntry);
     }
 

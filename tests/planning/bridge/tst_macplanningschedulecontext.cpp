@@ -25,7 +25,7 @@ const Date start = Date::fromUnixSeconds(1700000000);
 
 Row row(const QString &externalID, std::optional<Date> plannedStart, double duration, bool isOnCalendar)
 {
-    return Row{externalID, plannedStart, duration, isOnCalendar};
+    return Row {externalID, plannedStart, duration, isOnCalendar};
 }
 
 } // namespace
@@ -46,19 +46,18 @@ private Q_SLOTS:
         QTest::addColumn<double>("duration");
         QTest::addColumn<QStringList>("parents");
 
-        const QList<Row> placed{row(u"E1"_s, start, 1800, true)};
-        QTest::newRow("placed, no history") << QList<Row>() << placed << Histories()
-                                            << std::optional<qint64>(1700000000000) << 1800.0 << QStringList();
-        QTest::newRow("taken off the calendar")
-            << placed << QList<Row>{row(u"E1"_s, start, 2700, false)} << Histories() << std::optional<qint64>() << 2700.0
-            << QStringList();
+        const QList<Row> placed {row(u"E1"_s, start, 1800, true)};
+        QTest::newRow("placed, no history")
+            << QList<Row>() << placed << Histories() << std::optional<qint64>(1700000000000) << 1800.0 << QStringList();
+        QTest::newRow("taken off the calendar") << placed << QList<Row> {row(u"E1"_s, start, 2700, false)}
+                                                << Histories() << std::optional<qint64>() << 2700.0 << QStringList();
         QTest::newRow("row removed") << placed << QList<Row>() << Histories() << std::optional<qint64>() << 1800.0
                                      << QStringList();
         QTest::newRow("on top of the only head")
-            << QList<Row>() << placed << Histories{{u"E1"_s, {revisionV2(1), revisionV2(2, {1})}}}
+            << QList<Row>() << placed << Histories {{u"E1"_s, {revisionV2(1), revisionV2(2, {1})}}}
             << std::optional<qint64>(1700000000000) << 1800.0 << uuids({2});
         QTest::newRow("on top of two heads")
-            << QList<Row>() << placed << Histories{{u"E1"_s, {revisionV2(1), revisionV2(3, {1}), revisionV2(2, {1})}}}
+            << QList<Row>() << placed << Histories {{u"E1"_s, {revisionV2(1), revisionV2(3, {1}), revisionV2(2, {1})}}}
             << std::optional<qint64>(1700000000000) << 1800.0 << uuids({2, 3});
     }
 
@@ -73,7 +72,7 @@ private Q_SLOTS:
 
         const MacPlanningScheduleContext context = MacPlanningScheduleContext::build(before, after, observed).value();
         QCOMPARE(context.version, 1);
-        QCOMPARE(context.edits.keys(), QStringList{u"E1"_s});
+        QCOMPARE(context.edits.keys(), QStringList {u"E1"_s});
         const QList<Revision> history = context.edits.value(u"E1"_s);
         QCOMPARE(history.size(), observed.value(u"E1"_s).size() + 1);
         QCOMPARE(history, sortedById(history));
@@ -90,13 +89,13 @@ private Q_SLOTS:
 
     void unchangedAndRepeatedRows()
     {
-        const QList<Row> rows{row(u"E1"_s, start, 1800, true), row(u"E2"_s, std::nullopt, 0, false)};
+        const QList<Row> rows {row(u"E1"_s, start, 1800, true), row(u"E2"_s, std::nullopt, 0, false)};
         QCOMPARE(MacPlanningScheduleContext::build(rows, rows, {}).value().edits, Histories());
-        const QList<Row> repeated{row(u"E1"_s, start, 1800, true), row(u"E1"_s, start, 900, true)};
+        const QList<Row> repeated {row(u"E1"_s, start, 1800, true), row(u"E1"_s, start, 900, true)};
         QVERIFY(MacPlanningScheduleContext::build(repeated, rows, {}).error().is(PlanningError::UnsupportedRecord));
         QVERIFY(MacPlanningScheduleContext::build(rows, repeated, {}).error().is(PlanningError::UnsupportedRecord));
         // A start the planning records cannot carry stops the change before it is journalled.
-        const QList<Row> farAway{row(u"E1"_s, Date::fromUnixSeconds(1e12), 1800, true)};
+        const QList<Row> farAway {row(u"E1"_s, Date::fromUnixSeconds(1e12), 1800, true)};
         QVERIFY(MacPlanningScheduleContext::build({}, farAway, {}).error().is(PlanningError::UnsupportedRecord));
     }
 
@@ -106,11 +105,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("valid");
         QTest::addColumn<std::optional<qint64>>("milliseconds");
         QTest::newRow("none") << std::optional<Date>() << true << std::optional<qint64>();
-        QTest::newRow("0.9 ms after 1970") << std::optional(Date::fromUnixSeconds(0.0009)) << true << std::optional<qint64>(0);
-        QTest::newRow("0.5 ms before 1970") << std::optional(Date::fromUnixSeconds(-0.0005)) << true << std::optional<qint64>(0);
-        QTest::newRow("before 1970") << std::optional(Date::fromUnixSeconds(-1.5)) << true << std::optional<qint64>(-1500);
+        QTest::newRow("0.9 ms after 1970")
+            << std::optional(Date::fromUnixSeconds(0.0009)) << true << std::optional<qint64>(0);
+        QTest::newRow("0.5 ms before 1970")
+            << std::optional(Date::fromUnixSeconds(-0.0005)) << true << std::optional<qint64>(0);
+        QTest::newRow("before 1970") << std::optional(Date::fromUnixSeconds(-1.5)) << true
+                                     << std::optional<qint64>(-1500);
         QTest::newRow("an ordinary start") << std::optional(start) << true << std::optional<qint64>(1700000000000);
-        QTest::newRow("10^12 seconds") << std::optional(Date::fromUnixSeconds(1e12)) << false << std::optional<qint64>();
+        QTest::newRow("10^12 seconds") << std::optional(Date::fromUnixSeconds(1e12)) << false
+                                       << std::optional<qint64>();
         QTest::newRow("not a number") << std::optional(Date(std::numeric_limits<double>::quiet_NaN())) << false
                                       << std::optional<qint64>();
     }
@@ -149,23 +152,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("valid");
-        const MacPlanningScheduleContext context{1, {{u"E1"_s, {revisionV2(1), revisionV2(2, {1})}}}};
+        const MacPlanningScheduleContext context {1, {{u"E1"_s, {revisionV2(1), revisionV2(2, {1})}}}};
         const QByteArray encoded = context.encoded().value();
         QJsonObject json = QJsonDocument::fromJson(encoded).object();
         QTest::newRow("as encoded") << encoded << true;
         QTest::newRow("another key order") << QJsonDocument(json).toJson() << true;
         json.insert(u"extra"_s, 1);
         QTest::newRow("an extra key") << QJsonDocument(json).toJson(QJsonDocument::Compact) << false;
-        QTest::newRow("version 2") << MacPlanningScheduleContext{2, context.edits}.encoded().value() << false;
-        QTest::newRow("an empty key") << MacPlanningScheduleContext{1, {{QString(), {revisionV2(1)}}}}.encoded().value() << false;
+        QTest::newRow("version 2") << MacPlanningScheduleContext {2, context.edits}.encoded().value() << false;
+        QTest::newRow("an empty key")
+            << MacPlanningScheduleContext {1, {{QString(), {revisionV2(1)}}}}.encoded().value() << false;
         Revision notUuid = revisionV2(1);
         notUuid.id = u"R1"_s;
         QTest::newRow("a revision id that is no UUID")
-            << MacPlanningScheduleContext{1, {{u"E1"_s, {notUuid}}}}.encoded().value() << false;
+            << MacPlanningScheduleContext {1, {{u"E1"_s, {notUuid}}}}.encoded().value() << false;
         Revision unknownZone = revisionV2(1);
         unknownZone.timeZone = u"Mars/Olympus"_s;
         QTest::newRow("an unknown time zone")
-            << MacPlanningScheduleContext{1, {{u"E1"_s, {unknownZone}}}}.encoded().value() << false;
+            << MacPlanningScheduleContext {1, {{u"E1"_s, {unknownZone}}}}.encoded().value() << false;
         QTest::newRow("not JSON") << QByteArray("{") << false;
     }
 
@@ -173,10 +177,11 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, valid);
-        const Result<MacPlanningScheduleContext, PlanningStoreError> decoded = MacPlanningScheduleContext::decodeChecked(bytes);
+        const Result<MacPlanningScheduleContext, PlanningStoreError> decoded =
+            MacPlanningScheduleContext::decodeChecked(bytes);
         QCOMPARE(decoded.hasValue(), valid);
         if (valid)
-            QCOMPARE(decoded->edits.value(u"E1"_s), (QList<Revision>{revisionV2(1), revisionV2(2, {1})}));
+            QCOMPARE(decoded->edits.value(u"E1"_s), (QList<Revision> {revisionV2(1), revisionV2(2, {1})}));
     }
 
     void observedHistoriesFollowTheBoundReminders()
@@ -194,12 +199,14 @@ private Q_SLOTS:
         projection.resolvedCandidates.insert(u"event-X"_s, candidate(PreviewObjectKind::Event, u"E3"_s));
 
         const Histories histories = MacPlanningScheduleContext::observedHistories(state, projection).value();
-        QCOMPARE(histories, (Histories{{u"E1"_s, {revisionV2(1), revisionV2(2, {1})}}}));
+        QCOMPARE(histories, (Histories {{u"E1"_s, {revisionV2(1), revisionV2(2, {1})}}}));
 
         // Two references of one reminder whose blocks give one revision id two contents.
         put(state, slotV2({revisionV2(1, {}, 1700000000000, 900)}, u"reminder-C"_s), PlanningRecordTypes::timeBlockV2);
         projection.resolvedCandidates.insert(u"reminder-C"_s, candidate(PreviewObjectKind::Task, u"E1"_s));
-        QVERIFY(MacPlanningScheduleContext::observedHistories(state, projection).error().is(PlanningError::UnsupportedRecord));
+        QVERIFY(MacPlanningScheduleContext::observedHistories(state, projection)
+                    .error()
+                    .is(PlanningError::UnsupportedRecord));
     }
 };
 
