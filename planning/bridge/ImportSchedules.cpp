@@ -1,0 +1,159 @@
+#include "planning/bridge/MacPlanningImport.h"
+
+#include "core/TextFolding.h"
+#include "planning/records/PlanningRecordTypes.h"
+#include "planning/records/RevisionGraph.h"
+#include "planning/store/PlanningReferenceResolution.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace talvor {
+namespace {
+
+using SyncRecord = ScheduleStore::SyncRecord;
+using Revision = PlanningSlotV2::Revision;
+
+Failure<PlanningBridgeError> failure(PlanningStoreError error)
+{
+    return Failure {PlanningBridgeError {std::move(error)}};
+}
+
+Failure<PlanningBridgeError> unsupported()
+{
+    return failure(PlanningStoreError {PlanningError::UnsupportedRecord});
+}
+
+// The rows by external identifier; none when one identifier repeats.
+std::optional<QMap<QString, SyncRecord>> rowsByExternalID(const QList<SyncRecord> &rows)
+{
+    QMap<QString, SyncRecord> indexed;
+    for (const SyncRecord &row : rows) {
+        if (indexed.contains(row.externalID))
+            return std::nullopt;
+        indexed.insert(row.externalID, row);
+    }
+    return indexed;
+}
+
+// `slot` with the revisions of `other` added; `other` itself when `slot` has none yet.
+Result<PlanningSlotV2, PlanningBridgeError> mergedInto(const PlanningSlotV2 &slot, const PlanningSlotV2 &other)
+{
+    if (slot.revisions.isEmpty())
+        return other;
+    Result<PlanningSlotV2, PlanningError> merged = slot.merge(other);
+    if (!merged)
+        return failure(PlanningStoreError {merged.error()});
+    return std::move(merged).value();
+}
+
+} // namespace
+
+Result<void, PlanningBridgeError> MacPlanningImport::importSchedule(const QList<SyncRecord> &before,
+                                                                    const QList<SyncRecord> &after,
+                                                                    const QString &operationID,
+                                                                    const QMap<QString, PlanningCandidate> &bindings,
+                                                                    const MacPlanningScheduleContext &context)
+{
+    const std::optional<QMap<QString, SyncRecord>> old = rowsByExternalID(before);
+    const std::optional<QMap<QString, SyncRecord>> current = rowsByExternalID(after);
+    if (!old || !current)
+        return unsupported();
+    QStringList externalIDs = old->keys();
+    for (auto key = current->keyBegin(); key != current->keyEnd(); ++key) {
+        if (!old->contains(*key))
+            externalIDs.append(*key);
+    }
+    std::sort(externalIDs.begin(), externalIDs.end(),
+              [](const QString &a, const QString &b) { return codePointLess(a, b); });
+
+    // The further references of each reminder, by its external identifier.
+    QHash<QString, QStringList> boundReferences;
+    for (auto binding = bindings.cbegin(); binding != bindings.cend(); ++binding) {
+        if (binding->reference.kind == PreviewObjectKind::Task)
+            boundReferences[binding->reference.key].append(binding.key());
+    }
+
+    bool contextChecked = false;
+    for (const QString &externalID : std::as_const(externalIDs)) {
+        const auto oldRow = old->constFind(externalID);
+        const auto newRow = current->constFind(externalID);
+        const bool hasOld = oldRow != old->cend();
+        const bool hasNew = newRow != current->cend();
+        if (hasOld && hasNew && *oldRow == *newRow)
+            continue;
+
+        const Result<QString, PlanningBridgeError> own = referenceID(PreviewObjectKind::Task, externalID, QString());
+        if (!own)
+            return Failure {own.error()};
+        const Result<const planning_import::AliasIndex *, PlanningBridgeError> index = aliases();
+        if (!index)
+            return Failure {index.error()};
+        const QString reminder = (*index)->canonicalID(*own);
+        const QString name = u"slot2-"_s + reminder;
+
+        const QStringList others = boundReferences.value(externalID);
+        QSet<QString> group(others.cbegin(), others.cend());
+        group.insert(reminder);
+        if (const Result<void, PlanningBridgeError> clear = ensureNotQuarantined(group); !clear)
+            return clear;
+
+        const Result<std::optional<PlanningSlotV2>, PlanningBridgeError> stored = mergedSlot(reminder);
+        if (!stored)
+            return Failure {stored.error()};
+        PlanningSlotV2 slot = stored->value_or(PlanningSlotV2 {2, name, reminder, {}});
+        for (const QString &other : others) {
+            const Result<std::optional<PlanningSlotV2>, PlanningBridgeError> block = mergedSlot(other);
+            if (!block)
+                return Failure {block.error()};
+            if (!*block)
+                continue;
+            Result<PlanningSlotV2, PlanningBridgeError> merged = mergedInto(slot, rekeyedTimeBlock(**block, reminder));
+            if (!merged)
+                return Failure {merged.error()};
+            slot = std::move(merged).value();
+        }
+
+        const std::optional<Date> plannedStart = hasNew && newRow->isOnCalendar ? newRow->plannedStart : std::nullopt;
+        const Result<std::optional<qint64>, PlanningStoreError> start = epochMilliseconds(plannedStart);
+        if (!start)
+            return failure(start.error());
+        const double duration = hasNew ? newRow->duration : hasOld ? oldRow->duration : 0;
+
+        if (!contextChecked) {
+            if (const Result<void, PlanningStoreError> valid =
+                    MacPlanningScheduleContext::validate(context.version, context.edits);
+                !valid)
+                return failure(valid.error());
+            contextChecked = true;
+        }
+        PlanningSlotV2 change {2, name, reminder, {}};
+        if (const auto edit = context.edits.constFind(externalID); edit != context.edits.cend()) {
+            // The history the editor prepared must end in the change the rows describe.
+            const QList<Revision> heads = PlanningSlotV2::heads(*edit);
+            if (heads.size() != 1)
+                return unsupported();
+            const Revision &head = heads.first();
+            if (head.startMilliseconds != *start || head.durationSeconds != duration)
+                return unsupported();
+            change.revisions = *edit;
+        } else {
+            const Result<QString, PlanningStoreError> id = scheduleContextID(operationID, externalID);
+            if (!id)
+                return failure(id.error());
+            change.revisions = {Revision {*id, {}, *start, duration, u"UTC"_s}};
+        }
+        Result<PlanningSlotV2, PlanningBridgeError> merged = mergedInto(slot, change);
+        if (!merged)
+            return Failure {merged.error()};
+        slot = std::move(merged).value();
+        slot.revisions = sortedById(std::move(slot.revisions));
+        if (const Result<void, PlanningBridgeError> written = writeRecord(slot, name, PlanningRecordTypes::timeBlockV2);
+            !written)
+            return written;
+    }
+    return {};
+}
+
+} // namespace talvor

@@ -1,0 +1,210 @@
+#include "planning/bridge/MacPlanningBridge.h"
+
+#include "core/UuidText.h"
+#include "planning/store/PlanningBatchImport.h"
+
+#include <QDir>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace talvor {
+namespace {
+
+using Entry = MacPlanningJournal::Entry;
+
+Failure<PlanningBridgeError> failure(PlanningStoreError error)
+{
+    return Failure {PlanningBridgeError {std::move(error)}};
+}
+
+template <typename Value> Result<Value, PlanningBridgeError> decoded(Result<Value, JsonDecodeError> value)
+{
+    if (!value)
+        return failure(PlanningStoreError {value.error()});
+    return std::move(value).value();
+}
+
+// Feeds one journal entry to the import of its unit of work, the payloads decoded.
+Result<void, PlanningBridgeError> importEntry(MacPlanningImport &import, const Entry &entry,
+                                              const QMap<QString, PlanningCandidate> &bindings)
+{
+    if (entry.domain == MacPlanningDomains::schedules) {
+        const Result<QList<ScheduleStore::SyncRecord>, PlanningBridgeError> before =
+            decoded(MacPlanningPayloads::decodeSchedules(entry.before));
+        if (!before)
+            return Failure {before.error()};
+        const Result<QList<ScheduleStore::SyncRecord>, PlanningBridgeError> after =
+            decoded(MacPlanningPayloads::decodeSchedules(entry.after));
+        if (!after)
+            return Failure {after.error()};
+        MacPlanningScheduleContext context;
+        if (entry.context) {
+            Result<MacPlanningScheduleContext, PlanningStoreError> stored =
+                MacPlanningScheduleContext::decodeChecked(*entry.context);
+            if (!stored)
+                return failure(stored.error());
+            context = std::move(stored).value();
+        }
+        return import.importSchedule(*before, *after, entry.id, bindings, context);
+    }
+    if (entry.domain == MacPlanningDomains::links) {
+        const Result<LinksData, PlanningBridgeError> before = decoded(MacPlanningPayloads::decodeLinks(entry.before));
+        if (!before)
+            return Failure {before.error()};
+        const Result<LinksData, PlanningBridgeError> after = decoded(MacPlanningPayloads::decodeLinks(entry.after));
+        if (!after)
+            return Failure {after.error()};
+        return import.importLinks(before->links, after->links);
+    }
+    if (entry.domain == MacPlanningDomains::order) {
+        // Only the order after the change counts.
+        const Result<QStringList, PlanningBridgeError> after = decoded(MacPlanningPayloads::decodeOrder(entry.after));
+        if (!after)
+            return Failure {after.error()};
+        return import.importListOrder(*after, entry.id);
+    }
+    return Failure {PlanningBridgeError {MacPlanningJournalError {
+        MacPlanningJournalError::Kind::InvalidState, u"Unknown planning journal domain."_s, std::nullopt}}};
+}
+
+LocalStoreIssue setAsideIssue(const Entry &entry, const QString &copy, const PlanningBridgeError &why)
+{
+    return LocalStoreIssue {
+        u"A planning change that could not be imported was set aside (journal entry %1, %2): %3"_s.arg(
+            entry.id, entry.domain, why.description()),
+        copy, false};
+}
+
+Result<void, PlanningBridgeError> journalOutcome(const Result<void, MacPlanningJournalError> &outcome)
+{
+    if (!outcome)
+        return Failure {PlanningBridgeError {outcome.error()}};
+    return {};
+}
+
+} // namespace
+
+MacPlanningBridge::MacPlanningBridge(QString directory, const Clock &clock,
+                                     RecoverableJSONFile::DurableWrite journalWrite)
+    : m_clock(clock),
+      m_directory(std::move(directory)),
+      m_store(m_directory, clock),
+      m_journal(QDir(m_directory).filePath(MacPlanningJournal::fileName.toString()), std::move(journalWrite))
+{
+}
+
+MacPlanningBridge::~MacPlanningBridge() = default;
+
+QCoro::Task<Result<void, PlanningBridgeError>> MacPlanningBridge::apply(QString marker, bool recordsMigration,
+                                                                        QList<PlanningCandidate> candidates, Feed feed)
+{
+    // What the unit itself failed with; the store's change only learns that it failed.
+    std::optional<PlanningBridgeError> refused;
+    const Clock &clock = m_clock;
+    auto applying = m_store.modify([&](PlanningStoreState &state) -> Result<bool, PlanningStoreError> {
+        if (state.importMarkers && state.importMarkers->contains(marker))
+            return false;
+        MacPlanningImport import(state, candidates, clock);
+        if (const Result<void, PlanningBridgeError> fed = feed(import); !fed) {
+            refused = fed.error();
+            return Failure {PlanningStoreError {PlanningError::UnsupportedRecord}};
+        }
+        return applyImportBatch(state, import.batch(marker, recordsMigration));
+    });
+    const Result<bool, PlanningStoreError> applied = co_await applying;
+    if (refused)
+        co_return Failure {*refused};
+    if (!applied)
+        co_return failure(applied.error());
+    co_return {};
+}
+
+QCoro::Task<Result<void, PlanningBridgeError>> MacPlanningBridge::commit(Snapshot snapshot)
+{
+    auto committing = m_files.run([this, snapshot = snapshot.normalized()]() -> Result<void, PlanningBridgeError> {
+        const Result<QByteArray, JsonEncodeError> payloads[] = {MacPlanningPayloads::schedules(snapshot.schedules),
+                                                                MacPlanningPayloads::links(snapshot.links),
+                                                                MacPlanningPayloads::order(snapshot.order)};
+        const QStringView domains[] = {MacPlanningDomains::schedules, MacPlanningDomains::links,
+                                       MacPlanningDomains::order};
+        for (std::size_t i = 0; i < std::size(domains); ++i) {
+            if (!payloads[i])
+                return failure(PlanningStoreError {payloads[i].error()});
+            if (const Result<void, PlanningBridgeError> committed =
+                    journalOutcome(m_journal.commit(domains[i].toString(), *payloads[i]));
+                !committed)
+                return committed;
+        }
+        return {};
+    });
+    co_return co_await committing;
+}
+
+QCoro::Task<Result<QList<LocalStoreIssue>, PlanningBridgeError>>
+MacPlanningBridge::importSnapshot(QList<PlanningCandidate> candidates, QList<PlanningSource> sources,
+                                  QMap<QString, PlanningCandidate> bindings)
+{
+    if (m_replaying.exchange(true))
+        co_return QList<LocalStoreIssue>();
+    auto replaying = replay(std::move(candidates), std::move(sources), std::move(bindings));
+    Result<QList<LocalStoreIssue>, PlanningBridgeError> replayed = co_await replaying;
+    m_replaying = false;
+    co_return replayed;
+}
+
+QCoro::Task<Result<QList<LocalStoreIssue>, PlanningBridgeError>>
+MacPlanningBridge::replay(QList<PlanningCandidate> candidates, QList<PlanningSource> sources,
+                          QMap<QString, PlanningCandidate> bindings)
+{
+    auto registering = m_store.registerSources(std::move(sources));
+    if (const Result<void, PlanningStoreError> registered = co_await registering; !registered)
+        co_return failure(registered.error());
+    // Entries committed from here on wait for the next replay.
+    auto listing = m_files.run([this] { return m_journal.committedEntries(); });
+    const Result<QList<Entry>, MacPlanningJournalError> entries = co_await listing;
+    if (!entries)
+        co_return Failure {PlanningBridgeError {entries.error()}};
+
+    QList<LocalStoreIssue> setAside;
+    for (const Entry &entry : *entries) {
+        auto applying = apply(entry.id, false, candidates, [&entry, &bindings](MacPlanningImport &import) {
+            return importEntry(import, entry, bindings);
+        });
+        const Result<void, PlanningBridgeError> applied = co_await applying;
+        if (!applied && !applied.error().refusesContent())
+            co_return Failure {applied.error()};
+        if (!applied) {
+            // Kept, it would stop every later replay here: out of the way, with a copy.
+            auto removing = m_files.run([this, entry] { return m_journal.setAside(entry); });
+            const Result<QString, MacPlanningJournalError> copy = co_await removing;
+            if (!copy)
+                co_return Failure {PlanningBridgeError {copy.error()}};
+            setAside.append(setAsideIssue(entry, *copy, applied.error()));
+            continue;
+        }
+        auto removing = m_files.run([this, entry] { return m_journal.remove(entry); });
+        const Result<void, MacPlanningJournalError> removed = co_await removing;
+        if (!removed)
+            co_return Failure {PlanningBridgeError {removed.error()}};
+    }
+    co_return setAside;
+}
+
+QCoro::Task<Result<void, PlanningBridgeError>> MacPlanningBridge::recordRecreation(PlanningRecreationReceipt receipt,
+                                                                                   QList<PlanningCandidate> candidates)
+{
+    auto applying = apply(u"mac-recreation-"_s + uuidText(receipt.id), false, std::move(candidates),
+                          [receipt](MacPlanningImport &import) { return import.recordRecreation(receipt); });
+    co_return co_await applying;
+}
+
+QCoro::Task<Result<void, PlanningBridgeError>> MacPlanningBridge::recordEventEdit(EventIdentityJournal::Receipt receipt)
+{
+    auto applying = apply(u"mac-event-edit-"_s + uuidText(receipt.id), false, {},
+                          [receipt](MacPlanningImport &import) { return import.recordEventEdit(receipt); });
+    co_return co_await applying;
+}
+
+} // namespace talvor

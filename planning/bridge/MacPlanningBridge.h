@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "core/Result.h"
+#include "core/async/SerialQueue.h"
+#include "links/storage/LocalStoreIssue.h"
+#include "links/storage/RecoverableJSONFile.h"
+#include "planning/bridge/MacPlanningImport.h"
+#include "planning/bridge/MacPlanningJournal.h"
+#include "planning/bridge/MacPlanningPayloads.h"
+#include "planning/bridge/PlanningBridgeError.h"
+#include "planning/store/PlanningCandidate.h"
+#include "planning/store/PlanningSource.h"
+#include "planning/store/PlanningStore.h"
+#include "reminders/records/PlanningRecreationReceipt.h"
+#include "store/eventkit/EventIdentityJournal.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringView>
+
+#include <QCoro/QCoroTask>
+
+#include <atomic>
+#include <functional>
+
+namespace talvor {
+
+// Joins the planning store to the planning facts of this computer. Owns the planning store of
+// the planning folder and the journal "mac-journal-v1.json" beside it; reconciles the journal
+// with the local stores, replays committed entries into the planning store, records
+// re-created items and edited event identities, and migrates the legacy planning data once.
+// Every change of the planning store is one unit of work, converted by one MacPlanningImport
+// and applied in one operation of the store together with the unit's marker, so that nothing
+// is applied twice or half.
+//
+// A serial store in the sense that its work never runs on the calling thread: the journal
+// and the migration backup on a worker of its own, the import inside the planning store's
+// operation. Its operations may interleave where they await the planning store; each loads
+// the state afresh, and a second replay does not start while one runs. The awaiting thread
+// needs a running event loop.
+class MacPlanningBridge {
+public:
+    using Snapshot = MacPlanningSnapshot;
+
+    // The planning store's marker of the applied legacy migration.
+    static constexpr QStringView legacyMarker = u"mac-legacy-planning-v1";
+    static constexpr QStringView migrationBackupName = u"mac-legacy-planning-v1.backup.json";
+
+    // Creates the store and the journal over `directory` without opening any file.
+    // `journalWrite` replaces the durable write of the journal's file and its backup.
+    explicit MacPlanningBridge(QString directory, const Clock &clock = Clock::system(),
+                               RecoverableJSONFile::DurableWrite journalWrite = RecoverableJSONFile::writeDurably);
+    // Waits for the journal work under way.
+    virtual ~MacPlanningBridge();
+    MacPlanningBridge(const MacPlanningBridge &) = delete;
+    MacPlanningBridge &operator=(const MacPlanningBridge &) = delete;
+
+    PlanningStore &store() { return m_store; }
+    MacPlanningJournal &journal() { return m_journal; }
+    const QString &directory() const { return m_directory; }
+
+    // Copies the local state into the planning store once, under legacyMarker, after writing
+    // the snapshot it imports into the migration backup; a run that stopped resumes with the
+    // backup's snapshot and operation id.
+    virtual QCoro::Task<Result<void, PlanningBridgeError>>
+    migrateLegacy(Snapshot snapshot, QList<PlanningCandidate> candidates, QList<PlanningSource> sources);
+    // Settles the journal's pending entries of each domain against the snapshot, "schedules",
+    // then "links", then "order"; the first failure leaves the later domains as they are.
+    virtual QCoro::Task<Result<void, PlanningBridgeError>> commit(Snapshot snapshot);
+    // Registers the sources, then replays every entry committed now, in file order: each one
+    // applied (or found applied) is removed. An entry whose content the planning records
+    // refuse is set aside, a copy in the quarantine folder and out of the journal, and the
+    // replay goes on; the answer names every entry set aside. Any other failure ends the
+    // replay and leaves the entry in hand and the later ones in the journal. Returns at once,
+    // with nothing set aside, while another replay runs.
+    virtual QCoro::Task<Result<QList<LocalStoreIssue>, PlanningBridgeError>>
+    importSnapshot(QList<PlanningCandidate> candidates, QList<PlanningSource> sources,
+                   QMap<QString, PlanningCandidate> bindings);
+    // Under "mac-recreation-" + the receipt id.
+    virtual QCoro::Task<Result<void, PlanningBridgeError>> recordRecreation(PlanningRecreationReceipt receipt,
+                                                                            QList<PlanningCandidate> candidates);
+    // Under "mac-event-edit-" + the receipt id.
+    virtual QCoro::Task<Result<void, PlanningBridgeError>> recordEventEdit(EventIdentityJournal::Receipt receipt);
+
+private:
+    using Feed = std::function<Result<void, PlanningBridgeError>(MacPlanningImport &)>;
+
+    // In one operation of the planning store: unless `marker` is recorded, converts the unit
+    // with `feed` over the stored state and applies what it wrote under `marker`.
+    QCoro::Task<Result<void, PlanningBridgeError>> apply(QString marker, bool recordsMigration,
+                                                         QList<PlanningCandidate> candidates, Feed feed);
+    QCoro::Task<Result<QList<LocalStoreIssue>, PlanningBridgeError>> replay(QList<PlanningCandidate> candidates,
+                                                                            QList<PlanningSource> sources,
+                                                                            QMap<QString, PlanningCandidate> bindings);
+
+    const Clock &m_clock;
+    const QString m_directory;
+    PlanningStore m_store;
+    MacPlanningJournal m_journal;
+    std::atomic<bool> m_replaying = false;
+    // Last, so that it is gone (its work done) before what that work uses.
+    SerialQueue m_files;
+};
+
+} // namespace talvor

@@ -1,0 +1,117 @@
+#include "planning/bridge/MacPlanningBridge.h"
+
+#include "core/UuidText.h"
+#include "core/json/JsonObjectReader.h"
+#include "core/json/StrictJson.h"
+
+#include <QDir>
+#include <QJsonDocument>
+
+using namespace Qt::StringLiterals;
+
+namespace talvor {
+namespace {
+
+// The snapshot a migration imports and the operation id it imports it under, written before
+// anything else so that every run after an interrupted one imports exactly the same.
+struct MigrationBackup {
+    qint64 version = 1;
+    QString operationID;
+    MacPlanningSnapshot snapshot;
+};
+
+Result<MigrationBackup, RecoverableJSONFile::DecodeFailure> decodeBackup(const QByteArray &bytes)
+{
+    const Result<QJsonValue, JsonDecodeError> json = parseStrictJson(bytes);
+    if (!json)
+        return Failure {RecoverableJSONFile::DecodeFailure::damaged(json.error().detail)};
+    JsonObjectReader reader(*json);
+    MigrationBackup backup;
+    backup.version = reader.integer("version"_L1);
+    backup.operationID = reader.string("operationID"_L1);
+    backup.snapshot = reader.value<MacPlanningSnapshot>("snapshot"_L1, MacPlanningSnapshot::fromJson);
+    if (reader.error())
+        return Failure {RecoverableJSONFile::DecodeFailure::damaged(reader.error()->detail)};
+    return backup;
+}
+
+const RecoverableJSONFile::Codec<MigrationBackup> &backupCodec()
+{
+    static const RecoverableJSONFile::Codec<MigrationBackup> codec {
+        decodeBackup, [](const MigrationBackup &backup) -> Result<QByteArray, QString> {
+            const QJsonObject json {{u"version"_s, backup.version},
+                                    {u"operationID"_s, backup.operationID},
+                                    {u"snapshot"_s, backup.snapshot.toJson()}};
+            return QJsonDocument(json).toJson(QJsonDocument::Compact);
+        }};
+    return codec;
+}
+
+Failure<PlanningBridgeError> unsupported()
+{
+    return Failure {PlanningBridgeError {PlanningStoreError {PlanningError::UnsupportedRecord}}};
+}
+
+// The backup of an earlier run, else a new one for `snapshot`, written before it is used.
+Result<MigrationBackup, PlanningBridgeError> preparedBackup(const QString &path, const MacPlanningSnapshot &snapshot)
+{
+    RecoverableJSONFile::LoadResult<MigrationBackup> loaded = RecoverableJSONFile::load(path, backupCodec());
+    if (!loaded.allowsWrites) {
+        const QString detail = loaded.issue ? loaded.issue->message : QString();
+        return Failure {PlanningBridgeError {MacPlanningJournalError {
+            MacPlanningJournalError::Kind::InvalidState, detail, loaded.issue ? loaded.issue->path : std::nullopt}}};
+    }
+    const bool resumed = loaded.value.has_value();
+    MigrationBackup backup = resumed ? *std::move(loaded.value) : MigrationBackup {1, newUuidText(), snapshot};
+    if (backup.version != 1 || !isUuidText(backup.operationID))
+        return unsupported();
+    if (!resumed) {
+        if (const Result<void, RecoverableJSONFile::SaveFailure> saved =
+                RecoverableJSONFile::save(backup, path, backupCodec(), true);
+            !saved)
+            return Failure {PlanningBridgeError {saved.error()}};
+    }
+    return backup;
+}
+
+} // namespace
+
+QCoro::Task<Result<void, PlanningBridgeError>>
+MacPlanningBridge::migrateLegacy(Snapshot snapshot, QList<PlanningCandidate> candidates, QList<PlanningSource> sources)
+{
+    auto loading = m_store.load();
+    const Result<PlanningStoreState, PlanningStoreError> state = co_await loading;
+    if (!state)
+        co_return Failure {PlanningBridgeError {state.error()}};
+    if (state->importMarkers && state->importMarkers->contains(legacyMarker.toString()))
+        co_return {};
+
+    const QString path = QDir(m_directory).filePath(migrationBackupName.toString());
+    auto preparing = m_files.run([path, snapshot = snapshot.normalized()] { return preparedBackup(path, snapshot); });
+    const Result<MigrationBackup, PlanningBridgeError> backup = co_await preparing;
+    if (!backup)
+        co_return Failure {backup.error()};
+
+    auto registering = m_store.registerSources(std::move(sources));
+    if (const Result<void, PlanningStoreError> registered = co_await registering; !registered)
+        co_return Failure {PlanningBridgeError {registered.error()}};
+
+    const MigrationBackup migration = *backup;
+    auto applying = apply(
+        legacyMarker.toString(), true, std::move(candidates),
+        [&migration](MacPlanningImport &import) -> Result<void, PlanningBridgeError> {
+            const MacPlanningSnapshot &snapshot = migration.snapshot;
+            if (const Result<void, PlanningBridgeError> schedules = import.importSchedule(
+                    {}, snapshot.schedules, migration.operationID, {}, MacPlanningScheduleContext {});
+                !schedules)
+                return schedules;
+            if (const Result<void, PlanningBridgeError> links = import.importLinks({}, snapshot.links.links); !links)
+                return links;
+            if (snapshot.order.isEmpty())
+                return {};
+            return import.importListOrder(snapshot.order, migration.operationID);
+        });
+    co_return co_await applying;
+}
+
+} // namespace talvor

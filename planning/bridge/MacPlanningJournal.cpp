@@ -1,0 +1,308 @@
+#include "planning/bridge/MacPlanningJournal.h"
+
+#include "core/CanonicalJson.h"
+#include "core/DurableFile.h"
+#include "core/Quarantine.h"
+#include "core/UuidText.h"
+#include "core/json/JsonObjectReader.h"
+#include "core/json/StrictJson.h"
+#include "planning/store/Base64Member.h"
+
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <QSet>
+#include <QThread>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace talvor {
+namespace {
+
+using Entry = MacPlanningJournal::Entry;
+using Error = MacPlanningJournalError;
+using DecodeFailure = RecoverableJSONFile::DecodeFailure;
+
+// The file's content: version 1 or 2 as read, always 2 as written.
+struct JournalFile {
+    qint64 version = 2;
+    QList<Entry> entries;
+};
+
+Failure<Error> failure(Error::Kind kind, QString detail = {}, std::optional<QString> path = std::nullopt)
+{
+    return Failure {Error {kind, std::move(detail), std::move(path)}};
+}
+
+bool isDomain(QStringView domain)
+{
+    return domain == MacPlanningDomains::schedules || domain == MacPlanningDomains::links ||
+        domain == MacPlanningDomains::order;
+}
+
+Result<Entry, JsonDecodeError> decodeEntry(const QJsonValue &value, const QString &path)
+{
+    JsonObjectReader reader(value, path);
+    Entry entry;
+    entry.id = reader.string("id"_L1);
+    entry.domain = reader.string("domain"_L1);
+    entry.before = readBase64(reader, "before"_L1);
+    entry.after = readBase64(reader, "after"_L1);
+    entry.committed = reader.boolean("committed"_L1);
+    entry.context = readOptionalBase64(reader, "context"_L1);
+    return reader.result(entry);
+}
+
+// A version other than 1 or 2, or entries that break the journal's rules, are a format this
+// program does not read: the shared load leaves such a file alone.
+Result<JournalFile, DecodeFailure> decodeJournal(const QByteArray &bytes)
+{
+    const Result<QJsonValue, JsonDecodeError> parsed = parseStrictJson(bytes);
+    if (!parsed)
+        return Failure {DecodeFailure::damaged(parsed.error().detail)};
+    if (!parsed->isObject())
+        return Failure {DecodeFailure::damaged(u"The planning journal is not a JSON object."_s)};
+    JsonObjectReader reader(*parsed);
+    JournalFile file;
+    file.version = reader.integer("version"_L1);
+    if (reader.error())
+        return Failure {DecodeFailure::damaged(reader.error()->detail)};
+    if (file.version != 1 && file.version != 2)
+        return Failure {
+            DecodeFailure(RecoverableJSONFile::IncompatibleFormat {u"Unsupported planning journal version"_s})};
+    file.entries = reader.values<Entry>("entries"_L1, decodeEntry);
+    if (reader.error())
+        return Failure {DecodeFailure::damaged(reader.error()->detail)};
+
+    QSet<QString> ids;
+    for (const Entry &entry : std::as_const(file.entries)) {
+        if (ids.contains(entry.id) || !isUuidText(entry.id) || !isDomain(entry.domain))
+            return Failure {
+                DecodeFailure(RecoverableJSONFile::IncompatibleFormat {u"Invalid planning journal operation"_s})};
+        ids.insert(entry.id);
+    }
+    return file;
+}
+
+void appendMember(QByteArray &out, QStringView key)
+{
+    appendCanonicalJsonString(out, key);
+    out += ':';
+}
+
+void appendBytes(QByteArray &out, QStringView key, const QByteArray &bytes)
+{
+    appendMember(out, key);
+    out += '"' + bytes.toBase64() + '"';
+}
+
+// Compact, the keys of an entry in the order id, domain, before, after, committed, context.
+QByteArray encodeJournal(const JournalFile &file)
+{
+    QByteArray out;
+    out += "{";
+    appendMember(out, u"version");
+    appendCanonicalJsonInteger(out, file.version);
+    out += ',';
+    appendMember(out, u"entries");
+    out += '[';
+    for (qsizetype i = 0; i < file.entries.size(); ++i) {
+        const Entry &entry = file.entries.at(i);
+        if (i > 0)
+            out += ',';
+        out += '{';
+        appendMember(out, u"id");
+        appendCanonicalJsonString(out, entry.id);
+        out += ',';
+        appendMember(out, u"domain");
+        appendCanonicalJsonString(out, entry.domain);
+        out += ',';
+        appendBytes(out, u"before", entry.before);
+        out += ',';
+        appendBytes(out, u"after", entry.after);
+        out += ',';
+        appendMember(out, u"committed");
+        out += entry.committed ? "true" : "false";
+        if (entry.context) {
+            out += ',';
+            appendBytes(out, u"context", *entry.context);
+        }
+        out += '}';
+    }
+    out += "]}";
+    return out;
+}
+
+const RecoverableJSONFile::Codec<JournalFile> &journalCodec()
+{
+    static const RecoverableJSONFile::Codec<JournalFile> codec {
+        decodeJournal, [](const JournalFile &file) -> Result<QByteArray, QString> { return encodeJournal(file); }};
+    return codec;
+}
+
+// The file must hold exactly what the journal would write for what was read from it, so that
+// nothing the journal does not know is lost by its next save.
+Result<void, Error> requireOwnEncoding(const QString &path, const JournalFile &file)
+{
+    const Result<QByteArray, FileError> bytes = readWholeFile(path);
+    if (!bytes)
+        return failure(Error::Kind::Storage, bytes.error().description, path);
+    const QByteArray encoded = encodeJournal(file);
+    // What this journal wrote is its own encoding byte for byte.
+    if (*bytes == encoded)
+        return {};
+    const Result<QJsonValue, JsonDecodeError> stored = parseStrictJson(*bytes);
+    if (!stored)
+        return failure(Error::Kind::InvalidState, stored.error().detail, path);
+    const Result<QJsonValue, JsonDecodeError> written = parseStrictJson(encoded);
+    if (!written || !(*stored == *written))
+        return failure(Error::Kind::InvalidState, u"The planning journal holds data it would not write back."_s, path);
+    return {};
+}
+
+} // namespace
+
+MacPlanningJournal::MacPlanningJournal(QString path, RecoverableJSONFile::DurableWrite write)
+    : m_path(std::move(path)), m_write(std::move(write))
+{
+}
+
+template <typename Operation> auto MacPlanningJournal::locked(Operation operation) -> decltype(operation())
+{
+    void *const thread = QThread::currentThreadId();
+    if (m_holder.load() == thread)
+        return failure(Error::Kind::InvalidState,
+                       u"The planning journal was called from inside one of its operations."_s);
+    const QMutexLocker locker(&m_lock);
+    m_holder.store(thread);
+    auto result = operation();
+    m_holder.store(nullptr);
+    return result;
+}
+
+Result<QList<Entry>, Error> MacPlanningJournal::load()
+{
+    RecoverableJSONFile::LoadResult<JournalFile> loaded = RecoverableJSONFile::load(m_path, journalCodec(), m_write);
+    if (!loaded.allowsWrites) {
+        const QString detail = loaded.issue ? loaded.issue->message : QString();
+        return failure(Error::Kind::InvalidState, detail, loaded.issue ? loaded.issue->path : std::nullopt);
+    }
+    if (!loaded.value)
+        return QList<Entry>();
+    if (const Result<void, Error> own = requireOwnEncoding(m_path, *loaded.value); !own)
+        return Failure {own.error()};
+    return std::move(loaded.value->entries);
+}
+
+Result<void, Error> MacPlanningJournal::save(const QList<Entry> &entries)
+{
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (const Result<void, FileError> made = makeFolder(folder); !made)
+        return failure(Error::Kind::Storage, made.error().description, folder);
+    // The file on disk must decode by the journal's rules before it is overwritten; a file of
+    // version 1 passes and is written back as version 2.
+    const Result<void, RecoverableJSONFile::SaveFailure> saved =
+        RecoverableJSONFile::save(JournalFile {2, entries}, m_path, journalCodec(), false, {}, m_write);
+    if (!saved)
+        return failure(Error::Kind::Storage, saved.error().issue.message, saved.error().issue.path);
+    return {};
+}
+
+Result<QString, Error> MacPlanningJournal::begin(const QString &domain, const QByteArray &before,
+                                                 const QByteArray &after, const std::optional<QByteArray> &context)
+{
+    return locked([&]() -> Result<QString, Error> {
+        Result<QList<Entry>, Error> entries = load();
+        if (!entries)
+            return Failure {entries.error()};
+        const bool pending = std::any_of(entries->cbegin(), entries->cend(), [&](const Entry &entry) {
+            return entry.domain == domain && !entry.committed;
+        });
+        if (pending)
+            return failure(Error::Kind::Conflict);
+        const QString id = newUuidText();
+        entries->append(Entry {id, domain, before, after, false, context});
+        if (const Result<void, Error> saved = save(*entries); !saved)
+            return Failure {saved.error()};
+        return id;
+    });
+}
+
+Result<void, Error> MacPlanningJournal::markCommitted(const QString &id)
+{
+    return locked([&]() -> Result<void, Error> {
+        Result<QList<Entry>, Error> entries = load();
+        if (!entries)
+            return Failure {entries.error()};
+        const auto entry =
+            std::find_if(entries->begin(), entries->end(), [&](const Entry &held) { return held.id == id; });
+        if (entry == entries->end())
+            return failure(Error::Kind::MissingEntry);
+        entry->committed = true;
+        return save(*entries);
+    });
+}
+
+Result<void, Error> MacPlanningJournal::commit(const QString &domain, const QByteArray &current)
+{
+    return locked([&]() -> Result<void, Error> {
+        Result<QList<Entry>, Error> entries = load();
+        if (!entries)
+            return Failure {entries.error()};
+        for (Entry &entry : *entries) {
+            if (entry.domain != domain || entry.committed)
+                continue;
+            if (entry.after == current)
+                entry.committed = true;
+            else if (entry.before != current)
+                return failure(Error::Kind::Conflict);
+        }
+        entries->removeIf(
+            [&](const Entry &entry) { return entry.domain == domain && !entry.committed && entry.before == current; });
+        return save(*entries);
+    });
+}
+
+Result<QList<Entry>, Error> MacPlanningJournal::committedEntries()
+{
+    return locked([&]() -> Result<QList<Entry>, Error> {
+        Result<QList<Entry>, Error> entries = load();
+        if (!entries)
+            return Failure {entries.error()};
+        entries->removeIf([](const Entry &entry) { return !entry.committed; });
+        return entries;
+    });
+}
+
+Result<QString, Error> MacPlanningJournal::setAside(const Entry &entry)
+{
+    return locked([&]() -> Result<QString, Error> {
+        Result<QList<Entry>, Error> entries = load();
+        if (!entries)
+            return Failure {entries.error()};
+        if (entries->removeAll(entry) == 0)
+            return failure(Error::Kind::MissingEntry);
+        const Result<QString, FileError> copy = Quarantine::keep(m_path, encodeJournal(JournalFile {2, {entry}}));
+        if (!copy)
+            return failure(Error::Kind::Storage, copy.error().description, Quarantine::folderBeside(m_path));
+        if (const Result<void, Error> saved = save(*entries); !saved)
+            return Failure {saved.error()};
+        return *copy;
+    });
+}
+
+Result<void, Error> MacPlanningJournal::remove(const Entry &entry)
+{
+    return locked([&]() -> Result<void, Error> {
+        Result<QList<Entry>, Error> entries = load();
+        if (!entries)
+            return Failure {entries.error()};
+        if (entries->removeAll(entry) == 0)
+            return failure(Error::Kind::MissingEntry);
+        return save(*entries);
+    });
+}
+
+} // namespace talvor

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/Result.h"
+#include "links/storage/RecoverableJSONFile.h"
+#include "planning/bridge/MacPlanningJournalError.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QStringView>
+
+#include <atomic>
+#include <optional>
+
+namespace talvor {
+
+// The journal's domains: the reminder schedules, the object links and the order of the
+// reminder lists.
+namespace MacPlanningDomains {
+inline constexpr QStringView schedules = u"schedules";
+inline constexpr QStringView links = u"links";
+inline constexpr QStringView order = u"order";
+} // namespace MacPlanningDomains
+
+// The write-ahead journal of local planning changes ("mac-journal-v1.json"). Before a local
+// store writes a change it begins a pending entry with the domain's payload before and after
+// the change; once the write succeeded the entry is marked committed; the planning bridge
+// replays committed entries into the planning store and removes them. Reconciliation settles
+// pending entries that a stopped program left behind against what the store holds.
+//
+// Every operation holds the journal's lock for its whole load, change and save, reads the
+// file whole and saves it only when it changed something; nothing is kept in memory. Safe to
+// call from any thread. The lock is not recursive and no operation calls another one; an
+// operation re-entered on the thread that holds the lock (from the write seam) fails with
+// InvalidState instead of waiting for itself.
+class MacPlanningJournal {
+public:
+    static constexpr QStringView fileName = u"mac-journal-v1.json";
+
+    struct Entry {
+        // Upper-case UUID text from begin; read back in the letter case of the file.
+        QString id;
+        QString domain;
+        QByteArray before;
+        QByteArray after;
+        bool committed = false;
+        // The replay's extra data (the schedule context of a "schedules" entry).
+        std::optional<QByteArray> context;
+
+        bool operator==(const Entry &) const = default;
+    };
+
+    using Error = MacPlanningJournalError;
+
+    // Touches no file. `write` replaces the durable write of the journal and its backup.
+    explicit MacPlanningJournal(QString path,
+                                RecoverableJSONFile::DurableWrite write = RecoverableJSONFile::writeDurably);
+    MacPlanningJournal(const MacPlanningJournal &) = delete;
+    MacPlanningJournal &operator=(const MacPlanningJournal &) = delete;
+
+    const QString &path() const { return m_path; }
+
+    // Appends a pending entry and returns its id once saved; Conflict, writing nothing, when
+    // the domain has a pending entry.
+    Result<QString, Error> begin(const QString &domain, const QByteArray &before, const QByteArray &after,
+                                 const std::optional<QByteArray> &context);
+    // Commits the first entry with `id`, whatever its domain or state.
+    Result<void, Error> markCommitted(const QString &id);
+    // Settles the pending entries of `domain` against the store's `current` payload: one whose
+    // after payload it is becomes committed, one whose before payload it is is dropped, any
+    // other fails with Conflict and nothing is saved. Saves otherwise.
+    Result<void, Error> commit(const QString &domain, const QByteArray &current);
+    // The committed entries in file order.
+    Result<QList<Entry>, Error> committedEntries();
+    // Removes every entry equal to `entry` in every field; MissingEntry when there is none.
+    Result<void, Error> remove(const Entry &entry);
+    // Removes `entry` as remove does, after writing it as a journal of its own into the
+    // quarantine folder beside the journal; returns the copy's path.
+    Result<QString, Error> setAside(const Entry &entry);
+
+private:
+    template <typename Operation> auto locked(Operation operation) -> decltype(operation());
+
+    // Both run under the lock.
+    Result<QList<Entry>, Error> load();
+    Result<void, Error> save(const QList<Entry> &entries);
+
+    const QString m_path;
+    const RecoverableJSONFile::DurableWrite m_write;
+    QMutex m_lock;
+    // The thread inside an operation, if any.
+    std::atomic<void *> m_holder = nullptr;
+};
+
+} // namespace talvor
