@@ -147,7 +147,7 @@ qsizetype hintCount(const State &state)
     return count;
 }
 
-// Merges one sighting into `state`; false when it was skipped.
+// Merges one sighting into `state`; false when it changed nothing.
 bool merge(State &state, const QString &identity, const Hint &hint)
 {
     if (!isIdentityText(identity) || !hasValidStart(hint))
@@ -172,7 +172,17 @@ bool merge(State &state, const QString &identity, const Hint &hint)
 
 } // namespace
 
-EventLookupHints::EventLookupHints(std::optional<QString> file) : m_file(std::move(file)) {}
+EventLookupHints::EventLookupHints(std::optional<QString> file, const Clock &clock)
+    : m_file(std::move(file)), m_clock(clock)
+{
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.callOnTimeout([this] { save(); });
+}
+
+EventLookupHints::~EventLookupHints()
+{
+    flush();
+}
 
 std::optional<QString> EventLookupHints::location()
 {
@@ -223,23 +233,46 @@ QList<EventLookupHints::Hint> EventLookupHints::hints(const QString &identity)
 
 void EventLookupHints::record(const QList<Sighting> &sightings)
 {
-    const State loaded = loadState();
+    loadState();
     if (!m_allowsWrites)
         return;
-    State state = loaded;
+    State &state = *m_cached;
+    bool changed = false;
     for (const auto &[identity, hint] : sightings)
-        merge(state, identity, hint);
+        changed |= merge(state, identity, hint);
+    if (!changed)
+        return;
     while (hintCount(state) > maximumHints && !state.order.isEmpty())
         state.values.remove(state.order.takeFirst());
-    if (state.values == loaded.values)
-        return;
-    m_cached = state;
-    const std::optional<QString> path = location();
-    if (!path) {
-        m_allowsWrites = false;
+    m_unsaved = true;
+    saveSoon();
+}
+
+void EventLookupHints::flush()
+{
+    save();
+}
+
+void EventLookupHints::saveSoon()
+{
+    const double sinceLastSave = m_lastSave ? m_clock.now().secondsSince(*m_lastSave) : saveIntervalSeconds;
+    if (sinceLastSave >= saveIntervalSeconds) {
+        save();
         return;
     }
-    if (!RecoverableJSONFile::save(state, *path, codec, false, validateFormat))
+    if (!m_saveTimer.isActive())
+        m_saveTimer.start(int(std::ceil(std::clamp(saveIntervalSeconds - sinceLastSave, 0.0, saveIntervalSeconds) * 1000)));
+}
+
+void EventLookupHints::save()
+{
+    m_saveTimer.stop();
+    if (!m_unsaved || !m_allowsWrites)
+        return;
+    m_unsaved = false;
+    m_lastSave = m_clock.now();
+    const std::optional<QString> path = location();
+    if (!path || !RecoverableJSONFile::save(*m_cached, *path, codec, false, validateFormat))
         m_allowsWrites = false;
 }
 
