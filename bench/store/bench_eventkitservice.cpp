@@ -131,3 +131,16 @@ static void BM_EventsWithIndexingSavedEachFetch(benchmark::State &state)
     browseMonths(state, true);
 }
 BENCHMARK(BM_EventsWithIndexingSavedEachFetch)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The store's fetch of the same months without indexing, for the share of the indexing.
+static void BM_StoreFetchAlone(benchmark::State &state)
+{
+    EventStore store(options(seriesTree(int(state.range(0)))));
+    int month = 0;
+    for (auto _ : state) {
+        const QDate first = QDate(2025, 1, 1).addMonths(month++ % 12);
+        benchmark::DoNotOptimize(store.events(berlin(first), berlin(first.addMonths(1))).size());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_StoreFetchAlone)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond)->Complexity();

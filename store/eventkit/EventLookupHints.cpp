@@ -147,16 +147,20 @@ qsizetype hintCount(const State &state)
     return count;
 }
 
-// Merges one sighting into `state`; false when it changed nothing.
+// Merges one sighting into the values of `state`; false when it changed nothing. An identity
+// already among the values was checked when it came.
 bool merge(State &state, const QString &identity, const Hint &hint)
 {
-    if (!isIdentityText(identity) || !hasValidStart(hint))
+    if (!hasValidStart(hint))
         return false;
-    QList<Hint> hints = state.values.value(identity);
+    const auto known = state.values.find(identity);
+    if (known == state.values.end() && !isIdentityText(identity))
+        return false;
+    QList<Hint> hints = known == state.values.end() ? QList<Hint>() : *known;
     if (hints.contains(hint))
         return false;
-    const auto sameNative = std::ranges::find_if(hints, [&hint](const Hint &known) {
-        return hint.nativeIdentifier && known.nativeIdentifier == hint.nativeIdentifier;
+    const auto sameNative = std::ranges::find_if(hints, [&hint](const Hint &seen) {
+        return hint.nativeIdentifier && seen.nativeIdentifier == hint.nativeIdentifier;
     });
     if (sameNative != hints.end())
         *sameNative = hint;
@@ -165,9 +169,22 @@ bool merge(State &state, const QString &identity, const Hint &hint)
     else
         return false;
     state.values.insert(identity, hints);
-    state.order.removeAll(identity);
-    state.order.append(identity);
     return true;
+}
+
+// Moves the identities changed, in the order of their last change, to the end of the order.
+void moveToEnd(QStringList &order, const QStringList &changes)
+{
+    QSet<QString> moved;
+    QStringList last;
+    for (auto change = changes.crbegin(); change != changes.crend(); ++change) {
+        if (!moved.contains(*change)) {
+            moved.insert(*change);
+            last.prepend(*change);
+        }
+    }
+    order.removeIf([&moved](const QString &identity) { return moved.contains(identity); });
+    order.append(last);
 }
 
 } // namespace
@@ -237,13 +254,16 @@ void EventLookupHints::record(const QList<Sighting> &sightings)
     if (!m_allowsWrites)
         return;
     State &state = *m_cached;
-    bool changed = false;
-    for (const auto &[identity, hint] : sightings)
-        changed |= merge(state, identity, hint);
-    if (!changed)
+    QStringList changes;
+    for (const auto &[identity, hint] : sightings) {
+        if (merge(state, identity, hint))
+            changes.append(identity);
+    }
+    if (changes.isEmpty())
         return;
-    while (hintCount(state) > maximumHints && !state.order.isEmpty())
-        state.values.remove(state.order.takeFirst());
+    moveToEnd(state.order, changes);
+    for (qsizetype count = hintCount(state); count > maximumHints && !state.order.isEmpty();)
+        count -= state.values.take(state.order.takeFirst()).size();
     m_unsaved = true;
     saveSoon();
 }
