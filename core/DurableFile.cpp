@@ -61,16 +61,6 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-Result<void, FileError> syncFolder(const QString &folder)
-{
-    Descriptor fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.valid())
-        return Failure{lastError(QStringLiteral("Cannot open folder"), folder)};
-    if (::fsync(fd.get()) != 0)
-        return Failure{lastError(QStringLiteral("Cannot sync folder"), folder)};
-    return {};
-}
-
 } // namespace
 
 Result<void, FileError> makeFolder(const QString &path)
@@ -136,6 +126,16 @@ Result<void, FileError> writeFileDurably(const QString &path, const QByteArray &
     if (::rename(temporaryName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
         return fail(QStringLiteral("Cannot replace %1 with").arg(path));
     return syncFolder(folder);
+}
+
+Result<void, FileError> syncFolder(const QString &folder)
+{
+    Descriptor fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid())
+        return Failure{lastError(QStringLiteral("Cannot open folder"), folder)};
+    if (::fsync(fd.get()) != 0)
+        return Failure{lastError(QStringLiteral("Cannot sync folder"), folder)};
+    return {};
 }
 
 Result<QByteArray, FileError> readWholeFile(const QString &path)

@@ -27,6 +27,9 @@ Result<void, FileError> makePrivateFolder(const QString &path);
 // folders are created 0700.
 Result<void, FileError> writeFileDurably(const QString &path, const QByteArray &bytes);
 
+// Syncs a folder, so that a rename or a removal in it is on the disk when this returns.
+Result<void, FileError> syncFolder(const QString &folder);
+
 // Reads a whole file.
 Result<QByteArray, FileError> readWholeFile(const QString &path);
 

@@ -7,6 +7,7 @@
 #include "platform/contactstore/VCardReader.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace talvor {
 namespace {
@@ -21,9 +22,11 @@ Failure<ContactStoreError> failure(Code code, const QString &path = {}, const QS
 
 } // namespace
 
-ContactSaveTransaction::ContactSaveTransaction(std::shared_ptr<const ContactTreeSnapshot> snapshot, QDateTime now)
+ContactSaveTransaction::ContactSaveTransaction(std::shared_ptr<const ContactTreeSnapshot> snapshot, QDateTime now,
+                                               ContactFileWrite write)
     : m_snapshot(std::move(snapshot))
     , m_now(std::move(now))
+    , m_write(std::move(write))
 {
 }
 
@@ -93,7 +96,7 @@ ContactSaveTransaction::open(const QString &identifier, const QString &revision,
         return failure(Code::ContainerNotWritable, item->path);
     if (!QFile::exists(item->path))
         return failure(Code::RecordDoesNotExist, item->path, identifier);
-    const auto bytes = readWholeFile(item->path);
+    const auto bytes = readCardFile(item->path);
     if (!bytes)
         return failure(Code::FileUnreadable, item->path, bytes.error().description);
     if (revision.isEmpty() || sha256Hex(*bytes) != revision)
@@ -155,7 +158,7 @@ Result<void, ContactStoreError> ContactSaveTransaction::verifyUnchanged(const Wo
             return failure(Code::RecordAlreadyExists, file.path);
         return {};
     }
-    const auto bytes = readWholeFile(file.path);
+    const auto bytes = readCardFile(file.path);
     if (!bytes || *bytes != *file.original)
         return failure(Code::ChangedOnDisk, file.path);
     return {};
@@ -170,11 +173,11 @@ Result<void, ContactStoreError> ContactSaveTransaction::commit()
     QList<Done> done;
     // Undoes the steps done so far, newest first, and fails with `error`; a file that cannot
     // be put back is named in the error, so that the user knows which card to check.
-    const auto rollBack = [&done](Failure<ContactStoreError> error) {
+    const auto rollBack = [this, &done](Failure<ContactStoreError> error) {
         for (auto step = done.crbegin(); step != done.crend(); ++step) {
             QString problem;
             if (step->previous) {
-                if (const auto restored = writeFileDurably(step->path, *step->previous); !restored)
+                if (const auto restored = m_write(step->path, *step->previous); !restored)
                     problem = restored.error().description;
             } else if (QFile created(step->path); !created.remove()) {
                 problem = created.errorString();
@@ -197,11 +200,19 @@ Result<void, ContactStoreError> ContactSaveTransaction::commit()
                 QFile remover(file.path);
                 if (!remover.remove())
                     return rollBack(failure(Code::FileNotWritable, file.path, remover.errorString()));
-            } else {
-                ContactCardEditor(file.card, identifier).stampRevision(m_now);
-                const auto written = writeFileDurably(file.path, file.card.serialize());
-                if (!written)
-                    return rollBack(failure(Code::FileNotWritable, file.path, written.error().description));
+                done.append({file.path, file.original});
+                if (const auto synced = syncFolder(QFileInfo(file.path).absolutePath()); !synced)
+                    return rollBack(failure(Code::FileNotWritable, file.path, synced.error().description));
+                continue;
+            }
+            ContactCardEditor(file.card, identifier).stampRevision(m_now);
+            const QByteArray bytes = file.card.serialize();
+            const auto written = m_write(file.path, bytes);
+            if (!written) {
+                // Renamed into place before the failure: put back like the others.
+                if (const auto onDisk = readCardFile(file.path); onDisk && *onDisk == bytes)
+                    done.append({file.path, file.original});
+                return rollBack(failure(Code::FileNotWritable, file.path, written.error().description));
             }
             done.append({file.path, file.original});
         }

@@ -21,10 +21,12 @@ namespace talvor {
 // operation is applied to copies of the files in memory: a file to change is read from disk
 // and must be byte for byte the one its value was read from. Then the files are written and
 // removed, each compared with what was read just before; when one fails, those already done
-// are put back.
+// are put back, and so is the failed one when its new content reached its place (a write
+// that failed at the folder sync after its rename).
 class ContactSaveTransaction {
 public:
-    ContactSaveTransaction(std::shared_ptr<const ContactTreeSnapshot> snapshot, QDateTime now);
+    ContactSaveTransaction(std::shared_ptr<const ContactTreeSnapshot> snapshot, QDateTime now,
+                           ContactFileWrite write = writeFileDurably);
 
     Result<void, ContactStoreError> prepare(const ContactSaveRequest &request);
     Result<void, ContactStoreError> commit();
@@ -51,6 +53,7 @@ private:
 
     std::shared_ptr<const ContactTreeSnapshot> m_snapshot;
     QDateTime m_now;
+    ContactFileWrite m_write;
     QHash<QString, WorkingFile> m_files;
     // Identifiers of m_files in the order the request first touched them.
     QStringList m_order;

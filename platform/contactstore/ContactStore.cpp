@@ -21,6 +21,8 @@ ContactStoreOptions withDefaults(ContactStoreOptions options)
         options.accessFilePath = ContactStoreOptions::defaultAccessFilePath();
     if (!options.clock)
         options.clock = &Clock::system();
+    if (!options.writeFile)
+        options.writeFile = writeFileDurably;
     return options;
 }
 
@@ -144,7 +146,7 @@ Result<void, ContactStoreError> ContactStore::execute(const ContactSaveRequest &
     Result<void, ContactStoreError> result;
     {
         QMutexLocker lock(&m_saveMutex);
-        ContactSaveTransaction transaction(m_tree.refresh(), m_options.clock->now().toDateTime());
+        ContactSaveTransaction transaction(m_tree.refresh(), m_options.clock->now().toDateTime(), m_options.writeFile);
         result = transaction.prepare(request);
         if (result)
             result = transaction.commit();

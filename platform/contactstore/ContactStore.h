@@ -38,6 +38,8 @@ struct ContactStoreOptions {
     int coalescingMilliseconds = 200;
     // Stamps REV; the wall clock when none.
     const Clock *clock = nullptr;
+    // Writes the card files of saves; writeFileDurably when none.
+    ContactFileWrite writeFile;
 
     static QString defaultRootPath();
     static QString defaultAccessFilePath();

@@ -1,7 +1,8 @@
 #include "platform/contactstore/ContactTree.h"
 
-#include "core/LocalizedText.h"
+#include "core/BoundedFileRead.h"
 #include "core/DurableFile.h"
+#include "core/LocalizedText.h"
 #include "core/Sha256.h"
 #include "core/UuidText.h"
 #include "platform/contactstore/ContactCardFields.h"
@@ -15,6 +16,7 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -64,10 +66,10 @@ QByteArray fileStamp(const QString &path)
 // it cannot be read, which is reported.
 QJsonObject readDescription(const QString &path, QList<ContactFileIssue> &issues)
 {
-    if (!QFile::exists(path))
-        return {};
-    const auto bytes = readWholeFile(path);
+    const auto bytes = readFileOfAtMost(path, ContactTree::maximumMetadataBytes, LinkPolicy::Follow);
     if (!bytes) {
+        if (bytes.error().code == ENOENT)
+            return {};
         issues.append({ContactFileIssue::Reason::BadMetadata, path, bytes.error().description});
         return {};
     }
@@ -99,7 +101,7 @@ ContactContainerType containerType(const QString &text)
 
 QString readDisplayName(const QString &path, const QString &fallback)
 {
-    const auto bytes = readWholeFile(path);
+    const auto bytes = readFileOfAtMost(path, ContactTree::maximumMetadataBytes, LinkPolicy::Follow);
     const QString name = bytes ? QString::fromUtf8(*bytes).trimmed() : QString();
     return name.isEmpty() ? fallback : name;
 }
@@ -144,6 +146,11 @@ QString ContactTreeSnapshot::defaultContainerIdentifier() const
     return writable ? writable->container.identifier : QString();
 }
 
+Result<QByteArray, FileError> readCardFile(const QString &path)
+{
+    return readFileOfAtMost(path, ContactTree::maximumCardBytes, LinkPolicy::Follow);
+}
+
 ContactTree::ContactTree(QString rootPath)
     : m_rootPath(std::move(rootPath))
 {
@@ -178,6 +185,10 @@ Result<void, ContactStoreError> ContactTree::createDefaultAccountIfEmpty()
         QDir(staging).removeRecursively();
         return Failure{ContactStoreError{ContactStoreError::Code::FileNotWritable, account, {}}};
     }
+    // Until the root is synced a crash could take the account back into its hidden staging
+    // folder, with every contact saved in it since.
+    if (const auto synced = syncFolder(m_rootPath); !synced)
+        return Failure{ContactStoreError{ContactStoreError::Code::FileNotWritable, account, synced.error().description}};
     return {};
 }
 
@@ -272,7 +283,7 @@ void ContactTree::scanCollection(Scan &scan, const QString &path, const QString 
                 members.append(member);
         }
     }
-    collection.newCardVersion = version3 > version4 ? VCardVersion::V3 : VCardVersion::V4;
+    collection.newCardVersion = version4 > version3 ? VCardVersion::V4 : VCardVersion::V3;
     scan.snapshot.collections.append(collection);
 }
 
@@ -287,7 +298,7 @@ const ContactTree::CachedFile &ContactTree::cachedFile(const QString &path, cons
     auto file = std::make_shared<CachedFile>();
     file->stamp = stamp;
     file->containerIdentifier = containerIdentifier;
-    const auto bytes = readWholeFile(path);
+    const auto bytes = readCardFile(path);
     if (!bytes) {
         file->issue = ContactFileIssue{ContactFileIssue::Reason::Unreadable, path, bytes.error().description};
     } else if (const auto card = readVCard(*bytes); !card) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DurableFile.h"
 #include "core/Result.h"
 #include "platform/contactstore/ContactStoreError.h"
 #include "platform/contactstore/ContactTypes.h"
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace talvor {
@@ -20,9 +22,9 @@ namespace talvor {
 struct ContactTreeCollection {
     ContactContainer container;
     QString path;
-    // The version new cards of this address book are written in: that of most of its cards,
-    // 4.0 when it has none.
-    VCardVersion newCardVersion = VCardVersion::V4;
+    // The version new cards of this address book are written in: 4.0 when most of its cards
+    // are 4.0, else 3.0, which CardDAV servers keep inline photos of intact.
+    VCardVersion newCardVersion = VCardVersion::V3;
 };
 
 // Where a contact or group of the tree is.
@@ -60,6 +62,11 @@ struct ContactTreeSnapshot {
 // thread.
 class ContactTree {
 public:
+    // Larger card files are passed over as unreadable; larger description files as missing
+    // (a display name) or unreadable.
+    static constexpr qint64 maximumCardBytes = 16 * 1024 * 1024;
+    static constexpr qint64 maximumMetadataBytes = 64 * 1024;
+
     explicit ContactTree(QString rootPath);
 
     QString rootPath() const { return m_rootPath; }
@@ -80,5 +87,11 @@ private:
     QMutex m_mutex;
     QHash<QString, std::shared_ptr<CachedFile>> m_cache;
 };
+
+// How a card file is written: writeFileDurably, unless a test substitutes a failing one.
+using ContactFileWrite = std::function<Result<void, FileError>(const QString &path, const QByteArray &bytes)>;
+
+// The bytes of a card file of the tree, within ContactTree::maximumCardBytes.
+Result<QByteArray, FileError> readCardFile(const QString &path);
 
 } // namespace talvor

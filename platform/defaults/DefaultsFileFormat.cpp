@@ -182,21 +182,24 @@ QByteArray encode(const DefaultsValue::Dictionary &values)
     return QJsonDocument(file).toJson(QJsonDocument::Indented);
 }
 
-Result<DefaultsValue::Dictionary, QString> decode(const QByteArray &bytes)
+Result<DefaultsValue::Dictionary, DecodeFailure> decode(const QByteArray &bytes)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
-        return Failure{u"not JSON (%1 at offset %2)"_s.arg(error.errorString()).arg(error.offset)};
+        return Failure{DecodeFailure{false, u"not JSON (%1 at offset %2)"_s.arg(error.errorString()).arg(error.offset)}};
     const QJsonObject file = document.object();
     if (!document.isObject() || !file.value(u"format").isDouble())
-        return Failure{u"no format version"_s};
-    if (file.value(u"format") != QJsonValue(version))
-        return Failure{u"format version %1 is not supported"_s.arg(file.value(u"format").toDouble())};
+        return Failure{DecodeFailure{false, u"no format version"_s}};
+    const double format = file.value(u"format").toDouble();
+    if (format != version) {
+        const bool newer = format > version && std::floor(format) == format;
+        return Failure{DecodeFailure{newer, u"format version %1 is not supported"_s.arg(format)}};
+    }
     Decoder decoder;
     std::optional<DefaultsValue::Dictionary> values = decoder.dictionary(file.value(u"values"), u"values"_s);
     if (!values)
-        return Failure{decoder.failure};
+        return Failure{DecodeFailure{false, decoder.failure}};
     return *std::move(values);
 }
 

@@ -18,8 +18,16 @@ inline constexpr int version = 1;
 
 QByteArray encode(const DefaultsValue::Dictionary &values);
 
+// Why a file cannot be used.
+struct DecodeFailure {
+    // A file of a later version of the program (a higher whole "format"), as opposed to a
+    // damaged one.
+    bool newerFormat = false;
+    QString detail;
+};
+
 // The values of a file, or why the file cannot be used.
-Result<DefaultsValue::Dictionary, QString> decode(const QByteArray &bytes);
+Result<DefaultsValue::Dictionary, DecodeFailure> decode(const QByteArray &bytes);
 
 } // namespace DefaultsFileFormat
 

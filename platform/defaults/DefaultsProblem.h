@@ -12,6 +12,9 @@ enum class DefaultsError {
     Damaged,
     // The file could not be decoded and no copy of it could be kept; it is never replaced.
     NotPreserved,
+    // The file was written by a later version of the program; it is left as it is and
+    // changes are not saved for the rest of the run.
+    NewerFormat,
     // A change could not be written; it is kept only until the program ends.
     WriteFailed,
 };

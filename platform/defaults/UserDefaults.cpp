@@ -43,14 +43,19 @@ void UserDefaults::load()
         m_values = *std::move(values);
         return;
     }
-    const auto copied = Quarantine::keep(m_filePath, *bytes);
-    if (!copied) {
-        m_problem = DefaultsProblem{DefaultsError::NotPreserved, m_filePath, {},
-                                    u"%1; %2"_s.arg(values.error(), copied.error().description)};
+    if (values.error().newerFormat) {
+        m_problem = DefaultsProblem{DefaultsError::NewerFormat, m_filePath, {}, values.error().detail};
         m_mayWrite = false;
         return;
     }
-    m_problem = DefaultsProblem{DefaultsError::Damaged, m_filePath, copied.value(), values.error()};
+    const auto copied = Quarantine::keep(m_filePath, *bytes);
+    if (!copied) {
+        m_problem = DefaultsProblem{DefaultsError::NotPreserved, m_filePath, {},
+                                    u"%1; %2"_s.arg(values.error().detail, copied.error().description)};
+        m_mayWrite = false;
+        return;
+    }
+    m_problem = DefaultsProblem{DefaultsError::Damaged, m_filePath, copied.value(), values.error().detail};
 }
 
 bool UserDefaults::contains(const QString &key) const
@@ -107,14 +112,15 @@ UserDefaults::Change UserDefaults::store(const QString &key, const std::optional
     QMutexLocker lock(&m_mutex);
     const auto found = m_values.find(key);
     const bool present = found != m_values.end();
-    if (value ? present && *found == *value : !present)
-        return {};
+    Change change;
+    change.valueChanged = value ? !present || *found != *value : present;
+    // After a failed write the stored value is not on disk: setting it again writes.
+    if (!change.valueChanged && !m_unsaved)
+        return change;
     if (value)
         m_values.insert(key, *value);
-    else
+    else if (present)
         m_values.erase(found);
-    Change change;
-    change.valueChanged = true;
     change.result = writeLocked(change.problemChanged);
     return change;
 }
@@ -124,6 +130,7 @@ Result<void, DefaultsProblem> UserDefaults::writeLocked(bool &problemChanged)
     if (!m_mayWrite)
         return Failure{*m_problem};
     const auto written = writeFileDurably(m_filePath, DefaultsFileFormat::encode(m_values));
+    m_unsaved = !written;
     if (!written) {
         const DefaultsProblem problem{DefaultsError::WriteFailed, m_filePath, {}, written.error().description};
         problemChanged = m_problem != problem;

@@ -15,7 +15,8 @@ namespace talvor {
 // The user's preferences: typed values under text keys, kept in one JSON file that is
 // rewritten atomically and durably on every change. Reads are type-strict: a value of another
 // type reads as absent. A file that cannot be read or decoded is never overwritten before a
-// copy of it exists; the store then starts from defaults and says so through `problem`.
+// copy of it exists, and a file of a newer format never: the store then starts from defaults,
+// keeps changes for the run only and says so through `problem`.
 // Calls may come from any thread; signals are emitted on the caller's thread.
 class UserDefaults : public QObject {
     Q_OBJECT
@@ -41,8 +42,9 @@ public:
     // None unless the key holds an array of which every element is a string.
     std::optional<QStringList> stringArray(const QString &key) const;
 
-    // Stores a value and writes the file. A value equal to the stored one changes nothing.
-    // A failed write keeps the value for this run and is reported through `problem` as well.
+    // Stores a value and writes the file. A value equal to the stored one changes nothing,
+    // unless an earlier write failed: then the file is written again. A failed write keeps the
+    // value for this run and is reported through `problem` as well.
     Result<void, DefaultsProblem> set(const QString &key, const DefaultsValue &value);
     Result<void, DefaultsProblem> remove(const QString &key);
 
@@ -72,8 +74,11 @@ private:
     mutable QMutex m_mutex;
     DefaultsValue::Dictionary m_values;
     std::optional<DefaultsProblem> m_problem;
-    // False when the file on disk holds something this store could not read or preserve.
+    // False when the file on disk holds something this store could not read, preserve or
+    // understand (a later version's format).
     bool m_mayWrite = true;
+    // The last write failed: the file lags behind m_values.
+    bool m_unsaved = false;
 };
 
 } // namespace talvor

@@ -44,6 +44,7 @@ EventKitService::EventKitService(DiagnosticsCenter &diagnostics, EventStore::Opt
       m_storeOptions(std::move(storeOptions)),
       m_clock(m_storeOptions.clock ? *m_storeOptions.clock : Clock::system()),
       m_store(std::make_unique<EventStore>(m_storeOptions)),
+      m_lookupHints(std::nullopt, m_clock),
       m_resolver(*m_store, m_lookupHints),
       m_lastReset(distantPast)
 {

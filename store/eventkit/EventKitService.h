@@ -53,6 +53,7 @@ public:
 
     EventStore &store() { return *m_store; }
     EventIdentityJournal &identityJournal() { return m_identityJournal; }
+    // Saved at most once a second; what waits is saved when the service is destroyed at quit.
     EventLookupHints &lookupHints() { return m_lookupHints; }
 
     Access calendarAccess() const { return m_calendarAccess; }

@@ -147,16 +147,20 @@ qsizetype hintCount(const State &state)
     return count;
 }
 
-// Merges one sighting into `state`; false when it was skipped.
+// Merges one sighting into the values of `state`; false when it changed nothing. An identity
+// already among the values was checked when it came.
 bool merge(State &state, const QString &identity, const Hint &hint)
 {
-    if (!isIdentityText(identity) || !hasValidStart(hint))
+    if (!hasValidStart(hint))
         return false;
-    QList<Hint> hints = state.values.value(identity);
+    const auto known = state.values.find(identity);
+    if (known == state.values.end() && !isIdentityText(identity))
+        return false;
+    QList<Hint> hints = known == state.values.end() ? QList<Hint>() : *known;
     if (hints.contains(hint))
         return false;
-    const auto sameNative = std::ranges::find_if(hints, [&hint](const Hint &known) {
-        return hint.nativeIdentifier && known.nativeIdentifier == hint.nativeIdentifier;
+    const auto sameNative = std::ranges::find_if(hints, [&hint](const Hint &seen) {
+        return hint.nativeIdentifier && seen.nativeIdentifier == hint.nativeIdentifier;
     });
     if (sameNative != hints.end())
         *sameNative = hint;
@@ -165,14 +169,37 @@ bool merge(State &state, const QString &identity, const Hint &hint)
     else
         return false;
     state.values.insert(identity, hints);
-    state.order.removeAll(identity);
-    state.order.append(identity);
     return true;
+}
+
+// Moves the identities changed, in the order of their last change, to the end of the order.
+void moveToEnd(QStringList &order, const QStringList &changes)
+{
+    QSet<QString> moved;
+    QStringList last;
+    for (auto change = changes.crbegin(); change != changes.crend(); ++change) {
+        if (!moved.contains(*change)) {
+            moved.insert(*change);
+            last.prepend(*change);
+        }
+    }
+    order.removeIf([&moved](const QString &identity) { return moved.contains(identity); });
+    order.append(last);
 }
 
 } // namespace
 
-EventLookupHints::EventLookupHints(std::optional<QString> file) : m_file(std::move(file)) {}
+EventLookupHints::EventLookupHints(std::optional<QString> file, const Clock &clock)
+    : m_file(std::move(file)), m_clock(clock)
+{
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.callOnTimeout([this] { save(); });
+}
+
+EventLookupHints::~EventLookupHints()
+{
+    flush();
+}
 
 std::optional<QString> EventLookupHints::location()
 {
@@ -223,23 +250,49 @@ QList<EventLookupHints::Hint> EventLookupHints::hints(const QString &identity)
 
 void EventLookupHints::record(const QList<Sighting> &sightings)
 {
-    const State loaded = loadState();
+    loadState();
     if (!m_allowsWrites)
         return;
-    State state = loaded;
-    for (const auto &[identity, hint] : sightings)
-        merge(state, identity, hint);
-    while (hintCount(state) > maximumHints && !state.order.isEmpty())
-        state.values.remove(state.order.takeFirst());
-    if (state.values == loaded.values)
+    State &state = *m_cached;
+    QStringList changes;
+    for (const auto &[identity, hint] : sightings) {
+        if (merge(state, identity, hint))
+            changes.append(identity);
+    }
+    if (changes.isEmpty())
         return;
-    m_cached = state;
-    const std::optional<QString> path = location();
-    if (!path) {
-        m_allowsWrites = false;
+    moveToEnd(state.order, changes);
+    for (qsizetype count = hintCount(state); count > maximumHints && !state.order.isEmpty();)
+        count -= state.values.take(state.order.takeFirst()).size();
+    m_unsaved = true;
+    saveSoon();
+}
+
+void EventLookupHints::flush()
+{
+    save();
+}
+
+void EventLookupHints::saveSoon()
+{
+    const double sinceLastSave = m_lastSave ? m_clock.now().secondsSince(*m_lastSave) : saveIntervalSeconds;
+    if (sinceLastSave >= saveIntervalSeconds) {
+        save();
         return;
     }
-    if (!RecoverableJSONFile::save(state, *path, codec, false, validateFormat))
+    if (!m_saveTimer.isActive())
+        m_saveTimer.start(int(std::ceil(std::clamp(saveIntervalSeconds - sinceLastSave, 0.0, saveIntervalSeconds) * 1000)));
+}
+
+void EventLookupHints::save()
+{
+    m_saveTimer.stop();
+    if (!m_unsaved || !m_allowsWrites)
+        return;
+    m_unsaved = false;
+    m_lastSave = m_clock.now();
+    const std::optional<QString> path = location();
+    if (!path || !RecoverableJSONFile::save(*m_cached, *path, codec, false, validateFormat))
         m_allowsWrites = false;
 }
 

@@ -1,5 +1,6 @@
 #include "store/eventkit/HolidayService.h"
 
+#include "core/BoundedFileRead.h"
 #include "core/DurableFile.h"
 
 #include <QJsonArray>
@@ -88,7 +89,7 @@ QSet<QString> HolidayService::read(const QString &countryCode, int year)
     const std::optional<QString> folder = cacheDirectory();
     if (!folder)
         return {};
-    const Result<QByteArray, FileError> bytes = readWholeFile(*folder + u'/' + key + u".json"_s);
+    const auto bytes = readFileOfAtMost(*folder + u'/' + key + u".json"_s, maximumListBytes, LinkPolicy::Follow);
     if (!bytes)
         return {};
     const std::optional<QSet<QString>> days = decodeDays(*bytes);

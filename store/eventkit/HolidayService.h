@@ -21,6 +21,9 @@ namespace talvor {
 // time on a worker thread of their own, and callers await them.
 class HolidayService {
 public:
+    // A longer list is passed over as missing.
+    static constexpr qint64 maximumListBytes = 1024 * 1024;
+
     HolidayService();
     virtual ~HolidayService();
     HolidayService(const HolidayService &) = delete;
@@ -32,7 +35,7 @@ public:
     // The union of the days of every non-empty code, in order, for every year.
     virtual QCoro::Task<QSet<QString>> holidays(QStringList countryCodes, QList<int> years);
     // The days of one country and year; empty when the code is no country code, or the list is
-    // missing or is not an array of texts.
+    // missing, larger than maximumListBytes, not a regular file or not an array of texts.
     virtual QCoro::Task<QSet<QString>> cachedHolidays(QString countryCode, int year);
     // The holidays folder, created when missing (a failure to create it is ignored); none
     // without an application data folder. Called on the service's worker thread.

@@ -121,7 +121,7 @@ QCoro::Task<> NotificationService::syncAlarms(EventKitService &eventKit)
             co_return;
     } while (m_syncAgain);
     m_syncing = false;
-    Q_EMIT syncFinished(QPrivateSignal());
+    Q_EMIT syncFinished();
 }
 
 QCoro::Task<> NotificationService::mirrorAlarms(EventKitService &eventKit)

@@ -70,7 +70,8 @@ public:
 
 Q_SIGNALS:
     void authorizedChanged();
-    void syncFinished(QPrivateSignal);
+    // A run of syncAlarms ended.
+    void syncFinished();
 
 private:
     QCoro::Task<> mirrorAlarms(EventKitService &eventKit);

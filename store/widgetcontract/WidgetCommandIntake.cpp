@@ -1,11 +1,27 @@
 #include "store/widgetcontract/WidgetCommandIntake.h"
 
+#include <QFile>
+
+#include <cerrno>
+#include <sys/stat.h>
 #include <tuple>
 
-
 namespace talvor {
+namespace {
 
-WidgetCommandIntake::WidgetCommandIntake(const Clock &clock) : m_clock(clock) {}
+// Whether anything, even a dangling link, is at `path`.
+bool somethingAt(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 || errno != ENOENT;
+}
+
+} // namespace
+
+WidgetCommandIntake::WidgetCommandIntake(const Clock &clock, const QString &pendingDeletionsFile)
+    : m_clock(clock), m_pendingDeletions(pendingDeletionsFile)
+{
+}
 
 void WidgetCommandIntake::beginRun()
 {
@@ -15,12 +31,13 @@ void WidgetCommandIntake::beginRun()
 QList<WidgetCommandIntake::Handled> WidgetCommandIntake::takeIn(const WidgetSharedStore &store,
                                                                 WidgetReminderGateway &gateway)
 {
+    m_pendingDeletions.retainOnly([&store](const QUuid &id) { return somethingAt(store.commandPath(id)); });
     QList<Handled> handled;
     for (const WidgetCompletion &command : unhandled(store)) {
         m_handled.insert(command.id);
-        if (m_awaitingDeletion.contains(command.id)) {
+        if (m_pendingDeletions.contains(command)) {
             if (store.removeCompletion(command.id))
-                m_awaitingDeletion.remove(command.id);
+                m_pendingDeletions.remove(command.id);
             handled.append({command.id, Outcome::Completed});
             continue;
         }
@@ -38,7 +55,7 @@ QList<WidgetCommandIntake::Handled> WidgetCommandIntake::takeIn(const WidgetShar
         }
         // The reminder is done whatever happens to the file; a file left behind is deleted later.
         if (!store.removeCompletion(command.id))
-            m_awaitingDeletion.insert(command.id);
+            m_pendingDeletions.add(command);
         handled.append({command.id, Outcome::Completed});
     }
     return handled;
@@ -72,7 +89,7 @@ bool WidgetCommandIntake::applies(const WidgetCompletion &command, WidgetReminde
         return false;
     if (task.externalIdentifier && found->externalIdentifier != task.externalIdentifier)
         return false;
-    return found->completed || task.dueSignature == found->dueSignature;
+    return task.dueSignature == found->dueSignature;
 }
 
 QList<WidgetCompletion> WidgetCommandIntake::unhandled(const WidgetSharedStore &store) const

@@ -1,7 +1,7 @@
 #include "store/widgetcontract/WidgetSharedStore.h"
 
+#include "core/BoundedFileRead.h"
 #include "core/DurableFile.h"
-#include "store/widgetcontract/BoundedFileRead.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -96,7 +96,7 @@ QString WidgetSharedStore::commandPath(const QUuid &id) const
 
 std::optional<WidgetSnapshot> WidgetSharedStore::readSnapshot() const
 {
-    const std::optional<QByteArray> bytes = readFileOfAtMost(snapshotPath(), maximumSnapshotBytes);
+    const auto bytes = readFileOfAtMost(snapshotPath(), maximumSnapshotBytes);
     if (!bytes)
         return std::nullopt;
     return WidgetSnapshot::decode(*bytes);
@@ -116,7 +116,7 @@ Result<QList<WidgetCompletion>, WidgetContractError> WidgetSharedStore::pendingC
     for (const QString &name : *names) {
         if (!name.endsWith(u".json"_s))
             continue;
-        const std::optional<QByteArray> bytes = readFileOfAtMost(commandsFolder() + u'/' + name, maximumCommandBytes);
+        const auto bytes = readFileOfAtMost(commandsFolder() + u'/' + name, maximumCommandBytes);
         std::optional<WidgetCompletion> completion = bytes ? WidgetCompletion::decode(*bytes) : std::nullopt;
         if (completion && completion->fileName() == name)
             completions.append(std::move(*completion));
@@ -150,6 +150,9 @@ Result<void, WidgetContractError> WidgetSharedStore::removeCompletion(const QUui
     const QString path = commandPath(id);
     if (::unlink(QFile::encodeName(path).constData()) != 0)
         return Failure{WidgetContractError{WidgetContractError::Code::FileNotRemoved, errnoError(u"Cannot remove "_s + path)}};
+    // Unsynced, the removal could be undone by a crash and the command carried out again.
+    if (auto synced = syncFolder(commandsFolder()); !synced)
+        return Failure{WidgetContractError{WidgetContractError::Code::FileNotRemoved, synced.error()}};
     return {};
 }
 

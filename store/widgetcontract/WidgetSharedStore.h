@@ -54,6 +54,7 @@ public:
     Result<WidgetCompletion, WidgetContractError> writeCompletion(const WidgetTask &task, Date requestedAt) const;
     // Writes the command over its file (the application's "failed" rewrite).
     Result<void, WidgetContractError> rewriteCompletion(const WidgetCompletion &completion) const;
+    // Removes the command's file and syncs the folder; a failed sync fails the removal.
     Result<void, WidgetContractError> removeCompletion(const QUuid &id) const;
 
 private:

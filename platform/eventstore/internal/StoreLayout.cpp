@@ -1,7 +1,9 @@
 #include "platform/eventstore/internal/StoreLayout.h"
 
+#include "core/BoundedFileRead.h"
 #include "core/LocalizedText.h"
 #include "core/DurableFile.h"
+#include "platform/eventstore/internal/ParseCache.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -122,7 +124,7 @@ bool holdsTasks(const QString &path)
     const QStringList files = QDir(path).entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name);
     bool tasks = false;
     for (qsizetype i = 0; i < files.size() && i < 20; ++i) {
-        auto bytes = readWholeFile(path + QLatin1Char('/') + files.at(i));
+        auto bytes = readFileOfAtMost(path + QLatin1Char('/') + files.at(i), ParseCache::maximumFileSize, LinkPolicy::Follow);
         if (!bytes)
             continue;
         if (bytes->contains("BEGIN:VEVENT"))

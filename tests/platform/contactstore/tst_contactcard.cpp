@@ -2,6 +2,7 @@
 #include "platform/contactstore/ContactCardFields.h"
 #include "platform/contactstore/ContactLabel.h"
 #include "platform/contactstore/VCardReader.h"
+#include "platform/contactstore/VCardWriter.h"
 #include "tests/platform/contactstore/ContactFixtures.h"
 #include "tests/support/TestMain.h"
 
@@ -229,6 +230,52 @@ private Q_SLOTS:
 
         const QByteArray removed = edited(cardOf(bytes), [](Contact &contact) { contact.imageData.clear(); });
         QVERIFY(!removed.contains("PHOTO"));
+    }
+
+    void newCardsReadBackWhatWasWritten_data()
+    {
+        QTest::addColumn<VCardVersion>("version");
+        QTest::addColumn<QByteArray>("photoLine");
+        QTest::newRow("vCard 3") << VCardVersion::V3 << QByteArray("\r\nPHOTO;ENCODING=b;TYPE=PNG:iVBORw0KGgo");
+        QTest::newRow("vCard 4") << VCardVersion::V4 << QByteArray("\r\nPHOTO:data:image/png;base64,iVBORw0KGgo");
+    }
+    void newCardsReadBackWhatWasWritten()
+    {
+        QFETCH(VCardVersion, version);
+        QFETCH(QByteArray, photoLine);
+        Contact written;
+        written.givenName = u"Ada, Countess"_s;
+        written.familyName = u"King; Lovelace"_s;
+        written.organizationName = u"Analytical Engines"_s;
+        written.jobTitle = u"Programmer\nfirst of all"_s;
+        written.phoneNumbers = {{{}, ContactLabel::mobile, u"+44 20 5550 1815"_s}, {{}, u"Workshop"_s, u"+44 20 5550 1843"_s}};
+        written.emailAddresses = {{{}, ContactLabel::home, u"ada@engines.example"_s}};
+        // Long enough to be folded over many lines.
+        written.imageData = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(3000, '\x07');
+
+        VCardCard card = ContactCardEditor::newCard(version, u"3C9F7B12-5D4E-4A8B-9C1D-2E3F4A5B6C7D"_s, false);
+        QVERIFY(ContactCardEditor(card, identifier).setContact(written));
+        const QByteArray bytes = card.serialize();
+        QVERIFY(bytes.startsWith(version == VCardVersion::V3 ? "BEGIN:VCARD\r\nVERSION:3.0\r\n" : "BEGIN:VCARD\r\nVERSION:4.0\r\n"));
+        QVERIFY2(bytes.contains(photoLine), bytes.left(600).constData());
+        for (const QByteArray &line : bytes.split('\n'))
+            QVERIFY(line.size() <= vcardLineLimit + 1);
+
+        const VCardCard read = cardOf(bytes);
+        QCOMPARE(read.version, version);
+        Contact back = contactOf(read);
+        QCOMPARE(back.givenName, written.givenName);
+        QCOMPARE(back.familyName, written.familyName);
+        QCOMPARE(back.organizationName, written.organizationName);
+        QCOMPARE(back.jobTitle, written.jobTitle);
+        QCOMPARE(back.imageData, written.imageData);
+        QCOMPARE(back.phoneNumbers.size(), 2);
+        QCOMPARE(back.phoneNumbers[0].label, ContactLabel::mobile);
+        QCOMPARE(back.phoneNumbers[1].label, u"Workshop"_s);
+        QCOMPARE(back.phoneNumbers[1].value, written.phoneNumbers[1].value);
+        QCOMPARE(back.emailAddresses[0].value, written.emailAddresses[0].value);
+        // The value as read, saved again, writes nothing.
+        QVERIFY(!ContactCardEditor(card, identifier).setContact(back));
     }
 
     void derivesLabeledValueIdentifiersFromTheValue()

@@ -5,6 +5,7 @@
 #include "platform/contactstore/ContactStore.h"
 #include "platform/contactstore/VCardReader.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FsyncRecorder.h"
 #include "tests/platform/contactstore/ContactFixtures.h"
 #include "tests/support/TestMain.h"
 
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cerrno>
 #include <memory>
 #include <thread>
 
@@ -27,6 +29,7 @@ using namespace talvor;
 using namespace Qt::StringLiterals;
 using Code = ContactStoreError::Code;
 using Status = ContactAuthorizationStatus;
+using talvor::test::FsyncRecorder;
 
 
 using test::contactFixture;
@@ -47,6 +50,15 @@ void writeFile(const QString &path, const QByteArray &bytes)
 {
     if (!writeFileDurably(path, bytes))
         qFatal("cannot write %s", qPrintable(path));
+}
+
+// How the second card file of a request fails to be written.
+enum class WriteFault { Refused, AfterItsRename };
+
+// The path as the system names an open file or folder.
+QString canonical(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
 }
 
 QStringList vcfFiles(const QString &folder)
@@ -466,7 +478,9 @@ private Q_SLOTS:
 
         const QString uid = maraId.mid(bookId.size() + 1);
         QVERIFY(QFile::exists(book() + u'/' + uid + u".vcf"_s));
-        QVERIFY(fileBytes(book() + u'/' + uid + u".vcf"_s).startsWith("BEGIN:VCARD\r\nVERSION:4.0\r\n"));
+        // vCard 3.0 in an empty address book, whose inline photos CardDAV servers keep intact.
+        QVERIFY(fileBytes(book() + u'/' + uid + u".vcf"_s).startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"));
+        QVERIFY(fileBytes(book() + u'/' + uid + u".vcf"_s).contains("\r\nPHOTO;ENCODING=b;TYPE=JPEG:/9j/"));
         const auto read = store->contact(maraId);
         QVERIFY(read);
         QCOMPARE(read->givenName, mara.givenName);
@@ -508,22 +522,208 @@ private Q_SLOTS:
         QVERIFY(store->groups().isEmpty());
     }
 
+    void writesNewCardsInTheVersionOfTheirAddressBook_data()
+    {
+        QTest::addColumn<QStringList>("fixtures");
+        QTest::addColumn<QByteArray>("version");
+        QTest::addColumn<QByteArray>("groupKind");
+        QTest::newRow("empty") << QStringList() << QByteArray("3.0") << QByteArray("X-ADDRESSBOOKSERVER-KIND:group");
+        QTest::newRow("vCard 3") << QStringList{u"grouped-v3.vcf"_s} << QByteArray("3.0")
+                                 << QByteArray("X-ADDRESSBOOKSERVER-KIND:group");
+        QTest::newRow("vCard 4") << QStringList{u"foreign-v4.vcf"_s, u"group-v4.vcf"_s} << QByteArray("4.0")
+                                 << QByteArray("KIND:group");
+        QTest::newRow("mostly vCard 4") << QStringList{u"foreign-v4.vcf"_s, u"folded-escaped-v4.vcf"_s, u"grouped-v3.vcf"_s}
+                                        << QByteArray("4.0") << QByteArray("KIND:group");
+    }
     void writesNewCardsInTheVersionOfTheirAddressBook()
     {
-        const auto store = openStoreWith({u"grouped-v3.vcf"_s});
+        QFETCH(QStringList, fixtures);
+        QFETCH(QByteArray, version);
+        QFETCH(QByteArray, groupKind);
+        const auto store = openStoreWith(fixtures);
         ContactSaveRequest request;
         Contact ben;
         ben.givenName = u"Ben"_s;
+        ben.imageData = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(100, 'p');
         const QString bookId = bookIdentifier(*store);
         const QString benId = request.addContact(ben, bookId);
         const QString groupId = request.addGroup({{}, {}, u"Crew"_s, {}, {}}, bookId);
         request.addMember(benId, {groupId, bookId, u"Crew"_s, {}, {}});
         QVERIFY(store->execute(request));
         const QByteArray card = fileBytes(book() + u'/' + ContactIdentifiers::fileName(benId.mid(bookId.size() + 1)));
-        QVERIFY(card.contains("\r\nVERSION:3.0\r\n"));
+        QVERIFY(card.contains("\r\nVERSION:" + version + "\r\n"));
+        QVERIFY(card.contains(version == "3.0" ? "\r\nPHOTO;ENCODING=b;TYPE=PNG:" : "\r\nPHOTO:data:image/png;base64,"));
         const QByteArray group = fileBytes(book() + u'/' + ContactIdentifiers::fileName(groupId.mid(bookId.size() + 1)));
-        QVERIFY(group.contains("\r\nX-ADDRESSBOOKSERVER-KIND:group\r\n"));
-        QCOMPARE(store->groups().first().memberIdentifiers, QStringList{benId});
+        QVERIFY(group.contains("\r\n" + groupKind + "\r\n"));
+        QCOMPARE(store->contact(benId)->imageData, ben.imageData);
+        const QList<ContactGroup> groups = store->groups();
+        const auto crew = std::find_if(groups.begin(), groups.end(), [&](const ContactGroup &g) { return g.identifier == groupId; });
+        QVERIFY(crew != groups.end());
+        QCOMPARE(crew->memberIdentifiers, QStringList{benId});
+
+        // An edit keeps the version of the card it changes.
+        const QString foreign = book() + u"/foreign-v4.vcf"_s;
+        if (!fixtures.contains(u"foreign-v4.vcf"_s))
+            return;
+        Contact ines = contactWithUid(*store, foreignUid);
+        ines.imageData = ben.imageData;
+        ContactSaveRequest edit;
+        edit.updateContact(ines);
+        QVERIFY(store->execute(edit));
+        QVERIFY(fileBytes(foreign).contains("\r\nVERSION:4.0\r\n"));
+        QVERIFY(fileBytes(foreign).contains("\r\nPHOTO:data:image/png;base64,"));
+        QCOMPARE(contactWithUid(*store, foreignUid).imageData, ben.imageData);
+    }
+
+    void passesOverFilesTooLargeToRead()
+    {
+        const auto store = openStoreWith({u"foreign-v4.vcf"_s});
+        const QString huge = book() + u"/huge.vcf"_s;
+        const QByteArray note = "NOTE:" + QByteArray(ContactTree::maximumCardBytes, 'n') + "\r\n";
+        writeFile(huge, "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:huge\r\nFN:Huge\r\n" + note + "END:VCARD\r\n");
+        const QByteArray description = fileBytes(book() + u"/addressbook.json"_s);
+        writeFile(book() + u"/addressbook.json"_s,
+                  description + QByteArray(ContactTree::maximumMetadataBytes + 1 - description.size(), ' '));
+
+        QCOMPARE(store->contacts().size(), 1);
+        const QList<ContactFileIssue> issues = store->issues();
+        QCOMPARE(issues.size(), 2);
+        QCOMPARE(issues[0].reason, ContactFileIssue::Reason::BadMetadata);
+        QCOMPARE(issues[0].path, book() + u"/addressbook.json"_s);
+        QCOMPARE(issues[1].reason, ContactFileIssue::Reason::Unreadable);
+        QCOMPARE(issues[1].path, huge);
+        QVERIFY2(issues[1].detail.contains(QString::number(ContactTree::maximumCardBytes)), qPrintable(issues[1].detail));
+    }
+
+    void aFailedWriteLeavesEveryFileAsItWas_data()
+    {
+        QTest::addColumn<WriteFault>("fault");
+        QTest::addColumn<bool>("newCard");
+        QTest::newRow("refused, changed card") << WriteFault::Refused << false;
+        QTest::newRow("refused, new card") << WriteFault::Refused << true;
+        QTest::newRow("after its rename, changed card") << WriteFault::AfterItsRename << false;
+        QTest::newRow("after its rename, new card") << WriteFault::AfterItsRename << true;
+    }
+    void aFailedWriteLeavesEveryFileAsItWas()
+    {
+        QFETCH(WriteFault, fault);
+        QFETCH(bool, newCard);
+        {
+            const ContactStore firstStart(options());
+            writeFile(book() + u"/foreign-v4.vcf"_s, contactFixture(u"foreign-v4.vcf"_s));
+            writeFile(book() + u"/folded-escaped-v4.vcf"_s, contactFixture(u"folded-escaped-v4.vcf"_s));
+        }
+        const QString first = book() + u"/folded-escaped-v4.vcf"_s;
+        QString second = book() + u"/foreign-v4.vcf"_s;
+        ContactStoreOptions failing = options();
+        // Only the first write of the second file fails; putting it back works.
+        bool failed = false;
+        failing.writeFile = [&](const QString &path, const QByteArray &bytes) -> Result<void, FileError> {
+            if (path != second || std::exchange(failed, true))
+                return writeFileDurably(path, bytes);
+            if (fault == WriteFault::AfterItsRename && !writeFileDurably(path, bytes))
+                qFatal("cannot write %s", qPrintable(path));
+            return Failure{FileError{EIO, u"Cannot sync folder "_s + book()}};
+        };
+        ContactStore store(failing);
+        QVERIFY(waitForTask(store.requestAccess()));
+        const QByteArray firstBefore = fileBytes(first);
+        const QByteArray secondBefore = fileBytes(second);
+
+        Contact folded = contactWithUid(store, foldedUid);
+        folded.jobTitle = u"Conductor"_s;
+        ContactSaveRequest request;
+        request.updateContact(folded);
+        if (newCard) {
+            const QString added = request.addContact({}, bookIdentifier(store));
+            second = book() + u'/' + ContactIdentifiers::fileName(added.mid(bookIdentifier(store).size() + 1));
+        } else {
+            Contact foreign = contactWithUid(store, foreignUid);
+            foreign.jobTitle = u"Potter"_s;
+            request.updateContact(foreign);
+        }
+        const auto saved = store.execute(request);
+        QVERIFY(!saved);
+        QCOMPARE(saved.error().code, Code::FileNotWritable);
+        QCOMPARE(saved.error().path, second);
+        QVERIFY2(!saved.error().detail.contains(u"could not be restored"_s), qPrintable(saved.error().detail));
+        QCOMPARE(fileBytes(first), firstBefore);
+        if (newCard)
+            QVERIFY(!QFile::exists(second));
+        else
+            QCOMPARE(fileBytes(second), secondBefore);
+        QCOMPARE(vcfFiles(book()), (QStringList{u"folded-escaped-v4.vcf"_s, u"foreign-v4.vcf"_s}));
+    }
+
+    void aFileThatCannotBePutBackIsNamed()
+    {
+        {
+            const ContactStore firstStart(options());
+            writeFile(book() + u"/foreign-v4.vcf"_s, contactFixture(u"foreign-v4.vcf"_s));
+            writeFile(book() + u"/folded-escaped-v4.vcf"_s, contactFixture(u"folded-escaped-v4.vcf"_s));
+        }
+        const QString first = book() + u"/folded-escaped-v4.vcf"_s;
+        const QString second = book() + u"/foreign-v4.vcf"_s;
+        // The first card is written; its restore fails, like the write of the second.
+        int firstWrites = 0;
+        ContactStoreOptions failing = options();
+        failing.writeFile = [&](const QString &path, const QByteArray &bytes) -> Result<void, FileError> {
+            if (path == first && ++firstWrites == 1)
+                return writeFileDurably(path, bytes);
+            return Failure{FileError{ENOSPC, u"No space left on device"_s}};
+        };
+        ContactStore store(failing);
+        QVERIFY(waitForTask(store.requestAccess()));
+
+        Contact folded = contactWithUid(store, foldedUid);
+        folded.jobTitle = u"Conductor"_s;
+        Contact foreign = contactWithUid(store, foreignUid);
+        foreign.jobTitle = u"Potter"_s;
+        ContactSaveRequest request;
+        request.updateContact(folded);
+        request.updateContact(foreign);
+        const auto saved = store.execute(request);
+        QVERIFY(!saved);
+        QCOMPARE(saved.error().path, second);
+        QCOMPARE(firstWrites, 2);
+        QVERIFY2(saved.error().detail.contains(first + u" could not be restored: No space left on device"_s),
+                 qPrintable(saved.error().detail));
+        QVERIFY(saved.error().description().contains(first));
+        QVERIFY(fileBytes(first).contains("Conductor"));
+    }
+
+    void renamesAndRemovalsReachTheDisk()
+    {
+        FsyncRecorder::instance().clear();
+        const auto store = openStoreWith({u"foreign-v4.vcf"_s});
+        // The first start's account, renamed into the root from its staging folder.
+        QVERIFY(FsyncRecorder::instance().syncedPaths().contains(canonical(root())));
+
+        FsyncRecorder::instance().clear();
+        ContactSaveRequest removal;
+        removal.deleteContact(contactWithUid(*store, foreignUid));
+        QVERIFY(store->execute(removal));
+        QCOMPARE(FsyncRecorder::instance().syncedPaths(), QStringList{canonical(book())});
+
+        // A removal that cannot be made durable is undone.
+        writeFile(book() + u"/foreign-v4.vcf"_s, contactFixture(u"foreign-v4.vcf"_s));
+        FsyncRecorder::instance().failFor(canonical(book()));
+        ContactSaveRequest again;
+        again.deleteContact(contactWithUid(*store, foreignUid));
+        const auto failed = store->execute(again);
+        QVERIFY(!failed);
+        QCOMPARE(failed.error().path, book() + u"/foreign-v4.vcf"_s);
+        QCOMPARE(fileBytes(book() + u"/foreign-v4.vcf"_s), contactFixture(u"foreign-v4.vcf"_s));
+        FsyncRecorder::instance().clear();
+
+        // A first start whose account cannot be made durable says so.
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir().mkpath(root()));
+        FsyncRecorder::instance().failFor(canonical(root()));
+        const auto unsynced = openStore();
+        FsyncRecorder::instance().clear();
+        QCOMPARE(unsynced->issues().size(), 1);
+        QCOMPARE(unsynced->issues().first().reason, ContactFileIssue::Reason::NotCreated);
     }
 
     void readsAndSavesFromAnotherThread()

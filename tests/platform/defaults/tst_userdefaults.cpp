@@ -154,7 +154,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray() << u"not JSON"_s;
         QTest::newRow("truncated") << QByteArray(R"({"format":1,"values":{"a":{"t":"int","v":1)") << u"not JSON"_s;
         QTest::newRow("array") << QByteArray("[1,2]") << u"no format version"_s;
-        QTest::newRow("newer format") << QByteArray(R"({"format":2,"values":{}})") << u"format version 2"_s;
+        QTest::newRow("format 0") << QByteArray(R"({"format":0,"values":{}})") << u"format version 0"_s;
+        QTest::newRow("fractional format") << QByteArray(R"({"format":1.5,"values":{}})") << u"format version 1.5"_s;
         QTest::newRow("untyped value") << QByteArray(R"({"format":1,"values":{"a":12}})") << u"values/a"_s;
         QTest::newRow("fraction as integer") << QByteArray(R"({"format":1,"values":{"a":{"t":"int","v":1.5}}})")
                                              << u"not an integer"_s;
@@ -195,6 +196,33 @@ private Q_SLOTS:
         QVERIFY(defaults.set(u"a"_s, 1).hasValue());
         QCOMPARE(UserDefaults(path).integer(u"a"_s), 1);
         QCOMPARE(readWholeFile(problem->preservedCopyPath).value(), content);
+    }
+
+    void newerFormatIsLeftAloneAndWritesWaitForTheRun()
+    {
+        QTemporaryDir root;
+        const QString path = root.filePath(u"defaults.json"_s);
+        const QByteArray content = R"({"format":2,"values":{"theme":{"t":"string","v":"dark"},"extra":{"t":"colour","v":1}}})";
+        QVERIFY(writeFileDurably(path, content).hasValue());
+
+        UserDefaults defaults(path);
+        const auto problem = defaults.problem();
+        QVERIFY(problem);
+        QCOMPARE(problem->error, DefaultsError::NewerFormat);
+        QVERIFY2(problem->detail.contains(u"format version 2"_s), qPrintable(problem->detail));
+        QVERIFY(defaults.problemDescription().contains(path));
+        QVERIFY(!defaults.contains(u"theme"_s));
+        QVERIFY(corruptCopiesIn(root.path()).isEmpty());
+
+        QSignalSpy changed(&defaults, &UserDefaults::valueChanged);
+        const auto result = defaults.set(u"theme"_s, u"light"_s);
+        QVERIFY(!result.hasValue());
+        QCOMPARE(result.error().error, DefaultsError::NewerFormat);
+        QCOMPARE(defaults.string(u"theme"_s), std::optional(u"light"_s));
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(!defaults.remove(u"theme"_s).hasValue());
+        QCOMPARE(readWholeFile(path).value(), content);
+        QCOMPARE(UserDefaults(path).problem()->error, DefaultsError::NewerFormat);
     }
 
     void fileThatCannotBeReadIsNeverReplaced()
@@ -245,8 +273,14 @@ private Q_SLOTS:
         QCOMPARE(defaults.integer(u"workdayStartHour"_s), 8);
 
         QVERIFY(QFile::remove(blocker));
-        QVERIFY(defaults.set(u"workdayEndHour"_s, 17).hasValue());
+        // The same value again is written now, not taken for a change already saved.
+        QSignalSpy changes(&defaults, &UserDefaults::valueChanged);
+        QVERIFY(defaults.set(u"workdayStartHour"_s, 8).hasValue());
+        QVERIFY(changes.isEmpty());
+        QCOMPARE(UserDefaults(blocker + u"/defaults.json"_s).integer(u"workdayStartHour"_s), 8);
         QVERIFY(!defaults.problem());
+        QCOMPARE(problems.size(), 2);
+        QVERIFY(defaults.set(u"workdayEndHour"_s, 17).hasValue());
         QCOMPARE(problems.size(), 2);
         UserDefaults reloaded(blocker + u"/defaults.json"_s);
         QCOMPARE(reloaded.integer(u"workdayStartHour"_s), 8);

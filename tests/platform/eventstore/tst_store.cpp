@@ -1,5 +1,6 @@
 #include "core/async/BlockingWait.h"
 #include "platform/eventstore/EventStore.h"
+#include "platform/eventstore/internal/ParseCache.h"
 #include "tests/platform/eventstore/StoreFixture.h"
 #include "tests/support/TestMain.h"
 
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void burstIsOneReportAndWatchFollowsRenames();
     void metadataFilesGiveTitleColourAndOrder();
     void collectionWithoutMetadataGetsStableIdentifier();
+    void guessOfACollectionReadsNoFileBeyondTheCap();
 };
 
 void StoreTest::firstStartCreatesLocalAccountCalendarAndList()
@@ -292,6 +294,30 @@ void StoreTest::collectionWithoutMetadataGetsStableIdentifier()
     QVERIFY(synced != lists.end());
     QCOMPARE(tree.open()->calendar(synced->identifier)->title, QStringLiteral("synced"));
     QCOMPARE(waitForTask(tree.store().reminders({synced->identifier})).size(), 1);
+}
+
+void StoreTest::guessOfACollectionReadsNoFileBeyondTheCap()
+{
+    StoreFixture tree;
+    (void)tree.store().sources();
+    const QString account = QFileInfo(tree.folderOf(tree.calendar())).absolutePath();
+    // The one task file of a collection without metadata is too large to be read (sparse, so
+    // that it takes no room): it tells nothing about the collection.
+    QVERIFY(QDir().mkpath(account + QStringLiteral("/synced")));
+    QFile huge(account + QStringLiteral("/synced/huge.ics"));
+    QVERIFY(huge.open(QIODevice::WriteOnly));
+    huge.write(StoreFixture::fixture(QStringLiteral("todo-date-due.ics")));
+    QVERIFY(huge.resize(ParseCache::maximumFileSize + 1));
+    huge.close();
+    tree.store().refreshSources();
+    const auto titled = [](const QList<StoreCalendar> &calendars) {
+        QStringList titles;
+        for (const StoreCalendar &calendar : calendars)
+            titles.append(calendar.title);
+        return titles;
+    };
+    QVERIFY(!titled(tree.store().calendars(EntityType::Reminder)).contains(QStringLiteral("synced")));
+    QVERIFY(titled(tree.store().calendars(EntityType::Event)).contains(QStringLiteral("synced")));
 }
 
 TALVOR_TEST_MAIN(StoreTest)

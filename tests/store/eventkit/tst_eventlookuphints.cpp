@@ -1,6 +1,7 @@
 #include "core/DurableFile.h"
 #include "store/eventkit/EventLinkIdentity.h"
 #include "store/eventkit/EventLookupHints.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestMain.h"
 
@@ -45,6 +46,8 @@ private Q_SLOTS:
     void totalCapDropsTheLeastRecentlyChanged();
     void unusableSightingsAreSkipped();
     void hintsSurviveARestart();
+    void savesAtMostOnceASecond();
+    void aWaitingChangeIsSavedWhenItsSecondIsUp();
     void unusableFileSwitchesSavingOff_data();
     void unusableFileSwitchesSavingOff();
 
@@ -117,6 +120,7 @@ void EventLookupHintsTest::totalCapDropsTheLeastRecentlyChanged()
     QVERIFY(!state.values.contains(identity(0)));
     QCOMPARE(state.order.first(), identity(1));
     QCOMPARE(state.order.last(), identity(EventLookupHints::maximumHints));
+    hints.flush();
     QCOMPARE(EventLookupHints(m_path).loadState(), state);
 }
 
@@ -145,6 +149,47 @@ void EventLookupHintsTest::hintsSurviveARestart()
     QCOMPARE(reopened.hints(identity(2)), QList<Hint>{hint(762000000.125, QStringLiteral("C1/b.ics"))});
     QCOMPARE(reopened.loadState().order, (QStringList{identity(2), identity(1)}));
     QVERIFY(reopened.allowsWrites());
+}
+
+void EventLookupHintsTest::savesAtMostOnceASecond()
+{
+    test::FakeClock clock(Date(700'000'000));
+    const auto stored = [this] { return EventLookupHints(m_path).loadState().order; };
+    {
+        EventLookupHints hints(m_path, clock);
+        // The first change is saved at once, the next ones of the same second wait.
+        hints.record({{identity(1), hint(100)}});
+        QCOMPARE(stored(), QStringList{identity(1)});
+        clock.advance(0.5);
+        hints.record({{identity(2), hint(200)}});
+        hints.record({{identity(3), hint(300)}});
+        QCOMPARE(stored(), QStringList{identity(1)});
+        QVERIFY(hints.hasUnsavedChanges());
+
+        // A change a second after the last save is saved with those that waited.
+        clock.advance(0.5);
+        hints.record({{identity(4), hint(400)}});
+        QCOMPARE(stored(), (QStringList{identity(1), identity(2), identity(3), identity(4)}));
+        QVERIFY(!hints.hasUnsavedChanges());
+
+        hints.record({{identity(5), hint(500)}});
+        hints.flush();
+        QCOMPARE(stored().size(), 5);
+        hints.record({{identity(6), hint(600)}});
+        QCOMPARE(stored().size(), 5);
+    }
+    // At quit.
+    QCOMPARE(stored().size(), 6);
+}
+
+void EventLookupHintsTest::aWaitingChangeIsSavedWhenItsSecondIsUp()
+{
+    EventLookupHints hints(m_path);
+    hints.record({{identity(1), hint(100)}});
+    hints.record({{identity(2), hint(200)}});
+    QCOMPARE(EventLookupHints(m_path).loadState().order.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!hints.hasUnsavedChanges(), 5000);
+    QCOMPARE(EventLookupHints(m_path).loadState().order, (QStringList{identity(1), identity(2)}));
 }
 
 void EventLookupHintsTest::unusableFileSwitchesSavingOff_data()

@@ -9,6 +9,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 using talvor::HolidayService;
 using talvor::waitForTask;
@@ -101,6 +103,20 @@ private Q_SLOTS:
         QCOMPARE(waitForTask(service.cachedHolidays(u"DE"_s, 2025)), days({u"2025-12-25"_s}));
         writeList(u"DE-2025.json"_s, R"(["2025-01-01"])");
         QCOMPARE(waitForTask(service.cachedHolidays(u"DE"_s, 2025)), days({u"2025-12-25"_s}));
+    }
+
+    void listsAreReadWithinTheirCap()
+    {
+        const QByteArray list = R"(["2025-12-25"])";
+        // Padded with white space, which JSON allows, to exactly the cap and one byte over.
+        writeList(u"DE-2025.json"_s, list + QByteArray(HolidayService::maximumListBytes - list.size(), ' '));
+        writeList(u"AT-2025.json"_s, list + QByteArray(HolidayService::maximumListBytes + 1 - list.size(), ' '));
+        // A pipe without a writer would block a plain read for good.
+        QVERIFY(::mkfifo(QFile::encodeName(holidaysFolder() + u"/CH-2025.json"_s).constData(), 0600) == 0);
+        HolidayService service;
+        QCOMPARE(waitForTask(service.cachedHolidays(u"DE"_s, 2025)), days({u"2025-12-25"_s}));
+        QVERIFY(waitForTask(service.cachedHolidays(u"AT"_s, 2025)).isEmpty());
+        QVERIFY(waitForTask(service.cachedHolidays(u"CH"_s, 2025)).isEmpty());
     }
 
     void onlyCountryCodesNameFiles_data()

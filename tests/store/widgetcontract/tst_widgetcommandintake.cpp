@@ -22,6 +22,13 @@ using Reminder = WidgetReminderGateway::Reminder;
 namespace {
 
 const Date now(763'700'000);
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
 const QString signature = u"2025:3:14:9:30:_|Europe/Moscow"_s;
 
 // The calendar store as the intake sees it: reminders by identifier, an access flag, and saves
@@ -85,11 +92,19 @@ WidgetTask rowFor(const Reminder &reminder)
     return task;
 }
 
+// A file of pending deletions no other fixture uses.
+QString newMarksPath()
+{
+    static int count = 0;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/marks-%1.json"_s.arg(++count);
+}
+
 struct Fixture {
     FakeClock clock{now};
     WidgetSharedStore store{QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/group.test"_s};
     FakeReminders reminders;
-    WidgetCommandIntake intake{clock};
+    const QString marks = newMarksPath();
+    WidgetCommandIntake intake{clock, marks};
 
     Fixture() { QDir(store.root()).removeRecursively(); }
 
@@ -183,10 +198,18 @@ private Q_SLOTS:
         }) << false << false;
         QTest::newRow("row without signature")
             << Change([](Fixture &, WidgetTask &t) { t.dueSignature.reset(); }) << false << false;
+        QTest::newRow("already completed") << Change([](Fixture &f, WidgetTask &) {
+            f.reminders.reminders[u"R1"_s].completed = true;
+        }) << true << false;
+        // A completed reminder passes the same checks before its command is deleted.
         QTest::newRow("already completed, due date moved") << Change([](Fixture &f, WidgetTask &) {
             f.reminders.reminders[u"R1"_s].completed = true;
             f.reminders.reminders[u"R1"_s].dueSignature = u"none"_s;
-        }) << true << false;
+        }) << false << false;
+        QTest::newRow("already completed, a day old") << Change([](Fixture &f, WidgetTask &) {
+            f.reminders.reminders[u"R1"_s].completed = true;
+            f.clock.advance(WidgetCommandIntake::ageLimit);
+        }) << false << false;
         QTest::newRow("save fails") << Change([](Fixture &f, WidgetTask &) { f.reminders.saveFails = true; })
                                     << false << false;
     }
@@ -269,18 +292,84 @@ private Q_SLOTS:
         QCOMPARE(fixture.reminders.saved, QStringList{u"R1"_s});
         QVERIFY(QFileInfo(path).isDir());
 
-        // The file is back as it was, pending; access is gone and the command is old by now, yet
-        // the next intake only finishes the deletion instead of failing a done reminder.
+        // The file is back as it was, pending; the program restarted, access is gone and the
+        // command is old by now, yet the next intake only finishes the deletion instead of
+        // failing a done reminder.
         QVERIFY(QDir().rmdir(path));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        file.close();
+        QVERIFY(writeFile(path, content));
         fixture.reminders.access = false;
         fixture.clock.advance(2 * 86'400);
-        QCOMPARE(fixture.run(), QList<WidgetCommandIntake::Handled>({{command.id, Outcome::Completed}}));
+        WidgetCommandIntake restarted(fixture.clock, fixture.marks);
+        restarted.beginRun();
+        QCOMPARE(restarted.takeIn(fixture.store, fixture.reminders),
+                 QList<WidgetCommandIntake::Handled>({{command.id, Outcome::Completed}}));
         QVERIFY(!QFileInfo::exists(path));
         QCOMPARE(fixture.reminders.saved, QStringList{u"R1"_s});
+        QVERIFY(!restarted.pendingDeletionsProblem());
+
+        // Done, the mark is gone: a command of that id written again is checked like any other.
+        QVERIFY(writeFile(path, content));
+        QCOMPARE(WidgetCommandIntake(fixture.clock, fixture.marks).takeIn(fixture.store, fixture.reminders),
+                 QList<WidgetCommandIntake::Handled>({{command.id, Outcome::Refused}}));
+    }
+
+    void aPendingDeletionHoldsForThatCommandOnly()
+    {
+        Fixture fixture;
+        fixture.reminders.put(openReminder());
+        const WidgetCompletion command = fixture.post(rowFor(openReminder()));
+        const QString path = fixture.store.commandPath(command.id);
+        fixture.reminders.onSave = [&] {
+            QFile::remove(path);
+            QDir().mkdir(path);
+        };
+        QCOMPARE(fixture.run(), QList<WidgetCommandIntake::Handled>({{command.id, Outcome::Completed}}));
+        QVERIFY(QDir().rmdir(path));
+
+        // Another request under the same name is no done command: it is checked, and refused.
+        WidgetCompletion other = command;
+        other.requestedAt = command.requestedAt.addingSeconds(-2 * 86'400);
+        QVERIFY(writeFile(path, other.encode()));
+        QCOMPARE(WidgetCommandIntake(fixture.clock, fixture.marks).takeIn(fixture.store, fixture.reminders),
+                 QList<WidgetCommandIntake::Handled>({{command.id, Outcome::Refused}}));
+        QCOMPARE(fixture.failedFlag(command), std::optional<bool>(true));
+    }
+
+    void damagedPendingDeletionsAreLeftAsTheyAre_data()
+    {
+        QTest::addColumn<QByteArray>("marks");
+        QTest::newRow("not JSON") << QByteArray("{\"version\":");
+        QTest::newRow("newer version") << QByteArray(R"({"commands":{},"version":2})");
+        QTest::newRow("damaged entry") << QByteArray(R"({"commands":{"x":"y"},"version":1})");
+    }
+    void damagedPendingDeletionsAreLeftAsTheyAre()
+    {
+        QFETCH(QByteArray, marks);
+        Fixture fixture;
+        QVERIFY(writeFile(fixture.marks, marks));
+        WidgetCommandIntake intake(fixture.clock, fixture.marks);
+        QVERIFY(intake.pendingDeletionsProblem());
+        QVERIFY2(intake.pendingDeletionsProblem()->contains(fixture.marks), qPrintable(*intake.pendingDeletionsProblem()));
+
+        // Marks still hold for the run, and the file stays as it was.
+        fixture.reminders.put(openReminder());
+        const WidgetCompletion command = fixture.post(rowFor(openReminder()));
+        const QString path = fixture.store.commandPath(command.id);
+        fixture.reminders.onSave = [&] {
+            QFile::remove(path);
+            QDir().mkdir(path);
+        };
+        intake.beginRun();
+        QCOMPARE(intake.takeIn(fixture.store, fixture.reminders).size(), 1);
+        QVERIFY(QDir().rmdir(path));
+        QVERIFY(writeFile(path, command.encode()));
+        fixture.clock.advance(2 * 86'400);
+        intake.beginRun();
+        QCOMPARE(intake.takeIn(fixture.store, fixture.reminders),
+                 QList<WidgetCommandIntake::Handled>({{command.id, Outcome::Completed}}));
+        QFile file(fixture.marks);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), marks);
     }
 
     void anUnlistableFolderIsNoCommands()

@@ -1,6 +1,7 @@
 #include "core/UuidText.h"
 #include "store/widgetcontract/CompleteReminderIntent.h"
 #include "store/widgetcontract/WidgetSharedStore.h"
+#include "tests/support/FsyncRecorder.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
@@ -21,6 +22,7 @@ using talvor::WidgetContractError;
 using talvor::WidgetSharedStore;
 using talvor::WidgetSnapshot;
 using talvor::WidgetTask;
+using talvor::test::FsyncRecorder;
 using Code = WidgetContractError::Code;
 
 namespace {
@@ -271,6 +273,24 @@ private Q_SLOTS:
         QVERIFY(!again.hasValue());
         QCOMPARE(again.error().code, Code::FileNotRemoved);
         QCOMPARE(again.error().file.code, ENOENT);
+    }
+
+    void aRemovalReachesTheDiskOrFails()
+    {
+        const WidgetSharedStore store(dataFolder() + u"/group.test"_s);
+        const WidgetCompletion first = store.writeCompletion(reminderRow(u"A"_s), Date(1)).value();
+        const WidgetCompletion second = store.writeCompletion(reminderRow(u"B"_s), Date(2)).value();
+        const QString folder = QFileInfo(store.commandsFolder()).canonicalFilePath();
+        FsyncRecorder::instance().clear();
+        QVERIFY(store.removeCompletion(first.id));
+        QCOMPARE(FsyncRecorder::instance().syncedPaths(), QStringList{folder});
+
+        FsyncRecorder::instance().failFor(folder);
+        const auto unsynced = store.removeCompletion(second.id);
+        FsyncRecorder::instance().clear();
+        QVERIFY(!unsynced.hasValue());
+        QCOMPARE(unsynced.error().code, Code::FileNotRemoved);
+        QCOMPARE(unsynced.error().file.code, EIO);
     }
 
     void theIntentCompletesAnOpenReminderRow_data()
