@@ -76,8 +76,6 @@ DiagnosticFeature diagnosticFeature(Workspace workspace)
 }
 } // namespace
 
-AppEnvironment::AppEnvironment() : AppEnvironment(Options{}) {}
-
 AppEnvironment::AppEnvironment(Options options, QObject *parent)
     : QObject(parent),
       m_clock(clockOf(options)),

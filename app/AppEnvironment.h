@@ -86,8 +86,6 @@ public:
     // The quiet time after the last store change before the reload chain runs.
     static constexpr double reloadQuietSeconds = 0.4;
 
-    // Over the program's own world.
-    AppEnvironment();
     explicit AppEnvironment(Options options, QObject *parent = nullptr);
     ~AppEnvironment() override;
 

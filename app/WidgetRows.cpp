@@ -2,8 +2,7 @@
 
 #include "planning/item/PlannedItem.h"
 
-#include <QColorSpace>
-
+#include <algorithm>
 #include <cmath>
 
 namespace talvor {

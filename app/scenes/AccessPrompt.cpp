@@ -21,7 +21,7 @@ AccessPrompt::AccessPrompt(EventKitService &eventKit, QWidget *parent)
     titleFont.setBold(true);
     m_title->setFont(titleFont);
     m_state->setWordWrap(true);
-    m_state->setMaximumWidth(460);
+    m_state->setFixedWidth(460);
     for (QLabel *label : {m_title, m_state})
         label->setAlignment(Qt::AlignCenter);
 
