@@ -60,6 +60,8 @@ void AccessPrompt::showState()
         m_state->setText(localized(u"Доступ к календарям или напоминаниям не разрешён.",
                                    u"Access to calendars or reminders was not allowed."));
     }
+    // A centred label wraps at its fixed width but is not given the height of its lines.
+    m_state->setFixedHeight(m_state->heightForWidth(m_state->width()));
 }
 
 } // namespace talvor
