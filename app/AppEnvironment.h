@@ -100,8 +100,6 @@ public:
     NotificationService &notifications() { return m_notifications; }
     // None when the program has no app group (then no widget command or snapshot exists).
     const std::optional<WidgetSharedStore> &widgetFolder() const { return m_widgetFolder; }
-    // Whether the planning layer runs in this program (it then keeps object links current).
-    bool planningAvailable() const { return m_planningAvailable; }
 
     // --- Start paths ----------------------------------------------------------------------
     // Each may run more than once on one environment; the observers are installed once.
@@ -129,7 +127,8 @@ public:
     // Mirrors the alarms of the next days into notifications (with access) and writes the
     // widget snapshot.
     QCoro::Task<> refreshNotificationsAndWidgets();
-    // Background upkeep of local files, started by each start path and not awaited.
+    // Upkeep of local files at each start: the prune of set-aside damaged files runs off the
+    // main thread and is not waited for.
     QCoro::Task<> startMaintenance();
     // The access decision as diagnostics, when the user consented to them.
     void recordAccessDiagnostics();
@@ -279,6 +278,7 @@ private:
     // take their place in this order.
     AppSettings m_settings;
     DiagnosticsCenter &m_diagnostics;
+    // Whether the planning layer runs in this program (it then keeps object links current).
     const bool m_planningAvailable;
     EventKitService m_eventKit;
     const LocalObjectStore &m_objectStore;
