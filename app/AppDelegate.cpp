@@ -51,7 +51,7 @@ void AppDelegate::applicationDidFinishLaunching()
         else if (state == Qt::ApplicationInactive)
             applicationWillResignActive();
     });
-    connect(qApp, &QGuiApplication::commitDataRequest, this, &AppDelegate::commitData, Qt::DirectConnection);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &AppDelegate::commitDataRequest, Qt::DirectConnection);
     m_signals = new TerminationSignalWatcher(this);
     connect(m_signals, &TerminationSignalWatcher::terminationRequested, this, &AppDelegate::applicationShouldTerminate);
 }
@@ -87,21 +87,29 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void AppDelegate::commitData(QSessionManager &manager)
+bool AppDelegate::commitData(QuitGuard::Interaction interaction)
 {
-    // The session is ending: flush now, and ask the session to stay when something is unsaved.
-    if (!manager.allowsInteraction())
-        return;
+    // The session manager wants its answer before this call returns.
     std::optional<bool> quit;
     QEventLoop loop;
     connect(&m_quitGuard, &QuitGuard::terminationReplied, &loop, [&](bool allowed) {
         quit = allowed;
         loop.quit();
     });
-    applicationShouldTerminate();
+    m_quitGuard.requestTermination(interaction);
     if (!quit)
         loop.exec();
-    if (!*quit)
+    return *quit;
+}
+
+void AppDelegate::commitDataRequest(QSessionManager &manager)
+{
+    const bool interactive = manager.allowsInteraction();
+    const bool mayEnd = commitData(interactive ? QuitGuard::Interaction::Allowed : QuitGuard::Interaction::NotAllowed);
+    if (!interactive)
+        return;
+    // Only a session that let the program ask may be asked to stay.
+    if (!mayEnd)
         manager.cancel();
     manager.release();
 }

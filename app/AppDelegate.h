@@ -33,12 +33,15 @@ public:
 
     // The one entry of every quit path.
     QuitGuard::Reply applicationShouldTerminate();
+    // The session is ending (logout): flushes like a quit, whether or not the session lets the
+    // program ask, and answers whether it may end. Without interaction nothing is shown.
+    bool commitData(QuitGuard::Interaction interaction);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void commitData(QSessionManager &manager);
+    void commitDataRequest(QSessionManager &manager);
 
     std::function<void()> m_quitApplication;
     QuitGuard m_quitGuard;

@@ -1,10 +1,62 @@
 #include "app/AppEnvironment.h"
 
+#include "app/EventKitReminderGateway.h"
+#include "app/WidgetRows.h"
+#include "app/language/Localization.h"
+#include "core/Quarantine.h"
 #include "diagnostics/DiagnosticsCenter.h"
+#include "links/storage/RecoverableJSONFile.h"
+#include "planning/item/PlannedItem.h"
+#include "planning/preview/PlanningCloudAvailability.h"
+#include "planning/store/LocalObjectStore.h"
+#include "platform/bundle/BundleInfo.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/signals/WidgetCommandMonitor.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace talvor {
 namespace {
+
+using namespace Qt::StringLiterals;
+
 AppEnvironment *g_current = nullptr;
+
+// Set-aside damaged files: the newest 20 are kept, none older than 30 days.
+constexpr int quarantineKept = 20;
+constexpr double quarantineMaximumAge = 2'592'000;
+// Widget command files written in a burst are taken in together.
+constexpr std::chrono::milliseconds commandCoalescing{100};
+
+const Clock &clockOf(const AppEnvironment::Options &options)
+{
+    return options.clock ? *options.clock : Clock::system();
+}
+
+EventStore::Options eventStoreOptions(EventStore::Options options, const Clock &clock)
+{
+    if (!options.clock)
+        options.clock = &clock;
+    return options;
+}
+
+UserNotificationCenterOptions notificationOptions(UserNotificationCenterOptions options, const Clock &clock)
+{
+    if (!options.clock)
+        options.clock = &clock;
+    return options;
+}
+
+ScheduleStore scheduleStoreOver(const LocalObjectStore &objectStore, const Clock &clock, DiagnosticsCenter &diagnostics)
+{
+    std::shared_ptr<ObjectContext> context = objectStore.context;
+    return ScheduleStore(context, objectStore.status, [context] { return context->save(); }, {}, clock, diagnostics);
+}
 
 DiagnosticFeature diagnosticFeature(Workspace workspace)
 {
@@ -24,9 +76,26 @@ DiagnosticFeature diagnosticFeature(Workspace workspace)
 }
 } // namespace
 
-AppEnvironment::AppEnvironment(AppSettings &settings, DiagnosticsCenter &diagnostics, QObject *parent)
-    : QObject(parent), m_settings(settings), m_diagnostics(diagnostics)
+AppEnvironment::AppEnvironment(Options options, QObject *parent)
+    : QObject(parent),
+      m_clock(clockOf(options)),
+      m_bundle(options.bundle ? *options.bundle : BundleInfo::main()),
+      m_bus(options.bus.value_or(QDBusConnection::sessionBus())),
+      m_settings(options.defaults ? *options.defaults : UserDefaults::standard(),
+                 options.diagnostics ? *options.diagnostics : DiagnosticsCenter::shared()),
+      m_diagnostics(options.diagnostics ? *options.diagnostics : DiagnosticsCenter::shared()),
+      m_planningAvailable(isPlanningCloudAvailable(m_bundle)),
+      m_eventKit(m_diagnostics, eventStoreOptions(std::move(options.eventStore), m_clock)),
+      m_objectStore(sharedLocalObjectStore()),
+      m_scheduleStore(scheduleStoreOver(m_objectStore, m_clock, m_diagnostics)),
+      m_notificationCenter(notificationOptions(std::move(options.notifications), m_clock), m_bus),
+      m_notifications(m_notificationCenter, m_clock),
+      m_widgetFolder(WidgetSharedStore::open(m_bundle)),
+      m_widgetSignals(m_bus),
+      m_widgetCommands(m_clock),
+      m_reloadTimer(m_clock, reloadQuietSeconds)
 {
+    connect(&m_reloadTimer, &QuietTimer::elapsed, this, [this] { runReloadChain(); });
     g_current = this;
 }
 
@@ -86,6 +155,267 @@ void AppEnvironment::setInviteRecoveryInFlight(const QSet<QString> &ids) { assig
 void AppEnvironment::setDuplicateScheduleIDs(const QStringList &ids) { assign(m_duplicateScheduleIDs, ids, &AppEnvironment::duplicateScheduleIDsChanged); }
 void AppEnvironment::setScheduleRepairInFlight(const QSet<QString> &ids) { assign(m_scheduleRepairInFlight, ids, &AppEnvironment::scheduleRepairInFlightChanged); }
 void AppEnvironment::setContextReminderID(std::optional<QString> id) { assign(m_contextReminderID, id, &AppEnvironment::contextReminderIDChanged); }
+
+bool AppEnvironment::accessGranted() const
+{
+    return m_eventKit.calendarAccess() == EventKitService::Access::FullAccess
+        && m_eventKit.reminderAccess() == EventKitService::Access::FullAccess;
+}
+
+// Every awaited task below is held in a variable: GCC 12 destroys temporaries of a co_await
+// expression twice. After each suspension the environment may be gone.
+
+QCoro::Task<> AppEnvironment::start()
+{
+    const QPointer<AppEnvironment> self(this);
+    QCoro::Task<> head = startHead();
+    co_await head;
+    if (!self)
+        co_return;
+    m_eventKit.refreshAccess();
+    m_notifications.refreshAuthorization();
+    QCoro::Task<> maintenance = startMaintenance();
+    co_await maintenance;
+    if (!self)
+        co_return;
+    QCoro::Task<> rest = finishStart();
+    co_await rest;
+}
+
+QCoro::Task<> AppEnvironment::startRequestingAccess()
+{
+    const QPointer<AppEnvironment> self(this);
+    QCoro::Task<> head = startHead();
+    co_await head;
+    if (!self)
+        co_return;
+    QCoro::Task<> asking = m_eventKit.requestAccess();
+    co_await asking;
+    if (!self)
+        co_return;
+    recordAccessDiagnostics();
+    QCoro::Task<> maintenance = startMaintenance();
+    co_await maintenance;
+    if (!self)
+        co_return;
+    QCoro::Task<> rest = finishStart();
+    co_await rest;
+}
+
+QCoro::Task<> AppEnvironment::startHead()
+{
+    QCoro::Task<> session = m_diagnostics.startSession();
+    co_await session;
+    m_diagnostics.setActiveWorkspace(diagnosticFeature(m_workspace));
+    // The notes search index and the unfinished invitations join here with their subsystems.
+}
+
+QCoro::Task<> AppEnvironment::finishStart()
+{
+    // Links, then notes, load here once their models are part of the environment.
+    if (accessGranted()) {
+        QCoro::Task<> coming = comeAliveWithAccess();
+        co_await coming;
+        co_return;
+    }
+    // Without access only the widget commands (each refused) and the observers are set up;
+    // a later grant brings up the rest through reloadAll.
+    const QPointer<AppEnvironment> self(this);
+    QCoro::Task<> commands = processWidgetCommands();
+    co_await commands;
+    if (self)
+        installObservers();
+}
+
+QCoro::Task<> AppEnvironment::comeAliveWithAccess()
+{
+    const QPointer<AppEnvironment> self(this);
+    // Reminders (with the drafts of an interrupted run on a start) and the calendar reload here
+    // once their models are part of the environment.
+    QCoro::Task<> commands = processWidgetCommands();
+    co_await commands;
+    if (!self)
+        co_return;
+    QCoro::Task<> refreshing = refreshNotificationsAndWidgets();
+    co_await refreshing;
+    if (!self)
+        co_return;
+    installObservers();
+    QCoro::Task<> rekeying = rekeyEventLinks();
+    co_await rekeying;
+    // The planning coordinator starts here once it is part of the environment.
+}
+
+QCoro::Task<> AppEnvironment::reloadAll()
+{
+    const bool grantedBefore = accessGranted();
+    m_eventKit.refreshAccess();
+    m_notifications.refreshAuthorization();
+    // A planning sync is requested here once the planning coordinator is part of the environment.
+    if (grantedBefore || !accessGranted())
+        co_return;
+    QCoro::Task<> coming = comeAliveWithAccess();
+    co_await coming;
+}
+
+void AppEnvironment::installObservers()
+{
+    if (!m_observers.isEmpty())
+        return;
+    m_observers.append(connect(&m_eventKit.store(), &EventStore::changed, this, &AppEnvironment::scheduleReload));
+    if (m_objectStore.context)
+        m_observers.append(
+            connect(m_objectStore.context.get(), &ObjectContext::saved, this, &AppEnvironment::scheduleReload));
+    if (qGuiApp) {
+        m_observers.append(connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                                   [this](Qt::ApplicationState state) {
+                                       if (state == Qt::ApplicationActive)
+                                           processWidgetCommands();
+                                   }));
+    }
+    if (m_widgetFolder) {
+        // The widget's signal on the bus, and the command folder itself for a signal that was lost.
+        m_commandMonitor = new WidgetCommandMonitor(m_widgetFolder->commandsFolder(), m_bus, commandCoalescing, this);
+        m_observers.append(connect(m_commandMonitor, &WidgetCommandMonitor::commandsMayBeWaiting, this,
+                                   [this] { processWidgetCommands(); }));
+    }
+}
+
+void AppEnvironment::scheduleReload()
+{
+    m_reloadTimer.restart();
+}
+
+void AppEnvironment::checkReloadDue()
+{
+    m_reloadTimer.checkDue();
+}
+
+QCoro::Task<> AppEnvironment::runReloadChain()
+{
+    // A chain that has begun runs to its end; a change meanwhile schedules the next one.
+    const QPointer<AppEnvironment> self(this);
+    // Reminders, then the calendar, reload here once their models are part of the environment.
+    QCoro::Task<> refreshing = refreshNotificationsAndWidgets();
+    co_await refreshing;
+    if (!self)
+        co_return;
+    // A planning sync is requested here once the planning coordinator is part of the environment.
+    Q_EMIT reloadChainFinished();
+}
+
+QCoro::Task<> AppEnvironment::refreshNotificationsAndWidgets()
+{
+    const QPointer<AppEnvironment> self(this);
+    if (accessGranted()) {
+        QCoro::Task<> mirroring = m_notifications.syncAlarms(m_eventKit);
+        co_await mirroring;
+        if (!self)
+            co_return;
+    }
+    QCoro::Task<> writing = writeWidgetSnapshot();
+    co_await writing;
+}
+
+QCoro::Task<> AppEnvironment::startMaintenance()
+{
+    // Off the main thread and not awaited: the prune touches nothing but the quarantine folder.
+    const Date now = m_clock.now();
+    std::ignore = QtConcurrent::run([now] {
+        const auto probe = RecoverableJSONFile::fileURL(u"quarantine-probe"_s);
+        if (probe)
+            Quarantine::prune(QFileInfo(*probe).absolutePath(), quarantineKept, now, quarantineMaximumAge);
+    });
+    // The compaction of the invitation outbox joins here with the invitations.
+    co_return;
+}
+
+void AppEnvironment::recordAccessDiagnostics()
+{
+    if (!m_diagnostics.enabled() || !m_diagnostics.isConfigured())
+        return;
+    struct Result {
+        DiagnosticFeature feature;
+        bool granted;
+        DiagnosticErrorCode deniedCode;
+    };
+    const EventStore &store = m_eventKit.store();
+    const QList<Result> results{
+        {DiagnosticFeature::Calendar, store.authorizationStatus(EntityType::Event) == AuthorizationStatus::FullAccess,
+         DiagnosticErrorCode::CalendarPermissionDenied},
+        {DiagnosticFeature::Reminders,
+         store.authorizationStatus(EntityType::Reminder) == AuthorizationStatus::FullAccess,
+         DiagnosticErrorCode::RemindersPermissionDenied},
+    };
+    DiagnosticsCenter *center = &m_diagnostics;
+    QMetaObject::invokeMethod(
+        center,
+        [center, results] {
+            for (const Result &result : results) {
+                if (result.granted)
+                    center->recordPermissionResult(result.feature, DiagnosticOutcome::Success, std::nullopt, std::nullopt);
+                else
+                    center->recordPermissionResult(result.feature, DiagnosticOutcome::Denied, result.deniedCode,
+                                                   DiagnosticErrorCategory::Permission);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<> AppEnvironment::rekeyEventLinks()
+{
+    // The planning coordinator follows the identity journal and the restored items itself.
+    if (m_planningAvailable)
+        co_return;
+    // Without it, EventLinkRekeying runs here over the link store once that is part of the
+    // environment.
+}
+
+QCoro::Task<> AppEnvironment::processWidgetCommands()
+{
+    if (m_processingWidgetCommands || !m_widgetFolder)
+        co_return;
+    const QPointer<AppEnvironment> self(this);
+    m_processingWidgetCommands = true;
+    m_eventKit.refreshAccess();
+    m_widgetCommands.beginRun();
+    EventKitReminderGateway gateway(m_eventKit);
+    do {
+        const QList<WidgetCommandIntake::Handled> handled = m_widgetCommands.takeIn(*m_widgetFolder, gateway);
+        const bool refused = std::any_of(handled.begin(), handled.end(), [](const WidgetCommandIntake::Handled &command) {
+            return command.outcome == WidgetCommandIntake::Outcome::Refused;
+        });
+        if (refused) {
+            // What the store held may be why a command did not fit: read it afresh.
+            m_eventKit.store().refreshSources();
+            m_eventKit.store().reset();
+            m_eventKit.setLastReset(m_clock.now());
+        }
+        // Reminders, then the calendar, reload here once their models are part of the environment.
+        QCoro::Task<> writing = writeWidgetSnapshot();
+        co_await writing;
+        if (!self)
+            co_return;
+    } while (m_widgetCommands.hasUnhandledCommands(*m_widgetFolder));
+    m_processingWidgetCommands = false;
+    Q_EMIT widgetCommandsProcessed();
+}
+
+QCoro::Task<> AppEnvironment::writeWidgetSnapshot()
+{
+    m_eventKit.refreshAccess();
+    if (!m_widgetFolder)
+        co_return;
+    // Today's items come from the calendar model once it is part of the environment.
+    const QList<PlannedItem> items;
+    const bool hasAccess = m_eventKit.calendarAccess() == EventKitService::Access::FullAccess
+        || m_eventKit.reminderAccess() == EventKitService::Access::FullAccess;
+    const WidgetSnapshot snapshot =
+        widgetSnapshot(items, m_clock.now(), Localization::shared().localeIdentifier(), hasAccess);
+    // A snapshot that cannot be written leaves the last one, and the widget is not disturbed.
+    if (m_widgetFolder->writeSnapshot(snapshot))
+        m_widgetSignals.sendReloadTimelines();
+}
 
 void AppEnvironment::openSettings(std::optional<SettingsDestination> destination)
 {

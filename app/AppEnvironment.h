@@ -1,23 +1,46 @@
 #pragma once
 
 #include "app/InterfaceTypes.h"
+#include "app/QuietTimer.h"
+#include "app/core/AppSettings.h"
+#include "core/Clock.h"
 #include "diagnostics/DiagnosticVocabulary.h"
+#include "planning/store/ScheduleStore.h"
+#include "platform/eventstore/EventStore.h"
+#include "platform/notifications/UserNotificationCenter.h"
+#include "platform/signals/WidgetSignalBus.h"
+#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/NotificationService.h"
+#include "store/widgetcontract/WidgetCommandIntake.h"
+#include "store/widgetcontract/WidgetSharedStore.h"
 
+#include <QDBusConnection>
+#include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
 #include <QUuid>
 
+#include <QCoro/QCoroTask>
+
 #include <optional>
 
 namespace talvor {
 
-class AppSettings;
+class BundleInfo;
 class DiagnosticsCenter;
+class UserDefaults;
+class WidgetCommandMonitor;
+struct LocalObjectStore;
 
-// The one application object: it owns the program's stores, services and view models and
-// carries the interface state that belongs to no single screen. Views observe the state
-// through the change signals; a store of an equal value notifies nobody.
+// The one application object: it creates and owns the program's stores, services and view
+// models, carries the interface state that belongs to no single screen, and brings the
+// program to life (the start paths, the observers of store changes and widget commands, the
+// reload chain, the widget snapshot). Construction reads nothing but the preferences and
+// asks nothing: every file, access check and observer waits for a start path, and only
+// `startRequestingAccess` asks the user for access. Views observe the state through the
+// change signals; a store of an equal value notifies nobody. Main thread only.
 class AppEnvironment : public QObject {
     Q_OBJECT
     Q_PROPERTY(int noteSearchFocusTick READ noteSearchFocusTick NOTIFY noteSearchFocusTickChanged)
@@ -40,14 +63,87 @@ public:
     using SettingsDestination = talvor::SettingsDestination;
     using CaptureRequest = talvor::CaptureRequest;
 
-    AppEnvironment(AppSettings &settings, DiagnosticsCenter &diagnostics, QObject *parent = nullptr);
+    // What the environment is built over: the program's own world by default, a temporary one
+    // in tests. Everything given must outlive the environment.
+    struct Options {
+        // The standard user-defaults store when none.
+        UserDefaults *defaults = nullptr;
+        // The shared diagnostics center when none.
+        DiagnosticsCenter *diagnostics = nullptr;
+        // The wall clock when none; also the clock of the calendar store and the notification
+        // centre unless their options name one.
+        const Clock *clock = nullptr;
+        // The program's information dictionary when none (app group, planning entitlements).
+        const BundleInfo *bundle = nullptr;
+        // The user's calendar tree with the program's access when empty.
+        EventStore::Options eventStore;
+        // The program's own notification state when empty.
+        UserNotificationCenterOptions notifications;
+        // The session bus when none: notifications and the widget's signals.
+        std::optional<QDBusConnection> bus;
+    };
+
+    // The quiet time after the last store change before the reload chain runs.
+    static constexpr double reloadQuietSeconds = 0.4;
+
+    explicit AppEnvironment(Options options, QObject *parent = nullptr);
     ~AppEnvironment() override;
 
-    // The published environment, for code without a view; null before one exists.
+    // The published environment, for code without a view; the last one built, null once it is
+    // gone.
     static AppEnvironment *current();
 
-    AppSettings &settings() const { return m_settings; }
+    AppSettings &settings() { return m_settings; }
     DiagnosticsCenter &diagnostics() const { return m_diagnostics; }
+    EventKitService &eventKit() { return m_eventKit; }
+    ScheduleStore &scheduleStore() { return m_scheduleStore; }
+    NotificationService &notifications() { return m_notifications; }
+    // None when the program has no app group (then no widget command or snapshot exists).
+    const std::optional<WidgetSharedStore> &widgetFolder() const { return m_widgetFolder; }
+
+    // --- Start paths ----------------------------------------------------------------------
+    // Each may run more than once on one environment; the observers are installed once.
+    // The start of every main window: reads access, never asks for it.
+    QCoro::Task<> start();
+    // The start after the user chose to give access: asks for it, then goes on as `start`.
+    QCoro::Task<> startRequestingAccess();
+    // The catch-up when a main window becomes active again: when access was granted since the
+    // last look, the program comes alive as a start with access would.
+    QCoro::Task<> reloadAll();
+
+    // Calendar and reminder access are both full.
+    bool accessGranted() const;
+
+    // --- Keeping current ------------------------------------------------------------------
+    // Store changes, activation and widget commands; once per environment.
+    void installObservers();
+    qsizetype observerCount() const { return m_observers.size(); }
+    // Runs the reload chain once the store has been quiet for reloadQuietSeconds.
+    void scheduleReload();
+    bool reloadPending() const { return m_reloadTimer.isPending(); }
+    // Runs a reload whose quiet time is over on the clock; the environment's timer calls it,
+    // and so may a caller that knows the clock jumped.
+    void checkReloadDue();
+    // Mirrors the alarms of the next days into notifications (with access) and writes the
+    // widget snapshot.
+    QCoro::Task<> refreshNotificationsAndWidgets();
+    // Upkeep of local files at each start: the prune of set-aside damaged files runs off the
+    // main thread and is not waited for.
+    QCoro::Task<> startMaintenance();
+    // The access decision as diagnostics, when the user consented to them.
+    void recordAccessDiagnostics();
+    // Object links follow events and reminders that changed their key; nothing while the
+    // planning layer runs, which does it itself.
+    QCoro::Task<> rekeyEventLinks();
+
+    // --- Widget ---------------------------------------------------------------------------
+    // Takes in the widget's pending completion commands: completes each reminder that still
+    // fits the command and deletes the file, or marks the command failed; then writes the
+    // snapshot and takes in what arrived meanwhile. A call during a run returns at once.
+    QCoro::Task<> processWidgetCommands();
+    bool processingWidgetCommands() const { return m_processingWidgetCommands; }
+    // Writes today's items as "WidgetTodayV2.json" and asks the widget to reload.
+    QCoro::Task<> writeWidgetSnapshot();
 
     int noteSearchFocusTick() const { return m_noteSearchFocusTick; }
 
@@ -135,13 +231,19 @@ Q_SIGNALS:
     void duplicateScheduleIDsChanged();
     void scheduleRepairInFlightChanged();
     void contextReminderIDChanged();
+    // A reload chain ran to its end.
+    void reloadChainFinished();
+    // A widget command run ended.
+    void widgetCommandsProcessed();
 
 private:
+    QCoro::Task<> startHead();
+    QCoro::Task<> finishStart();
+    // What a start with access brings up, and the catch-up after a late grant.
+    QCoro::Task<> comeAliveWithAccess();
+    QCoro::Task<> runReloadChain();
     template <typename T>
     bool assign(T &field, const T &value, void (AppEnvironment::*changed)());
-
-    AppSettings &m_settings;
-    DiagnosticsCenter &m_diagnostics;
 
     int m_noteSearchFocusTick = 0;
     Workspace m_workspace = Workspace::Calendar;
@@ -165,6 +267,32 @@ private:
     QStringList m_duplicateScheduleIDs;
     QSet<QString> m_scheduleRepairInFlight;
     std::optional<QString> m_contextReminderID;
+    bool m_processingWidgetCommands = false;
+
+    // What the environment is built over.
+    const Clock &m_clock;
+    const BundleInfo &m_bundle;
+    const QDBusConnection m_bus;
+
+    // The owned objects, in the order they are built. Objects of subsystems that join later
+    // take their place in this order.
+    AppSettings m_settings;
+    DiagnosticsCenter &m_diagnostics;
+    // Whether the planning layer runs in this program (it then keeps object links current).
+    const bool m_planningAvailable;
+    EventKitService m_eventKit;
+    const LocalObjectStore &m_objectStore;
+    ScheduleStore m_scheduleStore;
+    UserNotificationCenter m_notificationCenter;
+    NotificationService m_notifications;
+    const std::optional<WidgetSharedStore> m_widgetFolder;
+    WidgetSignalBus m_widgetSignals;
+    WidgetCommandIntake m_widgetCommands;
+
+    // Observers, installed by the first start path that gets there.
+    QList<QMetaObject::Connection> m_observers;
+    WidgetCommandMonitor *m_commandMonitor = nullptr;
+    QuietTimer m_reloadTimer;
 };
 
 } // namespace talvor

@@ -73,16 +73,16 @@ void QuitGuard::setAlertPresenter(AlertPresenter presenter)
     m_presentAlert = std::move(presenter);
 }
 
-QuitGuard::Reply QuitGuard::requestTermination()
+QuitGuard::Reply QuitGuard::requestTermination(Interaction interaction)
 {
     if (m_flushInProgress)
         return Reply::Later;
     m_flushInProgress = true;
-    flushAndReply();
+    flushAndReply(interaction);
     return Reply::Later;
 }
 
-QCoro::Task<> QuitGuard::flushAndReply()
+QCoro::Task<> QuitGuard::flushAndReply(Interaction interaction)
 {
     // Every awaited task is held in a variable: GCC 12 destroys temporaries of a co_await
     // expression twice.
@@ -98,7 +98,7 @@ QCoro::Task<> QuitGuard::flushAndReply()
     }
 
     bool finishing = notesSaved && drafts == DraftFlushOutcome::Saved;
-    if (!finishing) {
+    if (!finishing && interaction == Interaction::Allowed) {
         const UnsavedChangesAlert alert = UnsavedChangesAlert::forDrafts(drafts);
         const bool discard =
             m_presentAlert(alert) == UnsavedChangesAlert::Choice::QuitAndDiscardDraft && alert.offersDiscard();

@@ -35,6 +35,9 @@ class QuitGuard : public QObject {
 
 public:
     enum class Reply { Cancel, Now, Later };
+    // Whether the quit may ask the user; a session that ends without interaction still flushes
+    // everything, but never shows the alert (something unsaved then just answers "stay").
+    enum class Interaction { Allowed, NotAllowed };
 
     using NoteEditsFlush = std::function<QCoro::Task<bool>()>;
     using DraftsFlush = std::function<QCoro::Task<DraftFlushOutcome>()>;
@@ -58,14 +61,14 @@ public:
     bool flushInProgress() const { return m_flushInProgress; }
 
     // Asks to quit. `Later` is followed by exactly one terminationReplied for all requests
-    // made while the flush runs.
-    Reply requestTermination();
+    // made while the flush runs; that flush decides whether it may ask.
+    Reply requestTermination(Interaction interaction = Interaction::Allowed);
 
 Q_SIGNALS:
     void terminationReplied(bool quit);
 
 private:
-    QCoro::Task<> flushAndReply();
+    QCoro::Task<> flushAndReply(Interaction interaction);
     QCoro::Task<bool> finish();
     bool cancel();
     void reply(bool quit);

@@ -51,6 +51,11 @@ void DiagnosticsCenter::recordOperationFailure(DiagnosticFeature, DiagnosticOper
 {
 }
 
+void DiagnosticsCenter::recordPermissionResult(DiagnosticFeature, DiagnosticOutcome, std::optional<DiagnosticErrorCode>,
+                                               std::optional<DiagnosticErrorCategory>)
+{
+}
+
 void DiagnosticsCenter::recordEngineSelected(DiagnosticEngine, DiagnosticFeature, DiagnosticOperation,
                                              DiagnosticOutcome, std::optional<double>, const std::optional<QString> &)
 {

@@ -46,6 +46,11 @@ public:
     virtual void recordOperationFailure(DiagnosticFeature feature, DiagnosticOperation operation,
                                         DiagnosticErrorCode code, DiagnosticErrorCategory category,
                                         std::optional<DiagnosticEngine> engine);
+    // One "permission_result" event of the operation "permission_request" per call: the
+    // outcome of an access request, with the error's code and category when it was refused.
+    virtual void recordPermissionResult(DiagnosticFeature feature, DiagnosticOutcome outcome,
+                                        std::optional<DiagnosticErrorCode> code,
+                                        std::optional<DiagnosticErrorCategory> category);
     // One "engine_selected" event per session and feature/operation/engine.
     virtual void recordEngineSelected(DiagnosticEngine engine, DiagnosticFeature feature,
                                       DiagnosticOperation operation, DiagnosticOutcome outcome,

@@ -3,7 +3,7 @@
 #include "app/language/Localization.h"
 #include "app/scenes/AppCommands.h"
 
-#include <QLabel>
+#include <QCloseEvent>
 #include <QMenuBar>
 
 namespace talvor {
@@ -22,11 +22,6 @@ MainWindow::MainWindow(const AppCommands &commands, QAction *panelAction, QWidge
     m_viewMenu->addAction(commands.today());
     if (m_panelAction)
         m_viewMenu->addAction(m_panelAction);
-
-    // The root view takes this place.
-    auto *placeholder = new QLabel(QStringLiteral("Talvor"), this);
-    placeholder->setAlignment(Qt::AlignCenter);
-    setCentralWidget(placeholder);
 
     connect(&Localization::shared(), &Localization::languageChanged, this, &MainWindow::retranslate);
     retranslate();
@@ -49,6 +44,16 @@ void MainWindow::showEvent(QShowEvent *event)
         m_shown = true;
         Q_EMIT firstShown();
     }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!m_closingQuits) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    Q_EMIT quitRequested();
 }
 
 void MainWindow::retranslate()

@@ -6,7 +6,8 @@ namespace talvor {
 
 class AppCommands;
 
-// The main window: the application's commands in its menus and the root view as content.
+// The main window: the application's commands in its menus and the root view as content
+// (its central widget, set by the application).
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -20,12 +21,20 @@ public:
     // Shows the window and brings it to the front.
     void present();
 
+    // Where nothing else keeps the program reachable (no tray), closing the window is a request
+    // to quit: the window stays until the quit is allowed. Otherwise closing only hides it.
+    void setClosingQuits(bool quits) { m_closingQuits = quits; }
+    bool closingQuits() const { return m_closingQuits; }
+
 Q_SIGNALS:
     // Once, when the window is first shown.
     void firstShown();
+    // The window was closed while closing quits.
+    void quitRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void retranslate();
@@ -35,6 +44,7 @@ private:
     QMenu *m_viewMenu;
     QAction *m_panelAction;
     bool m_shown = false;
+    bool m_closingQuits = false;
 };
 
 } // namespace talvor

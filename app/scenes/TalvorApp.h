@@ -2,17 +2,19 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppEnvironment.h"
-#include "app/core/AppSettings.h"
 #include "app/scenes/AppCommands.h"
 #include "app/scenes/AppTheme.h"
 #include "app/scenes/MainWindow.h"
 #include "app/scenes/MenuBarPanel.h"
+#include "app/scenes/WidgetLinkRouter.h"
 #include "platform/desktop/ApplicationAppearance.h"
 #include "platform/desktop/DockBadge.h"
 #include "platform/desktop/SystemAppearance.h"
+#include "store/eventkit/widgetlinks/WidgetURLHandler.h"
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 namespace talvor {
@@ -21,22 +23,33 @@ class SingleInstance;
 class TrayEntry;
 
 // The application: its delegate, its one environment and its scenes (the main window and
-// the tray entry with its panel). Created once, after the single-instance election.
+// the tray entry with its panel). Created once, after the single-instance election. The main
+// window's first showing starts the environment; its later activations catch up; the
+// program's `talvor:` links (its own command line and those later starts forward) go to the
+// widget link handler.
 class TalvorApp : public QObject {
     Q_OBJECT
 
 public:
-    explicit TalvorApp(SingleInstance &instance, QObject *parent = nullptr);
+    // `quitApplication` ends the program once the guarded quit allows it (the event loop's quit
+    // by default).
+    explicit TalvorApp(SingleInstance &instance, AppEnvironment::Options options = {},
+                       std::function<void()> quitApplication = {}, QObject *parent = nullptr);
     ~TalvorApp() override;
 
+    AppDelegate &delegate() { return m_delegate; }
     AppEnvironment &environment() { return m_environment; }
+    AppCommands &commands() { return m_commands; }
     MainWindow &mainWindow() { return m_mainWindow; }
+    // Whether the start of the first main window ran to its end.
+    bool launched() const { return m_launched; }
 
 private:
     void onMainWindowFirstShown();
+    QCoro::Task<> launch();
+    QCoro::Task<> requestAccess();
 
     AppDelegate m_delegate;
-    AppSettings m_settings;
     AppEnvironment m_environment;
     SystemAppearance m_systemAppearance;
     ApplicationAppearance m_appearance;
@@ -46,6 +59,9 @@ private:
     MenuBarPanel m_panel;
     std::unique_ptr<TrayEntry> m_tray;
     MainWindow m_mainWindow;
+    WidgetLinkRouter m_linkTarget;
+    WidgetURLHandler m_linkHandler;
+    bool m_launched = false;
 };
 
 } // namespace talvor

@@ -1,8 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/AppEnvironment.h"
-#include "app/core/AppSettings.h"
-#include "platform/defaults/UserDefaults.h"
-#include "tests/support/RecordingDiagnostics.h"
+#include "tests/app/EnvironmentFixture.h"
 #include "tests/support/TestMain.h"
 
 #include <QMouseEvent>
@@ -13,13 +11,13 @@
 
 using namespace talvor;
 
+Q_DECLARE_METATYPE(QuitGuard::Interaction)
+
 namespace {
 struct Fixture {
-    QTemporaryDir root;
-    UserDefaults defaults{root.filePath(QStringLiteral("defaults.json"))};
-    test::RecordingDiagnostics diagnostics;
-    AppSettings settings{defaults, diagnostics};
-    AppEnvironment environment{settings, diagnostics};
+    test::EnvironmentFixture world;
+    test::RecordingDiagnostics &diagnostics = world.diagnostics;
+    AppEnvironment &environment = world.environment();
     int quits = 0;
     AppDelegate delegate{[this] { ++quits; }};
 };
@@ -73,6 +71,45 @@ private Q_SLOTS:
         QTRY_COMPARE(f.quits, 1);
         QVERIFY(flushed);
         QVERIFY(f.diagnostics.ran().contains(QStringLiteral("end session")));
+    }
+
+    void logoutFlushes_data()
+    {
+        QTest::addColumn<QuitGuard::Interaction>("interaction");
+        QTest::addColumn<bool>("notesSaved");
+        QTest::addColumn<bool>("mayEnd");
+        QTest::addColumn<bool>("alerted");
+        using I = QuitGuard::Interaction;
+        QTest::newRow("saved, may ask") << I::Allowed << true << true << false;
+        QTest::newRow("unsaved, may ask") << I::Allowed << false << false << true;
+        QTest::newRow("saved, may not ask") << I::NotAllowed << true << true << false;
+        QTest::newRow("unsaved, may not ask") << I::NotAllowed << false << false << false;
+    }
+
+    void logoutFlushes()
+    {
+        QFETCH(QuitGuard::Interaction, interaction);
+        QFETCH(bool, notesSaved);
+        QFETCH(bool, mayEnd);
+        QFETCH(bool, alerted);
+
+        Fixture f;
+        f.delegate.applicationDidFinishLaunching();
+        int flushes = 0;
+        bool shown = false;
+        f.delegate.quitGuard().setNoteEditsFlush([&]() -> QCoro::Task<bool> {
+            ++flushes;
+            co_return notesSaved;
+        });
+        f.delegate.quitGuard().setAlertPresenter([&](const UnsavedChangesAlert &) {
+            shown = true;
+            return UnsavedChangesAlert::Choice::BackToEditing;
+        });
+
+        QCOMPARE(f.delegate.commitData(interaction), mayEnd);
+        QCOMPARE(flushes, 1);
+        QCOMPARE(shown, alerted);
+        QCOMPARE(f.quits, mayEnd ? 1 : 0);
     }
 
     void unsavedEditsKeepTheProgramRunning()

@@ -1,7 +1,5 @@
 #include "app/AppEnvironment.h"
-#include "app/core/AppSettings.h"
-#include "platform/defaults/UserDefaults.h"
-#include "tests/support/RecordingDiagnostics.h"
+#include "tests/app/EnvironmentFixture.h"
 #include "tests/support/TestMain.h"
 
 #include <QSignalSpy>
@@ -16,11 +14,9 @@ Q_DECLARE_METATYPE(std::optional<Destination>)
 
 namespace {
 struct Fixture {
-    QTemporaryDir root;
-    UserDefaults defaults{root.filePath(QStringLiteral("defaults.json"))};
-    test::RecordingDiagnostics diagnostics;
-    AppSettings settings{defaults, diagnostics};
-    AppEnvironment environment{settings, diagnostics};
+    test::EnvironmentFixture world;
+    test::RecordingDiagnostics &diagnostics = world.diagnostics;
+    AppEnvironment &environment = world.environment();
 };
 } // namespace
 

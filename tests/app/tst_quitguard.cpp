@@ -122,6 +122,41 @@ private Q_SLOTS:
         QCOMPARE(participants.erasureRemovals, erasureRemoved ? 1 : 0);
     }
 
+    void withoutInteractionEverythingIsFlushedAndNothingShown_data()
+    {
+        QTest::addColumn<bool>("notesSaved");
+        QTest::addColumn<DraftFlushOutcome>("drafts");
+        QTest::addColumn<bool>("quits");
+        QTest::newRow("nothing unsaved") << true << DraftFlushOutcome::Saved << true;
+        QTest::newRow("note not saved") << false << DraftFlushOutcome::Saved << false;
+        QTest::newRow("draft conflicts") << true << DraftFlushOutcome::Conflict << false;
+    }
+
+    void withoutInteractionEverythingIsFlushedAndNothingShown()
+    {
+        QFETCH(bool, notesSaved);
+        QFETCH(DraftFlushOutcome, drafts);
+        QFETCH(bool, quits);
+
+        Participants participants;
+        participants.notesSaved = notesSaved;
+        participants.drafts = drafts;
+        participants.choice = Choice::QuitAndDiscardDraft;
+        participants.erasureConfirms = true;
+        QuitGuard guard;
+        participants.install(guard);
+        QSignalSpy replies(&guard, &QuitGuard::terminationReplied);
+
+        guard.requestTermination(QuitGuard::Interaction::NotAllowed);
+        QCOMPARE(replies.size(), 1);
+        QCOMPARE(replies.first().first().toBool(), quits);
+        QCOMPARE(participants.noteFlushes, 1);
+        QVERIFY(!participants.shownAlert);
+        // Nobody chose to discard a draft that could not be saved.
+        QCOMPARE(participants.discards, 0);
+        QCOMPARE(participants.sessionEnds, quits ? 1 : 0);
+    }
+
     void alertTextsFollowTheDraftOutcome()
     {
         const UnsavedChangesAlert conflict = UnsavedChangesAlert::forDrafts(DraftFlushOutcome::Conflict);

@@ -13,6 +13,8 @@ namespace talvor::test {
 // or "screen notes", so that tests of its callers can compare the list.
 class RecordingDiagnostics : public DiagnosticsCenter {
 public:
+    using DiagnosticsCenter::DiagnosticsCenter;
+
     void recordFeatureUsed(DiagnosticFeature feature, DiagnosticOperation operation, DiagnosticOutcome outcome,
                            std::optional<double> durationSeconds) override
     {
@@ -30,6 +32,15 @@ public:
         calls.append(QStringLiteral("failure %1/%2/%3/%4%5")
                          .arg(rawValue(feature), rawValue(operation), rawValue(code), rawValue(category),
                               engine ? QLatin1Char('/') + rawValue(*engine) : QString()));
+    }
+    void recordPermissionResult(DiagnosticFeature feature, DiagnosticOutcome outcome,
+                                std::optional<DiagnosticErrorCode> code,
+                                std::optional<DiagnosticErrorCategory> category) override
+    {
+        calls.append(QStringLiteral("permission %1/%2%3%4")
+                         .arg(rawValue(feature), rawValue(outcome),
+                              code ? QLatin1Char('/') + rawValue(*code) : QString(),
+                              category ? QLatin1Char('/') + rawValue(*category) : QString()));
     }
     void setActiveWorkspace(DiagnosticFeature feature) override { calls.append(QStringLiteral("screen ") + rawValue(feature)); }
     void closeActiveWorkspace() override { calls.append(QStringLiteral("close screen")); }

@@ -1,0 +1,150 @@
+#include "app/AppEnvironment.h"
+#include "core/async/BlockingWait.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/eventstore/EventStore.h"
+#include "tests/support/FakeClock.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTimeZone>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <map>
+
+using namespace talvor;
+
+namespace {
+
+// A private home for the run (the real one is never touched), the Qt application and the
+// access every environment of the run shares.
+struct World {
+    World()
+    {
+        char folder[] = "/tmp/talvor-bench-XXXXXX";
+        home = QString::fromLocal8Bit(::mkdtemp(folder));
+        for (const char *variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+            ::setenv(variable, folder, 1);
+        ::setenv("TZ", "Europe/Berlin", 1);
+        static int argc = 1;
+        static char name[] = "bench_app_startsequence";
+        static char *argv[] = {name, nullptr};
+        application = new QCoreApplication(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Talvor"));
+        access = std::make_shared<StoreAccess>(home + QStringLiteral("/access.json"), nullptr);
+        (void)access->setStatus(EntityType::Event, AuthorizationStatus::FullAccess);
+        (void)access->setStatus(EntityType::Reminder, AuthorizationStatus::FullAccess);
+    }
+    ~World() { QDir(home).removeRecursively(); }
+
+    QString home;
+    QCoreApplication *application = nullptr;
+    std::shared_ptr<StoreAccess> access;
+    // Inside the five years of events.
+    test::FakeClock clock{Date::fromDateTime(QDateTime(QDate(2025, 3, 3), QTime(8, 0), QTimeZone("Europe/Berlin")))};
+    UserDefaults defaults{home + QStringLiteral("/defaults.json")};
+};
+
+World &world()
+{
+    static World instance;
+    return instance;
+}
+
+// One event file: a single event at a random hour of five years, every so often a daily or
+// weekly series; each with an alarm 15 minutes before.
+QByteArray eventFile(int index, QRandomGenerator &random, int seriesEvery)
+{
+    const QByteArray uid = "bench-" + QByteArray::number(index) + "@example.com";
+    const QDateTime start(QDate(2023, 1, 1).addDays(random.bounded(5 * 365)), QTime(7 + random.bounded(12), 0),
+                          QTimeZone("Europe/Berlin"));
+    QByteArray body = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\nBEGIN:VEVENT\r\nUID:" + uid
+        + "\r\nDTSTAMP:20230101T000000Z\r\n";
+    body += "DTSTART;TZID=Europe/Berlin:" + start.toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toLatin1() + "\r\n";
+    body += "DTEND;TZID=Europe/Berlin:" + start.addSecs(3600).toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toLatin1()
+        + "\r\n";
+    if (seriesEvery > 0 && index % seriesEvery == 0)
+        body += (index / seriesEvery) % 2 ? "RRULE:FREQ=DAILY\r\n" : "RRULE:FREQ=WEEKLY;BYDAY=MO,TH\r\n";
+    body += "SUMMARY:Event " + QByteArray::number(index) + "\r\n";
+    body += "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    return body;
+}
+
+// A tree of `events` events (200 of them series) and 200 reminders, built once per size.
+QString tree(int events)
+{
+    static std::map<int, QString> trees;
+    if (auto found = trees.find(events); found != trees.end())
+        return found->second;
+    const QString root = world().home + QStringLiteral("/calendars-%1").arg(events);
+    EventStore::Options options;
+    options.root = root;
+    options.access = world().access;
+    EventStore store(options);
+    const QString calendar = root + QStringLiteral("/local/") + store.defaultCalendar(EntityType::Event)->identifier.toLower();
+    const QString list = root + QStringLiteral("/local/") + store.defaultCalendar(EntityType::Reminder)->identifier.toLower();
+    QRandomGenerator random(42);
+    for (int i = 0; i < events; ++i) {
+        QFile file(calendar + QStringLiteral("/bench-%1.ics").arg(i));
+        (void)file.open(QIODevice::WriteOnly);
+        file.write(eventFile(i, random, events / 200));
+    }
+    for (int i = 0; i < 200; ++i) {
+        QFile file(list + QStringLiteral("/task-%1.ics").arg(i));
+        (void)file.open(QIODevice::WriteOnly);
+        file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\nBEGIN:VTODO\r\nUID:task-" + QByteArray::number(i)
+                   + "@example.com\r\nDTSTAMP:20230101T000000Z\r\nSUMMARY:Task\r\nDUE:20250305T1" + QByteArray::number(i % 10)
+                   + "0000\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:-PT5M\r\nEND:VALARM\r\n"
+                     "END:VTODO\r\nEND:VCALENDAR\r\n");
+    }
+    trees.emplace(events, root);
+    return root;
+}
+
+// A new environment over the tree, from its construction to the end of its start: the widget
+// commands, the alarms of the next 14 days mirrored into notifications, the snapshot.
+void startOnce(const QString &root)
+{
+    AppEnvironment::Options options;
+    options.defaults = &world().defaults;
+    options.clock = &world().clock;
+    options.eventStore.root = root;
+    options.eventStore.access = world().access;
+    options.notifications.stateFilePath = world().home + QStringLiteral("/notifications.json");
+    options.notifications.authorizer = [](NotificationAuthorizationOptions) -> QCoro::Task<bool> { co_return true; };
+    options.bus = QDBusConnection(QStringLiteral("no bus"));
+    AppEnvironment environment(options);
+    QCoro::Task<bool> allowing = environment.notifications().requestAuthorization();
+    waitForTask(allowing);
+    QCoro::Task<> starting = environment.start();
+    waitForTask(starting);
+    benchmark::DoNotOptimize(environment.notifications().center().pendingRequests().size());
+}
+
+} // namespace
+
+// The first start over a tree in this process: every file is read and parsed.
+static void BM_FirstStart(benchmark::State &state)
+{
+    const QString root = tree(int(state.range(0)));
+    for (auto _ : state)
+        startOnce(root);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_FirstStart)->Arg(1000)->Arg(10000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A later start in the same process (a second main window, a new environment): what the
+// process has parsed is shared.
+static void BM_LaterStart(benchmark::State &state)
+{
+    const QString root = tree(int(state.range(0)));
+    startOnce(root);
+    for (auto _ : state)
+        startOnce(root);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_LaterStart)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();

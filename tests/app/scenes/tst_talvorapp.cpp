@@ -1,0 +1,142 @@
+#include "app/scenes/TalvorApp.h"
+#include "platform/desktop/SingleInstance.h"
+#include "tests/app/EnvironmentFixture.h"
+#include "tests/support/TestMain.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+
+using namespace talvor;
+using namespace talvor::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The application over a world of the test's own; its quits are counted, not carried out.
+struct Application {
+    EnvironmentFixture world{AuthorizationStatus::NotDetermined};
+    SingleInstance instance{u"talvor"_s, QString()};
+    int quits = 0;
+    TalvorApp app{instance, world.options(), [this] { ++quits; }};
+
+    Application()
+    {
+        if (!QTest::qWaitForWindowExposed(&app.mainWindow()) || !QTest::qWaitFor([this] { return app.launched(); }))
+            qFatal("the main window did not start");
+    }
+
+    // Note edits that cannot be saved, and "Back to editing" in the alert.
+    void keepSomethingUnsaved(bool &alerted)
+    {
+        QuitGuard &guard = app.delegate().quitGuard();
+        guard.setNoteEditsFlush([]() -> QCoro::Task<bool> { co_return false; });
+        guard.setAlertPresenter([&alerted](const UnsavedChangesAlert &) {
+            alerted = true;
+            return UnsavedChangesAlert::Choice::BackToEditing;
+        });
+    }
+
+    QPushButton *allowButton() { return app.mainWindow().findChild<QPushButton *>(u"access.allow"_s); }
+};
+
+// Clicks "Allow" in the consent box each time one shows, `times` times.
+void allowConsent(QObject *context, int times)
+{
+    auto *timer = new QTimer(context);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, context, [timer, times]() mutable {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            if (!box || !box->isVisible())
+                continue;
+            for (QAbstractButton *button : box->buttons()) {
+                if (box->buttonRole(button) == QMessageBox::AcceptRole)
+                    button->click();
+            }
+            if (--times == 0)
+                timer->deleteLater();
+            return;
+        }
+    });
+    timer->start();
+}
+
+} // namespace
+
+class TalvorAppTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theLaunchStartsWithoutAsking()
+    {
+        Application a;
+        QCOMPARE(a.world.authorizer().questions, 0);
+        QVERIFY(a.app.environment().observerCount() > 0);
+        QVERIFY(a.allowButton());
+        QVERIFY(a.allowButton()->isVisible());
+        QCOMPARE(a.allowButton()->text(), u"Allow access to calendars and reminders"_s);
+    }
+
+    void theAccessActionAsksThroughTheConsentDialog()
+    {
+        Application a;
+        allowConsent(&a.app, 2);
+        a.allowButton()->click();
+        QTRY_VERIFY(a.app.environment().accessGranted());
+        QTRY_VERIFY(!a.allowButton()->isVisible());
+        // The program's own dialog asked, not the authorizer the store had before.
+        QCOMPARE(a.world.authorizer().questions, 0);
+        QTRY_VERIFY(a.world.widgetFolder().readSnapshot() && a.world.widgetFolder().readSnapshot()->hasAccess);
+        QVERIFY(a.app.environment().notifications().authorized());
+    }
+
+    void quitCommandQuitsThroughTheGuard()
+    {
+        Application a;
+        bool alerted = false;
+        a.keepSomethingUnsaved(alerted);
+        a.app.commands().quit()->trigger();
+        QVERIFY(alerted);
+        QCOMPARE(a.quits, 0);
+
+        a.app.delegate().quitGuard().setNoteEditsFlush([]() -> QCoro::Task<bool> { co_return true; });
+        a.app.commands().quit()->trigger();
+        QCOMPARE(a.quits, 1);
+    }
+
+    void closingTheLastWindowWithoutATrayQuitsThroughTheGuard()
+    {
+        Application a;
+        QVERIFY(a.app.mainWindow().closingQuits());
+        bool alerted = false;
+        a.keepSomethingUnsaved(alerted);
+        a.app.mainWindow().close();
+        QVERIFY(alerted);
+        QCOMPARE(a.quits, 0);
+        QVERIFY(a.app.mainWindow().isVisible());
+
+        a.app.delegate().quitGuard().setNoteEditsFlush([]() -> QCoro::Task<bool> { co_return true; });
+        a.app.mainWindow().close();
+        QCOMPARE(a.quits, 1);
+    }
+
+    void linksReachTheLinkHandler()
+    {
+        Application a;
+        AppEnvironment &environment = a.app.environment();
+        environment.setWorkspace(Workspace::Board);
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"^Widget link: the calendar day is not available yet"_s));
+        Q_EMIT a.instance.urlReceived(QUrl(u"talvor://calendar"_s));
+        QCOMPARE(environment.workspace(), Workspace::Calendar);
+
+        QTest::ignoreMessage(QtInfoMsg, "Widget link: the quick task window is not available yet");
+        Q_EMIT a.instance.urlReceived(QUrl(u"talvor://new-task"_s));
+    }
+};
+
+TALVOR_TEST_MAIN(TalvorAppTest)
+#include "tst_talvorapp.moc"

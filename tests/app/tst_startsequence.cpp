@@ -1,0 +1,320 @@
+#include "app/AppEnvironment.h"
+#include "core/Quarantine.h"
+#include "links/storage/RecoverableJSONFile.h"
+#include "planning/store/ScheduleStore.h"
+#include "store/widgetcontract/WidgetSnapshot.h"
+#include "tests/app/EnvironmentFixture.h"
+#include "tests/support/TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSignalSpy>
+
+#include <utime.h>
+
+using namespace talvor;
+using namespace talvor::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// An event at 9:00 on the fixture's day with an alarm 15 minutes before it, written by a
+// store of its own over the tree, as another program would.
+void addEventWithAlarm(EnvironmentFixture &world, const QString &title)
+{
+    EventStore::Options options;
+    options.root = world.root();
+    options.access = world.shareAccess();
+    options.clock = &world.clock();
+    EventStore other(options);
+    const EventPtr event = other.newEvent();
+    event->setTitle(title);
+    event->setCalendar(*other.defaultCalendar(EntityType::Event));
+    event->setStartDate(Date::fromDateTime(QDateTime(QDate(2025, 3, 5), QTime(9, 0), QTimeZone("Europe/Berlin"))));
+    event->setEndDate(Date::fromDateTime(QDateTime(QDate(2025, 3, 5), QTime(10, 0), QTimeZone("Europe/Berlin"))));
+    event->setAlarms({Alarm::relative(-15 * 60)});
+    if (!other.saveEvent(event, Span::ThisEvent))
+        qFatal("cannot save an event");
+}
+
+std::optional<WidgetSnapshot> snapshot(EnvironmentFixture &world)
+{
+    return world.widgetFolder().readSnapshot();
+}
+
+} // namespace
+
+class StartSequenceTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theLaunchNeverAsksForAccess()
+    {
+        EnvironmentFixture world(AuthorizationStatus::NotDetermined);
+        AppEnvironment &environment = world.environment();
+        world.run(environment.start());
+
+        QCOMPARE(world.authorizer().questions, 0);
+        QCOMPARE(environment.eventKit().calendarAccess(), EventKitService::Access::NotDetermined);
+        QVERIFY(!environment.accessGranted());
+        // The short tail: the commands were taken in (the snapshot with them) and the
+        // observers are there.
+        QVERIFY(environment.observerCount() > 0);
+        const std::optional<WidgetSnapshot> written = snapshot(world);
+        QVERIFY(written);
+        QVERIFY(!written->hasAccess);
+        QCOMPARE(written->language, u"en_US"_s);
+    }
+
+    void askingForAccessAsksOnceForEachKind()
+    {
+        EnvironmentFixture world(AuthorizationStatus::NotDetermined);
+        AppEnvironment &environment = world.environment();
+        world.allowNotifications();
+        world.run(environment.startRequestingAccess());
+
+        QCOMPARE(world.authorizer().questions, 2);
+        QVERIFY(environment.accessGranted());
+        QVERIFY(snapshot(world)->hasAccess);
+
+        // Later starts read the answer.
+        world.run(environment.start());
+        world.run(environment.startRequestingAccess());
+        QCOMPARE(world.authorizer().questions, 2);
+    }
+
+    void aStartWithAccessMirrorsAlarmsAndWritesTheSnapshot()
+    {
+        EnvironmentFixture world;
+        AppEnvironment &environment = world.environment();
+        world.allowNotifications();
+        addEventWithAlarm(world, u"Dentist"_s);
+
+        world.run(environment.start());
+
+        const QList<NotificationRequest> pending = environment.notifications().center().pendingRequests();
+        QCOMPARE(pending.size(), 1);
+        QCOMPARE(pending.first().title, u"Dentist"_s);
+        QVERIFY(pending.first().identifier.startsWith(NotificationService::eventPrefix));
+        const std::optional<WidgetSnapshot> written = snapshot(world);
+        QVERIFY(written);
+        QVERIFY(written->hasAccess);
+        QCOMPARE(written->generatedAt, world.clock().now());
+        const QFileInfo file(world.widgetFolder().snapshotPath());
+        QCOMPARE(file.permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    void aLateGrantIsCaughtUpOnce()
+    {
+        EnvironmentFixture world(AuthorizationStatus::Denied);
+        AppEnvironment &environment = world.environment();
+        world.allowNotifications();
+        world.run(environment.start());
+        QVERIFY(environment.notifications().center().pendingRequests().isEmpty());
+        const qsizetype observers = environment.observerCount();
+
+        // The user allows access elsewhere and comes back to the window.
+        world.grant(AuthorizationStatus::FullAccess);
+        addEventWithAlarm(world, u"Standup"_s);
+        world.clock().advance(60);
+        world.run(environment.reloadAll());
+        QCOMPARE(environment.notifications().center().pendingRequests().size(), 1);
+        const Date caughtUp = world.clock().now();
+        QCOMPARE(snapshot(world)->generatedAt, caughtUp);
+        QVERIFY(snapshot(world)->hasAccess);
+        QCOMPARE(environment.observerCount(), observers);
+
+        // Later activations only read access again.
+        world.clock().advance(60);
+        world.run(environment.reloadAll());
+        QCOMPARE(snapshot(world)->generatedAt, caughtUp);
+    }
+
+    void observersAreInstalledOnceOverThreeStarts()
+    {
+        EnvironmentFixture world;
+        AppEnvironment &environment = world.environment();
+        world.run(environment.start());
+        const qsizetype observers = environment.observerCount();
+        QCOMPARE(observers, 4); // calendar store, object store, activation, command folder
+        world.run(environment.reloadAll());
+        world.run(environment.start());
+        QCOMPARE(environment.observerCount(), observers);
+
+        QSignalSpy runs(&environment, &AppEnvironment::widgetCommandsProcessed);
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        QCOMPARE(runs.size(), 1);
+        QSignalSpy chains(&environment, &AppEnvironment::reloadChainFinished);
+        Q_EMIT environment.eventKit().store().changed();
+        world.clock().advance(AppEnvironment::reloadQuietSeconds);
+        environment.checkReloadDue();
+        QTRY_COMPARE(chains.size(), 1);
+    }
+
+    void tenChangesGiveOneChainAfterTheLast()
+    {
+        EnvironmentFixture world;
+        AppEnvironment &environment = world.environment();
+        world.run(environment.start());
+        QSignalSpy chains(&environment, &AppEnvironment::reloadChainFinished);
+
+        for (int change = 0; change < 10; ++change) {
+            Q_EMIT environment.eventKit().store().changed();
+            world.clock().advance(0.03);
+            environment.checkReloadDue();
+        }
+        world.clock().advance(AppEnvironment::reloadQuietSeconds - 0.03 - 0.01);
+        environment.checkReloadDue();
+        QVERIFY(environment.reloadPending());
+        QCOMPARE(chains.size(), 0);
+
+        world.clock().advance(0.01);
+        environment.checkReloadDue();
+        QVERIFY(!environment.reloadPending());
+        QTRY_COMPARE(chains.size(), 1);
+        QCOMPARE(snapshot(world)->generatedAt, world.clock().now());
+    }
+
+    void aChangeDuringAChainRunsTheNextChain()
+    {
+        EnvironmentFixture world;
+        AppEnvironment &environment = world.environment();
+        world.allowNotifications();
+        addEventWithAlarm(world, u"Review"_s);
+        world.run(environment.start());
+        QSignalSpy chains(&environment, &AppEnvironment::reloadChainFinished);
+
+        Q_EMIT environment.eventKit().store().changed();
+        world.clock().advance(AppEnvironment::reloadQuietSeconds);
+        environment.checkReloadDue();
+        // The chain now waits for the reminders of the store; a change meanwhile does not stop it.
+        Q_EMIT environment.eventKit().store().changed();
+        QVERIFY(environment.reloadPending());
+        QTRY_COMPARE(chains.size(), 1);
+        world.clock().advance(AppEnvironment::reloadQuietSeconds);
+        environment.checkReloadDue();
+        QTRY_COMPARE(chains.size(), 2);
+    }
+
+    void oneSaveOfTheProgramGivesOneChain()
+    {
+        EnvironmentFixture world;
+        AppEnvironment &environment = world.environment();
+        world.run(environment.start());
+        QSignalSpy changes(&environment.eventKit().store(), &EventStore::changed);
+        QSignalSpy chains(&environment, &AppEnvironment::reloadChainFinished);
+
+        // A new reminder placed with a duration: a write of the calendar store and one of the
+        // object store.
+        const auto created = environment.eventKit().createReminder(u"Call the bank"_s, std::nullopt, std::nullopt,
+                                                                   QString(), std::nullopt, std::nullopt);
+        QVERIFY(created);
+        QVERIFY(environment.scheduleStore().setDuration(created.value()->externalIdentifier(), 1800));
+        QVERIFY(changes.wait());
+        // What the file watcher sees of the same write comes within the store's own quiet time.
+        QVERIFY(!changes.wait(300));
+        QVERIFY(environment.reloadPending());
+
+        world.clock().advance(AppEnvironment::reloadQuietSeconds);
+        environment.checkReloadDue();
+        QTRY_COMPARE(chains.size(), 1);
+        QVERIFY(!changes.wait(300));
+        QVERIFY(!environment.reloadPending());
+        QCOMPARE(chains.size(), 1);
+    }
+
+    void aChangeOfTheObjectStoreSchedulesAReload()
+    {
+        EnvironmentFixture world;
+        AppEnvironment &environment = world.environment();
+        world.run(environment.start());
+        QVERIFY(!environment.reloadPending());
+        QVERIFY(environment.scheduleStore().setDuration(u"reminder-from-elsewhere"_s, 900));
+        QVERIFY(environment.reloadPending());
+    }
+
+    void maintenancePrunesTheQuarantine()
+    {
+        EnvironmentFixture world;
+        AppEnvironment &environment = world.environment();
+        const auto probe = RecoverableJSONFile::fileURL(u"quarantine-probe"_s);
+        QVERIFY(probe);
+        const QString folder = Quarantine::folderBeside(*probe);
+        QDir().mkpath(folder);
+        // 25 recent copies and one from two months before the fixture's now.
+        const QDateTime now = world.clock().now().toDateTime();
+        for (int copy = 0; copy < 26; ++copy) {
+            const QString path = folder + u"/links.json.%1.corrupt"_s.arg(copy);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            const QDateTime stamp = copy == 25 ? now.addDays(-60) : now.addSecs(-copy * 60);
+            const utimbuf times{stamp.toSecsSinceEpoch(), stamp.toSecsSinceEpoch()};
+            QCOMPARE(::utime(QFile::encodeName(path).constData(), &times), 0);
+        }
+
+        world.run(environment.start());
+        QTRY_COMPARE(QDir(folder).entryList(QDir::Files).size(), 20);
+        QVERIFY(!QFile::exists(folder + u"/links.json.25.corrupt"_s));
+        QVERIFY(QFile::exists(folder + u"/links.json.0.corrupt"_s));
+    }
+
+    void accessDiagnostics_data()
+    {
+        QTest::addColumn<bool>("consented");
+        QTest::addColumn<AuthorizationStatus>("answer");
+        QTest::addColumn<QStringList>("recorded");
+        QTest::newRow("allowed") << true << AuthorizationStatus::FullAccess
+                                 << QStringList{u"permission calendar/success"_s, u"permission reminders/success"_s};
+        QTest::newRow("refused") << true << AuthorizationStatus::Denied
+                                 << QStringList{u"permission calendar/denied/CALENDAR_PERMISSION_DENIED/permission"_s,
+                                                u"permission reminders/denied/REMINDERS_PERMISSION_DENIED/permission"_s};
+        QTest::newRow("diagnostics off") << false << AuthorizationStatus::FullAccess << QStringList();
+    }
+
+    void accessDiagnostics()
+    {
+        QFETCH(bool, consented);
+        QFETCH(AuthorizationStatus, answer);
+        QFETCH(QStringList, recorded);
+
+        EnvironmentFixture world(AuthorizationStatus::NotDetermined);
+        RecordingDiagnostics diagnostics(DiagnosticsConfiguration{QUrl(u"https://diagnostics.invalid"_s), u"key"_s, u"/events"_s});
+        diagnostics.setConsent(consented);
+        AppEnvironment::Options options = world.options();
+        options.diagnostics = &diagnostics;
+        AppEnvironment environment(options);
+        world.authorizer().answer = answer;
+
+        world.run(environment.startRequestingAccess());
+        QStringList permissions;
+        for (const QString &call : diagnostics.ran()) {
+            if (call.startsWith(u"permission "_s))
+                permissions.append(call);
+        }
+        QCOMPARE(permissions, recorded);
+    }
+
+    void aCommandWrittenAfterTheStartIsTakenIn()
+    {
+        EnvironmentFixture world;
+        AppEnvironment &environment = world.environment();
+        world.run(environment.start());
+        QSignalSpy runs(&environment, &AppEnvironment::widgetCommandsProcessed);
+
+        // The widget writes its command while the program runs; the folder watch sees it.
+        const WidgetTask row{u"reminder-x"_s, u"Buy milk"_s, std::nullopt, true, true, false,
+                             std::nullopt, u"unknown-item"_s, std::nullopt, u"none"_s};
+        const auto command = world.widgetFolder().writeCompletion(row, world.clock().now());
+        QVERIFY(command);
+        QTRY_VERIFY(runs.size() >= 1);
+        const auto pending = world.widgetFolder().pendingCompletions();
+        QCOMPARE(pending->size(), 1);
+        QVERIFY(pending->first().failed);
+    }
+};
+
+TALVOR_TEST_MAIN(StartSequenceTest)
+#include "tst_startsequence.moc"
