@@ -18,6 +18,7 @@ namespace {
 enum class Case {
     Open,
     AlreadyCompleted,
+    AlreadyCompletedDueMoved,
     RequestedADayAgo,
     RequestedTwoMinutesAhead,
     RequestedHalfAMinuteAhead,
@@ -115,7 +116,8 @@ private Q_SLOTS:
         QTest::addColumn<Case>("situation");
         QTest::addColumn<bool>("completes");
         QTest::newRow("open reminder") << Case::Open << true;
-        QTest::newRow("already completed: no due check") << Case::AlreadyCompleted << true;
+        QTest::newRow("already completed") << Case::AlreadyCompleted << true;
+        QTest::newRow("already completed, due date moved since") << Case::AlreadyCompletedDueMoved << false;
         QTest::newRow("requested 25 hours ago") << Case::RequestedADayAgo << false;
         QTest::newRow("requested two minutes ahead") << Case::RequestedTwoMinutesAhead << false;
         QTest::newRow("requested 30 s ahead") << Case::RequestedHalfAMinuteAhead << true;
@@ -142,6 +144,9 @@ private Q_SLOTS:
         case Case::Open:
             break;
         case Case::AlreadyCompleted:
+            QVERIFY(w.eventKit.setReminderCompleted(w.reminder, true));
+            break;
+        case Case::AlreadyCompletedDueMoved:
             QVERIFY(w.eventKit.setReminderCompleted(w.reminder, true));
             QVERIFY(w.eventKit.setReminderDueDate(w.reminder, berlin(20)));
             break;
@@ -199,7 +204,7 @@ private Q_SLOTS:
             QVERIFY(left);
             QVERIFY(left->failed);
             QCOMPARE(left->task, command.task);
-            QCOMPARE(w.completedOnDisk(), situation == Case::AlreadyCompleted);
+            QCOMPARE(w.completedOnDisk(), situation == Case::AlreadyCompletedDueMoved);
         }
         QVERIFY(!w.environment.processingWidgetCommands());
     }
