@@ -46,6 +46,7 @@ private Q_SLOTS:
     void answersAreRemembered();
     void simultaneousRequestsAskOnce();
     void decidedStatusIsNotAskedAgain();
+    void requestWithoutAuthorizerDecidesNothing();
     void everyCallIsGuarded_data();
     void everyCallIsGuarded();
 };
@@ -108,6 +109,28 @@ void AccessTest::decidedStatusIsNotAskedAgain()
     QVERIFY(access.setStatus(EntityType::Event, AuthorizationStatus::Restricted));
     QVERIFY(!waitForTask(access.request(EntityType::Event)));
     QCOMPARE(authorizer->questions(), 0);
+}
+
+void AccessTest::requestWithoutAuthorizerDecidesNothing()
+{
+    const QString file = accessFile();
+    StoreAccess early(file, nullptr);
+    QVERIFY(!waitForTask(early.request(EntityType::Event)));
+    QCOMPARE(early.status(EntityType::Event), AuthorizationStatus::NotDetermined);
+    QVERIFY(!QFile::exists(file));
+
+    // The next run, with a dialog, asks.
+    auto dialog = std::make_shared<FixedAuthorizer>(AuthorizationStatus::FullAccess);
+    StoreAccess next(file, dialog);
+    QVERIFY(waitForTask(next.request(EntityType::Event)));
+    QCOMPARE(dialog->questions(), 1);
+
+    // So does this run once an authorizer is set.
+    auto later = std::make_shared<FixedAuthorizer>(AuthorizationStatus::Denied);
+    early.setAuthorizer(later);
+    QVERIFY(!waitForTask(early.request(EntityType::Reminder)));
+    QCOMPARE(later->questions(), 1);
+    QCOMPARE(early.status(EntityType::Reminder), AuthorizationStatus::Denied);
 }
 
 void AccessTest::everyCallIsGuarded_data()
