@@ -102,6 +102,13 @@ struct EventStore::State {
     }
 
     bool allows(EntityType type) const { return access->hasFullAccess(type); }
+    // Whether the program has access to every entity type `calendar` holds.
+    bool allowsEvery(const StoreCalendar &calendar) const
+    {
+        return std::all_of(std::begin(entityTypes), std::end(entityTypes),
+                           [&](EntityType type) { return !calendar.allows(type) || allows(type); });
+    }
+    static constexpr EntityType entityTypes[] = {EntityType::Event, EntityType::Reminder};
 
     std::vector<Collection *> collections(EntityType type, const QStringList &only) const
     {
@@ -574,15 +581,15 @@ Result<void, StoreError> EventStore::saveCalendar(StoreCalendar &calendar)
 {
     {
         std::lock_guard guard(d->lock);
-        for (EntityType type : {EntityType::Event, EntityType::Reminder}) {
-            if (calendar.allows(type) && !d->allows(type))
-                return Failure{failure(StoreError::Code::AccessDenied)};
-        }
-        if (!calendar.allowedEntityTypes)
-            return Failure{failure(StoreError::Code::NoCalendar)};
+        if (!d->allows(EntityType::Event) && !d->allows(EntityType::Reminder))
+            return Failure{failure(StoreError::Code::AccessDenied)};
         d->prepare();
         QString identifier = calendar.identifier;
         if (identifier.isEmpty()) {
+            if (!calendar.allowedEntityTypes)
+                return Failure{failure(StoreError::Code::NoCalendar)};
+            if (!d->allowsEvery(calendar))
+                return Failure{failure(StoreError::Code::AccessDenied)};
             const SourceFolder *source = d->tree.source(calendar.source.identifier);
             if (!source)
                 return Failure{failure(StoreError::Code::CalendarHasNoSource)};
@@ -593,9 +600,12 @@ Result<void, StoreError> EventStore::saveCalendar(StoreCalendar &calendar)
                 return Failure{created.error()};
             identifier = created->calendar.identifier;
         } else {
+            // The types are those of the stored calendar, whatever the caller's copy says.
             const Collection *collection = d->tree.collection(identifier);
             if (!collection)
                 return Failure{failure(StoreError::Code::NoCalendar)};
+            if (!d->allowsEvery(collection->calendar()))
+                return Failure{failure(StoreError::Code::AccessDenied)};
             if (auto written = d->tree.layout().writeMetadata(collection->folder, calendar); !written)
                 return written;
         }
@@ -612,14 +622,14 @@ Result<void, StoreError> EventStore::removeCalendar(const StoreCalendar &calenda
 {
     {
         std::lock_guard guard(d->lock);
-        for (EntityType type : {EntityType::Event, EntityType::Reminder}) {
-            if (calendar.allows(type) && !d->allows(type))
-                return Failure{failure(StoreError::Code::AccessDenied)};
-        }
+        if (!d->allows(EntityType::Event) && !d->allows(EntityType::Reminder))
+            return Failure{failure(StoreError::Code::AccessDenied)};
         d->prepare();
         const Collection *collection = d->tree.collection(calendar.identifier);
         if (!collection)
             return Failure{failure(StoreError::Code::NoCalendar)};
+        if (!d->allowsEvery(collection->calendar()))
+            return Failure{failure(StoreError::Code::AccessDenied)};
         if (auto removed = d->tree.layout().removeCollection(collection->folder); !removed)
             return removed;
         d->tree.refresh(true, false);

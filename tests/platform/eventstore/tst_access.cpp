@@ -49,6 +49,7 @@ private Q_SLOTS:
     void requestWithoutAuthorizerDecidesNothing();
     void everyCallIsGuarded_data();
     void everyCallIsGuarded();
+    void calendarChangesAreCheckedAgainstTheStoredCalendar();
 };
 
 void AccessTest::answersAreRemembered_data()
@@ -179,6 +180,23 @@ void AccessTest::everyCallIsGuarded()
 
     // Nothing was written.
     QCOMPARE(tree.read(calendar, QStringLiteral("weekly-exdate.ics")), StoreFixture::fixture(QStringLiteral("weekly-exdate.ics")));
+}
+
+void AccessTest::calendarChangesAreCheckedAgainstTheStoredCalendar()
+{
+    StoreFixture tree;
+    const StoreCalendar calendar = tree.calendar();
+    const QString folder = tree.folderOf(calendar);
+    QVERIFY(tree.access().setStatus(EntityType::Event, AuthorizationStatus::Denied));
+    // A copy that claims to be a reminder list does not pass for one.
+    StoreCalendar claimed = calendar;
+    claimed.allowedEntityTypes = EntityTypeBit::Reminder;
+    claimed.title = QStringLiteral("Renamed");
+    QCOMPARE(tree.store().saveCalendar(claimed).error().code, StoreError::Code::AccessDenied);
+    QCOMPARE(tree.store().removeCalendar(claimed).error().code, StoreError::Code::AccessDenied);
+    QVERIFY(QFile::exists(folder + QStringLiteral("/calendar.json")));
+    QVERIFY(tree.access().setStatus(EntityType::Event, AuthorizationStatus::FullAccess));
+    QCOMPARE(tree.store().calendar(calendar.identifier)->title, calendar.title);
 }
 
 TALVOR_TEST_MAIN(AccessTest)
