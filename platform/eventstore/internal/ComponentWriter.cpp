@@ -15,14 +15,25 @@ icaltimetype utcTime(Date date)
     return icaltime_from_timet_with_zone(time_t(date.unixSeconds()), 0, icaltimezone_get_utc_timezone());
 }
 
+// A new text goes into the first property of its kind, which keeps its parameters (LANGUAGE,
+// X- ones) but ALTREP: that names a rendering of the old text.
 void replaceText(icalcomponent *component, icalproperty_kind kind, const std::optional<QString> &value)
 {
-    ical::removeProperties(component, kind);
+    std::vector<icalproperty *> existing = ical::properties(component, kind);
+    icalproperty *kept = nullptr;
+    if (value && !value->isEmpty() && !existing.empty()) {
+        kept = existing.front();
+        existing.erase(existing.begin());
+    }
+    for (icalproperty *property : existing)
+        ical::removeProperty(component, property);
     if (!value || value->isEmpty())
         return;
-    icalproperty *property = icalproperty_new(kind);
+    icalproperty *property = kept ? kept : icalproperty_new(kind);
+    icalproperty_remove_parameter_by_kind(property, ICAL_ALTREP_PARAMETER);
     icalproperty_set_value(property, icalvalue_new_text(ical::utf8(*value).constData()));
-    icalcomponent_add_property(component, property);
+    if (!kept)
+        icalcomponent_add_property(component, property);
 }
 
 void replaceUrl(icalcomponent *component, const QString &url)

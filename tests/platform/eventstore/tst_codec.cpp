@@ -64,6 +64,8 @@ private Q_SLOTS:
     void reminderDates_data();
     void reminderDates();
     void writerTouchesOnlyChangedGroups();
+    void changedTextKeepsItsParameters_data();
+    void changedTextKeepsItsParameters();
     void locationWithoutPositionStaysWithout();
 };
 
@@ -260,6 +262,51 @@ void CodecTest::writerTouchesOnlyChangedGroups()
     const QSet<QByteArray> added = after - before;
     QCOMPARE(removed, (QSet<QByteArray>{"SUMMARY:Design review", "LAST-MODIFIED:20250301T120000Z", "DTSTAMP:20250301T120000Z"}));
     QCOMPARE(added, (QSet<QByteArray>{"SUMMARY:Renamed", "LAST-MODIFIED:20250305T000000Z", "DTSTAMP:20250305T000000Z"}));
+}
+
+void CodecTest::changedTextKeepsItsParameters_data()
+{
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("title with a language") << QByteArray("SUMMARY;LANGUAGE=en-us:Old") << int(ItemField::Title)
+                                           << QByteArray("SUMMARY;LANGUAGE=en-us:New");
+    QTest::newRow("location with an alternative text")
+        << QByteArray("LOCATION;ALTREP=\"cid:old@example.com\";LANGUAGE=de;X-OTHER=1:Old") << int(ItemField::Location)
+        << QByteArray("LOCATION;LANGUAGE=de;X-OTHER=1:New");
+    QTest::newRow("notes with an alternative text")
+        << QByteArray("DESCRIPTION;ALTREP=\"http://example.com/old.html\";LANGUAGE=fr:Old") << int(ItemField::Notes)
+        << QByteArray("DESCRIPTION;LANGUAGE=fr:New");
+}
+
+void CodecTest::changedTextKeepsItsParameters()
+{
+    QFETCH(QByteArray, property);
+    QFETCH(int, field);
+    QFETCH(QByteArray, written);
+    std::lock_guard lock(ical::mutex());
+    const ical::Component calendar = calendarWith("DTSTART:20250310T090000Z\r\n" + property + "\r\n");
+    const ComponentData read = readItem(calendar);
+    ItemFields fields = read.fields;
+    const QString changed = QStringLiteral("New");
+    if (field == int(ItemField::Title))
+        fields.title = changed;
+    else if (field == int(ItemField::Location))
+        fields.location = changed;
+    else
+        fields.notes = changed;
+    QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), read, fields, ItemField(field), {}, Date()));
+    const QSet<QByteArray> after = lines(ical::serialize(calendar.get()));
+    QVERIFY2(after.contains(written), ical::serialize(calendar.get()).constData());
+    QCOMPARE(readItem(calendar).fields, fields);
+
+    // Cleared, the property goes with its parameters.
+    fields.title.clear();
+    fields.location.reset();
+    fields.notes.reset();
+    QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), readItem(calendar), fields, ItemField(field), {}, Date()));
+    QVERIFY(!ical::serialize(calendar.get()).contains(written.left(written.indexOf(';'))));
 }
 
 void CodecTest::locationWithoutPositionStaysWithout()
