@@ -101,6 +101,10 @@ void readReminderFields(icalcomponent *component, ComponentData &data, ZoneResol
         fields.startComponents = ComponentReader::components(*data.start);
     if (const std::optional<CivilTime> due = zones.read(ical::firstProperty(component, ICAL_DUE_PROPERTY)))
         fields.dueComponents = ComponentReader::components(*due);
+    // The DTSTART a repeating task needs, written as its due, is no start of its own.
+    if (fields.startComponents && fields.startComponents == fields.dueComponents
+        && ical::firstProperty(component, ICAL_RRULE_PROPERTY))
+        fields.startComponents.reset();
     fields.completionDate = utcDate(component, ICAL_COMPLETED_PROPERTY, zones);
     icalproperty *status = ical::firstProperty(component, ICAL_STATUS_PROPERTY);
     fields.completed = fields.completionDate.has_value()

@@ -122,6 +122,16 @@ Result<void, StoreError> writeComponents(icalcomponent *calendar, icalcomponent 
     return {};
 }
 
+// A repeating task needs a DTSTART (RFC 5545 3.8.2.4): without a start of its own it is the
+// due's value, which the reader does not count as a start.
+Result<void, StoreError> writeTaskStart(icalcomponent *calendar, icalcomponent *component, const ItemFields &wanted)
+{
+    if (wanted.startComponents)
+        return {};
+    const bool repeats = ical::firstProperty(component, ICAL_RRULE_PROPERTY) != nullptr;
+    return writeComponents(calendar, component, ICAL_DTSTART_PROPERTY, repeats ? wanted.dueComponents : std::nullopt);
+}
+
 void writeCompletion(icalcomponent *component, const ItemFields &wanted, Date now)
 {
     ical::removeProperties(component, ICAL_COMPLETED_PROPERTY);
@@ -315,6 +325,13 @@ Result<void, StoreError> apply(icalcomponent *calendar, icalcomponent *component
     }
     if (changed & ItemField::DueComponents) {
         if (auto written = writeComponents(calendar, component, ICAL_DUE_PROPERTY, wanted.dueComponents); !written)
+            return written;
+    }
+    // A start of the task's own is written with its group; one taken from the due follows the
+    // due and the rules.
+    const bool derivedStart = !current.fields.startComponents || (changed & ItemField::StartComponents);
+    if (!isEvent && derivedStart && (changed & (ItemField::StartComponents | ItemField::DueComponents | ItemField::Rules))) {
+        if (auto written = writeTaskStart(calendar, component, wanted); !written)
             return written;
     }
     if (changed & ItemField::Completion)

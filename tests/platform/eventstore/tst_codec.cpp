@@ -63,6 +63,8 @@ private Q_SLOTS:
     void alarms();
     void reminderDates_data();
     void reminderDates();
+    void repeatingReminderStartsAtItsDue_data();
+    void repeatingReminderStartsAtItsDue();
     void writerTouchesOnlyChangedGroups();
     void changedTextKeepsItsParameters_data();
     void changedTextKeepsItsParameters();
@@ -246,6 +248,66 @@ void CodecTest::reminderDates()
     back.dueComponents = components;
     QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), readItem(calendar), back, ItemField::DueComponents, {}, Date()));
     QVERIFY(ical::serialize(calendar.get()).contains(due));
+}
+
+void CodecTest::repeatingReminderStartsAtItsDue_data()
+{
+    QTest::addColumn<DateComponents>("due");
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QByteArray>("movedStart");
+
+    QTest::newRow("date only") << DateComponents::dateOnly(2025, 4, 15) << QByteArray("DTSTART;VALUE=DATE:20250415")
+                               << QByteArray("DTSTART;VALUE=DATE:20250416");
+    DateComponents floating = DateComponents::dateOnly(2025, 4, 15);
+    floating.hour = 10;
+    floating.minute = 30;
+    QTest::newRow("floating") << floating << QByteArray("DTSTART:20250415T103000") << QByteArray("DTSTART:20250416T103000");
+    DateComponents zoned = floating;
+    zoned.timeZoneIdentifier = QStringLiteral("America/New_York");
+    QTest::newRow("zoned") << zoned << QByteArray("DTSTART;TZID=America/New_York:20250415T103000")
+                           << QByteArray("DTSTART;TZID=America/New_York:20250416T103000");
+}
+
+void CodecTest::repeatingReminderStartsAtItsDue()
+{
+    QFETCH(DateComponents, due);
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, movedStart);
+    std::lock_guard lock(ical::mutex());
+    ical::Component calendar(icalcomponent_new_vcalendar());
+    ItemFields fields;
+    fields.title = QStringLiteral("Water the plants");
+    fields.dueComponents = due;
+    fields.rules = {RecurrenceRule::simple(RecurrenceFrequency::Weekly, 1)};
+    QVERIFY(ComponentWriter::create(calendar.get(), EntityType::Reminder, QStringLiteral("codec@example.com"), fields, Date()));
+    QVERIFY2(lines(ical::serialize(calendar.get())).contains(start), ical::serialize(calendar.get()).constData());
+    // The start written for the rule is not a start of the reminder's own.
+    ComponentData read = readItem(calendar);
+    QCOMPARE(read.fields.startComponents, std::nullopt);
+    QCOMPARE(read.fields.dueComponents, due);
+    QCOMPARE(read.fields.rules.size(), 1);
+
+    // It follows the due, and goes with the rule.
+    ItemFields moved = read.fields;
+    moved.dueComponents->day = 16;
+    QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), read, moved, ItemField::DueComponents, {}, Date()));
+    QVERIFY(lines(ical::serialize(calendar.get())).contains(movedStart));
+    read = readItem(calendar);
+    QCOMPARE(read.fields, moved);
+    ItemFields once = moved;
+    once.rules.clear();
+    QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), read, once, ItemField::Rules, {}, Date()));
+    QVERIFY(!ical::firstProperty(item(calendar), ICAL_DTSTART_PROPERTY));
+    QCOMPARE(readItem(calendar).fields, once);
+
+    // A start of its own stays where it is.
+    ItemFields own = once;
+    own.startComponents = DateComponents::dateOnly(2025, 4, 1);
+    own.rules = moved.rules;
+    QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), readItem(calendar), own,
+                                   ItemField::StartComponents | ItemField::Rules, {}, Date()));
+    QVERIFY(ical::serialize(calendar.get()).contains("DTSTART;VALUE=DATE:20250401"));
+    QCOMPARE(readItem(calendar).fields.startComponents, own.startComponents);
 }
 
 void CodecTest::writerTouchesOnlyChangedGroups()
