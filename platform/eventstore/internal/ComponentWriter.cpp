@@ -83,6 +83,9 @@ Result<void, StoreError> writeEventTiming(icalcomponent *calendar, icalcomponent
             end.date = end.date.addDays(1);
         if (end.date <= start.date)
             end.date = start.date.addDays(1);
+    } else if (end.instant() != *wanted.end) {
+        // The second pass of a repeated hour reads back as the first: such an end is kept in UTC.
+        end = CivilTime::at(*wanted.end, CivilZone::utc(), false);
     }
     ical::removeProperties(component, ICAL_DURATION_PROPERTY);
     replaceTime(calendar, component, ICAL_DTSTART_PROPERTY, start);

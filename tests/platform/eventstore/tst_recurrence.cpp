@@ -64,6 +64,8 @@ private Q_SLOTS:
     void jumpingAheadMatchesAPlainWalk_data();
     void jumpingAheadMatchesAPlainWalk();
     void seriesKeepsItsWallClockAcrossDaylightSaving();
+    void clockChangesResolveInEveryZoneKind_data();
+    void clockChangesResolveInEveryZoneKind();
     void allDaySeriesWithExceptionDay();
     void detachedOccurrenceMovedIntoTheRangeIsFound();
     void instancesBeforeAndMembership();
@@ -144,6 +146,47 @@ void RecurrenceTest::seriesKeepsItsWallClockAcrossDaylightSaving()
     QCOMPARE(occurrences[0].start, utc(2025, 3, 17, 9));
     QCOMPARE(occurrences[2].start, utc(2025, 3, 31, 8));
     QCOMPARE(occurrences[2].end, utc(2025, 3, 31, 9));
+}
+
+void RecurrenceTest::clockChangesResolveInEveryZoneKind_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QByteArray>("definition");
+
+    QTest::newRow("named zone") << QByteArray(";TZID=Europe/Berlin") << QByteArray();
+    QTest::newRow("floating, in the user's zone") << QByteArray() << QByteArray();
+    QTest::newRow("zone the file defines")
+        << QByteArray(";TZID=Example Central")
+        << QByteArray("BEGIN:VTIMEZONE\r\nTZID:Example Central\r\n"
+                      "BEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nDTSTART:19700329T020000\r\n"
+                      "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
+                      "BEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nDTSTART:19701025T030000\r\n"
+                      "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n");
+}
+
+void RecurrenceTest::clockChangesResolveInEveryZoneKind()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QByteArray, definition);
+    const auto file = [&](const QByteArray &properties) {
+        return parseText("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\n" + definition
+                         + "BEGIN:VEVENT\r\nUID:dst@example.com\r\n" + properties + "SUMMARY:s\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    };
+    // 02:30 on 31 October 2027 happens twice: the first is summer time, and the event ends at
+    // 03:30 winter time, two hours later.
+    const FileRecord repeated = file("DTSTART" + zone + ":20271031T023000\r\nDTEND" + zone + ":20271031T033000\r\n");
+    const ComponentData &single = *repeated.items.front().master;
+    QCOMPARE(single.fields.start, utc(2027, 10, 31, 0, 30));
+    QCOMPARE(single.fields.end, utc(2027, 10, 31, 2, 30));
+
+    // A daily series at that hour keeps it on the day of the change.
+    const FileRecord daily = file("DTSTART" + zone + ":20271030T023000\r\nDURATION:PT30M\r\nRRULE:FREQ=DAILY;COUNT=3\r\n");
+    QCOMPARE(occurrenceStarts(daily.items.front(), utc(2027, 10, 29), utc(2027, 11, 2)),
+             (QList<Date>{utc(2027, 10, 30, 0, 30), utc(2027, 10, 31, 0, 30), utc(2027, 11, 1, 1, 30)}));
+
+    // 02:30 on 28 March 2027 does not exist: it moves forward by the gap, to 03:30 summer time.
+    const FileRecord skipped = file("DTSTART" + zone + ":20270328T023000\r\nDURATION:PT1H\r\n");
+    QCOMPARE(skipped.items.front().master->fields.start, utc(2027, 3, 28, 1, 30));
 }
 
 void RecurrenceTest::allDaySeriesWithExceptionDay()

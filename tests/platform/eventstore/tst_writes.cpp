@@ -37,6 +37,7 @@ class WritesTest : public QObject {
 
 private Q_SLOTS:
     void newItemsAreWrittenAndReadBack();
+    void timesInTheRepeatedHourReadBackUnchanged();
     void saveAppliesOnlyChangedPropertiesOntoTheFileAsItIsNow();
     void saveRefusesWhenTheSamePropertyChangedOnDisk();
     void unmodelledPropertiesSurviveASave();
@@ -106,6 +107,29 @@ void WritesTest::newItemsAreWrittenAndReadBack()
     QVERIFY(!reminders.first()->dueDateComponents()->timeZoneIdentifier);
     QVERIFY(reminders.first()->isCompleted());
     QCOMPARE(reminders.first()->completionDate(), tree.clock().now());
+}
+
+void WritesTest::timesInTheRepeatedHourReadBackUnchanged()
+{
+    StoreFixture tree;
+    // 02:30 summer time on the night the clocks go back, in Berlin and floating.
+    for (const QString &zone : {QStringLiteral("Europe/Berlin"), QString()}) {
+        EventPtr event = tree.store().newEvent();
+        event->setCalendar(tree.calendar());
+        event->setTitle(zone);
+        event->setStartDate(utc(2027, 10, 31, 0, 30));
+        event->setEndDate(utc(2027, 10, 31, 1, 30));
+        event->setTimeZone(zone);
+        QVERIFY(tree.store().saveEvent(event, Span::ThisEvent));
+        QCOMPARE(event->startDate(), utc(2027, 10, 31, 0, 30));
+        QCOMPARE(event->endDate(), utc(2027, 10, 31, 1, 30));
+    }
+    const QList<EventPtr> read = tree.open()->events(utc(2027, 10, 30), utc(2027, 11, 1));
+    QCOMPARE(read.size(), 2);
+    for (const EventPtr &event : read) {
+        QCOMPARE(event->startDate(), utc(2027, 10, 31, 0, 30));
+        QCOMPARE(event->endDate(), utc(2027, 10, 31, 1, 30));
+    }
 }
 
 void WritesTest::saveAppliesOnlyChangedPropertiesOntoTheFileAsItIsNow()
