@@ -68,6 +68,9 @@ private Q_SLOTS:
     void clockChangesResolveInEveryZoneKind();
     void allDaySeriesWithExceptionDay();
     void detachedOccurrenceMovedIntoTheRangeIsFound();
+    void recurrenceDatePeriodsKeepTheirLength();
+    void thisAndFutureOverrideGovernsLaterOccurrences_data();
+    void thisAndFutureOverrideGovernsLaterOccurrences();
     void instancesBeforeAndMembership();
 };
 
@@ -212,6 +215,70 @@ void RecurrenceTest::detachedOccurrenceMovedIntoTheRangeIsFound()
     QCOMPARE(onTuesday[0].recurrenceId->instant(), berlin(2025, 3, 24, 10));
     QVERIFY(RecurrenceExpander::occurrences(item, berlin(2025, 3, 24), berlin(2025, 3, 25)).empty());
     QVERIFY(item.lastEnd == FileParser::unbounded);
+}
+
+void RecurrenceTest::recurrenceDatePeriodsKeepTheirLength()
+{
+    const FileRecord record = series("DTSTART;TZID=Europe/Berlin:20250303T100000\r\nDURATION:PT1H", "FREQ=WEEKLY;COUNT=2",
+                                     "RDATE;VALUE=PERIOD;TZID=Europe/Berlin:20250305T140000/20250305T170000,20250306T090000/PT30M\r\n"
+                                     "RDATE;TZID=Europe/Berlin:20250307T080000\r\n");
+    const ParsedItem &item = record.items.front();
+    std::vector<std::pair<Date, Date>> spans;
+    for (const Occurrence &occurrence : RecurrenceExpander::occurrences(item, berlin(2025, 3, 1), berlin(2025, 3, 31)))
+        spans.emplace_back(occurrence.start, occurrence.end);
+    const std::vector<std::pair<Date, Date>> expected{
+        {berlin(2025, 3, 3, 10), berlin(2025, 3, 3, 11)},
+        {berlin(2025, 3, 5, 14), berlin(2025, 3, 5, 17)},
+        {berlin(2025, 3, 6, 9), berlin(2025, 3, 6, 9, 30)},
+        {berlin(2025, 3, 7, 8), berlin(2025, 3, 7, 9)},
+        {berlin(2025, 3, 10, 10), berlin(2025, 3, 10, 11)},
+    };
+    QCOMPARE(spans, expected);
+    // The long period is found by a range that holds only its end.
+    QCOMPARE(occurrenceStarts(item, berlin(2025, 3, 5, 16), berlin(2025, 3, 5, 16, 30)), QList<Date>{berlin(2025, 3, 5, 14)});
+}
+
+void RecurrenceTest::thisAndFutureOverrideGovernsLaterOccurrences_data()
+{
+    QTest::addColumn<QByteArray>("override");
+    QTest::addColumn<QList<Date>>("starts");
+    QTest::addColumn<int>("minutes");
+
+    const QByteArray moved("BEGIN:VEVENT\r\nUID:s@example.com\r\nRECURRENCE-ID;RANGE=THISANDFUTURE;TZID=Europe/Berlin:20250317T100000\r\n"
+                           "DTSTART;TZID=Europe/Berlin:20250317T120000\r\nDURATION:PT2H\r\nSUMMARY:later\r\nEND:VEVENT\r\n");
+    QTest::newRow("this and future")
+        << moved << QList<Date>{berlin(2025, 3, 3, 10), berlin(2025, 3, 10, 10), berlin(2025, 3, 17, 12), berlin(2025, 3, 24, 12), berlin(2025, 3, 31, 12)}
+        << 120;
+    QByteArray one = moved;
+    one.replace(";RANGE=THISANDFUTURE", "");
+    QTest::newRow("this one only")
+        << one << QList<Date>{berlin(2025, 3, 3, 10), berlin(2025, 3, 10, 10), berlin(2025, 3, 17, 12), berlin(2025, 3, 24, 10), berlin(2025, 3, 31, 10)}
+        << 60;
+}
+
+void RecurrenceTest::thisAndFutureOverrideGovernsLaterOccurrences()
+{
+    QFETCH(QByteArray, override);
+    QFETCH(QList<Date>, starts);
+    QFETCH(int, minutes);
+    const QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\nBEGIN:VEVENT\r\nUID:s@example.com\r\n"
+                            "DTSTART;TZID=Europe/Berlin:20250303T100000\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY;COUNT=5\r\n"
+                            "SUMMARY:early\r\nEND:VEVENT\r\n"
+        + override + "END:VCALENDAR\r\n";
+    const FileRecord record = parseText(text);
+    const ParsedItem &item = record.items.front();
+    const std::vector<Occurrence> found = RecurrenceExpander::occurrences(item, berlin(2025, 3, 1), berlin(2025, 4, 30));
+    QList<Date> actual;
+    for (const Occurrence &occurrence : found)
+        actual.append(occurrence.start);
+    QCOMPARE(actual, starts);
+    const Occurrence &last = found.back();
+    QCOMPARE(last.recurrenceInstant, berlin(2025, 3, 31, 10));
+    QVERIFY(!last.detached);
+    QCOMPARE(last.end.secondsSince(last.start), minutes * 60.0);
+    QCOMPARE(last.data->fields.title, minutes == 120 ? QStringLiteral("later") : QStringLiteral("early"));
+    // The index knows how far the moved occurrences reach.
+    QVERIFY(item.lastEnd >= last.end.secondsSinceReference());
 }
 
 void RecurrenceTest::instancesBeforeAndMembership()

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void identitiesOfSeriesOccurrencesAndCopies();
     void remindersCarryDateOnlyDue();
     void unparsableFileIsSkippedAndReported();
+    void invalidDatesAndTimesAreRefused_data();
+    void invalidDatesAndTimesAreRefused();
     void externalEditIsSeenAndSignalled();
     void inPlaceRewriteInRangeIsSeen();
     void burstIsOneReportAndWatchFollowsRenames();
@@ -202,6 +204,55 @@ void StoreTest::unparsableFileIsSkippedAndReported()
     QVERIFY(issues.first().path.endsWith(QStringLiteral("/broken.ics")));
     QVERIFY(issues.first().skipped);
     QCOMPARE(tree.read(tree.calendar(), QStringLiteral("broken.ics")), StoreFixture::fixture(QStringLiteral("broken.ics")));
+}
+
+void StoreTest::invalidDatesAndTimesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<QByteArray>("properties");
+    QTest::addColumn<QString>("property");
+
+    QTest::newRow("date without month and day") << QByteArray("VEVENT") << QByteArray("DTSTART;VALUE=DATE:50990000\r\n") << "DTSTART";
+    QTest::newRow("end at hour 25") << QByteArray("VEVENT")
+                                    << QByteArray("DTSTART:20250310T090000Z\r\nDTEND:20250310T250000Z\r\n") << "DTEND";
+    QTest::newRow("exception on 31 February")
+        << QByteArray("VEVENT") << QByteArray("DTSTART:20250310T090000Z\r\nRRULE:FREQ=DAILY\r\nEXDATE:20250231T090000Z\r\n") << "EXDATE";
+    QTest::newRow("rule until month 13")
+        << QByteArray("VEVENT") << QByteArray("DTSTART:20250310T090000Z\r\nRRULE:FREQ=DAILY;UNTIL=20251301T000000Z\r\n") << "RRULE";
+    QTest::newRow("due at minute 61") << QByteArray("VTODO") << QByteArray("DUE:20250310T096100\r\n") << "DUE";
+}
+
+void StoreTest::invalidDatesAndTimesAreRefused()
+{
+    QFETCH(QByteArray, kind);
+    QFETCH(QByteArray, properties);
+    QFETCH(QString, property);
+    StoreFixture tree;
+    const EntityType type = kind == "VTODO" ? EntityType::Reminder : EntityType::Event;
+    const StoreCalendar calendar = tree.calendar(type);
+    const QByteArray bytes = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\nBEGIN:" + kind + "\r\nUID:bad@example.com\r\n" + properties
+        + "SUMMARY:Bad\r\nEND:" + kind + "\r\nEND:VCALENDAR\r\n";
+    tree.put(calendar, QStringLiteral("bad.ics"), bytes);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("bad.ics: invalid date or time in ") + property));
+
+    const QList<StoreIssue> issues = tree.store().issues();
+    QCOMPARE(issues.size(), 1);
+    QVERIFY(issues.first().path.endsWith(QStringLiteral("/bad.ics")));
+    QVERIFY(issues.first().problem.contains(property));
+    // Nothing reads as 1970, and what is shown cannot be saved.
+    QVERIFY(tree.store().events(utc(1969, 12, 1), utc(1970, 2, 1)).isEmpty());
+    QList<CalendarItemPtr> shown;
+    for (const EventPtr &event : tree.store().events(utc(2025, 3, 1), utc(2025, 4, 1)))
+        shown.append(event);
+    for (const ReminderPtr &reminder : waitForTask(tree.store().reminders()))
+        shown.append(reminder);
+    for (const CalendarItemPtr &item : shown) {
+        item->setTitle(QStringLiteral("Edited"));
+        const auto saved = item->entityType() == EntityType::Event ? tree.store().saveEvent(std::static_pointer_cast<Event>(item), Span::ThisEvent)
+                                                                   : tree.store().saveReminder(std::static_pointer_cast<Reminder>(item));
+        QCOMPARE(saved.error().code, StoreError::Code::FileDamaged);
+    }
+    QCOMPARE(tree.read(calendar, QStringLiteral("bad.ics")), bytes);
 }
 
 void StoreTest::externalEditIsSeenAndSignalled()

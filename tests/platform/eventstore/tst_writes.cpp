@@ -1,5 +1,7 @@
 #include "core/async/BlockingWait.h"
 #include "platform/eventstore/EventStore.h"
+#include "platform/eventstore/internal/ItemState.h"
+#include "platform/eventstore/internal/ItemWriter.h"
 #include "tests/platform/eventstore/StoreFixture.h"
 #include "tests/support/TestMain.h"
 
@@ -45,9 +47,14 @@ private Q_SLOTS:
     void thisEventSaveDetachesTheOccurrence();
     void futureEventsSplitKeepsBothHalves_data();
     void futureEventsSplitKeepsBothHalves();
+    void editedOccurrenceKeepsWhatItsSeriesGaveIt_data();
+    void editedOccurrenceKeepsWhatItsSeriesGaveIt();
     void futureEventsFromTheFirstOccurrenceMovesTheSeries();
     void futureEventsRemovalEndsTheSeries();
     void reminderMovedToAnotherListKeepsItsUid();
+    void failedMoveLeavesTheItemWhereItWas_data();
+    void failedMoveLeavesTheItemWhereItWas();
+    void removalSyncsTheFolder();
     void refusedWrites_data();
     void refusedWrites();
     void fileNamesNeverLeaveTheCollection();
@@ -317,6 +324,54 @@ void WritesTest::futureEventsSplitKeepsBothHalves()
     QCOMPARE(tree.files(tree.calendar()).size(), 2);
 }
 
+void WritesTest::editedOccurrenceKeepsWhatItsSeriesGaveIt_data()
+{
+    QTest::addColumn<QByteArray>("extra");
+    QTest::addColumn<Date>("pivot");
+    QTest::addColumn<int>("span");
+
+    const QByteArray range("BEGIN:VEVENT\r\nUID:s@example.com\r\nRECURRENCE-ID;RANGE=THISANDFUTURE;TZID=Europe/Berlin:20250317T100000\r\n"
+                           "DTSTART;TZID=Europe/Berlin:20250317T120000\r\nDURATION:PT2H\r\nSUMMARY:later\r\nEND:VEVENT\r\n");
+    QTest::newRow("after a this-and-future override, this one") << range << berlin(2025, 3, 24, 12) << int(Span::ThisEvent);
+    QTest::newRow("after a this-and-future override, from here") << range << berlin(2025, 3, 24, 12) << int(Span::FutureEvents);
+    const QByteArray period("RDATE;VALUE=PERIOD;TZID=Europe/Berlin:20250320T140000/20250320T180000\r\n");
+    QTest::newRow("a period of its own") << period << berlin(2025, 3, 20, 14) << int(Span::ThisEvent);
+}
+
+void WritesTest::editedOccurrenceKeepsWhatItsSeriesGaveIt()
+{
+    QFETCH(QByteArray, extra);
+    QFETCH(Date, pivot);
+    QFETCH(int, span);
+    StoreFixture tree;
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\nBEGIN:VEVENT\r\nUID:s@example.com\r\n"
+                      "DTSTART;TZID=Europe/Berlin:20250303T100000\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY;COUNT=5\r\n"
+                      "SUMMARY:early\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const qsizetype at = extra.startsWith("BEGIN") ? text.indexOf("END:VCALENDAR") : text.indexOf("SUMMARY");
+    text.insert(at, extra);
+    tree.put(tree.calendar(), QStringLiteral("series.ics"), text);
+    const auto shown = [](const QList<EventPtr> &events) {
+        QStringList result;
+        for (const EventPtr &event : events)
+            result.append(QStringLiteral("%1 %2 %3").arg(event->startDate()->toDateTime().toString(Qt::ISODate),
+                                                         event->endDate()->toDateTime().toString(Qt::ISODate), event->title()));
+        return result;
+    };
+    const QList<EventPtr> before = tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 30));
+    const QStringList shownBefore = shown(before);
+    const auto chosen = std::find_if(before.begin(), before.end(), [&](const EventPtr &event) { return event->startDate() == pivot; });
+    QVERIFY(chosen != before.end());
+    (*chosen)->setNotes(QStringLiteral("Bring the slides."));
+    QVERIFY(tree.store().saveEvent(*chosen, Span(span)));
+
+    const QList<EventPtr> after = tree.open()->events(berlin(2025, 3, 1), berlin(2025, 4, 30));
+    QCOMPARE(shown(after), shownBefore);
+    for (const EventPtr &event : after) {
+        const bool edited = event->startDate() == pivot || (Span(span) == Span::FutureEvents && *event->startDate() > pivot);
+        QCOMPARE(event->notes().value_or(QString()) == QStringLiteral("Bring the slides."), edited);
+    }
+}
+
 void WritesTest::futureEventsFromTheFirstOccurrenceMovesTheSeries()
 {
     StoreFixture tree;
@@ -371,6 +426,86 @@ void WritesTest::reminderMovedToAnotherListKeepsItsUid()
     QVERIFY(moved.first()->isCompleted());
 }
 
+void WritesTest::failedMoveLeavesTheItemWhereItWas_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::newRow("the copy cannot be written") << "write";
+    QTest::newRow("the original cannot be removed") << "unlink";
+}
+
+void WritesTest::failedMoveLeavesTheItemWhereItWas()
+{
+    QFETCH(QString, failing);
+    StoreFixture tree;
+    const QString name = tree.putFixture(QStringLiteral("todo-date-due.ics"), EntityType::Reminder);
+    const StoreCalendar list = tree.calendar(EntityType::Reminder);
+    StoreCalendar errands = StoreCalendar::create(EntityType::Reminder, tree.store().sources().first());
+    errands.title = QStringLiteral("Errands");
+    QVERIFY(tree.store().saveCalendar(errands));
+    const QByteArray original = tree.read(list, name);
+
+    // A writer over the same tree whose file calls fail while `broken` is set.
+    bool broken = true;
+    FileCalls calls = FileCalls::system();
+    const FileCalls system = FileCalls::system();
+    const QString errandsFolder = tree.folderOf(errands);
+    const QString listFolder = tree.folderOf(list);
+    calls.write = [&](const QString &path, const QByteArray &bytes) -> Result<void, FileError> {
+        if (broken && failing == QLatin1String("write") && path.startsWith(errandsFolder))
+            return Failure{FileError{ENOSPC, QStringLiteral("No space left on device")}};
+        return system.write(path, bytes);
+    };
+    calls.unlink = [&](const QString &path) -> Result<void, FileError> {
+        if (broken && failing == QLatin1String("unlink") && path == listFolder + QLatin1Char('/') + name)
+            return Failure{FileError{EACCES, QStringLiteral("Permission denied")}};
+        return system.unlink(path);
+    };
+    TreeIndex index{StoreLayout(tree.root())};
+    index.refresh(true, false);
+    ItemFactory factory(0);
+    ItemWriter writer(index, factory, tree.clock(), calls);
+    const Collection *home = index.collection(list.identifier);
+    const FileRecordPtr record = home->index->record(name);
+    const auto reminder = std::static_pointer_cast<Reminder>(factory.item(*home, *record, record->items.front()));
+
+    reminder->setCalendar(errands);
+    const auto moved = writer.saveReminder(*reminder);
+    QVERIFY(!moved);
+    QCOMPARE(moved.error().code, StoreError::Code::FileNotWritable);
+    QCOMPARE(tree.read(list, name), original);
+    QVERIFY(tree.files(errands).isEmpty());
+    QCOMPARE(ItemState::address(*reminder).calendarIdentifier, list.identifier);
+    QCOMPARE(waitForTask(tree.open()->reminders({list.identifier})).size(), 1);
+
+    // Tried again once the disk is well, the move goes through.
+    broken = false;
+    QVERIFY(writer.saveReminder(*reminder));
+    QVERIFY(tree.files(list).isEmpty());
+    QCOMPARE(tree.files(errands), QStringList{name});
+}
+
+void WritesTest::removalSyncsTheFolder()
+{
+    StoreFixture tree;
+    const QString name = tree.putFixture(QStringLiteral("floating.ics"));
+    QStringList synced;
+    FileCalls calls = FileCalls::system();
+    calls.syncFolder = [&synced](const QString &folder) {
+        synced.append(folder);
+        return FileCalls::system().syncFolder(folder);
+    };
+    TreeIndex index{StoreLayout(tree.root())};
+    index.refresh(true, false);
+    ItemFactory factory(0);
+    ItemWriter writer(index, factory, tree.clock(), calls);
+    const Collection *home = index.collection(tree.calendar().identifier);
+    const FileRecordPtr record = home->index->record(name);
+    const auto event = std::static_pointer_cast<Event>(factory.item(*home, *record, record->items.front()));
+    QVERIFY(writer.removeEvent(*event, Span::ThisEvent));
+    QVERIFY(tree.files(tree.calendar()).isEmpty());
+    QCOMPARE(synced, QStringList{tree.folderOf(tree.calendar())});
+}
+
 void WritesTest::refusedWrites_data()
 {
     QTest::addColumn<QString>("kind");
@@ -384,6 +519,7 @@ void WritesTest::refusedWrites_data()
     QTest::newRow("object of another store") << "other store" << int(StoreError::Code::ObjectOfAnotherStore);
     QTest::newRow("reminder in an event calendar") << "wrong kind" << int(StoreError::Code::CalendarDoesNotAllowReminders);
     QTest::newRow("unknown time zone") << "zone" << int(StoreError::Code::UnknownTimeZone);
+    QTest::newRow("a date the reader refuses") << "year" << int(StoreError::Code::InternalFailure);
 }
 
 void WritesTest::refusedWrites()
@@ -409,6 +545,10 @@ void WritesTest::refusedWrites()
         event->setEndDate(berlin(2025, 3, 10, 8));
     if (kind == QLatin1String("zone"))
         event->setTimeZone(QStringLiteral("Mars/Olympus_Mons"));
+    if (kind == QLatin1String("year")) {
+        event->setStartDate(utc(12025, 3, 10, 9));
+        event->setEndDate(utc(12025, 3, 10, 10));
+    }
     if (kind == QLatin1String("read-only")) {
         const QString file = tree.folderOf(calendar) + QStringLiteral("/calendar.json");
         QFile json(file);

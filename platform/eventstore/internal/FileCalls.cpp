@@ -1,0 +1,61 @@
+#include "platform/eventstore/internal/FileCalls.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace talvor {
+namespace {
+
+FileError lastError(const QString &what, const QString &path)
+{
+    const int code = errno;
+    return FileError{code, QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(code)))};
+}
+
+Result<void, FileError> unlinkFile(const QString &path)
+{
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+        return Failure{lastError(QStringLiteral("Cannot remove"), path)};
+    return {};
+}
+
+Result<void, FileError> syncFolderEntries(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return Failure{lastError(QStringLiteral("Cannot open folder"), folder)};
+    const bool synced = ::fsync(fd) == 0;
+    Result<void, FileError> result;
+    if (!synced)
+        result = Failure{lastError(QStringLiteral("Cannot sync folder"), folder)};
+    ::close(fd);
+    return result;
+}
+
+Result<void, FileError> renamePath(const QString &from, const QString &to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return Failure{lastError(QStringLiteral("Cannot move %1 to").arg(from), to)};
+    return {};
+}
+
+} // namespace
+
+FileCalls FileCalls::system()
+{
+    return FileCalls{writeFileDurably, unlinkFile, syncFolderEntries, renamePath};
+}
+
+Result<void, FileError> FileCalls::remove(const QString &path) const
+{
+    if (auto removed = unlink(path); !removed)
+        return removed;
+    return syncFolder(QFileInfo(path).absolutePath());
+}
+
+} // namespace talvor
