@@ -114,7 +114,7 @@ struct EventStore::State {
     {
         std::vector<Collection *> result;
         for (const auto &collection : tree.collections()) {
-            if (collection->calendar().allows(type) && (only.isEmpty() || only.contains(collection->calendar().identifier)))
+            if ((only.isEmpty() || only.contains(collection->folder.calendar.identifier)) && collection->calendar().allows(type))
                 result.push_back(collection.get());
         }
         return result;

@@ -7,9 +7,10 @@ namespace talvor {
 void ItemFactory::load(CalendarItem &object, const Collection &collection, const FileRecord &record, const ParsedItem &item,
                        const ComponentData &data, ItemFields fields, const Occurrence *occurrence) const
 {
+    const StoreCalendar calendar = collection.calendar();
     ItemAddress address;
     address.storeToken = m_token;
-    address.calendarIdentifier = collection.calendar().identifier;
+    address.calendarIdentifier = calendar.identifier;
     address.fileName = record.fileName;
     address.uid = item.uid;
     address.creationDate = data.creationDate;
@@ -22,7 +23,7 @@ void ItemFactory::load(CalendarItem &object, const Collection &collection, const
     }
     address.occurrenceDate = address.recurrenceInstant ? address.recurrenceInstant : fields.start;
 
-    const StoreSource &source = collection.calendar().source;
+    const StoreSource &source = calendar.source;
     const QString key = address.componentKey();
     for (Alarm &alarm : fields.alarms)
         alarm.origin.component = key;
@@ -34,7 +35,7 @@ void ItemFactory::load(CalendarItem &object, const Collection &collection, const
     }
     if (fields.organizer)
         fields.organizer->isCurrentUser = source.isOwnAddress(fields.organizer->url);
-    ItemState::load(object, fields, address, collection.calendar());
+    ItemState::load(object, fields, address, calendar);
 }
 
 EventPtr ItemFactory::occurrence(const Collection &collection, const FileRecord &record, const ParsedItem &item,

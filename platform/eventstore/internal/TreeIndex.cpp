@@ -46,7 +46,7 @@ bool TreeIndex::refresh(bool force, bool deep)
 Collection *TreeIndex::collection(const QString &identifier) const
 {
     for (const auto &collection : m_collections) {
-        if (collection->calendar().identifier == identifier)
+        if (collection->folder.calendar.identifier == identifier)
             return collection.get();
     }
     return nullptr;

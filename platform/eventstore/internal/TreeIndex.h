@@ -13,10 +13,18 @@ namespace talvor {
 
 // A collection of the tree with the index of its files.
 struct Collection {
+    // Its metadata; the entity types of calendar.json say what new items it takes by default.
     CollectionFolder folder;
     std::unique_ptr<CollectionIndex> index;
 
-    const StoreCalendar &calendar() const { return folder.calendar; }
+    // The calendar as callers see it: it accepts the types in calendar.json and those of the
+    // items it holds, since other programs put events and tasks into any collection.
+    StoreCalendar calendar() const
+    {
+        StoreCalendar result = folder.calendar;
+        result.allowedEntityTypes |= index->heldTypes();
+        return result;
+    }
 };
 
 // The accounts and collections of one tree as this store sees them, kept current by cheap

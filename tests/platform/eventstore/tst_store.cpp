@@ -34,6 +34,8 @@ private Q_SLOTS:
     void metadataFilesGiveTitleColourAndOrder();
     void collectionWithoutMetadataGetsStableIdentifier();
     void guessOfACollectionReadsNoFileBeyondTheCap();
+    void everyCollectionGivesWhatItHolds_data();
+    void everyCollectionGivesWhatItHolds();
 };
 
 void StoreTest::firstStartCreatesLocalAccountCalendarAndList()
@@ -369,6 +371,64 @@ void StoreTest::guessOfACollectionReadsNoFileBeyondTheCap()
     };
     QVERIFY(!titled(tree.store().calendars(EntityType::Reminder)).contains(QStringLiteral("synced")));
     QVERIFY(titled(tree.store().calendars(EntityType::Event)).contains(QStringLiteral("synced")));
+}
+
+void StoreTest::everyCollectionGivesWhatItHolds_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("synced collection with events and tasks") << "mixed";
+    QTest::newRow("task arriving in a folder first seen empty") << "later";
+    QTest::newRow("event in a reminder list") << "event in list";
+}
+
+void StoreTest::everyCollectionGivesWhatItHolds()
+{
+    QFETCH(QString, kind);
+    StoreFixture tree;
+    const QString account = QFileInfo(tree.folderOf(tree.calendar())).absolutePath();
+    QString folder = account + QStringLiteral("/server");
+    QVERIFY(QDir().mkpath(folder));
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(folder + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    if (kind == QLatin1String("mixed")) {
+        // Sorted first, the event decides the guess.
+        write(QStringLiteral("a-event.ics"), StoreFixture::fixture(QStringLiteral("floating.ics")));
+        write(QStringLiteral("b-task.ics"), StoreFixture::fixture(QStringLiteral("todo-date-due.ics")));
+    } else if (kind == QLatin1String("later")) {
+        QCOMPARE(tree.store().calendars(EntityType::Event).size(), 2);
+        write(QStringLiteral("b-task.ics"), StoreFixture::fixture(QStringLiteral("todo-date-due.ics")));
+        write(QStringLiteral("a-event.ics"), StoreFixture::fixture(QStringLiteral("floating.ics")));
+    } else {
+        folder = tree.folderOf(tree.calendar(EntityType::Reminder));
+        write(QStringLiteral("a-event.ics"), StoreFixture::fixture(QStringLiteral("floating.ics")));
+        write(QStringLiteral("b-task.ics"), StoreFixture::fixture(QStringLiteral("todo-date-due.ics")));
+    }
+    tree.store().refreshSources();
+
+    const QList<ReminderPtr> reminders = waitForTask(tree.store().reminders());
+    QCOMPARE(reminders.size(), 1);
+    const QList<EventPtr> events = tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1));
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(reminders.first()->calendar()->identifier, events.first()->calendar()->identifier);
+    const QString identifier = events.first()->calendar()->identifier;
+    const auto listed = [&](EntityType type) {
+        const QList<StoreCalendar> calendars = tree.store().calendars(type);
+        return std::any_of(calendars.begin(), calendars.end(), [&](const StoreCalendar &calendar) { return calendar.identifier == identifier; });
+    };
+    QVERIFY(listed(EntityType::Event));
+    QVERIFY(listed(EntityType::Reminder));
+    QVERIFY(tree.store().calendarItem(reminders.first()->calendarItemIdentifier()));
+    QVERIFY(tree.store().issues().isEmpty());
+
+    // Both can be edited where they are.
+    reminders.first()->setCompleted(true);
+    QVERIFY(tree.store().saveReminder(reminders.first()));
+    events.first()->setTitle(QStringLiteral("Edited"));
+    QVERIFY(tree.store().saveEvent(events.first(), Span::ThisEvent));
+    QVERIFY(waitForTask(tree.open()->reminders({identifier})).first()->isCompleted());
 }
 
 TALVOR_TEST_MAIN(StoreTest)
