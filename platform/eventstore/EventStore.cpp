@@ -630,7 +630,7 @@ Result<void, StoreError> EventStore::removeCalendar(const StoreCalendar &calenda
             return Failure{failure(StoreError::Code::NoCalendar)};
         if (!d->allowsEvery(collection->calendar()))
             return Failure{failure(StoreError::Code::AccessDenied)};
-        if (auto removed = d->tree.layout().removeCollection(collection->folder); !removed)
+        if (auto removed = d->tree.layout().removeCollection(collection->folder, d->clock.now()); !removed)
             return removed;
         d->tree.refresh(true, false);
         d->foldersChanged = true;

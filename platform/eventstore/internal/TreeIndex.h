@@ -42,11 +42,13 @@ public:
 
     const std::vector<SourceFolder> &sources() const { return m_sources; }
     const std::vector<std::unique_ptr<Collection>> &collections() const { return m_collections; }
+    // The collection with this identifier; identifiers are unique once scanned.
     Collection *collection(const QString &identifier) const;
     const SourceFolder *source(const QString &identifier) const;
 
     // Every folder whose entries tell of a change.
     QStringList folders() const;
+    // The files skipped or not to be rewritten, and the metadata the scans repaired.
     std::vector<StoreIssue> issues() const;
 
 private:
@@ -56,6 +58,7 @@ private:
     std::vector<SourceFolder> m_sources;
     std::vector<std::unique_ptr<Collection>> m_collections;
     std::vector<std::pair<QString, FileStamp>> m_stamps;
+    std::vector<StoreIssue> m_repairs;
     bool m_scanned = false;
 };
 

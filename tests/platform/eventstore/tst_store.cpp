@@ -1,6 +1,8 @@
 #include "core/async/BlockingWait.h"
+#include "core/UuidText.h"
 #include "platform/eventstore/EventStore.h"
 #include "platform/eventstore/internal/ParseCache.h"
+#include "platform/eventstore/internal/StoreLayout.h"
 #include "tests/platform/eventstore/StoreFixture.h"
 #include "tests/support/TestMain.h"
 
@@ -13,12 +15,23 @@
 using namespace talvor;
 using namespace talvor::test;
 
+namespace {
+
+QJsonObject readJsonFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+} // namespace
+
 // Reads of the store over real trees: layout, range queries, identities, change reports.
 class StoreTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void firstStartCreatesLocalAccountCalendarAndList();
+    void interruptedFirstStartLeavesNoHalfTree();
     void rangeQueryReadsFixtureTimes_data();
     void rangeQueryReadsFixtureTimes();
     void rangeQueryOrdersByStartUidAndOccurrence();
@@ -34,6 +47,9 @@ private Q_SLOTS:
     void metadataFilesGiveTitleColourAndOrder();
     void collectionWithoutMetadataGetsStableIdentifier();
     void guessOfACollectionReadsNoFileBeyondTheCap();
+    void identifiersAreUuidTextOnly_data();
+    void identifiersAreUuidTextOnly();
+    void copiedCollectionGetsAnIdentifierOfItsOwn();
     void everyCollectionGivesWhatItHolds_data();
     void everyCollectionGivesWhatItHolds();
 };
@@ -58,6 +74,30 @@ void StoreTest::firstStartCreatesLocalAccountCalendarAndList()
     auto again = tree.open();
     QCOMPARE(again->calendars(EntityType::Event).first().identifier, calendars.first().identifier);
     QCOMPARE(again->sources().size(), 1);
+}
+
+void StoreTest::interruptedFirstStartLeavesNoHalfTree()
+{
+    const QString root = QDir(temporaryHome()).filePath(QStringLiteral("first-start"));
+    // The disk fills up once the calendar is written, before the reminder list.
+    FileCalls calls = FileCalls::system();
+    int collections = 0;
+    calls.write = [&collections](const QString &path, const QByteArray &bytes) -> Result<void, FileError> {
+        if (path.endsWith(QStringLiteral("/calendar.json")) && ++collections == 2)
+            return Failure{FileError{ENOSPC, QStringLiteral("No space left on device")}};
+        return writeFileDurably(path, bytes);
+    };
+    QVERIFY(!StoreLayout(root, calls).ensureCreated());
+    QVERIFY(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+
+    // The next start builds the whole tree.
+    const StoreLayout layout(root);
+    QVERIFY(layout.ensureCreated());
+    const TreeScan scan = layout.scan({});
+    QCOMPARE(scan.sources.size(), size_t(1));
+    QCOMPARE(scan.collections.size(), size_t(2));
+    QVERIFY(scan.issues.empty());
+    QCOMPARE(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{QStringLiteral("local")});
 }
 
 void StoreTest::rangeQueryReadsFixtureTimes_data()
@@ -371,6 +411,98 @@ void StoreTest::guessOfACollectionReadsNoFileBeyondTheCap()
     };
     QVERIFY(!titled(tree.store().calendars(EntityType::Reminder)).contains(QStringLiteral("synced")));
     QVERIFY(titled(tree.store().calendars(EntityType::Event)).contains(QStringLiteral("synced")));
+}
+
+void StoreTest::identifiersAreUuidTextOnly_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("identifier");
+    QTest::addColumn<bool>("accepted");
+
+    for (const QString &file : {QStringLiteral("calendar.json"), QStringLiteral("source.json")}) {
+        QTest::addRow("%s, parent folders", qPrintable(file)) << file << "../../../outside" << false;
+        QTest::addRow("%s, a slash", qPrintable(file)) << file << "work/home" << false;
+        QTest::addRow("%s, braces", qPrintable(file)) << file << "{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}" << false;
+        QTest::addRow("%s, not a text", qPrintable(file)) << file << QString() << false;
+        QTest::addRow("%s, lower-case UUID", qPrintable(file)) << file << "e621e1f8-c36c-495a-93fc-0c247a3e6e5f" << true;
+    }
+}
+
+void StoreTest::identifiersAreUuidTextOnly()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, identifier);
+    QFETCH(bool, accepted);
+    StoreFixture tree;
+    const QString account = QFileInfo(tree.folderOf(tree.calendar())).absolutePath();
+    const QString folder = file == QLatin1String("source.json") ? account : account + QStringLiteral("/synced");
+    QVERIFY(QDir().mkpath(account + QStringLiteral("/synced")));
+    const QString path = folder + QLatin1Char('/') + file;
+    QJsonObject json = readJsonFile(path);
+    json.insert(QStringLiteral("identifier"), identifier.isNull() ? QJsonValue(7) : QJsonValue(identifier));
+    json.insert(QStringLiteral("entityTypes"), QJsonArray{QStringLiteral("event")});
+    if (file == QLatin1String("source.json"))
+        json.remove(QStringLiteral("entityTypes"));
+    QVERIFY(writeFileDurably(path, QJsonDocument(json).toJson()));
+    tree.store().refreshSources();
+
+    QStringList identifiers;
+    for (const StoreSource &source : tree.store().sources())
+        identifiers.append(source.identifier);
+    for (const StoreCalendar &calendar : tree.store().calendars(EntityType::Event))
+        identifiers.append(calendar.identifier);
+    for (const QString &found : identifiers)
+        QVERIFY2(isUuidText(found) && found == found.toUpper(), qPrintable(found));
+    QCOMPARE(identifiers.contains(identifier.toUpper()), accepted);
+    const QString stored = readJsonFile(path).value(QStringLiteral("identifier")).toString();
+    QCOMPARE(stored == identifier, accepted);
+    QVERIFY(identifiers.contains(stored.toUpper()));
+    // A replaced one is told of, and kept across starts.
+    const QList<StoreIssue> issues = tree.store().issues();
+    QCOMPARE(issues.size(), accepted ? 0 : 1);
+    if (!accepted)
+        QCOMPARE(issues.first().path, path);
+    QStringList again;
+    auto reopened = tree.open();
+    for (const StoreSource &source : reopened->sources())
+        again.append(source.identifier);
+    for (const StoreCalendar &calendar : reopened->calendars(EntityType::Event))
+        again.append(calendar.identifier);
+    QCOMPARE(again, identifiers);
+}
+
+void StoreTest::copiedCollectionGetsAnIdentifierOfItsOwn()
+{
+    StoreFixture tree;
+    const StoreCalendar calendar = tree.calendar();
+    tree.putFixture(QStringLiteral("floating.ics"));
+    QCOMPARE(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 1);
+    // A copy of the folder inside the tree, named to sort before the original.
+    const QString original = tree.folderOf(calendar);
+    const QString copy = QFileInfo(original).absolutePath() + QStringLiteral("/0-copy");
+    QVERIFY(QDir().mkpath(copy));
+    for (const QString &name : QDir(original).entryList(QDir::Files))
+        QVERIFY(QFile::copy(original + QLatin1Char('/') + name, copy + QLatin1Char('/') + name));
+    tree.store().refreshSources();
+
+    const QList<StoreCalendar> calendars = tree.store().calendars(EntityType::Event);
+    QCOMPARE(calendars.size(), 2);
+    QVERIFY(calendars.at(0).identifier != calendars.at(1).identifier);
+    QCOMPARE(tree.folderOf(calendar), original);
+    const QList<StoreIssue> issues = tree.store().issues();
+    QCOMPARE(issues.size(), 1);
+    QCOMPARE(issues.first().path, copy + QStringLiteral("/calendar.json"));
+
+    // Removing the event of the copy leaves the original's file alone.
+    const QList<EventPtr> events = tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1));
+    QCOMPARE(events.size(), 2);
+    const auto inCopy = std::find_if(events.begin(), events.end(), [&](const EventPtr &event) { return event->calendar()->identifier != calendar.identifier; });
+    QVERIFY(inCopy != events.end());
+    QVERIFY(tree.store().removeEvent(*inCopy, Span::ThisEvent));
+    QVERIFY(QFile::exists(original + QStringLiteral("/floating.ics")));
+    QVERIFY(!QFile::exists(copy + QStringLiteral("/floating.ics")));
+    // Another store, started fresh, sees the same two identifiers.
+    QCOMPARE(tree.open()->calendars(EntityType::Event), tree.store().calendars(EntityType::Event));
 }
 
 void StoreTest::everyCollectionGivesWhatItHolds_data()

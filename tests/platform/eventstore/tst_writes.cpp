@@ -1,3 +1,4 @@
+#include "core/UuidText.h"
 #include "core/async/BlockingWait.h"
 #include "platform/eventstore/EventStore.h"
 #include "platform/eventstore/internal/ItemState.h"
@@ -23,6 +24,12 @@ QList<Date> starts(const QList<EventPtr> &events)
     for (const EventPtr &event : events)
         result.append(*event->startDate());
     return result;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 EventPtr firstEvent(EventStore &store, Date from, Date to)
@@ -62,6 +69,7 @@ private Q_SLOTS:
     void heldBackChangesWaitForCommitAndResetDropsThem();
     void storesOverOneTreeSeeEachOther();
     void calendarsAreCreatedAndRemovedWithoutLoss();
+    void removedCalendarsMoveAcrossFileSystemsAndArePruned();
     void defaultCalendarIsKept();
 };
 
@@ -685,6 +693,46 @@ void WritesTest::calendarsAreCreatedAndRemovedWithoutLoss()
         return folder.startsWith(work.identifier) && QFile::exists(removed + QLatin1Char('/') + folder + QStringLiteral("/broken.ics"));
     }));
     QCOMPARE(tree.store().removeCalendar(work).error().code, StoreError::Code::NoCalendar);
+}
+
+void WritesTest::removedCalendarsMoveAcrossFileSystemsAndArePruned()
+{
+    StoreFixture tree;
+    StoreCalendar work = StoreCalendar::create(EntityType::Event, tree.store().sources().first());
+    work.title = QStringLiteral("Work");
+    QVERIFY(tree.store().saveCalendar(work));
+    tree.put(work, QStringLiteral("broken.ics"), StoreFixture::fixture(QStringLiteral("broken.ics")));
+    tree.put(work, QStringLiteral(".hidden-note"), "kept too");
+    const QString folder = tree.folderOf(work);
+
+    // Earlier removals: one past the thirty days, one within them, and a folder not of ours.
+    const QString removed = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/removed-calendars");
+    const qint64 now = qint64(tree.clock().now().unixSeconds()) * 1000;
+    const QString old = QStringLiteral("%1/%2-%3").arg(removed, newUuidText()).arg(now - 31 * 86400000LL);
+    const QString recent = QStringLiteral("%1/%2-%3").arg(removed, newUuidText()).arg(now - 29 * 86400000LL);
+    const QString foreign = removed + QStringLiteral("/notes");
+    for (const QString &path : {old, recent, foreign})
+        QVERIFY(QDir().mkpath(path));
+
+    // The folder lies on another file system than the program's own.
+    FileCalls calls = FileCalls::system();
+    calls.rename = [&](const QString &from, const QString &to) -> Result<void, FileError> {
+        if (from == folder)
+            return Failure{FileError{EXDEV, QStringLiteral("Invalid cross-device link")}};
+        return FileCalls::system().rename(from, to);
+    };
+    const StoreLayout layout(tree.root(), calls);
+    QVERIFY(layout.removeCollection(CollectionFolder{work, folder}, tree.clock().now()));
+    QVERIFY(!QFileInfo::exists(folder));
+    const QString target = QStringLiteral("%1/%2-%3").arg(removed, work.identifier).arg(now);
+    QCOMPARE(StoreFixture::fixture(QStringLiteral("broken.ics")), fileBytes(target + QStringLiteral("/broken.ics")));
+    QCOMPARE(fileBytes(target + QStringLiteral("/.hidden-note")), QByteArray("kept too"));
+    QVERIFY(QFileInfo::exists(target + QStringLiteral("/calendar.json")));
+    QVERIFY(!QFileInfo::exists(old));
+    QVERIFY(QFileInfo::exists(recent));
+    QVERIFY(QFileInfo::exists(foreign));
+    // Nothing half-copied is left beside it.
+    QCOMPARE(QDir(removed).entryList({QStringLiteral(".*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 void WritesTest::defaultCalendarIsKept()
