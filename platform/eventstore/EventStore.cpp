@@ -74,7 +74,9 @@ struct LocalIdentifier {
 
 struct EventStore::State {
     State(const Options &options)
-        : token(nextToken()),
+        : maximumPerQuery(size_t(std::max<qsizetype>(0, options.maximumOccurrencesPerQuery))),
+          maximumPerFile(size_t(std::max<qsizetype>(0, options.maximumOccurrencesPerFile))),
+          token(nextToken()),
           tree(StoreLayout(options.root.isEmpty() ? StoreLayout::defaultRoot() : options.root)),
           factory(token),
           clock(options.clock ? *options.clock : Clock::system()),
@@ -143,6 +145,26 @@ struct EventStore::State {
         return result;
     }
 
+    // A file that had more occurrences in a range than a query gives, as it was then.
+    void noteCapped(const QString &path, const FileStamp &stamp, size_t limit)
+    {
+        std::erase_if(capped, [&path](const auto &entry) { return entry.second.path == path; });
+        capped.emplace_back(stamp, StoreIssue{path, QStringLiteral("more than %1 occurrences in one range; the rest are not shown").arg(limit), false});
+    }
+
+    // The capped files that are still as they were.
+    std::vector<StoreIssue> cappedIssues()
+    {
+        std::erase_if(capped, [](const auto &entry) { return FileStamp::of(entry.second.path) != entry.first; });
+        std::vector<StoreIssue> result;
+        for (const auto &entry : capped)
+            result.push_back(entry.second);
+        return result;
+    }
+
+    const size_t maximumPerQuery;
+    const size_t maximumPerFile;
+    std::vector<std::pair<FileStamp, StoreIssue>> capped;
     std::recursive_mutex lock;
     quint64 token;
     TreeIndex tree;
@@ -371,15 +393,26 @@ QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calend
                 records = collection->index->recordsOverlapping(from, to);
             }
             for (const FileRecordPtr &record : records) {
+                // A file (a few series a second apart, say) gives at most its share of the query.
+                const size_t limit = std::min(d->maximumPerFile, d->maximumPerQuery - found.size());
+                size_t fromFile = 0;
+                bool truncated = false;
                 for (const ParsedItem &item : record->items) {
-                    if (item.type != EntityType::Event)
+                    if (item.type != EntityType::Event || truncated)
                         continue;
-                    for (const Occurrence &occurrence : RecurrenceExpander::occurrences(item, from, to)) {
+                    for (const Occurrence &occurrence : RecurrenceExpander::occurrences(item, from, to, limit - fromFile, &truncated)) {
                         EventPtr event = d->factory.occurrence(*collection, *record, item, occurrence);
                         found.push_back(Found{event, occurrence.start, item.uid, event->occurrenceDate().value_or(occurrence.start)});
+                        ++fromFile;
                     }
                 }
+                if (truncated)
+                    d->noteCapped(collection->index->filePath(record->fileName), record->stamp, limit);
+                if (found.size() >= d->maximumPerQuery)
+                    break;
             }
+            if (found.size() >= d->maximumPerQuery)
+                break;
         }
     }
     settle();
@@ -483,6 +516,8 @@ QList<StoreIssue> EventStore::issues()
         return result;
     d->prepare();
     for (StoreIssue &issue : d->tree.issues())
+        result.append(std::move(issue));
+    for (StoreIssue &issue : d->cappedIssues())
         result.append(std::move(issue));
     return result;
 }

@@ -9,10 +9,11 @@ namespace {
 // Guards against rules that would run for ever (FREQ=SECONDLY without an end, say).
 constexpr int maximumSteps = 200000;
 
-// The longest an occurrence of `duration` can last, with a day of slack for zone shifts.
+// The longest an occurrence of `duration` can last: nominal days grow by a clock change.
 double longest(const ItemDuration &duration)
 {
-    return double(duration.days + 1) * 86400.0 + double(duration.seconds);
+    constexpr double clockChange = 3 * 3600.0;
+    return double(duration.days) * 86400.0 + double(duration.seconds) + (duration.days > 0 ? clockChange : 0.0);
 }
 
 // The same for every occurrence of a series, RDATE periods included.
@@ -144,25 +145,37 @@ Occurrence seriesOccurrence(const ParsedItem &item, const Instance &instance)
                       instance.instant, false};
 }
 
-} // namespace
-
-std::vector<Instance> instances(const ComponentData &series, Date from, Date to)
+// The instances of [from, to), EXDATEs left out; the rules stop once more than `limit` of
+// them pass `counts`.
+std::vector<Instance> collectInstances(const ComponentData &series, Date from, Date to, size_t limit,
+                                       const std::function<bool(const Instance &)> &counts)
 {
     std::vector<Instance> found;
     if (!series.start)
         return found;
     const Exceptions exceptions(series);
+    size_t counted = 0;
     std::lock_guard lock(ical::mutex());
     visitInstances(series, from, [&](const CivilTime &instance, const ItemDuration &length) {
         const Date instant = instance.instant();
         if (instant >= to)
             return false;
-        if (instant >= from && !exceptions.excludes(instance, instant))
+        if (instant >= from && !exceptions.excludes(instance, instant)) {
             found.push_back(Instance{instance, instant, length});
-        return true;
+            if (counts(found.back()))
+                ++counted;
+        }
+        return counted <= limit;
     });
     sortUnique(found);
     return found;
+}
+
+} // namespace
+
+std::vector<Instance> instances(const ComponentData &series, Date from, Date to)
+{
+    return collectInstances(series, from, to, SIZE_MAX, [](const Instance &) { return false; });
 }
 
 Occurrence detached(const ComponentData &override)
@@ -192,7 +205,7 @@ double rangeSlack(const ParsedItem &item)
     return slack;
 }
 
-std::vector<Occurrence> occurrences(const ParsedItem &item, Date from, Date to)
+std::vector<Occurrence> occurrences(const ParsedItem &item, Date from, Date to, size_t limit, bool *truncated)
 {
     std::vector<Occurrence> result;
     const auto overlaps = [&](Date start, Date end) { return start < to && (end > from || (start >= from && end == start)); };
@@ -205,12 +218,16 @@ std::vector<Occurrence> occurrences(const ParsedItem &item, Date from, Date to)
     if (item.isSeries()) {
         const ComponentData &series = *item.master;
         const double slack = rangeSlack(item);
-        for (const Instance &instance : instances(series, from.addingSeconds(-longestDuration(series) - slack), to.addingSeconds(slack))) {
+        const auto shown = [&](const Instance &instance) {
             if (item.override(instance.instant))
-                continue;
+                return false;
             const Occurrence occurrence = seriesOccurrence(item, instance);
-            if (overlaps(occurrence.start, occurrence.end))
-                result.push_back(occurrence);
+            return overlaps(occurrence.start, occurrence.end);
+        };
+        for (const Instance &instance :
+             collectInstances(series, from.addingSeconds(-longestDuration(series) - slack), to.addingSeconds(slack), limit, shown)) {
+            if (shown(instance))
+                result.push_back(seriesOccurrence(item, instance));
         }
     } else if (item.master && item.master->fields.start) {
         single(*item.master, false);
@@ -224,6 +241,10 @@ std::vector<Occurrence> occurrences(const ParsedItem &item, Date from, Date to)
     std::sort(result.begin(), result.end(), [](const Occurrence &a, const Occurrence &b) {
         return a.start != b.start ? a.start < b.start : a.recurrenceInstant < b.recurrenceInstant;
     });
+    if (truncated)
+        *truncated = result.size() > limit;
+    if (result.size() > limit)
+        result.resize(limit);
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/eventstore/internal/FileRecord.h"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -31,8 +32,10 @@ struct Instance {
 namespace RecurrenceExpander {
 
 // The occurrences of `item` that overlap [from, to) (an empty one counts when it starts
-// there), ordered by start.
-std::vector<Occurrence> occurrences(const ParsedItem &item, Date from, Date to);
+// there), ordered by start; at most `limit` of them, and `truncated` (when given) tells
+// whether there were more.
+std::vector<Occurrence> occurrences(const ParsedItem &item, Date from, Date to, size_t limit = SIZE_MAX,
+                                    bool *truncated = nullptr);
 
 // The original starts of the series' occurrences that start in [from, to), EXDATEs left out.
 std::vector<Instance> instances(const ComponentData &series, Date from, Date to);

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void identitiesOfSeriesOccurrencesAndCopies();
     void remindersCarryDateOnlyDue();
     void unparsableFileIsSkippedAndReported();
+    void occurrencesOfAFileAndOfAQueryAreCapped();
     void invalidDatesAndTimesAreRefused_data();
     void invalidDatesAndTimesAreRefused();
     void externalEditIsSeenAndSignalled();
@@ -246,6 +247,45 @@ void StoreTest::unparsableFileIsSkippedAndReported()
     QVERIFY(issues.first().path.endsWith(QStringLiteral("/broken.ics")));
     QVERIFY(issues.first().skipped);
     QCOMPARE(tree.read(tree.calendar(), QStringLiteral("broken.ics")), StoreFixture::fixture(QStringLiteral("broken.ics")));
+}
+
+void StoreTest::occurrencesOfAFileAndOfAQueryAreCapped()
+{
+    StoreFixture tree;
+    // Five series a second apart, each endless.
+    QByteArray flood = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\n";
+    for (int i = 0; i < 5; ++i)
+        flood += "BEGIN:VEVENT\r\nUID:flood-" + QByteArray::number(i) + "\r\nDTSTART:20250301T00000" + QByteArray::number(i)
+            + "Z\r\nRRULE:FREQ=SECONDLY\r\nSUMMARY:x\r\nEND:VEVENT\r\n";
+    flood += "END:VCALENDAR\r\n";
+    tree.put(tree.calendar(), QStringLiteral("flood-1.ics"), flood);
+    tree.putFixture(QStringLiteral("floating.ics"));
+
+    EventStore::Options options;
+    options.root = tree.root();
+    options.access = std::shared_ptr<StoreAccess>(&tree.access(), [](StoreAccess *) {});
+    options.maximumOccurrencesPerFile = 100;
+    options.maximumOccurrencesPerQuery = 150;
+    EventStore store(options);
+    const QList<EventPtr> week = store.events(berlin(2025, 3, 8), berlin(2025, 3, 15));
+    QCOMPARE(week.size(), 101);
+    QCOMPARE(std::count_if(week.begin(), week.end(), [](const EventPtr &event) { return event->title() == QStringLiteral("Floating breakfast"); }), 1);
+    QList<StoreIssue> issues = store.issues();
+    QCOMPARE(issues.size(), 1);
+    QVERIFY(issues.first().path.endsWith(QStringLiteral("/flood-1.ics")));
+    QVERIFY(issues.first().problem.contains(QStringLiteral("100")));
+    QVERIFY(!issues.first().skipped);
+
+    // A second such file fills the query.
+    tree.put(tree.calendar(), QStringLiteral("flood-2.ics"), flood);
+    QCOMPARE(store.events(berlin(2025, 3, 8), berlin(2025, 3, 15)).size(), 150);
+    issues = store.issues();
+    QVERIFY(!issues.isEmpty());
+    // Once the file is mended, it is no issue any more.
+    QVERIFY(QFile::remove(tree.folderOf(tree.calendar()) + QStringLiteral("/flood-2.ics")));
+    tree.put(tree.calendar(), QStringLiteral("flood-1.ics"), StoreFixture::fixture(QStringLiteral("zoned.ics")));
+    QCOMPARE(store.events(berlin(2025, 3, 8), berlin(2025, 3, 15)).size(), 2);
+    QVERIFY(store.issues().isEmpty());
 }
 
 void StoreTest::invalidDatesAndTimesAreRefused_data()
