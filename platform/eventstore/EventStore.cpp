@@ -107,10 +107,9 @@ struct EventStore::State {
     // Whether the program has access to every entity type `calendar` holds.
     bool allowsEvery(const StoreCalendar &calendar) const
     {
-        return std::all_of(std::begin(entityTypes), std::end(entityTypes),
-                           [&](EntityType type) { return !calendar.allows(type) || allows(type); });
+        return (!calendar.allows(EntityType::Event) || allows(EntityType::Event))
+            && (!calendar.allows(EntityType::Reminder) || allows(EntityType::Reminder));
     }
-    static constexpr EntityType entityTypes[] = {EntityType::Event, EntityType::Reminder};
 
     std::vector<Collection *> collections(EntityType type, const QStringList &only) const
     {

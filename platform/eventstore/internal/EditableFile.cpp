@@ -92,6 +92,26 @@ bool EditableFile::holdsOtherItems(const QString &uid) const
     return false;
 }
 
+ical::Component EditableFile::copyOf(const QString &uid) const
+{
+    ical::Component copy = ical::clone(m_calendar.get());
+    for (icalcomponent *child : ical::children(copy.get(), ICAL_ANY_COMPONENT)) {
+        if (ComponentReader::isItem(child) && ical::valueText(ical::firstProperty(child, ICAL_UID_PROPERTY)) != uid) {
+            icalcomponent_remove_component(copy.get(), child);
+            icalcomponent_free(child);
+        }
+    }
+    return copy;
+}
+
+void EditableFile::removeItem(const QString &uid)
+{
+    for (icalcomponent *component : components(uid)) {
+        icalcomponent_remove_component(m_calendar.get(), component);
+        icalcomponent_free(component);
+    }
+}
+
 Result<void, StoreError> EditableFile::checkUnchanged() const
 {
     const FileStamp now = FileStamp::of(m_path);

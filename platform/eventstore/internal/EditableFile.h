@@ -34,6 +34,10 @@ public:
     ComponentData read(icalcomponent *component) { return ComponentReader::read(component, *m_zones); }
     // Whether the file holds an item other than `uid`.
     bool holdsOtherItems(const QString &uid) const;
+    // A copy of the tree that holds of its items only `uid`.
+    ical::Component copyOf(const QString &uid) const;
+    // Takes the components of `uid` out of the tree.
+    void removeItem(const QString &uid);
 
     // Writes the tree over the file and answers the record of what was written; refuses a
     // tree the reader would not read back whole.

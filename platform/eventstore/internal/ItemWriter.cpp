@@ -112,10 +112,15 @@ Result<void, StoreError> ItemWriter::finish(CalendarItem &item, EditableFile &fi
         return {};
     }
     // A move keeps the UID: the copy is written first and the original removed after it, so
-    // that a failure leaves one of them in place.
-    auto name = freeFileName(to, ItemState::address(item).uid, fileName);
+    // that a failure leaves one of them in place. From a file that holds other items as well,
+    // only this one moves.
+    const QString uid = ItemState::address(item).uid;
+    const bool shared = file.holdsOtherItems(uid);
+    auto name = freeFileName(to, uid, shared ? QString() : fileName);
     if (!name)
         return Failure{name.error()};
+    if (shared)
+        return moveOut(item, file, from, to, *name, recurrenceId);
     EditableFile copy = EditableFile::create(to.index->filePath(*name), m_calls, ical::clone(file.calendar()));
     auto record = copy.write();
     if (!record)
@@ -131,6 +136,27 @@ Result<void, StoreError> ItemWriter::finish(CalendarItem &item, EditableFile &fi
     to.index->update(*name, *record);
     reload(item, to, *record, recurrenceId);
     return removed;
+}
+
+Result<void, StoreError> ItemWriter::moveOut(CalendarItem &item, EditableFile &file, Collection &from, Collection &to,
+                                             const QString &name, std::optional<Date> recurrenceId)
+{
+    const QString uid = ItemState::address(item).uid;
+    EditableFile copy = EditableFile::create(to.index->filePath(name), m_calls, file.copyOf(uid));
+    auto record = copy.write();
+    if (!record)
+        return Failure{record.error()};
+    file.removeItem(uid);
+    auto rest = file.write();
+    if (!rest) {
+        if (auto undone = copy.remove(); !undone)
+            return Failure{undone.error()};
+        return Failure{rest.error()};
+    }
+    from.index->update(ItemState::address(item).fileName, *rest);
+    to.index->update(name, *record);
+    reload(item, to, *record, recurrenceId);
+    return {};
 }
 
 Result<void, StoreError> ItemWriter::create(CalendarItem &item, Collection &collection)
@@ -386,10 +412,7 @@ Result<void, StoreError> ItemWriter::removeWhole(CalendarItem &item, EditableFil
 {
     const ItemAddress &address = ItemState::address(item);
     if (file.holdsOtherItems(address.uid)) {
-        for (icalcomponent *component : file.components(address.uid)) {
-            icalcomponent_remove_component(file.calendar(), component);
-            icalcomponent_free(component);
-        }
+        file.removeItem(address.uid);
         auto record = file.write();
         if (!record)
             return Failure{record.error()};

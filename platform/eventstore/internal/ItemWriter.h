@@ -58,6 +58,10 @@ private:
     // Writes the file back (or into `to`, removing it from `from`) and reloads the object.
     Result<void, StoreError> finish(CalendarItem &item, EditableFile &file, Collection &from, Collection &to,
                                     std::optional<Date> recurrenceId);
+    // The move of an item out of a file that holds others: a file of its own `name` in `to`,
+    // and the file without it.
+    Result<void, StoreError> moveOut(CalendarItem &item, EditableFile &file, Collection &from, Collection &to,
+                                     const QString &name, std::optional<Date> recurrenceId);
     void reload(CalendarItem &item, Collection &collection, const FileRecordPtr &record, std::optional<Date> recurrenceId) const;
     // A file name in `collection` for `uid` that no other item uses; fails when the
     // collection already holds `uid`.

@@ -8,7 +8,6 @@
 #include "platform/eventstore/internal/ParseCache.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -61,11 +60,6 @@ SourceType typeOf(const QString &name)
             return entry.type;
     }
     return SourceType::Other;
-}
-
-QString newIdentifier()
-{
-    return newUuidText();
 }
 
 // The identifier a metadata file names, in upper case; none unless it is UUID text.
@@ -217,7 +211,7 @@ Result<void, StoreError> StoreLayout::ensureCreated() const
     // What an interrupted start left.
     for (const QString &name : QDir(m_root).entryList({stagingPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden))
         QDir(m_root + QLatin1Char('/') + name).removeRecursively();
-    const QString staging = m_root + QLatin1Char('/') + stagingPrefix + newIdentifier().toLower();
+    const QString staging = m_root + QLatin1Char('/') + stagingPrefix + newUuidText().toLower();
     auto defaults = buildLocalAccount(staging);
     if (!defaults) {
         QDir(staging).removeRecursively();
@@ -235,7 +229,7 @@ Result<void, StoreError> StoreLayout::ensureCreated() const
 
 Result<StoreDefaults, StoreError> StoreLayout::buildLocalAccount(const QString &path) const
 {
-    SourceFolder local{StoreSource{newIdentifier(), localized(QStringLiteral("На этом компьютере"), QStringLiteral("On This Computer")),
+    SourceFolder local{StoreSource{newUuidText(), localized(QStringLiteral("На этом компьютере"), QStringLiteral("On This Computer")),
                                    SourceType::Local, {}},
                        path};
     if (auto made = makePrivateFolder(local.path); !made)
@@ -278,7 +272,7 @@ SourceFolder StoreLayout::readSource(const QString &path, std::vector<StoreIssue
     if (folder.source.identifier.isEmpty()) {
         if (json.contains(QStringLiteral("identifier")))
             issues.push_back(StoreIssue{file, QStringLiteral("the identifier is not a UUID; the account got a new one"), false});
-        folder.source.identifier = newIdentifier();
+        folder.source.identifier = newUuidText();
         json.insert(QStringLiteral("identifier"), folder.source.identifier);
         json.insert(QStringLiteral("title"), folder.source.title);
         json.insert(QStringLiteral("type"), typeName(folder.source.type));
@@ -307,7 +301,7 @@ CollectionFolder StoreLayout::readCollection(const QString &path, const StoreSou
     if (calendar.identifier.isEmpty()) {
         if (json.contains(QStringLiteral("identifier")))
             issues.push_back(StoreIssue{file, QStringLiteral("the identifier is not a UUID; the calendar got a new one"), false});
-        calendar.identifier = newIdentifier();
+        calendar.identifier = newUuidText();
         // A guess from the first files, only the default for new items: any collection is
         // read for events and reminders alike.
         if (!calendar.allowedEntityTypes)
@@ -380,7 +374,7 @@ void StoreLayout::separateCopies(std::vector<CollectionFolder> &collections, con
             CollectionFolder &copy = collections[i];
             const QString file = copy.path + QLatin1Char('/') + calendarFile;
             QJsonObject json = readJson(file);
-            copy.calendar.identifier = newIdentifier();
+            copy.calendar.identifier = newUuidText();
             json.insert(QStringLiteral("identifier"), copy.calendar.identifier);
             if (!writeJson(file, json))
                 copy.calendar.identifier = derivedIdentifier(QDir(m_root).relativeFilePath(copy.path));
@@ -408,7 +402,7 @@ Result<void, StoreError> StoreLayout::writeDefaults(const StoreDefaults &default
 
 Result<CollectionFolder, StoreError> StoreLayout::createCollection(StoreCalendar calendar, const SourceFolder &source) const
 {
-    calendar.identifier = newIdentifier();
+    calendar.identifier = newUuidText();
     calendar.source = source.source;
     CollectionFolder folder{calendar, source.path + QLatin1Char('/') + calendar.identifier.toLower()};
     if (auto made = makePrivateFolder(folder.path); !made)

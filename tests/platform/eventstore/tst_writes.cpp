@@ -59,6 +59,7 @@ private Q_SLOTS:
     void futureEventsFromTheFirstOccurrenceMovesTheSeries();
     void futureEventsRemovalEndsTheSeries();
     void reminderMovedToAnotherListKeepsItsUid();
+    void itemMovedOutOfASharedFileLeavesTheOthers();
     void failedMoveLeavesTheItemWhereItWas_data();
     void failedMoveLeavesTheItemWhereItWas();
     void removalSyncsTheFolder();
@@ -432,6 +433,35 @@ void WritesTest::reminderMovedToAnotherListKeepsItsUid()
     QCOMPARE(moved.size(), 1);
     QCOMPARE(moved.first()->externalIdentifier(), uid);
     QVERIFY(moved.first()->isCompleted());
+}
+
+void WritesTest::itemMovedOutOfASharedFileLeavesTheOthers()
+{
+    StoreFixture tree;
+    const StoreCalendar list = tree.calendar(EntityType::Reminder);
+    const auto todo = [](const char *uid) {
+        return QByteArrayLiteral("BEGIN:VTODO\r\nUID:") + uid + QByteArrayLiteral("\r\nSUMMARY:") + uid + QByteArrayLiteral("\r\nEND:VTODO\r\n");
+    };
+    tree.put(list, QStringLiteral("export.ics"),
+             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\n" + todo("first") + todo("second") + "END:VCALENDAR\r\n");
+    StoreCalendar errands = StoreCalendar::create(EntityType::Reminder, tree.store().sources().first());
+    errands.title = QStringLiteral("Errands");
+    QVERIFY(tree.store().saveCalendar(errands));
+
+    const QList<ReminderPtr> reminders = waitForTask(tree.store().reminders({list.identifier}));
+    QCOMPARE(reminders.size(), 2);
+    const ReminderPtr second = reminders.at(reminders.at(0)->title() == QStringLiteral("second") ? 0 : 1);
+    second->setCalendar(errands);
+    QVERIFY(tree.store().saveReminder(second));
+    const auto titles = [&](const StoreCalendar &calendar) {
+        QStringList result;
+        for (const ReminderPtr &reminder : waitForTask(tree.open()->reminders({calendar.identifier})))
+            result.append(reminder->title());
+        return result;
+    };
+    QCOMPARE(titles(list), QStringList{QStringLiteral("first")});
+    QCOMPARE(titles(errands), QStringList{QStringLiteral("second")});
+    QCOMPARE(tree.files(list), QStringList{QStringLiteral("export.ics")});
 }
 
 void WritesTest::failedMoveLeavesTheItemWhereItWas_data()
