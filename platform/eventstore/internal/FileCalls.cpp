@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace talvor {
@@ -24,19 +23,6 @@ Result<void, FileError> unlinkFile(const QString &path)
     return {};
 }
 
-Result<void, FileError> syncFolderEntries(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return Failure{lastError(QStringLiteral("Cannot open folder"), folder)};
-    const bool synced = ::fsync(fd) == 0;
-    Result<void, FileError> result;
-    if (!synced)
-        result = Failure{lastError(QStringLiteral("Cannot sync folder"), folder)};
-    ::close(fd);
-    return result;
-}
-
 Result<void, FileError> renamePath(const QString &from, const QString &to)
 {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
@@ -48,7 +34,7 @@ Result<void, FileError> renamePath(const QString &from, const QString &to)
 
 FileCalls FileCalls::system()
 {
-    return FileCalls{writeFileDurably, unlinkFile, syncFolderEntries, renamePath};
+    return FileCalls{writeFileDurably, unlinkFile, talvor::syncFolder, renamePath};
 }
 
 Result<void, FileError> FileCalls::remove(const QString &path) const
