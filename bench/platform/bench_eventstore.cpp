@@ -122,6 +122,27 @@ QString reminderTree(int reminders)
     return root;
 }
 
+// Trees of `files` files, each holding five endless series a second apart.
+QString floodTree(int files)
+{
+    const QString root = environment().home + QStringLiteral("/flood-%1").arg(files);
+    if (QDir(root).exists())
+        return root;
+    auto store = openStore(root);
+    const QString collection = root + QStringLiteral("/local/") + store->defaultCalendar(EntityType::Event)->identifier.toLower();
+    QByteArray flood = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\n";
+    for (int i = 0; i < 5; ++i)
+        flood += "BEGIN:VEVENT\r\nUID:flood-" + QByteArray::number(i) + "@example.com\r\nDTSTAMP:20250101T000000Z\r\n"
+            "DTSTART:20250301T00000" + QByteArray::number(i) + "Z\r\nRRULE:FREQ=SECONDLY\r\nSUMMARY:Flood\r\nEND:VEVENT\r\n";
+    flood += "END:VCALENDAR\r\n";
+    for (int i = 0; i < files; ++i) {
+        QFile file(collection + QStringLiteral("/flood-%1.ics").arg(i));
+        (void)file.open(QIODevice::WriteOnly);
+        file.write(flood);
+    }
+    return root;
+}
+
 Date berlin(int year, int month, int day)
 {
     return Date::fromDateTime(QDateTime(QDate(year, month, day), QTime(0, 0), QTimeZone("Europe/Berlin")));
@@ -185,3 +206,17 @@ static void BM_AllReminders(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_AllReminders)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// One week of a tree whose files hold series a second apart: the caps keep the query short.
+static void BM_FloodedWeek(benchmark::State &state)
+{
+    auto store = openStore(floodTree(int(state.range(0))));
+    qint64 occurrences = 0;
+    for (auto _ : state) {
+        const QList<EventPtr> events = store->events(berlin(2025, 3, 8), berlin(2025, 3, 15));
+        occurrences = events.size();
+        benchmark::DoNotOptimize(occurrences);
+    }
+    state.counters["occurrences"] = double(occurrences);
+}
+BENCHMARK(BM_FloodedWeek)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);

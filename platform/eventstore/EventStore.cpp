@@ -74,7 +74,9 @@ struct LocalIdentifier {
 
 struct EventStore::State {
     State(const Options &options)
-        : token(nextToken()),
+        : maximumPerQuery(size_t(std::max<qsizetype>(0, options.maximumOccurrencesPerQuery))),
+          maximumPerFile(size_t(std::max<qsizetype>(0, options.maximumOccurrencesPerFile))),
+          token(nextToken()),
           tree(StoreLayout(options.root.isEmpty() ? StoreLayout::defaultRoot() : options.root)),
           factory(token),
           clock(options.clock ? *options.clock : Clock::system()),
@@ -102,12 +104,18 @@ struct EventStore::State {
     }
 
     bool allows(EntityType type) const { return access->hasFullAccess(type); }
+    // Whether the program has access to every entity type `calendar` holds.
+    bool allowsEvery(const StoreCalendar &calendar) const
+    {
+        return (!calendar.allows(EntityType::Event) || allows(EntityType::Event))
+            && (!calendar.allows(EntityType::Reminder) || allows(EntityType::Reminder));
+    }
 
     std::vector<Collection *> collections(EntityType type, const QStringList &only) const
     {
         std::vector<Collection *> result;
         for (const auto &collection : tree.collections()) {
-            if (collection->calendar().allows(type) && (only.isEmpty() || only.contains(collection->calendar().identifier)))
+            if ((only.isEmpty() || only.contains(collection->folder.calendar.identifier)) && collection->calendar().allows(type))
                 result.push_back(collection.get());
         }
         return result;
@@ -136,6 +144,26 @@ struct EventStore::State {
         return result;
     }
 
+    // A file that had more occurrences in a range than a query gives, as it was then.
+    void noteCapped(const QString &path, const FileStamp &stamp, size_t limit)
+    {
+        std::erase_if(capped, [&path](const auto &entry) { return entry.second.path == path; });
+        capped.emplace_back(stamp, StoreIssue{path, QStringLiteral("more than %1 occurrences in one range; the rest are not shown").arg(limit), false});
+    }
+
+    // The capped files that are still as they were.
+    std::vector<StoreIssue> cappedIssues()
+    {
+        std::erase_if(capped, [](const auto &entry) { return FileStamp::of(entry.second.path) != entry.first; });
+        std::vector<StoreIssue> result;
+        for (const auto &entry : capped)
+            result.push_back(entry.second);
+        return result;
+    }
+
+    const size_t maximumPerQuery;
+    const size_t maximumPerFile;
+    std::vector<std::pair<FileStamp, StoreIssue>> capped;
     std::recursive_mutex lock;
     quint64 token;
     TreeIndex tree;
@@ -364,15 +392,26 @@ QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calend
                 records = collection->index->recordsOverlapping(from, to);
             }
             for (const FileRecordPtr &record : records) {
+                // A file (a few series a second apart, say) gives at most its share of the query.
+                const size_t limit = std::min(d->maximumPerFile, d->maximumPerQuery - found.size());
+                size_t fromFile = 0;
+                bool truncated = false;
                 for (const ParsedItem &item : record->items) {
-                    if (item.type != EntityType::Event)
+                    if (item.type != EntityType::Event || truncated)
                         continue;
-                    for (const Occurrence &occurrence : RecurrenceExpander::occurrences(item, from, to)) {
+                    for (const Occurrence &occurrence : RecurrenceExpander::occurrences(item, from, to, limit - fromFile, &truncated)) {
                         EventPtr event = d->factory.occurrence(*collection, *record, item, occurrence);
                         found.push_back(Found{event, occurrence.start, item.uid, event->occurrenceDate().value_or(occurrence.start)});
+                        ++fromFile;
                     }
                 }
+                if (truncated)
+                    d->noteCapped(collection->index->filePath(record->fileName), record->stamp, limit);
+                if (found.size() >= d->maximumPerQuery)
+                    break;
             }
+            if (found.size() >= d->maximumPerQuery)
+                break;
         }
     }
     settle();
@@ -477,6 +516,8 @@ QList<StoreIssue> EventStore::issues()
     d->prepare();
     for (StoreIssue &issue : d->tree.issues())
         result.append(std::move(issue));
+    for (StoreIssue &issue : d->cappedIssues())
+        result.append(std::move(issue));
     return result;
 }
 
@@ -574,15 +615,15 @@ Result<void, StoreError> EventStore::saveCalendar(StoreCalendar &calendar)
 {
     {
         std::lock_guard guard(d->lock);
-        for (EntityType type : {EntityType::Event, EntityType::Reminder}) {
-            if (calendar.allows(type) && !d->allows(type))
-                return Failure{failure(StoreError::Code::AccessDenied)};
-        }
-        if (!calendar.allowedEntityTypes)
-            return Failure{failure(StoreError::Code::NoCalendar)};
+        if (!d->allows(EntityType::Event) && !d->allows(EntityType::Reminder))
+            return Failure{failure(StoreError::Code::AccessDenied)};
         d->prepare();
         QString identifier = calendar.identifier;
         if (identifier.isEmpty()) {
+            if (!calendar.allowedEntityTypes)
+                return Failure{failure(StoreError::Code::NoCalendar)};
+            if (!d->allowsEvery(calendar))
+                return Failure{failure(StoreError::Code::AccessDenied)};
             const SourceFolder *source = d->tree.source(calendar.source.identifier);
             if (!source)
                 return Failure{failure(StoreError::Code::CalendarHasNoSource)};
@@ -593,9 +634,12 @@ Result<void, StoreError> EventStore::saveCalendar(StoreCalendar &calendar)
                 return Failure{created.error()};
             identifier = created->calendar.identifier;
         } else {
+            // The types are those of the stored calendar, whatever the caller's copy says.
             const Collection *collection = d->tree.collection(identifier);
             if (!collection)
                 return Failure{failure(StoreError::Code::NoCalendar)};
+            if (!d->allowsEvery(collection->calendar()))
+                return Failure{failure(StoreError::Code::AccessDenied)};
             if (auto written = d->tree.layout().writeMetadata(collection->folder, calendar); !written)
                 return written;
         }
@@ -612,15 +656,15 @@ Result<void, StoreError> EventStore::removeCalendar(const StoreCalendar &calenda
 {
     {
         std::lock_guard guard(d->lock);
-        for (EntityType type : {EntityType::Event, EntityType::Reminder}) {
-            if (calendar.allows(type) && !d->allows(type))
-                return Failure{failure(StoreError::Code::AccessDenied)};
-        }
+        if (!d->allows(EntityType::Event) && !d->allows(EntityType::Reminder))
+            return Failure{failure(StoreError::Code::AccessDenied)};
         d->prepare();
         const Collection *collection = d->tree.collection(calendar.identifier);
         if (!collection)
             return Failure{failure(StoreError::Code::NoCalendar)};
-        if (auto removed = d->tree.layout().removeCollection(collection->folder); !removed)
+        if (!d->allowsEvery(collection->calendar()))
+            return Failure{failure(StoreError::Code::AccessDenied)};
+        if (auto removed = d->tree.layout().removeCollection(collection->folder, d->clock.now()); !removed)
             return removed;
         d->tree.refresh(true, false);
         d->foldersChanged = true;

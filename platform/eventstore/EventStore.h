@@ -43,6 +43,10 @@ public:
         const Clock *clock = nullptr;
         // Quiet time before a change on disk is reported.
         int changeDelayMilliseconds = 150;
+        // The most occurrences one range query gives, and the most one file gives it; a file
+        // with more is reported among the issues.
+        qsizetype maximumOccurrencesPerQuery = 25000;
+        qsizetype maximumOccurrencesPerFile = 10000;
     };
 
     explicit EventStore(QObject *parent = nullptr);
@@ -68,6 +72,7 @@ public:
 
     // The events overlapping [from, to), series expanded, each occurrence its own object,
     // ordered by start, UID and occurrence; of the given calendars only when any are named.
+    // At most the options' maximum of occurrences, and of those of one file.
     QList<EventPtr> events(Date from, Date to, const QStringList &calendarIdentifiers = {});
     // Every reminder (of the given lists only when any are named), by list and file.
     QCoro::Task<QList<ReminderPtr>> reminders(QStringList calendarIdentifiers = {});
@@ -76,7 +81,8 @@ public:
     EventPtr event(const QString &eventIdentifier);
     // Every copy of the item with this UID, by calendar and file.
     QList<CalendarItemPtr> calendarItems(const QString &externalIdentifier);
-    // Files that were skipped or will not be rewritten.
+    // Files that were skipped, will not be rewritten or had more occurrences in a range than
+    // a query gives, and metadata the store repaired.
     QList<StoreIssue> issues();
 
     EventPtr newEvent() const;

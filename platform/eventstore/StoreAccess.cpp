@@ -99,12 +99,13 @@ QCoro::Task<bool> StoreAccess::request(EntityType type)
         auto answered = qCoro(this, &StoreAccess::statusChanged);
         co_await answered;
     }
+    // Without an authorizer nobody was asked: the request fails, and nothing is decided.
+    std::shared_ptr<AccessAuthorizer> authorizer = m_authorizer;
+    if (!authorizer)
+        co_return false;
     m_asking[int(type)] = true;
-    AuthorizationStatus answer = AuthorizationStatus::Denied;
-    if (std::shared_ptr<AccessAuthorizer> authorizer = m_authorizer) {
-        QCoro::Task<AuthorizationStatus> asking = authorizer->authorize(type);
-        answer = co_await asking;
-    }
+    QCoro::Task<AuthorizationStatus> asking = authorizer->authorize(type);
+    AuthorizationStatus answer = co_await asking;
     if (answer != AuthorizationStatus::FullAccess && answer != AuthorizationStatus::WriteOnly)
         answer = AuthorizationStatus::Denied;
     m_asking[int(type)] = false;

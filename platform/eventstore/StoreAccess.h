@@ -21,7 +21,7 @@ public:
     StoreAccess(QString file, std::shared_ptr<AccessAuthorizer> authorizer, QObject *parent = nullptr);
 
     // The program's instance over "calendar-access.json" in its configuration folder. Until
-    // an authorizer is set, requests are denied.
+    // an authorizer is set, requests fail and leave the status undetermined.
     static StoreAccess &shared();
     static QString defaultFile();
 
@@ -31,7 +31,7 @@ public:
     bool hasFullAccess(EntityType type) const { return status(type) == AuthorizationStatus::FullAccess; }
 
     // Asks the authorizer when nothing was decided yet (once, however many ask at the same
-    // time); answers whether full access is granted.
+    // time) and keeps its answer; answers whether full access is granted.
     QCoro::Task<bool> request(EntityType type);
 
     // Sets a status as a policy would (restricted, or a reset to not determined).

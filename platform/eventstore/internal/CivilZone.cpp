@@ -2,7 +2,43 @@
 
 #include "platform/eventstore/internal/ICal.h"
 
+#include <functional>
+
 namespace talvor {
+namespace {
+
+// Seconds since the Unix epoch of a wall-clock time read as if it were UTC.
+qint64 wallClockSeconds(const QDate &date, const QTime &time)
+{
+    constexpr qint64 unixEpochJulianDay = 2440588;
+    return (date.toJulianDay() - unixEpochJulianDay) * 86400 + time.msecsSinceStartOfDay() / 1000;
+}
+
+// The instant of the wall-clock time `local` in a zone with the offset `offsetAt` has at an
+// instant: a repeated time takes the first of its instants, a time in a gap the offset before
+// the change (it moves forward by the length of the gap). A day either side of `local` lies
+// before and after its instant whatever the offset.
+qint64 resolveWallClock(qint64 local, const std::function<int(qint64)> &offsetAt)
+{
+    const int before = offsetAt(local - 86400);
+    const int after = offsetAt(local + 86400);
+    if (before == after)
+        return local - before;
+    const qint64 early = local - before;
+    const qint64 late = local - after;
+    const bool earlyFits = offsetAt(early) == before;
+    const bool lateFits = offsetAt(late) == after;
+    if (earlyFits && lateFits)
+        return std::min(early, late);
+    return lateFits && !earlyFits ? late : early;
+}
+
+int qtOffset(const QTimeZone &zone, qint64 instant)
+{
+    return zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(instant, Qt::UTC));
+}
+
+} // namespace
 
 CivilZone CivilZone::utc()
 {
@@ -60,22 +96,25 @@ icaltimezone *CivilZone::icalZone() const
 
 Date CivilZone::instant(const QDate &date, const QTime &time) const
 {
+    // QDateTime reads a repeated time as its second occurrence; the zone's offsets decide here.
+    const qint64 local = wallClockSeconds(date, time);
+    const double fraction = double(time.msec()) / 1000.0;
     switch (m_kind) {
     case Kind::Floating:
-        return Date::fromDateTime(QDateTime(date, time, systemZone()));
+        return Date::fromUnixSeconds(double(resolveWallClock(local, [](qint64 at) { return qtOffset(systemZone(), at); })) + fraction);
     case Kind::Utc:
+        return Date::fromUnixSeconds(double(local) + fraction);
     case Kind::Named:
-        return Date::fromDateTime(QDateTime(date, time, m_zone));
+        return Date::fromUnixSeconds(double(resolveWallClock(local, [this](qint64 at) { return qtOffset(m_zone, at); })) + fraction);
     case Kind::Custom: {
         std::lock_guard lock(ical::mutex());
-        icaltimetype civil = icaltime_null_time();
-        civil.year = date.year();
-        civil.month = date.month();
-        civil.day = date.day();
-        civil.hour = time.hour();
-        civil.minute = time.minute();
-        civil.second = time.second();
-        return Date::fromUnixSeconds(double(icaltime_as_timet_with_zone(civil, m_custom->zone())));
+        icaltimezone *zone = m_custom->zone();
+        const auto offsetAt = [zone](qint64 at) {
+            icaltimetype instant = icaltime_from_timet_with_zone(time_t(at), 0, icaltimezone_get_utc_timezone());
+            int daylight = 0;
+            return icaltimezone_get_utc_offset_of_utc_time(zone, &instant, &daylight);
+        };
+        return Date::fromUnixSeconds(double(resolveWallClock(local, offsetAt)) + fraction);
     }
     }
     return {};

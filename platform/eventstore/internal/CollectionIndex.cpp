@@ -98,11 +98,14 @@ void CollectionIndex::rebuild()
     m_short.clear();
     m_long.clear();
     m_byUid.clear();
+    m_held = {};
     for (const FileRecordPtr &record : std::as_const(m_records)) {
         if (record->isSkipped())
             continue;
-        for (const ParsedItem &item : record->items)
+        for (const ParsedItem &item : record->items) {
             m_byUid.insert(item.uid, record);
+            m_held |= entityTypeBit(item.type);
+        }
         double start = FileParser::unbounded;
         double end = -FileParser::unbounded;
         for (const ParsedItem &item : record->items) {
@@ -134,6 +137,13 @@ std::vector<FileRecordPtr> CollectionIndex::recordsOverlapping(Date from, Date t
             result.push_back(span.record);
     }
     return result;
+}
+
+EntityTypes CollectionIndex::heldTypes()
+{
+    if (!m_spansCurrent)
+        rebuild();
+    return m_held;
 }
 
 std::vector<FileRecordPtr> CollectionIndex::recordsWithUid(const QString &uid)

@@ -31,6 +31,8 @@ public:
     std::vector<FileRecordPtr> recordsOverlapping(Date from, Date to);
     // The records that hold an item with `uid`, by file name.
     std::vector<FileRecordPtr> recordsWithUid(const QString &uid);
+    // The entity types of the items the files hold.
+    EntityTypes heldTypes();
 
     // Takes in a file this process wrote (`record`) or removed (null).
     void update(const QString &fileName, FileRecordPtr record);
@@ -55,6 +57,7 @@ private:
     std::vector<Span> m_short;
     std::vector<Span> m_long;
     QMultiHash<QString, FileRecordPtr> m_byUid;
+    EntityTypes m_held;
     bool m_spansCurrent = false;
 };
 

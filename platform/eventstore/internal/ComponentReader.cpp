@@ -5,8 +5,16 @@
 #include "platform/eventstore/internal/ParticipantCodec.h"
 #include "platform/eventstore/internal/RuleCodec.h"
 
+#include <tuple>
+
 namespace talvor {
 namespace {
+
+void refuse(ComponentData &data, const QString &property)
+{
+    if (data.refusedProperty.isEmpty())
+        data.refusedProperty = property;
+}
 
 std::optional<QString> optionalText(icalcomponent *component, icalproperty_kind kind)
 {
@@ -101,6 +109,10 @@ void readReminderFields(icalcomponent *component, ComponentData &data, ZoneResol
         fields.startComponents = ComponentReader::components(*data.start);
     if (const std::optional<CivilTime> due = zones.read(ical::firstProperty(component, ICAL_DUE_PROPERTY)))
         fields.dueComponents = ComponentReader::components(*due);
+    // The DTSTART a repeating task needs, written as its due, is no start of its own.
+    if (fields.startComponents && fields.startComponents == fields.dueComponents
+        && ical::firstProperty(component, ICAL_RRULE_PROPERTY))
+        fields.startComponents.reset();
     fields.completionDate = utcDate(component, ICAL_COMPLETED_PROPERTY, zones);
     icalproperty *status = ical::firstProperty(component, ICAL_STATUS_PROPERTY);
     fields.completed = fields.completionDate.has_value()
@@ -115,6 +127,8 @@ void readSeries(icalcomponent *component, ComponentData &data, ZoneResolver &zon
         data.recurrenceId = zones.read(recurrenceId);
         if (data.recurrenceId)
             data.recurrenceInstant = data.recurrenceId->instant();
+        icalparameter *range = icalproperty_get_first_parameter(recurrenceId, ICAL_RANGE_PARAMETER);
+        data.thisAndFuture = range && icalparameter_get_range(range) == ICAL_RANGE_THISANDFUTURE;
     }
     // A rule is read against its start; a reminder may carry only a due date, which then anchors it.
     std::optional<CivilTime> anchor = data.start;
@@ -124,27 +138,52 @@ void readSeries(icalcomponent *component, ComponentData &data, ZoneResolver &zon
         return;
     int index = 0;
     for (icalproperty *property : ical::properties(component, ICAL_RRULE_PROPERTY)) {
+        const int position = index++;
+        const icaltimetype until = icalproperty_get_rrule(property).until;
+        if (!icaltime_is_null_time(until) && !isValidTime(until)) {
+            refuse(data, QStringLiteral("RRULE"));
+            continue;
+        }
         RecurrenceRule rule = RuleCodec::read(property, *anchor);
-        rule.origin.index = index++;
+        rule.origin.index = position;
         data.fields.rules.append(rule);
         data.rules.push_back(RuleCodec::ownedCopy(property));
     }
-    const auto collect = [&zones](icalproperty *property, std::vector<CivilTime> &into) {
+    for (icalproperty *property : ical::properties(component, ICAL_RDATE_PROPERTY)) {
         icalvalue *value = icalproperty_get_value(property);
         if (!value)
-            return;
-        if (icalvalue_isa(value) == ICAL_PERIOD_VALUE) {
-            into.push_back(zones.readValue(property, icalvalue_get_period(value).start));
-            return;
+            continue;
+        if (icalvalue_isa(value) != ICAL_PERIOD_VALUE) {
+            const icaltimetype time = icalvalue_get_datetime(value);
+            const CivilTime date = zones.readValue(property, time);
+            if (!icaltime_is_null_time(time) && date.isValid())
+                data.recurrenceDates.push_back(RecurrenceDate{date, std::nullopt});
+            continue;
         }
-        const icaltimetype time = icalvalue_get_datetime(value);
-        if (!icaltime_is_null_time(time))
-            into.push_back(zones.readValue(property, time));
-    };
-    for (icalproperty *property : ical::properties(component, ICAL_RDATE_PROPERTY))
-        collect(property, data.recurrenceDates);
-    for (icalproperty *property : ical::properties(component, ICAL_EXDATE_PROPERTY))
-        collect(property, data.exceptionDates);
+        const icalperiodtype period = icalvalue_get_period(value);
+        RecurrenceDate date{zones.readValue(property, period.start), std::nullopt};
+        if (!icaltime_is_null_time(period.end)) {
+            const CivilTime end = zones.readValue(property, period.end);
+            if (!end.isValid())
+                continue;
+            date.length = ItemDuration{0, qMax<qint64>(0, qint64(end.instant().secondsSince(date.time.instant())))};
+        } else if (!period.duration.is_neg) {
+            date.length = ItemDuration{int(period.duration.weeks * 7 + period.duration.days),
+                                       qint64(period.duration.hours) * 3600 + period.duration.minutes * 60 + period.duration.seconds};
+        }
+        if (date.time.isValid())
+            data.recurrenceDates.push_back(date);
+    }
+    for (icalproperty *property : ical::properties(component, ICAL_EXDATE_PROPERTY)) {
+        icalvalue *value = icalproperty_get_value(property);
+        if (!value)
+            continue;
+        const icaltimetype time = icalvalue_isa(value) == ICAL_PERIOD_VALUE ? icalvalue_get_period(value).start
+                                                                             : icalvalue_get_datetime(value);
+        const CivilTime date = zones.readValue(property, time);
+        if (!icaltime_is_null_time(time) && date.isValid())
+            data.exceptionDates.push_back(date);
+    }
 }
 
 } // namespace
@@ -161,6 +200,15 @@ Date ItemDuration::endAfter(const CivilTime &start, Date startInstant) const
     CivilTime end = start;
     end.date = start.date.addDays(days);
     return end.instant().addingSeconds(double(seconds));
+}
+
+const ItemDuration &ComponentData::durationAt(Date instant) const
+{
+    for (const RecurrenceDate &date : recurrenceDates) {
+        if (date.length && date.time.instant() == instant)
+            return *date.length;
+    }
+    return duration;
 }
 
 namespace ComponentReader {
@@ -195,14 +243,23 @@ ComponentData read(icalcomponent *component, ZoneResolver &zones)
     fields.location = optionalText(component, ICAL_LOCATION_PROPERTY);
     fields.notes = optionalText(component, ICAL_DESCRIPTION_PROPERTY);
     fields.url = ical::valueText(ical::firstProperty(component, ICAL_URL_PROPERTY));
+    // Times are read from here on; what an earlier read left refused is not this component's.
+    std::ignore = zones.takeRefused();
     data.creationDate = utcDate(component, ICAL_CREATED_PROPERTY, zones);
     data.lastModifiedDate = utcDate(component, ICAL_LASTMODIFIED_PROPERTY, zones);
     data.start = zones.read(ical::firstProperty(component, ICAL_DTSTART_PROPERTY));
 
     int index = 0;
     for (icalcomponent *valarm : ical::children(component, ICAL_VALARM_COMPONENT)) {
+        const int position = index++;
+        icalproperty *trigger = ical::firstProperty(valarm, ICAL_TRIGGER_PROPERTY);
+        const icaltimetype at = trigger ? icalproperty_get_trigger(trigger).time : icaltime_null_time();
+        if (!icaltime_is_null_time(at) && !isValidTime(at)) {
+            refuse(data, QStringLiteral("TRIGGER"));
+            continue;
+        }
         Alarm alarm = AlarmCodec::read(valarm);
-        alarm.origin.index = index++;
+        alarm.origin.index = position;
         fields.alarms.append(alarm);
     }
     index = 0;
@@ -216,6 +273,8 @@ ComponentData read(icalcomponent *component, ZoneResolver &zones)
     else
         readReminderFields(component, data, zones);
     readSeries(component, data, zones);
+    if (const QString refused = zones.takeRefused(); !refused.isEmpty())
+        refuse(data, refused);
     return data;
 }
 

@@ -19,6 +19,12 @@ struct ItemDuration {
     Date endAfter(const CivilTime &start, Date startInstant) const;
 };
 
+// An RDATE: a start, and for a period the occurrence's own length.
+struct RecurrenceDate {
+    CivilTime time;
+    std::optional<ItemDuration> length;
+};
+
 // One VEVENT or VTODO as read: its fields and what a series needs to be expanded.
 struct ComponentData {
     EntityType type = EntityType::Event;
@@ -31,11 +37,19 @@ struct ComponentData {
     // Set on an override: the original start of the occurrence it replaces.
     std::optional<CivilTime> recurrenceId;
     std::optional<Date> recurrenceInstant;
+    // An override with RANGE=THISANDFUTURE: it also changes the occurrences after its own.
+    bool thisAndFuture = false;
     std::vector<icalrecurrencetype> rules;
-    std::vector<CivilTime> recurrenceDates;
+    std::vector<RecurrenceDate> recurrenceDates;
     std::vector<CivilTime> exceptionDates;
+    // The first property whose date or time does not exist (month 13, hour 25); it was read as
+    // absent, and the component must not be rewritten.
+    QString refusedProperty;
 
     bool isSeries() const { return !recurrenceId && start && (!rules.empty() || !recurrenceDates.empty()); }
+    // The length of the series' occurrence that starts at `instant`: an RDATE period's own, or
+    // the series'.
+    const ItemDuration &durationAt(Date instant) const;
 };
 
 namespace ComponentReader {

@@ -15,14 +15,25 @@ icaltimetype utcTime(Date date)
     return icaltime_from_timet_with_zone(time_t(date.unixSeconds()), 0, icaltimezone_get_utc_timezone());
 }
 
+// A new text goes into the first property of its kind, which keeps its parameters (LANGUAGE,
+// X- ones) but ALTREP: that names a rendering of the old text.
 void replaceText(icalcomponent *component, icalproperty_kind kind, const std::optional<QString> &value)
 {
-    ical::removeProperties(component, kind);
+    std::vector<icalproperty *> existing = ical::properties(component, kind);
+    icalproperty *kept = nullptr;
+    if (value && !value->isEmpty() && !existing.empty()) {
+        kept = existing.front();
+        existing.erase(existing.begin());
+    }
+    for (icalproperty *property : existing)
+        ical::removeProperty(component, property);
     if (!value || value->isEmpty())
         return;
-    icalproperty *property = icalproperty_new(kind);
+    icalproperty *property = kept ? kept : icalproperty_new(kind);
+    icalproperty_remove_parameter_by_kind(property, ICAL_ALTREP_PARAMETER);
     icalproperty_set_value(property, icalvalue_new_text(ical::utf8(*value).constData()));
-    icalcomponent_add_property(component, property);
+    if (!kept)
+        icalcomponent_add_property(component, property);
 }
 
 void replaceUrl(icalcomponent *component, const QString &url)
@@ -72,6 +83,9 @@ Result<void, StoreError> writeEventTiming(icalcomponent *calendar, icalcomponent
             end.date = end.date.addDays(1);
         if (end.date <= start.date)
             end.date = start.date.addDays(1);
+    } else if (end.instant() != *wanted.end) {
+        // The second pass of a repeated hour reads back as the first: such an end is kept in UTC.
+        end = CivilTime::at(*wanted.end, CivilZone::utc(), false);
     }
     ical::removeProperties(component, ICAL_DURATION_PROPERTY);
     replaceTime(calendar, component, ICAL_DTSTART_PROPERTY, start);
@@ -109,6 +123,16 @@ Result<void, StoreError> writeComponents(icalcomponent *calendar, icalcomponent 
         return Failure{time.error()};
     replaceTime(calendar, component, kind, *time);
     return {};
+}
+
+// A repeating task needs a DTSTART (RFC 5545 3.8.2.4): without a start of its own it is the
+// due's value, which the reader does not count as a start.
+Result<void, StoreError> writeTaskStart(icalcomponent *calendar, icalcomponent *component, const ItemFields &wanted)
+{
+    if (wanted.startComponents)
+        return {};
+    const bool repeats = ical::firstProperty(component, ICAL_RRULE_PROPERTY) != nullptr;
+    return writeComponents(calendar, component, ICAL_DTSTART_PROPERTY, repeats ? wanted.dueComponents : std::nullopt);
 }
 
 void writeCompletion(icalcomponent *component, const ItemFields &wanted, Date now)
@@ -304,6 +328,13 @@ Result<void, StoreError> apply(icalcomponent *calendar, icalcomponent *component
     }
     if (changed & ItemField::DueComponents) {
         if (auto written = writeComponents(calendar, component, ICAL_DUE_PROPERTY, wanted.dueComponents); !written)
+            return written;
+    }
+    // A start of the task's own is written with its group; one taken from the due follows the
+    // due and the rules.
+    const bool derivedStart = !current.fields.startComponents || (changed & ItemField::StartComponents);
+    if (!isEvent && derivedStart && (changed & (ItemField::StartComponents | ItemField::DueComponents | ItemField::Rules))) {
+        if (auto written = writeTaskStart(calendar, component, wanted); !written)
             return written;
     }
     if (changed & ItemField::Completion)

@@ -2,12 +2,9 @@
 
 #include "core/DurableFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
+#include <tuple>
 
 namespace talvor {
 namespace {
@@ -19,13 +16,13 @@ StoreError fileError(StoreError::Code code, const QString &path, const QString &
 
 } // namespace
 
-EditableFile::EditableFile(QString path, ical::Component calendar, FileStamp stamp)
+EditableFile::EditableFile(QString path, ical::Component calendar, FileStamp stamp, const FileCalls &calls)
     : m_path(std::move(path)), m_calendar(std::move(calendar)), m_zones(std::make_unique<ZoneResolver>(m_calendar.get())),
-      m_stamp(stamp)
+      m_stamp(stamp), m_calls(&calls)
 {
 }
 
-Result<EditableFile, StoreError> EditableFile::open(const QString &path)
+Result<EditableFile, StoreError> EditableFile::open(const QString &path, const FileCalls &calls)
 {
     const FileStamp stamp = FileStamp::of(path);
     if (!stamp.isValid())
@@ -39,18 +36,22 @@ Result<EditableFile, StoreError> EditableFile::open(const QString &path)
     ical::Component calendar = ical::parse(*bytes);
     if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT || ical::hasParseErrors(calendar.get()))
         return Failure{fileError(StoreError::Code::FileDamaged, path)};
-    return EditableFile(path, std::move(calendar), stamp);
+    QString refused;
+    std::ignore = FileParser::items(calendar.get(), refused);
+    if (!refused.isEmpty())
+        return Failure{fileError(StoreError::Code::FileDamaged, path, QStringLiteral("invalid date or time in %1").arg(refused))};
+    return EditableFile(path, std::move(calendar), stamp, calls);
 }
 
-EditableFile EditableFile::create(const QString &path, ical::Component calendar)
+EditableFile EditableFile::create(const QString &path, const FileCalls &calls, ical::Component calendar)
 {
     std::lock_guard lock(ical::mutex());
     if (calendar)
-        return EditableFile(path, std::move(calendar), FileStamp());
+        return EditableFile(path, std::move(calendar), FileStamp(), calls);
     calendar.reset(icalcomponent_new_vcalendar());
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(calendar.get(), icalproperty_new_prodid("-//Talvor//Calendar Store//EN"));
-    return EditableFile(path, std::move(calendar), FileStamp());
+    return EditableFile(path, std::move(calendar), FileStamp(), calls);
 }
 
 std::vector<icalcomponent *> EditableFile::components(const QString &uid) const
@@ -91,6 +92,26 @@ bool EditableFile::holdsOtherItems(const QString &uid) const
     return false;
 }
 
+ical::Component EditableFile::copyOf(const QString &uid) const
+{
+    ical::Component copy = ical::clone(m_calendar.get());
+    for (icalcomponent *child : ical::children(copy.get(), ICAL_ANY_COMPONENT)) {
+        if (ComponentReader::isItem(child) && ical::valueText(ical::firstProperty(child, ICAL_UID_PROPERTY)) != uid) {
+            icalcomponent_remove_component(copy.get(), child);
+            icalcomponent_free(child);
+        }
+    }
+    return copy;
+}
+
+void EditableFile::removeItem(const QString &uid)
+{
+    for (icalcomponent *component : components(uid)) {
+        icalcomponent_remove_component(m_calendar.get(), component);
+        icalcomponent_free(component);
+    }
+}
+
 Result<void, StoreError> EditableFile::checkUnchanged() const
 {
     const FileStamp now = FileStamp::of(m_path);
@@ -106,20 +127,25 @@ Result<FileRecordPtr, StoreError> EditableFile::write()
         std::lock_guard lock(ical::mutex());
         bytes = ical::serialize(m_calendar.get());
     }
+    // What the reader would refuse is never written.
+    auto record = std::make_shared<FileRecord>(FileParser::parse(QFileInfo(m_path).fileName(), FileStamp(), bytes));
+    if (!record->problem.isEmpty())
+        return Failure{fileError(StoreError::Code::InternalFailure, m_path, record->problem)};
     if (auto unchanged = checkUnchanged(); !unchanged)
         return Failure{unchanged.error()};
-    if (auto written = writeFileDurably(m_path, bytes); !written)
+    if (auto written = m_calls->write(m_path, bytes); !written)
         return Failure{fileError(StoreError::Code::FileNotWritable, m_path, written.error().description)};
     m_stamp = FileStamp::of(m_path);
-    return FileRecordPtr(std::make_shared<FileRecord>(FileParser::parse(QFileInfo(m_path).fileName(), m_stamp, bytes)));
+    record->stamp = m_stamp;
+    return FileRecordPtr(std::move(record));
 }
 
 Result<void, StoreError> EditableFile::remove()
 {
     if (auto unchanged = checkUnchanged(); !unchanged)
         return unchanged;
-    if (::unlink(QFile::encodeName(m_path).constData()) != 0 && errno != ENOENT)
-        return Failure{fileError(StoreError::Code::FileNotWritable, m_path, QString::fromLocal8Bit(std::strerror(errno)))};
+    if (auto removed = m_calls->remove(m_path); !removed)
+        return Failure{fileError(StoreError::Code::FileNotWritable, m_path, removed.error().description)};
     m_stamp = FileStamp();
     return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Result.h"
+#include "platform/eventstore/internal/FileCalls.h"
 #include "platform/eventstore/internal/FileRecord.h"
 #include "platform/eventstore/StoreError.h"
 
@@ -14,9 +15,10 @@ namespace talvor {
 class EditableFile {
 public:
     // Fails when the file is gone, cannot be read or is damaged (it is then never rewritten).
-    static Result<EditableFile, StoreError> open(const QString &path);
+    // Writes and removals go through `calls`, which must outlive the object.
+    static Result<EditableFile, StoreError> open(const QString &path, const FileCalls &calls);
     // A file that must not exist yet, holding `calendar` (a new, empty VCALENDAR by default).
-    static EditableFile create(const QString &path, ical::Component calendar = {});
+    static EditableFile create(const QString &path, const FileCalls &calls, ical::Component calendar = {});
 
     EditableFile(EditableFile &&) = default;
     EditableFile &operator=(EditableFile &&) = default;
@@ -32,14 +34,19 @@ public:
     ComponentData read(icalcomponent *component) { return ComponentReader::read(component, *m_zones); }
     // Whether the file holds an item other than `uid`.
     bool holdsOtherItems(const QString &uid) const;
+    // A copy of the tree that holds of its items only `uid`.
+    ical::Component copyOf(const QString &uid) const;
+    // Takes the components of `uid` out of the tree.
+    void removeItem(const QString &uid);
 
-    // Writes the tree over the file and answers the record of what was written.
+    // Writes the tree over the file and answers the record of what was written; refuses a
+    // tree the reader would not read back whole.
     Result<FileRecordPtr, StoreError> write();
-    // Removes the file.
+    // Removes the file, durably.
     Result<void, StoreError> remove();
 
 private:
-    EditableFile(QString path, ical::Component calendar, FileStamp stamp);
+    EditableFile(QString path, ical::Component calendar, FileStamp stamp, const FileCalls &calls);
     Result<void, StoreError> checkUnchanged() const;
 
     QString m_path;
@@ -47,6 +54,7 @@ private:
     std::unique_ptr<ZoneResolver> m_zones;
     // Invalid for a file that does not exist yet.
     FileStamp m_stamp;
+    const FileCalls *m_calls;
 };
 
 } // namespace talvor

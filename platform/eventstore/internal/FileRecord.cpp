@@ -30,6 +30,17 @@ const ComponentData *ParsedItem::override(Date recurrenceId) const
     return nullptr;
 }
 
+const ComponentData *ParsedItem::rangeOverride(Date recurrenceId) const
+{
+    const ComponentData *latest = nullptr;
+    for (const ComponentData &candidate : overrides) {
+        if (candidate.thisAndFuture && *candidate.recurrenceInstant < recurrenceId
+            && (!latest || *latest->recurrenceInstant < *candidate.recurrenceInstant))
+            latest = &candidate;
+    }
+    return latest;
+}
+
 const ParsedItem *FileRecord::item(const QString &uid) const
 {
     for (const ParsedItem &candidate : items) {
@@ -60,7 +71,7 @@ void computeBounds(ParsedItem &item)
         include(data);
     if (item.isSeries()) {
         const std::optional<Date> seriesEnd = RecurrenceExpander::seriesEnd(*item.master);
-        last = seriesEnd ? std::max(last, seriesEnd->secondsSinceReference()) : unbounded;
+        last = seriesEnd ? std::max(last, seriesEnd->secondsSinceReference() + RecurrenceExpander::rangeSlack(item)) : unbounded;
     }
     item.firstStart = first;
     item.lastEnd = std::max(first, last);
@@ -68,7 +79,7 @@ void computeBounds(ParsedItem &item)
 
 } // namespace
 
-std::vector<ParsedItem> items(icalcomponent *calendar)
+std::vector<ParsedItem> items(icalcomponent *calendar, QString &refused)
 {
     ZoneResolver zones(calendar);
     std::vector<ParsedItem> result;
@@ -76,6 +87,8 @@ std::vector<ParsedItem> items(icalcomponent *calendar)
         if (!ComponentReader::isItem(component))
             continue;
         ComponentData data = ComponentReader::read(component, zones);
+        if (refused.isEmpty())
+            refused = data.refusedProperty;
         if (data.uid.isEmpty())
             continue;
         auto found = std::find_if(result.begin(), result.end(), [&data](const ParsedItem &item) {
@@ -114,12 +127,16 @@ FileRecord parse(const QString &fileName, const FileStamp &stamp, const QByteArr
         record.problem = QStringLiteral("not an iCalendar object");
         return record;
     }
-    record.items = items(root.get());
+    QString refused;
+    record.items = items(root.get(), refused);
     if (record.items.empty()) {
         record.problem = QStringLiteral("no event or task with a UID");
         return record;
     }
-    if (ical::hasParseErrors(root.get())) {
+    if (!refused.isEmpty()) {
+        record.damaged = true;
+        record.problem = QStringLiteral("invalid date or time in %1").arg(refused);
+    } else if (ical::hasParseErrors(root.get())) {
         record.damaged = true;
         record.problem = QStringLiteral("parts of the file could not be read");
     }

@@ -38,6 +38,8 @@ struct ParsedItem {
     bool isSeries() const { return master && master->isSeries(); }
     // The override of the occurrence that originally starts at `recurrenceId`.
     const ComponentData *override(Date recurrenceId) const;
+    // The latest override with RANGE=THISANDFUTURE of an occurrence before `recurrenceId`.
+    const ComponentData *rangeOverride(Date recurrenceId) const;
 };
 
 // A file of a collection as parsed: its items, or why it could not be read.
@@ -62,8 +64,9 @@ constexpr double unbounded = std::numeric_limits<double>::infinity();
 
 // Parses the bytes of one .ics file.
 FileRecord parse(const QString &fileName, const FileStamp &stamp, const QByteArray &bytes);
-// The items of a parsed VCALENDAR, grouped by UID.
-std::vector<ParsedItem> items(icalcomponent *calendar);
+// The items of a parsed VCALENDAR, grouped by UID; `refused` names the first property whose
+// date or time does not exist.
+std::vector<ParsedItem> items(icalcomponent *calendar, QString &refused);
 
 } // namespace FileParser
 

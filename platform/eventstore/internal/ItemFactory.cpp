@@ -3,23 +3,14 @@
 #include "platform/eventstore/internal/ItemState.h"
 
 namespace talvor {
-namespace {
-
-Occurrence detachedOccurrence(const ComponentData &override)
-{
-    const Date start = *override.fields.start;
-    return Occurrence{&override, start, override.fields.end.value_or(start), override.recurrenceId,
-                      override.recurrenceInstant.value_or(start), true};
-}
-
-} // namespace
 
 void ItemFactory::load(CalendarItem &object, const Collection &collection, const FileRecord &record, const ParsedItem &item,
                        const ComponentData &data, ItemFields fields, const Occurrence *occurrence) const
 {
+    const StoreCalendar calendar = collection.calendar();
     ItemAddress address;
     address.storeToken = m_token;
-    address.calendarIdentifier = collection.calendar().identifier;
+    address.calendarIdentifier = calendar.identifier;
     address.fileName = record.fileName;
     address.uid = item.uid;
     address.creationDate = data.creationDate;
@@ -32,7 +23,7 @@ void ItemFactory::load(CalendarItem &object, const Collection &collection, const
     }
     address.occurrenceDate = address.recurrenceInstant ? address.recurrenceInstant : fields.start;
 
-    const StoreSource &source = collection.calendar().source;
+    const StoreSource &source = calendar.source;
     const QString key = address.componentKey();
     for (Alarm &alarm : fields.alarms)
         alarm.origin.component = key;
@@ -44,7 +35,7 @@ void ItemFactory::load(CalendarItem &object, const Collection &collection, const
     }
     if (fields.organizer)
         fields.organizer->isCurrentUser = source.isOwnAddress(fields.organizer->url);
-    ItemState::load(object, fields, address, collection.calendar());
+    ItemState::load(object, fields, address, calendar);
 }
 
 EventPtr ItemFactory::occurrence(const Collection &collection, const FileRecord &record, const ParsedItem &item,
@@ -63,12 +54,7 @@ EventPtr ItemFactory::occurrence(const Collection &collection, const FileRecord 
 EventPtr ItemFactory::occurrence(const Collection &collection, const FileRecord &record, const ParsedItem &item,
                                  const CivilTime &recurrenceId) const
 {
-    const Date instant = recurrenceId.instant();
-    if (const ComponentData *detached = item.override(instant))
-        return occurrence(collection, record, item, detachedOccurrence(*detached));
-    const ComponentData &series = *item.master;
-    return occurrence(collection, record, item,
-                      Occurrence{&series, instant, series.duration.endAfter(recurrenceId, instant), recurrenceId, instant, false});
+    return occurrence(collection, record, item, RecurrenceExpander::occurrenceAt(item, recurrenceId));
 }
 
 CalendarItemPtr ItemFactory::item(const Collection &collection, const FileRecord &record, const ParsedItem &item) const
@@ -81,7 +67,7 @@ CalendarItemPtr ItemFactory::item(const Collection &collection, const FileRecord
     if (item.isSeries())
         return occurrence(collection, record, item, *item.master->start);
     if (!item.master)
-        return occurrence(collection, record, item, detachedOccurrence(item.overrides.front()));
+        return occurrence(collection, record, item, RecurrenceExpander::detached(item.overrides.front()));
     auto event = std::make_shared<Event>();
     load(*event, collection, record, item, *item.master, item.master->fields, nullptr);
     return event;

@@ -112,20 +112,49 @@ Result<void, StoreError> ItemWriter::finish(CalendarItem &item, EditableFile &fi
         return {};
     }
     // A move keeps the UID: the copy is written first and the original removed after it, so
-    // that a failure leaves one of them in place.
-    auto name = freeFileName(to, ItemState::address(item).uid, fileName);
+    // that a failure leaves one of them in place. From a file that holds other items as well,
+    // only this one moves.
+    const QString uid = ItemState::address(item).uid;
+    const bool shared = file.holdsOtherItems(uid);
+    auto name = freeFileName(to, uid, shared ? QString() : fileName);
     if (!name)
         return Failure{name.error()};
-    EditableFile copy = EditableFile::create(to.index->filePath(*name), ical::clone(file.calendar()));
+    if (shared)
+        return moveOut(item, file, from, to, *name, recurrenceId);
+    EditableFile copy = EditableFile::create(to.index->filePath(*name), m_calls, ical::clone(file.calendar()));
     auto record = copy.write();
     if (!record)
         return Failure{record.error()};
-    if (auto removed = file.remove(); !removed) {
-        (void)copy.remove();
+    auto removed = file.remove();
+    if (!removed && FileStamp::of(file.path()).isValid()) {
+        if (auto undone = copy.remove(); !undone)
+            return Failure{undone.error()};
         return removed;
     }
+    // Gone but perhaps not for good (its folder did not sync): the item is where the copy is.
     from.index->update(fileName, nullptr);
     to.index->update(*name, *record);
+    reload(item, to, *record, recurrenceId);
+    return removed;
+}
+
+Result<void, StoreError> ItemWriter::moveOut(CalendarItem &item, EditableFile &file, Collection &from, Collection &to,
+                                             const QString &name, std::optional<Date> recurrenceId)
+{
+    const QString uid = ItemState::address(item).uid;
+    EditableFile copy = EditableFile::create(to.index->filePath(name), m_calls, file.copyOf(uid));
+    auto record = copy.write();
+    if (!record)
+        return Failure{record.error()};
+    file.removeItem(uid);
+    auto rest = file.write();
+    if (!rest) {
+        if (auto undone = copy.remove(); !undone)
+            return Failure{undone.error()};
+        return Failure{rest.error()};
+    }
+    from.index->update(ItemState::address(item).fileName, *rest);
+    to.index->update(name, *record);
     reload(item, to, *record, recurrenceId);
     return {};
 }
@@ -137,7 +166,7 @@ Result<void, StoreError> ItemWriter::create(CalendarItem &item, Collection &coll
     auto name = freeFileName(collection, uid, QString());
     if (!name)
         return Failure{name.error()};
-    EditableFile file = EditableFile::create(collection.index->filePath(*name));
+    EditableFile file = EditableFile::create(collection.index->filePath(*name), m_calls);
     {
         std::lock_guard lock(ical::mutex());
         auto created = ComponentWriter::create(file.calendar(), item.entityType(), uid, item.fields(), m_clock.now());
@@ -156,7 +185,7 @@ Result<void, StoreError> ItemWriter::create(CalendarItem &item, Collection &coll
 Result<void, StoreError> ItemWriter::saveSingle(CalendarItem &item, Collection &from, Collection &to)
 {
     const ItemAddress &address = ItemState::address(item);
-    auto file = EditableFile::open(from.index->filePath(address.fileName));
+    auto file = EditableFile::open(from.index->filePath(address.fileName), m_calls);
     if (!file)
         return Failure{file.error()};
     std::lock_guard lock(ical::mutex());
@@ -195,17 +224,37 @@ Result<ItemWriter::SeriesTarget, StoreError> ItemWriter::locate(EditableFile &fi
         return Failure{error(StoreError::Code::ChangedOnDisk, file.path())};
     if (!RecurrenceExpander::hasInstance(target.series, target.recurrenceId))
         return Failure{error(StoreError::Code::ItemNotFound, file.path())};
-    target.occurrence = target.series;
-    target.occurrence.start = target.recurrenceId;
-    target.occurrence.fields.start = target.recurrenceId.instant();
-    target.occurrence.fields.end = target.series.duration.endAfter(target.recurrenceId);
+    // The occurrence as the series gives it: with its own length, or changed by an override
+    // with RANGE=THISANDFUTURE.
+    ParsedItem item{EntityType::Event, address.uid, target.series, {}, 0, 0};
+    std::vector<icalcomponent *> ranges;
+    for (icalcomponent *component : file.components(address.uid)) {
+        if (!ical::firstProperty(component, ICAL_RECURRENCEID_PROPERTY))
+            continue;
+        ComponentData data = file.read(component);
+        if (data.thisAndFuture && data.fields.start && data.recurrenceInstant) {
+            item.overrides.push_back(std::move(data));
+            ranges.push_back(component);
+        }
+    }
+    const Occurrence occurrence = RecurrenceExpander::occurrenceAt(item, target.recurrenceId);
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        if (occurrence.data == &item.overrides[i])
+            target.rangeOverride = ranges[i];
+    }
+    target.occurrence = *occurrence.data;
+    target.occurrence.start = target.rangeOverride
+        ? CivilTime::at(occurrence.start, occurrence.data->start->zone, occurrence.data->start->isDate)
+        : target.recurrenceId;
+    target.occurrence.fields.start = occurrence.start;
+    target.occurrence.fields.end = occurrence.end;
     return target;
 }
 
 Result<void, StoreError> ItemWriter::saveOccurrence(Event &event, Span span, Collection &from, Collection &to)
 {
     const ItemAddress address = ItemState::address(event);
-    auto file = EditableFile::open(from.index->filePath(address.fileName));
+    auto file = EditableFile::open(from.index->filePath(address.fileName), m_calls);
     if (!file)
         return Failure{file.error()};
     std::lock_guard lock(ical::mutex());
@@ -231,7 +280,8 @@ Result<void, StoreError> ItemWriter::saveOccurrence(Event &event, Span span, Col
                 !applied)
                 return applied;
         } else {
-            ical::Component override = SeriesEdits::makeOverride(*file, target.master, target.recurrenceId);
+            ical::Component override = SeriesEdits::makeOverride(
+                *file, target.rangeOverride ? target.rangeOverride : target.master, target.recurrenceId);
             if (auto applied = ComponentWriter::apply(file->calendar(), override.get(), target.occurrence, event.fields(),
                                                       *changed | ItemField::Timing, key, now);
                 !applied)
@@ -269,12 +319,14 @@ Result<void, StoreError> ItemWriter::splitSeries(Event &event, EditableFile &fil
         return Failure{name.error()};
     const Date now = m_clock.now();
 
-    // The new series starts as this occurrence: a copy of its override, or of the series.
-    EditableFile split = EditableFile::create(to.index->filePath(*name));
+    // The new series starts as this occurrence: a copy of its override, of the override that
+    // governs it, or of the series.
+    EditableFile split = EditableFile::create(to.index->filePath(*name), m_calls);
     for (icalcomponent *definition : ical::children(file.calendar(), ICAL_VTIMEZONE_COMPONENT))
         icalcomponent_add_component(split.calendar(), icalcomponent_new_clone(definition));
-    ical::Component master = ical::clone(target.override ? target.override : target.master);
-    if (target.override) {
+    icalcomponent *shape = target.override ? target.override : target.rangeOverride ? target.rangeOverride : target.master;
+    ical::Component master = ical::clone(shape);
+    if (shape != target.master) {
         ical::removeProperties(master.get(), ICAL_RECURRENCEID_PROPERTY);
         for (icalproperty_kind kind : {ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY}) {
             for (icalproperty *property : ical::properties(target.master, kind))
@@ -314,7 +366,8 @@ Result<void, StoreError> ItemWriter::splitSeries(Event &event, EditableFile &fil
         return Failure{splitRecord.error()};
     auto record = file.write();
     if (!record) {
-        (void)split.remove();
+        if (auto undone = split.remove(); !undone)
+            return Failure{undone.error()};
         return Failure{record.error()};
     }
     from.index->update(address.fileName, *record);
@@ -359,10 +412,7 @@ Result<void, StoreError> ItemWriter::removeWhole(CalendarItem &item, EditableFil
 {
     const ItemAddress &address = ItemState::address(item);
     if (file.holdsOtherItems(address.uid)) {
-        for (icalcomponent *component : file.components(address.uid)) {
-            icalcomponent_remove_component(file.calendar(), component);
-            icalcomponent_free(component);
-        }
+        file.removeItem(address.uid);
         auto record = file.write();
         if (!record)
             return Failure{record.error()};
@@ -394,7 +444,7 @@ Result<void, StoreError> ItemWriter::remove(CalendarItem &event, Span span)
     if (!collection)
         return Failure{collection.error()};
     const ItemAddress address = ItemState::address(event);
-    auto file = EditableFile::open((*collection)->index->filePath(address.fileName));
+    auto file = EditableFile::open((*collection)->index->filePath(address.fileName), m_calls);
     if (!file)
         return Failure{file.error()};
     std::lock_guard lock(ical::mutex());

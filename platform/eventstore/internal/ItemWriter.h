@@ -14,10 +14,13 @@ namespace talvor {
 // Writes events and reminders into their files. A save re-reads the file, applies only the
 // property groups the object changed since it was read, and refuses when one of them was
 // changed on disk as well; everything else in the file stays as it was.
+//
+// A move to another collection writes the copy first and removes the original after it; when
+// the removal fails the copy goes again, so that the item stays where it was.
 class ItemWriter {
 public:
-    ItemWriter(TreeIndex &tree, const ItemFactory &factory, const Clock &clock)
-        : m_tree(tree), m_factory(factory), m_clock(clock)
+    ItemWriter(TreeIndex &tree, const ItemFactory &factory, const Clock &clock, FileCalls calls = FileCalls::system())
+        : m_tree(tree), m_factory(factory), m_clock(clock), m_calls(std::move(calls))
     {
     }
 
@@ -31,6 +34,9 @@ private:
     struct SeriesTarget {
         icalcomponent *master = nullptr;
         icalcomponent *override = nullptr;
+        // Without an override of its own: the earlier override with RANGE=THISANDFUTURE that
+        // governs the occurrence, if any.
+        icalcomponent *rangeOverride = nullptr;
         ComponentData series;
         // The occurrence as the file has it now: the override, or the series at its time.
         ComponentData occurrence;
@@ -52,6 +58,10 @@ private:
     // Writes the file back (or into `to`, removing it from `from`) and reloads the object.
     Result<void, StoreError> finish(CalendarItem &item, EditableFile &file, Collection &from, Collection &to,
                                     std::optional<Date> recurrenceId);
+    // The move of an item out of a file that holds others: a file of its own `name` in `to`,
+    // and the file without it.
+    Result<void, StoreError> moveOut(CalendarItem &item, EditableFile &file, Collection &from, Collection &to,
+                                     const QString &name, std::optional<Date> recurrenceId);
     void reload(CalendarItem &item, Collection &collection, const FileRecordPtr &record, std::optional<Date> recurrenceId) const;
     // A file name in `collection` for `uid` that no other item uses; fails when the
     // collection already holds `uid`.
@@ -60,6 +70,7 @@ private:
     TreeIndex &m_tree;
     const ItemFactory &m_factory;
     const Clock &m_clock;
+    FileCalls m_calls;
 };
 
 } // namespace talvor

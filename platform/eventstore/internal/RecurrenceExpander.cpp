@@ -9,10 +9,22 @@ namespace {
 // Guards against rules that would run for ever (FREQ=SECONDLY without an end, say).
 constexpr int maximumSteps = 200000;
 
-// The longest an occurrence can last, with a day of slack for zone shifts.
+// The longest an occurrence of `duration` can last: nominal days grow by a clock change.
+double longest(const ItemDuration &duration)
+{
+    constexpr double clockChange = 3 * 3600.0;
+    return double(duration.days) * 86400.0 + double(duration.seconds) + (duration.days > 0 ? clockChange : 0.0);
+}
+
+// The same for every occurrence of a series, RDATE periods included.
 double longestDuration(const ComponentData &series)
 {
-    return double(series.duration.days + 1) * 86400.0 + double(series.duration.seconds);
+    double result = longest(series.duration);
+    for (const RecurrenceDate &date : series.recurrenceDates) {
+        if (date.length)
+            result = std::max(result, longest(*date.length));
+    }
+    return result;
 }
 
 icalrecurrencetype localRule(icalrecurrencetype rule, const CivilTime &start)
@@ -86,46 +98,114 @@ private:
     std::vector<QDate> m_days;
 };
 
-// Calls `take` with every instance of the series in start order per source (DTSTART, each
-// rule, the RDATEs); a rule stops when `take` answers false.
-void visitInstances(const ComponentData &series, std::optional<Date> skipTo, const std::function<bool(const CivilTime &)> &take)
+using Visit = std::function<bool(const CivilTime &, const ItemDuration &)>;
+
+// Calls `take` with every instance of the series and its length, in start order per source
+// (the RDATEs, DTSTART, each rule); a rule stops when `take` answers false. RDATEs come first
+// so that a period that repeats a rule's instance keeps its own length.
+void visitInstances(const ComponentData &series, std::optional<Date> skipTo, const Visit &take)
 {
-    take(*series.start);
+    for (const RecurrenceDate &date : series.recurrenceDates)
+        take(date.time, date.length.value_or(series.duration));
+    take(*series.start, series.duration);
+    const auto ruleInstance = [&](const CivilTime &time) { return take(time, series.duration); };
     for (const icalrecurrencetype &rule : series.rules)
-        forEachInstance(rule, *series.start, skipTo, take);
-    for (const CivilTime &date : series.recurrenceDates)
-        take(date);
+        forEachInstance(rule, *series.start, skipTo, ruleInstance);
 }
 
 void sortUnique(std::vector<Instance> &found)
 {
-    std::sort(found.begin(), found.end(), [](const Instance &a, const Instance &b) { return a.instant < b.instant; });
+    std::stable_sort(found.begin(), found.end(), [](const Instance &a, const Instance &b) { return a.instant < b.instant; });
     found.erase(std::unique(found.begin(), found.end(), [](const Instance &a, const Instance &b) { return a.instant == b.instant; }),
                 found.end());
+}
+
+// The occurrence of a series instance that an earlier override with RANGE=THISANDFUTURE
+// governs: its fields, moved as that override moved from its own recurrence identifier.
+Occurrence rangeOccurrence(const ComponentData &range, const Instance &instance)
+{
+    const CivilTime &rangeStart = *range.start;
+    if (rangeStart.isDate && range.recurrenceId->isDate && instance.time.isDate) {
+        CivilTime start = rangeStart;
+        start.date = instance.time.date.addDays(range.recurrenceId->date.daysTo(rangeStart.date));
+        const Date at = start.instant();
+        return Occurrence{&range, at, range.duration.endAfter(start, at), instance.time, instance.instant, false};
+    }
+    const Date at = instance.instant.addingSeconds(range.fields.start->secondsSince(*range.recurrenceInstant));
+    const CivilTime start = CivilTime::at(at, rangeStart.zone, rangeStart.isDate);
+    return Occurrence{&range, at, range.duration.endAfter(start, at), instance.time, instance.instant, false};
+}
+
+// The occurrence of an instance that no override of its own replaces.
+Occurrence seriesOccurrence(const ParsedItem &item, const Instance &instance)
+{
+    if (const ComponentData *range = item.rangeOverride(instance.instant))
+        return rangeOccurrence(*range, instance);
+    return Occurrence{&*item.master, instance.instant, instance.length.endAfter(instance.time, instance.instant), instance.time,
+                      instance.instant, false};
+}
+
+// The instances of [from, to), EXDATEs left out; the rules stop once more than `limit` of
+// them pass `counts`.
+std::vector<Instance> collectInstances(const ComponentData &series, Date from, Date to, size_t limit,
+                                       const std::function<bool(const Instance &)> &counts)
+{
+    std::vector<Instance> found;
+    if (!series.start)
+        return found;
+    const Exceptions exceptions(series);
+    size_t counted = 0;
+    std::lock_guard lock(ical::mutex());
+    visitInstances(series, from, [&](const CivilTime &instance, const ItemDuration &length) {
+        const Date instant = instance.instant();
+        if (instant >= to)
+            return false;
+        if (instant >= from && !exceptions.excludes(instance, instant)) {
+            found.push_back(Instance{instance, instant, length});
+            if (counts(found.back()))
+                ++counted;
+        }
+        return counted <= limit;
+    });
+    sortUnique(found);
+    return found;
 }
 
 } // namespace
 
 std::vector<Instance> instances(const ComponentData &series, Date from, Date to)
 {
-    std::vector<Instance> found;
-    if (!series.start)
-        return found;
-    const Exceptions exceptions(series);
-    std::lock_guard lock(ical::mutex());
-    visitInstances(series, from, [&](const CivilTime &instance) {
-        const Date instant = instance.instant();
-        if (instant >= to)
-            return false;
-        if (instant >= from && !exceptions.excludes(instance, instant))
-            found.push_back(Instance{instance, instant});
-        return true;
-    });
-    sortUnique(found);
-    return found;
+    return collectInstances(series, from, to, SIZE_MAX, [](const Instance &) { return false; });
 }
 
-std::vector<Occurrence> occurrences(const ParsedItem &item, Date from, Date to)
+Occurrence detached(const ComponentData &override)
+{
+    const Date start = *override.fields.start;
+    return Occurrence{&override, start, override.fields.end.value_or(start), override.recurrenceId,
+                      override.recurrenceInstant.value_or(start), true};
+}
+
+Occurrence occurrenceAt(const ParsedItem &item, const CivilTime &recurrenceId)
+{
+    const Date instant = recurrenceId.instant();
+    if (const ComponentData *override = item.override(instant))
+        return detached(*override);
+    return seriesOccurrence(item, Instance{recurrenceId, instant, item.master->durationAt(instant)});
+}
+
+double rangeSlack(const ParsedItem &item)
+{
+    double slack = 0;
+    for (const ComponentData &override : item.overrides) {
+        if (override.thisAndFuture && override.fields.start && override.recurrenceInstant) {
+            const double shift = std::abs(override.fields.start->secondsSince(*override.recurrenceInstant));
+            slack = std::max(slack, shift + longest(override.duration));
+        }
+    }
+    return slack;
+}
+
+std::vector<Occurrence> occurrences(const ParsedItem &item, Date from, Date to, size_t limit, bool *truncated)
 {
     std::vector<Occurrence> result;
     const auto overlaps = [&](Date start, Date end) { return start < to && (end > from || (start >= from && end == start)); };
@@ -137,12 +217,17 @@ std::vector<Occurrence> occurrences(const ParsedItem &item, Date from, Date to)
     };
     if (item.isSeries()) {
         const ComponentData &series = *item.master;
-        for (const Instance &instance : instances(series, from.addingSeconds(-longestDuration(series)), to)) {
+        const double slack = rangeSlack(item);
+        const auto shown = [&](const Instance &instance) {
             if (item.override(instance.instant))
-                continue;
-            const Date end = series.duration.endAfter(instance.time, instance.instant);
-            if (overlaps(instance.instant, end))
-                result.push_back(Occurrence{&series, instance.instant, end, instance.time, instance.instant, false});
+                return false;
+            const Occurrence occurrence = seriesOccurrence(item, instance);
+            return overlaps(occurrence.start, occurrence.end);
+        };
+        for (const Instance &instance :
+             collectInstances(series, from.addingSeconds(-longestDuration(series) - slack), to.addingSeconds(slack), limit, shown)) {
+            if (shown(instance))
+                result.push_back(seriesOccurrence(item, instance));
         }
     } else if (item.master && item.master->fields.start) {
         single(*item.master, false);
@@ -156,6 +241,10 @@ std::vector<Occurrence> occurrences(const ParsedItem &item, Date from, Date to)
     std::sort(result.begin(), result.end(), [](const Occurrence &a, const Occurrence &b) {
         return a.start != b.start ? a.start < b.start : a.recurrenceInstant < b.recurrenceInstant;
     });
+    if (truncated)
+        *truncated = result.size() > limit;
+    if (result.size() > limit)
+        result.resize(limit);
     return result;
 }
 
@@ -172,11 +261,11 @@ int instancesBefore(const ComponentData &series, Date instant)
         return 0;
     std::vector<Instance> found;
     std::lock_guard lock(ical::mutex());
-    visitInstances(series, std::nullopt, [&](const CivilTime &instance) {
+    visitInstances(series, std::nullopt, [&](const CivilTime &instance, const ItemDuration &length) {
         const Date at = instance.instant();
         if (at >= instant)
             return false;
-        found.push_back(Instance{instance, at});
+        found.push_back(Instance{instance, at, length});
         return true;
     });
     sortUnique(found);
@@ -206,8 +295,8 @@ std::optional<Date> seriesEnd(const ComponentData &series)
             return std::nullopt;
         }
     }
-    for (const CivilTime &date : series.recurrenceDates)
-        later(series.duration.endAfter(date));
+    for (const RecurrenceDate &date : series.recurrenceDates)
+        later(date.length.value_or(series.duration).endAfter(date.time));
     return last;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/eventstore/internal/FileRecord.h"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -20,21 +21,33 @@ struct Occurrence {
     bool detached = false;
 };
 
-// One instance of a series: its original start as written and as an instant.
+// One instance of a series: its original start as written and as an instant, and its length.
 struct Instance {
     CivilTime time;
     Date instant;
+    ItemDuration length;
 };
 
 // Expands series (RRULE, RDATE, EXDATE and overrides, RFC 5545) into occurrences.
 namespace RecurrenceExpander {
 
 // The occurrences of `item` that overlap [from, to) (an empty one counts when it starts
-// there), ordered by start.
-std::vector<Occurrence> occurrences(const ParsedItem &item, Date from, Date to);
+// there), ordered by start; at most `limit` of them, and `truncated` (when given) tells
+// whether there were more.
+std::vector<Occurrence> occurrences(const ParsedItem &item, Date from, Date to, size_t limit = SIZE_MAX,
+                                    bool *truncated = nullptr);
 
 // The original starts of the series' occurrences that start in [from, to), EXDATEs left out.
 std::vector<Instance> instances(const ComponentData &series, Date from, Date to);
+
+// The occurrence of a series that originally starts at `recurrenceId`: its override, the
+// series changed by an earlier override with RANGE=THISANDFUTURE, or the series.
+Occurrence occurrenceAt(const ParsedItem &item, const CivilTime &recurrenceId);
+// The occurrence an override (or an override a file holds without its series) stands for.
+Occurrence detached(const ComponentData &override);
+
+// How far overrides with RANGE=THISANDFUTURE move and stretch the occurrences after them.
+double rangeSlack(const ParsedItem &item);
 
 // Whether the series has an occurrence that originally starts at `recurrenceId`.
 bool hasInstance(const ComponentData &series, const CivilTime &recurrenceId);

@@ -67,6 +67,7 @@ void setUid(icalcomponent *component, const QString &uid)
 ical::Component makeOverride(EditableFile &file, icalcomponent *master, const CivilTime &recurrenceId)
 {
     ical::Component copy = ical::clone(master);
+    ical::removeProperties(copy.get(), ICAL_RECURRENCEID_PROPERTY);
     ical::removeProperties(copy.get(), ICAL_RRULE_PROPERTY);
     ical::removeProperties(copy.get(), ICAL_RDATE_PROPERTY);
     ical::removeProperties(copy.get(), ICAL_EXDATE_PROPERTY);

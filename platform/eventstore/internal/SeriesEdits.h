@@ -8,8 +8,9 @@ namespace talvor::SeriesEdits {
 // all-day series, else the same zone).
 CivilTime recurrenceIdAt(Date instant, const std::optional<QDate> &day, const CivilTime &seriesStart);
 
-// A new override of `master` for the occurrence `recurrenceId`: a copy without the series
-// properties, with its RECURRENCE-ID. Not yet added to the file.
+// A new override for the occurrence `recurrenceId`, made from `master` (the series, or an
+// override that governs the occurrence): a copy without the series properties, with its own
+// RECURRENCE-ID. Not yet added to the file.
 ical::Component makeOverride(EditableFile &file, icalcomponent *master, const CivilTime &recurrenceId);
 
 // Adds an EXDATE for `recurrenceId` and drops the override of that occurrence.

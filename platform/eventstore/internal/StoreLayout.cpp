@@ -1,13 +1,15 @@
 #include "platform/eventstore/internal/StoreLayout.h"
 
 #include "core/BoundedFileRead.h"
-#include "core/LocalizedText.h"
 #include "core/DurableFile.h"
+#include "core/LocalizedText.h"
+#include "core/UuidText.h"
+#include "platform/eventstore/internal/FileRecord.h"
 #include "platform/eventstore/internal/ParseCache.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,7 +18,7 @@
 #include <QUuid>
 
 #include <cerrno>
-#include <cstring>
+#include <cmath>
 #include <unistd.h>
 
 namespace talvor {
@@ -28,6 +30,10 @@ const QString nameFile = QStringLiteral("displayname");
 const QString colorFile = QStringLiteral("color");
 const QString orderFile = QStringLiteral("order");
 const QString defaultsFile = QStringLiteral("store.json");
+const QString stagingPrefix = QStringLiteral(".new-account-");
+const QString partialSuffix = QStringLiteral(".partial");
+// Removed calendars are kept this long.
+constexpr qint64 removedLifetimeMilliseconds = 30LL * 86400 * 1000;
 
 struct SourceTypeName {
     SourceType type;
@@ -56,9 +62,18 @@ SourceType typeOf(const QString &name)
     return SourceType::Other;
 }
 
-QString newIdentifier()
+// The identifier a metadata file names, in upper case; none unless it is UUID text.
+std::optional<QString> identifierIn(const QJsonObject &json)
 {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QJsonValue value = json.value(QStringLiteral("identifier"));
+    if (!value.isString() || !isUuidText(value.toString()))
+        return std::nullopt;
+    return value.toString().toUpper();
+}
+
+StoreError writeError(const QString &path, const FileError &error)
+{
+    return StoreError{StoreError::Code::FileNotWritable, path, error.description};
 }
 
 // An identifier that stays the same for the same folder, for folders we may not write to.
@@ -74,20 +89,6 @@ QJsonObject readJson(const QString &path)
     if (!bytes)
         return {};
     return QJsonDocument::fromJson(*bytes).object();
-}
-
-Result<void, StoreError> writeJson(const QString &path, const QJsonObject &object)
-{
-    if (auto written = writeFileDurably(path, QJsonDocument(object).toJson()); !written)
-        return Failure{StoreError{StoreError::Code::FileNotWritable, path, written.error().description}};
-    return {};
-}
-
-Result<void, StoreError> writeText(const QString &path, const QString &text)
-{
-    if (auto written = writeFileDurably(path, text.toUtf8() + '\n'); !written)
-        return Failure{StoreError{StoreError::Code::FileNotWritable, path, written.error().description}};
-    return {};
 }
 
 QString readText(const QString &path)
@@ -134,16 +135,40 @@ bool holdsTasks(const QString &path)
     return tasks;
 }
 
-QJsonObject calendarJson(const StoreCalendar &calendar, bool readOnly)
+// Sets the keys of a calendar.json; others in `json` stay.
+void putCalendarKeys(QJsonObject &json, const StoreCalendar &calendar, bool readOnly)
 {
     QJsonArray types;
     if (calendar.allows(EntityType::Event))
         types.append(QStringLiteral("event"));
     if (calendar.allows(EntityType::Reminder))
         types.append(QStringLiteral("reminder"));
-    return QJsonObject{{QStringLiteral("identifier"), calendar.identifier},
-                       {QStringLiteral("entityTypes"), types},
-                       {QStringLiteral("readOnly"), readOnly}};
+    json.insert(QStringLiteral("identifier"), calendar.identifier);
+    json.insert(QStringLiteral("entityTypes"), types);
+    json.insert(QStringLiteral("readOnly"), readOnly);
+}
+
+// The Unix milliseconds of a removed calendar's folder name ("<UUID>-<ms>", or a hidden
+// ".<UUID>-<ms>.partial" copy); none for a name that is not of that form.
+std::optional<qint64> removedAt(QString name)
+{
+    if (name.startsWith(QLatin1Char('.')) && name.endsWith(partialSuffix))
+        name = name.mid(1, name.size() - 1 - partialSuffix.size());
+    const qsizetype dash = name.lastIndexOf(QLatin1Char('-'));
+    if (dash < 0 || !isUuidText(QStringView(name).left(dash)))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 milliseconds = name.mid(dash + 1).toLongLong(&ok);
+    return ok ? std::optional<qint64>(milliseconds) : std::nullopt;
+}
+
+void pruneRemoved(const QString &folder, qint64 nowMilliseconds)
+{
+    for (const QString &name : QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const std::optional<qint64> at = removedAt(name);
+        if (at && nowMilliseconds - *at > removedLifetimeMilliseconds)
+            QDir(folder + QLatin1Char('/') + name).removeRecursively();
+    }
 }
 
 } // namespace
@@ -151,6 +176,25 @@ QJsonObject calendarJson(const StoreCalendar &calendar, bool readOnly)
 QString StoreLayout::defaultRoot()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/calendars");
+}
+
+QString StoreLayout::removedFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/removed-calendars");
+}
+
+Result<void, StoreError> StoreLayout::writeJson(const QString &path, const QJsonObject &object) const
+{
+    if (auto written = m_calls.write(path, QJsonDocument(object).toJson()); !written)
+        return Failure{writeError(path, written.error())};
+    return {};
+}
+
+Result<void, StoreError> StoreLayout::writeText(const QString &path, const QString &text) const
+{
+    if (auto written = m_calls.write(path, text.toUtf8() + '\n'); !written)
+        return Failure{writeError(path, written.error())};
+    return {};
 }
 
 QString StoreLayout::colorText(const QColor &color)
@@ -163,19 +207,40 @@ Result<void, StoreError> StoreLayout::ensureCreated() const
     if (!subfolders(m_root).isEmpty())
         return {};
     if (auto made = makePrivateFolder(m_root); !made)
-        return Failure{StoreError{StoreError::Code::FileNotWritable, m_root, made.error().description}};
-    SourceFolder local{StoreSource{newIdentifier(), localized(QStringLiteral("На этом компьютере"), QStringLiteral("On This Computer")),
+        return Failure{writeError(m_root, made.error())};
+    // What an interrupted start left.
+    for (const QString &name : QDir(m_root).entryList({stagingPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden))
+        QDir(m_root + QLatin1Char('/') + name).removeRecursively();
+    const QString staging = m_root + QLatin1Char('/') + stagingPrefix + newUuidText().toLower();
+    auto defaults = buildLocalAccount(staging);
+    if (!defaults) {
+        QDir(staging).removeRecursively();
+        return Failure{defaults.error()};
+    }
+    const QString account = m_root + QStringLiteral("/local");
+    if (auto moved = m_calls.rename(staging, account); !moved) {
+        QDir(staging).removeRecursively();
+        return Failure{writeError(account, moved.error())};
+    }
+    if (auto synced = m_calls.syncFolder(m_root); !synced)
+        return Failure{writeError(m_root, synced.error())};
+    return writeDefaults(*defaults);
+}
+
+Result<StoreDefaults, StoreError> StoreLayout::buildLocalAccount(const QString &path) const
+{
+    SourceFolder local{StoreSource{newUuidText(), localized(QStringLiteral("На этом компьютере"), QStringLiteral("On This Computer")),
                                    SourceType::Local, {}},
-                       m_root + QStringLiteral("/local")};
+                       path};
     if (auto made = makePrivateFolder(local.path); !made)
-        return Failure{StoreError{StoreError::Code::FileNotWritable, local.path, made.error().description}};
+        return Failure{writeError(local.path, made.error())};
     if (auto written = writeJson(local.path + QLatin1Char('/') + sourceFile,
                                  QJsonObject{{QStringLiteral("identifier"), local.source.identifier},
                                              {QStringLiteral("title"), local.source.title},
                                              {QStringLiteral("type"), typeName(SourceType::Local)},
                                              {QStringLiteral("addresses"), QJsonArray()}});
         !written)
-        return written;
+        return Failure{written.error()};
 
     StoreCalendar calendar = StoreCalendar::create(EntityType::Event, local.source);
     calendar.title = localized(QStringLiteral("Календарь"), QStringLiteral("Calendar"));
@@ -190,22 +255,24 @@ Result<void, StoreError> StoreLayout::ensureCreated() const
     auto reminders = createCollection(list, local);
     if (!reminders)
         return Failure{reminders.error()};
-    return writeDefaults(StoreDefaults{events->calendar.identifier, reminders->calendar.identifier});
+    return StoreDefaults{events->calendar.identifier, reminders->calendar.identifier};
 }
 
-SourceFolder StoreLayout::readSource(const QString &path) const
+SourceFolder StoreLayout::readSource(const QString &path, std::vector<StoreIssue> &issues) const
 {
     const QString file = path + QLatin1Char('/') + sourceFile;
     QJsonObject json = readJson(file);
     SourceFolder folder;
     folder.path = path;
-    folder.source.identifier = json.value(QStringLiteral("identifier")).toString();
+    folder.source.identifier = identifierIn(json).value_or(QString());
     folder.source.title = json.value(QStringLiteral("title")).toString(QDir(path).dirName());
     folder.source.type = typeOf(json.value(QStringLiteral("type")).toString());
     for (const QJsonValue &address : json.value(QStringLiteral("addresses")).toArray())
         folder.source.ownAddresses.append(address.toString());
     if (folder.source.identifier.isEmpty()) {
-        folder.source.identifier = newIdentifier();
+        if (json.contains(QStringLiteral("identifier")))
+            issues.push_back(StoreIssue{file, QStringLiteral("the identifier is not a UUID; the account got a new one"), false});
+        folder.source.identifier = newUuidText();
         json.insert(QStringLiteral("identifier"), folder.source.identifier);
         json.insert(QStringLiteral("title"), folder.source.title);
         json.insert(QStringLiteral("type"), typeName(folder.source.type));
@@ -215,15 +282,15 @@ SourceFolder StoreLayout::readSource(const QString &path) const
     return folder;
 }
 
-CollectionFolder StoreLayout::readCollection(const QString &path, const StoreSource &source) const
+CollectionFolder StoreLayout::readCollection(const QString &path, const StoreSource &source, std::vector<StoreIssue> &issues) const
 {
     const QString file = path + QLatin1Char('/') + calendarFile;
-    const QJsonObject json = readJson(file);
+    QJsonObject json = readJson(file);
     CollectionFolder folder;
     folder.path = path;
     StoreCalendar &calendar = folder.calendar;
     calendar.source = source;
-    calendar.identifier = json.value(QStringLiteral("identifier")).toString();
+    calendar.identifier = identifierIn(json).value_or(QString());
     for (const QJsonValue &type : json.value(QStringLiteral("entityTypes")).toArray()) {
         if (type.toString() == QLatin1String("event"))
             calendar.allowedEntityTypes |= EntityTypeBit::Event;
@@ -232,9 +299,15 @@ CollectionFolder StoreLayout::readCollection(const QString &path, const StoreSou
     }
     const bool readOnly = json.value(QStringLiteral("readOnly")).toBool(false);
     if (calendar.identifier.isEmpty()) {
-        calendar.identifier = newIdentifier();
-        calendar.allowedEntityTypes = holdsTasks(path) ? EntityTypeBit::Reminder : EntityTypeBit::Event;
-        if (!writeJson(file, calendarJson(calendar, readOnly)))
+        if (json.contains(QStringLiteral("identifier")))
+            issues.push_back(StoreIssue{file, QStringLiteral("the identifier is not a UUID; the calendar got a new one"), false});
+        calendar.identifier = newUuidText();
+        // A guess from the first files, only the default for new items: any collection is
+        // read for events and reminders alike.
+        if (!calendar.allowedEntityTypes)
+            calendar.allowedEntityTypes = holdsTasks(path) ? EntityTypeBit::Reminder : EntityTypeBit::Event;
+        putCalendarKeys(json, calendar, readOnly);
+        if (!writeJson(file, json))
             calendar.identifier = derivedIdentifier(QDir(m_root).relativeFilePath(path));
     }
     if (!calendar.allowedEntityTypes)
@@ -251,17 +324,17 @@ CollectionFolder StoreLayout::readCollection(const QString &path, const StoreSou
     return folder;
 }
 
-void StoreLayout::scan(std::vector<SourceFolder> &sources, std::vector<CollectionFolder> &collections) const
+TreeScan StoreLayout::scan(const QHash<QString, QString> &known) const
 {
-    sources.clear();
-    collections.clear();
+    TreeScan result;
     for (const QString &account : subfolders(m_root)) {
-        const SourceFolder source = readSource(m_root + QLatin1Char('/') + account);
-        sources.push_back(source);
+        const SourceFolder source = readSource(m_root + QLatin1Char('/') + account, result.issues);
+        result.sources.push_back(source);
         for (const QString &collection : subfolders(source.path))
-            collections.push_back(readCollection(source.path + QLatin1Char('/') + collection, source.source));
+            result.collections.push_back(readCollection(source.path + QLatin1Char('/') + collection, source.source, result.issues));
     }
-    std::stable_sort(collections.begin(), collections.end(), [](const CollectionFolder &a, const CollectionFolder &b) {
+    separateCopies(result.collections, known, result.issues);
+    std::stable_sort(result.collections.begin(), result.collections.end(), [](const CollectionFolder &a, const CollectionFolder &b) {
         if (a.calendar.order != b.calendar.order)
             return a.calendar.order < b.calendar.order;
         const int byTitle = a.calendar.title.compare(b.calendar.title, Qt::CaseInsensitive);
@@ -269,6 +342,48 @@ void StoreLayout::scan(std::vector<SourceFolder> &sources, std::vector<Collectio
             return byTitle < 0;
         return a.calendar.identifier < b.calendar.identifier;
     });
+    return result;
+}
+
+void StoreLayout::separateCopies(std::vector<CollectionFolder> &collections, const QHash<QString, QString> &known,
+                                 std::vector<StoreIssue> &issues) const
+{
+    QHash<QString, std::vector<size_t>> holders;
+    for (size_t i = 0; i < collections.size(); ++i)
+        holders[collections[i].calendar.identifier].push_back(i);
+    const auto changedAt = [&collections](size_t i) {
+        return FileStamp::of(collections[i].path + QLatin1Char('/') + calendarFile).changedNanoseconds;
+    };
+    for (auto entry = holders.cbegin(); entry != holders.cend(); ++entry) {
+        const std::vector<size_t> &sharing = *entry;
+        if (sharing.size() < 2)
+            continue;
+        const QString before = known.value(entry.key());
+        size_t keeper = sharing.front();
+        for (size_t i : sharing) {
+            if (changedAt(i) < changedAt(keeper))
+                keeper = i;
+        }
+        for (size_t i : sharing) {
+            if (collections[i].path == before)
+                keeper = i;
+        }
+        for (size_t i : sharing) {
+            if (i == keeper)
+                continue;
+            CollectionFolder &copy = collections[i];
+            const QString file = copy.path + QLatin1Char('/') + calendarFile;
+            QJsonObject json = readJson(file);
+            copy.calendar.identifier = newUuidText();
+            json.insert(QStringLiteral("identifier"), copy.calendar.identifier);
+            if (!writeJson(file, json))
+                copy.calendar.identifier = derivedIdentifier(QDir(m_root).relativeFilePath(copy.path));
+            issues.push_back(StoreIssue{file,
+                                        QStringLiteral("the identifier %1 is also that of %2; this calendar got a new one")
+                                            .arg(entry.key(), collections[keeper].path),
+                                        false});
+        }
+    }
 }
 
 StoreDefaults StoreLayout::defaults() const
@@ -287,12 +402,14 @@ Result<void, StoreError> StoreLayout::writeDefaults(const StoreDefaults &default
 
 Result<CollectionFolder, StoreError> StoreLayout::createCollection(StoreCalendar calendar, const SourceFolder &source) const
 {
-    calendar.identifier = newIdentifier();
+    calendar.identifier = newUuidText();
     calendar.source = source.source;
     CollectionFolder folder{calendar, source.path + QLatin1Char('/') + calendar.identifier.toLower()};
     if (auto made = makePrivateFolder(folder.path); !made)
-        return Failure{StoreError{StoreError::Code::FileNotWritable, folder.path, made.error().description}};
-    if (auto written = writeJson(folder.path + QLatin1Char('/') + calendarFile, calendarJson(calendar, false)); !written)
+        return Failure{writeError(folder.path, made.error())};
+    QJsonObject json;
+    putCalendarKeys(json, calendar, false);
+    if (auto written = writeJson(folder.path + QLatin1Char('/') + calendarFile, json); !written)
         return Failure{written.error()};
     if (auto written = writeMetadata(folder, calendar); !written)
         return Failure{written.error()};
@@ -315,15 +432,69 @@ Result<void, StoreError> StoreLayout::writeMetadata(const CollectionFolder &fold
     return {};
 }
 
-Result<void, StoreError> StoreLayout::removeCollection(const CollectionFolder &folder) const
+Result<void, StoreError> StoreLayout::removeCollection(const CollectionFolder &folder, Date now) const
 {
-    const QString removed = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/removed-calendars");
+    const QString removed = removedFolder();
     if (auto made = makePrivateFolder(removed); !made)
-        return Failure{StoreError{StoreError::Code::FileNotWritable, removed, made.error().description}};
-    const QString target = QStringLiteral("%1/%2-%3").arg(removed, folder.calendar.identifier,
-                                                          QString::number(QDateTime::currentMSecsSinceEpoch()));
-    if (::rename(QFile::encodeName(folder.path).constData(), QFile::encodeName(target).constData()) != 0)
-        return Failure{StoreError{StoreError::Code::FileNotWritable, folder.path, QString::fromLocal8Bit(std::strerror(errno))}};
+        return Failure{writeError(removed, made.error())};
+    const qint64 nowMilliseconds = std::llround(now.unixSeconds() * 1000.0);
+    pruneRemoved(removed, nowMilliseconds);
+    // The name is made of a UUID, whatever the folder's metadata holds.
+    const std::optional<QUuid> identifier = parseUuidText(folder.calendar.identifier);
+    const QString name = QStringLiteral("%1-%2").arg(identifier ? uuidText(*identifier) : newUuidText()).arg(nowMilliseconds);
+    auto moved = m_calls.rename(folder.path, removed + QLatin1Char('/') + name);
+    if (!moved && moved.error().code == EXDEV)
+        return moveAcross(folder.path, removed, name);
+    if (!moved)
+        return Failure{writeError(folder.path, moved.error())};
+    return {};
+}
+
+Result<void, StoreError> StoreLayout::moveAcross(const QString &from, const QString &folder, const QString &name) const
+{
+    // A hidden copy, renamed into place once whole, and only then the original goes.
+    const QString partial = folder + QStringLiteral("/.") + name + partialSuffix;
+    const QString target = folder + QLatin1Char('/') + name;
+    auto copied = copyTree(from, partial);
+    if (copied) {
+        if (auto renamed = m_calls.rename(partial, target); !renamed)
+            copied = Failure{writeError(target, renamed.error())};
+    }
+    if (!copied) {
+        QDir(partial).removeRecursively();
+        return copied;
+    }
+    if (auto synced = m_calls.syncFolder(folder); !synced)
+        return Failure{writeError(folder, synced.error())};
+    if (!QDir(from).removeRecursively())
+        return Failure{StoreError{StoreError::Code::FileNotWritable, from, QStringLiteral("copied to %1, but not removed").arg(target)}};
+    return {};
+}
+
+Result<void, StoreError> StoreLayout::copyTree(const QString &from, const QString &to) const
+{
+    if (auto made = makePrivateFolder(to); !made)
+        return Failure{writeError(to, made.error())};
+    const QDir source(from);
+    QDirIterator entries(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        const QFileInfo entry = entries.fileInfo();
+        const QString copy = to + QLatin1Char('/') + source.relativeFilePath(path);
+        if (entry.isSymLink()) {
+            if (!QFile::link(entry.symLinkTarget(), copy))
+                return Failure{StoreError{StoreError::Code::FileNotWritable, copy, {}}};
+        } else if (entry.isDir()) {
+            if (auto made = makePrivateFolder(copy); !made)
+                return Failure{writeError(copy, made.error())};
+        } else {
+            auto bytes = readWholeFile(path);
+            if (!bytes)
+                return Failure{StoreError{StoreError::Code::FileUnreadable, path, bytes.error().description}};
+            if (auto written = m_calls.write(copy, *bytes); !written)
+                return Failure{writeError(copy, written.error())};
+        }
+    }
     return {};
 }
 

@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace talvor {
 
 std::vector<std::pair<QString, FileStamp>> TreeIndex::structureStamps() const
@@ -17,12 +19,19 @@ bool TreeIndex::refresh(bool force, bool deep)
 {
     bool changed = false;
     if (force || !m_scanned || structureStamps() != m_stamps) {
-        std::vector<SourceFolder> sources;
-        std::vector<CollectionFolder> folders;
-        m_layout.scan(sources, folders);
         QHash<QString, Collection *> previous;
-        for (const auto &collection : m_collections)
+        QHash<QString, QString> known;
+        for (const auto &collection : m_collections) {
             previous.insert(collection->folder.path, collection.get());
+            known.insert(collection->folder.calendar.identifier, collection->folder.path);
+        }
+        TreeScan scan = m_layout.scan(known);
+        std::vector<SourceFolder> &sources = scan.sources;
+        std::vector<CollectionFolder> &folders = scan.collections;
+        for (StoreIssue &issue : scan.issues) {
+            if (std::find(m_repairs.begin(), m_repairs.end(), issue) == m_repairs.end())
+                m_repairs.push_back(std::move(issue));
+        }
         std::vector<std::unique_ptr<Collection>> collections;
         for (CollectionFolder &folder : folders) {
             auto collection = std::make_unique<Collection>();
@@ -46,7 +55,7 @@ bool TreeIndex::refresh(bool force, bool deep)
 Collection *TreeIndex::collection(const QString &identifier) const
 {
     for (const auto &collection : m_collections) {
-        if (collection->calendar().identifier == identifier)
+        if (collection->folder.calendar.identifier == identifier)
             return collection.get();
     }
     return nullptr;
@@ -73,7 +82,7 @@ QStringList TreeIndex::folders() const
 
 std::vector<StoreIssue> TreeIndex::issues() const
 {
-    std::vector<StoreIssue> result;
+    std::vector<StoreIssue> result = m_repairs;
     for (const auto &collection : m_collections) {
         for (const FileRecordPtr &record : collection->index->records()) {
             if (!record->problem.isEmpty())

@@ -13,10 +13,18 @@ namespace talvor {
 
 // A collection of the tree with the index of its files.
 struct Collection {
+    // Its metadata; the entity types of calendar.json say what new items it takes by default.
     CollectionFolder folder;
     std::unique_ptr<CollectionIndex> index;
 
-    const StoreCalendar &calendar() const { return folder.calendar; }
+    // The calendar as callers see it: it accepts the types in calendar.json and those of the
+    // items it holds, since other programs put events and tasks into any collection.
+    StoreCalendar calendar() const
+    {
+        StoreCalendar result = folder.calendar;
+        result.allowedEntityTypes |= index->heldTypes();
+        return result;
+    }
 };
 
 // The accounts and collections of one tree as this store sees them, kept current by cheap
@@ -34,11 +42,13 @@ public:
 
     const std::vector<SourceFolder> &sources() const { return m_sources; }
     const std::vector<std::unique_ptr<Collection>> &collections() const { return m_collections; }
+    // The collection with this identifier; identifiers are unique once scanned.
     Collection *collection(const QString &identifier) const;
     const SourceFolder *source(const QString &identifier) const;
 
     // Every folder whose entries tell of a change.
     QStringList folders() const;
+    // The files skipped or not to be rewritten, and the metadata the scans repaired.
     std::vector<StoreIssue> issues() const;
 
 private:
@@ -48,6 +58,7 @@ private:
     std::vector<SourceFolder> m_sources;
     std::vector<std::unique_ptr<Collection>> m_collections;
     std::vector<std::pair<QString, FileStamp>> m_stamps;
+    std::vector<StoreIssue> m_repairs;
     bool m_scanned = false;
 };
 

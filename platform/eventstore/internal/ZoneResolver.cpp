@@ -54,7 +54,8 @@ CivilTime CivilTime::fromIcal(const icaltimetype &value, const CivilZone &zone)
     CivilTime result;
     result.date = QDate(value.year, value.month, value.day);
     result.isDate = value.is_date != 0;
-    result.time = result.isDate ? QTime(0, 0) : QTime(value.hour, qBound(0, value.minute, 59), qBound(0, value.second, 59));
+    // A leap second reads as the second before it.
+    result.time = result.isDate ? QTime(0, 0) : QTime(value.hour, value.minute, value.second == 60 ? 59 : value.second);
     result.zone = result.isDate ? CivilZone::floating() : zone;
     return result;
 }
@@ -68,6 +69,11 @@ CivilTime CivilTime::at(Date instant, const CivilZone &zone, bool isDate)
     result.zone = isDate ? CivilZone::floating() : zone;
     result.isDate = isDate;
     return result;
+}
+
+bool isValidTime(const icaltimetype &value)
+{
+    return CivilTime::fromIcal(value, CivilZone::floating()).isValid();
 }
 
 QTimeZone ZoneResolver::namedZone(const QString &identifier)
@@ -118,15 +124,24 @@ std::optional<CivilTime> ZoneResolver::read(icalproperty *property)
     const icaltimetype time = icalvalue_get_datetime(value);
     if (icaltime_is_null_time(time))
         return std::nullopt;
-    return readValue(property, time);
+    const CivilTime result = readValue(property, time);
+    if (!result.isValid())
+        return std::nullopt;
+    return result;
 }
 
 CivilTime ZoneResolver::readValue(icalproperty *property, const icaltimetype &value)
 {
-    if (icaltime_is_utc(value))
-        return CivilTime::fromIcal(value, CivilZone::utc());
-    const QString tzid = ical::parameterText(property, ICAL_TZID_PARAMETER);
-    return CivilTime::fromIcal(value, tzid.isEmpty() ? CivilZone::floating() : zone(tzid));
+    CivilTime result;
+    if (icaltime_is_utc(value)) {
+        result = CivilTime::fromIcal(value, CivilZone::utc());
+    } else {
+        const QString tzid = ical::parameterText(property, ICAL_TZID_PARAMETER);
+        result = CivilTime::fromIcal(value, tzid.isEmpty() ? CivilZone::floating() : zone(tzid));
+    }
+    if (!result.isValid() && m_refused.isEmpty())
+        m_refused = ical::text(icalproperty_get_property_name(property));
+    return result;
 }
 
 void ensureZoneDefinition(icalcomponent *calendar, const CivilZone &zone)

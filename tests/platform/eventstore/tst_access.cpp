@@ -46,8 +46,10 @@ private Q_SLOTS:
     void answersAreRemembered();
     void simultaneousRequestsAskOnce();
     void decidedStatusIsNotAskedAgain();
+    void requestWithoutAuthorizerDecidesNothing();
     void everyCallIsGuarded_data();
     void everyCallIsGuarded();
+    void calendarChangesAreCheckedAgainstTheStoredCalendar();
 };
 
 void AccessTest::answersAreRemembered_data()
@@ -110,6 +112,28 @@ void AccessTest::decidedStatusIsNotAskedAgain()
     QCOMPARE(authorizer->questions(), 0);
 }
 
+void AccessTest::requestWithoutAuthorizerDecidesNothing()
+{
+    const QString file = accessFile();
+    StoreAccess early(file, nullptr);
+    QVERIFY(!waitForTask(early.request(EntityType::Event)));
+    QCOMPARE(early.status(EntityType::Event), AuthorizationStatus::NotDetermined);
+    QVERIFY(!QFile::exists(file));
+
+    // The next run, with a dialog, asks.
+    auto dialog = std::make_shared<FixedAuthorizer>(AuthorizationStatus::FullAccess);
+    StoreAccess next(file, dialog);
+    QVERIFY(waitForTask(next.request(EntityType::Event)));
+    QCOMPARE(dialog->questions(), 1);
+
+    // So does this run once an authorizer is set.
+    auto later = std::make_shared<FixedAuthorizer>(AuthorizationStatus::Denied);
+    early.setAuthorizer(later);
+    QVERIFY(!waitForTask(early.request(EntityType::Reminder)));
+    QCOMPARE(later->questions(), 1);
+    QCOMPARE(early.status(EntityType::Reminder), AuthorizationStatus::Denied);
+}
+
 void AccessTest::everyCallIsGuarded_data()
 {
     QTest::addColumn<int>("status");
@@ -156,6 +180,23 @@ void AccessTest::everyCallIsGuarded()
 
     // Nothing was written.
     QCOMPARE(tree.read(calendar, QStringLiteral("weekly-exdate.ics")), StoreFixture::fixture(QStringLiteral("weekly-exdate.ics")));
+}
+
+void AccessTest::calendarChangesAreCheckedAgainstTheStoredCalendar()
+{
+    StoreFixture tree;
+    const StoreCalendar calendar = tree.calendar();
+    const QString folder = tree.folderOf(calendar);
+    QVERIFY(tree.access().setStatus(EntityType::Event, AuthorizationStatus::Denied));
+    // A copy that claims to be a reminder list does not pass for one.
+    StoreCalendar claimed = calendar;
+    claimed.allowedEntityTypes = EntityTypeBit::Reminder;
+    claimed.title = QStringLiteral("Renamed");
+    QCOMPARE(tree.store().saveCalendar(claimed).error().code, StoreError::Code::AccessDenied);
+    QCOMPARE(tree.store().removeCalendar(claimed).error().code, StoreError::Code::AccessDenied);
+    QVERIFY(QFile::exists(folder + QStringLiteral("/calendar.json")));
+    QVERIFY(tree.access().setStatus(EntityType::Event, AuthorizationStatus::FullAccess));
+    QCOMPARE(tree.store().calendar(calendar.identifier)->title, calendar.title);
 }
 
 TALVOR_TEST_MAIN(AccessTest)

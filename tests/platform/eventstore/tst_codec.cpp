@@ -63,7 +63,11 @@ private Q_SLOTS:
     void alarms();
     void reminderDates_data();
     void reminderDates();
+    void repeatingReminderStartsAtItsDue_data();
+    void repeatingReminderStartsAtItsDue();
     void writerTouchesOnlyChangedGroups();
+    void changedTextKeepsItsParameters_data();
+    void changedTextKeepsItsParameters();
     void locationWithoutPositionStaysWithout();
 };
 
@@ -246,6 +250,66 @@ void CodecTest::reminderDates()
     QVERIFY(ical::serialize(calendar.get()).contains(due));
 }
 
+void CodecTest::repeatingReminderStartsAtItsDue_data()
+{
+    QTest::addColumn<DateComponents>("due");
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QByteArray>("movedStart");
+
+    QTest::newRow("date only") << DateComponents::dateOnly(2025, 4, 15) << QByteArray("DTSTART;VALUE=DATE:20250415")
+                               << QByteArray("DTSTART;VALUE=DATE:20250416");
+    DateComponents floating = DateComponents::dateOnly(2025, 4, 15);
+    floating.hour = 10;
+    floating.minute = 30;
+    QTest::newRow("floating") << floating << QByteArray("DTSTART:20250415T103000") << QByteArray("DTSTART:20250416T103000");
+    DateComponents zoned = floating;
+    zoned.timeZoneIdentifier = QStringLiteral("America/New_York");
+    QTest::newRow("zoned") << zoned << QByteArray("DTSTART;TZID=America/New_York:20250415T103000")
+                           << QByteArray("DTSTART;TZID=America/New_York:20250416T103000");
+}
+
+void CodecTest::repeatingReminderStartsAtItsDue()
+{
+    QFETCH(DateComponents, due);
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, movedStart);
+    std::lock_guard lock(ical::mutex());
+    ical::Component calendar(icalcomponent_new_vcalendar());
+    ItemFields fields;
+    fields.title = QStringLiteral("Water the plants");
+    fields.dueComponents = due;
+    fields.rules = {RecurrenceRule::simple(RecurrenceFrequency::Weekly, 1)};
+    QVERIFY(ComponentWriter::create(calendar.get(), EntityType::Reminder, QStringLiteral("codec@example.com"), fields, Date()));
+    QVERIFY2(lines(ical::serialize(calendar.get())).contains(start), ical::serialize(calendar.get()).constData());
+    // The start written for the rule is not a start of the reminder's own.
+    ComponentData read = readItem(calendar);
+    QCOMPARE(read.fields.startComponents, std::nullopt);
+    QCOMPARE(read.fields.dueComponents, due);
+    QCOMPARE(read.fields.rules.size(), 1);
+
+    // It follows the due, and goes with the rule.
+    ItemFields moved = read.fields;
+    moved.dueComponents->day = 16;
+    QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), read, moved, ItemField::DueComponents, {}, Date()));
+    QVERIFY(lines(ical::serialize(calendar.get())).contains(movedStart));
+    read = readItem(calendar);
+    QCOMPARE(read.fields, moved);
+    ItemFields once = moved;
+    once.rules.clear();
+    QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), read, once, ItemField::Rules, {}, Date()));
+    QVERIFY(!ical::firstProperty(item(calendar), ICAL_DTSTART_PROPERTY));
+    QCOMPARE(readItem(calendar).fields, once);
+
+    // A start of its own stays where it is.
+    ItemFields own = once;
+    own.startComponents = DateComponents::dateOnly(2025, 4, 1);
+    own.rules = moved.rules;
+    QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), readItem(calendar), own,
+                                   ItemField::StartComponents | ItemField::Rules, {}, Date()));
+    QVERIFY(ical::serialize(calendar.get()).contains("DTSTART;VALUE=DATE:20250401"));
+    QCOMPARE(readItem(calendar).fields.startComponents, own.startComponents);
+}
+
 void CodecTest::writerTouchesOnlyChangedGroups()
 {
     std::lock_guard lock(ical::mutex());
@@ -260,6 +324,51 @@ void CodecTest::writerTouchesOnlyChangedGroups()
     const QSet<QByteArray> added = after - before;
     QCOMPARE(removed, (QSet<QByteArray>{"SUMMARY:Design review", "LAST-MODIFIED:20250301T120000Z", "DTSTAMP:20250301T120000Z"}));
     QCOMPARE(added, (QSet<QByteArray>{"SUMMARY:Renamed", "LAST-MODIFIED:20250305T000000Z", "DTSTAMP:20250305T000000Z"}));
+}
+
+void CodecTest::changedTextKeepsItsParameters_data()
+{
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("title with a language") << QByteArray("SUMMARY;LANGUAGE=en-us:Old") << int(ItemField::Title)
+                                           << QByteArray("SUMMARY;LANGUAGE=en-us:New");
+    QTest::newRow("location with an alternative text")
+        << QByteArray("LOCATION;ALTREP=\"cid:old@example.com\";LANGUAGE=de;X-OTHER=1:Old") << int(ItemField::Location)
+        << QByteArray("LOCATION;LANGUAGE=de;X-OTHER=1:New");
+    QTest::newRow("notes with an alternative text")
+        << QByteArray("DESCRIPTION;ALTREP=\"http://example.com/old.html\";LANGUAGE=fr:Old") << int(ItemField::Notes)
+        << QByteArray("DESCRIPTION;LANGUAGE=fr:New");
+}
+
+void CodecTest::changedTextKeepsItsParameters()
+{
+    QFETCH(QByteArray, property);
+    QFETCH(int, field);
+    QFETCH(QByteArray, written);
+    std::lock_guard lock(ical::mutex());
+    const ical::Component calendar = calendarWith("DTSTART:20250310T090000Z\r\n" + property + "\r\n");
+    const ComponentData read = readItem(calendar);
+    ItemFields fields = read.fields;
+    const QString changed = QStringLiteral("New");
+    if (field == int(ItemField::Title))
+        fields.title = changed;
+    else if (field == int(ItemField::Location))
+        fields.location = changed;
+    else
+        fields.notes = changed;
+    QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), read, fields, ItemField(field), {}, Date()));
+    const QSet<QByteArray> after = lines(ical::serialize(calendar.get()));
+    QVERIFY2(after.contains(written), ical::serialize(calendar.get()).constData());
+    QCOMPARE(readItem(calendar).fields, fields);
+
+    // Cleared, the property goes with its parameters.
+    fields.title.clear();
+    fields.location.reset();
+    fields.notes.reset();
+    QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), readItem(calendar), fields, ItemField(field), {}, Date()));
+    QVERIFY(!ical::serialize(calendar.get()).contains(written.left(written.indexOf(';'))));
 }
 
 void CodecTest::locationWithoutPositionStaysWithout()

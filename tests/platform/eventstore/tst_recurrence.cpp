@@ -64,8 +64,13 @@ private Q_SLOTS:
     void jumpingAheadMatchesAPlainWalk_data();
     void jumpingAheadMatchesAPlainWalk();
     void seriesKeepsItsWallClockAcrossDaylightSaving();
+    void clockChangesResolveInEveryZoneKind_data();
+    void clockChangesResolveInEveryZoneKind();
     void allDaySeriesWithExceptionDay();
     void detachedOccurrenceMovedIntoTheRangeIsFound();
+    void recurrenceDatePeriodsKeepTheirLength();
+    void thisAndFutureOverrideGovernsLaterOccurrences_data();
+    void thisAndFutureOverrideGovernsLaterOccurrences();
     void instancesBeforeAndMembership();
 };
 
@@ -146,6 +151,47 @@ void RecurrenceTest::seriesKeepsItsWallClockAcrossDaylightSaving()
     QCOMPARE(occurrences[2].end, utc(2025, 3, 31, 9));
 }
 
+void RecurrenceTest::clockChangesResolveInEveryZoneKind_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QByteArray>("definition");
+
+    QTest::newRow("named zone") << QByteArray(";TZID=Europe/Berlin") << QByteArray();
+    QTest::newRow("floating, in the user's zone") << QByteArray() << QByteArray();
+    QTest::newRow("zone the file defines")
+        << QByteArray(";TZID=Example Central")
+        << QByteArray("BEGIN:VTIMEZONE\r\nTZID:Example Central\r\n"
+                      "BEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nDTSTART:19700329T020000\r\n"
+                      "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
+                      "BEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nDTSTART:19701025T030000\r\n"
+                      "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n");
+}
+
+void RecurrenceTest::clockChangesResolveInEveryZoneKind()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QByteArray, definition);
+    const auto file = [&](const QByteArray &properties) {
+        return parseText("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\n" + definition
+                         + "BEGIN:VEVENT\r\nUID:dst@example.com\r\n" + properties + "SUMMARY:s\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    };
+    // 02:30 on 31 October 2027 happens twice: the first is summer time, and the event ends at
+    // 03:30 winter time, two hours later.
+    const FileRecord repeated = file("DTSTART" + zone + ":20271031T023000\r\nDTEND" + zone + ":20271031T033000\r\n");
+    const ComponentData &single = *repeated.items.front().master;
+    QCOMPARE(single.fields.start, utc(2027, 10, 31, 0, 30));
+    QCOMPARE(single.fields.end, utc(2027, 10, 31, 2, 30));
+
+    // A daily series at that hour keeps it on the day of the change.
+    const FileRecord daily = file("DTSTART" + zone + ":20271030T023000\r\nDURATION:PT30M\r\nRRULE:FREQ=DAILY;COUNT=3\r\n");
+    QCOMPARE(occurrenceStarts(daily.items.front(), utc(2027, 10, 29), utc(2027, 11, 2)),
+             (QList<Date>{utc(2027, 10, 30, 0, 30), utc(2027, 10, 31, 0, 30), utc(2027, 11, 1, 1, 30)}));
+
+    // 02:30 on 28 March 2027 does not exist: it moves forward by the gap, to 03:30 summer time.
+    const FileRecord skipped = file("DTSTART" + zone + ":20270328T023000\r\nDURATION:PT1H\r\n");
+    QCOMPARE(skipped.items.front().master->fields.start, utc(2027, 3, 28, 1, 30));
+}
+
 void RecurrenceTest::allDaySeriesWithExceptionDay()
 {
     const FileRecord record = series("DTSTART;VALUE=DATE:20250310\r\nDTEND;VALUE=DATE:20250311", "FREQ=DAILY;COUNT=5",
@@ -169,6 +215,70 @@ void RecurrenceTest::detachedOccurrenceMovedIntoTheRangeIsFound()
     QCOMPARE(onTuesday[0].recurrenceId->instant(), berlin(2025, 3, 24, 10));
     QVERIFY(RecurrenceExpander::occurrences(item, berlin(2025, 3, 24), berlin(2025, 3, 25)).empty());
     QVERIFY(item.lastEnd == FileParser::unbounded);
+}
+
+void RecurrenceTest::recurrenceDatePeriodsKeepTheirLength()
+{
+    const FileRecord record = series("DTSTART;TZID=Europe/Berlin:20250303T100000\r\nDURATION:PT1H", "FREQ=WEEKLY;COUNT=2",
+                                     "RDATE;VALUE=PERIOD;TZID=Europe/Berlin:20250305T140000/20250305T170000,20250306T090000/PT30M\r\n"
+                                     "RDATE;TZID=Europe/Berlin:20250307T080000\r\n");
+    const ParsedItem &item = record.items.front();
+    std::vector<std::pair<Date, Date>> spans;
+    for (const Occurrence &occurrence : RecurrenceExpander::occurrences(item, berlin(2025, 3, 1), berlin(2025, 3, 31)))
+        spans.emplace_back(occurrence.start, occurrence.end);
+    const std::vector<std::pair<Date, Date>> expected{
+        {berlin(2025, 3, 3, 10), berlin(2025, 3, 3, 11)},
+        {berlin(2025, 3, 5, 14), berlin(2025, 3, 5, 17)},
+        {berlin(2025, 3, 6, 9), berlin(2025, 3, 6, 9, 30)},
+        {berlin(2025, 3, 7, 8), berlin(2025, 3, 7, 9)},
+        {berlin(2025, 3, 10, 10), berlin(2025, 3, 10, 11)},
+    };
+    QCOMPARE(spans, expected);
+    // The long period is found by a range that holds only its end.
+    QCOMPARE(occurrenceStarts(item, berlin(2025, 3, 5, 16), berlin(2025, 3, 5, 16, 30)), QList<Date>{berlin(2025, 3, 5, 14)});
+}
+
+void RecurrenceTest::thisAndFutureOverrideGovernsLaterOccurrences_data()
+{
+    QTest::addColumn<QByteArray>("override");
+    QTest::addColumn<QList<Date>>("starts");
+    QTest::addColumn<int>("minutes");
+
+    const QByteArray moved("BEGIN:VEVENT\r\nUID:s@example.com\r\nRECURRENCE-ID;RANGE=THISANDFUTURE;TZID=Europe/Berlin:20250317T100000\r\n"
+                           "DTSTART;TZID=Europe/Berlin:20250317T120000\r\nDURATION:PT2H\r\nSUMMARY:later\r\nEND:VEVENT\r\n");
+    QTest::newRow("this and future")
+        << moved << QList<Date>{berlin(2025, 3, 3, 10), berlin(2025, 3, 10, 10), berlin(2025, 3, 17, 12), berlin(2025, 3, 24, 12), berlin(2025, 3, 31, 12)}
+        << 120;
+    QByteArray one = moved;
+    one.replace(";RANGE=THISANDFUTURE", "");
+    QTest::newRow("this one only")
+        << one << QList<Date>{berlin(2025, 3, 3, 10), berlin(2025, 3, 10, 10), berlin(2025, 3, 17, 12), berlin(2025, 3, 24, 10), berlin(2025, 3, 31, 10)}
+        << 60;
+}
+
+void RecurrenceTest::thisAndFutureOverrideGovernsLaterOccurrences()
+{
+    QFETCH(QByteArray, override);
+    QFETCH(QList<Date>, starts);
+    QFETCH(int, minutes);
+    const QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\nBEGIN:VEVENT\r\nUID:s@example.com\r\n"
+                            "DTSTART;TZID=Europe/Berlin:20250303T100000\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY;COUNT=5\r\n"
+                            "SUMMARY:early\r\nEND:VEVENT\r\n"
+        + override + "END:VCALENDAR\r\n";
+    const FileRecord record = parseText(text);
+    const ParsedItem &item = record.items.front();
+    const std::vector<Occurrence> found = RecurrenceExpander::occurrences(item, berlin(2025, 3, 1), berlin(2025, 4, 30));
+    QList<Date> actual;
+    for (const Occurrence &occurrence : found)
+        actual.append(occurrence.start);
+    QCOMPARE(actual, starts);
+    const Occurrence &last = found.back();
+    QCOMPARE(last.recurrenceInstant, berlin(2025, 3, 31, 10));
+    QVERIFY(!last.detached);
+    QCOMPARE(last.end.secondsSince(last.start), minutes * 60.0);
+    QCOMPARE(last.data->fields.title, minutes == 120 ? QStringLiteral("later") : QStringLiteral("early"));
+    // The index knows how far the moved occurrences reach.
+    QVERIFY(item.lastEnd >= last.end.secondsSinceReference());
 }
 
 void RecurrenceTest::instancesBeforeAndMembership()

@@ -1,6 +1,8 @@
 #include "core/async/BlockingWait.h"
+#include "core/UuidText.h"
 #include "platform/eventstore/EventStore.h"
 #include "platform/eventstore/internal/ParseCache.h"
+#include "platform/eventstore/internal/StoreLayout.h"
 #include "tests/platform/eventstore/StoreFixture.h"
 #include "tests/support/TestMain.h"
 
@@ -13,12 +15,23 @@
 using namespace talvor;
 using namespace talvor::test;
 
+namespace {
+
+QJsonObject readJsonFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+} // namespace
+
 // Reads of the store over real trees: layout, range queries, identities, change reports.
 class StoreTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void firstStartCreatesLocalAccountCalendarAndList();
+    void interruptedFirstStartLeavesNoHalfTree();
     void rangeQueryReadsFixtureTimes_data();
     void rangeQueryReadsFixtureTimes();
     void rangeQueryOrdersByStartUidAndOccurrence();
@@ -26,12 +39,20 @@ private Q_SLOTS:
     void identitiesOfSeriesOccurrencesAndCopies();
     void remindersCarryDateOnlyDue();
     void unparsableFileIsSkippedAndReported();
+    void occurrencesOfAFileAndOfAQueryAreCapped();
+    void invalidDatesAndTimesAreRefused_data();
+    void invalidDatesAndTimesAreRefused();
     void externalEditIsSeenAndSignalled();
     void inPlaceRewriteInRangeIsSeen();
     void burstIsOneReportAndWatchFollowsRenames();
     void metadataFilesGiveTitleColourAndOrder();
     void collectionWithoutMetadataGetsStableIdentifier();
     void guessOfACollectionReadsNoFileBeyondTheCap();
+    void identifiersAreUuidTextOnly_data();
+    void identifiersAreUuidTextOnly();
+    void copiedCollectionGetsAnIdentifierOfItsOwn();
+    void everyCollectionGivesWhatItHolds_data();
+    void everyCollectionGivesWhatItHolds();
 };
 
 void StoreTest::firstStartCreatesLocalAccountCalendarAndList()
@@ -54,6 +75,30 @@ void StoreTest::firstStartCreatesLocalAccountCalendarAndList()
     auto again = tree.open();
     QCOMPARE(again->calendars(EntityType::Event).first().identifier, calendars.first().identifier);
     QCOMPARE(again->sources().size(), 1);
+}
+
+void StoreTest::interruptedFirstStartLeavesNoHalfTree()
+{
+    const QString root = QDir(temporaryHome()).filePath(QStringLiteral("first-start"));
+    // The disk fills up once the calendar is written, before the reminder list.
+    FileCalls calls = FileCalls::system();
+    int collections = 0;
+    calls.write = [&collections](const QString &path, const QByteArray &bytes) -> Result<void, FileError> {
+        if (path.endsWith(QStringLiteral("/calendar.json")) && ++collections == 2)
+            return Failure{FileError{ENOSPC, QStringLiteral("No space left on device")}};
+        return writeFileDurably(path, bytes);
+    };
+    QVERIFY(!StoreLayout(root, calls).ensureCreated());
+    QVERIFY(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+
+    // The next start builds the whole tree.
+    const StoreLayout layout(root);
+    QVERIFY(layout.ensureCreated());
+    const TreeScan scan = layout.scan({});
+    QCOMPARE(scan.sources.size(), size_t(1));
+    QCOMPARE(scan.collections.size(), size_t(2));
+    QVERIFY(scan.issues.empty());
+    QCOMPARE(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{QStringLiteral("local")});
 }
 
 void StoreTest::rangeQueryReadsFixtureTimes_data()
@@ -204,6 +249,94 @@ void StoreTest::unparsableFileIsSkippedAndReported()
     QCOMPARE(tree.read(tree.calendar(), QStringLiteral("broken.ics")), StoreFixture::fixture(QStringLiteral("broken.ics")));
 }
 
+void StoreTest::occurrencesOfAFileAndOfAQueryAreCapped()
+{
+    StoreFixture tree;
+    // Five series a second apart, each endless.
+    QByteArray flood = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\n";
+    for (int i = 0; i < 5; ++i)
+        flood += "BEGIN:VEVENT\r\nUID:flood-" + QByteArray::number(i) + "\r\nDTSTART:20250301T00000" + QByteArray::number(i)
+            + "Z\r\nRRULE:FREQ=SECONDLY\r\nSUMMARY:x\r\nEND:VEVENT\r\n";
+    flood += "END:VCALENDAR\r\n";
+    tree.put(tree.calendar(), QStringLiteral("flood-1.ics"), flood);
+    tree.putFixture(QStringLiteral("floating.ics"));
+
+    EventStore::Options options;
+    options.root = tree.root();
+    options.access = std::shared_ptr<StoreAccess>(&tree.access(), [](StoreAccess *) {});
+    options.maximumOccurrencesPerFile = 100;
+    options.maximumOccurrencesPerQuery = 150;
+    EventStore store(options);
+    const QList<EventPtr> week = store.events(berlin(2025, 3, 8), berlin(2025, 3, 15));
+    QCOMPARE(week.size(), 101);
+    QCOMPARE(std::count_if(week.begin(), week.end(), [](const EventPtr &event) { return event->title() == QStringLiteral("Floating breakfast"); }), 1);
+    QList<StoreIssue> issues = store.issues();
+    QCOMPARE(issues.size(), 1);
+    QVERIFY(issues.first().path.endsWith(QStringLiteral("/flood-1.ics")));
+    QVERIFY(issues.first().problem.contains(QStringLiteral("100")));
+    QVERIFY(!issues.first().skipped);
+
+    // A second such file fills the query.
+    tree.put(tree.calendar(), QStringLiteral("flood-2.ics"), flood);
+    QCOMPARE(store.events(berlin(2025, 3, 8), berlin(2025, 3, 15)).size(), 150);
+    issues = store.issues();
+    QVERIFY(!issues.isEmpty());
+    // Once the file is mended, it is no issue any more.
+    QVERIFY(QFile::remove(tree.folderOf(tree.calendar()) + QStringLiteral("/flood-2.ics")));
+    tree.put(tree.calendar(), QStringLiteral("flood-1.ics"), StoreFixture::fixture(QStringLiteral("zoned.ics")));
+    QCOMPARE(store.events(berlin(2025, 3, 8), berlin(2025, 3, 15)).size(), 2);
+    QVERIFY(store.issues().isEmpty());
+}
+
+void StoreTest::invalidDatesAndTimesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<QByteArray>("properties");
+    QTest::addColumn<QString>("property");
+
+    QTest::newRow("date without month and day") << QByteArray("VEVENT") << QByteArray("DTSTART;VALUE=DATE:50990000\r\n") << "DTSTART";
+    QTest::newRow("end at hour 25") << QByteArray("VEVENT")
+                                    << QByteArray("DTSTART:20250310T090000Z\r\nDTEND:20250310T250000Z\r\n") << "DTEND";
+    QTest::newRow("exception on 31 February")
+        << QByteArray("VEVENT") << QByteArray("DTSTART:20250310T090000Z\r\nRRULE:FREQ=DAILY\r\nEXDATE:20250231T090000Z\r\n") << "EXDATE";
+    QTest::newRow("rule until month 13")
+        << QByteArray("VEVENT") << QByteArray("DTSTART:20250310T090000Z\r\nRRULE:FREQ=DAILY;UNTIL=20251301T000000Z\r\n") << "RRULE";
+    QTest::newRow("due at minute 61") << QByteArray("VTODO") << QByteArray("DUE:20250310T096100\r\n") << "DUE";
+}
+
+void StoreTest::invalidDatesAndTimesAreRefused()
+{
+    QFETCH(QByteArray, kind);
+    QFETCH(QByteArray, properties);
+    QFETCH(QString, property);
+    StoreFixture tree;
+    const EntityType type = kind == "VTODO" ? EntityType::Reminder : EntityType::Event;
+    const StoreCalendar calendar = tree.calendar(type);
+    const QByteArray bytes = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\nBEGIN:" + kind + "\r\nUID:bad@example.com\r\n" + properties
+        + "SUMMARY:Bad\r\nEND:" + kind + "\r\nEND:VCALENDAR\r\n";
+    tree.put(calendar, QStringLiteral("bad.ics"), bytes);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("bad.ics: invalid date or time in ") + property));
+
+    const QList<StoreIssue> issues = tree.store().issues();
+    QCOMPARE(issues.size(), 1);
+    QVERIFY(issues.first().path.endsWith(QStringLiteral("/bad.ics")));
+    QVERIFY(issues.first().problem.contains(property));
+    // Nothing reads as 1970, and what is shown cannot be saved.
+    QVERIFY(tree.store().events(utc(1969, 12, 1), utc(1970, 2, 1)).isEmpty());
+    QList<CalendarItemPtr> shown;
+    for (const EventPtr &event : tree.store().events(utc(2025, 3, 1), utc(2025, 4, 1)))
+        shown.append(event);
+    for (const ReminderPtr &reminder : waitForTask(tree.store().reminders()))
+        shown.append(reminder);
+    for (const CalendarItemPtr &item : shown) {
+        item->setTitle(QStringLiteral("Edited"));
+        const auto saved = item->entityType() == EntityType::Event ? tree.store().saveEvent(std::static_pointer_cast<Event>(item), Span::ThisEvent)
+                                                                   : tree.store().saveReminder(std::static_pointer_cast<Reminder>(item));
+        QCOMPARE(saved.error().code, StoreError::Code::FileDamaged);
+    }
+    QCOMPARE(tree.read(calendar, QStringLiteral("bad.ics")), bytes);
+}
+
 void StoreTest::externalEditIsSeenAndSignalled()
 {
     StoreFixture tree;
@@ -318,6 +451,156 @@ void StoreTest::guessOfACollectionReadsNoFileBeyondTheCap()
     };
     QVERIFY(!titled(tree.store().calendars(EntityType::Reminder)).contains(QStringLiteral("synced")));
     QVERIFY(titled(tree.store().calendars(EntityType::Event)).contains(QStringLiteral("synced")));
+}
+
+void StoreTest::identifiersAreUuidTextOnly_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("identifier");
+    QTest::addColumn<bool>("accepted");
+
+    for (const QString &file : {QStringLiteral("calendar.json"), QStringLiteral("source.json")}) {
+        QTest::addRow("%s, parent folders", qPrintable(file)) << file << "../../../outside" << false;
+        QTest::addRow("%s, a slash", qPrintable(file)) << file << "work/home" << false;
+        QTest::addRow("%s, braces", qPrintable(file)) << file << "{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}" << false;
+        QTest::addRow("%s, not a text", qPrintable(file)) << file << QString() << false;
+        QTest::addRow("%s, lower-case UUID", qPrintable(file)) << file << "e621e1f8-c36c-495a-93fc-0c247a3e6e5f" << true;
+    }
+}
+
+void StoreTest::identifiersAreUuidTextOnly()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, identifier);
+    QFETCH(bool, accepted);
+    StoreFixture tree;
+    const QString account = QFileInfo(tree.folderOf(tree.calendar())).absolutePath();
+    const QString folder = file == QLatin1String("source.json") ? account : account + QStringLiteral("/synced");
+    QVERIFY(QDir().mkpath(account + QStringLiteral("/synced")));
+    const QString path = folder + QLatin1Char('/') + file;
+    QJsonObject json = readJsonFile(path);
+    json.insert(QStringLiteral("identifier"), identifier.isNull() ? QJsonValue(7) : QJsonValue(identifier));
+    json.insert(QStringLiteral("entityTypes"), QJsonArray{QStringLiteral("event")});
+    if (file == QLatin1String("source.json"))
+        json.remove(QStringLiteral("entityTypes"));
+    QVERIFY(writeFileDurably(path, QJsonDocument(json).toJson()));
+    tree.store().refreshSources();
+
+    QStringList identifiers;
+    for (const StoreSource &source : tree.store().sources())
+        identifiers.append(source.identifier);
+    for (const StoreCalendar &calendar : tree.store().calendars(EntityType::Event))
+        identifiers.append(calendar.identifier);
+    for (const QString &found : identifiers)
+        QVERIFY2(isUuidText(found) && found == found.toUpper(), qPrintable(found));
+    QCOMPARE(identifiers.contains(identifier.toUpper()), accepted);
+    const QString stored = readJsonFile(path).value(QStringLiteral("identifier")).toString();
+    QCOMPARE(stored == identifier, accepted);
+    QVERIFY(identifiers.contains(stored.toUpper()));
+    // A replaced one is told of, and kept across starts.
+    const QList<StoreIssue> issues = tree.store().issues();
+    QCOMPARE(issues.size(), accepted ? 0 : 1);
+    if (!accepted)
+        QCOMPARE(issues.first().path, path);
+    QStringList again;
+    auto reopened = tree.open();
+    for (const StoreSource &source : reopened->sources())
+        again.append(source.identifier);
+    for (const StoreCalendar &calendar : reopened->calendars(EntityType::Event))
+        again.append(calendar.identifier);
+    QCOMPARE(again, identifiers);
+}
+
+void StoreTest::copiedCollectionGetsAnIdentifierOfItsOwn()
+{
+    StoreFixture tree;
+    const StoreCalendar calendar = tree.calendar();
+    tree.putFixture(QStringLiteral("floating.ics"));
+    QCOMPARE(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 1);
+    // A copy of the folder inside the tree, named to sort before the original.
+    const QString original = tree.folderOf(calendar);
+    const QString copy = QFileInfo(original).absolutePath() + QStringLiteral("/0-copy");
+    QVERIFY(QDir().mkpath(copy));
+    for (const QString &name : QDir(original).entryList(QDir::Files))
+        QVERIFY(QFile::copy(original + QLatin1Char('/') + name, copy + QLatin1Char('/') + name));
+    tree.store().refreshSources();
+
+    const QList<StoreCalendar> calendars = tree.store().calendars(EntityType::Event);
+    QCOMPARE(calendars.size(), 2);
+    QVERIFY(calendars.at(0).identifier != calendars.at(1).identifier);
+    QCOMPARE(tree.folderOf(calendar), original);
+    const QList<StoreIssue> issues = tree.store().issues();
+    QCOMPARE(issues.size(), 1);
+    QCOMPARE(issues.first().path, copy + QStringLiteral("/calendar.json"));
+
+    // Removing the event of the copy leaves the original's file alone.
+    const QList<EventPtr> events = tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1));
+    QCOMPARE(events.size(), 2);
+    const auto inCopy = std::find_if(events.begin(), events.end(), [&](const EventPtr &event) { return event->calendar()->identifier != calendar.identifier; });
+    QVERIFY(inCopy != events.end());
+    QVERIFY(tree.store().removeEvent(*inCopy, Span::ThisEvent));
+    QVERIFY(QFile::exists(original + QStringLiteral("/floating.ics")));
+    QVERIFY(!QFile::exists(copy + QStringLiteral("/floating.ics")));
+    // Another store, started fresh, sees the same two identifiers.
+    QCOMPARE(tree.open()->calendars(EntityType::Event), tree.store().calendars(EntityType::Event));
+}
+
+void StoreTest::everyCollectionGivesWhatItHolds_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("synced collection with events and tasks") << "mixed";
+    QTest::newRow("task arriving in a folder first seen empty") << "later";
+    QTest::newRow("event in a reminder list") << "event in list";
+}
+
+void StoreTest::everyCollectionGivesWhatItHolds()
+{
+    QFETCH(QString, kind);
+    StoreFixture tree;
+    const QString account = QFileInfo(tree.folderOf(tree.calendar())).absolutePath();
+    QString folder = account + QStringLiteral("/server");
+    QVERIFY(QDir().mkpath(folder));
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(folder + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    if (kind == QLatin1String("mixed")) {
+        // Sorted first, the event decides the guess.
+        write(QStringLiteral("a-event.ics"), StoreFixture::fixture(QStringLiteral("floating.ics")));
+        write(QStringLiteral("b-task.ics"), StoreFixture::fixture(QStringLiteral("todo-date-due.ics")));
+    } else if (kind == QLatin1String("later")) {
+        QCOMPARE(tree.store().calendars(EntityType::Event).size(), 2);
+        write(QStringLiteral("b-task.ics"), StoreFixture::fixture(QStringLiteral("todo-date-due.ics")));
+        write(QStringLiteral("a-event.ics"), StoreFixture::fixture(QStringLiteral("floating.ics")));
+    } else {
+        folder = tree.folderOf(tree.calendar(EntityType::Reminder));
+        write(QStringLiteral("a-event.ics"), StoreFixture::fixture(QStringLiteral("floating.ics")));
+        write(QStringLiteral("b-task.ics"), StoreFixture::fixture(QStringLiteral("todo-date-due.ics")));
+    }
+    tree.store().refreshSources();
+
+    const QList<ReminderPtr> reminders = waitForTask(tree.store().reminders());
+    QCOMPARE(reminders.size(), 1);
+    const QList<EventPtr> events = tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1));
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(reminders.first()->calendar()->identifier, events.first()->calendar()->identifier);
+    const QString identifier = events.first()->calendar()->identifier;
+    const auto listed = [&](EntityType type) {
+        const QList<StoreCalendar> calendars = tree.store().calendars(type);
+        return std::any_of(calendars.begin(), calendars.end(), [&](const StoreCalendar &calendar) { return calendar.identifier == identifier; });
+    };
+    QVERIFY(listed(EntityType::Event));
+    QVERIFY(listed(EntityType::Reminder));
+    QVERIFY(tree.store().calendarItem(reminders.first()->calendarItemIdentifier()));
+    QVERIFY(tree.store().issues().isEmpty());
+
+    // Both can be edited where they are.
+    reminders.first()->setCompleted(true);
+    QVERIFY(tree.store().saveReminder(reminders.first()));
+    events.first()->setTitle(QStringLiteral("Edited"));
+    QVERIFY(tree.store().saveEvent(events.first(), Span::ThisEvent));
+    QVERIFY(waitForTask(tree.open()->reminders({identifier})).first()->isCompleted());
 }
 
 TALVOR_TEST_MAIN(StoreTest)

@@ -1,5 +1,8 @@
+#include "core/UuidText.h"
 #include "core/async/BlockingWait.h"
 #include "platform/eventstore/EventStore.h"
+#include "platform/eventstore/internal/ItemState.h"
+#include "platform/eventstore/internal/ItemWriter.h"
 #include "tests/platform/eventstore/StoreFixture.h"
 #include "tests/support/TestMain.h"
 
@@ -23,6 +26,12 @@ QList<Date> starts(const QList<EventPtr> &events)
     return result;
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 EventPtr firstEvent(EventStore &store, Date from, Date to)
 {
     const QList<EventPtr> events = store.events(from, to);
@@ -37,6 +46,7 @@ class WritesTest : public QObject {
 
 private Q_SLOTS:
     void newItemsAreWrittenAndReadBack();
+    void timesInTheRepeatedHourReadBackUnchanged();
     void saveAppliesOnlyChangedPropertiesOntoTheFileAsItIsNow();
     void saveRefusesWhenTheSamePropertyChangedOnDisk();
     void unmodelledPropertiesSurviveASave();
@@ -44,9 +54,15 @@ private Q_SLOTS:
     void thisEventSaveDetachesTheOccurrence();
     void futureEventsSplitKeepsBothHalves_data();
     void futureEventsSplitKeepsBothHalves();
+    void editedOccurrenceKeepsWhatItsSeriesGaveIt_data();
+    void editedOccurrenceKeepsWhatItsSeriesGaveIt();
     void futureEventsFromTheFirstOccurrenceMovesTheSeries();
     void futureEventsRemovalEndsTheSeries();
     void reminderMovedToAnotherListKeepsItsUid();
+    void itemMovedOutOfASharedFileLeavesTheOthers();
+    void failedMoveLeavesTheItemWhereItWas_data();
+    void failedMoveLeavesTheItemWhereItWas();
+    void removalSyncsTheFolder();
     void refusedWrites_data();
     void refusedWrites();
     void fileNamesNeverLeaveTheCollection();
@@ -54,6 +70,7 @@ private Q_SLOTS:
     void heldBackChangesWaitForCommitAndResetDropsThem();
     void storesOverOneTreeSeeEachOther();
     void calendarsAreCreatedAndRemovedWithoutLoss();
+    void removedCalendarsMoveAcrossFileSystemsAndArePruned();
     void defaultCalendarIsKept();
 };
 
@@ -106,6 +123,29 @@ void WritesTest::newItemsAreWrittenAndReadBack()
     QVERIFY(!reminders.first()->dueDateComponents()->timeZoneIdentifier);
     QVERIFY(reminders.first()->isCompleted());
     QCOMPARE(reminders.first()->completionDate(), tree.clock().now());
+}
+
+void WritesTest::timesInTheRepeatedHourReadBackUnchanged()
+{
+    StoreFixture tree;
+    // 02:30 summer time on the night the clocks go back, in Berlin and floating.
+    for (const QString &zone : {QStringLiteral("Europe/Berlin"), QString()}) {
+        EventPtr event = tree.store().newEvent();
+        event->setCalendar(tree.calendar());
+        event->setTitle(zone);
+        event->setStartDate(utc(2027, 10, 31, 0, 30));
+        event->setEndDate(utc(2027, 10, 31, 1, 30));
+        event->setTimeZone(zone);
+        QVERIFY(tree.store().saveEvent(event, Span::ThisEvent));
+        QCOMPARE(event->startDate(), utc(2027, 10, 31, 0, 30));
+        QCOMPARE(event->endDate(), utc(2027, 10, 31, 1, 30));
+    }
+    const QList<EventPtr> read = tree.open()->events(utc(2027, 10, 30), utc(2027, 11, 1));
+    QCOMPARE(read.size(), 2);
+    for (const EventPtr &event : read) {
+        QCOMPARE(event->startDate(), utc(2027, 10, 31, 0, 30));
+        QCOMPARE(event->endDate(), utc(2027, 10, 31, 1, 30));
+    }
 }
 
 void WritesTest::saveAppliesOnlyChangedPropertiesOntoTheFileAsItIsNow()
@@ -293,6 +333,54 @@ void WritesTest::futureEventsSplitKeepsBothHalves()
     QCOMPARE(tree.files(tree.calendar()).size(), 2);
 }
 
+void WritesTest::editedOccurrenceKeepsWhatItsSeriesGaveIt_data()
+{
+    QTest::addColumn<QByteArray>("extra");
+    QTest::addColumn<Date>("pivot");
+    QTest::addColumn<int>("span");
+
+    const QByteArray range("BEGIN:VEVENT\r\nUID:s@example.com\r\nRECURRENCE-ID;RANGE=THISANDFUTURE;TZID=Europe/Berlin:20250317T100000\r\n"
+                           "DTSTART;TZID=Europe/Berlin:20250317T120000\r\nDURATION:PT2H\r\nSUMMARY:later\r\nEND:VEVENT\r\n");
+    QTest::newRow("after a this-and-future override, this one") << range << berlin(2025, 3, 24, 12) << int(Span::ThisEvent);
+    QTest::newRow("after a this-and-future override, from here") << range << berlin(2025, 3, 24, 12) << int(Span::FutureEvents);
+    const QByteArray period("RDATE;VALUE=PERIOD;TZID=Europe/Berlin:20250320T140000/20250320T180000\r\n");
+    QTest::newRow("a period of its own") << period << berlin(2025, 3, 20, 14) << int(Span::ThisEvent);
+}
+
+void WritesTest::editedOccurrenceKeepsWhatItsSeriesGaveIt()
+{
+    QFETCH(QByteArray, extra);
+    QFETCH(Date, pivot);
+    QFETCH(int, span);
+    StoreFixture tree;
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\nBEGIN:VEVENT\r\nUID:s@example.com\r\n"
+                      "DTSTART;TZID=Europe/Berlin:20250303T100000\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY;COUNT=5\r\n"
+                      "SUMMARY:early\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const qsizetype at = extra.startsWith("BEGIN") ? text.indexOf("END:VCALENDAR") : text.indexOf("SUMMARY");
+    text.insert(at, extra);
+    tree.put(tree.calendar(), QStringLiteral("series.ics"), text);
+    const auto shown = [](const QList<EventPtr> &events) {
+        QStringList result;
+        for (const EventPtr &event : events)
+            result.append(QStringLiteral("%1 %2 %3").arg(event->startDate()->toDateTime().toString(Qt::ISODate),
+                                                         event->endDate()->toDateTime().toString(Qt::ISODate), event->title()));
+        return result;
+    };
+    const QList<EventPtr> before = tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 30));
+    const QStringList shownBefore = shown(before);
+    const auto chosen = std::find_if(before.begin(), before.end(), [&](const EventPtr &event) { return event->startDate() == pivot; });
+    QVERIFY(chosen != before.end());
+    (*chosen)->setNotes(QStringLiteral("Bring the slides."));
+    QVERIFY(tree.store().saveEvent(*chosen, Span(span)));
+
+    const QList<EventPtr> after = tree.open()->events(berlin(2025, 3, 1), berlin(2025, 4, 30));
+    QCOMPARE(shown(after), shownBefore);
+    for (const EventPtr &event : after) {
+        const bool edited = event->startDate() == pivot || (Span(span) == Span::FutureEvents && *event->startDate() > pivot);
+        QCOMPARE(event->notes().value_or(QString()) == QStringLiteral("Bring the slides."), edited);
+    }
+}
+
 void WritesTest::futureEventsFromTheFirstOccurrenceMovesTheSeries()
 {
     StoreFixture tree;
@@ -347,6 +435,115 @@ void WritesTest::reminderMovedToAnotherListKeepsItsUid()
     QVERIFY(moved.first()->isCompleted());
 }
 
+void WritesTest::itemMovedOutOfASharedFileLeavesTheOthers()
+{
+    StoreFixture tree;
+    const StoreCalendar list = tree.calendar(EntityType::Reminder);
+    const auto todo = [](const char *uid) {
+        return QByteArrayLiteral("BEGIN:VTODO\r\nUID:") + uid + QByteArrayLiteral("\r\nSUMMARY:") + uid + QByteArrayLiteral("\r\nEND:VTODO\r\n");
+    };
+    tree.put(list, QStringLiteral("export.ics"),
+             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\n" + todo("first") + todo("second") + "END:VCALENDAR\r\n");
+    StoreCalendar errands = StoreCalendar::create(EntityType::Reminder, tree.store().sources().first());
+    errands.title = QStringLiteral("Errands");
+    QVERIFY(tree.store().saveCalendar(errands));
+
+    const QList<ReminderPtr> reminders = waitForTask(tree.store().reminders({list.identifier}));
+    QCOMPARE(reminders.size(), 2);
+    const ReminderPtr second = reminders.at(reminders.at(0)->title() == QStringLiteral("second") ? 0 : 1);
+    second->setCalendar(errands);
+    QVERIFY(tree.store().saveReminder(second));
+    const auto titles = [&](const StoreCalendar &calendar) {
+        QStringList result;
+        for (const ReminderPtr &reminder : waitForTask(tree.open()->reminders({calendar.identifier})))
+            result.append(reminder->title());
+        return result;
+    };
+    QCOMPARE(titles(list), QStringList{QStringLiteral("first")});
+    QCOMPARE(titles(errands), QStringList{QStringLiteral("second")});
+    QCOMPARE(tree.files(list), QStringList{QStringLiteral("export.ics")});
+}
+
+void WritesTest::failedMoveLeavesTheItemWhereItWas_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::newRow("the copy cannot be written") << "write";
+    QTest::newRow("the original cannot be removed") << "unlink";
+}
+
+void WritesTest::failedMoveLeavesTheItemWhereItWas()
+{
+    QFETCH(QString, failing);
+    StoreFixture tree;
+    const QString name = tree.putFixture(QStringLiteral("todo-date-due.ics"), EntityType::Reminder);
+    const StoreCalendar list = tree.calendar(EntityType::Reminder);
+    StoreCalendar errands = StoreCalendar::create(EntityType::Reminder, tree.store().sources().first());
+    errands.title = QStringLiteral("Errands");
+    QVERIFY(tree.store().saveCalendar(errands));
+    const QByteArray original = tree.read(list, name);
+
+    // A writer over the same tree whose file calls fail while `broken` is set.
+    bool broken = true;
+    FileCalls calls = FileCalls::system();
+    const FileCalls system = FileCalls::system();
+    const QString errandsFolder = tree.folderOf(errands);
+    const QString listFolder = tree.folderOf(list);
+    calls.write = [&](const QString &path, const QByteArray &bytes) -> Result<void, FileError> {
+        if (broken && failing == QLatin1String("write") && path.startsWith(errandsFolder))
+            return Failure{FileError{ENOSPC, QStringLiteral("No space left on device")}};
+        return system.write(path, bytes);
+    };
+    calls.unlink = [&](const QString &path) -> Result<void, FileError> {
+        if (broken && failing == QLatin1String("unlink") && path == listFolder + QLatin1Char('/') + name)
+            return Failure{FileError{EACCES, QStringLiteral("Permission denied")}};
+        return system.unlink(path);
+    };
+    TreeIndex index{StoreLayout(tree.root())};
+    index.refresh(true, false);
+    ItemFactory factory(0);
+    ItemWriter writer(index, factory, tree.clock(), calls);
+    const Collection *home = index.collection(list.identifier);
+    const FileRecordPtr record = home->index->record(name);
+    const auto reminder = std::static_pointer_cast<Reminder>(factory.item(*home, *record, record->items.front()));
+
+    reminder->setCalendar(errands);
+    const auto moved = writer.saveReminder(*reminder);
+    QVERIFY(!moved);
+    QCOMPARE(moved.error().code, StoreError::Code::FileNotWritable);
+    QCOMPARE(tree.read(list, name), original);
+    QVERIFY(tree.files(errands).isEmpty());
+    QCOMPARE(ItemState::address(*reminder).calendarIdentifier, list.identifier);
+    QCOMPARE(waitForTask(tree.open()->reminders({list.identifier})).size(), 1);
+
+    // Tried again once the disk is well, the move goes through.
+    broken = false;
+    QVERIFY(writer.saveReminder(*reminder));
+    QVERIFY(tree.files(list).isEmpty());
+    QCOMPARE(tree.files(errands), QStringList{name});
+}
+
+void WritesTest::removalSyncsTheFolder()
+{
+    StoreFixture tree;
+    const QString name = tree.putFixture(QStringLiteral("floating.ics"));
+    QStringList synced;
+    FileCalls calls = FileCalls::system();
+    calls.syncFolder = [&synced](const QString &folder) {
+        synced.append(folder);
+        return FileCalls::system().syncFolder(folder);
+    };
+    TreeIndex index{StoreLayout(tree.root())};
+    index.refresh(true, false);
+    ItemFactory factory(0);
+    ItemWriter writer(index, factory, tree.clock(), calls);
+    const Collection *home = index.collection(tree.calendar().identifier);
+    const FileRecordPtr record = home->index->record(name);
+    const auto event = std::static_pointer_cast<Event>(factory.item(*home, *record, record->items.front()));
+    QVERIFY(writer.removeEvent(*event, Span::ThisEvent));
+    QVERIFY(tree.files(tree.calendar()).isEmpty());
+    QCOMPARE(synced, QStringList{tree.folderOf(tree.calendar())});
+}
+
 void WritesTest::refusedWrites_data()
 {
     QTest::addColumn<QString>("kind");
@@ -360,6 +557,7 @@ void WritesTest::refusedWrites_data()
     QTest::newRow("object of another store") << "other store" << int(StoreError::Code::ObjectOfAnotherStore);
     QTest::newRow("reminder in an event calendar") << "wrong kind" << int(StoreError::Code::CalendarDoesNotAllowReminders);
     QTest::newRow("unknown time zone") << "zone" << int(StoreError::Code::UnknownTimeZone);
+    QTest::newRow("a date the reader refuses") << "year" << int(StoreError::Code::InternalFailure);
 }
 
 void WritesTest::refusedWrites()
@@ -385,6 +583,10 @@ void WritesTest::refusedWrites()
         event->setEndDate(berlin(2025, 3, 10, 8));
     if (kind == QLatin1String("zone"))
         event->setTimeZone(QStringLiteral("Mars/Olympus_Mons"));
+    if (kind == QLatin1String("year")) {
+        event->setStartDate(utc(12025, 3, 10, 9));
+        event->setEndDate(utc(12025, 3, 10, 10));
+    }
     if (kind == QLatin1String("read-only")) {
         const QString file = tree.folderOf(calendar) + QStringLiteral("/calendar.json");
         QFile json(file);
@@ -521,6 +723,46 @@ void WritesTest::calendarsAreCreatedAndRemovedWithoutLoss()
         return folder.startsWith(work.identifier) && QFile::exists(removed + QLatin1Char('/') + folder + QStringLiteral("/broken.ics"));
     }));
     QCOMPARE(tree.store().removeCalendar(work).error().code, StoreError::Code::NoCalendar);
+}
+
+void WritesTest::removedCalendarsMoveAcrossFileSystemsAndArePruned()
+{
+    StoreFixture tree;
+    StoreCalendar work = StoreCalendar::create(EntityType::Event, tree.store().sources().first());
+    work.title = QStringLiteral("Work");
+    QVERIFY(tree.store().saveCalendar(work));
+    tree.put(work, QStringLiteral("broken.ics"), StoreFixture::fixture(QStringLiteral("broken.ics")));
+    tree.put(work, QStringLiteral(".hidden-note"), "kept too");
+    const QString folder = tree.folderOf(work);
+
+    // Earlier removals: one past the thirty days, one within them, and a folder not of ours.
+    const QString removed = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/removed-calendars");
+    const qint64 now = qint64(tree.clock().now().unixSeconds()) * 1000;
+    const QString old = QStringLiteral("%1/%2-%3").arg(removed, newUuidText()).arg(now - 31 * 86400000LL);
+    const QString recent = QStringLiteral("%1/%2-%3").arg(removed, newUuidText()).arg(now - 29 * 86400000LL);
+    const QString foreign = removed + QStringLiteral("/notes");
+    for (const QString &path : {old, recent, foreign})
+        QVERIFY(QDir().mkpath(path));
+
+    // The folder lies on another file system than the program's own.
+    FileCalls calls = FileCalls::system();
+    calls.rename = [&](const QString &from, const QString &to) -> Result<void, FileError> {
+        if (from == folder)
+            return Failure{FileError{EXDEV, QStringLiteral("Invalid cross-device link")}};
+        return FileCalls::system().rename(from, to);
+    };
+    const StoreLayout layout(tree.root(), calls);
+    QVERIFY(layout.removeCollection(CollectionFolder{work, folder}, tree.clock().now()));
+    QVERIFY(!QFileInfo::exists(folder));
+    const QString target = QStringLiteral("%1/%2-%3").arg(removed, work.identifier).arg(now);
+    QCOMPARE(StoreFixture::fixture(QStringLiteral("broken.ics")), fileBytes(target + QStringLiteral("/broken.ics")));
+    QCOMPARE(fileBytes(target + QStringLiteral("/.hidden-note")), QByteArray("kept too"));
+    QVERIFY(QFileInfo::exists(target + QStringLiteral("/calendar.json")));
+    QVERIFY(!QFileInfo::exists(old));
+    QVERIFY(QFileInfo::exists(recent));
+    QVERIFY(QFileInfo::exists(foreign));
+    // Nothing half-copied is left beside it.
+    QCOMPARE(QDir(removed).entryList({QStringLiteral(".*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 void WritesTest::defaultCalendarIsKept()
