@@ -1,8 +1,10 @@
 #include "core/DurableFile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -102,6 +104,7 @@ Result<void, FileError> writeFileDurably(const QString &path, const QByteArray &
     if (auto made = makeFolder(folder); !made)
         return made;
 
+    // The name removeLeftoverTemporaryFiles knows.
     const QString temporary = QStringLiteral("%1/.%2.%3.tmp")
                                   .arg(folder, target.fileName())
                                   .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
@@ -136,6 +139,24 @@ Result<void, FileError> syncFolder(const QString &folder)
     if (::fsync(fd.get()) != 0)
         return Failure{lastError(QStringLiteral("Cannot sync folder"), folder)};
     return {};
+}
+
+int removeLeftoverTemporaryFiles(const QString &folder, Date now, double minimumAgeSeconds)
+{
+    static const QRegularExpression temporaryName(QStringLiteral("^\\..+\\.[0-9a-f]{16}\\.tmp$"));
+    int deleted = 0;
+    QDirIterator entries(folder, {QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    while (entries.hasNext()) {
+        const QFileInfo info = entries.nextFileInfo();
+        if (!temporaryName.match(info.fileName()).hasMatch())
+            continue;
+        const QDateTime modified = info.lastModified();
+        if (modified.isValid() && now.secondsSince(Date::fromDateTime(modified)) <= minimumAgeSeconds)
+            continue;
+        if (QFile::remove(info.absoluteFilePath()))
+            ++deleted;
+    }
+    return deleted;
 }
 
 Result<QByteArray, FileError> readWholeFile(const QString &path)

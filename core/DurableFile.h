@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Date.h"
 #include "core/Result.h"
 
 #include <QByteArray>
@@ -29,6 +30,12 @@ Result<void, FileError> writeFileDurably(const QString &path, const QByteArray &
 
 // Syncs a folder, so that a rename or a removal in it is on the disk when this returns.
 Result<void, FileError> syncFolder(const QString &folder);
+
+// Deletes from `folder` the temporary files of writeFileDurably calls that were interrupted
+// (".<file name>.<16 hexadecimal digits>.tmp") and last changed more than `minimumAgeSeconds`
+// before `now`; younger ones may belong to a write under way. Other files stay. Returns how
+// many were deleted; 0 when the folder cannot be listed.
+int removeLeftoverTemporaryFiles(const QString &folder, Date now, double minimumAgeSeconds = 60);
 
 // Reads a whole file.
 Result<QByteArray, FileError> readWholeFile(const QString &path);

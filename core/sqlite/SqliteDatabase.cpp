@@ -6,7 +6,9 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -36,6 +38,33 @@ void createPrivateFile(const QByteArray &path)
         ::close(fd);
 }
 
+Failure<SqliteError> permissionError(const QByteArray &file, int code)
+{
+    return Failure{SqliteError::withMessage(SQLITE_PERM, QStringLiteral("cannot make %1 owner-only: %2")
+                                                             .arg(QFile::decodeName(file), QString::fromLocal8Bit(std::strerror(code))))};
+}
+
+// Gives `file` mode 0600 and checks that it has it: the pre-creation above is not enough, as
+// a file that existed already, or that SQLite had to create itself because the pre-creation
+// failed, carries whatever mode it was given.
+Result<void, SqliteError> makeOwnerOnly(const QByteArray &file, bool mayBeMissing)
+{
+    struct stat info {};
+    if (::stat(file.constData(), &info) != 0) {
+        if (mayBeMissing && errno == ENOENT)
+            return {};
+        return permissionError(file, errno);
+    }
+    // Anything but a file is left for SQLite to refuse.
+    if (!S_ISREG(info.st_mode) || (info.st_mode & 07777) == 0600)
+        return {};
+    if (::chmod(file.constData(), 0600) != 0 || ::stat(file.constData(), &info) != 0)
+        return permissionError(file, errno);
+    if ((info.st_mode & 07777) != 0600)
+        return permissionError(file, EPERM);
+    return {};
+}
+
 bool onlyWhiteSpace(const char *text)
 {
     for (; text && *text; ++text) {
@@ -50,9 +79,18 @@ bool onlyWhiteSpace(const char *text)
 Result<SqliteDatabase, SqliteError> SqliteDatabase::open(const QString &path, OpenFlags flags)
 {
     const QByteArray native = QFile::encodeName(path);
-    if (flags.testFlag(OpenFlag::Create) && !native.isEmpty())
+    const bool writes = !native.isEmpty() && !flags.testFlag(OpenFlag::ReadOnly);
+    if (writes && flags.testFlag(OpenFlag::Create))
         createPrivateFile(native);
-    return openWith(native, nativeFlags(flags));
+    Result<SqliteDatabase, SqliteError> database = openWith(native, nativeFlags(flags));
+    if (!database || !writes)
+        return database;
+    // Companions created from now on take the database's mode from SQLite.
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        if (Result<void, SqliteError> owned = makeOwnerOnly(native + suffix, *suffix != 0); !owned)
+            return Failure{owned.error()};
+    }
+    return database;
 }
 
 Result<SqliteDatabase, SqliteError> SqliteDatabase::openInMemory()
@@ -127,6 +165,11 @@ Result<void, SqliteError> SqliteDatabase::setBusyTimeout(int milliseconds)
     if (rc != SQLITE_OK)
         return Failure{SqliteError::fromConnection(m_connection, rc)};
     return {};
+}
+
+void SqliteDatabase::setLengthLimit(int bytes)
+{
+    sqlite3_limit(m_connection, SQLITE_LIMIT_LENGTH, bytes);
 }
 
 Result<int, SqliteError> SqliteDatabase::userVersion()

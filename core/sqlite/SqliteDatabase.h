@@ -12,8 +12,9 @@ struct sqlite3;
 namespace talvor {
 
 // One SQLite connection, closed when it goes away. Move-only; its statements must be gone
-// before it is. Files it creates get mode 0600, and SQLite gives the "-wal", "-shm" and
-// "-journal" companions the mode of their database.
+// before it is. A connection that may write makes its database file, and the "-wal", "-shm"
+// and "-journal" companions it finds, mode 0600 whatever the process's mask, and fails to
+// open when it cannot; SQLite gives the companions it creates later the database's mode.
 class SqliteDatabase {
 public:
     enum class OpenFlag {
@@ -43,6 +44,10 @@ public:
 
     // How long a call waits for a lock held by another connection before it fails with SQLITE_BUSY.
     Result<void, SqliteError> setBusyTimeout(int milliseconds);
+
+    // The largest text or blob the connection takes (SQLite's length limit, 1,000,000,000
+    // bytes unless lowered); a larger one fails with SQLITE_TOOBIG.
+    void setLengthLimit(int bytes);
 
     // The schema version kept in the database header (PRAGMA user_version).
     Result<int, SqliteError> userVersion();

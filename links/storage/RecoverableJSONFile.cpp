@@ -123,10 +123,16 @@ Result<void, RecoverableJSONFile::SaveFailure> RecoverableJSONFile::saveEncoded(
     const QByteArray &bytes = encoded.value();
     const QString backup = backupPath(path);
 
-    if (QFileInfo::exists(path)) {
+    const bool existed = QFileInfo::exists(path);
+    const bool backupExisted = QFileInfo::exists(backup);
+    if (existed) {
         // The file on disk must still pass the store's check before the backup and the file
         // are replaced.
         const auto existing = readWholeFile(path);
+        // A file that cannot be read this time (an I/O error, no descriptor left) stops only
+        // this save: it is neither taken for damaged nor copied aside.
+        if (!existing && QFileInfo(path).isFile())
+            return saveFailure(u"Cannot read the local file before saving: "_s + existing.error().description, path, false);
         if (!existing || existing.value().isEmpty() || !checkExisting(existing.value())) {
             const auto copy = Quarantine::copy(path);
             return saveFailure(u"The local file changed or became unreadable before saving. It was not overwritten."_s,
@@ -140,8 +146,16 @@ Result<void, RecoverableJSONFile::SaveFailure> RecoverableJSONFile::saveEncoded(
         return saveFailure(u"Cannot create the initial local backup: "_s + initial.error().description, backup, false);
     }
 
-    if (auto saved = write(bytes, path); !saved)
+    if (auto saved = write(bytes, path); !saved) {
+        // A first save that failed leaves nothing a later load could take for its data: the
+        // backup it made goes, and so does the file if its write got as far as the rename.
+        if (!existed) {
+            QFile::remove(path);
+            if (!backupExisted)
+                QFile::remove(backup);
+        }
         return saveFailure(u"Cannot save local data: "_s + saved.error().description, path, false);
+    }
     return {};
 }
 

@@ -109,8 +109,9 @@ public:
     // Writes `value` to its backup and then to `path`, after the file on disk, if any, passed
     // `checkExisting` (when empty: decodes with the codec). The backup receives the new
     // content when `backupNewData` is true, otherwise the content that was on disk. A file
-    // that fails the check blocks writes; a backup that cannot be written fails this save
-    // without writing the file, and does not block the next one.
+    // that fails the check blocks writes; one that cannot be read this time, or a backup that
+    // cannot be written, fails this save without writing the file and does not block the next
+    // one. A first save that fails leaves no file and no backup behind.
     template <typename T>
     static Result<void, SaveFailure> save(const T &value, const QString &path, const Codec<T> &codec, bool backupNewData,
                                           const CheckExisting &checkExisting = {},

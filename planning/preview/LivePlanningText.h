@@ -39,6 +39,9 @@ inline constexpr LivePlanningText databaseOpenFailed{
 inline constexpr LivePlanningText databaseSaveFailed{
     u"Ошибка сохранения базы слотов и связей.",
     u"Could not save the schedules and links database."};
+inline constexpr LivePlanningText databaseTooLarge{
+    u"Слоты и связи не помещаются в базу: данных слишком много. Изменение не сохранено.",
+    u"The schedules and links no longer fit in their database: there is too much data. The change was not saved."};
 inline constexpr LivePlanningText documentTypePending{
     u"Документ ещё не загружен — тип уточняется",
     u"Document not downloaded yet — type pending"};
@@ -46,10 +49,10 @@ inline constexpr LivePlanningText transcript{u"Транскрипция", u"Tran
 inline constexpr LivePlanningText calendarOrList{u"Календарь / список", u"Calendar / list"};
 
 // Every message liveDataMessage knows.
-inline constexpr std::array<LivePlanningText, 11> all{
+inline constexpr std::array<LivePlanningText, 12> all{
     unsupportedRecord, accountChanged,     cloudRecordsRemoved, incompatibleRecords,
     signInRequired,    migrationPending,   databaseOpenFailed,  databaseSaveFailed,
-    documentTypePending, transcript,       calendarOrList,
+    databaseTooLarge,  documentTypePending, transcript,         calendarOrList,
 };
 
 } // namespace LivePlanningTexts

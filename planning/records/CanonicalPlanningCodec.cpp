@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
 
 
@@ -102,6 +103,26 @@ bool sameJson(const QJsonValue &a, const QJsonValue &b)
     }
 }
 
+// How many U+FEFF a JSON text spells: raw in UTF-8, or escaped as "\uFEFF" in either case.
+qsizetype spelledByteOrderMarks(QByteArrayView json)
+{
+    constexpr QByteArrayView raw("\xEF\xBB\xBF");
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        if (json[i] == '\\') {
+            const QByteArrayView escape = json.sliced(i + 1, std::min<qsizetype>(5, json.size() - i - 1));
+            if (escape.compare("ufeff", Qt::CaseInsensitive) == 0)
+                ++count;
+            // The escaped character is never the backslash of another escape.
+            ++i;
+        } else if (json.sliced(i).startsWith(raw)) {
+            ++count;
+            i += raw.size() - 1;
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 QString CanonicalDecodeError::description() const
@@ -129,16 +150,19 @@ Result<QByteArray, JsonEncodeError> canonicalPlanningJson(const QJsonValue &valu
     return canonical;
 }
 
-Result<void, CanonicalDecodeError> requireCanonicalForm(const QJsonValue &payload, const QByteArray &canonical)
+Result<void, CanonicalDecodeError> requireCanonicalForm(const QByteArray &payload, const QJsonValue &parsed,
+                                                        const QByteArray &canonical)
 {
+    if (spelledByteOrderMarks(payload) != spelledByteOrderMarks(canonical))
+        return Failure{CanonicalDecodeError{PlanningError::UnsupportedRecord}};
     // The canonical text is read back as written, not kept as the object it was written
     // from: a double such as 6659377578173667840.0 is written 6659377578173668000, which
     // reads back as that integer.
     const QJsonDocument canonicalDocument = QJsonDocument::fromJson(canonical);
-    const bool payloadIsObject = payload.isObject();
+    const bool payloadIsObject = parsed.isObject();
     const bool canonicalIsObject = canonicalDocument.isObject();
     if (payloadIsObject != canonicalIsObject
-        || (payloadIsObject && !sameJson(payload, QJsonValue(canonicalDocument.object()))))
+        || (payloadIsObject && !sameJson(parsed, QJsonValue(canonicalDocument.object()))))
         return Failure{CanonicalDecodeError{PlanningError::UnsupportedRecord}};
     return {};
 }

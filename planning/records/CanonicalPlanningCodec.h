@@ -52,9 +52,12 @@ Result<QByteArray, JsonEncodeError> encodeCanonical(const Record &record)
     return canonicalPlanningJson(QJsonValue(record.toJson()));
 }
 
-// Whether the parsed payload holds exactly the JSON object that the canonical text reads back
-// to: the same keys, and values equal by content (numbers by value, so 60 equals 60.0).
-Result<void, CanonicalDecodeError> requireCanonicalForm(const QJsonValue &payload, const QByteArray &canonical);
+// Whether the payload holds exactly the JSON object that the canonical text reads back to: the
+// same keys, and values equal by content (numbers by value, so 60 equals 60.0). `parsed` is
+// the payload as parsed; its bytes are needed too, because Qt's parser drops a U+FEFF that
+// begins a string, so the payload must spell as many of them as the canonical text.
+Result<void, CanonicalDecodeError> requireCanonicalForm(const QByteArray &payload, const QJsonValue &parsed,
+                                                        const QByteArray &canonical);
 
 // Decodes `payload` as a Record (Record::fromJson) and checks that it is the record's
 // canonical form. Key order and white space do not matter; content does.
@@ -73,7 +76,7 @@ Result<Record, CanonicalDecodeError> decodeCanonical(const QByteArray &payload)
     // A payload that is the canonical text itself, as every payload this program writes, is
     // canonical without reading the text back.
     if (payload != *canonical) {
-        if (const Result<void, CanonicalDecodeError> form = requireCanonicalForm(*parsed, *canonical); !form)
+        if (const Result<void, CanonicalDecodeError> form = requireCanonicalForm(payload, *parsed, *canonical); !form)
             return Failure{form.error()};
     }
     return std::move(record).value();

@@ -1,5 +1,6 @@
 #include "planning/store/LocalObjectStore.h"
 
+#include "core/Clock.h"
 #include "planning/store/ReminderSchedule.h"
 
 #include <QFileInfo>
@@ -39,6 +40,20 @@ LocalStoreIssue setAsideIssue(Mode mode, bool continuing, const QString &where)
     return LocalStoreIssue{message.arg(where), where, mode != Mode::Recovery};
 }
 
+// The main database failed to load without being damaged: it is left as it is and nothing
+// is written this run, so that a later start, or a newer version, finds every row.
+Opened leftAlone(const QString &mainPath, const ObjectStoreError &error)
+{
+    const QString why = error.kind == ObjectStoreError::Kind::NewerSchema
+        ? QStringLiteral("The schedule database was written by a newer version of Talvor and was left as it is. "
+                         "Reminder durations and planned starts cannot be changed until that version runs again: ")
+        : QStringLiteral("The schedule database could not be loaded and was left as it is. Reminder durations and "
+                         "planned starts cannot be changed in this run; Talvor tries the database again at the next "
+                         "start: ");
+    const QString message = why + error.description();
+    return {nullptr, Snapshot{Mode::Unavailable, message, std::nullopt, std::nullopt, LocalStoreIssue{message, mainPath, true}}};
+}
+
 Opened openInMemory(const LocalObjectStore::Seams &seams)
 {
     auto loaded = ObjectStore::load(StoreDescription::inMemory(), LocalObjectStore::model(), seams.faults);
@@ -55,7 +70,9 @@ Opened openOnDisk(const QString &mainPath, const LocalObjectStore::Seams &seams)
     const QString recoveryPath = ObjectStoreFiles::recoveryPath(mainPath);
     const QString markerPath = ObjectStoreFiles::markerPath(recoveryPath);
     // A folder that cannot be made shows as a failed load of the main database.
-    std::ignore = makePrivateFolder(QFileInfo(mainPath).path());
+    const QString folder = QFileInfo(mainPath).path();
+    std::ignore = makePrivateFolder(folder);
+    removeLeftoverTemporaryFiles(folder, Clock::system().now());
 
     const bool continuing = ObjectStoreFiles::markerExists(markerPath);
     std::optional<QString> mainError;
@@ -66,6 +83,8 @@ Opened openOnDisk(const QString &mainPath, const LocalObjectStore::Seams &seams)
         auto main = ObjectStore::load(StoreDescription::sqlite(mainPath), model, seams.faults);
         if (main)
             return {std::move(main).value(), Snapshot{Mode::Primary, std::nullopt, mainPath, std::nullopt, std::nullopt}};
+        if (!main.error().showsDamagedFile())
+            return leftAlone(mainPath, main.error());
         mainError = main.error().description();
         mainPreserved = ObjectStoreFiles::preserve(mainPath);
         if (auto marker = ObjectStoreFiles::createMarker(markerPath, seams.writeMarker); marker)
@@ -92,8 +111,10 @@ Opened openOnDisk(const QString &mainPath, const LocalObjectStore::Seams &seams)
         // The next launch tries the main database again unless an earlier launch chose recovery.
         if (markerCreated)
             QFile::remove(markerPath);
-        if (auto copies = ObjectStoreFiles::preserve(recoveryPath))
-            preserved = copies;
+        if (recovery.error().showsDamagedFile()) {
+            if (auto copies = ObjectStoreFiles::preserve(recoveryPath))
+                preserved = copies;
+        }
     }
 
     QString message;

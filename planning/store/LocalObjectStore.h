@@ -15,8 +15,12 @@ namespace talvor {
 
 // The local object store "Slot" that keeps the reminders' schedule rows, opened once: the
 // main database; a recovery database beside it that stays in use across launches once the
-// main one failed to load; or, last, an empty store in memory that refuses writes. Damaged
-// files are copied aside before each fallback. The status says which one is open.
+// main one was found damaged; or, last, an empty store in memory that refuses writes.
+// Damaged files are copied aside before each fallback. A main database that fails to load
+// without being damaged (a newer layout, a full disk, an I/O error) is left as it is: no
+// store opens, writes are refused for the run and the status's issue says why. The status
+// says which one is open. Opening removes the temporary files that interrupted writes left
+// in the folder.
 struct LocalObjectStore {
     // The main-thread context over the loaded store (without a store when none loaded).
     std::shared_ptr<ObjectContext> context;

@@ -5,11 +5,8 @@
 #include "planning/preview/LivePlanningText.h"
 
 #include <QDir>
-#include <QFile>
 
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -18,20 +15,6 @@ namespace {
 
 const QString schema = u"PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
                        "CREATE TABLE IF NOT EXISTS state (id INTEGER PRIMARY KEY CHECK(id=1), payload BLOB NOT NULL);"_s;
-
-// Files created while it lives are owner-only, whatever the process's mask. The mask is
-// process-wide: only the planning store's worker sets it, for the length of an open, and it
-// only ever narrows the mode of what other threads create meanwhile.
-class OwnerOnlyFileCreation {
-public:
-    OwnerOnlyFileCreation() : m_previous(::umask(077)) {}
-    ~OwnerOnlyFileCreation() { ::umask(m_previous); }
-    OwnerOnlyFileCreation(const OwnerOnlyFileCreation &) = delete;
-    OwnerOnlyFileCreation &operator=(const OwnerOnlyFileCreation &) = delete;
-
-private:
-    mode_t m_previous;
-};
 
 PlanningStoreError liveDataError(const LivePlanningText &text)
 {
@@ -54,20 +37,13 @@ Result<SqliteDatabase, PlanningStoreError> PlanningDatabase::open() const
     if (const Result<void, FileError> folder = makePrivateFolder(m_directory); !folder)
         return Failure{PlanningStoreError{folder.error()}};
 
-    const OwnerOnlyFileCreation ownerOnly;
-    const QString path = filePath();
+    // The connection makes the file and its companions owner-only, whatever the process's mask.
     Result<SqliteDatabase, SqliteError> database = SqliteDatabase::open(
-        path, SqliteDatabase::OpenFlag::ReadWrite | SqliteDatabase::OpenFlag::Create | SqliteDatabase::OpenFlag::FullMutex);
-    if (!database)
+        filePath(), SqliteDatabase::OpenFlag::ReadWrite | SqliteDatabase::OpenFlag::Create | SqliteDatabase::OpenFlag::FullMutex);
+    if (!database || !database->setBusyTimeout(m_busyTimeoutMilliseconds))
         return Failure{liveDataError(LivePlanningTexts::databaseOpenFailed)};
-    // Before the schema runs: SQLite gives the write-ahead companions it then creates the
-    // mode of the database file, so an older file left readable by others must not lend
-    // them its mode.
-    if (::chmod(QFile::encodeName(path).constData(), 0600) != 0) {
-        const int code = errno;
-        return Failure{PlanningStoreError{FileError{
-            code, u"Cannot set the permissions of %1: %2"_s.arg(path, QString::fromLocal8Bit(std::strerror(code)))}}};
-    }
+    if (m_lengthLimit)
+        database->setLengthLimit(*m_lengthLimit);
     if (!database->exec(schema))
         return Failure{liveDataError(LivePlanningTexts::databaseSaveFailed)};
     return std::move(database).value();
@@ -119,7 +95,12 @@ Result<void, PlanningStoreError> PlanningDatabase::save(const PlanningStoreState
             return Failure{unsupported};
         // The blob's length is bound as 64 bits: a document beyond SQLite's length limit is
         // refused (SQLITE_TOOBIG), never cut short.
-        if (!insert->bind(1, document) || !insert->run())
+        Result<void, SqliteError> written = insert->bind(1, document);
+        if (written)
+            written = insert->run();
+        if (!written && written.error().primaryCode() == SQLITE_TOOBIG)
+            return Failure{liveDataError(LivePlanningTexts::databaseTooLarge)};
+        if (!written)
             return Failure{unsupported};
     }
     if (!transaction->commit())

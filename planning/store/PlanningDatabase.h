@@ -24,6 +24,14 @@ public:
     const QString &directory() const { return m_directory; }
     QString filePath() const;
 
+    // How long an open connection waits for a lock that another connection (a second
+    // program, a sqlite3 shell) holds before a load or save fails.
+    static constexpr int defaultBusyTimeoutMilliseconds = 5000;
+    void setBusyTimeout(int milliseconds) { m_busyTimeoutMilliseconds = milliseconds; }
+    // Lowers SQLite's length limit for the documents this object writes, so that a state
+    // too large for the file can be tried with a small one.
+    void setLengthLimit(int bytes) { m_lengthLimit = bytes; }
+
     // Opens (and creates) the folder (0700), the file (0600, and its write-ahead companions
     // 0600 too) and the table. The handle is the caller's to close.
     Result<SqliteDatabase, PlanningStoreError> open() const;
@@ -33,11 +41,14 @@ public:
     Result<PlanningStoreState, PlanningStoreError> load();
 
     // Makes `state` the current and durable state in one immediate transaction; returns at
-    // once when it equals what the file holds. On failure memory and file stay as they were.
+    // once when it equals what the file holds. On failure memory and file stay as they were;
+    // a state whose document exceeds SQLite's length limit fails with its own message.
     Result<void, PlanningStoreError> save(const PlanningStoreState &state);
 
 private:
     QString m_directory;
+    int m_busyTimeoutMilliseconds = defaultBusyTimeoutMilliseconds;
+    std::optional<int> m_lengthLimit;
     // Read once and then trusted: only one process writes the planning file, because only one
     // instance of the program runs per user (SingleInstance in platform/desktop elects it),
     // and within it only this object writes.

@@ -56,6 +56,21 @@ Result<QMap<QString, Value>, JsonDecodeError> decodeMap(const QJsonValue &json, 
     return map;
 }
 
+// The records, each under its own name: an entry stored under another key would be read,
+// synced and written under a name it does not carry.
+Result<QMap<QString, PlanningStoreEntry>, JsonDecodeError> decodeRecords(const QJsonValue &json, const QString &path)
+{
+    Result<QMap<QString, PlanningStoreEntry>, JsonDecodeError> records = decodeMap<PlanningStoreEntry>(json, path, PlanningStoreEntry::fromJson);
+    if (!records)
+        return records;
+    for (auto entry = records->cbegin(); entry != records->cend(); ++entry) {
+        if (entry->name != entry.key())
+            return Failure{JsonDecodeError{JsonDecodeError::Kind::DataCorrupted, memberPath(memberPath(path, entry.key()), u"name"_s),
+                                           u"The entry's name differs from its key."_s}};
+    }
+    return records;
+}
+
 Result<QString, JsonDecodeError> decodeText(const QJsonValue &json, const QString &path)
 {
     if (!json.isString())
@@ -125,9 +140,7 @@ Result<PlanningStoreState, JsonDecodeError> PlanningStoreState::fromCanonicalJso
     PlanningStoreState state;
     state.version = reader.integer("version"_L1);
     state.account = reader.optionalString("account"_L1);
-    state.records = reader.value<QMap<QString, PlanningStoreEntry>>("records"_L1, [](const QJsonValue &json, const QString &path) {
-        return decodeMap<PlanningStoreEntry>(json, path, PlanningStoreEntry::fromJson);
-    });
+    state.records = reader.value<QMap<QString, PlanningStoreEntry>>("records"_L1, decodeRecords);
     state.bindings = reader.value<QMap<QString, PlanningCandidate>>("bindings"_L1, [](const QJsonValue &json, const QString &path) {
         return decodeMap<PlanningCandidate>(json, path, PlanningCandidate::fromJson);
     });

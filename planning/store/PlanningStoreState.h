@@ -57,8 +57,8 @@ struct PlanningStoreState {
     // The canonical JSON of the state: compact, keys sorted by code point, bytes as Base64,
     // sets as sorted arrays, absent optional fields left out.
     QByteArray canonicalJson() const;
-    // Reads a state document; a missing required key or a value of the wrong type fails. The
-    // version is not checked here.
+    // Reads a state document; a missing required key, a value of the wrong type or an entry
+    // whose name differs from its key fails. The version is not checked here.
     static Result<PlanningStoreState, JsonDecodeError> fromCanonicalJson(const QByteArray &document);
 
     // Field by field; maps and sets as maps and sets, bytes by content.

@@ -1,6 +1,9 @@
 #include "planning/store/ScheduleStore.h"
 
+#include "core/LocalizedText.h"
 #include "core/TextFolding.h"
+#include "core/json/JsonObjectReader.h"
+#include "core/json/JsonWriting.h"
 
 #include <QHash>
 
@@ -21,9 +24,14 @@ Result<void, MutationError> requireStableIdentifier(const QString &externalID)
     return {};
 }
 
+bool isValidDuration(double seconds)
+{
+    return std::isfinite(seconds) && seconds >= 0;
+}
+
 Result<void, MutationError> requireValidDuration(double seconds)
 {
-    if (!std::isfinite(seconds) || seconds < 0)
+    if (!isValidDuration(seconds))
         return Failure{MutationError::invalidDuration(seconds)};
     return {};
 }
@@ -34,6 +42,27 @@ Predicate withExternalID(const QString &externalID)
 }
 
 } // namespace
+
+QJsonObject ScheduleStore::SyncRecord::toJson() const
+{
+    QJsonObject json{{QStringLiteral("externalID"), externalID},
+                     {QStringLiteral("duration"), duration},
+                     {QStringLiteral("isOnCalendar"), isOnCalendar}};
+    insertOptional(json, QStringLiteral("plannedStart"), plannedStart);
+    return json;
+}
+
+Result<ScheduleStore::SyncRecord, JsonDecodeError> ScheduleStore::SyncRecord::fromJson(const QJsonValue &json,
+                                                                                      const QString &path)
+{
+    JsonObjectReader reader(json, path);
+    SyncRecord record;
+    record.externalID = reader.string(QLatin1StringView("externalID"));
+    record.plannedStart = reader.optionalDate(QLatin1StringView("plannedStart"));
+    record.duration = reader.number(QLatin1StringView("duration"));
+    record.isOnCalendar = reader.boolean(QLatin1StringView("isOnCalendar"));
+    return reader.result(record);
+}
 
 ScheduleStore::ScheduleStore(std::shared_ptr<ObjectContext> context, std::shared_ptr<const PersistenceStoreStatus> status,
                              SaveContext saveContext, PlanningJournal planningJournal, const Clock &clock,
@@ -246,19 +275,36 @@ Result<ScheduleStore::Export, MutationError> ScheduleStore::exportRows()
     if (!rows)
         return Failure{MutationError::persistenceFailed(rows.error().description())};
     Export exported;
-    exported.records.reserve(rows->size());
-    for (const auto &row : std::as_const(*rows)) {
-        const std::optional<QString> id = row->externalID();
-        if (!id || id->isEmpty())
-            return Failure{MutationError::missingStableIdentifier()};
-        if (auto valid = requireValidDuration(row->duration()); !valid)
-            return Failure{valid.error()};
-        exported.records.append(SyncRecord{*id, row->plannedStart(), row->duration(), row->isOnCalendar()});
+    exported.rows.reserve(rows->size());
+    exported.sync.records.reserve(rows->size());
+    for (auto &row : *rows) {
+        std::optional<QString> id = row->externalID();
+        if (id && id->isEmpty())
+            id.reset();
+        if (!id || !isValidDuration(row->duration()))
+            exported.sync.skipped.append(SkippedRow{id, row->duration()});
+        else
+            exported.sync.records.append(SyncRecord{*id, row->plannedStart(), row->duration(), row->isOnCalendar()});
+        // A damaged row stays reachable by its identifier, so that a write can repair it.
+        if (id)
+            exported.rows.append(std::move(row));
     }
-    std::stable_sort(exported.records.begin(), exported.records.end(),
+    std::stable_sort(exported.sync.records.begin(), exported.sync.records.end(),
                      [](const SyncRecord &a, const SyncRecord &b) { return codePointLess(a.externalID, b.externalID); });
-    exported.rows = std::move(rows).value();
+    std::stable_sort(exported.sync.skipped.begin(), exported.sync.skipped.end(), [](const SkippedRow &a, const SkippedRow &b) {
+        if (!a.externalID || !b.externalID)
+            return !a.externalID && b.externalID;
+        return codePointLess(*a.externalID, *b.externalID);
+    });
     return exported;
+}
+
+Result<ScheduleStore::SyncExport, MutationError> ScheduleStore::exportSyncRecords()
+{
+    auto exported = exportRows();
+    if (!exported)
+        return Failure{exported.error()};
+    return std::move(exported->sync);
 }
 
 Result<QList<ScheduleStore::SyncRecord>, MutationError> ScheduleStore::syncRecords()
@@ -266,7 +312,20 @@ Result<QList<ScheduleStore::SyncRecord>, MutationError> ScheduleStore::syncRecor
     auto exported = exportRows();
     if (!exported)
         return Failure{exported.error()};
-    return std::move(exported->records);
+    return std::move(exported->sync.records);
+}
+
+QString ScheduleStore::SkippedRow::description() const
+{
+    if (!externalID)
+        return localized(u"Строка расписания без идентификатора напоминания повреждена и не передаётся при синхронизации "
+                         u"планирования.",
+                         u"A schedule row without a reminder identifier is damaged and is left out of planning sync.");
+    return localizedFormat(u"Расписание напоминания %1$@ повреждено (длительность %2$@ с) и не передаётся при "
+                           u"синхронизации планирования. Задайте длительность заново или удалите расписание.",
+                           u"The schedule of reminder %1$@ is damaged (a duration of %2$@ s) and is left out of "
+                           u"planning sync. Set its duration again or remove its schedule.",
+                           {*externalID, QString::number(duration)});
 }
 
 Result<void, MutationError> ScheduleStore::commit(const std::optional<QList<SyncRecord>> &before)
@@ -300,7 +359,7 @@ Result<bool, MutationError> ScheduleStore::applySyncRecords(const QList<SyncReco
     auto exported = exportRows();
     if (!exported)
         return Failure{exported.error()};
-    if (exported->records != baseline)
+    if (exported->sync.records != baseline)
         return false;
     // A record that would leave a row no export can carry is refused before anything changes.
     for (const SyncRecord &record : records) {

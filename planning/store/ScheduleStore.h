@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Result.h"
+#include "core/json/JsonDecodeError.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "platform/objectstore/ObjectContext.h"
 #include "platform/objectstore/ObjectStoreError.h"
@@ -9,6 +10,8 @@
 #include "planning/store/ReminderSchedule.h"
 #include "planning/store/ScheduleMutationError.h"
 
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -29,15 +32,39 @@ class ScheduleStore {
 public:
     using MutationError = ScheduleMutationError;
 
-    // One row as planning sync carries it; JSON keys "externalID", "plannedStart" (omitted
-    // when absent), "duration" (seconds), "isOnCalendar".
+    // One row as planning sync carries it; JSON keys "externalID", "plannedStart" (seconds
+    // since 2001-01-01T00:00:00Z, omitted when absent), "duration" (seconds), "isOnCalendar".
     struct SyncRecord {
         QString externalID;
         std::optional<Date> plannedStart;
         double duration = 0;
         bool isOnCalendar = false;
 
+        QJsonObject toJson() const;
+        // "externalID", "duration" and "isOnCalendar" required; other keys ignored.
+        static Result<SyncRecord, JsonDecodeError> fromJson(const QJsonValue &json, const QString &path = {});
+
         bool operator==(const SyncRecord &) const = default;
+    };
+
+    // A row that planning sync cannot carry: one without an external identifier, or one whose
+    // duration is negative or not finite. The export leaves it out; rewriting or removing the
+    // reminder's schedule repairs it.
+    struct SkippedRow {
+        // None for a row without an identifier.
+        std::optional<QString> externalID;
+        double duration = 0;
+
+        // Names the reminder and what repairs it; in the interface language.
+        QString description() const;
+
+        bool operator==(const SkippedRow &) const = default;
+    };
+
+    // What the export gives planning sync, and what it left out, both sorted by identifier.
+    struct SyncExport {
+        QList<SyncRecord> records;
+        QList<SkippedRow> skipped;
     };
 
     // Runs after the journalled change was saved.
@@ -79,7 +106,10 @@ public:
     // deletes the others; answers how many were deleted.
     Result<int, MutationError> mergeDuplicates(const QString &externalID);
 
-    // Every row as a record, sorted by external identifier in code-point order.
+    // Every row as a record, sorted by external identifier in code-point order, and the rows
+    // that no record can carry.
+    Result<SyncExport, MutationError> exportSyncRecords();
+    // The records of exportSyncRecords.
     Result<QList<SyncRecord>, MutationError> syncRecords();
     // Applies the records of a planning pass when the rows still equal `baseline`; false,
     // changing nothing, when they do not. Never deletes and never calls the journal.
@@ -91,10 +121,10 @@ public:
     Result<void, MutationError> commit(const std::optional<QList<SyncRecord>> &before);
 
 private:
-    // Every row, and its records sorted as syncRecords gives them.
+    // Every row that has an identifier, and the export of all rows.
     struct Export {
         QList<std::shared_ptr<ReminderSchedule>> rows;
-        QList<SyncRecord> records;
+        SyncExport sync;
     };
 
     Result<Export, MutationError> exportRows();

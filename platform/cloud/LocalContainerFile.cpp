@@ -1,10 +1,11 @@
 #include "platform/cloud/LocalContainerFile.h"
 
+#include "core/Clock.h"
 #include "core/DurableFile.h"
 #include "core/UuidText.h"
+#include "platform/cloud/LocalUserIdentity.h"
 
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <tuple>
 
@@ -39,12 +40,18 @@ CloudError fileError(const QString &path, const QString &what)
     return CloudError::make(CloudErrorCode::InternalError, QStringLiteral("%1: %2").arg(path, what));
 }
 
-// A user record name as the cloud makes them: "_" and 32 hexadecimal digits.
-QString newUserRecordName()
+// The user a new container file signs in under: the one recorded beside it, or a new one,
+// recorded first.
+Result<QString, CloudError> userOfNewFile(const QString &identityPath)
 {
-    QString name = QStringLiteral("_");
-    for (int i = 0; i < 4; ++i)
-        name += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    Result<std::optional<QString>, CloudError> stored = LocalUserIdentity::read(identityPath);
+    if (!stored)
+        return Failure{stored.error()};
+    if (*stored)
+        return **stored;
+    const QString name = LocalUserIdentity::newUserRecordName();
+    if (Result<void, CloudError> written = LocalUserIdentity::write(identityPath, name); !written)
+        return Failure{written.error()};
     return name;
 }
 
@@ -53,8 +60,10 @@ QString newUserRecordName()
 Result<std::unique_ptr<LocalContainerFile>, CloudError> LocalContainerFile::open(const QString &path,
                                                                                  const QString &identifier)
 {
-    if (Result<void, FileError> folder = makePrivateFolder(QFileInfo(path).absolutePath()); !folder)
-        return Failure{fileError(path, folder.error().description)};
+    const QString folder = QFileInfo(path).absolutePath();
+    if (Result<void, FileError> made = makePrivateFolder(folder); !made)
+        return Failure{fileError(path, made.error().description)};
+    removeLeftoverTemporaryFiles(folder, Clock::system().now());
     Result<SqliteDatabase, SqliteError> database = SqliteDatabase::open(path);
     if (!database)
         return Failure{fileError(path, database.error().description())};
@@ -87,7 +96,11 @@ Result<void, CloudError> LocalContainerFile::prepare(const QString &identifier)
         }
         if (*version > layoutVersion)
             return Failure{fileError(m_path, QStringLiteral("written by a newer version (layout %1)").arg(*version))};
+        const QString identityPath = LocalUserIdentity::pathBeside(m_path);
         if (*version == 0) {
+            Result<QString, CloudError> user = userOfNewFile(identityPath);
+            if (!user)
+                return Failure{user.error()};
             if (Result<void, SqliteError> created = m_database.exec(schema); !created) {
                 session.fail(created.error());
                 return QString();
@@ -96,8 +109,7 @@ Result<void, CloudError> LocalContainerFile::prepare(const QString &identifier)
                 session.fail(stamped.error());
                 return QString();
             }
-            session.query(QStringLiteral("INSERT INTO users (id, record_name) VALUES (1, ?1)"), {newUserRecordName()})
-                .run();
+            session.query(QStringLiteral("INSERT INTO users (id, record_name) VALUES (1, ?1)"), {*user}).run();
             session
                 .query(QStringLiteral("INSERT INTO container (id, identifier, identity, next_sequence, account_status, "
                                       "account_user) VALUES (1, ?1, ?2, 1, ?3, 1)"),
@@ -113,12 +125,32 @@ Result<void, CloudError> LocalContainerFile::prepare(const QString &identifier)
         }
         if (row.text(0) != identifier)
             return Failure{fileError(m_path, QStringLiteral("belongs to the container %1").arg(row.text(0)))};
-        return row.text(1);
+        const QString identity = row.text(1);
+        if (Result<void, CloudError> kept = keepUserIdentity(session, identityPath); !kept)
+            return Failure{kept.error()};
+        return identity;
     });
     if (!identity)
         return Failure{identity.error()};
     m_identity = *identity;
     return {};
+}
+
+Result<void, CloudError> LocalContainerFile::keepUserIdentity(LocalContainerSession &session, const QString &identityPath)
+{
+    Result<std::optional<QString>, CloudError> stored = LocalUserIdentity::read(identityPath);
+    if (!stored)
+        return Failure{stored.error()};
+    if (*stored)
+        return {};
+    // Lost beside a file that still exists: the user the file was created for.
+    LocalContainerSession::Query first = session.query(QStringLiteral("SELECT record_name FROM users WHERE id = 1"));
+    if (!first.next()) {
+        if (session.failed())
+            return {};
+        return Failure{fileError(m_path, QStringLiteral("no first user"))};
+    }
+    return LocalUserIdentity::write(identityPath, first.text(0));
 }
 
 Result<void, CloudError> LocalContainerFile::begin(bool writing)

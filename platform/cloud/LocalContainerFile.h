@@ -22,7 +22,9 @@ namespace talvor {
 class LocalContainerFile {
 public:
     // Opens or creates the file (0600, in a 0700 folder) for `identifier`; a file of another
-    // container, of a newer layout or that fails its check is refused and left as it is.
+    // container, of a newer layout or that fails its check is refused and left as it is. A new
+    // file signs in under the user kept beside it (LocalUserIdentity), or a new one. Temporary
+    // files that interrupted writes left in the folder are removed.
     static Result<std::unique_ptr<LocalContainerFile>, CloudError> open(const QString &path, const QString &identifier);
 
     const QString &path() const { return m_path; }
@@ -53,6 +55,8 @@ private:
     Result<void, CloudError> begin(bool writing);
     Result<void, CloudError> end(bool commit);
     Result<void, CloudError> prepare(const QString &identifier);
+    // Writes the identity file beside an existing container file that has none.
+    Result<void, CloudError> keepUserIdentity(LocalContainerSession &session, const QString &identityPath);
 
     const QString m_path;
     QString m_identity;

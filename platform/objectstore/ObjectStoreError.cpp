@@ -3,7 +3,27 @@
 #include "core/LocalizedText.h"
 #include "core/ErrorText.h"
 
+#include <sqlite3.h>
+
 namespace talvor {
+
+bool ObjectStoreError::showsDamagedFile() const
+{
+    const int primary = sqliteCode & 0xff;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+        return true;
+    switch (kind) {
+    case Kind::NotADatabase:
+    case Kind::Damaged:
+        return true;
+    case Kind::UnknownSchema:
+        // Found by the layout check itself, not by a failing SQLite call.
+        return sqliteCode == 0;
+    default:
+        return false;
+    }
+}
+
 QString ObjectStoreError::description() const
 {
     QString sentence;

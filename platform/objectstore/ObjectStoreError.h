@@ -38,6 +38,12 @@ struct ObjectStoreError {
     // In the interface language, read when asked.
     QString description() const;
 
+    // Whether a failed load shows that the file itself is damaged: SQLite found it corrupt or
+    // no database, it fails its check, or its layout is unknown. A newer layout, a failed
+    // upgrade and a failure of the file system (a full disk, an I/O error, a lock, a missing
+    // permission) do not: the file may load another time or in another version.
+    bool showsDamagedFile() const;
+
     bool operator==(const ObjectStoreError &) const = default;
 };
 

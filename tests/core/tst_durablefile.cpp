@@ -16,6 +16,16 @@ mode_t modeOf(const QString &path)
     ::stat(QFile::encodeName(path).constData(), &info);
     return info.st_mode & 0777;
 }
+
+// A file last changed `age` seconds before `now`.
+void leaveFile(const QString &path, Date now, double age)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("partial");
+    QVERIFY(file.flush());
+    QVERIFY(file.setFileTime(now.addingSeconds(-age).toDateTime(), QFileDevice::FileModificationTime));
+}
 } // namespace
 
 class DurableFileTest : public QObject {
@@ -59,6 +69,33 @@ private Q_SLOTS:
         const auto missing = readWholeFile(root.filePath(QStringLiteral("absent")));
         QVERIFY(!missing.hasValue());
         QCOMPARE(missing.error().code, ENOENT);
+    }
+
+    void leftoverTemporaryFilesAreRemovedOnceOld()
+    {
+        QTemporaryDir root;
+        const Date now = Date::fromDateTime(QDateTime::currentDateTimeUtc());
+        const QStringList removed{QStringLiteral(".store.json.0123456789abcdef.tmp"), QStringLiteral(".a.b.00000000ffffffff.tmp")};
+        const QStringList kept{
+            QStringLiteral(".young.json.0123456789abcdef.tmp"), // a write that may be under way
+            QStringLiteral("notes.tmp"),                        // not ours
+            QStringLiteral(".x.tmp"),
+            QStringLiteral(".store.json.0123456789ABCDEF.tmp"),
+            QStringLiteral(".store.json.0123456789abcdef.tmp.keep"),
+            QStringLiteral("store.json"),
+        };
+        for (const QString &name : removed + kept)
+            leaveFile(root.filePath(name), now, name.startsWith(QStringLiteral(".young")) ? 30 : 120);
+        QVERIFY(QDir().mkdir(root.filePath(QStringLiteral(".folder.0123456789abcdef.tmp"))));
+
+        QCOMPARE(removeLeftoverTemporaryFiles(root.path(), now), int(removed.size()));
+        QStringList left = QDir(root.path()).entryList(QDir::Files | QDir::Hidden);
+        QStringList expected = kept;
+        left.sort();
+        expected.sort();
+        QCOMPARE(left, expected);
+        QVERIFY(QFileInfo(root.filePath(QStringLiteral(".folder.0123456789abcdef.tmp"))).isDir());
+        QCOMPARE(removeLeftoverTemporaryFiles(root.filePath(QStringLiteral("missing")), now), 0);
     }
 
     void privateFolderResetsMode()

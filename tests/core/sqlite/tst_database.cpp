@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <limits>
+#include <optional>
 
 using namespace talvor;
 using namespace Qt::StringLiterals;
@@ -156,6 +157,41 @@ private Q_SLOTS:
         auto readOnly = SqliteDatabase::open(path, SqliteDatabase::OpenFlag::ReadOnly);
         QVERIFY(readOnly.hasValue());
         QCOMPARE(readOnly->exec(u"INSERT INTO t VALUES (1)"_s).error().primaryCode(), SQLITE_READONLY);
+    }
+
+    // Files that were not made by the pre-creation: one an older version left readable by
+    // others with its companions, and one SQLite creates itself behind a dangling link.
+    void everyFileIsOwnerOnlyWhateverTheMask_data()
+    {
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("left readable by others") << false;
+        QTest::newRow("created by SQLite behind a link") << true;
+    }
+
+    void everyFileIsOwnerOnlyWhateverTheMask()
+    {
+        QFETCH(bool, throughLink);
+        QTemporaryDir root;
+        const mode_t previous = ::umask(022);
+        const QString path = root.filePath(u"store.sqlite"_s);
+        QString opened = path;
+        std::optional<SqliteDatabase> keeper;
+        if (throughLink) {
+            opened = root.filePath(u"link.sqlite"_s);
+            QVERIFY(QFile::link(path, opened));
+        } else {
+            keeper = openOrFail(path);
+            QVERIFY(keeper->exec(u"PRAGMA journal_mode = WAL; CREATE TABLE t (v); INSERT INTO t VALUES (1)"_s).hasValue());
+            for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+                QVERIFY(::chmod(QFile::encodeName(path + suffix).constData(), 0644) == 0);
+        }
+
+        SqliteDatabase database = openOrFail(opened);
+        QVERIFY(database.exec(u"PRAGMA journal_mode = WAL; CREATE TABLE IF NOT EXISTS t (v); INSERT INTO t VALUES (2)"_s)
+                    .hasValue());
+        ::umask(previous);
+        for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+            QCOMPARE(modeOf(path + suffix), mode_t(0600));
     }
 
     void userVersionPersists()

@@ -12,7 +12,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace talvor;
 using namespace Qt::StringLiterals;
@@ -138,6 +140,27 @@ bool isQuarantineCopy(const std::optional<QString> &copy, const QString &origina
 }
 
 enum class PathKind { None, File, Backup, FileCopy, BackupCopy };
+
+// While it lives no further file can be opened, as when a process has used up its file
+// descriptors: the limit is lowered to the lowest free descriptor.
+class DescriptorsUsedUp {
+public:
+    DescriptorsUsedUp()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_previous);
+        const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ::close(lowest);
+        rlimit lowered = m_previous;
+        lowered.rlim_cur = rlim_t(lowest);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~DescriptorsUsedUp() { ::setrlimit(RLIMIT_NOFILE, &m_previous); }
+    DescriptorsUsedUp(const DescriptorsUsedUp &) = delete;
+    DescriptorsUsedUp &operator=(const DescriptorsUsedUp &) = delete;
+
+private:
+    rlimit m_previous{};
+};
 
 void setModificationTime(const QString &path, double unixSeconds)
 {
@@ -529,6 +552,67 @@ private Q_SLOTS:
 
         QVERIFY(File::save(u"B"_s, path, codec, true).hasValue());
         QCOMPARE(observe(path), content(document(u"B"_s)));
+    }
+
+    // A sound file that cannot be read this time stops that save and nothing more: it is not
+    // copied to quarantine, and the next save goes through.
+    void readFailureStopsOnlyThisSave()
+    {
+        QTemporaryDir root;
+        const QString path = root.filePath(u"doc.json"_s);
+        QVERIFY(File::save(u"A"_s, path, codec, true).hasValue());
+
+        std::optional<Result<void, File::SaveFailure>> failed;
+        {
+            const DescriptorsUsedUp usedUp;
+            failed.emplace(File::save(u"B"_s, path, codec, true));
+        }
+
+        QVERIFY(!failed->hasValue());
+        const LocalStoreIssue &issue = failed->error().issue;
+        const QString prefix = u"Cannot read the local file before saving: "_s;
+        QVERIFY2(issue.message.startsWith(prefix) && issue.message.size() > prefix.size(), qPrintable(issue.message));
+        QCOMPARE(issue.path, path);
+        QVERIFY(!issue.blocksWrites);
+        QVERIFY(quarantined(root.path()).isEmpty());
+        QCOMPARE(observe(path), content(document(u"A"_s)));
+        QCOMPARE(observe(File::backupPath(path)), content(document(u"A"_s)));
+
+        QVERIFY(File::save(u"B"_s, path, codec, true).hasValue());
+        QCOMPARE(*File::load(path, codec).value, u"B"_s);
+    }
+
+    // A first save that reported failure is not what the next load finds, even where its
+    // write got as far as the rename before the folder's sync failed.
+    void failedFirstSaveLeavesNothingToLoad_data()
+    {
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("file not written") << false;
+        QTest::newRow("file renamed, sync failed") << true;
+    }
+
+    void failedFirstSaveLeavesNothingToLoad()
+    {
+        QFETCH(bool, renamed);
+        QTemporaryDir root;
+        const QString path = root.filePath(u"doc.json"_s);
+        const File::DurableWrite failsForFile = [&](const QByteArray &bytes, const QString &target) -> Result<void, FileError> {
+            if (target != path)
+                return File::writeDurably(bytes, target);
+            if (renamed)
+                std::ignore = File::writeDurably(bytes, target); // the failure reported is the folder's sync
+            return failingWrite(bytes, target);
+        };
+
+        const auto failed = File::save(u"A"_s, path, codec, false, {}, failsForFile);
+
+        QVERIFY(!failed.hasValue());
+        QCOMPARE(failed.error().issue, (LocalStoreIssue{u"Cannot save local data: No space left on device"_s, path, false}));
+        QCOMPARE(observe(path), missing());
+        QCOMPARE(observe(File::backupPath(path)), missing());
+        const auto loaded = File::load(path, codec);
+        QVERIFY(!loaded.value);
+        QVERIFY(!loaded.issue);
     }
 
     void quarantineCopiesAreFreshPrivateCopies()

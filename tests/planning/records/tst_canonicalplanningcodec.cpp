@@ -294,6 +294,12 @@ private Q_SLOTS:
         QTest::newRow("revision start null") << QByteArray(slot).replace("\"parents\":[]", "\"parents\":[],\"startMilliseconds\":null");
         QTest::newRow("revision extra key") << QByteArray(slot).replace("\"parents\":[]", "\"parents\":[],\"note\":1");
         QTest::newRow("contact phone null") << with(contact, "\"phone\":null");
+        // Qt's parser drops a U+FEFF that begins a string, raw or escaped, and one before the text.
+        QTest::newRow("text begins with a raw U+FEFF")
+            << QByteArray(object).replace("\"Standup\"", "\"\xEF\xBB\xBFStandup\"");
+        QTest::newRow("text begins with an escaped U+FEFF")
+            << QByteArray(object).replace("\"Standup\"", "\"\\uFEFFStandup\"");
+        QTest::newRow("U+FEFF before the payload") << QByteArray("\xEF\xBB\xBF") + object;
     }
     void nonCanonicalPayloadsAreRefused()
     {
@@ -312,6 +318,18 @@ private Q_SLOTS:
             refused = !decoded && isUnsupportedRecord(decoded.error());
         }
         QVERIFY(refused);
+    }
+
+    void aByteOrderMarkInsideATextIsKept()
+    {
+        PlanningObject object = planningObject();
+        object.snapshot.title = u"Stand\uFEFFup \\ufeff"_s;
+        const QByteArray bytes = canonical(object);
+        QCOMPARE(decodeCanonical<PlanningObject>(bytes).value(), object);
+        // The same content spelled otherwise: escapes and white space do not matter.
+        const QByteArray spelled = QByteArray(bytes).replace("\xEF\xBB\xBF", "\\uFEFF").replace("\\\\", "\\u005c").replace(":", " : ");
+        QVERIFY(spelled != bytes);
+        QCOMPARE(decodeCanonical<PlanningObject>(spelled).value(), object);
     }
 
     void payloadsThatDoNotDecodeFailWithTheDecodersError_data()

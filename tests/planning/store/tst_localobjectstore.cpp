@@ -1,7 +1,9 @@
 #include "core/DurableFile.h"
 #include "core/UuidText.h"
+#include "core/sqlite/SqliteDatabase.h"
 #include "planning/store/LocalObjectStore.h"
 #include "planning/store/ReminderSchedule.h"
+#include "tests/planning/store/FaultingVfs.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TemporaryHome.h"
 
@@ -16,6 +18,8 @@ using namespace talvor;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(talvor::PersistenceStoreStatus::Mode)
+Q_DECLARE_METATYPE(talvor::ObjectStoreError::Kind)
+Q_DECLARE_METATYPE(talvor::test::FaultingVfs::Call)
 
 namespace {
 
@@ -67,6 +71,14 @@ bool writeRow(const LocalObjectStore &store, const QString &externalID)
 QStringList corruptCopies(const QString &folder)
 {
     return QDir(folder + u"/CorruptStores"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+QStringList rowsOf(const LocalObjectStore &store)
+{
+    QStringList ids;
+    for (const auto &object : store.context->fetch({ReminderSchedule::entityName, {}, {}}).value())
+        ids.append(std::dynamic_pointer_cast<ReminderSchedule>(object)->externalID().value_or(QString()));
+    return ids;
 }
 
 } // namespace
@@ -264,9 +276,11 @@ private Q_SLOTS:
     void copyFailingHalfWayReportsNoCopies()
     {
         QVERIFY(writeFileDurably(m_main, QByteArray(4096, 'x')).hasValue());
-        // A folder where the "-wal" file would be cannot be copied.
+        // A folder where the "-wal" file would be cannot be copied. SQLite cannot open the
+        // database beside it either, which is no damage, so the damage is reported for it.
         QVERIFY(QDir().mkpath(m_main + u"-wal"_s));
-        const LocalObjectStore store = openLocalObjectStore(false, m_main);
+        StoreFaults faults{m_main, {u"main"_s}, {}};
+        const LocalObjectStore store = openLocalObjectStore(false, m_main, {faults.injector(), writeFileDurably});
         const auto snapshot = store.status->snapshot();
         QCOMPARE(snapshot.mode, Mode::Recovery);
         QVERIFY(!snapshot.preservedFilesPath);
@@ -274,6 +288,135 @@ private Q_SLOTS:
         QCOMPARE(folders.size(), 1);
         QCOMPARE(QDir(m_root->filePath(u"CorruptStores/"_s + folders[0])).entryList(QDir::Files),
                  QStringList{u"Slot.sqlite"_s});
+    }
+
+    // Only a damaged main database switches to the recovery database for good; any other
+    // failure leaves the file alone and refuses writes for the run.
+    void onlyDamageSwitchesToRecovery_data()
+    {
+        using Kind = ObjectStoreError::Kind;
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<int>("sqliteCode");
+        QTest::addColumn<bool>("switches");
+
+        QTest::newRow("damaged") << Kind::Damaged << SQLITE_CORRUPT << true;
+        QTest::newRow("not a database") << Kind::NotADatabase << SQLITE_NOTADB << true;
+        QTest::newRow("unknown layout") << Kind::UnknownSchema << 0 << true;
+        QTest::newRow("corrupt page met while opening") << Kind::CannotOpen << SQLITE_CORRUPT << true;
+        QTest::newRow("newer layout") << Kind::NewerSchema << 0 << false;
+        QTest::newRow("read error") << Kind::CannotOpen << SQLITE_IOERR_READ << false;
+        QTest::newRow("locked by another program") << Kind::CannotOpen << SQLITE_BUSY << false;
+        QTest::newRow("layout unreadable after an I/O error") << Kind::UnknownSchema << SQLITE_IOERR << false;
+        QTest::newRow("disk full while upgrading") << Kind::MigrationFailed << SQLITE_FULL << false;
+    }
+
+    void onlyDamageSwitchesToRecovery()
+    {
+        QFETCH(ObjectStoreError::Kind, kind);
+        QFETCH(int, sqliteCode);
+        QFETCH(bool, switches);
+        QVERIFY(writeRow(openLocalObjectStore(false, m_main), u"main-row"_s));
+        const QByteArray before = readWholeFile(m_main).value();
+
+        const ObjectStore::FaultInjector fault = [&](const StoreDescription &description, ObjectStore::LoadStage stage) {
+            if (description.path != m_main || stage != ObjectStore::LoadStage::IntegrityCheck)
+                return std::optional<ObjectStoreError>();
+            return std::optional(ObjectStoreError{kind, m_main, u"injected"_s, sqliteCode});
+        };
+        const LocalObjectStore store = openLocalObjectStore(false, m_main, {fault, writeFileDurably});
+        const auto snapshot = store.status->snapshot();
+        QCOMPARE(ObjectStoreFiles::markerExists(m_marker), switches);
+        QCOMPARE(corruptCopies(m_root->path()).size(), switches ? 1 : 0);
+        if (switches) {
+            QCOMPARE(snapshot.mode, Mode::Recovery);
+            return;
+        }
+        QCOMPARE(snapshot.mode, Mode::Unavailable);
+        QVERIFY(!store.context->store());
+        QVERIFY(!snapshot.activeStorePath);
+        QVERIFY(!snapshot.preservedFilesPath);
+        QVERIFY(snapshot.message->contains(u"was left as it is"_s));
+        QVERIFY(snapshot.message->endsWith(u"injected"_s));
+        QCOMPARE(snapshot.issue, std::optional(LocalStoreIssue{*snapshot.message, m_main, true}));
+        QCOMPARE(store.status->modeRefusingWrites(), std::optional(Mode::Unavailable));
+        QCOMPARE(readWholeFile(m_main).value(), before);
+
+        // The next start finds the file and its rows.
+        const LocalObjectStore next = openLocalObjectStore(false, m_main);
+        QCOMPARE(next.status->mode(), Mode::Primary);
+        QCOMPARE(rowsOf(next), QStringList{u"main-row"_s});
+    }
+
+    void newerVersionIsLeftAlone()
+    {
+        QVERIFY(writeRow(openLocalObjectStore(false, m_main), u"main-row"_s));
+        QVERIFY(SqliteDatabase::open(m_main)->setUserVersion(LocalObjectStore::model()->version() + 1).hasValue());
+        const QByteArray before = readWholeFile(m_main).value();
+
+        const LocalObjectStore store = openLocalObjectStore(false, m_main);
+        const auto snapshot = store.status->snapshot();
+        QCOMPARE(snapshot.mode, Mode::Unavailable);
+        QVERIFY(snapshot.message->startsWith(u"The schedule database was written by a newer version of Talvor and was "
+                                             "left as it is."_s));
+        QVERIFY(snapshot.issue->blocksWrites);
+        QVERIFY(!ObjectStoreFiles::markerExists(m_marker));
+        QCOMPARE(readWholeFile(m_main).value(), before);
+
+        QVERIFY(SqliteDatabase::open(m_main)->setUserVersion(LocalObjectStore::model()->version()).hasValue());
+        const LocalObjectStore older = openLocalObjectStore(false, m_main);
+        QCOMPARE(older.status->mode(), Mode::Primary);
+        QCOMPARE(rowsOf(older), QStringList{u"main-row"_s});
+    }
+
+    // A full disk or an I/O error while the database is first created is no damage.
+    void firstOpenSurvivesOneFault_data()
+    {
+        using Call = test::FaultingVfs::Call;
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<int>("nth");
+        QTest::addColumn<int>("code");
+
+        for (int nth = 1; nth <= 3; ++nth) {
+            QTest::addRow("disk full at write %d", nth) << Call::Write << nth << SQLITE_FULL;
+            QTest::addRow("I/O error at write %d", nth) << Call::Write << nth << SQLITE_IOERR_WRITE;
+        }
+        QTest::newRow("I/O error at the first sync") << Call::Sync << 1 << SQLITE_IOERR_FSYNC;
+    }
+
+    void firstOpenSurvivesOneFault()
+    {
+        QFETCH(test::FaultingVfs::Call, call);
+        QFETCH(int, nth);
+        QFETCH(int, code);
+        {
+            test::FaultingVfs vfs;
+            vfs.failOnce(m_main, call, nth, code);
+            const LocalObjectStore store = openLocalObjectStore(false, m_main);
+            QCOMPARE(vfs.hits(), 1);
+            QCOMPARE(store.status->mode(), Mode::Unavailable);
+        }
+        QVERIFY(!ObjectStoreFiles::markerExists(m_marker));
+        QVERIFY(!QFileInfo::exists(m_root->filePath(u"CorruptStores"_s)));
+
+        const LocalObjectStore next = openLocalObjectStore(false, m_main);
+        QCOMPARE(next.status->mode(), Mode::Primary);
+        QVERIFY(writeRow(next, u"A"_s));
+    }
+
+    void openingRemovesLeftoverTemporaryFiles()
+    {
+        const QString old = m_root->filePath(u".Slot-recovery.active.0123456789abcdef.tmp"_s);
+        const QString young = m_root->filePath(u".links.json.fedcba9876543210.tmp"_s);
+        for (const QString &path : {old, young}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QDateTime changed = QDateTime::currentDateTimeUtc().addSecs(path == old ? -120 : 0);
+            QVERIFY(file.setFileTime(changed, QFileDevice::FileModificationTime));
+        }
+        const LocalObjectStore store = openLocalObjectStore(false, m_main);
+        QCOMPARE(store.status->mode(), Mode::Primary);
+        QVERIFY(!QFile::exists(old));
+        QVERIFY(QFile::exists(young));
     }
 
     void explicitInMemoryStoreAcceptsWrites()

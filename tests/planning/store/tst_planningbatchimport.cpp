@@ -111,7 +111,7 @@ private Q_SLOTS:
         const PlanningStoreState before = *m_core->load();
         const PlanningImportBatch imported = batch(u"m"_s, {entryOf(object(u"reminder-W"_s, u"reminder"_s), Types::object)});
         {
-            const PlanningWriteLock lock(m_core->database().filePath());
+            const PlanningWriteLock lock(m_core->database());
             const auto applied = m_core->applyRecords(imported);
             QVERIFY(!applied);
             QVERIFY(std::holds_alternative<LiveDataError>(applied.error().cause));
@@ -133,7 +133,7 @@ private Q_SLOTS:
         const PlanningStoreState applied = *m_core->load();
 
         // With the file locked any save would fail: the replay saves nothing, a new marker must.
-        const PlanningWriteLock lock(m_core->database().filePath());
+        const PlanningWriteLock lock(m_core->database());
         PlanningImportBatch replay = imported;
         replay.records.append(entryOf(object(u"reminder-V"_s, u"reminder"_s), Types::object));
         QVERIFY(m_core->applyRecords(replay));

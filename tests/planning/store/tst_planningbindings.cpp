@@ -90,7 +90,7 @@ private Q_SLOTS:
         PlanningStoreState state = *m_core->load();
         state.bindings.insert(R, localEvent(u"A"_s));
         QVERIFY(m_core->save(state));
-        const PlanningWriteLock lock(m_core->database().filePath());
+        const PlanningWriteLock lock(m_core->database());
         QVERIFY(m_core->updateBindings(state.bindings, {}));
     }
 

@@ -13,12 +13,29 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace talvor;
 using namespace talvor::test;
 using namespace Qt::StringLiterals;
+
+namespace {
+// Every change of the process's file creation mask made in this program, through the C
+// library's call, which this definition takes the place of.
+std::atomic<int> maskChanges{0};
+} // namespace
+
+extern "C" mode_t umask(mode_t mask) noexcept
+{
+    ++maskChanges;
+    return mode_t(::syscall(SYS_umask, mask));
+}
 
 namespace {
 
@@ -182,6 +199,39 @@ private Q_SLOTS:
             QCOMPARE(modeOf(database.filePath() + suffix), 0600);
     }
 
+    // The mask is shared by every thread: changing it, even for a moment, changes the mode of
+    // what other threads create meanwhile.
+    void leavesTheProcessMaskAlone()
+    {
+        const int before = maskChanges;
+        PlanningDatabase database(m_directory);
+        QVERIFY(database.load());
+        QVERIFY(database.save(fullState()));
+        QVERIFY(database.open());
+        QCOMPARE(maskChanges - before, 0);
+    }
+
+    void waitsForAnotherWriter()
+    {
+        PlanningDatabase database(m_directory);
+        QVERIFY(database.save(PlanningStoreState::empty()));
+        SqliteDatabase other = openConnection(database.filePath());
+        QVERIFY(other.exec(u"BEGIN IMMEDIATE; DELETE FROM state"_s));
+        // The other writer, a sqlite3 shell say, commits while the save waits for its lock.
+        bool committed = false;
+        std::thread writer([&other, &committed] {
+            QThread::msleep(300);
+            committed = other.exec(u"COMMIT"_s).hasValue();
+        });
+        PlanningStoreState state = PlanningStoreState::empty();
+        state.account = u"A"_s;
+        const auto saved = database.save(state);
+        writer.join();
+        QVERIFY(committed);
+        QVERIFY(saved);
+        QCOMPARE(rawDocument(database.filePath()), state.canonicalJson());
+    }
+
     void equalStateIsNotWritten()
     {
         PlanningStoreState state = PlanningStoreState::empty();
@@ -228,6 +278,10 @@ private Q_SLOTS:
                                          "\"records\":{\"a\":{\"dirty\":true,\"generation\":1,\"name\":\"a\",\"payload\":\"*\",\"type\":\"t\"}}")
             << false;
         QTest::newRow("not JSON") << QByteArray("{\"version\":2") << false;
+        QTest::newRow("entry under another name")
+            << QByteArray(empty).replace("\"records\":{}",
+                                         "\"records\":{\"a\":{\"dirty\":true,\"generation\":1,\"name\":\"b\",\"payload\":\"e30=\",\"type\":\"t\"}}")
+            << false;
     }
 
     void unreadableDocumentsFailAndStay()
@@ -270,6 +324,26 @@ private Q_SLOTS:
         QCOMPARE(*decoded, state);
     }
 
+    void stateTooLargeForTheFileHasItsOwnMessage()
+    {
+        PlanningDatabase database(m_directory);
+        const PlanningStoreState small = PlanningStoreState::empty();
+        const PlanningStoreState large = fullState();
+        QVERIFY(database.save(small));
+        database.setLengthLimit(int(large.canonicalJson().size()) - 1);
+
+        const auto saved = database.save(large);
+        QVERIFY(!saved);
+        QCOMPARE(saved.error().description(),
+                 u"The schedules and links no longer fit in their database: there is too much data. The change was not saved."_s);
+        QCOMPARE(*database.load(), small);
+        QCOMPARE(rawDocument(database.filePath()), small.canonicalJson());
+
+        database.setLengthLimit(int(large.canonicalJson().size()) + 1024);
+        QVERIFY(database.save(large));
+        QCOMPARE(*PlanningDatabase(m_directory).load(), large);
+    }
+
     void failedCommitKeepsTheLastState()
     {
         PlanningStoreState first = PlanningStoreState::empty();
@@ -279,7 +353,7 @@ private Q_SLOTS:
         PlanningDatabase database(m_directory);
         QVERIFY(database.save(first));
         {
-            const PlanningWriteLock lock(database.filePath());
+            const PlanningWriteLock lock(database);
             const auto saved = database.save(second);
             QVERIFY(!saved);
             QCOMPARE(saved.error(),

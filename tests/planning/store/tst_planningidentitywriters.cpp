@@ -138,7 +138,7 @@ private Q_SLOTS:
         const QList<PlanningCandidate> local{candidate(PreviewObjectKind::Task, u"local-1"_s, u"list-1"_s, u"ext-1"_s)};
         {
             // Nothing to alias while the reminder is not on this device: nothing is written.
-            const PlanningWriteLock lock(core.database().filePath());
+            const PlanningWriteLock lock(core.database());
             QCOMPARE(*core.aliasExactLocalObjects({}), false);
         }
 

@@ -58,7 +58,7 @@ private Q_SLOTS:
 
         // The same source again writes nothing.
         {
-            const PlanningWriteLock lock(m_core->database().filePath());
+            const PlanningWriteLock lock(m_core->database());
             QVERIFY(m_core->registerSources({source(u"list-1"_s)}));
         }
         // A new title adds a descriptor beside the old one, under the same reference.

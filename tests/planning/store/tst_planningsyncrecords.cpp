@@ -113,7 +113,7 @@ private Q_SLOTS:
         // Bound to the same account and nothing to lift: no save is needed.
         state.blockedReason.reset();
         QVERIFY(m_core->save(state));
-        const PlanningWriteLock lock(m_core->database().filePath());
+        const PlanningWriteLock lock(m_core->database());
         QVERIFY(m_core->bindAccount(u"A"_s));
     }
 
@@ -245,7 +245,7 @@ private Q_SLOTS:
         QVERIFY(m_core->save(state));
         {
             // Nothing to mirror: nothing to write.
-            const PlanningWriteLock lock(m_core->database().filePath());
+            const PlanningWriteLock lock(m_core->database());
             QVERIFY(m_core->mirrorTimeBlocksV1());
         }
         put(state, slotV1({revisionV1(3)}, u"reminder-A"_s), Types::timeBlockV1);

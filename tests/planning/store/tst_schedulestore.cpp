@@ -1,9 +1,11 @@
+#include "core/CanonicalJson.h"
 #include "planning/store/LocalObjectStore.h"
 #include "planning/store/ScheduleStore.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/RecordingDiagnostics.h"
 #include "tests/support/TestMain.h"
 
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -13,6 +15,7 @@ using namespace talvor;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(talvor::PersistenceStoreStatus::Mode)
+Q_DECLARE_METATYPE(talvor::ScheduleStore::SyncRecord)
 
 namespace {
 
@@ -296,7 +299,7 @@ private Q_SLOTS:
         QVERIFY(!m_local->context->hasChanges());
     }
 
-    void exportIsSortedByCodePointAndRefusesUnusableRows()
+    void exportIsSortedByCodePoint()
     {
         for (const QString &id : {u"b"_s, u"\U0001F600"_s, u"\uFF21"_s, u"B"_s, u"a"_s})
             QVERIFY(m_store->setDuration(id, 60).hasValue());
@@ -305,12 +308,105 @@ private Q_SLOTS:
         for (const Record &record : records)
             order.append(record.externalID);
         QCOMPARE(order, (QStringList{u"B"_s, u"a"_s, u"b"_s, u"\uFF21"_s, u"\U0001F600"_s}));
+    }
 
-        m_store->setPlanningJournal(m_journal.hook());
+    void damagedRowsAreLeftOutAndNamed()
+    {
+        QVERIFY(m_store->setDuration(u"good"_s, 60).hasValue());
+        insertRow(u"minus"_s, -5, t0, t0);
+        insertRow(u"infinite"_s, std::numeric_limits<double>::infinity(), t0, t0);
         insertRow(QString(), 60, t0, t0);
-        QCOMPARE(m_store->syncRecords().error().kind, Kind::MissingStableIdentifier);
-        // With planning sync running, such a row stops the writes until it is repaired.
-        QCOMPARE(m_store->setDuration(u"a"_s, 10).error().kind, Kind::MissingStableIdentifier);
+        m_store->setPlanningJournal(m_journal.hook());
+
+        const ScheduleStore::SyncExport exported = m_store->exportSyncRecords().value();
+        QCOMPARE(exported.records, (QList<Record>{{u"good"_s, {}, 60, false}}));
+        QCOMPARE(exported.skipped.size(), 3);
+        QCOMPARE(exported.skipped[0].externalID, std::nullopt);
+        QCOMPARE(exported.skipped[0].description(),
+                 u"A schedule row without a reminder identifier is damaged and is left out of planning sync."_s);
+        QCOMPARE(exported.skipped[1].externalID, std::optional(u"infinite"_s));
+        QCOMPARE(exported.skipped[2].externalID, std::optional(u"minus"_s));
+        QCOMPARE(exported.skipped[2].description(),
+                 u"The schedule of reminder minus is damaged (a duration of -5 s) and is left out of planning sync. "
+                 "Set its duration again or remove its schedule."_s);
+
+        // The other reminders are still written and journalled.
+        QVERIFY(m_store->setDuration(u"good"_s, 120).hasValue());
+        QVERIFY(m_store->setSchedule(u"new"_s, t0, 30, true).hasValue());
+        QCOMPARE(m_journal.calls.size(), 2);
+        QCOMPARE(m_journal.calls[1].second, (QList<Record>{{u"good"_s, {}, 120, false}, {u"new"_s, t0, 30, true}}));
+    }
+
+    void damagedRowIsRepairedByItsReminder_data()
+    {
+        QTest::addColumn<QString>("repair");
+        QTest::addColumn<QList<Record>>("after");
+        QTest::newRow("duration") << u"setDuration"_s << QList<Record>{{u"bad"_s, {}, 300, false}};
+        QTest::newRow("schedule") << u"setSchedule"_s << QList<Record>{{u"bad"_s, t0, 300, true}};
+        QTest::newRow("removal") << u"removeSchedule"_s << QList<Record>{};
+        QTest::newRow("applied record") << u"applySyncRecords"_s << QList<Record>{{u"bad"_s, {}, 300, false}};
+    }
+
+    void damagedRowIsRepairedByItsReminder()
+    {
+        QFETCH(QString, repair);
+        QFETCH(QList<Record>, after);
+        insertRow(u"bad"_s, -5, t0, t0);
+        m_store->setPlanningJournal(m_journal.hook());
+
+        if (repair == u"setDuration"_s)
+            QVERIFY(m_store->setDuration(u"bad"_s, 300).hasValue());
+        else if (repair == u"setSchedule"_s)
+            QVERIFY(m_store->setSchedule(u"bad"_s, t0, 300, true).hasValue());
+        else if (repair == u"removeSchedule"_s)
+            QVERIFY(m_store->removeSchedule(u"bad"_s).hasValue());
+        else
+            QCOMPARE(m_store->applySyncRecords({}, {Record{u"bad"_s, {}, 300, false}}).value(), true);
+
+        reopen();
+        const ScheduleStore::SyncExport exported = m_store->exportSyncRecords().value();
+        QCOMPARE(exported.records, after);
+        QVERIFY(exported.skipped.isEmpty());
+        // The damaged row was rewritten in place, not joined by a second one.
+        QCOMPARE(m_store->duplicateExternalIDs().value(), QStringList{});
+    }
+
+    void syncRecordJsonHasFixedKeys()
+    {
+        const Record placed{u"R/1"_s, t0, 1800.5, true};
+        QCOMPARE(canonicalJson(QJsonValue(placed.toJson())),
+                 QByteArray(R"({"duration":1800.5,"externalID":"R/1","isOnCalendar":true,"plannedStart":800000000})"));
+        const Record unplaced{u"R2"_s, {}, 60, false};
+        QCOMPARE(canonicalJson(QJsonValue(unplaced.toJson())), QByteArray(R"({"duration":60,"externalID":"R2","isOnCalendar":false})"));
+        QCOMPARE(Record::fromJson(placed.toJson()).value(), placed);
+        QCOMPARE(Record::fromJson(unplaced.toJson()).value(), unplaced);
+    }
+
+    void syncRecordDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("decodes");
+        QTest::newRow("no planned start") << QByteArray(R"({"externalID":"A","duration":60,"isOnCalendar":false})") << true;
+        QTest::newRow("null planned start")
+            << QByteArray(R"({"externalID":"A","duration":60,"isOnCalendar":false,"plannedStart":null})") << true;
+        QTest::newRow("other keys ignored")
+            << QByteArray(R"({"externalID":"A","duration":60,"isOnCalendar":false,"colorHex":"ffffff"})") << true;
+        QTest::newRow("no identifier") << QByteArray(R"({"duration":60,"isOnCalendar":false})") << false;
+        QTest::newRow("no duration") << QByteArray(R"({"externalID":"A","isOnCalendar":false})") << false;
+        QTest::newRow("no calendar flag") << QByteArray(R"({"externalID":"A","duration":60})") << false;
+        QTest::newRow("duration as text") << QByteArray(R"({"externalID":"A","duration":"60","isOnCalendar":false})") << false;
+        QTest::newRow("start as text")
+            << QByteArray(R"({"externalID":"A","duration":60,"isOnCalendar":true,"plannedStart":"2026-01-01"})") << false;
+    }
+
+    void syncRecordDecoding()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, decodes);
+        const auto decoded = Record::fromJson(QJsonDocument::fromJson(json).object());
+        QCOMPARE(decoded.hasValue(), decodes);
+        if (decodes)
+            QCOMPARE(decoded.value(), (Record{u"A"_s, {}, 60, false}));
     }
 
     void applyingNeedsTheBaseline()

@@ -66,6 +66,8 @@ private Q_SLOTS:
     void refusesUnsafeIdentifiers();
     void opensTheProgramsContainerOnlyWithEntitlements();
     void userRecordNameIsStableForTheFile();
+    void userOutlivesALostContainerFile();
+    void openingRemovesLeftoverTemporaryFiles();
     void zonesAreFetchedSavedAndDeleted();
     void savesAndFetchesRecordFields();
     void staleChangeTagConflictsWithTheServerRecord();
@@ -188,6 +190,64 @@ void LocalContainerTest::userRecordNameIsStableForTheFile()
     m_container.reset();
     QCOMPARE(open()->userRecordID().value(), first);
     QCOMPARE(other->accountStatus().value(), CloudAccountStatus::Available);
+}
+
+void LocalContainerTest::userOutlivesALostContainerFile()
+{
+    const QString path = m_container->path();
+    const QString identity = m_folder->path() + u"/data/cloud-"_s + identifier + u".user"_s;
+    const CloudRecordID first = m_container->userRecordID().value();
+    QCOMPARE(modeOf(identity), mode_t(0600));
+    const auto removeContainer = [&] {
+        m_container.reset();
+        for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+            QFile::remove(path + suffix);
+    };
+
+    // A container file made again belongs to the same user.
+    removeContainer();
+    m_container = open();
+    QCOMPARE(m_container->userRecordID().value(), first);
+
+    // An identity file lost beside its container is written again from it.
+    m_container.reset();
+    QVERIFY(QFile::remove(identity));
+    m_container = open();
+    QCOMPARE(QFile::exists(identity), true);
+    removeContainer();
+    m_container = open();
+    QCOMPARE(m_container->userRecordID().value(), first);
+
+    // Only both lost make a new user.
+    removeContainer();
+    QVERIFY(QFile::remove(identity));
+    m_container = open();
+    QVERIFY(m_container->userRecordID().value() != first);
+
+    // An identity that cannot be read is refused and left as it is.
+    removeContainer();
+    QFile damaged(identity);
+    QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("not a user\n");
+    damaged.close();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"\\.user: holds no user record name"_s));
+    QVERIFY(!open());
+    QFile kept(identity);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("not a user\n"));
+}
+
+void LocalContainerTest::openingRemovesLeftoverTemporaryFiles()
+{
+    m_container.reset();
+    const QString leftover = m_folder->path() + u"/data/.cloud-"_s + identifier + u".user.0123456789abcdef.tmp"_s;
+    QFile file(leftover);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-120), QFileDevice::FileModificationTime));
+    file.close();
+    m_container = open();
+    QVERIFY(m_container);
+    QVERIFY(!QFile::exists(leftover));
 }
 
 void LocalContainerTest::zonesAreFetchedSavedAndDeleted()
