@@ -18,6 +18,7 @@ public:
     EmptyState(const QString &symbol, const QString &title, const QString &message = {}, QWidget *parent = nullptr);
 
     QString title() const;
+    void setTitle(const QString &title);
     QString message() const;
     // A button under the message; `prominent` for the main one (it takes Return).
     QPushButton *addButton(const QString &text, bool prominent);

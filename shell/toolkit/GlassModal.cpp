@@ -96,7 +96,10 @@ void GlassModal::layoutCard()
         m_card = QRect();
         return;
     }
-    const QSize size = m_content->sizeHint().expandedTo(m_content->minimumSizeHint()).boundedTo(this->size() - QSize(32, 32));
+    QSize size = m_content->sizeHint().expandedTo(m_content->minimumSize());
+    if (m_content->hasHeightForWidth())
+        size.setHeight(m_content->heightForWidth(size.width()));
+    size = size.boundedTo(this->size() - QSize(32, 32));
     m_card = QRect(QPoint(0, 0), size);
     m_card.moveCenter(rect().center());
     m_card.translate(0, qRound((1.0 - m_progress) * lift));

@@ -119,7 +119,9 @@ void Popover::reposition()
     }
     const QRect area = rect().adjusted(margin, margin, -margin, -margin);
     const QRect anchor(m_anchor->mapTo(window(), QPoint(0, 0)) - mapTo(window(), QPoint(0, 0)), m_anchor->size());
-    const QSize size = m_content->sizeHint().expandedTo(m_content->minimumSizeHint());
+    QSize size = m_content->sizeHint().expandedTo(m_content->minimumSize());
+    if (m_content->hasHeightForWidth())
+        size.setHeight(m_content->heightForWidth(size.width()));
     m_shownEdge = m_edge;
     m_card = placed(anchor, size, m_edge, area);
     if (!area.contains(m_card)) {
