@@ -2,12 +2,11 @@
 
 #include "core/LocalizedText.h"
 #include "shell/state/ShellHost.h"
+#include "shell/toolkit/Divider.h"
 #include "shell/toolkit/GlassSurface.h"
-#include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ToolBarButton.h"
 
 #include <QAction>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QMetaEnum>
 #include <QPainter>
@@ -69,8 +68,8 @@ WorkspaceFloatingToolbar::WorkspaceFloatingToolbar(ShellHost &host, QWidget *par
     addButton(Add, u"plus.circle"_s, row);
     addButton(Settings, u"gearshape"_s, row);
 
-    m_divider = new QFrame(this);
-    m_divider->setFixedSize(1, 18);
+    m_divider = new Divider(Qt::Vertical, 0.15, this);
+    m_divider->setFixedHeight(18);
     m_divider->setObjectName(u"shell.floatingToolbar.divider"_s);
     row->addWidget(m_divider);
 
@@ -169,8 +168,6 @@ void WorkspaceFloatingToolbar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     GlassSurface::paintCapsule(painter, QRectF(capsuleRect()), palette());
-    if (m_divider->isVisible())
-        painter.fillRect(m_divider->geometry(), ShellColors::primary(palette(), 0.15));
 }
 
 } // namespace talvor

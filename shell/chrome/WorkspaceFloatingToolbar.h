@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QWidget>
 
-class QFrame;
 class QHBoxLayout;
 
 namespace talvor {
@@ -54,7 +53,7 @@ private:
 
     ShellHost &m_host;
     QHash<Button, ToolBarButton *> m_buttons;
-    QFrame *m_divider;
+    QWidget *m_divider;
     QWidget *m_calendarGroup;
     QWidget *m_notesGroup;
 };

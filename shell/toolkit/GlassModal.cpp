@@ -96,7 +96,7 @@ void GlassModal::layoutCard()
         m_card = QRect();
         return;
     }
-    QSize size = m_content->sizeHint().expandedTo(m_content->minimumSize());
+    QSize size = m_content->sizeHint().expandedTo(m_content->minimumSize()).boundedTo(m_content->maximumSize());
     if (m_content->hasHeightForWidth())
         size.setHeight(m_content->heightForWidth(size.width()));
     size = size.boundedTo(this->size() - QSize(32, 32));

@@ -119,7 +119,7 @@ void Popover::reposition()
     }
     const QRect area = rect().adjusted(margin, margin, -margin, -margin);
     const QRect anchor(m_anchor->mapTo(window(), QPoint(0, 0)) - mapTo(window(), QPoint(0, 0)), m_anchor->size());
-    QSize size = m_content->sizeHint().expandedTo(m_content->minimumSize());
+    QSize size = m_content->sizeHint().expandedTo(m_content->minimumSize()).boundedTo(m_content->maximumSize());
     if (m_content->hasHeightForWidth())
         size.setHeight(m_content->heightForWidth(size.width()));
     m_shownEdge = m_edge;

@@ -3,6 +3,7 @@
 #include "platform/symbols/SymbolIcon.h"
 #include "shell/toolkit/ShellColors.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -42,7 +43,7 @@ void ToolBarButton::paintEvent(QPaintEvent *)
     QRect target(QPoint(0, 0), QSize(symbolSize, symbolSize));
     target.moveCenter(rect().center());
     painter.drawPixmap(target.topLeft(), symbol);
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         painter.setPen(QPen(ShellColors::accent(palette()), 1.5));
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
     }
@@ -53,6 +54,12 @@ void ToolBarButton::enterEvent(QEnterEvent *event)
     m_hovered = true;
     update();
     QAbstractButton::enterEvent(event);
+}
+
+void ToolBarButton::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
 }
 
 void ToolBarButton::leaveEvent(QEvent *event)

@@ -28,6 +28,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void leaveEvent(QEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
 
@@ -35,6 +36,8 @@ private:
     QString m_symbol;
     bool m_hovered = false;
     bool m_highlighted = false;
+    // The focus ring shows only for focus that came from the keyboard.
+    bool m_keyboardFocus = false;
 };
 
 } // namespace talvor

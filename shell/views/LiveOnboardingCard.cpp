@@ -2,11 +2,11 @@
 
 #include "core/LocalizedText.h"
 #include "shell/state/LiveOnboarding.h"
+#include "shell/toolkit/Divider.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
 #include "shell/toolkit/SymbolView.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -70,13 +70,7 @@ LiveOnboardingCard::LiveOnboardingCard(LiveOnboarding &tour, LiveOnboardingStep 
     row->addLayout(texts, 1);
     column->addLayout(row);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    QPalette faint = divider->palette();
-    faint.setColor(QPalette::WindowText, ShellColors::primary(palette(), 0.12));
-    divider->setPalette(faint);
-    column->addWidget(divider);
+    column->addWidget(new Divider(Qt::Horizontal, 0.12, this));
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);

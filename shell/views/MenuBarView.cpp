@@ -3,11 +3,11 @@
 #include "core/LocalizedText.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "shell/menubar/MenuBarModel.h"
+#include "shell/toolkit/Divider.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
 #include "shell/toolkit/SymbolView.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -20,13 +20,9 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-QFrame *divider(QWidget *parent)
+QWidget *divider(QWidget *parent)
 {
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    return line;
+    return new Divider(Qt::Horizontal, 0.12, parent);
 }
 
 QToolButton *symbolButton(const QString &symbol, const QString &tooltip, QWidget *parent)
@@ -51,33 +47,50 @@ public:
         setCursor(Qt::PointingHandCursor);
     }
 
-    QSize sizeHint() const override { return {200, 26}; }
+    QSize sizeHint() const override { return {200, lineHeight() + 4}; }
+    bool hasHeightForWidth() const override { return true; }
+    // One line, or two when the title does not fit beside the time.
+    int heightForWidth(int width) const override
+    {
+        const int lines = QFontMetrics(titleFont()).horizontalAdvance(m_title) > titleWidth(width) ? 2 : 1;
+        return lines * lineHeight() + 4;
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        QFont timeFont = font();
-        timeFont.setPixelSize(11);
-        timeFont.setStyleHint(QFont::Monospace);
-        const int timeWidth = QFontMetrics(timeFont).horizontalAdvance(m_time) + 4;
-        QFont titleFont = font();
-        titleFont.setPixelSize(13);
-        painter.setFont(titleFont);
-        painter.setPen(ShellColors::primary(palette()));
-        const QRect titleRect = rect().adjusted(0, 0, -timeWidth - 6, 0);
-        const QFontMetrics metrics(titleFont);
+        const QFontMetrics metrics(titleFont());
+        const QRect titleRect(0, 1, titleWidth(width()), 2 * lineHeight());
         QString shown = m_title;
         if (metrics.horizontalAdvance(m_title) > titleRect.width() * 2)
             shown = metrics.elidedText(m_title, Qt::ElideRight, titleRect.width() * 2 - metrics.averageCharWidth());
-        painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, shown);
-        painter.setFont(timeFont);
+        painter.setFont(titleFont());
+        painter.setPen(ShellColors::primary(palette()));
+        painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shown);
+        painter.setFont(timeFont());
         painter.setPen(ShellColors::secondaryText(palette()));
-        painter.drawText(rect().adjusted(rect().width() - timeWidth, 0, 0, 0), Qt::AlignRight | Qt::AlignVCenter,
+        painter.drawText(QRect(width() - timeWidth(), 1, timeWidth(), lineHeight()), Qt::AlignRight | Qt::AlignVCenter,
                          m_time);
     }
 
 private:
+    QFont titleFont() const
+    {
+        QFont title = font();
+        title.setPixelSize(13);
+        return title;
+    }
+    QFont timeFont() const
+    {
+        QFont time = font();
+        time.setPixelSize(11);
+        return time;
+    }
+    int lineHeight() const { return QFontMetrics(titleFont()).height(); }
+    int timeWidth() const { return QFontMetrics(timeFont()).horizontalAdvance(m_time) + 4; }
+    int titleWidth(int width) const { return std::max(40, width - timeWidth() - 6); }
+
     QString m_title;
     QString m_time;
 };
@@ -297,7 +310,6 @@ QWidget *MenuBarView::makeRow(const PlannedItem &item)
     auto *button = new ItemButton(item.title(), m_model.timeText(item, locale()), row);
     connect(button, &QAbstractButton::clicked, this, [this, item] { Q_EMIT openItemRequested(item); });
     layout->addWidget(button, 1);
-    row->setFixedHeight(MenuBarModel::rowHeight - 2);
     m_marks.insert(item.id(), mark);
     return row;
 }

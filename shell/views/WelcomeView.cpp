@@ -9,6 +9,7 @@
 
 #include <QEvent>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -79,7 +80,14 @@ const QColor WelcomeView::accent = QColor::fromRgbF(0.93f, 0.45f, 0.55f, 1.0f);
 WelcomeView::WelcomeView(StartAction onStart, QWidget *parent) : QWidget(parent), m_onStart(std::move(onStart))
 {
     setObjectName(u"shell.welcome"_s);
+    // The column at the leading edge, centred in the height; its width follows the window.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
     m_column = new QWidget(this);
+    outer->addStretch(1);
+    // No alignment here or below: an aligned item loses its height for width.
+    outer->addWidget(m_column);
+    outer->addStretch(1);
     auto *column = new QVBoxLayout(m_column);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(26);
@@ -102,7 +110,6 @@ WelcomeView::WelcomeView(StartAction onStart, QWidget *parent) : QWidget(parent)
 
     m_card = new QWidget(m_column);
     m_card->setObjectName(u"shell.welcome.card"_s);
-    m_card->setMaximumWidth(390);
     auto *card = new QVBoxLayout(m_card);
     card->setContentsMargins(16, 16, 16, 16);
     card->setSpacing(12);
@@ -147,6 +154,7 @@ WelcomeView::WelcomeView(StartAction onStart, QWidget *parent) : QWidget(parent)
 
     m_withoutTour = new QPushButton(localized(u"Открыть без обучения", u"Open without tour"), m_card);
     m_withoutTour->setObjectName(u"shell.welcome.withoutTour"_s);
+    m_withoutTour->setMinimumSize(160, 28);
     card->addWidget(m_withoutTour, 0, Qt::AlignHCenter);
 
     m_privacy = new QPushButton(localized(u"Политика конфиденциальности", u"Privacy Policy"), m_card);
@@ -160,7 +168,11 @@ WelcomeView::WelcomeView(StartAction onStart, QWidget *parent) : QWidget(parent)
     card->addWidget(m_privacy, 0, Qt::AlignHCenter);
 
     column->addSpacing(6 - column->spacing());
-    column->addWidget(m_card, 0, Qt::AlignHCenter);
+    auto *cardRow = new QHBoxLayout;
+    cardRow->addStretch(1);
+    cardRow->addWidget(m_card);
+    cardRow->addStretch(1);
+    column->addLayout(cardRow);
 
     connect(m_start, &QPushButton::clicked, this, [this] { choose(true); });
     connect(m_withoutTour, &QPushButton::clicked, this, [this] { choose(false); });
@@ -210,12 +222,13 @@ void WelcomeView::updateColors()
         label->setOpacity(opacity);
     }
     m_cardSymbol->setTint(ShellColors::withOpacity(fg, 0.8));
-    QPalette tinted = m_start->palette();
-    tinted.setColor(QPalette::Button, accent);
-    tinted.setColor(QPalette::ButtonText, Qt::white);
-    tinted.setColor(QPalette::Disabled, QPalette::Button, ShellColors::withOpacity(accent, 0.55));
-    tinted.setColor(QPalette::Disabled, QPalette::ButtonText, ShellColors::withOpacity(Qt::white, 0.85));
-    m_start->setPalette(tinted);
+    // The prominent button in the accent, whatever the desktop's button style.
+    m_start->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
+                           u" padding: 7px 18px; }"
+                           u" QPushButton:hover { background: %2; }"
+                           u" QPushButton:disabled { background: %3; color: rgba(255, 255, 255, 210); }"_s
+                               .arg(accent.darker(112).name(), accent.darker(122).name(),
+                                    ShellColors::withOpacity(accent, 0.6).name(QColor::HexArgb)));
     QPalette link = m_privacy->palette();
     link.setColor(QPalette::ButtonText, ShellColors::withOpacity(fg, 0.75));
     m_privacy->setPalette(link);
@@ -252,8 +265,8 @@ void WelcomeView::resizeEvent(QResizeEvent *event)
     m_poem->setFont(serif);
 
     const int columnWidth = int(std::lround(0.53 * w));
-    const int columnHeight = m_column->layout()->totalHeightForWidth(columnWidth);
-    m_column->setGeometry(0, std::max(0, (h - columnHeight) / 2), columnWidth, std::min(columnHeight, h));
+    m_column->setFixedWidth(columnWidth);
+    m_card->setFixedWidth(std::min(390, columnWidth));
 }
 
 QPixmap WelcomeView::banner() const
