@@ -44,7 +44,6 @@ NewFolderSheet::NewFolderSheet(Creator creator, QWidget *parent) : QWidget(paren
 
     setFocusProxy(m_name);
     connect(m_name, &QLineEdit::textChanged, this, &NewFolderSheet::updateButtons);
-    connect(m_name, &QLineEdit::returnPressed, this, [this] { m_create->click(); });
     connect(m_cancel, &QPushButton::clicked, this, &NewFolderSheet::finished);
     connect(m_create, &QPushButton::clicked, this, [this] { create(); });
     updateButtons();

@@ -103,12 +103,12 @@ void PalettesLayer::follow(Palette palette)
         m_modals.insert(palette, modal);
         show();
         raise();
+        modal->present();
         // Stacked in the palettes' order, whatever order they opened in.
         for (Palette other : allPalettes()) {
             if (GlassModal *stacked = m_modals.value(other))
                 stacked->raise();
         }
-        modal->present();
     } else if (!wanted && open) {
         m_modals.remove(palette);
         open->close();

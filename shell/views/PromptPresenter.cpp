@@ -8,6 +8,18 @@
 #include <QPushButton>
 
 namespace talvor {
+namespace {
+
+// Closes a box that is no longer asked for; it goes away with the next turn of the event loop.
+void dismiss(QPointer<QMessageBox> &box)
+{
+    if (QMessageBox *open = box) {
+        box = nullptr;
+        open->close();
+    }
+}
+
+} // namespace
 
 PromptPresenter::PromptPresenter(ShellHost &host, QWidget &window, QObject *parent)
     : QObject(parent), m_host(host), m_window(window)
@@ -34,13 +46,9 @@ QMessageBox *PromptPresenter::makeBox(const QString &name, const MainWindowPromp
 void PromptPresenter::followAddressChoice()
 {
     const auto choice = m_host.contactEventChoice();
-    if (!choice) {
-        if (m_addressChoice)
-            m_addressChoice->close();
+    dismiss(m_addressChoice);
+    if (!choice)
         return;
-    }
-    if (m_addressChoice)
-        m_addressChoice->close();
     QMessageBox *box = makeBox(QStringLiteral("shell.prompt.addressChoice"),
                                {MainWindowPrompts::addressChoiceTitle(choice), QString()});
     for (const QString &email : choice->emails) {
@@ -61,7 +69,7 @@ void PromptPresenter::followInvite()
 {
     const auto invite = m_host.pendingInvite();
     if (m_inviteConfirmation && (!invite || m_inviteConfirmation->property("invite") != invite->id))
-        m_inviteConfirmation->close();
+        dismiss(m_inviteConfirmation);
     if (!invite || m_inviteConfirmation)
         return;
     QMessageBox *box =
@@ -87,7 +95,7 @@ void PromptPresenter::followModel()
 {
     const auto model = m_host.requiredModel();
     if (m_modelPrompt && (!model || m_modelPrompt->property("model").toInt() != int(*model)))
-        m_modelPrompt->close();
+        dismiss(m_modelPrompt);
     if (!model || m_modelPrompt)
         return;
     QMessageBox *box = makeBox(QStringLiteral("shell.prompt.model"), MainWindowPrompts::modelPrompt(*model));

@@ -30,7 +30,7 @@ void SettingsWindowController::setContentFactory(ContentFactory factory)
 
 QPoint SettingsWindowController::placement(const QRect &source, QSize size, const std::optional<QRect> &screenArea)
 {
-    QPoint origin(source.center().x() + 1 - size.width() / 2, source.center().y() + 1 - size.height() / 2);
+    QPoint origin(source.x() + (source.width() - size.width()) / 2, source.y() + (source.height() - size.height()) / 2);
     if (screenArea) {
         origin.setX(std::max(screenArea->left(), std::min(screenArea->right() + 1 - size.width(), origin.x())));
         origin.setY(std::max(screenArea->top(), std::min(screenArea->bottom() + 1 - size.height(), origin.y())));
