@@ -2,7 +2,10 @@
 #include "shell/chrome/WorkspaceShortcutMonitor.h"
 #include "shell/menubar/MenuBarModel.h"
 #include "shell/toolkit/GlassModal.h"
+#include "platform/symbols/SymbolIcon.h"
 #include "shell/toolkit/Popover.h"
+#include "shell/toolkit/SymbolView.h"
+#include "shell/toolkit/ToolBarButton.h"
 #include "shell/views/LiveOnboardingCard.h"
 #include "shell/views/MenuBarView.h"
 #include "shell/views/NewFolderSheet.h"
@@ -22,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QToolButton>
 
 using namespace talvor;
 using namespace talvor::test;
@@ -370,6 +374,63 @@ private Q_SLOTS:
         QFETCH(std::optional<QRect>, screen);
         QFETCH(QPoint, origin);
         QCOMPARE(SettingsWindowController::placement(source, QSize(820, 640), screen), origin);
+    }
+
+    void everySymbolTheShellDrawsResolves()
+    {
+        ShellFixture f;
+        QStringList used{ToastCenter::errorIcon, ToastCenter::confirmationIcon};
+        for (Workspace workspace : {Workspace::Calendar, Workspace::CalendarAlternate, Workspace::Notes,
+                                    Workspace::Meetings, Workspace::People, Workspace::Board})
+            used.append(workspaceSymbol(workspace));
+        QList<QWidget *> shown;
+        auto main = f.window(QSize(1180, 770), false);
+        shown.append(main.window.get());
+        f.settings.setWelcomeShown(false);
+        auto welcome = f.window(QSize(1180, 770), false);
+        shown.append(welcome.window.get());
+        for (LiveOnboardingStep step : LiveOnboardingSteps::all()) {
+            used.append(LiveOnboardingSteps::symbol(step));
+            shown.append(new LiveOnboardingCard(f.onboarding, step, main.window.get()));
+        }
+        for (Palette palette : {Palette::QuickPanel, Palette::QuickAdd, Palette::SlotProposal, Palette::NewReminder,
+                                Palette::NoteAI, Palette::NewFolder})
+            f.host.setPaletteShown(palette, true);
+
+        GatewayFixture tree;
+        RecordingDiagnostics diagnostics;
+        EventKitService service(diagnostics, tree.options());
+        MenuBarModel model({service, [](Date) -> QCoro::Task<QList<PlannedItem>> { co_return {}; },
+                            [](ReminderPtr) -> QCoro::Task<bool> { co_return true; },
+                            []() -> QCoro::Task<> { co_return; }},
+                           tree.clock());
+        MenuBarView tray(model);
+        tray.setRecording(12);
+        shown.append(&tray);
+        for (const bool completing : {false, true}) {
+            for (const bool completed : {false, true}) {
+                MenuBarItemMark mark(true, Qt::red);
+                mark.setState(completing, completed);
+                used.append(mark.symbol());
+            }
+        }
+
+        for (QWidget *root : std::as_const(shown)) {
+            for (const auto *button : root->findChildren<ToolBarButton *>())
+                used.append(button->symbol());
+            for (const auto *symbol : root->findChildren<SymbolView *>())
+                used.append(symbol->symbol());
+        }
+        used.removeDuplicates();
+        // The toolbar, the tray panel's marks and the welcome card are among them.
+        for (const QString &expected : {u"plus.circle"_s, u"person.badge.clock"_s, u"clock"_s, u"record.circle.fill"_s,
+                                        u"sparkles.rectangle.stack"_s, u"calendar.badge.exclamationmark"_s})
+            QVERIFY2(used.contains(expected), qPrintable(expected));
+        for (const QString &name : std::as_const(used))
+            QVERIFY2(SymbolIcon::has(name), qPrintable(name));
+        // Buttons drawn with a symbol's icon got one.
+        for (const auto *button : tray.findChildren<QToolButton *>())
+            QVERIFY2(!button->icon().isNull(), qPrintable(button->toolTip()));
     }
 
     void trayPanelListHeightAndEmptyNote()
