@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace talvor {
+
+// A centred column on the window colour: a large symbol in the secondary colour, a title, an
+// optional message and optional buttons; at most 430 px wide. A workspace that is not built
+// yet shows one with its name.
+class EmptyState : public QWidget {
+    Q_OBJECT
+
+public:
+    EmptyState(const QString &symbol, const QString &title, const QString &message = {}, QWidget *parent = nullptr);
+
+    QString title() const;
+    void setTitle(const QString &title);
+    QString message() const;
+    // A button under the message; `prominent` for the main one (it takes Return).
+    QPushButton *addButton(const QString &text, bool prominent);
+    // On the window colour (the default), or on whatever lies behind it (inside a card).
+    void setPaintsBackground(bool paints);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QVBoxLayout *m_column;
+    QLabel *m_title;
+    QLabel *m_message;
+    bool m_paintsBackground = true;
+};
+
+} // namespace talvor

@@ -1,0 +1,72 @@
+#include "shell/chrome/SidebarCard.h"
+
+#include "shell/toolkit/ShellColors.h"
+#include "shell/toolkit/ShellLabel.h"
+#include "shell/toolkit/SoftShadow.h"
+#include "shell/toolkit/SymbolView.h"
+#include "shell/toolkit/WindowDragArea.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace talvor {
+
+SidebarCard::SidebarCard(bool leading, QWidget *parent) : QWidget(parent), m_leading(leading) {}
+
+QRect SidebarCard::cardRect() const
+{
+    const int towardEdge = 10;
+    const int towardMiddle = 9;
+    const bool edgeIsLeft = m_leading == (layoutDirection() == Qt::LeftToRight);
+    return rect().adjusted(edgeIsLeft ? towardEdge : towardMiddle, 10, -(edgeIsLeft ? towardMiddle : towardEdge), -10);
+}
+
+void SidebarCard::setContent(QWidget *content)
+{
+    if (content == m_content)
+        return;
+    delete m_content;
+    m_content = content;
+    if (content) {
+        content->setParent(this);
+        content->setGeometry(cardRect().adjusted(1, 1, -1, -1));
+        content->show();
+    }
+}
+
+void SidebarCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_content)
+        m_content->setGeometry(cardRect().adjusted(1, 1, -1, -1));
+}
+
+void SidebarCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card(cardRect());
+    SoftShadow::paint(painter, card, cornerRadius, 14, QPointF(0, 4), ShellColors::withOpacity(Qt::black, 0.28));
+    QPainterPath shape;
+    shape.addRoundedRect(card, cornerRadius, cornerRadius);
+    painter.fillPath(shape, palette().color(QPalette::Window));
+    QPainterPath inner;
+    inner.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
+    painter.setPen(QPen(ShellColors::primary(palette(), 0.10), 1));
+    painter.drawPath(inner);
+}
+
+SidebarHeading::SidebarHeading(const QString &title, const QString &symbol, QWidget *parent) : QWidget(parent)
+{
+    setFixedHeight(44);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->addWidget(new SymbolView(symbol, 15, this));
+    row->addWidget(new ShellLabel(title, 13, QFont::DemiBold, 1.0, this));
+    auto *drag = new WindowDragArea(this);
+    drag->setMinimumWidth(12);
+    row->addWidget(drag, 1);
+}
+
+} // namespace talvor

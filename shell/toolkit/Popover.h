@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace talvor {
+
+// A card anchored to a widget of the same window, with an arrow pointing at it. It is placed
+// on the given edge of the anchor, or on the opposite one when it does not fit there. It
+// closes on a click outside the card and on Escape, telling its owner by `dismissed`. It is a
+// layer of the window's overlay host: while open it covers the host so that the outside click
+// reaches it; closed it is hidden.
+class Popover : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int arrowLength = 8;
+    static constexpr int cornerRadius = 12;
+    // The least distance between the card and the host's edges.
+    static constexpr int margin = 8;
+
+    explicit Popover(QWidget *parent = nullptr);
+
+    // The card's content, sized by its size hint; the popover takes ownership.
+    void setContent(QWidget *content);
+    QWidget *content() const { return m_content; }
+
+    // Opens the card at `anchor`, which must be in the same window; while the anchor is not
+    // on screen nothing shows.
+    void open(QWidget *anchor, Qt::Edge edge);
+    bool isOpen() const { return m_open; }
+    QWidget *anchor() const { return m_anchor; }
+    // Closes without telling the owner.
+    void close();
+
+    // Where the card is, in the popover's coordinates, and the anchor edge it is on.
+    QRect cardGeometry() const { return m_card; }
+    Qt::Edge shownEdge() const { return m_shownEdge; }
+
+    // Places the card again, after its anchor moved without telling.
+    void reposition();
+
+Q_SIGNALS:
+    // The user clicked outside the card or pressed Escape; the popover has closed.
+    void dismissed();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void dismiss();
+    void follow(QWidget *anchor);
+
+    QPointer<QWidget> m_content;
+    QPointer<QWidget> m_anchor;
+    Qt::Edge m_edge = Qt::BottomEdge;
+    Qt::Edge m_shownEdge = Qt::BottomEdge;
+    QRect m_card;
+    QPoint m_arrowTip;
+    bool m_open = false;
+};
+
+} // namespace talvor

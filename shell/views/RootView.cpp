@@ -1,0 +1,436 @@
+#include "shell/views/RootView.h"
+
+#include "app/core/AppSettings.h"
+#include "core/LocalizedText.h"
+#include "platform/defaults/UserDefaults.h"
+#include "shell/chrome/EmptyState.h"
+#include "shell/chrome/SidebarCard.h"
+#include "shell/chrome/WorkspaceFloatingToolbar.h"
+#include "shell/state/LiveOnboarding.h"
+#include "shell/state/MainWindowPrompts.h"
+#include "shell/state/ShellHost.h"
+#include "shell/toolkit/Motion.h"
+#include "shell/toolkit/OverlayHost.h"
+#include "shell/toolkit/Popover.h"
+#include "shell/toolkit/ToolBarButton.h"
+#include "shell/views/OnboardingPresenter.h"
+#include "shell/views/PalettesLayer.h"
+#include "shell/views/PromptPresenter.h"
+#include "shell/views/SettingsWindowController.h"
+#include "shell/views/ToastLayer.h"
+#include "shell/views/WelcomeView.h"
+#include "shell/window/WindowFrameSaver.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace talvor {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr double minimumPanelWidth = 260;
+constexpr double maximumPanelWidth = 460;
+
+// A side panel's stand-in: its heading and an empty state with its name.
+QWidget *panelStandIn(const QString &title, const QString &symbol, const QString &message, QWidget *parent)
+{
+    auto *panel = new QWidget(parent);
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *heading = new SidebarHeading(title, symbol, panel);
+    heading->setObjectName(u"shell.panelHeading"_s);
+    column->addWidget(heading);
+    auto *state = new EmptyState(symbol, title, message, panel);
+    state->setPaintsBackground(false);
+    column->addWidget(state, 1);
+    return panel;
+}
+
+} // namespace
+
+const QString RootView::contextPanelWidthKey = u"contextPanelWidth"_s;
+
+RootView::RootView(ShellContext context, QWidget *parent)
+    : QWidget(parent), m_context(context),
+      m_welcomeStart{context.host, context.onboarding, context.settings, {}, {}}
+{
+    setObjectName(u"shell.root"_s);
+    setMinimumSize(900, 600);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_host = new OverlayHost(this);
+    layout->addWidget(m_host);
+
+    m_content = new QStackedWidget(m_host);
+    m_welcome = new WelcomeView([this](bool startTour) { return runWelcomeStart(startTour); }, m_content);
+    m_content->addWidget(m_welcome);
+    m_main = buildMainLayout();
+    m_content->addWidget(m_main);
+    m_host->setContent(m_content);
+
+    m_palettes = new PalettesLayer(m_context.host, m_context.motion, m_host);
+    m_host->setLayer(OverlayHost::Layer::Palettes, m_palettes);
+    m_toasts = new ToastLayer(m_context.toasts, m_context.motion, m_host);
+    m_host->setLayer(OverlayHost::Layer::Toasts, m_toasts);
+    m_tourPopover = new Popover(m_host);
+    m_host->setLayer(OverlayHost::Layer::Onboarding, m_tourPopover);
+    m_tour = new OnboardingPresenter(m_context.onboarding, m_windowID, *m_tourPopover, this);
+    m_tour->setAnchor(LiveOnboardingStep::TaskLists, m_sidebar->content()->findChild<QWidget *>(u"shell.panelHeading"_s),
+                      Qt::LeftEdge);
+    m_tour->setAnchor(LiveOnboardingStep::Timeline,
+                      m_calendarPlaceholder->findChild<QWidget *>(u"emptyState.title"_s), Qt::TopEdge);
+    m_tour->setAnchor(LiveOnboardingStep::AddInOwnWords, m_toolbar->button(WorkspaceFloatingToolbar::Button::Add),
+                      Qt::BottomEdge);
+    m_tour->setAnchor(LiveOnboardingStep::NotesBesideCalendar,
+                      m_contextPanel->content()->findChild<QWidget *>(u"shell.panelHeading"_s), Qt::RightEdge);
+    m_tour->setAnchor(LiveOnboardingStep::MainSections, m_toolbar->button(WorkspaceFloatingToolbar::Button::Notes),
+                      Qt::BottomEdge);
+    m_prompts = new PromptPresenter(m_context.host, *this, this);
+
+    m_welcomeStart.leaveWelcome = [self = QPointer<RootView>(this)] {
+        if (!self)
+            return;
+        self->m_welcomeRequested = false;
+        self->updateContent();
+    };
+    m_welcomeStart.showAccessAlert = [self = QPointer<RootView>(this)]() -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        QCoro::Task<> alert = self->m_prompts->showAccessAlert();
+        co_await alert;
+    };
+
+    ShellHost &host = m_context.host;
+    LiveOnboarding &tour = m_context.onboarding;
+    connect(&host, &ShellHost::workspaceChanged, this, [this] {
+        updatePage();
+        updateSidebar(true);
+        updateContextPanel();
+    });
+    connect(&host, &ShellHost::scheduleAccessChanged, this, &RootView::onScheduleAccessChanged);
+    connect(&host, &ShellHost::settingsPresentationRequestChanged, this,
+            [this] { m_context.settingsWindow.show(m_windowID, QApplication::activeWindow()); });
+    connect(&host, &ShellHost::settingsShownChanged, this, [this] {
+        if (!m_context.host.settingsShown())
+            m_context.settingsWindow.close();
+    });
+    connect(&m_context.settings, &AppSettings::welcomeShownChanged, this, &RootView::updateContent);
+    connect(&m_context.settings, &AppSettings::contextPanelShownChanged, this, &RootView::updateContextPanel);
+    connect(&tour, &LiveOnboarding::welcomePresentationRequestChanged, this, &RootView::onWelcomeRequest);
+    connect(&tour, &LiveOnboarding::welcomeBootstrapInProgressChanged, this,
+            [this] { m_welcome->setBootstrapping(m_context.onboarding.welcomeBootstrapInProgress()); });
+    connect(&tour, &LiveOnboarding::presentationActiveChanged, this, &RootView::onTourPresentationChanged);
+    connect(&tour, &LiveOnboarding::targetWindowIDChanged, this, &RootView::updateContextPanel);
+    connect(&m_context.defaults, &UserDefaults::valueChanged, this, [this](const QString &key) {
+        if (key == contextPanelWidthKey)
+            updateContextPanel();
+    });
+
+    m_welcome->setBootstrapping(tour.welcomeBootstrapInProgress());
+    updateContent();
+    updatePage();
+    updateSidebar(false);
+    updateContextPanel();
+}
+
+RootView::~RootView() = default;
+
+QWidget *RootView::buildMainLayout()
+{
+    auto *main = new QWidget(m_content);
+    main->setObjectName(u"shell.main"_s);
+    main->setAutoFillBackground(true);
+    auto *row = new QHBoxLayout(main);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_sidebarColumn = new QWidget(main);
+    m_sidebarColumn->setObjectName(u"shell.sidebarColumn"_s);
+    auto *sidebarLayout = new QVBoxLayout(m_sidebarColumn);
+    sidebarLayout->setContentsMargins(0, 0, 0, 0);
+    m_sidebar = new SidebarCard(true, m_sidebarColumn);
+    m_sidebar->setObjectName(u"shell.sidebar"_s);
+    m_sidebar->setMinimumWidth(sidebarWidth);
+    m_sidebar->setContent(panelStandIn(localized(u"Напоминания", u"Reminders"), u"checklist"_s, QString(), m_sidebar));
+    sidebarLayout->addWidget(m_sidebar);
+    m_sidebarColumn->setFixedWidth(sidebarWidth);
+    row->addWidget(m_sidebarColumn);
+
+    m_detail = new QWidget(main);
+    m_detail->setObjectName(u"shell.detail"_s);
+    auto *detailLayout = new QVBoxLayout(m_detail);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget(m_detail);
+    detailLayout->addWidget(m_pages);
+    m_calendarRow = buildCalendarRow();
+    m_pages->addWidget(m_calendarRow);
+    m_accessState = buildAccessState();
+    m_pages->addWidget(m_accessState);
+    for (Workspace workspace : {Workspace::Notes, Workspace::Meetings, Workspace::People, Workspace::Board}) {
+        auto *page = new EmptyState(workspaceSymbol(workspace), workspaceTitle(workspace), QString(), m_pages);
+        page->setObjectName(u"shell.workspace.%1"_s.arg(int(workspace)));
+        m_pages->addWidget(page);
+        m_workspacePages.insert(workspace, page);
+    }
+    m_workspacePages.insert(Workspace::Calendar, m_calendarRow);
+    m_workspacePages.insert(Workspace::CalendarAlternate, m_calendarRow);
+    row->addWidget(m_detail, 1);
+
+    m_toolbar = new WorkspaceFloatingToolbar(m_context.host, m_detail);
+    m_detail->installEventFilter(this);
+    return main;
+}
+
+QWidget *RootView::buildCalendarRow()
+{
+    auto *row = new QWidget(m_pages);
+    row->setObjectName(u"shell.calendarRow"_s);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_calendarPlaceholder = new EmptyState(u"calendar"_s, workspaceTitle(Workspace::Calendar), QString(), row);
+    m_calendarPlaceholder->setObjectName(u"shell.calendarCanvas"_s);
+    layout->addWidget(m_calendarPlaceholder, 1);
+    m_contextPanel = new SidebarCard(false, row);
+    m_contextPanel->setObjectName(u"shell.contextPanel"_s);
+    m_contextPanel->setContent(panelStandIn(localized(u"Заметки", u"Notes"), u"note.text"_s, QString(), m_contextPanel));
+    layout->addWidget(m_contextPanel);
+    return row;
+}
+
+EmptyState *RootView::buildAccessState()
+{
+    auto *state = new EmptyState(
+        u"calendar.badge.exclamationmark"_s, localized(u"Нужен доступ к расписанию", u"Schedule access is required"),
+        localized(u"Чтобы показать события и задачи, разрешите доступ к календарям и напоминаниям. Ваши записи не "
+                  u"удалены. Заметки доступны без этих разрешений.",
+                  u"Allow access to your calendars and reminders to see your events and tasks. Your records haven't "
+                  u"been deleted. Notes work without these permissions."),
+        m_pages);
+    state->setObjectName(u"schedule-access-empty-state"_s);
+    QPushButton *setUp = state->addButton(localized(u"Настроить доступ и обучение", u"Set up access and tour"), true);
+    setUp->setObjectName(u"shell.access.setUp"_s);
+    QPushButton *notes = state->addButton(localized(u"Перейти к заметкам", u"Go to notes"), false);
+    notes->setObjectName(u"shell.access.notes"_s);
+    connect(setUp, &QPushButton::clicked, this, [this] {
+        m_welcomeRequested = true;
+        updateContent();
+    });
+    connect(notes, &QPushButton::clicked, this, [this] { m_context.host.setWorkspace(Workspace::Notes); });
+    return state;
+}
+
+bool RootView::showsWelcome() const
+{
+    return !m_context.settings.welcomeShown() || m_welcomeRequested;
+}
+
+void RootView::updateContent()
+{
+    m_content->setCurrentWidget(showsWelcome() ? static_cast<QWidget *>(m_welcome) : m_main);
+}
+
+QWidget *RootView::currentPage() const
+{
+    return m_pages->currentWidget();
+}
+
+void RootView::updatePage()
+{
+    const Workspace workspace = m_context.host.workspace();
+    if (isCalendarWorkspace(workspace) && !m_context.host.scheduleAccessGranted())
+        m_pages->setCurrentWidget(m_accessState);
+    else
+        m_pages->setCurrentWidget(m_workspacePages.value(workspace));
+    // No floating toolbar over the people map.
+    m_toolbar->setVisible(workspace != Workspace::People);
+    placeToolbar();
+}
+
+bool RootView::isSidebarShown() const
+{
+    return isCalendarWorkspace(m_context.host.workspace()) && m_allColumns;
+}
+
+void RootView::setColumnVisibility(bool allColumns)
+{
+    if (!isCalendarWorkspace(m_context.host.workspace()) || allColumns == m_allColumns)
+        return;
+    m_allColumns = allColumns;
+    updateSidebar(true);
+}
+
+void RootView::toggleSidebar()
+{
+    setColumnVisibility(!isSidebarShown());
+}
+
+void RootView::closeSidebar()
+{
+    setColumnVisibility(false);
+}
+
+void RootView::updateSidebar(bool animated)
+{
+    const int target = isSidebarShown() ? sidebarWidth : 0;
+    if (m_sidebarAnimation)
+        m_sidebarAnimation->stop();
+    const auto apply = [this](const QVariant &value) {
+        const int width = value.toInt();
+        m_sidebarColumn->setFixedWidth(width);
+        m_sidebarColumn->setVisible(width > 0);
+    };
+    if (!animated || m_sidebarColumn->width() == target || !isVisible()) {
+        apply(target);
+        return;
+    }
+    m_sidebarColumn->setVisible(true);
+    m_sidebarAnimation = m_context.motion.animate(this, m_sidebarColumn->width(), target, sidebarMilliseconds,
+                                                  Motion::spring(), apply);
+}
+
+double RootView::contextPanelWidth() const
+{
+    const auto stored = m_context.defaults.object(contextPanelWidthKey);
+    const double width = stored && stored->floating() ? *stored->floating() : defaultContextPanelWidth;
+    return std::isfinite(width) ? std::clamp(width, minimumPanelWidth, maximumPanelWidth) : defaultContextPanelWidth;
+}
+
+bool RootView::isContextPanelShown() const
+{
+    return isCalendarWorkspace(m_context.host.workspace()) && m_context.host.scheduleAccessGranted()
+        && m_context.onboarding.isContextPanelVisible(m_windowID);
+}
+
+void RootView::updateContextPanel()
+{
+    m_contextPanel->setFixedWidth(int(std::lround(contextPanelWidth())));
+    m_contextPanel->setVisible(m_context.onboarding.isContextPanelVisible(m_windowID));
+    placeToolbar();
+}
+
+double RootView::floatingToolbarTrailingPadding(Workspace workspace, bool contextPanelShown, double panelWidth)
+{
+    if (!isCalendarWorkspace(workspace) || !contextPanelShown)
+        return 0;
+    return panelWidth + 19;
+}
+
+void RootView::placeToolbar()
+{
+    const double trailing =
+        floatingToolbarTrailingPadding(m_context.host.workspace(), isContextPanelShown(), contextPanelWidth());
+    const QSize size = m_toolbar->sizeHint();
+    const int room = m_detail->width() - int(std::lround(trailing));
+    // The toolbar's own shadow margin sits around its capsule; the capsule is 16 px above the bottom.
+    const int shadow = m_toolbar->capsuleRect().top();
+    m_toolbar->setGeometry((room - size.width()) / 2, m_detail->height() - 16 - size.height() + shadow, size.width(),
+                           size.height());
+    m_toolbar->raise();
+}
+
+void RootView::onTourPresentationChanged()
+{
+    LiveOnboarding &tour = m_context.onboarding;
+    if (tour.presentationActive() && tour.targetWindowID() == m_windowID) {
+        m_visibilityBeforeTour = isSidebarShown();
+        setColumnVisibility(true);
+    } else if (!tour.presentationActive() && m_visibilityBeforeTour) {
+        setColumnVisibility(*m_visibilityBeforeTour);
+        m_visibilityBeforeTour.reset();
+    }
+    updateContextPanel();
+}
+
+void RootView::onScheduleAccessChanged()
+{
+    updatePage();
+    updateContextPanel();
+    if (!m_context.host.scheduleAccessGranted() || !m_context.settings.welcomeShown())
+        return;
+    QTimer::singleShot(0, this, [this] {
+        m_context.onboarding.startPendingFirstRunTour(m_windowID, m_window && m_window->isActiveWindow());
+    });
+}
+
+void RootView::onWelcomeRequest()
+{
+    if (m_context.onboarding.welcomePresentationRequest() != m_windowID)
+        return;
+    m_welcomeRequested = true;
+    m_context.onboarding.setWelcomePresentationRequest(std::nullopt);
+    updateContent();
+}
+
+QCoro::Task<> RootView::runWelcomeStart(bool startTour)
+{
+    QPointer<RootView> self(this);
+    QCoro::Task<WelcomeStart::Outcome> running = m_welcomeStart.run(startTour, m_windowID);
+    const WelcomeStart::Outcome outcome = co_await running;
+    if (self)
+        Q_EMIT welcomeStartFinished(outcome);
+}
+
+void RootView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        firstShown();
+    }
+    updateSidebar(false);
+    placeToolbar();
+}
+
+void RootView::firstShown()
+{
+    m_window = window();
+    if (m_window != this) {
+        m_window->installEventFilter(this);
+        m_context.frameSaver.attach(m_window);
+    }
+    m_wasActive = m_window->isActiveWindow();
+    m_activatedBefore = m_wasActive;
+    if (m_wasActive)
+        m_context.onboarding.startPendingFirstRunTour(m_windowID, true);
+    m_prompts->checkMemory(MemoryWarningCheck(m_context.defaults, MemoryWarningCheck::buildNumberOf(m_context.bundle),
+                                              m_context.physicalMemoryBytes));
+}
+
+void RootView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeToolbar();
+}
+
+bool RootView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_detail && event->type() == QEvent::Resize) {
+        placeToolbar();
+    } else if (watched == m_window && event->type() == QEvent::ActivationChange) {
+        const bool active = m_window->isActiveWindow();
+        if (active && !m_wasActive) {
+            // The start sequence loads the first time; later activations catch up.
+            if (m_activatedBefore)
+                m_context.host.reloadAll();
+            m_activatedBefore = true;
+            m_context.onboarding.startPendingFirstRunTour(m_windowID, true);
+        }
+        m_wasActive = active;
+    } else if (watched == m_window && event->type() == QEvent::Close) {
+        m_context.onboarding.releaseFirstRunWindow(m_windowID);
+        if (m_context.onboarding.targetWindowID() == m_windowID)
+            m_context.onboarding.finishLiveOnboarding();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace talvor

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "shell/state/WelcomeStart.h"
+#include "shell/state/Workspace.h"
+#include "shell/views/ShellContext.h"
+
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include <optional>
+
+class QStackedWidget;
+class QVariantAnimation;
+
+namespace talvor {
+
+class EmptyState;
+class OnboardingPresenter;
+class OverlayHost;
+class PalettesLayer;
+class Popover;
+class PromptPresenter;
+class SidebarCard;
+class ToastLayer;
+class WelcomeView;
+class WorkspaceFloatingToolbar;
+
+// The content of a main window. It shows the welcome screen until the user has started (or
+// while this window asked for it again), else the workspaces: the reminders column beside
+// the calendar workspaces, the workspace shown, the context panel beside the calendar and the
+// floating toolbar, with the palettes, toasts and tour cards over everything. It follows the
+// application's requests that concern one window (settings, the welcome screen, the tour,
+// granted access), reloads when its window becomes active again, keeps the window's frame and
+// raises the window's prompts. Workspaces whose views are not built show their name.
+class RootView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int sidebarWidth = 290;
+    static constexpr int sidebarMilliseconds = 280;
+    static constexpr double defaultContextPanelWidth = 320;
+    static const QString contextPanelWidthKey;
+
+    // The objects of `context` outlive the view.
+    explicit RootView(ShellContext context, QWidget *parent = nullptr);
+    ~RootView() override;
+
+    // This window's identity inside the application.
+    QUuid windowID() const { return m_windowID; }
+
+    bool showsWelcome() const;
+    // The reminders column shows: the calendar workspaces with the column open.
+    bool isSidebarShown() const;
+    // The calendar canvas's toggle and the sidebar's close button.
+    void toggleSidebar();
+    void closeSidebar();
+    bool isContextPanelShown() const;
+    // The context panel's width from the preferences, kept within the resize handle's range.
+    double contextPanelWidth() const;
+
+    // The trailing padding of the floating toolbar that keeps it clear of the context panel.
+    static double floatingToolbarTrailingPadding(Workspace workspace, bool contextPanelShown, double panelWidth);
+
+    OverlayHost &overlayHost() const { return *m_host; }
+    PalettesLayer &palettes() const { return *m_palettes; }
+    PromptPresenter &prompts() const { return *m_prompts; }
+    WorkspaceFloatingToolbar &toolbar() const { return *m_toolbar; }
+    WelcomeView *welcome() const { return m_welcome; }
+    // The page of the detail column shown now.
+    QWidget *currentPage() const;
+
+Q_SIGNALS:
+    // The welcome start ended, with its outcome.
+    void welcomeStartFinished(talvor::WelcomeStart::Outcome outcome);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *buildMainLayout();
+    QWidget *buildCalendarRow();
+    EmptyState *buildAccessState();
+    void updateContent();
+    void updatePage();
+    void updateSidebar(bool animated);
+    void updateContextPanel();
+    void placeToolbar();
+    void setColumnVisibility(bool allColumns);
+    void onTourPresentationChanged();
+    void onScheduleAccessChanged();
+    void onWelcomeRequest();
+    void firstShown();
+    QCoro::Task<> runWelcomeStart(bool startTour);
+
+    ShellContext m_context;
+    QUuid m_windowID = QUuid::createUuid();
+    WelcomeStart m_welcomeStart;
+    OverlayHost *m_host;
+    QStackedWidget *m_content;
+    WelcomeView *m_welcome;
+    QWidget *m_main;
+    QWidget *m_sidebarColumn;
+    SidebarCard *m_sidebar;
+    QWidget *m_detail;
+    QStackedWidget *m_pages;
+    QWidget *m_calendarRow;
+    SidebarCard *m_contextPanel;
+    EmptyState *m_calendarPlaceholder;
+    EmptyState *m_accessState;
+    QHash<Workspace, QWidget *> m_workspacePages;
+    WorkspaceFloatingToolbar *m_toolbar;
+    PalettesLayer *m_palettes;
+    ToastLayer *m_toasts;
+    Popover *m_tourPopover;
+    OnboardingPresenter *m_tour;
+    PromptPresenter *m_prompts;
+    QPointer<QWidget> m_window;
+    QPointer<QVariantAnimation> m_sidebarAnimation;
+    // Whether the reminders column is open in the calendar workspaces.
+    bool m_allColumns = true;
+    std::optional<bool> m_visibilityBeforeTour;
+    bool m_welcomeRequested = false;
+    bool m_shown = false;
+    bool m_wasActive = false;
+    bool m_activatedBefore = false;
+};
+
+} // namespace talvor

@@ -1,0 +1,105 @@
+#include "core/async/BlockingWait.h"
+#include "shell/state/WelcomeStart.h"
+#include "tests/shell/state/StateFixture.h"
+#include "tests/support/TestMain.h"
+
+using namespace talvor;
+using namespace talvor::test;
+
+using Outcome = WelcomeStart::Outcome;
+
+namespace {
+
+struct WelcomeFixture : OnboardingFixture {
+    int leftWelcome = 0;
+    int alerts = 0;
+    // Whether a start still counted as running while the alert was up.
+    bool bootstrappingDuringAlert = false;
+
+    WelcomeStart action()
+    {
+        return WelcomeStart{host, tour, settings, [this] { ++leftWelcome; },
+                            [this]() -> QCoro::Task<> {
+                                ++alerts;
+                                bootstrappingDuringAlert = tour.welcomeBootstrapInProgress();
+                                co_return;
+                            }};
+    }
+};
+
+} // namespace
+
+class WelcomeStartTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void tourWithAccessStartsOnTheNextTurn()
+    {
+        WelcomeFixture f;
+        WelcomeStart start = f.action();
+
+        const Outcome outcome = waitForTask(start.run(true, f.windowA));
+
+        QCOMPARE(outcome, Outcome::TourStarting);
+        QCOMPARE(f.host.calls, QStringList{QStringLiteral("startRequestingAccess")});
+        QVERIFY(f.settings.welcomeShown());
+        QCOMPARE(f.leftWelcome, 1);
+        QVERIFY(!f.tour.welcomeBootstrapInProgress());
+        QVERIFY(!f.tour.presentationActive());
+        QTRY_VERIFY(f.tour.presentationActive());
+        QCOMPARE(f.tour.targetWindowID(), f.windowA);
+        QCOMPARE(f.tour.step(), LiveOnboardingStep::TaskLists);
+    }
+
+    void tourWithoutAccessShowsTheAlert()
+    {
+        WelcomeFixture f;
+        f.host.accessGranted = false;
+        f.host.grantOnRequest = false;
+        WelcomeStart start = f.action();
+
+        QCOMPARE(waitForTask(start.run(true, f.windowA)), Outcome::AccessMissing);
+
+        QCOMPARE(f.alerts, 1);
+        QVERIFY(f.bootstrappingDuringAlert);
+        QVERIFY(!f.tour.welcomeBootstrapInProgress());
+        QVERIFY(f.settings.welcomeShown());
+        QCoreApplication::processEvents();
+        QVERIFY(!f.tour.presentationActive());
+        // The tour stays chosen: it starts once access is granted and the window is key.
+        QVERIFY(f.settings.pendingFirstRunTour());
+    }
+
+    void withoutTourOpensNotesAndStartsPlainly()
+    {
+        WelcomeFixture f;
+        WelcomeStart start = f.action();
+
+        QCOMPARE(waitForTask(start.run(false, f.windowA)), Outcome::OpenedWithoutTour);
+
+        QCOMPARE(f.host.currentWorkspace, Workspace::Notes);
+        QVERIFY(f.host.calls.endsWith(QStringLiteral("start")));
+        QVERIFY(!f.host.calls.contains(QStringLiteral("startRequestingAccess")));
+        QVERIFY(f.settings.welcomeShown());
+        QCOMPARE(f.settings.onboardingStatus(), AppSettings::OnboardingStatus::Skipped);
+        QCOMPARE(f.leftWelcome, 1);
+        QVERIFY(!f.tour.welcomeBootstrapInProgress());
+    }
+
+    void secondStartWhileOneRunsIsRefused()
+    {
+        WelcomeFixture f;
+        f.tour.setWelcomeBootstrapInProgress(true);
+        WelcomeStart start = f.action();
+
+        QCOMPARE(waitForTask(start.run(true, f.windowB)), Outcome::Refused);
+
+        QVERIFY(f.host.calls.isEmpty());
+        QVERIFY(!f.settings.welcomeShown());
+        QCOMPARE(f.leftWelcome, 0);
+        QVERIFY(f.tour.welcomeBootstrapInProgress());
+    }
+};
+
+TALVOR_TEST_MAIN(WelcomeStartTest)
+#include "tst_welcomestart.moc"

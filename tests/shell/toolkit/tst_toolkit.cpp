@@ -1,0 +1,209 @@
+#include "shell/toolkit/GlassModal.h"
+#include "shell/toolkit/Motion.h"
+#include "shell/toolkit/OverlayHost.h"
+#include "shell/toolkit/Popover.h"
+#include "shell/toolkit/SoftShadow.h"
+#include "shell/toolkit/ToolBarButton.h"
+#include "tests/support/TestMain.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+using namespace talvor;
+
+namespace {
+
+// A window with content and a popover layer, shown and active.
+struct Window {
+    QWidget window;
+    OverlayHost *host = new OverlayHost(&window);
+    QWidget *content = new QWidget;
+    QPushButton *top = new QPushButton(QStringLiteral("top"), content);
+    QPushButton *bottom = new QPushButton(QStringLiteral("bottom"), content);
+    QWidget *passing = new QWidget(host);
+    Popover *popover = new Popover(host);
+
+    Window()
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(host);
+        host->setContent(content);
+        passing->setAttribute(Qt::WA_TransparentForMouseEvents);
+        host->setLayer(OverlayHost::Layer::Toasts, passing);
+        host->setLayer(OverlayHost::Layer::Onboarding, popover);
+        top->setGeometry(20, 10, 100, 30);
+        bottom->setGeometry(20, 540, 100, 30);
+        window.resize(640, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
+    QWidget *hit(QPoint at) const { return window.childAt(at); }
+};
+
+QWidget *card(QSize size)
+{
+    auto *content = new QWidget;
+    content->setFixedSize(size);
+    content->setFocusPolicy(Qt::StrongFocus);
+    return content;
+}
+
+} // namespace
+
+class ToolkitTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void layersPassTheMouseWhereTheyDrawNothing()
+    {
+        Window w;
+        // The toast layer lets clicks through; the closed popover is hidden.
+        QCOMPARE(w.hit(QPoint(30, 20)), w.top);
+        QCOMPARE(w.passing->parentWidget(), w.host);
+
+        w.popover->setContent(card(QSize(200, 100)));
+        w.popover->open(w.top, Qt::BottomEdge);
+        QVERIFY(w.popover->isVisible());
+        // While open, the popover takes the outside click.
+        QCOMPARE(w.hit(QPoint(30, 580)), w.popover);
+        // Layers keep their order whatever order they came in.
+        auto *ghosts = new QWidget(w.host);
+        w.host->setLayer(OverlayHost::Layer::DragGhosts, ghosts);
+        const QObjectList order = w.host->children();
+        QVERIFY(order.indexOf(ghosts) < order.indexOf(w.passing));
+        QVERIFY(order.indexOf(w.passing) < order.indexOf(w.popover));
+        QVERIFY(order.indexOf(w.content) < order.indexOf(ghosts));
+    }
+
+    void popoverSitsOnItsEdgeOrFlips()
+    {
+        Window w;
+        w.popover->setContent(card(QSize(200, 100)));
+
+        w.popover->open(w.top, Qt::BottomEdge);
+        QCOMPARE(w.popover->shownEdge(), Qt::BottomEdge);
+        QCOMPARE(w.popover->cardGeometry().top(), w.top->geometry().bottom() + 1 + Popover::arrowLength);
+        // Centred on the anchor, but kept inside the host.
+        QCOMPARE(w.popover->cardGeometry().left(), Popover::margin);
+
+        // No room below the bottom button: the card goes above it.
+        w.popover->open(w.bottom, Qt::BottomEdge);
+        QCOMPARE(w.popover->shownEdge(), Qt::TopEdge);
+        QCOMPARE(w.popover->cardGeometry().bottom(), w.bottom->geometry().top() - 1 - Popover::arrowLength);
+        // Kept inside the host along the edge.
+        QVERIFY(w.popover->cardGeometry().left() >= Popover::margin);
+
+        // An anchor off screen shows nothing.
+        w.bottom->hide();
+        QVERIFY(!w.popover->isVisible());
+    }
+
+    void popoverClosesOnOutsideClickAndEscape()
+    {
+        Window w;
+        w.popover->setContent(card(QSize(200, 100)));
+        QSignalSpy dismissed(w.popover, &Popover::dismissed);
+
+        w.popover->open(w.top, Qt::BottomEdge);
+        QTest::mouseClick(w.popover, Qt::LeftButton, {}, w.popover->cardGeometry().center());
+        QVERIFY(w.popover->isOpen());
+        QCOMPARE(dismissed.size(), 0);
+        QTest::mouseClick(w.popover, Qt::LeftButton, {}, QPoint(600, 580));
+        QVERIFY(!w.popover->isOpen());
+        QCOMPARE(dismissed.size(), 1);
+
+        w.popover->open(w.top, Qt::BottomEdge);
+        QTest::keyClick(w.popover->content(), Qt::Key_Escape);
+        QVERIFY(!w.popover->isOpen());
+        QCOMPARE(dismissed.size(), 2);
+
+        // Closed by its owner: no signal.
+        w.popover->open(w.top, Qt::BottomEdge);
+        w.popover->close();
+        QCOMPARE(dismissed.size(), 2);
+    }
+
+    void modalDismissesFromTheBackdropOnly()
+    {
+        Motion motion;
+        motion.setReduceMotion(true);
+        QWidget window;
+        window.resize(600, 500);
+        auto *modal = new GlassModal(motion, &window);
+        modal->setGeometry(window.rect());
+        modal->setContent(card(QSize(300, 200)));
+        window.show();
+        QSignalSpy dismissed(modal, &GlassModal::dismissed);
+
+        modal->present();
+        QVERIFY(modal->isVisible());
+        QCOMPARE(modal->cardGeometry().center(), window.rect().center());
+        QTest::mouseClick(modal, Qt::LeftButton, {}, modal->cardGeometry().center());
+        QCOMPARE(dismissed.size(), 0);
+        QTest::mouseClick(modal, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(dismissed.size(), 1);
+        QVERIFY(!modal->isVisible());
+
+        modal->present();
+        QTest::keyClick(modal->content(), Qt::Key_Escape);
+        QCOMPARE(dismissed.size(), 2);
+    }
+
+    void toolBarButtonTakesTheClickAnywhereInItsFrame()
+    {
+        ToolBarButton button(QStringLiteral("plus.circle"));
+        button.resize(button.sizeHint());
+        QCOMPARE(button.size(), QSize(38, 34));
+        QSignalSpy clicked(&button, &QAbstractButton::clicked);
+        button.show();
+        QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(1, 1));
+        QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(37, 33));
+        QCOMPARE(clicked.size(), 2);
+
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(&button, &enter);
+        QVERIFY(button.isHovered());
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&button, &leave);
+        QVERIFY(!button.isHovered());
+    }
+
+    void reducedMotionIsInstant()
+    {
+        Motion motion;
+        QObject owner;
+        QVariant last;
+        bool finished = false;
+        motion.setReduceMotion(true);
+        QCOMPARE(motion.animate(&owner, 0.0, 1.0, 300, Motion::spring(), [&](const QVariant &v) { last = v; },
+                                [&] { finished = true; }),
+                 nullptr);
+        QCOMPARE(last.toDouble(), 1.0);
+        QVERIFY(finished);
+
+        motion.setReduceMotion(false);
+        finished = false;
+        QVERIFY(motion.animate(&owner, 0.0, 1.0, 300, Motion::spring(), [&](const QVariant &v) { last = v; },
+                               [&] { finished = true; }));
+        QVERIFY(!finished);
+    }
+
+    void shadowIsBlurredOnceAndKept()
+    {
+        const QPixmap first = SoftShadow::pixmap(QSizeF(100, 40), 20, 12, QColor(0, 0, 0, 80), 1.0);
+        const QPixmap again = SoftShadow::pixmap(QSizeF(100, 40), 20, 12, QColor(0, 0, 0, 80), 1.0);
+        QCOMPARE(first.size(), QSize(124, 64));
+        QCOMPARE(first.cacheKey(), again.cacheKey());
+        const QImage image = first.toImage().convertToFormat(QImage::Format_ARGB32);
+        // Soft: something past the shape, most in its middle, nothing at the far corner.
+        QVERIFY(qAlpha(image.pixel(6, 32)) > 0);
+        QVERIFY(qAlpha(image.pixel(62, 32)) > qAlpha(image.pixel(10, 32)));
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+    }
+};
+
+TALVOR_TEST_MAIN(ToolkitTest)
+#include "tst_toolkit.moc"

@@ -1,0 +1,293 @@
+#include "shell/chrome/EmptyState.h"
+#include "shell/chrome/WorkspaceFloatingToolbar.h"
+#include "shell/toolkit/OverlayHost.h"
+#include "shell/toolkit/Popover.h"
+#include "shell/toolkit/ToolBarButton.h"
+#include "shell/views/LiveOnboardingCard.h"
+#include "shell/views/PromptPresenter.h"
+#include "shell/views/WelcomeView.h"
+#include "tests/shell/views/ViewsFixture.h"
+#include "tests/support/TestMain.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+
+using namespace talvor;
+using namespace talvor::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString pageTitle(const RootView &root)
+{
+    const auto *state = qobject_cast<EmptyState *>(root.currentPage());
+    return state ? state->title() : QString();
+}
+
+QPushButton *button(QWidget &in, const QString &name)
+{
+    return in.findChild<QPushButton *>(name);
+}
+
+} // namespace
+
+class RootViewTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void welcomeUntilTheUserStarted()
+    {
+        ShellFixture f;
+        f.settings.setWelcomeShown(false);
+        auto w = f.window();
+        QVERIFY(w.root->showsWelcome());
+        QVERIFY(w.root->welcome()->isVisible());
+
+        f.settings.setWelcomeShown(true);
+        QVERIFY(!w.root->showsWelcome());
+        QVERIFY(!w.root->welcome()->isVisible());
+    }
+
+    void welcomeRequestConcernsOneWindow()
+    {
+        ShellFixture f;
+        auto a = f.window();
+        auto b = f.window();
+        f.onboarding.setWelcomePresentationRequest(a.root->windowID());
+        QVERIFY(a.root->showsWelcome());
+        QVERIFY(!b.root->showsWelcome());
+        QCOMPARE(f.onboarding.welcomePresentationRequest(), std::nullopt);
+    }
+
+    void openingWithoutTourLeadsToNotes()
+    {
+        ShellFixture f;
+        f.settings.setWelcomeShown(false);
+        auto w = f.window();
+        QSignalSpy finished(w.root, &RootView::welcomeStartFinished);
+
+        w.root->welcome()->withoutTourButton()->click();
+        QTRY_COMPARE(finished.size(), 1);
+
+        QCOMPARE(f.host.currentWorkspace, Workspace::Notes);
+        QVERIFY(!w.root->showsWelcome());
+        QCOMPARE(pageTitle(*w.root), u"Notes"_s);
+        QVERIFY(!f.host.calls.contains(u"startRequestingAccess"_s));
+        QVERIFY(!w.root->welcome()->isBusy());
+    }
+
+    void workspacesShowTheirPages()
+    {
+        ShellFixture f;
+        auto w = f.window();
+        QCOMPARE(w.root->currentPage()->objectName(), u"shell.calendarRow"_s);
+        QVERIFY(w.root->toolbar().isVisible());
+
+        f.host.setWorkspace(Workspace::People);
+        QCOMPARE(pageTitle(*w.root), u"People"_s);
+        QVERIFY(!w.root->toolbar().isVisible());
+        f.host.setWorkspace(Workspace::Board);
+        QCOMPARE(pageTitle(*w.root), u"Reminders"_s);
+        QVERIFY(w.root->toolbar().isVisible());
+    }
+
+    void calendarWithoutAccessOffersAccessAndNotes()
+    {
+        ShellFixture f;
+        f.host.accessGranted = false;
+        auto w = f.window();
+        QCOMPARE(w.root->currentPage()->objectName(), u"schedule-access-empty-state"_s);
+        QVERIFY(!w.root->isContextPanelShown());
+
+        button(*w.root, u"shell.access.notes"_s)->click();
+        QCOMPARE(f.host.currentWorkspace, Workspace::Notes);
+        f.host.setWorkspace(Workspace::CalendarAlternate);
+        button(*w.root, u"shell.access.setUp"_s)->click();
+        QVERIFY(w.root->showsWelcome());
+
+        f.host.setAccessGranted(true);
+        QCOMPARE(w.root->currentPage()->objectName(), u"shell.calendarRow"_s);
+    }
+
+    void sidebarKeepsItsStateAcrossWorkspaces()
+    {
+        ShellFixture f;
+        auto w = f.window();
+        QVERIFY(w.root->isSidebarShown());
+        w.root->closeSidebar();
+        QVERIFY(!w.root->isSidebarShown());
+
+        f.host.setWorkspace(Workspace::Notes);
+        QVERIFY(!w.root->isSidebarShown());
+        // No reminders column outside the calendar: the toggle changes nothing.
+        w.root->toggleSidebar();
+        f.host.setWorkspace(Workspace::Calendar);
+        QVERIFY(!w.root->isSidebarShown());
+
+        w.root->toggleSidebar();
+        QVERIFY(w.root->isSidebarShown());
+        QCOMPARE(w.root->findChild<QWidget *>(u"shell.sidebarColumn"_s)->width(), RootView::sidebarWidth);
+    }
+
+    void toolbarPaddingClearsTheContextPanel_data()
+    {
+        QTest::addColumn<Workspace>("workspace");
+        QTest::addColumn<bool>("panelShown");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("padding");
+
+        QTest::newRow("calendar with the panel") << Workspace::Calendar << true << 320.0 << 339.0;
+        QTest::newRow("a wide panel") << Workspace::CalendarAlternate << true << 450.0 << 469.0;
+        QTest::newRow("calendar without the panel") << Workspace::Calendar << false << 320.0 << 0.0;
+        QTest::newRow("notes") << Workspace::Notes << true << 320.0 << 0.0;
+        QTest::newRow("board") << Workspace::Board << true << 320.0 << 0.0;
+    }
+
+    void toolbarPaddingClearsTheContextPanel()
+    {
+        QFETCH(Workspace, workspace);
+        QFETCH(bool, panelShown);
+        QFETCH(double, width);
+        QFETCH(double, padding);
+        QCOMPARE(RootView::floatingToolbarTrailingPadding(workspace, panelShown, width), padding);
+    }
+
+    void contextPanelWidthComesFromThePreferences()
+    {
+        ShellFixture f;
+        auto w = f.window();
+        QCOMPARE(w.root->contextPanelWidth(), 320.0);
+        QVERIFY(f.defaults.set(RootView::contextPanelWidthKey, 450.0));
+        QCOMPARE(w.root->findChild<QWidget *>(u"shell.contextPanel"_s)->width(), 450);
+        // A width from a damaged file stays within the handle's range.
+        QVERIFY(f.defaults.set(RootView::contextPanelWidthKey, 9000.0));
+        QCOMPARE(w.root->contextPanelWidth(), 460.0);
+
+        const QRect toolbar = w.root->toolbar().geometry();
+        const int detailWidth = w.root->findChild<QWidget *>(u"shell.detail"_s)->width();
+        QCOMPARE(toolbar.center().x(), (detailWidth - 460 - 19) / 2);
+        f.settings.setContextPanelShown(false);
+        QVERIFY(!w.root->isContextPanelShown());
+    }
+
+    void tourOpensTheSidebarOfItsWindowOnly()
+    {
+        ShellFixture f;
+        f.settings.setContextPanelShown(false);
+        auto a = f.window();
+        auto b = f.window();
+        a.root->closeSidebar();
+        b.root->closeSidebar();
+
+        f.onboarding.startLiveOnboarding(false, a.root->windowID());
+        QVERIFY(a.root->isSidebarShown());
+        QVERIFY(!b.root->isSidebarShown());
+        QVERIFY(a.root->isContextPanelShown());
+        QVERIFY(!b.root->isContextPanelShown());
+
+        f.onboarding.endOnboarding(AppSettings::OnboardingStatus::Skipped);
+        QVERIFY(!a.root->isSidebarShown());
+        QVERIFY(!a.root->isContextPanelShown());
+    }
+
+    void tourCardsShowAtTheirAnchorsInTheTourWindow()
+    {
+        ShellFixture f;
+        auto a = f.window();
+        auto b = f.window();
+        f.onboarding.startLiveOnboarding(false, a.root->windowID());
+        f.onboarding.nextStep();
+        f.passPause();
+        f.onboarding.nextStep();
+        f.passPause();
+        QCOMPARE(f.onboarding.step(), LiveOnboardingStep::AddInOwnWords);
+
+        auto *popoverA = qobject_cast<Popover *>(a.root->overlayHost().layer(OverlayHost::Layer::Onboarding));
+        auto *popoverB = qobject_cast<Popover *>(b.root->overlayHost().layer(OverlayHost::Layer::Onboarding));
+        QVERIFY(popoverA->isVisible());
+        QVERIFY(!popoverB->isVisible());
+        QCOMPARE(popoverA->anchor(), a.root->toolbar().button(WorkspaceFloatingToolbar::Button::Add));
+        // The toolbar is at the bottom: the card goes above it.
+        QCOMPARE(popoverA->shownEdge(), Qt::TopEdge);
+        auto *card = qobject_cast<LiveOnboardingCard *>(popoverA->content());
+        QCOMPARE(card->step(), LiveOnboardingStep::AddInOwnWords);
+
+        // A click beside the card pauses the tour.
+        QTest::mouseClick(popoverA, Qt::LeftButton, {}, QPoint(3, 3));
+        QCOMPARE(f.onboarding.step(), std::nullopt);
+        QVERIFY(!f.onboarding.presentationActive());
+        QCOMPARE(f.settings.onboardingStatus(), AppSettings::OnboardingStatus::InProgress);
+    }
+
+    void closingTheTourWindowPausesTheTour()
+    {
+        ShellFixture f;
+        auto a = f.window();
+        f.onboarding.startLiveOnboarding(false, a.root->windowID());
+        a.window->close();
+        QVERIFY(!f.onboarding.presentationActive());
+        QCOMPARE(f.settings.onboardingStatus(), AppSettings::OnboardingStatus::InProgress);
+    }
+
+    void settingsFollowTheRequests()
+    {
+        ShellFixture f;
+        auto w = f.window();
+        f.host.openSettings();
+        QWidget *settings = f.settingsWindow.window();
+        QVERIFY(settings);
+        QCOMPARE(settings->windowTitle(), u"General"_s);
+        QCOMPARE(f.settingsWindow.windowID(), w.root->windowID());
+        f.host.paneTitle = u"AI Models"_s;
+        Q_EMIT f.host.settingsTitleChanged();
+        QCOMPARE(settings->windowTitle(), u"AI Models"_s);
+
+        // A second request brings the same window forward.
+        f.host.openSettings();
+        QCOMPARE(f.settingsWindow.window(), settings);
+
+        f.host.setSettingsShown(false);
+        QVERIFY(!f.settingsWindow.window());
+
+        f.host.openSettings();
+        QVERIFY(f.settingsWindow.window());
+        f.settingsWindow.window()->close();
+        QVERIFY(!f.host.shownSettings);
+    }
+
+    void memoryWarningOnceAtTheFirstShow()
+    {
+        ShellFixture f;
+        f.memory = 8ULL << 30;
+        auto w = f.window();
+        QMessageBox *warning = w.root->prompts().memoryWarning();
+        QVERIFY(warning);
+        warning->buttons().first()->click();
+        QCOMPARE(f.defaults.string(MemoryWarningCheck::storedBuildKey), u"7"_s);
+
+        auto second = f.window();
+        QVERIFY(!second.root->prompts().memoryWarning());
+    }
+
+    void activationAfterTheFirstReloads()
+    {
+        ShellFixture f;
+        auto w = f.window();
+        w.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(!f.host.calls.contains(u"reloadAll"_s));
+
+        w.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+        QCOMPARE(f.host.calls.count(u"reloadAll"_s), 1);
+        QCOMPARE(f.frameSaver.attached(), w.window.get());
+    }
+};
+
+TALVOR_TEST_MAIN(RootViewTest)
+#include "tst_rootview.moc"
