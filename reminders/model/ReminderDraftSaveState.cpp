@@ -84,14 +84,20 @@ QList<ReminderDraftSaveState::Attempt> ReminderDraftSaveState::startAllAttempts(
     return attempts;
 }
 
-ReminderDraftSaveState::FinishResult ReminderDraftSaveState::finishAttempt(const Attempt &attempt,
-                                                                           ReminderSaveOutcome outcome)
+ReminderDraftSaveState::FinishResult ReminderDraftSaveState::finishAttempt(
+    const Attempt &attempt, ReminderSaveOutcome outcome, const std::optional<ExternalEditRevision> &savedRevision)
 {
     const auto entry = m_entries.find(attempt.key);
-    if (entry == m_entries.end() || entry->generation != attempt.generation)
+    if (entry == m_entries.end())
+        return FinishResult::Stale;
+    const bool written = outcome == ReminderSaveOutcome::Saved || outcome == ReminderSaveOutcome::SavedWithoutMetadata;
+    if (written && savedRevision && entry->revision == attempt.revision)
+        entry->revision = savedRevision;
+    if (entry->generation != attempt.generation)
         return FinishResult::Stale;
     switch (outcome) {
     case ReminderSaveOutcome::Saved:
+    case ReminderSaveOutcome::SavedWithoutMetadata:
         entry->status = Status{Kind::Saved};
         return FinishResult::Saved;
     case ReminderSaveOutcome::Failed:
@@ -149,6 +155,12 @@ std::optional<ReminderDraftSaveState::Status> ReminderDraftSaveState::status(con
     if (entry == m_entries.cend())
         return std::nullopt;
     return entry->status;
+}
+
+std::optional<ExternalEditRevision> ReminderDraftSaveState::revision(const QString &key) const
+{
+    const auto entry = m_entries.constFind(key);
+    return entry == m_entries.cend() ? std::nullopt : entry->revision;
 }
 
 QSet<QString> ReminderDraftSaveState::blockedKeys() const

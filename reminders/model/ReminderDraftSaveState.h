@@ -26,6 +26,17 @@ enum class ReminderSaveOutcome {
     Failed,
     // The reminder changed or was deleted in another program and was not overwritten.
     Conflict,
+    // The store holds the edit, but its local planning metadata could not be written.
+    SavedWithoutMetadata,
+};
+
+// What a save of a reminder edit answers: the outcome and, when the edit was written, the
+// revision the reminder has after the write.
+struct ReminderSaveResult {
+    ReminderSaveOutcome outcome = ReminderSaveOutcome::Failed;
+    std::optional<ExternalEditRevision> revision;
+
+    bool operator==(const ReminderSaveResult &) const = default;
 };
 
 // The autosave bookkeeping of inline reminder edits, one entry per row key: which edit a save
@@ -80,8 +91,11 @@ public:
     // Starts every pending or failed entry, keys in code point order.
     QList<Attempt> startAllAttempts();
     // Settles the attempt's entry by the outcome; Stale when the entry is gone or has a newer
-    // generation.
-    FinishResult finishAttempt(const Attempt &attempt, ReminderSaveOutcome outcome);
+    // generation. When the edit was written, an entry that still holds the attempt's revision
+    // (also one edited meanwhile) takes `savedRevision`, so that its next attempt is not
+    // checked against the state before our own write.
+    FinishResult finishAttempt(const Attempt &attempt, ReminderSaveOutcome outcome,
+                               const std::optional<ExternalEditRevision> &savedRevision = std::nullopt);
 
     // Releases a blocked entry with a new generation and the given revision; none otherwise.
     std::optional<quint64> resume(const QString &key, const std::optional<ExternalEditRevision> &revision);
@@ -93,6 +107,8 @@ public:
     std::optional<ReminderEditDraft> unsavedDraft(const QString &key) const;
     std::optional<ReminderDraftBlockReason> blockReason(const QString &key) const;
     std::optional<Status> status(const QString &key) const;
+    // The revision the entry's next attempt is checked against.
+    std::optional<ExternalEditRevision> revision(const QString &key) const;
     QSet<QString> blockedKeys() const;
     bool hasSavingAttempt() const;
     bool hasUnsavedDrafts() const;

@@ -185,6 +185,7 @@ private Q_SLOTS:
     void blockedRowKeepsItsRevisionUntilResumed();
     void generationsAreSharedAndNeverZero();
     void typingDuringASaveMakesItStale();
+    void aWrittenSaveHandsOnItsRevision();
     void flushStartsPendingRowsInKeyOrder();
     void recoveredDraftsCompareLoosely_data();
     void recoveredDraftsCompareLoosely();
@@ -349,6 +350,33 @@ void ReminderDraftSaveStateTest::typingDuringASaveMakesItStale()
     state.discard(row);
     QCOMPARE(state.finishAttempt(second, ReminderSaveOutcome::Saved), FinishResult::Stale);
     QVERIFY(!state.status(row));
+}
+
+void ReminderDraftSaveStateTest::aWrittenSaveHandsOnItsRevision()
+{
+    // Typing went on during the save against the revision from before it.
+    ReminderDraftSaveState state;
+    const Attempt attempt = *state.startAttempt(row, state.recordEdit(typed(QStringLiteral("a")), row, base, revision(QStringLiteral("1"))));
+    const quint64 typedOn = state.recordEdit(typed(QStringLiteral("ab")), row, base, revision(QStringLiteral("1")));
+    QCOMPARE(state.finishAttempt(attempt, ReminderSaveOutcome::Saved, revision(QStringLiteral("2"))), FinishResult::Stale);
+    QCOMPARE(state.startAttempt(row, typedOn)->revision, revision(QStringLiteral("2")));
+
+    // Saved while its local metadata failed: the draft is saved all the same.
+    QCOMPARE(state.finishAttempt(*state.startAttempt(row, state.recordEdit(typed(QStringLiteral("abc")), row, base, revision(QStringLiteral("2")))),
+                                 ReminderSaveOutcome::SavedWithoutMetadata, revision(QStringLiteral("3"))),
+             FinishResult::Saved);
+    QCOMPARE(state.status(row), Status{Kind::Saved});
+    QCOMPARE(state.revision(row), revision(QStringLiteral("3")));
+
+    // An entry that took another revision meanwhile keeps it; an unwritten save hands on nothing.
+    const Attempt second = *state.startAttempt(row, state.recordEdit(typed(QStringLiteral("abcd")), row, base, revision(QStringLiteral("3"))));
+    state.recordEdit(typed(QStringLiteral("abcde")), row, base, revision(QStringLiteral("9")));
+    state.finishAttempt(second, ReminderSaveOutcome::Saved, revision(QStringLiteral("4")));
+    QCOMPARE(state.revision(row), revision(QStringLiteral("9")));
+    const Attempt third = *state.startAttempt(row, state.lastGeneration());
+    for (ReminderSaveOutcome unwritten : {ReminderSaveOutcome::Failed, ReminderSaveOutcome::Conflict})
+        state.finishAttempt(third, unwritten, revision(QStringLiteral("5")));
+    QCOMPARE(state.revision(row), revision(QStringLiteral("9")));
 }
 
 void ReminderDraftSaveStateTest::flushStartsPendingRowsInKeyOrder()

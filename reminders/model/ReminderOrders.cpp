@@ -1,0 +1,68 @@
+#include "reminders/model/ReminderOrders.h"
+
+#include "core/IcuBridge.h"
+
+#include <unicode/coll.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace talvor {
+namespace {
+
+// The order of a file browser: case ignored (accents not), digit runs by their value. The
+// keys are identifiers, not words of a language, so the root collation orders them.
+class FileNameOrder {
+public:
+    FileNameOrder()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        m_collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status)) {
+            m_collator.reset();
+            return;
+        }
+        m_collator->setStrength(icu::Collator::SECONDARY);
+        m_collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    }
+
+    bool operator()(const QString &a, const QString &b) const
+    {
+        if (!m_collator)
+            return a < b;
+        UErrorCode status = U_ZERO_ERROR;
+        const UCollationResult result = m_collator->compare(icu_bridge::toIcu(a), icu_bridge::toIcu(b), status);
+        return U_SUCCESS(status) ? result == UCOL_LESS : a < b;
+    }
+
+private:
+    std::unique_ptr<icu::Collator> m_collator;
+};
+
+} // namespace
+
+void sortNewestCreatedFirst(QList<ReminderPtr> &reminders)
+{
+    std::stable_sort(reminders.begin(), reminders.end(), [](const ReminderPtr &a, const ReminderPtr &b) {
+        const std::optional<Date> createdA = a->creationDate();
+        const std::optional<Date> createdB = b->creationDate();
+        return createdA && (!createdB || *createdB < *createdA);
+    });
+}
+
+void sortNewestUpdatedFirst(QList<RecoveredReminderDraft> &drafts)
+{
+    std::stable_sort(
+        drafts.begin(), drafts.end(),
+        [](const RecoveredReminderDraft &a, const RecoveredReminderDraft &b) { return b.updatedAt < a.updatedAt; });
+}
+
+void sortByKeyAsFileNames(QList<RecoveredReminderDraft> &drafts)
+{
+    const FileNameOrder less;
+    std::stable_sort(
+        drafts.begin(), drafts.end(),
+        [&](const RecoveredReminderDraft &a, const RecoveredReminderDraft &b) { return less(a.key, b.key); });
+}
+
+} // namespace talvor

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "reminders/model/ReminderRowData.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace talvor {
+
+// The rows built since the last change of the reminder list, keyed by the reminder object
+// itself (a reminder the store hands out anew gets a row of its own, and a look-up compares
+// no text). The cache empties itself at the first request after the change counter or the
+// interface language moved on.
+class ReminderRowCache {
+public:
+    using Build = std::function<ReminderRowData(const ReminderPtr &)>;
+
+    // The cached row of `reminder` for that counter value, built with `build` on a miss.
+    ReminderRowData row(const ReminderPtr &reminder, int generation, const Build &build);
+
+    // The counter value the rows were built for; none before the first request.
+    std::optional<int> generation() const { return m_generation; }
+    qsizetype size() const { return m_rows.size(); }
+
+private:
+    // Each row holds its reminder, so no key is reused by another object while it is here.
+    QHash<const Reminder *, ReminderRowData> m_rows;
+    std::optional<int> m_generation;
+    // The "Untitled" text of the rows: it changes with the interface language.
+    QString m_untitled;
+};
+
+} // namespace talvor

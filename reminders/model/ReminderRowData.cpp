@@ -1,0 +1,38 @@
+#include "reminders/model/ReminderRowData.h"
+
+#include "core/LocalizedText.h"
+#include "core/TextFolding.h"
+#include "store/eventkit/EventKitEditorRevision.h"
+
+namespace talvor {
+
+ReminderRowData ReminderRowData::make(const ReminderPtr &reminder, std::optional<Date> due,
+                                      std::optional<double> duration, const QTimeZone &zone)
+{
+    ReminderRowData row;
+    row.reminder = reminder;
+    row.id = reminder->calendarItemIdentifier();
+    row.title = reminder->title().isNull() ? untitled() : reminder->title();
+    row.notes = reminder->notes().value_or(QString());
+    if (due)
+        row.due = due;
+    else if (const std::optional<DateComponents> &components = reminder->dueDateComponents())
+        row.due = components->date(zone);
+    row.duration = duration;
+    row.revision = EventKitEditorRevision::reminderRevision(*reminder);
+    return row;
+}
+
+QString ReminderRowData::untitled()
+{
+    return localized(u"Без названия", u"Untitled");
+}
+
+bool ReminderRowData::operator==(const ReminderRowData &other) const
+{
+    return canonicallyEqual(id, other.id) && canonicallyEqual(title, other.title) &&
+        canonicallyEqual(notes, other.notes) && due == other.due && duration == other.duration &&
+        revision == other.revision;
+}
+
+} // namespace talvor

@@ -1,0 +1,546 @@
+#include "reminders/model/RemindersViewModel.h"
+
+#include "core/FormatString.h"
+#include "core/LocalizedText.h"
+#include "diagnostics/DiagnosticsCenter.h"
+#include "planning/store/ScheduleStore.h"
+#include "reminders/model/ReminderOrders.h"
+#include "shell/model/ToastCenter.h"
+#include "store/eventkit/EventKitEditorRevision.h"
+#include "store/eventkit/EventKitService.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <climits>
+
+namespace talvor {
+namespace {
+
+int wrappingIncrement(int value)
+{
+    return value == INT_MAX ? INT_MIN : value + 1;
+}
+
+bool sameObjects(const QList<ReminderPtr> &a, const QList<ReminderPtr> &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend());
+}
+
+QString editConflictText()
+{
+    return localized(u"Запись изменилась или была удалена в другом приложении. Talvor не перезаписал новую версию. "
+                     u"Выберите в редакторе, что оставить.",
+                     u"This item changed or was deleted in another app. Talvor didn't overwrite the newer version. "
+                     u"Choose in the editor which version to keep.");
+}
+
+QString moveConflictText()
+{
+    return localized(u"Запись изменилась или была удалена в другом приложении. Talvor не перезаписал новую версию. "
+                     u"Закройте редактор, откройте запись заново и повторите изменения.",
+                     u"This item changed or was deleted in another app. Talvor didn't overwrite the newer version. "
+                     u"Close the editor, reopen the item, and apply your changes again.");
+}
+
+} // namespace
+
+RemindersViewModel::RemindersViewModel(Services services, RemindersPreferences preferences, const Clock &clock,
+                                       CivilCalendar calendar, ReminderDraftsModel::Options draftOptions,
+                                       QObject *parent)
+    : QObject(parent),
+      m_services(services),
+      m_preferences(std::move(preferences)),
+      m_clock(clock),
+      m_calendar(std::move(calendar)),
+      m_zone(ReminderDueWindow::zoneOf(m_calendar)),
+      m_drafts(*this, services.draftStore, draftOptions)
+{
+}
+
+RemindersViewModel::~RemindersViewModel() = default;
+
+// --- State ------------------------------------------------------------------------------------
+
+void RemindersViewModel::setFilter(Filter filter)
+{
+    if (filter == m_filter)
+        return;
+    m_filter = filter;
+    Q_EMIT filterChanged();
+}
+
+void RemindersViewModel::setAllListsCollapsed(bool collapsed)
+{
+    if (collapsed != m_listsCollapsed) {
+        m_listsCollapsed = collapsed;
+        Q_EMIT listsCollapsedChanged();
+    }
+    m_listsCollapseTick = wrappingIncrement(m_listsCollapseTick);
+    Q_EMIT listsCollapseTickChanged();
+}
+
+void RemindersViewModel::setUnscheduled(QList<ReminderPtr> reminders)
+{
+    if (sameObjects(reminders, m_unscheduled))
+        return;
+    m_unscheduled = std::move(reminders);
+    Q_EMIT unscheduledChanged();
+}
+
+void RemindersViewModel::setBadgeCount(int count)
+{
+    if (count == m_badgeCount)
+        return;
+    m_badgeCount = count;
+    Q_EMIT badgeCountChanged();
+}
+
+void RemindersViewModel::raiseReloadTick()
+{
+    m_reloadTick = wrappingIncrement(m_reloadTick);
+    Q_EMIT reloadTickChanged();
+}
+
+void RemindersViewModel::changedLocally()
+{
+    m_shownReload = m_reloadsStarted;
+    raiseReloadTick();
+}
+
+// --- Loading ----------------------------------------------------------------------------------
+
+QCoro::Task<> RemindersViewModel::reload()
+{
+    EventKitService &eventKit = m_services.eventKit;
+    if (eventKit.calendarAccess() != EventKitService::Access::FullAccess ||
+        eventKit.reminderAccess() != EventKitService::Access::FullAccess)
+        co_return;
+    const quint64 number = ++m_reloadsStarted;
+    eventKit.resetStore();
+    const QPointer self(this);
+    QCoro::Task<QList<ReminderPtr>> fetch = eventKit.allReminders();
+    const QList<ReminderPtr> reminders = co_await fetch;
+    // What is shown came from a later read of the store, or from a write made since.
+    if (!self || number <= m_shownReload)
+        co_return;
+    m_shownReload = number;
+
+    const QSet<QString> hidden = m_preferences.hiddenCalendarIDs();
+    QList<ReminderPtr> open;
+    open.reserve(reminders.size());
+    for (const ReminderPtr &reminder : reminders) {
+        if (!reminder->isCompleted() && !isHidden(reminder->calendar(), hidden))
+            open.append(reminder);
+    }
+    sortNewestCreatedFirst(open);
+    setUnscheduled(std::move(open));
+    raiseReloadTick();
+    const ReminderDueWindow window = dueWindow();
+    setBadgeCount(int(talvor::reminderCount(m_unscheduled, Filter::Today, window) +
+                      talvor::reminderCount(m_unscheduled, Filter::Overdue, window)));
+}
+
+QCoro::Task<std::optional<ReminderRowData>> RemindersViewModel::refreshReminder(QString identifier)
+{
+    const auto matches = [&identifier](const ReminderPtr &reminder) {
+        return reminder->externalIdentifier() == identifier || reminder->calendarItemIdentifier() == identifier;
+    };
+    const QPointer self(this);
+    QCoro::Task<QList<ReminderPtr>> fetch = m_services.eventKit.allReminders();
+    const QList<ReminderPtr> reminders = co_await fetch;
+    if (!self)
+        co_return std::nullopt;
+    const auto fresh = std::find_if(reminders.cbegin(), reminders.cend(), matches);
+    if (fresh == reminders.cend())
+        co_return std::nullopt;
+    const ReminderRowData row = makeRow(*fresh);
+    const auto shown = std::find_if(m_unscheduled.cbegin(), m_unscheduled.cend(), matches);
+    if (shown != m_unscheduled.cend() && rowData(*shown) != row) {
+        QList<ReminderPtr> replaced = m_unscheduled;
+        replaced[shown - m_unscheduled.cbegin()] = *fresh;
+        setUnscheduled(std::move(replaced));
+        raiseReloadTick();
+    }
+    co_return row;
+}
+
+// --- Lists and filters ------------------------------------------------------------------------
+
+bool RemindersViewModel::isHidden(const std::optional<StoreCalendar> &list, const QSet<QString> &hidden) const
+{
+    return list && hidden.contains(list->identifier);
+}
+
+QList<StoreCalendar> RemindersViewModel::visibleLists() const
+{
+    if (m_services.eventKit.reminderAccess() != EventKitService::Access::FullAccess)
+        return {};
+    const QSet<QString> hidden = m_preferences.hiddenCalendarIDs();
+    QList<StoreCalendar> lists = m_services.eventKit.store().calendars(EntityType::Reminder);
+    lists.removeIf([&](const StoreCalendar &list) { return hidden.contains(list.identifier); });
+    return lists;
+}
+
+QList<StoreCalendar> RemindersViewModel::writableLists() const
+{
+    const QSet<QString> hidden = m_preferences.hiddenCalendarIDs();
+    QList<StoreCalendar> lists = m_services.eventKit.writableReminderLists();
+    lists.removeIf([&](const StoreCalendar &list) {
+        return !list.allowsContentModifications || hidden.contains(list.identifier);
+    });
+    return lists;
+}
+
+std::optional<StoreCalendar> RemindersViewModel::writableList(const QString &identifier) const
+{
+    const QList<StoreCalendar> lists = m_services.eventKit.writableReminderLists();
+    const auto found = std::find_if(lists.cbegin(), lists.cend(),
+                                    [&](const StoreCalendar &list) { return list.identifier == identifier; });
+    return found == lists.cend() ? std::nullopt : std::optional(*found);
+}
+
+ReminderDueWindow RemindersViewModel::dueWindow() const
+{
+    return ReminderDueWindow(m_clock.now(), m_calendar);
+}
+
+QList<ReminderPtr> RemindersViewModel::filteredReminders() const
+{
+    return talvor::filteredReminders(m_unscheduled, m_filter, dueWindow());
+}
+
+qsizetype RemindersViewModel::reminderCount(Filter filter) const
+{
+    return talvor::reminderCount(m_unscheduled, filter, dueWindow());
+}
+
+// --- Rows -------------------------------------------------------------------------------------
+
+ReminderRowData RemindersViewModel::rowData(const ReminderPtr &reminder)
+{
+    return m_rows.row(reminder, m_reloadTick, [this](const ReminderPtr &missing) { return makeRow(missing); });
+}
+
+ReminderRowData RemindersViewModel::makeRow(const ReminderPtr &reminder) const
+{
+    std::optional<double> duration;
+    if (const QString external = reminder->externalIdentifier(); !external.isEmpty()) {
+        const std::shared_ptr<ReminderSchedule> schedule = m_services.scheduleStore.schedule(external);
+        if (schedule && schedule->duration() > 0)
+            duration = schedule->duration();
+    }
+    return ReminderRowData::make(reminder, std::nullopt, duration, m_zone);
+}
+
+ReminderPtr RemindersViewModel::localReminder(const QString &externalIdentifier) const
+{
+    if (externalIdentifier.isEmpty())
+        return nullptr;
+    const auto found = std::find_if(m_unscheduled.cbegin(), m_unscheduled.cend(), [&](const ReminderPtr &reminder) {
+        return reminder->externalIdentifier() == externalIdentifier;
+    });
+    return found == m_unscheduled.cend() ? nullptr : *found;
+}
+
+ReminderPtr RemindersViewModel::localReminderForKey(const QString &key) const
+{
+    const auto found = std::find_if(m_unscheduled.cbegin(), m_unscheduled.cend(), [&](const ReminderPtr &reminder) {
+        const QString external = reminder->externalIdentifier();
+        return (!external.isEmpty() && external == key) || reminder->calendarItemIdentifier() == key;
+    });
+    return found == m_unscheduled.cend() ? nullptr : *found;
+}
+
+// --- Failure reports --------------------------------------------------------------------------
+
+void RemindersViewModel::resetStoreNow()
+{
+    EventStore &store = m_services.eventKit.store();
+    store.refreshSources();
+    store.reset();
+    m_services.eventKit.setLastReset(m_clock.now());
+}
+
+void RemindersViewModel::showError(const QString &message) const
+{
+    if (m_services.toasts)
+        m_services.toasts->show(message, true);
+}
+
+void RemindersViewModel::reportSaveFailure(const QString &message)
+{
+    resetStoreNow();
+    showError(localizedFormat(u"Не удалось сохранить напоминание: %@", u"Couldn't save the reminder: %@", {message}));
+}
+
+void RemindersViewModel::reportMetadataFailure(const QString &description) const
+{
+    showError(localizedFormat(u"Напоминание изменено в Apple Reminders, но локальные данные планирования Talvor не "
+                              u"сохранились: %@ После восстановления хранилища повторите действие.",
+                              u"The reminder changed in Apple Reminders, but Talvor couldn't save its local planning "
+                              u"metadata: %@ Repeat the action after repairing local storage.",
+                              {description}));
+}
+
+// --- Writes -----------------------------------------------------------------------------------
+
+void RemindersViewModel::reloadLater()
+{
+    // A task nobody holds runs to its end on its own.
+    QCoro::Task<> detached = reload();
+    Q_UNUSED(detached);
+}
+
+QCoro::Task<bool> RemindersViewModel::addReminder(QString title, std::optional<QString> listID, std::optional<Date> due,
+                                                  QString notes, std::optional<RecurrenceRule> rule)
+{
+    const QString trimmed = title.trimmed();
+    if (trimmed.isEmpty())
+        co_return false;
+    std::optional<StoreCalendar> list;
+    if (listID) {
+        list = writableList(*listID);
+        if (!list) {
+            reportSaveFailure(StoreError {StoreError::Code::CalendarReadOnly, {}, {}}.description());
+            co_return false;
+        }
+    }
+    const QPointer self(this);
+    auto created = m_services.eventKit.createReminder(trimmed, list, due, notes, rule, std::nullopt);
+    if (!created) {
+        reportSaveFailure(created.error().description());
+        QCoro::Task<> reloading = reload();
+        co_await reloading;
+        co_return false;
+    }
+    const ReminderPtr reminder = *created;
+    if (!isHidden(reminder->calendar(), m_preferences.hiddenCalendarIDs())) {
+        QList<ReminderPtr> inserted = m_unscheduled;
+        inserted.prepend(reminder);
+        setUnscheduled(std::move(inserted));
+    }
+    changedLocally();
+    QCoro::Task<> reloading = reload();
+    co_await reloading;
+    co_return true;
+}
+
+QCoro::Task<bool> RemindersViewModel::moveReminder(QString externalIdentifier, std::optional<QString> targetListID,
+                                                   std::optional<ExternalEditRevision> revision)
+{
+    if (!targetListID)
+        co_return false;
+    const QPointer self(this);
+    ReminderPtr reminder = localReminder(externalIdentifier);
+    if (!reminder) {
+        QCoro::Task<ReminderPtr> fetch = m_services.eventKit.reminder(externalIdentifier);
+        reminder = co_await fetch;
+        if (!self)
+            co_return false;
+    }
+    if (!revision && reminder)
+        revision = EventKitEditorRevision::reminderRevision(*reminder);
+
+    const EventKitService::RevisionCheck check = m_services.eventKit.checkRevision(m_ownSaves.current(revision));
+    if (check.outcome != EventKitService::RevisionCheck::Outcome::Unchanged) {
+        reportSaveFailure(moveConflictText());
+        QCoro::Task<> reloading = reload();
+        co_await reloading;
+        co_return false;
+    }
+    if (!check.item || check.item->entityType() != EntityType::Reminder)
+        co_return false;
+    const ReminderPtr current = std::static_pointer_cast<Reminder>(check.item);
+    const std::optional<StoreCalendar> target = writableList(*targetListID);
+    if (!target || (current->calendar() && current->calendar()->identifier == target->identifier))
+        co_return false;
+
+    if (auto moved = m_services.eventKit.moveReminder(current, *target); !moved) {
+        resetStoreNow();
+        showError(localizedFormat(u"Этот аккаунт не разрешает безопасно переносить напоминания между списками: %@ "
+                                  u"Переместите напоминание в Apple Reminders.",
+                                  u"This account doesn't allow a safe move between reminder lists: %@ Move the "
+                                  u"reminder in Apple Reminders.",
+                                  {moved.error().description()}));
+        QCoro::Task<> reloading = reload();
+        co_await reloading;
+        co_return false;
+    }
+    changedLocally();
+    reloadLater();
+    co_return true;
+}
+
+QCoro::Task<bool> RemindersViewModel::completeReminder(ReminderPtr reminder)
+{
+    if (auto completed = m_services.eventKit.setReminderCompleted(reminder, true); !completed) {
+        reportSaveFailure(completed.error().description());
+        QCoro::Task<> reloading = reload();
+        co_await reloading;
+        co_return false;
+    }
+    const QString identifier = reminder->calendarItemIdentifier();
+    QList<ReminderPtr> remaining = m_unscheduled;
+    remaining.removeIf([&](const ReminderPtr &open) { return open->calendarItemIdentifier() == identifier; });
+    setUnscheduled(std::move(remaining));
+    changedLocally();
+    QCoro::Task<> reloading = reload();
+    co_await reloading;
+    co_return true;
+}
+
+QCoro::Task<bool> RemindersViewModel::removeFromCalendar(QString externalIdentifier)
+{
+    const QPointer self(this);
+    QCoro::Task<ReminderPtr> fetch = m_services.eventKit.reminder(externalIdentifier);
+    const ReminderPtr reminder = co_await fetch;
+    if (!self)
+        co_return false;
+    if (!reminder) {
+        reportSaveFailure(localized(u"Напоминание не найдено", u"Reminder not found"));
+        co_return false;
+    }
+    // The store's due date is cleared only when the schedule can follow it.
+    if (auto writable = m_services.scheduleStore.ensureWritable(); !writable) {
+        reportSaveFailure(writable.error().description());
+        QCoro::Task<> reloading = reload();
+        co_await reloading;
+        co_return false;
+    }
+    if (auto cleared = m_services.eventKit.setReminderDueDate(reminder, std::nullopt); !cleared) {
+        reportSaveFailure(cleared.error().description());
+        QCoro::Task<> reloading = reload();
+        co_await reloading;
+        co_return false;
+    }
+    const auto removed = m_services.scheduleStore.removeFromCalendar(externalIdentifier);
+    if (!removed)
+        reportMetadataFailure(removed.error().description());
+    applyDueDateLocally(std::nullopt, externalIdentifier);
+    QCoro::Task<> reloading = reload();
+    co_await reloading;
+    co_return removed.hasValue();
+}
+
+bool RemindersViewModel::setDuration(std::optional<double> seconds, const QString &externalIdentifier)
+{
+    if (externalIdentifier.isEmpty())
+        return false;
+    if (auto stored = m_services.scheduleStore.setDuration(externalIdentifier, seconds.value_or(0)); !stored) {
+        reportSaveFailure(stored.error().description());
+        return false;
+    }
+    raiseReloadTick();
+    return true;
+}
+
+void RemindersViewModel::applyDueDateLocally(std::optional<Date> due, const QString &externalIdentifier)
+{
+    const ReminderPtr reminder = localReminder(externalIdentifier);
+    if (!reminder)
+        return;
+    reminder->setDueDateComponents(due ? std::optional(DateComponents::floatingMinute(*due, m_zone)) : std::nullopt);
+    changedLocally();
+}
+
+// --- Saving an inline edit --------------------------------------------------------------------
+
+void RemindersViewModel::recordEditDiagnostic(bool succeeded) const
+{
+    DiagnosticsCenter *center = &m_services.diagnostics;
+    if (succeeded) {
+        center->recordFeatureUsedLater(DiagnosticFeature::Reminders, DiagnosticOperation::EditItem,
+                                       DiagnosticOutcome::Success);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        center,
+        [center] {
+            center->recordOperationFailure(DiagnosticFeature::Reminders, DiagnosticOperation::EditItem,
+                                           DiagnosticErrorCode::EventKitWriteFailure,
+                                           DiagnosticErrorCategory::Unexpected, std::nullopt);
+        },
+        Qt::QueuedConnection);
+}
+
+std::optional<QString> RemindersViewModel::writeEditMetadata(const QString &externalIdentifier, std::optional<Date> due)
+{
+    ScheduleStore &schedules = m_services.scheduleStore;
+    if (!due) {
+        // Off the calendar; the stored duration stays.
+        auto removed = schedules.removeFromCalendar(externalIdentifier);
+        return removed ? std::nullopt : std::optional(removed.error().description());
+    }
+    const std::shared_ptr<ReminderSchedule> schedule = schedules.schedule(externalIdentifier);
+    const double duration = schedule && schedule->duration() > 0 ? schedule->duration()
+                                                                 : double(m_preferences.reminderDurationMinutes()) * 60;
+    auto placed = schedules.setSchedule(externalIdentifier, due, duration, true);
+    return placed ? std::nullopt : std::optional(placed.error().description());
+}
+
+ReminderSaveResult RemindersViewModel::writeEdit(const QString &title, const QString &notes, std::optional<Date> due,
+                                                 const std::optional<ExternalEditRevision> &revision)
+{
+    // Checked against what our own last save of it left when the editor's revision is older.
+    const std::optional<ExternalEditRevision> expected = m_ownSaves.current(revision);
+    const EventKitService::RevisionCheck check = m_services.eventKit.checkRevision(expected);
+    if (check.outcome != EventKitService::RevisionCheck::Outcome::Unchanged || !check.item ||
+        check.item->entityType() != EntityType::Reminder) {
+        reportSaveFailure(editConflictText());
+        return {ReminderSaveOutcome::Conflict, std::nullopt};
+    }
+    const ReminderPtr reminder = std::static_pointer_cast<Reminder>(check.item);
+    // Nothing reaches the store while the planning metadata could not follow it.
+    if (!reminder->externalIdentifier().isEmpty()) {
+        if (auto writable = m_services.scheduleStore.ensureWritable(); !writable) {
+            reportSaveFailure(writable.error().description());
+            return {ReminderSaveOutcome::Failed, std::nullopt};
+        }
+    }
+
+    // Components are rewritten only when the instant changes, so a date-only due date stays so.
+    const std::optional<Date> oldDue =
+        reminder->dueDateComponents() ? reminder->dueDateComponents()->date(m_zone) : std::nullopt;
+    reminder->setTitle(title);
+    // A calendar file holds no value of white space alone: such notes are none.
+    reminder->setNotes(notes.trimmed().isEmpty() ? std::nullopt : std::optional(notes));
+    if (due != oldDue)
+        reminder->setDueDateComponents(due ? std::optional(DateComponents::floatingMinute(*due, m_zone))
+                                           : std::nullopt);
+
+    if (auto saved = m_services.eventKit.saveReminder(reminder); !saved) {
+        recordEditDiagnostic(false);
+        reportSaveFailure(saved.error().description());
+        return {ReminderSaveOutcome::Failed, std::nullopt};
+    }
+    recordEditDiagnostic(true);
+    ReminderSaveResult result {ReminderSaveOutcome::Saved, EventKitEditorRevision::reminderRevision(*reminder)};
+    if (result.revision && expected)
+        m_ownSaves.record(*expected, *result.revision);
+
+    // A save can give the reminder its external identifier.
+    if (const QString external = reminder->externalIdentifier(); !external.isEmpty()) {
+        if (const std::optional<QString> failure = writeEditMetadata(external, due)) {
+            reportMetadataFailure(*failure);
+            result.outcome = ReminderSaveOutcome::SavedWithoutMetadata;
+        }
+    }
+    return result;
+}
+
+QCoro::Task<ReminderSaveResult> RemindersViewModel::saveReminderEdit(QString title, QString notes,
+                                                                     std::optional<Date> due,
+                                                                     std::optional<ExternalEditRevision> revision)
+{
+    const QString trimmed = title.trimmed();
+    if (trimmed.isEmpty())
+        co_return ReminderSaveResult {ReminderSaveOutcome::Failed, std::nullopt};
+    // The check, the write and the metadata run without a pause, so nothing else runs between them.
+    const ReminderSaveResult result = writeEdit(trimmed, notes, due, revision);
+    QCoro::Task<> reloading = reload();
+    co_await reloading;
+    co_return result;
+}
+
+} // namespace talvor

@@ -1,0 +1,205 @@
+#pragma once
+
+#include "core/CivilCalendar.h"
+#include "core/Clock.h"
+#include "core/Date.h"
+#include "platform/eventstore/RecurrenceRule.h"
+#include "platform/eventstore/Reminder.h"
+#include "platform/eventstore/StoreCalendar.h"
+#include "reminders/model/OwnReminderSaves.h"
+#include "reminders/model/ReminderDraftSaveState.h"
+#include "reminders/model/ReminderDraftsModel.h"
+#include "reminders/model/ReminderFilter.h"
+#include "reminders/model/ReminderRowCache.h"
+#include "reminders/model/ReminderRowData.h"
+#include "store/eventkit/ExternalEditRevision.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace talvor {
+
+class DiagnosticsCenter;
+class EventKitService;
+class ReminderDraftStore;
+class ScheduleStore;
+class ToastCenter;
+
+// What the reminders model reads of the user's preferences, each read when needed.
+struct RemindersPreferences {
+    // The calendars and reminder lists the user hid.
+    std::function<QSet<QString>()> hiddenCalendarIDs = [] { return QSet<QString>(); };
+    // The planned length of a reminder without a stored duration.
+    std::function<qint64()> reminderDurationMinutes = [] { return qint64(60); };
+};
+
+// The one model of the user's open reminders: the reminders of the visible lists that are
+// not completed (newest created first), the lists, the due-date filter, the display rows, the
+// badge count, and the writes of reminders outside and from the inline editors. Writes patch
+// the list at once where they can and then reload it from the store; each reports its own
+// failure through the toasts and answers whether it succeeded. The draft side (autosave of
+// inline edits, their durable copies and the quit flush) is `drafts()`. Main thread only.
+class RemindersViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool listsCollapsed READ listsCollapsed NOTIFY listsCollapsedChanged)
+    Q_PROPERTY(int listsCollapseTick READ listsCollapseTick NOTIFY listsCollapseTickChanged)
+    Q_PROPERTY(int reloadTick READ reloadTick NOTIFY reloadTickChanged)
+    Q_PROPERTY(int badgeCount READ badgeCount NOTIFY badgeCountChanged)
+
+public:
+    using Filter = ReminderFilter;
+
+    struct Services {
+        EventKitService &eventKit;
+        ScheduleStore &scheduleStore;
+        ReminderDraftStore &draftStore;
+        DiagnosticsCenter &diagnostics;
+        // The program's toasts; none shows nothing.
+        ToastCenter *toasts = nullptr;
+    };
+
+    // Starts empty with the filter All; nothing is read until the first reload.
+    RemindersViewModel(Services services, RemindersPreferences preferences = {}, const Clock &clock = Clock::system(),
+                       CivilCalendar calendar = CivilCalendar(), ReminderDraftsModel::Options draftOptions = {},
+                       QObject *parent = nullptr);
+    ~RemindersViewModel() override;
+
+    EventKitService &eventKit() const { return m_services.eventKit; }
+    ScheduleStore &scheduleStore() const { return m_services.scheduleStore; }
+    const Clock &clock() const { return m_clock; }
+    // The draft side of the model.
+    ReminderDraftsModel &drafts() { return m_drafts; }
+
+    // --- State ----------------------------------------------------------------------------
+    Filter filter() const { return m_filter; }
+    void setFilter(Filter filter);
+    bool listsCollapsed() const { return m_listsCollapsed; }
+    int listsCollapseTick() const { return m_listsCollapseTick; }
+    // Sets the flag and always raises the tick, so that every section applies the request.
+    void setAllListsCollapsed(bool collapsed);
+    // The open reminders of the visible lists, newest created first; a reminder without a
+    // list is kept. Replaced by every applied reload, patched by the writes.
+    const QList<ReminderPtr> &unscheduled() const { return m_unscheduled; }
+    // Raised by every reload and every local change of a reminder's row.
+    int reloadTick() const { return m_reloadTick; }
+    // Reminders due today plus overdue ones, set by every applied reload; for the dock badge.
+    int badgeCount() const { return m_badgeCount; }
+
+    // --- Loading --------------------------------------------------------------------------
+    // Reads every reminder again when calendar and reminder access are both full. A reload
+    // that finishes after a newer one was applied, or after a local change of the list,
+    // writes nothing: it read the store before what is shown.
+    QCoro::Task<> reload();
+    // Re-reads one reminder (by external or calendar item identifier) and puts it in place of
+    // its entry when its row changed; none when the store has no such reminder.
+    QCoro::Task<std::optional<ReminderRowData>> refreshReminder(QString identifier);
+
+    // --- Lists and filters ----------------------------------------------------------------
+    // The reminder lists not hidden, in store order; empty without full reminder access.
+    QList<StoreCalendar> visibleLists() const;
+    // The writable lists not hidden, in store order.
+    QList<StoreCalendar> writableLists() const;
+    QList<ReminderPtr> filteredReminders() const;
+    qsizetype reminderCount(Filter filter) const;
+    // Today's bounds now, for reading due dates against the filters.
+    ReminderDueWindow dueWindow() const;
+
+    // --- Rows -----------------------------------------------------------------------------
+    // The cached row, built on a miss; the cache empties after every change of the reload
+    // tick or of the interface language.
+    ReminderRowData rowData(const ReminderPtr &reminder);
+    // A row built now, with the stored duration of the reminder's schedule.
+    ReminderRowData makeRow(const ReminderPtr &reminder) const;
+    // The first open reminder with that external identifier; one without never matches.
+    ReminderPtr localReminder(const QString &externalIdentifier) const;
+    // The first open reminder whose external or calendar item identifier is `key`.
+    ReminderPtr localReminderForKey(const QString &key) const;
+
+    // --- Writes ---------------------------------------------------------------------------
+    // A new reminder in `listID` (none: the default list); false for an empty title, a list
+    // that is not writable or a failed save.
+    QCoro::Task<bool> addReminder(QString title, std::optional<QString> listID, std::optional<Date> due,
+                                  QString notes = {}, std::optional<RecurrenceRule> rule = std::nullopt);
+    // Moves the reminder to another writable list when it is still as `revision` (else as
+    // last loaded) shows it. A successful move answers at once; its reload follows.
+    QCoro::Task<bool> moveReminder(QString externalIdentifier, std::optional<QString> targetListID,
+                                   std::optional<ExternalEditRevision> revision);
+    // Marks it completed; no revision is checked.
+    QCoro::Task<bool> completeReminder(ReminderPtr reminder);
+    // Clears the due date and takes the schedule off the calendar, keeping its planned start
+    // and duration; true only when both were written.
+    QCoro::Task<bool> removeFromCalendar(QString externalIdentifier);
+    // Stores the planned duration (none stores 0); the system store is not touched.
+    bool setDuration(std::optional<double> seconds, const QString &externalIdentifier);
+
+    // Writes an inline edit (title trimmed, notes, due date) when the reminder is still the
+    // version `revision` names, then its schedule metadata, then reloads (only an empty title
+    // answers at once). The revision the reminder has after a write comes with the outcome.
+    QCoro::Task<ReminderSaveResult> saveReminderEdit(QString title, QString notes, std::optional<Date> due,
+                                                     std::optional<ExternalEditRevision> revision);
+    // Sets the due date of the open reminder with that external identifier in memory only.
+    void applyDueDateLocally(std::optional<Date> due, const QString &externalIdentifier);
+
+    // Drops the store's cached state and shows "Couldn't save the reminder: <message>".
+    void reportSaveFailure(const QString &message);
+
+Q_SIGNALS:
+    void filterChanged();
+    void listsCollapsedChanged();
+    void listsCollapseTickChanged();
+    void unscheduledChanged();
+    void reloadTickChanged();
+    void badgeCountChanged();
+
+private:
+    bool isHidden(const std::optional<StoreCalendar> &list, const QSet<QString> &hidden) const;
+    std::optional<StoreCalendar> writableList(const QString &identifier) const;
+    void setUnscheduled(QList<ReminderPtr> reminders);
+    void setBadgeCount(int count);
+    void raiseReloadTick();
+    // A write changed the list: raises the tick, and reloads started before it are not applied.
+    void changedLocally();
+    // The store reset without the throttle, stamped now.
+    void resetStoreNow();
+    void showError(const QString &message) const;
+    // The toast of a store write whose local planning metadata failed.
+    void reportMetadataFailure(const QString &description) const;
+    // Steps of saveReminderEdit up to the reload, for a title already trimmed.
+    ReminderSaveResult writeEdit(const QString &title, const QString &notes, std::optional<Date> due,
+                                 const std::optional<ExternalEditRevision> &revision);
+    // Writes the schedule metadata that a saved edit implies; the error's description.
+    std::optional<QString> writeEditMetadata(const QString &externalIdentifier, std::optional<Date> due);
+    void recordEditDiagnostic(bool succeeded) const;
+    // Starts a reload nobody waits for.
+    void reloadLater();
+
+    Services m_services;
+    RemindersPreferences m_preferences;
+    const Clock &m_clock;
+    CivilCalendar m_calendar;
+    QTimeZone m_zone;
+
+    Filter m_filter = Filter::All;
+    bool m_listsCollapsed = false;
+    int m_listsCollapseTick = 0;
+    QList<ReminderPtr> m_unscheduled;
+    int m_reloadTick = 0;
+    int m_badgeCount = 0;
+    ReminderRowCache m_rows;
+    OwnReminderSaves m_ownSaves;
+    // Reloads are numbered as they start; the number of what `unscheduled` shows.
+    quint64 m_reloadsStarted = 0;
+    quint64 m_shownReload = 0;
+
+    // Last: it uses the model while it goes.
+    ReminderDraftsModel m_drafts;
+};
+
+} // namespace talvor
