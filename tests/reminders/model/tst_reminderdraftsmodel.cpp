@@ -231,12 +231,16 @@ void ReminderDraftsModelTest::typingDuringASaveDoesNotConflictWithIt()
     f.reload();
     ReminderDraftsModel &drafts = f.drafts();
 
+    const ReminderRowData shown = f.reminders().rowData(f.open(u"a"_s));
     const Attempt first = *drafts.inlineDrafts().startAttempt(u"a"_s, typeInto(f, u"a"_s, typed(u"Call Anna b"_s)));
-    // The save has written and waits for its reload while the user types on; the row still
-    // shows the revision from before it, and the next pause starts the next attempt.
+    // The save has written and waits for its reload while the user types on; the editor still
+    // shows the row from before it, and the next pause starts the next attempt.
     QCoro::Task<ReminderSaveResult> running =
         f.reminders().saveReminderEdit(first.draft.title, first.draft.notes, first.draft.due, first.revision);
-    const Attempt second = *drafts.inlineDrafts().startAttempt(u"a"_s, typeInto(f, u"a"_s, typed(u"Call Anna back"_s)));
+    const ReminderEditDraft typedOn = typed(u"Call Anna back"_s);
+    const quint64 generation = drafts.inlineDrafts().recordEdit(typedOn, u"a"_s, typed(shown.title), shown.revision);
+    drafts.saveDurableDraft(typedOn, u"a"_s);
+    const Attempt second = *drafts.inlineDrafts().startAttempt(u"a"_s, generation);
     QCOMPARE(second.revision, first.revision);
     const ReminderSaveResult secondResult = save(f, second);
     QCOMPARE(drafts.finishDraftAttempt(first, waitForTask(running)), FinishResult::Stale);
