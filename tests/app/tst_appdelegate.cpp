@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -121,7 +122,11 @@ private Q_SLOTS:
         f.delegate.applicationDidFinishLaunching();
         f.delegate.quitGuard().setNoteEditsFlush([]() -> QCoro::Task<bool> { co_return false; });
         f.delegate.quitGuard().setAlertPresenter([](const UnsavedChangesAlert &) { return UnsavedChangesAlert::Choice::BackToEditing; });
+        QSignalSpy replies(&f.delegate.quitGuard(), &QuitGuard::terminationReplied);
         QCOMPARE(f.delegate.applicationShouldTerminate(), QuitGuard::Reply::Later);
+        // The drafts are flushed on their store's thread: the answer may come later.
+        QTRY_COMPARE(replies.size(), 1);
+        QCOMPARE(replies.first().first().toBool(), false);
         QCOMPARE(f.quits, 0);
     }
 

@@ -199,7 +199,7 @@ private Q_SLOTS:
 
         QSignalSpy runs(&environment, &AppEnvironment::widgetCommandsProcessed);
         Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-        QCOMPARE(runs.size(), 1);
+        QTRY_COMPARE(runs.size(), 1);
         QSignalSpy chains(&environment, &AppEnvironment::reloadChainFinished);
         Q_EMIT environment.eventKit().store().changed();
         world.clock().advance(AppEnvironment::reloadQuietSeconds);
