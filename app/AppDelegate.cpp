@@ -3,6 +3,7 @@
 #include "app/AppEnvironment.h"
 #include "app/TerminationSignalWatcher.h"
 #include "diagnostics/DiagnosticsCenter.h"
+#include "reminders/model/ReminderDraftStore.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -35,6 +36,15 @@ void AppDelegate::applicationDidFinishLaunching()
 
     if (AppEnvironment *environment = AppEnvironment::current()) {
         m_quitGuard.setSessionEnd([&diagnostics = environment->diagnostics()] { return diagnostics.endSession(); });
+        // A draft the file does not hold yet keeps the program from quitting; nothing here can
+        // conflict, so nothing is offered to discard.
+        m_quitGuard.setReminderDrafts(
+            [&drafts = environment->reminderDrafts()]() -> QCoro::Task<DraftFlushOutcome> {
+                QCoro::Task<Result<void, ReminderDraftStore::SaveFailure>> flushing = drafts.flush();
+                const Result<void, ReminderDraftStore::SaveFailure> flushed = co_await flushing;
+                co_return flushed ? DraftFlushOutcome::Saved : DraftFlushOutcome::Failed;
+            },
+            {});
         [](AppEnvironment *environment) -> QCoro::Task<> {
             QCoro::Task<> starting = environment->diagnostics().startSession();
             co_await starting;

@@ -11,7 +11,9 @@
 #include "planning/store/LocalObjectStore.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/desktop/DesktopServices.h"
 #include "platform/signals/WidgetCommandMonitor.h"
+#include "reminders/model/ReminderDraftStore.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -36,6 +38,23 @@ constexpr std::chrono::milliseconds commandCoalescing{100};
 const Clock &clockOf(const AppEnvironment::Options &options)
 {
     return options.clock ? *options.clock : Clock::system();
+}
+
+UserDefaults &defaultsOf(const AppEnvironment::Options &options)
+{
+    return options.defaults ? *options.defaults : UserDefaults::standard();
+}
+
+DiagnosticsCenter &diagnosticsOf(const AppEnvironment::Options &options)
+{
+    return options.diagnostics ? *options.diagnostics : DiagnosticsCenter::shared();
+}
+
+RecentlyDeletedStore::Options recentlyDeletedOptions(const Clock &clock)
+{
+    RecentlyDeletedStore::Options options;
+    options.clock = &clock;
+    return options;
 }
 
 EventStore::Options eventStoreOptions(EventStore::Options options, const Clock &clock)
@@ -81,15 +100,22 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
       m_clock(clockOf(options)),
       m_bundle(options.bundle ? *options.bundle : BundleInfo::main()),
       m_bus(options.bus.value_or(QDBusConnection::sessionBus())),
-      m_settings(options.defaults ? *options.defaults : UserDefaults::standard(),
-                 options.diagnostics ? *options.diagnostics : DiagnosticsCenter::shared()),
-      m_diagnostics(options.diagnostics ? *options.diagnostics : DiagnosticsCenter::shared()),
+      m_listIcons(defaultsOf(options)),
+      m_settings(defaultsOf(options), diagnosticsOf(options)),
+      m_diagnostics(diagnosticsOf(options)),
       m_planningAvailable(isPlanningCloudAvailable(m_bundle)),
+      m_recentlyDeleted(defaultsOf(options), recentlyDeletedOptions(m_clock)),
+      m_notificationCenter(notificationOptions(std::move(options.notifications), m_clock), m_bus),
+      m_notifications(m_notificationCenter, m_clock),
+      m_pomodoro(m_notifications, &DesktopServices::beep, m_clock),
+      m_links(std::make_unique<LinkStore>(std::nullopt, m_clock)),
+      m_toasts(Clock::monotonic()),
       m_eventKit(m_diagnostics, eventStoreOptions(std::move(options.eventStore), m_clock)),
       m_objectStore(sharedLocalObjectStore()),
       m_scheduleStore(scheduleStoreOver(m_objectStore, m_clock, m_diagnostics)),
-      m_notificationCenter(notificationOptions(std::move(options.notifications), m_clock), m_bus),
-      m_notifications(m_notificationCenter, m_clock),
+      m_calendar(m_eventKit, m_scheduleStore, m_settings, m_clock, CivilCalendar(),
+                 [this](const QString &message) { m_toasts.show(message, true); }),
+      m_reminderDrafts(ReminderDraftStore::shared()),
       m_widgetFolder(WidgetSharedStore::open(m_bundle)),
       m_widgetSignals(m_bus),
       m_widgetCommands(m_clock),
@@ -212,7 +238,12 @@ QCoro::Task<> AppEnvironment::startHead()
 
 QCoro::Task<> AppEnvironment::finishStart()
 {
-    // Links, then notes, load here once their models are part of the environment.
+    const QPointer<AppEnvironment> self(this);
+    QCoro::Task<> links = m_links.reload();
+    co_await links;
+    if (!self)
+        co_return;
+    // The notes load here once their model is part of the environment.
     if (accessGranted()) {
         QCoro::Task<> coming = comeAliveWithAccess();
         co_await coming;
@@ -220,7 +251,6 @@ QCoro::Task<> AppEnvironment::finishStart()
     }
     // Without access only the widget commands (each refused) and the observers are set up;
     // a later grant brings up the rest through reloadAll.
-    const QPointer<AppEnvironment> self(this);
     QCoro::Task<> commands = processWidgetCommands();
     co_await commands;
     if (self)
@@ -230,8 +260,12 @@ QCoro::Task<> AppEnvironment::finishStart()
 QCoro::Task<> AppEnvironment::comeAliveWithAccess()
 {
     const QPointer<AppEnvironment> self(this);
-    // Reminders (with the drafts of an interrupted run on a start) and the calendar reload here
-    // once their models are part of the environment.
+    // Reminders (with the drafts of an interrupted run on a start) reload here once their model
+    // is part of the environment.
+    QCoro::Task<> calendar = m_calendar.reload();
+    co_await calendar;
+    if (!self)
+        co_return;
     QCoro::Task<> commands = processWidgetCommands();
     co_await commands;
     if (!self)
@@ -295,7 +329,11 @@ QCoro::Task<> AppEnvironment::runReloadChain()
 {
     // A chain that has begun runs to its end; a change meanwhile schedules the next one.
     const QPointer<AppEnvironment> self(this);
-    // Reminders, then the calendar, reload here once their models are part of the environment.
+    // Reminders reload here, before the calendar, once their model is part of the environment.
+    QCoro::Task<> calendar = m_calendar.reload();
+    co_await calendar;
+    if (!self)
+        co_return;
     QCoro::Task<> refreshing = refreshNotificationsAndWidgets();
     co_await refreshing;
     if (!self)
@@ -391,7 +429,11 @@ QCoro::Task<> AppEnvironment::processWidgetCommands()
             m_eventKit.store().reset();
             m_eventKit.setLastReset(m_clock.now());
         }
-        // Reminders, then the calendar, reload here once their models are part of the environment.
+        // Reminders reload here, before the calendar, once their model is part of the environment.
+        QCoro::Task<> calendar = m_calendar.reload();
+        co_await calendar;
+        if (!self)
+            co_return;
         QCoro::Task<> writing = writeWidgetSnapshot();
         co_await writing;
         if (!self)
@@ -406,8 +448,11 @@ QCoro::Task<> AppEnvironment::writeWidgetSnapshot()
     m_eventKit.refreshAccess();
     if (!m_widgetFolder)
         co_return;
-    // Today's items come from the calendar model once it is part of the environment.
-    const QList<PlannedItem> items;
+    const QPointer<AppEnvironment> self(this);
+    QCoro::Task<QList<PlannedItem>> loading = m_calendar.loadDayItems(m_clock.now(), true);
+    const QList<PlannedItem> items = co_await loading;
+    if (!self)
+        co_return;
     const bool hasAccess = m_eventKit.calendarAccess() == EventKitService::Access::FullAccess
         || m_eventKit.reminderAccess() == EventKitService::Access::FullAccess;
     const WidgetSnapshot snapshot =

@@ -3,12 +3,19 @@
 #include "app/InterfaceTypes.h"
 #include "app/QuietTimer.h"
 #include "app/core/AppSettings.h"
+#include "calendar/model/CalendarViewModel.h"
 #include "core/Clock.h"
 #include "diagnostics/DiagnosticVocabulary.h"
+#include "links/model/LinksViewModel.h"
 #include "planning/store/ScheduleStore.h"
 #include "platform/eventstore/EventStore.h"
 #include "platform/notifications/UserNotificationCenter.h"
 #include "platform/signals/WidgetSignalBus.h"
+#include "reminders/model/RecentlyDeletedStore.h"
+#include "reminders/sidebar/model/ListIconStore.h"
+#include "shell/focus/PomodoroTimer.h"
+#include "shell/model/RowFrameRegistry.h"
+#include "shell/model/ToastCenter.h"
 #include "store/eventkit/EventKitService.h"
 #include "store/eventkit/NotificationService.h"
 #include "store/widgetcontract/WidgetCommandIntake.h"
@@ -30,6 +37,7 @@ namespace talvor {
 
 class BundleInfo;
 class DiagnosticsCenter;
+class ReminderDraftStore;
 class UserDefaults;
 class WidgetCommandMonitor;
 struct LocalObjectStore;
@@ -70,8 +78,9 @@ public:
         UserDefaults *defaults = nullptr;
         // The shared diagnostics center when none.
         DiagnosticsCenter *diagnostics = nullptr;
-        // The wall clock when none; also the clock of the calendar store and the notification
-        // centre unless their options name one.
+        // The wall clock when none; also the clock of the owned stores, models and the focus
+        // timer, and of the calendar store and the notification centre unless their options
+        // name one. Toasts always measure their time on the monotonic clock.
         const Clock *clock = nullptr;
         // The program's information dictionary when none (app group, planning entitlements).
         const BundleInfo *bundle = nullptr;
@@ -93,10 +102,20 @@ public:
     // gone.
     static AppEnvironment *current();
 
+    ListIconStore &listIcons() { return m_listIcons; }
     AppSettings &settings() { return m_settings; }
     DiagnosticsCenter &diagnostics() const { return m_diagnostics; }
+    RecentlyDeletedStore &recentlyDeleted() { return m_recentlyDeleted; }
+    PomodoroTimer &pomodoro() { return m_pomodoro; }
+    LinksViewModel &links() { return m_links; }
+    ToastCenter &toasts() { return m_toasts; }
+    RowFrameRegistry &listHeaderFrames() { return m_listHeaderFrames; }
+    RowFrameRegistry &rowFrames() { return m_rowFrames; }
     EventKitService &eventKit() { return m_eventKit; }
     ScheduleStore &scheduleStore() { return m_scheduleStore; }
+    CalendarViewModel &calendar() { return m_calendar; }
+    // The program's one store of unsaved reminder edits, shared with the quit guard.
+    ReminderDraftStore &reminderDrafts() const { return m_reminderDrafts; }
     NotificationService &notifications() { return m_notifications; }
     // None when the program has no app group (then no widget command or snapshot exists).
     const std::optional<WidgetSharedStore> &widgetFolder() const { return m_widgetFolder; }
@@ -276,15 +295,25 @@ private:
 
     // The owned objects, in the order they are built. Objects of subsystems that join later
     // take their place in this order.
+    ListIconStore m_listIcons;
     AppSettings m_settings;
     DiagnosticsCenter &m_diagnostics;
     // Whether the planning layer runs in this program (it then keeps object links current).
     const bool m_planningAvailable;
+    RecentlyDeletedStore m_recentlyDeleted;
+    // Before the focus timer, which posts its end through the service.
+    UserNotificationCenter m_notificationCenter;
+    NotificationService m_notifications;
+    PomodoroTimer m_pomodoro;
+    LinksViewModel m_links;
+    ToastCenter m_toasts;
+    RowFrameRegistry m_listHeaderFrames;
+    RowFrameRegistry m_rowFrames;
     EventKitService m_eventKit;
     const LocalObjectStore &m_objectStore;
     ScheduleStore m_scheduleStore;
-    UserNotificationCenter m_notificationCenter;
-    NotificationService m_notifications;
+    CalendarViewModel m_calendar;
+    ReminderDraftStore &m_reminderDrafts;
     const std::optional<WidgetSharedStore> m_widgetFolder;
     WidgetSignalBus m_widgetSignals;
     WidgetCommandIntake m_widgetCommands;

@@ -1,9 +1,13 @@
 #include "app/AppDelegate.h"
 #include "app/AppEnvironment.h"
+#include "links/storage/RecoverableJSONFile.h"
+#include "reminders/model/ReminderDraftStore.h"
 #include "tests/app/EnvironmentFixture.h"
 #include "tests/support/TestMain.h"
 
+#include <QDir>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -118,8 +122,44 @@ private Q_SLOTS:
         f.delegate.applicationDidFinishLaunching();
         f.delegate.quitGuard().setNoteEditsFlush([]() -> QCoro::Task<bool> { co_return false; });
         f.delegate.quitGuard().setAlertPresenter([](const UnsavedChangesAlert &) { return UnsavedChangesAlert::Choice::BackToEditing; });
+        QSignalSpy replies(&f.delegate.quitGuard(), &QuitGuard::terminationReplied);
         QCOMPARE(f.delegate.applicationShouldTerminate(), QuitGuard::Reply::Later);
+        // The drafts are flushed on their store's thread: the answer may come later.
+        QTRY_COMPARE(replies.size(), 1);
+        QCOMPARE(replies.first().first().toBool(), false);
         QCOMPARE(f.quits, 0);
+    }
+
+    void aDraftTheFileCannotTakeKeepsTheProgramRunning()
+    {
+        Fixture f;
+        f.delegate.applicationDidFinishLaunching();
+        ReminderDraftStore &drafts = f.environment.reminderDrafts();
+        QCoro::Task<bool> loading = drafts.loadIfNeeded();
+        QVERIFY(waitForTask(loading));
+        // A folder where the drafts file belongs: no write can replace it.
+        const auto file = RecoverableJSONFile::fileURL(ReminderDraftFile::fileName);
+        QVERIFY(file);
+        QVERIFY(QDir().mkpath(*file));
+        const RecoveredReminderDraft draft{QStringLiteral("uid-1"), std::nullopt, QStringLiteral("Call Anna"),
+                                           QString(), std::nullopt, QStringLiteral("Call"), f.world.clock().now()};
+        QCoro::Task<Result<void, ReminderDraftStore::SaveFailure>> upserting = drafts.upsert(draft);
+        QVERIFY(!waitForTask(upserting));
+
+        QStringList alerts;
+        f.delegate.quitGuard().setAlertPresenter([&](const UnsavedChangesAlert &alert) {
+            alerts.append(alert.message);
+            return UnsavedChangesAlert::Choice::BackToEditing;
+        });
+        QVERIFY(!f.delegate.commitData(QuitGuard::Interaction::Allowed));
+        QCOMPARE(alerts, QStringList{QStringLiteral("Some changes haven't been saved yet")});
+        QCOMPARE(f.quits, 0);
+
+        // Once the file can be written, the flush writes the draft and the quit goes ahead.
+        QVERIFY(QDir(*file).removeRecursively());
+        QVERIFY(f.delegate.commitData(QuitGuard::Interaction::Allowed));
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(f.quits, 1);
     }
 };
 

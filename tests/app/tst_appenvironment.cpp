@@ -1,4 +1,5 @@
 #include "app/AppEnvironment.h"
+#include "reminders/model/ReminderDraftStore.h"
 #include "tests/app/EnvironmentFixture.h"
 #include "tests/support/TestMain.h"
 
@@ -31,6 +32,43 @@ private Q_SLOTS:
             QCOMPARE(AppEnvironment::current(), &fixture.environment);
         }
         QCOMPARE(AppEnvironment::current(), nullptr);
+    }
+
+    void theModelsShareTheEnvironmentsServices()
+    {
+        Fixture f;
+        CalendarViewModel &calendar = f.environment.calendar();
+        QCOMPARE(&calendar.eventKit(), &f.environment.eventKit());
+        QCOMPARE(&calendar.scheduleStore(), &f.environment.scheduleStore());
+        QCOMPARE(&calendar.settings(), &f.environment.settings());
+        QCOMPARE(&f.environment.reminderDrafts(), &ReminderDraftStore::shared());
+        QVERIFY(&f.environment.listHeaderFrames() != &f.environment.rowFrames());
+        // Construction reads no link file: the links wait for a start.
+        QVERIFY(!f.environment.links().hasLoaded());
+        QVERIFY(f.environment.recentlyDeleted().allowsWrites());
+        QVERIFY(!f.environment.pomodoro().running());
+        QVERIFY(!f.environment.toasts().current());
+    }
+
+    void theListOrderComesFromThePreferences()
+    {
+        test::EnvironmentFixture world;
+        AppEnvironment::Options options = world.options();
+        QVERIFY(options.defaults->set(ListIconStore::orderKey, DefaultsValue(QStringList{QStringLiteral("b"), QStringLiteral("a")})));
+        AppEnvironment environment(options);
+        QCOMPARE(environment.listIcons().order(), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    }
+
+    void calendarErrorsAreShownAsErrorToasts()
+    {
+        Fixture f;
+        QSignalSpy shown(&f.environment.toasts(), &ToastCenter::currentChanged);
+        f.environment.calendar().presentSaveError(QStringLiteral("disk full"));
+        QCOMPARE(shown.size(), 1);
+        const std::optional<ToastCenter::Toast> toast = f.environment.toasts().current();
+        QVERIFY(toast);
+        QVERIFY(toast->isError);
+        QVERIFY(toast->message.contains(QStringLiteral("disk full")));
     }
 
     void workspaceChangesReportTheScreen()

@@ -1,6 +1,7 @@
 #include "app/AppEnvironment.h"
 #include "core/Quarantine.h"
 #include "links/storage/RecoverableJSONFile.h"
+#include "planning/item/PlannedItem.h"
 #include "planning/store/ScheduleStore.h"
 #include "store/widgetcontract/WidgetSnapshot.h"
 #include "tests/app/EnvironmentFixture.h"
@@ -106,6 +107,59 @@ private Q_SLOTS:
         QCOMPARE(file.permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
+    void aStartLoadsTheLinksAndTheCalendar_data()
+    {
+        QTest::addColumn<AuthorizationStatus>("access");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("with access") << AuthorizationStatus::FullAccess << QStringList{u"Dentist"_s};
+        QTest::newRow("without access") << AuthorizationStatus::Denied << QStringList();
+    }
+
+    void aStartLoadsTheLinksAndTheCalendar()
+    {
+        QFETCH(AuthorizationStatus, access);
+        QFETCH(QStringList, shown);
+        EnvironmentFixture world;
+        addEventWithAlarm(world, u"Dentist"_s);
+        world.grant(access);
+        AppEnvironment &environment = world.environment();
+        QVERIFY(!environment.links().hasLoaded());
+
+        world.run(environment.start());
+        QVERIFY(environment.links().hasLoaded());
+        QStringList titles;
+        for (const PlannedItem &item : environment.calendar().items())
+            titles.append(item.title());
+        QCOMPARE(titles, shown);
+        // The widget shows today's items of the calendar model.
+        const std::optional<WidgetSnapshot> written = snapshot(world);
+        QVERIFY(written);
+        QStringList rows;
+        for (const WidgetTask &task : written->tasks)
+            rows.append(task.title);
+        QCOMPARE(rows, shown);
+    }
+
+    void theReloadChainReloadsTheCalendar()
+    {
+        EnvironmentFixture world;
+        AppEnvironment &environment = world.environment();
+        world.run(environment.start());
+        QVERIFY(environment.calendar().items().isEmpty());
+        QSignalSpy chains(&environment, &AppEnvironment::reloadChainFinished);
+        QSignalSpy changes(&environment.eventKit().store(), &EventStore::changed);
+
+        // Another program adds an event; the store's watch sees it.
+        addEventWithAlarm(world, u"Review"_s);
+        QVERIFY(changes.wait());
+        world.clock().advance(AppEnvironment::reloadQuietSeconds);
+        environment.checkReloadDue();
+        QTRY_COMPARE(chains.size(), 1);
+        QCOMPARE(environment.calendar().items().size(), 1);
+        QCOMPARE(environment.calendar().items().first().title(), u"Review"_s);
+        QCOMPARE(snapshot(world)->tasks.size(), 1);
+    }
+
     void aLateGrantIsCaughtUpOnce()
     {
         EnvironmentFixture world(AuthorizationStatus::Denied);
@@ -145,7 +199,7 @@ private Q_SLOTS:
 
         QSignalSpy runs(&environment, &AppEnvironment::widgetCommandsProcessed);
         Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-        QCOMPARE(runs.size(), 1);
+        QTRY_COMPARE(runs.size(), 1);
         QSignalSpy chains(&environment, &AppEnvironment::reloadChainFinished);
         Q_EMIT environment.eventKit().store().changed();
         world.clock().advance(AppEnvironment::reloadQuietSeconds);
