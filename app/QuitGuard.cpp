@@ -3,6 +3,7 @@
 #include "app/language/Localization.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace talvor {
@@ -85,16 +86,21 @@ QuitGuard::Reply QuitGuard::requestTermination(Interaction interaction)
 QCoro::Task<> QuitGuard::flushAndReply(Interaction interaction)
 {
     // Every awaited task is held in a variable: GCC 12 destroys temporaries of a co_await
-    // expression twice.
+    // expression twice. The guard may be gone when a wait ends; then nobody awaits the answer.
+    const QPointer<QuitGuard> self(this);
     bool notesSaved = true;
     if (m_flushNoteEdits) {
         QCoro::Task<bool> flush = m_flushNoteEdits();
         notesSaved = co_await flush;
+        if (!self)
+            co_return;
     }
     DraftFlushOutcome drafts = DraftFlushOutcome::Saved;
     if (m_flushDrafts) {
         QCoro::Task<DraftFlushOutcome> flush = m_flushDrafts();
         drafts = co_await flush;
+        if (!self)
+            co_return;
     }
 
     bool finishing = notesSaved && drafts == DraftFlushOutcome::Saved;
@@ -105,12 +111,16 @@ QCoro::Task<> QuitGuard::flushAndReply(Interaction interaction)
         if (discard && m_discardDrafts) {
             QCoro::Task<bool> discarding = m_discardDrafts();
             finishing = co_await discarding;
+            if (!self)
+                co_return;
         }
     }
     bool quit = false;
     if (finishing) {
         QCoro::Task<bool> finishingTask = finish();
         quit = co_await finishingTask;
+        if (!self)
+            co_return;
     } else {
         quit = cancel();
     }
@@ -119,9 +129,12 @@ QCoro::Task<> QuitGuard::flushAndReply(Interaction interaction)
 
 QCoro::Task<bool> QuitGuard::finish()
 {
+    const QPointer<QuitGuard> self(this);
     if (m_endSession) {
         QCoro::Task<> ending = m_endSession();
         co_await ending;
+        if (!self)
+            co_return false;
     }
     if (!m_confirmErasure || m_confirmErasure())
         co_return true;

@@ -4,6 +4,7 @@
 #include <QCoro/QCoroSignal>
 #include <QSignalSpy>
 
+#include <memory>
 #include <optional>
 
 using namespace talvor;
@@ -192,6 +193,26 @@ private Q_SLOTS:
         QTRY_COMPARE(replies.size(), 1);
         QCOMPARE(replies.first().first().toBool(), true);
         QCOMPARE(flushes, 1);
+    }
+
+    void aGuardGoneDuringItsFlushIsLeftAlone()
+    {
+        auto guard = std::make_unique<QuitGuard>();
+        QObject gate;
+        bool resumed = false;
+        guard->setReminderDrafts(
+            [&]() -> QCoro::Task<DraftFlushOutcome> {
+                co_await qCoro(&gate, &QObject::objectNameChanged);
+                resumed = true;
+                co_return DraftFlushOutcome::Saved;
+            },
+            []() -> QCoro::Task<bool> { co_return true; });
+
+        QCOMPARE(guard->requestTermination(), QuitGuard::Reply::Later);
+        guard.reset();
+        gate.setObjectName(QStringLiteral("open"));
+        QTRY_VERIFY(resumed);
+        QCoreApplication::processEvents();
     }
 
     void requestDuringTheAlertStartsNoSecondFlush()

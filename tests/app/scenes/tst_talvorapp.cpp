@@ -100,12 +100,13 @@ private Q_SLOTS:
         bool alerted = false;
         a.keepSomethingUnsaved(alerted);
         a.app.commands().quit()->trigger();
-        QVERIFY(alerted);
+        // The reminder drafts are flushed on their store's thread first.
+        QTRY_VERIFY(alerted);
         QCOMPARE(a.quits, 0);
 
         a.app.delegate().quitGuard().setNoteEditsFlush([]() -> QCoro::Task<bool> { co_return true; });
         a.app.commands().quit()->trigger();
-        QCOMPARE(a.quits, 1);
+        QTRY_COMPARE(a.quits, 1);
     }
 
     void closingTheLastWindowWithoutATrayQuitsThroughTheGuard()
@@ -115,13 +116,13 @@ private Q_SLOTS:
         bool alerted = false;
         a.keepSomethingUnsaved(alerted);
         a.app.mainWindow().close();
-        QVERIFY(alerted);
+        QTRY_VERIFY(alerted);
         QCOMPARE(a.quits, 0);
         QVERIFY(a.app.mainWindow().isVisible());
 
         a.app.delegate().quitGuard().setNoteEditsFlush([]() -> QCoro::Task<bool> { co_return true; });
         a.app.mainWindow().close();
-        QCOMPARE(a.quits, 1);
+        QTRY_COMPARE(a.quits, 1);
     }
 
     void linksReachTheLinkHandler()
