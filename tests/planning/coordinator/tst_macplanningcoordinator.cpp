@@ -1,6 +1,8 @@
 #include "core/UuidText.h"
 #include "planning/bridge/MacPlanningPayloads.h"
 #include "planning/records/CanonicalPlanningCodec.h"
+#include "planning/records/LinkRecord.h"
+#include "planning/records/ListOrder.h"
 #include "planning/records/PlanningLocator.h"
 #include "planning/records/PlanningRecordTypes.h"
 #include "planning/store/PlanningRecordCoding.h"
@@ -57,6 +59,36 @@ bool anyDirty(const PlanningStoreState &state)
     return std::any_of(state.records.cbegin(), state.records.cend(), [](const PlanningStoreEntry &entry) {
         return entry.dirty && entry.type != PlanningRecordTypes::timeBlockV1;
     });
+}
+
+// The reference id of the planning object located at the reminder.
+QString referenceOf(const PlanningStoreState &state, const QString &externalID)
+{
+    for (const PlanningStoreEntry &entry : state.records) {
+        if (entry.type != PlanningRecordTypes::locator)
+            continue;
+        const PlanningLocator locator = decodeCanonical<PlanningLocator>(entry.payload).value();
+        if (locator.payload.externalID == externalID)
+            return locator.referenceID;
+    }
+    qFatal("no object is located at the reminder");
+    return {};
+}
+
+// The planning reference id bound to the local calendar or list.
+QString calendarReferenceOf(const PlanningStoreState &state, const QString &identifier)
+{
+    for (auto binding = state.calendarBindings.cbegin(); binding != state.calendarBindings.cend(); ++binding) {
+        if (binding.value() == identifier)
+            return binding.key();
+    }
+    qFatal("the list is not bound");
+    return {};
+}
+
+template <typename Record> PlanningStoreEntry entryNamed(const QString &name, QStringView type, const Record &record)
+{
+    return {name, type.toString(), encodeCanonical(record).value(), 1, true, std::nullopt};
 }
 
 BundleInfo bundleWithIdentifier(const QString &identifier)
@@ -444,6 +476,110 @@ private Q_SLOTS:
         QCOMPARE(desk.coordinator->localCandidates().size(), 2);
         QCOMPARE(desk.rows(), rows);
         QCOMPARE(desk.links->links(), links);
+    }
+
+    void planningChangesFromElsewhereReachTheLocalStores()
+    {
+        PlanningDesk desk;
+        const ReminderPtr first = desk.addReminder(u"Call"_s);
+        const ReminderPtr second = desk.addReminder(u"Write"_s);
+        const StoreCalendar work = desk.addAccount(u"caldav"_s, u"Work"_s);
+        desk.place(first->externalIdentifier(), berlinTime(2025, 3, 3, 10), 1800);
+        desk.place(second->externalIdentifier(), std::nullopt, 900);
+        QVERIFY(desk.listIcons->reorder({desk.list().identifier, work.identifier}));
+        desk.start();
+        desk.settle();
+        const int reloads = desk.reloads;
+
+        // Another computer moved the first reminder, linked the two and reordered the lists.
+        const PlanningStoreState state = desk.planningState();
+        const QString firstReference = referenceOf(state, first->externalIdentifier());
+        const QString secondReference = referenceOf(state, second->externalIdentifier());
+        PlanningSlotV2 block =
+            decodeCanonical<PlanningSlotV2>(*state.storedPayload(u"slot2-"_s + firstReference)).value();
+        PlanningSlotV2::Revision moved {uuidText(QUuid::createUuid()), {}, 1'741'600'800'000, 4500,
+                                        u"Europe/Berlin"_s};
+        for (const PlanningSlotV2::Revision &head : PlanningSlotV2::heads(block.revisions))
+            moved.parents.append(head.id);
+        moved.parents.sort();
+        block.revisions.append(moved);
+        PlanningExtensions::ListOrder order =
+            decodeCanonical<PlanningExtensions::ListOrder>(*state.storedPayload(u"listOrder-reminderLists"_s)).value();
+        PlanningExtensions::ListOrder::Revision reordered {
+            uuidText(QUuid::createUuid()),
+            {},
+            {calendarReferenceOf(state, work.identifier), calendarReferenceOf(state, desk.list().identifier)}};
+        for (const auto &head : PlanningExtensions::ListOrder::currentRevisions(order.revisions))
+            reordered.parents.append(head.id);
+        reordered.parents.sort();
+        order.revisions.append(reordered);
+        const LinkRecord link {1, u"LINK-ELSEWHERE"_s, firstReference, secondReference, u"related"_s, 1500, false};
+        QVERIFY(waitForTask(desk.coordinator->bridge()->store().applyRecords(PlanningImportBatch {
+            {entryNamed(u"slot2-"_s + firstReference, PlanningRecordTypes::timeBlockV2, block),
+             entryNamed(u"listOrder-reminderLists"_s, PlanningRecordTypes::listOrder, order),
+             entryNamed(u"link-LINK-ELSEWHERE"_s, PlanningRecordTypes::link, link)},
+            {}, {}, u"elsewhere-1"_s, false, {}})));
+
+        desk.pass();
+        desk.settle();
+        const QList<ScheduleStore::SyncRecord> rows = desk.rows();
+        const auto placed = std::find_if(rows.cbegin(), rows.cend(), [&](const ScheduleStore::SyncRecord &record) {
+            return record.externalID == first->externalIdentifier();
+        });
+        QVERIFY(placed != rows.cend());
+        QCOMPARE(placed->duration, 4500);
+        QCOMPARE(placed->plannedStart, Date::fromUnixSeconds(1'741'600'800));
+        QVERIFY(placed->isOnCalendar);
+        QCOMPARE(desk.reloads, reloads + 1);
+        QCOMPARE(desk.listIcons->order(), (QStringList {work.identifier, desk.list().identifier}));
+        QCOMPARE(desk.links->links(),
+                 (QList<ObjectLink> {{u"LINK-ELSEWHERE"_s, LinkObjectType::Reminder, first->externalIdentifier(),
+                                      LinkObjectType::Reminder, second->externalIdentifier(),
+                                      Date::fromUnixSeconds(1.5), {}}}));
+        QVERIFY(desk.coordinator->bridge()->journal().committedEntries().value().isEmpty());
+    }
+
+    void aRecreatedReminderIsReplayedOnce()
+    {
+        PlanningDesk desk;
+        const ReminderPtr old = desk.addReminder(u"Call"_s);
+        desk.place(old->externalIdentifier(), berlinTime(2025, 3, 3, 10), 1800);
+        desk.start();
+        desk.settle();
+
+        // Deleted with its undo copy, then restored as a new reminder.
+        DeletedItem copy;
+        copy.id = QUuid::createUuid();
+        copy.deletedAt = desk.wallClock.now();
+        copy.snapshotVersion = 3;
+        copy.title = u"Call"_s;
+        copy.calendarID = desk.list().identifier;
+        copy.originalExternalID = old->externalIdentifier();
+        copy.restorableFields = RestorableFields();
+        QVERIFY(desk.recentlyDeleted->record(copy));
+        QVERIFY(desk.recentlyDeleted->beginRestore(copy.id));
+        QVERIFY(desk.eventKit->removeReminder(old));
+        const ReminderPtr restored = desk.addReminder(u"Call"_s);
+        PlanningRecreationReceipt receipt;
+        receipt.id = QUuid::createUuid();
+        receipt.oldExternalID = old->externalIdentifier();
+        receipt.newExternalID = restored->externalIdentifier();
+        receipt.calendarID = desk.list().identifier;
+        receipt.providerClass = u"local"_s;
+        receipt.plannedStart = berlinTime(2025, 3, 3, 10);
+        receipt.duration = 1800;
+        receipt.isOnCalendar = true;
+        QVERIFY(desk.recentlyDeleted->completeRestore(copy.id, receipt));
+
+        desk.pass();
+        desk.settle();
+        QVERIFY(desk.recentlyDeleted->recreationReceipts().isEmpty());
+        const PlanningStoreState state = desk.planningState();
+        QVERIFY(state.importMarkers->contains(u"mac-recreation-"_s + uuidText(receipt.id)));
+        // The planning data follows the reminder to its new identity, and writes its schedule.
+        const QList<ScheduleStore::SyncRecord> rows = desk.rows();
+        QVERIFY(rows.contains(ScheduleStore::SyncRecord {restored->externalIdentifier(), berlinTime(2025, 3, 3, 10),
+                                                         1800, true}));
     }
 
     void aCloudObjectCanBeMatchedByHand()
