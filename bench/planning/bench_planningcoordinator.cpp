@@ -112,16 +112,21 @@ public:
         QList<ScheduleStore::SyncRecord> rows;
         for (qint64 i = 0; i < count; ++i) {
             const bool placed = i % 2 == 0;
-            rows.append({externalID(i), placed ? std::optional(Date(760000000 + 900.0 * i)) : std::nullopt, 1800,
-                         placed});
+            rows.append(
+                {externalID(i), placed ? std::optional(Date(760000000 + 900.0 * i)) : std::nullopt, 1800, placed});
         }
         if (!schedules->applySyncRecords({}, rows).hasValue())
             qFatal("cannot fill the schedule store");
 
         LinksData links;
         for (qint64 i = 0; i < count; i += 2)
-            links.links.append({QStringLiteral("LINK-%1").arg(i), LinkObjectType::Reminder, externalID(i),
-                                LinkObjectType::Note, noteID(i), Date(760000000), {}});
+            links.links.append({QStringLiteral("LINK-%1").arg(i),
+                                LinkObjectType::Reminder,
+                                externalID(i),
+                                LinkObjectType::Note,
+                                noteID(i),
+                                Date(760000000),
+                                {}});
         const QString linksFile = folder.filePath(QStringLiteral("object-links.json"));
         writeFile(linksFile, LinksDocument::encode(links));
 
@@ -136,7 +141,9 @@ public:
         coordinator = std::make_unique<MacPlanningCoordinator>(BundleInfo::main(), coordinatorOptions);
 
         PlanningScreens screens {[] { return QList<PlanningContact>(); },
-                                 [] { return PlanningVisibleRange {Date(760000000), Date(760000000 + 7 * 86400)}; },
+                                 [] {
+                                     return PlanningVisibleRange {Date(760000000), Date(760000000 + 7 * 86400)};
+                                 },
                                  [] { return QLocale(QLocale::English, QLocale::UnitedStates); },
                                  []() -> QCoro::Task<> { co_return; }};
         waitForTask(coordinator->start(
@@ -193,17 +200,18 @@ private:
         while (files.hasNext()) {
             const QString path = files.next();
             QFile file(path);
-            if (file.open(QIODevice::ReadOnly)
-                && QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("identifier")).toString()
-                    == list.identifier)
+            if (file.open(QIODevice::ReadOnly) &&
+                QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("identifier")).toString() ==
+                    list.identifier)
                 folderPath = QFileInfo(path).absolutePath();
         }
         for (qint64 i = 0; i < count; ++i) {
-            const QString item = QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\nBEGIN:VTODO\r\n"
-                                                "UID:%1\r\nDTSTAMP:20250301T120000Z\r\nSUMMARY:Task %2\r\nEND:VTODO\r\n"
-                                                "END:VCALENDAR\r\n")
-                                     .arg(externalID(i))
-                                     .arg(i);
+            const QString item =
+                QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\nBEGIN:VTODO\r\n"
+                               "UID:%1\r\nDTSTAMP:20250301T120000Z\r\nSUMMARY:Task %2\r\nEND:VTODO\r\n"
+                               "END:VCALENDAR\r\n")
+                    .arg(externalID(i))
+                    .arg(i);
             writeFile(folderPath + QStringLiteral("/%1.ics").arg(externalID(i)), item.toUtf8());
         }
         eventKit->store().reset();

@@ -63,8 +63,7 @@ QList<PlanningSource> calendarSources(EventStore &store)
     return sources;
 }
 
-Result<QSet<QString>, PlanningStoreError> confirmedMissingReferences(EventStore &store,
-                                                                     const PlanningStoreState &state)
+Result<QSet<QString>, PlanningStoreError> confirmedMissingReferences(EventStore &store, const PlanningStoreState &state)
 {
     const Result<IdentityAliases, PlanningStoreError> aliases = resolveIdentityAliases(state);
     if (!aliases)

@@ -48,8 +48,8 @@ recordDocumentRestoreRedirects(PlanningStore &store, PlanningNotesSource &notes)
         if (!payload)
             co_return Failure {PlanningCoordinatorError {PlanningStoreError {payload.error()}}};
         const QString name = redirect.recordName();
-        PlanningStoreEntry entry {name, PlanningRecordTypes::documentRestoreRedirect.toString(), *payload, 1, true,
-                                  std::nullopt};
+        PlanningStoreEntry entry {
+            name, PlanningRecordTypes::documentRestoreRedirect.toString(), *payload, 1, true, std::nullopt};
         auto applying = store.applyRecords(PlanningImportBatch {{entry}, {}, {}, name, false, {}});
         const Result<void, PlanningStoreError> applied = co_await applying;
         if (!applied)

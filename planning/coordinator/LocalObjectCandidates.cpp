@@ -130,8 +130,15 @@ void addEventCandidates(const QList<EventPtr> &events, const QLocale &language, 
 
 PlanningCandidate noteCandidate(const PlanningNote &note)
 {
-    return {{PreviewObjectKind::Note, note.id}, note.name, std::nullopt, std::nullopt, other, single, std::nullopt,
-            std::nullopt, note.transcript ? u"transcript"_s : u"note"_s};
+    return {{PreviewObjectKind::Note, note.id},
+            note.name,
+            std::nullopt,
+            std::nullopt,
+            other,
+            single,
+            std::nullopt,
+            std::nullopt,
+            note.transcript ? u"transcript"_s : u"note"_s};
 }
 
 PlanningCandidate contactCandidate(const PlanningContact &contact)

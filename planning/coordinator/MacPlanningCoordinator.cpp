@@ -30,14 +30,9 @@ MacPlanningCoordinator::MacPlanningCoordinator(const BundleInfo &bundle, Options
       m_available(isPlanningCloudAvailable(bundle)),
       m_wallClock(*options.wallClock),
       m_openCloud(std::move(options.openCloud)),
+      // Nothing awaits the passes the timer starts: each runs to its end on its own.
       m_timer(
-          *options.timerClock,
-          [this] {
-              auto round = syncRound();
-          },
-          [this] {
-              auto pass = loopPass();
-          })
+          *options.timerClock, [this] { auto round = syncRound(); }, [this] { auto pass = loopPass(); })
 {
     if (!m_openCloud) {
         m_openCloud = [&bundle]() -> Result<std::unique_ptr<CloudContainer>, CloudError> {
@@ -60,6 +55,7 @@ QCoro::Task<> MacPlanningCoordinator::start(Services services)
     auto preparing = prepare();
     const bool prepared = co_await preparing;
     if (prepared) {
+        // The loop's first pass starts at once and runs on its own.
         auto pass = loopPass();
     } else {
         m_timer.scheduleLoop(PlanningPassTimer::loopPeriodSeconds);
@@ -108,8 +104,9 @@ void MacPlanningCoordinator::installScheduleAndOrderHooks()
     const QPointer<MacPlanningCoordinator> self(this);
 
     m_services->schedules.setPlanningJournal(
-        [bridge, self](const QList<ScheduleStore::SyncRecord> &before,
-                       const QList<ScheduleStore::SyncRecord> &after) -> Result<ScheduleStore::JournalCompletion, QString> {
+        [bridge,
+         self](const QList<ScheduleStore::SyncRecord> &before,
+               const QList<ScheduleStore::SyncRecord> &after) -> Result<ScheduleStore::JournalCompletion, QString> {
             const MacPlanningScheduleContext::Histories observed =
                 self ? self->m_observedScheduleHistories : MacPlanningScheduleContext::Histories();
             const Result<MacPlanningScheduleContext, PlanningStoreError> context =
@@ -143,30 +140,30 @@ void MacPlanningCoordinator::installScheduleAndOrderHooks()
             });
         });
 
-    m_services->listIcons.setPlanningJournal(
-        [bridge, self](const QStringList &current, const QStringList &next) -> Result<JournalTicket, QString> {
-            const Result<QByteArray, JsonEncodeError> beforePayload = MacPlanningPayloads::order(current);
-            const Result<QByteArray, JsonEncodeError> afterPayload = MacPlanningPayloads::order(next);
-            if (!beforePayload || !afterPayload)
-                return Failure {(beforePayload ? afterPayload.error() : beforePayload.error()).description()};
-            const Result<QString, MacPlanningJournalError> id =
-                bridge->journal().begin(MacPlanningDomains::order.toString(), *beforePayload, *afterPayload, {});
-            if (!id)
-                return Failure {id.error().description()};
-            return JournalTicket {
-                [bridge, self, id = *id] {
-                    const Result<void, MacPlanningJournalError> marked = bridge->journal().markCommitted(id);
-                    if (!self)
-                        return;
-                    if (!marked)
-                        self->setIssue(marked.error().description());
-                    self->requestSync();
-                },
-                // The store kept the order it had: the entry settles as not written.
-                [bridge, before = *beforePayload] {
-                    std::ignore = bridge->journal().commit(MacPlanningDomains::order.toString(), before);
-                }};
-        });
+    m_services->listIcons.setPlanningJournal([bridge, self](const QStringList &current,
+                                                            const QStringList &next) -> Result<JournalTicket, QString> {
+        const Result<QByteArray, JsonEncodeError> beforePayload = MacPlanningPayloads::order(current);
+        const Result<QByteArray, JsonEncodeError> afterPayload = MacPlanningPayloads::order(next);
+        if (!beforePayload || !afterPayload)
+            return Failure {(beforePayload ? afterPayload.error() : beforePayload.error()).description()};
+        const Result<QString, MacPlanningJournalError> id =
+            bridge->journal().begin(MacPlanningDomains::order.toString(), *beforePayload, *afterPayload, {});
+        if (!id)
+            return Failure {id.error().description()};
+        return JournalTicket {[bridge, self, id = *id] {
+                                  const Result<void, MacPlanningJournalError> marked =
+                                      bridge->journal().markCommitted(id);
+                                  if (!self)
+                                      return;
+                                  if (!marked)
+                                      self->setIssue(marked.error().description());
+                                  self->requestSync();
+                              },
+                              // The store kept the order it had: the entry settles as not written.
+                              [bridge, before = *beforePayload] {
+                                  std::ignore = bridge->journal().commit(MacPlanningDomains::order.toString(), before);
+                              }};
+    });
 }
 
 QCoro::Task<> MacPlanningCoordinator::installLinksHook()
@@ -177,8 +174,8 @@ QCoro::Task<> MacPlanningCoordinator::installLinksHook()
     LinkStore::PlanningJournal hook =
         [bridge, self](const LinksData &before,
                        const LinksData &after) -> Result<JournalTicket, LinkStoreCore::JournalRefusal> {
-        const Result<QByteArray, JsonEncodeError> beforePayload = MacPlanningPayloads::links(
-            MacPlanningPayloads::normalizedLinks(before.links, before.transcriptNoteIDs));
+        const Result<QByteArray, JsonEncodeError> beforePayload =
+            MacPlanningPayloads::links(MacPlanningPayloads::normalizedLinks(before.links, before.transcriptNoteIDs));
         const Result<QByteArray, JsonEncodeError> afterPayload =
             MacPlanningPayloads::links(MacPlanningPayloads::normalizedLinks(after.links, after.transcriptNoteIDs));
         if (!beforePayload || !afterPayload)
@@ -188,25 +185,25 @@ QCoro::Task<> MacPlanningCoordinator::installLinksHook()
             bridge->journal().begin(MacPlanningDomains::links.toString(), *beforePayload, *afterPayload, {});
         if (!id)
             return Failure {LinkStoreCore::JournalRefusal {id.error().description(), std::nullopt}};
-        return JournalTicket {
-            [bridge, self, id = *id] {
-                const Result<void, MacPlanningJournalError> marked = bridge->journal().markCommitted(id);
-                const std::optional<QString> failure =
-                    marked ? std::nullopt : std::optional(marked.error().description());
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [self, failure] {
-                        if (!self)
-                            return;
-                        if (failure)
-                            self->setIssue(failure);
-                        self->requestSync();
-                    },
-                    Qt::QueuedConnection);
-            },
-            [bridge, before = *beforePayload] {
-                std::ignore = bridge->journal().commit(MacPlanningDomains::links.toString(), before);
-            }};
+        return JournalTicket {[bridge, self, id = *id] {
+                                  const Result<void, MacPlanningJournalError> marked =
+                                      bridge->journal().markCommitted(id);
+                                  const std::optional<QString> failure =
+                                      marked ? std::nullopt : std::optional(marked.error().description());
+                                  QMetaObject::invokeMethod(
+                                      QCoreApplication::instance(),
+                                      [self, failure] {
+                                          if (!self)
+                                              return;
+                                          if (failure)
+                                              self->setIssue(failure);
+                                          self->requestSync();
+                                      },
+                                      Qt::QueuedConnection);
+                              },
+                              [bridge, before = *beforePayload] {
+                                  std::ignore = bridge->journal().commit(MacPlanningDomains::links.toString(), before);
+                              }};
     };
     auto installing = m_services->links.store().setPlanningJournal(std::move(hook));
     co_await installing;
@@ -261,7 +258,7 @@ QString MacPlanningCoordinator::eventChoiceLabel(const PlanningCandidate &candid
 }
 
 QCoro::Task<> MacPlanningCoordinator::applyCloudReference(PreviewObjectKind kind, QString key,
-                                                           PlanningCandidate candidate)
+                                                          PlanningCandidate candidate)
 {
     static const QString cloudPrefix = u"cloud:"_s;
     if (!m_bridge || !key.startsWith(cloudPrefix) || candidate.reference.kind != kind)
@@ -277,7 +274,7 @@ QCoro::Task<> MacPlanningCoordinator::applyCloudReference(PreviewObjectKind kind
 }
 
 QCoro::Task<> MacPlanningCoordinator::resolvePendingEventEdit(EventIdentityJournal::Receipt receipt,
-                                                               PlanningCandidate candidate)
+                                                              PlanningCandidate candidate)
 {
     if (!m_services || receipt.after || candidate.reference.kind != PreviewObjectKind::Event)
         co_return;
@@ -292,10 +289,10 @@ QCoro::Task<> MacPlanningCoordinator::resolvePendingEventEdit(EventIdentityJourn
     const EventPtr event = eventKit.resolveEvent(candidate.reference.key);
     const std::optional<EventLinkIdentity> identity =
         event ? EventLinkIdentity::of(*event) : std::optional<EventLinkIdentity>();
-    const bool matches = state->receipts.contains(receipt) && identity
-        && identity->encoded() == candidate.reference.key && candidate.calendarID == identity->calendarID
-        && candidate.externalID == identity->externalID && candidate.occurrence == identity->occurrence
-        && providerClass(event->calendar()->source.type) == candidate.providerClass;
+    const bool matches = state->receipts.contains(receipt) && identity &&
+        identity->encoded() == candidate.reference.key && candidate.calendarID == identity->calendarID &&
+        candidate.externalID == identity->externalID && candidate.occurrence == identity->occurrence &&
+        providerClass(event->calendar()->source.type) == candidate.providerClass;
     if (!matches) {
         setIssue(errorDescription(PlanningError::UnsupportedRecord));
         co_return;

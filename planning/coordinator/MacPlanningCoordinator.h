@@ -172,7 +172,10 @@ private:
         Q_EMIT(this->*changed)();
     }
     void setRunning(bool running) { assign(m_running, running, &MacPlanningCoordinator::runningChanged); }
-    void setIssue(const std::optional<QString> &issue) { assign(m_issue, issue, &MacPlanningCoordinator::issueChanged); }
+    void setIssue(const std::optional<QString> &issue)
+    {
+        assign(m_issue, issue, &MacPlanningCoordinator::issueChanged);
+    }
 
     const BundleInfo &m_bundle;
     const bool m_available;

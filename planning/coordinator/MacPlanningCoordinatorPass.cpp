@@ -55,8 +55,7 @@ QCoro::Task<> MacPlanningCoordinator::syncRound()
 Result<MacPlanningBridge::Snapshot, PlanningCoordinatorError>
 MacPlanningCoordinator::currentSnapshot(const LinkStore::Snapshot &links)
 {
-    const Result<QList<ScheduleStore::SyncRecord>, ScheduleMutationError> records =
-        m_services->schedules.syncRecords();
+    const Result<QList<ScheduleStore::SyncRecord>, ScheduleMutationError> records = m_services->schedules.syncRecords();
     if (!records)
         return failed(records.error());
     return MacPlanningBridge::Snapshot {MacPlanningPayloads::sortedSchedules(*records),
@@ -157,8 +156,7 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     // Second snapshot and projection.
     auto readingSecond = readLinks();
     const LinkStore::State secondLinks = co_await readingSecond;
-    const Result<MacPlanningBridge::Snapshot, PlanningCoordinatorError> second =
-        currentSnapshot(secondLinks.snapshot);
+    const Result<MacPlanningBridge::Snapshot, PlanningCoordinatorError> second = currentSnapshot(secondLinks.snapshot);
     if (!second)
         co_return Failure {second.error()};
     auto loadingC = store.load();
@@ -310,9 +308,10 @@ MacPlanningCoordinator::publishStatus(bool eventEditsPending, bool entriesSetAsi
         setIssue(errorDescription(PlanningError::IncompatibleRecords));
         co_return PassEnd::Completed;
     }
-    const bool unsent = std::any_of(state->records.cbegin(), state->records.cend(), [](const PlanningStoreEntry &entry) {
-        return entry.dirty && entry.type != PlanningRecordTypes::timeBlockV1;
-    });
+    const bool unsent =
+        std::any_of(state->records.cbegin(), state->records.cend(), [](const PlanningStoreEntry &entry) {
+            return entry.dirty && entry.type != PlanningRecordTypes::timeBlockV1;
+        });
     if (!committed->isEmpty() || unsent || eventEditsPending) {
         setIssue(planningSyncWaitingText());
         co_return PassEnd::Completed;

@@ -163,7 +163,9 @@ public:
     MacPlanningCoordinator::Services services()
     {
         PlanningScreens screens {[this] { return contacts; },
-                                 [] { return PlanningVisibleRange {berlinTime(2025, 3, 1), berlinTime(2025, 4, 1)}; },
+                                 [] {
+                                     return PlanningVisibleRange {berlinTime(2025, 3, 1), berlinTime(2025, 4, 1)};
+                                 },
                                  [this] { return language; },
                                  [this]() -> QCoro::Task<> {
                                      ++reloads;
@@ -294,9 +296,9 @@ public:
         while (files.hasNext()) {
             const QString path = files.next();
             QFile file(path);
-            if (file.open(QIODevice::ReadOnly)
-                && QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("identifier")).toString()
-                    == collection.identifier)
+            if (file.open(QIODevice::ReadOnly) &&
+                QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("identifier")).toString() ==
+                    collection.identifier)
                 return QFileInfo(path).absolutePath();
         }
         qFatal("no such collection");
@@ -307,8 +309,8 @@ public:
     void putItem(const StoreCalendar &collection, const QString &fileName, const QString &component)
     {
         QFile file(folderOf(collection) + QStringLiteral("/") + fileName);
-        const QString text = QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//Test//EN\r\n") + component
-            + QStringLiteral("END:VCALENDAR\r\n");
+        const QString text = QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//Test//EN\r\n") +
+            component + QStringLiteral("END:VCALENDAR\r\n");
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0)
             qFatal("cannot write an item");
         file.close();

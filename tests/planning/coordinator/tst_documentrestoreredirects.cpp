@@ -23,10 +23,7 @@ QString restored(int archive)
 // Notes A and B deleted and restored from archives 1 and 2; the restored notes are live.
 PlanningNotesRecovery twoRestores()
 {
-    return {{{digest(1), u"A"_s, true}, {digest(2), u"B"_s, true}},
-            {u"A"_s, u"B"_s},
-            {restored(1), restored(2)},
-            {}};
+    return {{{digest(1), u"A"_s, true}, {digest(2), u"B"_s, true}}, {u"A"_s, u"B"_s}, {restored(1), restored(2)}, {}};
 }
 
 QStringList redirectNames(const PlanningStoreState &state)

@@ -15,12 +15,17 @@ using namespace talvor::test;
 
 namespace {
 
-PlanningLocator locatorOf(int id, const QString &reference, const QString &calendarReference,
-                          const QString &externalID, const QString &entityType = u"reminder"_s,
-                          const QString &provider = u"local"_s, bool revoked = false)
+PlanningLocator locatorOf(int id, const QString &reference, const QString &calendarReference, const QString &externalID,
+                          const QString &entityType = u"reminder"_s, const QString &provider = u"local"_s,
+                          bool revoked = false)
 {
-    return {1, uuid(id), reference, u"eventKit"_s, 1700000000000,
-            {entityType, provider, externalID, calendarReference, u"single"_s}, revoked};
+    return {1,
+            uuid(id),
+            reference,
+            u"eventKit"_s,
+            1700000000000,
+            {entityType, provider, externalID, calendarReference, u"single"_s},
+            revoked};
 }
 
 QList<PlanningCandidate> sortedByReference(QList<PlanningCandidate> candidates)
@@ -50,10 +55,11 @@ QString identityOf(const EventPtr &event)
 class TestLocalObjects : public QObject {
     Q_OBJECT
 
-    LocalCandidateScan scan(PlanningDesk &desk, const QList<ObjectLink> &links = {}, const PlanningStoreState &state = {})
+    LocalCandidateScan scan(PlanningDesk &desk, const QList<ObjectLink> &links = {},
+                            const PlanningStoreState &state = {})
     {
-        Result<LocalCandidateScan, PlanningCoordinatorError> result = waitForTask(collectLocalCandidates(
-            *desk.eventKit, desk.notes, desk.services().screens, links, state));
+        Result<LocalCandidateScan, PlanningCoordinatorError> result =
+            waitForTask(collectLocalCandidates(*desk.eventKit, desk.notes, desk.services().screens, links, state));
         if (!result)
             qFatal("the scan failed: %s", qPrintable(result.error().description()));
         return std::move(result).value();
@@ -133,19 +139,60 @@ private Q_SLOTS:
         const QString single = u"single"_s;
         const LocalCandidateScan result = scan(desk);
         QCOMPARE(sortedByReference(result.candidates),
-                 sortedByReference(
-                     {{{PreviewObjectKind::Task, reminder->externalIdentifier()}, u"Buy milk"_s, desk.list().identifier,
-                       reminder->externalIdentifier(), local, single, std::nullopt, std::nullopt, std::nullopt},
-                      {{PreviewObjectKind::Event, identityOf(event)}, u"Dentist"_s, desk.calendar().identifier,
-                       event->externalIdentifier(), local, single, std::nullopt, std::nullopt, std::nullopt},
-                      {{PreviewObjectKind::Note, u"N1"_s}, u"Minutes"_s, std::nullopt, std::nullopt, u"other"_s, single,
-                       std::nullopt, std::nullopt, u"transcript"_s},
-                      {{PreviewObjectKind::Note, u"N2"_s}, u"Ideas"_s, std::nullopt, std::nullopt, u"other"_s, single,
-                       std::nullopt, std::nullopt, u"note"_s},
-                      {{PreviewObjectKind::Person, u"C1"_s}, u"Ann"_s, std::nullopt, std::nullopt, u"other"_s, single,
-                       u"ann@example.org"_s, u"+49301234567"_s, std::nullopt},
-                      {{PreviewObjectKind::Person, u"C2"_s}, u"Bob"_s, std::nullopt, std::nullopt, u"other"_s, single,
-                       std::nullopt, std::nullopt, std::nullopt}}));
+                 sortedByReference({{{PreviewObjectKind::Task, reminder->externalIdentifier()},
+                                     u"Buy milk"_s,
+                                     desk.list().identifier,
+                                     reminder->externalIdentifier(),
+                                     local,
+                                     single,
+                                     std::nullopt,
+                                     std::nullopt,
+                                     std::nullopt},
+                                    {{PreviewObjectKind::Event, identityOf(event)},
+                                     u"Dentist"_s,
+                                     desk.calendar().identifier,
+                                     event->externalIdentifier(),
+                                     local,
+                                     single,
+                                     std::nullopt,
+                                     std::nullopt,
+                                     std::nullopt},
+                                    {{PreviewObjectKind::Note, u"N1"_s},
+                                     u"Minutes"_s,
+                                     std::nullopt,
+                                     std::nullopt,
+                                     u"other"_s,
+                                     single,
+                                     std::nullopt,
+                                     std::nullopt,
+                                     u"transcript"_s},
+                                    {{PreviewObjectKind::Note, u"N2"_s},
+                                     u"Ideas"_s,
+                                     std::nullopt,
+                                     std::nullopt,
+                                     u"other"_s,
+                                     single,
+                                     std::nullopt,
+                                     std::nullopt,
+                                     u"note"_s},
+                                    {{PreviewObjectKind::Person, u"C1"_s},
+                                     u"Ann"_s,
+                                     std::nullopt,
+                                     std::nullopt,
+                                     u"other"_s,
+                                     single,
+                                     u"ann@example.org"_s,
+                                     u"+49301234567"_s,
+                                     std::nullopt},
+                                    {{PreviewObjectKind::Person, u"C2"_s},
+                                     u"Bob"_s,
+                                     std::nullopt,
+                                     std::nullopt,
+                                     u"other"_s,
+                                     single,
+                                     std::nullopt,
+                                     std::nullopt,
+                                     std::nullopt}}));
         const QString start = formatDate(*event->startDate(), mediumDateShortTimePattern(desk.language), desk.language);
         QCOMPARE(result.eventChoiceLabels,
                  (QHash<QString, QString> {
@@ -218,8 +265,8 @@ private Q_SLOTS:
         PlanningDesk desk;
         PlanningStoreState state;
         state.upsertRecord(u"locator-broken"_s, PlanningRecordTypes::locator, "{\"schemaVersion\":1}");
-        const Result<LocalCandidateScan, PlanningCoordinatorError> result = waitForTask(
-            collectLocalCandidates(*desk.eventKit, desk.notes, desk.services().screens, {}, state));
+        const Result<LocalCandidateScan, PlanningCoordinatorError> result =
+            waitForTask(collectLocalCandidates(*desk.eventKit, desk.notes, desk.services().screens, {}, state));
         QVERIFY(!result);
         QVERIFY(!confirmedMissingReferences(desk.eventKit->store(), state));
     }

@@ -370,7 +370,8 @@ private Q_SLOTS:
         desk.settle();
         desk.notes.trashFailure = PlanningNotesError {PlanningNotesError::Kind::StoreUnreadable, u"gone"_s};
         desk.pass();
-        QCOMPARE(desk.coordinator->issue(), u"Couldn't sync schedules and links on this Mac: Couldn't read the notes."_s);
+        QCOMPARE(desk.coordinator->issue(),
+                 u"Couldn't sync schedules and links on this Mac: Couldn't read the notes."_s);
     }
 
     void unwritableLinksStopEveryPass()
@@ -497,8 +498,7 @@ private Q_SLOTS:
         const QString secondReference = referenceOf(state, second->externalIdentifier());
         PlanningSlotV2 block =
             decodeCanonical<PlanningSlotV2>(*state.storedPayload(u"slot2-"_s + firstReference)).value();
-        PlanningSlotV2::Revision moved {uuidText(QUuid::createUuid()), {}, 1'741'600'800'000, 4500,
-                                        u"Europe/Berlin"_s};
+        PlanningSlotV2::Revision moved {uuidText(QUuid::createUuid()), {}, 1'741'600'800'000, 4500, u"Europe/Berlin"_s};
         for (const PlanningSlotV2::Revision &head : PlanningSlotV2::heads(block.revisions))
             moved.parents.append(head.id);
         moved.parents.sort();
@@ -514,11 +514,15 @@ private Q_SLOTS:
         reordered.parents.sort();
         order.revisions.append(reordered);
         const LinkRecord link {1, u"LINK-ELSEWHERE"_s, firstReference, secondReference, u"related"_s, 1500, false};
-        QVERIFY(waitForTask(desk.coordinator->bridge()->store().applyRecords(PlanningImportBatch {
-            {entryNamed(u"slot2-"_s + firstReference, PlanningRecordTypes::timeBlockV2, block),
-             entryNamed(u"listOrder-reminderLists"_s, PlanningRecordTypes::listOrder, order),
-             entryNamed(u"link-LINK-ELSEWHERE"_s, PlanningRecordTypes::link, link)},
-            {}, {}, u"elsewhere-1"_s, false, {}})));
+        QVERIFY(waitForTask(desk.coordinator->bridge()->store().applyRecords(
+            PlanningImportBatch {{entryNamed(u"slot2-"_s + firstReference, PlanningRecordTypes::timeBlockV2, block),
+                                  entryNamed(u"listOrder-reminderLists"_s, PlanningRecordTypes::listOrder, order),
+                                  entryNamed(u"link-LINK-ELSEWHERE"_s, PlanningRecordTypes::link, link)},
+                                 {},
+                                 {},
+                                 u"elsewhere-1"_s,
+                                 false,
+                                 {}})));
 
         desk.pass();
         desk.settle();
@@ -533,9 +537,13 @@ private Q_SLOTS:
         QCOMPARE(desk.reloads, reloads + 1);
         QCOMPARE(desk.listIcons->order(), (QStringList {work.identifier, desk.list().identifier}));
         QCOMPARE(desk.links->links(),
-                 (QList<ObjectLink> {{u"LINK-ELSEWHERE"_s, LinkObjectType::Reminder, first->externalIdentifier(),
-                                      LinkObjectType::Reminder, second->externalIdentifier(),
-                                      Date::fromUnixSeconds(1.5), {}}}));
+                 (QList<ObjectLink> {{u"LINK-ELSEWHERE"_s,
+                                      LinkObjectType::Reminder,
+                                      first->externalIdentifier(),
+                                      LinkObjectType::Reminder,
+                                      second->externalIdentifier(),
+                                      Date::fromUnixSeconds(1.5),
+                                      {}}}));
         QVERIFY(desk.coordinator->bridge()->journal().committedEntries().value().isEmpty());
     }
 
@@ -578,8 +586,8 @@ private Q_SLOTS:
         QVERIFY(state.importMarkers->contains(u"mac-recreation-"_s + uuidText(receipt.id)));
         // The planning data follows the reminder to its new identity, and writes its schedule.
         const QList<ScheduleStore::SyncRecord> rows = desk.rows();
-        QVERIFY(rows.contains(ScheduleStore::SyncRecord {restored->externalIdentifier(), berlinTime(2025, 3, 3, 10),
-                                                         1800, true}));
+        QVERIFY(rows.contains(
+            ScheduleStore::SyncRecord {restored->externalIdentifier(), berlinTime(2025, 3, 3, 10), 1800, true}));
     }
 
     void aCloudObjectCanBeMatchedByHand()

@@ -19,8 +19,8 @@ namespace {
 
 PlanningCandidate candidate(PreviewObjectKind kind, const QString &key)
 {
-    return {{kind, key}, u"Title"_s, std::nullopt, std::nullopt, u"other"_s, u"single"_s, std::nullopt, std::nullopt,
-            std::nullopt};
+    return {{kind, key}, u"Title"_s,   std::nullopt, std::nullopt, u"other"_s,
+            u"single"_s, std::nullopt, std::nullopt, std::nullopt};
 }
 
 ObjectLink link(const QString &id, LinkObjectType sourceType, const QString &source, LinkObjectType targetType,
@@ -121,8 +121,7 @@ private Q_SLOTS:
         PlanningStoreState state;
         for (const LinkRecord &link : std::as_const(records))
             store(state, link);
-        const Result<LinksData, PlanningStoreError> result =
-            linksFromRecords(current, {u"T1"_s}, state, projection());
+        const Result<LinksData, PlanningStoreError> result = linksFromRecords(current, {u"T1"_s}, state, projection());
         QVERIFY(result);
         QCOMPARE(result->version, 1);
         QCOMPARE(ids(result->links), ids(expected));
@@ -172,17 +171,16 @@ private Q_SLOTS:
         unplaced.durationSeconds = 900;
         projection.slotRevisions = {{u"task:EXT-1"_s, placed}, {u"task:EXT-2"_s, unplaced}};
         QList<ScheduleStore::SyncRecord> rows = syncRecordsFromSlots(projection);
-        std::sort(rows.begin(), rows.end(),
-                  [](const auto &a, const auto &b) { return a.externalID < b.externalID; });
+        std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.externalID < b.externalID; });
         const Date start = Date::fromDateTime(QDateTime(QDate(2023, 11, 14), QTime(22, 13, 20), Qt::UTC));
-        QCOMPARE(rows, (QList<ScheduleStore::SyncRecord> {{u"EXT-1"_s, start, 1800, true},
-                                                          {u"EXT-2"_s, std::nullopt, 900, false}}));
+        QCOMPARE(rows,
+                 (QList<ScheduleStore::SyncRecord> {{u"EXT-1"_s, start, 1800, true},
+                                                    {u"EXT-2"_s, std::nullopt, 900, false}}));
     }
 
     void listOrderKeepsLocalListsThePlanningOrderOmits()
     {
-        QCOMPARE(mergedListOrder({u"b"_s, u"a"_s}, {u"a"_s, u"c"_s, u"b"_s}),
-                 (QStringList {u"b"_s, u"a"_s, u"c"_s}));
+        QCOMPARE(mergedListOrder({u"b"_s, u"a"_s}, {u"a"_s, u"c"_s, u"b"_s}), (QStringList {u"b"_s, u"a"_s, u"c"_s}));
         QCOMPARE(mergedListOrder({}, {u"a"_s}), QStringList {u"a"_s});
     }
 
@@ -191,30 +189,32 @@ private Q_SLOTS:
         const EventLinkIdentity old {u"cal"_s, u"EXT-E"_s, u"single"_s};
         const EventLinkIdentity known {u"cal"_s, u"EXT-K"_s, u"single"_s};
         const auto receipt = [](const EventLinkIdentity &before) {
-            return EventIdentityJournal::Receipt {QUuid::createUuid(), {before, u"caldav"_s, u"Old"_s},
+            return EventIdentityJournal::Receipt {QUuid::createUuid(),
+                                                  {before, u"caldav"_s, u"Old"_s},
                                                   EventIdentityJournal::Endpoint {before, u"local"_s, std::nullopt}};
         };
         const QList<PlanningCandidate> local {candidate(PreviewObjectKind::Event, known.encoded())};
         const QList<PlanningCandidate> candidates =
             receiptCandidates({receipt(old), receipt(known), receipt(old)}, local);
         QCOMPARE(candidates.size(), 1);
-        QCOMPARE(candidates.first(), (PlanningCandidate {{PreviewObjectKind::Event, old.encoded()},
-                                                         QString(),
-                                                         u"cal"_s,
-                                                         u"EXT-E"_s,
-                                                         u"caldav"_s,
-                                                         u"single"_s,
-                                                         std::nullopt,
-                                                         std::nullopt,
-                                                         std::nullopt}));
+        QCOMPARE(candidates.first(),
+                 (PlanningCandidate {{PreviewObjectKind::Event, old.encoded()},
+                                     QString(),
+                                     u"cal"_s,
+                                     u"EXT-E"_s,
+                                     u"caldav"_s,
+                                     u"single"_s,
+                                     std::nullopt,
+                                     std::nullopt,
+                                     std::nullopt}));
     }
 
     void contactAddresses_data()
     {
         QTest::addColumn<QStringList>("emails");
         QTest::addColumn<std::optional<QString>>("email");
-        QTest::newRow("trimmed, lower case") << QStringList {u" Ann@Example.ORG\n"_s, u"b@x.org"_s}
-                                             << std::optional(u"ann@example.org"_s);
+        QTest::newRow("trimmed, lower case")
+            << QStringList {u" Ann@Example.ORG\n"_s, u"b@x.org"_s} << std::optional(u"ann@example.org"_s);
         QTest::newRow("no @") << QStringList {u"ann.example.org"_s} << std::optional<QString>();
         QTest::newRow("254 characters") << QStringList {QString(250, u'a') + u"@x.o"_s}
                                         << std::optional(QString(250, u'a') + u"@x.o"_s);
@@ -290,7 +290,8 @@ private Q_SLOTS:
         FakeClock clock(Date(100));
         int requests = 0;
         int loops = 0;
-        PlanningPassTimer timer(clock, [&] { ++requests; }, [&] { ++loops; });
+        PlanningPassTimer timer(
+            clock, [&] { ++requests; }, [&] { ++loops; });
         // Three requests 0.2 s apart: one, 0.5 s after the third.
         timer.request();
         clock.advance(0.2);
