@@ -1,0 +1,271 @@
+#include "core/async/BlockingWait.h"
+#include "diagnostics/DiagnosticsCenter.h"
+#include "links/model/LinksViewModel.h"
+#include "links/store/LinksDocument.h"
+#include "planning/coordinator/MacPlanningCoordinator.h"
+#include "planning/coordinator/PlanningSyncStatusText.h"
+#include "planning/store/LocalObjectStore.h"
+#include "planning/store/ScheduleStore.h"
+#include "platform/bundle/BundleInfo.h"
+#include "platform/defaults/UserDefaults.h"
+#include "reminders/model/RecentlyDeletedStore.h"
+#include "reminders/sidebar/model/ListIconStore.h"
+#include "store/eventkit/EventKitService.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/TemporaryHome.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QJsonDocument>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <optional>
+
+using namespace talvor;
+using namespace talvor::test;
+
+namespace {
+
+void ensureApplication()
+{
+    static TemporaryHome home;
+    static int argc = 1;
+    static char name[] = "bench_planning_planningcoordinator";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+}
+
+QString externalID(qint64 i)
+{
+    return QStringLiteral("%1-REMINDER").arg(i, 8, 10, QLatin1Char('0'));
+}
+
+QString noteID(qint64 i)
+{
+    return QStringLiteral("NOTE-%1").arg(i, 8, 10, QLatin1Char('0'));
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// A note for every second reminder.
+class BenchNotes final : public PlanningNotesSource {
+public:
+    explicit BenchNotes(qint64 count)
+    {
+        for (qint64 i = 0; i < count; i += 2)
+            m_notes.append({noteID(i), QStringLiteral("Note %1").arg(i), false});
+    }
+    bool cloudSyncEnabled() const override { return false; }
+    QCoro::Task<QList<PlanningNote>> notes() override
+    {
+        QList<PlanningNote> notes = m_notes;
+        co_return notes;
+    }
+    QCoro::Task<Result<PlanningNotesRecovery, PlanningNotesError>> recovery() override
+    {
+        co_return PlanningNotesRecovery();
+    }
+
+private:
+    QList<PlanningNote> m_notes;
+};
+
+// One computer with `count` reminders in one list of the calendar tree, a schedule for each
+// (every second one placed), a link from every second reminder to a note, and the
+// coordinator started over them, its first passes done. The timer clock stands still, so
+// passes run only when asked for.
+class Computer {
+public:
+    explicit Computer(qint64 count)
+        : access(std::make_shared<StoreAccess>(folder.filePath(QStringLiteral("access.json")),
+                                               std::make_shared<FixedAuthorizer>(AuthorizationStatus::FullAccess))),
+          notes(count)
+    {
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+        std::ignore = access->setStatus(EntityType::Event, AuthorizationStatus::FullAccess);
+        std::ignore = access->setStatus(EntityType::Reminder, AuthorizationStatus::FullAccess);
+        EventStore::Options options;
+        options.root = folder.filePath(QStringLiteral("calendars"));
+        options.access = access;
+        eventKit = std::make_unique<EventKitService>(diagnostics, options);
+        eventKit->refreshAccess();
+        writeReminders(count);
+
+        local.emplace(openLocalObjectStore(false, folder.filePath(QStringLiteral("Slot.sqlite"))));
+        ObjectContext *context = local->context.get();
+        schedules = std::make_unique<ScheduleStore>(
+            local->context, local->status, [context] { return context->save(); }, ScheduleStore::PlanningJournal(),
+            Clock::system(), diagnostics);
+        QList<ScheduleStore::SyncRecord> rows;
+        for (qint64 i = 0; i < count; ++i) {
+            const bool placed = i % 2 == 0;
+            rows.append(
+                {externalID(i), placed ? std::optional(Date(760000000 + 900.0 * i)) : std::nullopt, 1800, placed});
+        }
+        if (!schedules->applySyncRecords({}, rows).hasValue())
+            qFatal("cannot fill the schedule store");
+
+        LinksData links;
+        for (qint64 i = 0; i < count; i += 2)
+            links.links.append({QStringLiteral("LINK-%1").arg(i),
+                                LinkObjectType::Reminder,
+                                externalID(i),
+                                LinkObjectType::Note,
+                                noteID(i),
+                                Date(760000000),
+                                {}});
+        const QString linksFile = folder.filePath(QStringLiteral("object-links.json"));
+        writeFile(linksFile, LinksDocument::encode(links));
+
+        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.json")));
+        listIcons = std::make_unique<ListIconStore>(*defaults);
+        linksModel = std::make_unique<LinksViewModel>(std::make_unique<LinkStore>(linksFile));
+        RecentlyDeletedStore::Options deleted;
+        deleted.file = folder.filePath(QStringLiteral("recently-deleted.json"));
+        recentlyDeleted = std::make_unique<RecentlyDeletedStore>(*defaults, deleted);
+        MacPlanningCoordinator::Options coordinatorOptions;
+        coordinatorOptions.timerClock = &timerClock;
+        coordinator = std::make_unique<MacPlanningCoordinator>(BundleInfo::main(), coordinatorOptions);
+
+        PlanningScreens screens {[] { return QList<PlanningContact>(); },
+                                 [] {
+                                     return PlanningVisibleRange {Date(760000000), Date(760000000 + 7 * 86400)};
+                                 },
+                                 [] { return QLocale(QLocale::English, QLocale::UnitedStates); },
+                                 []() -> QCoro::Task<> { co_return; }};
+        waitForTask(coordinator->start(
+            {*schedules, *listIcons, *linksModel, *eventKit, *recentlyDeleted, notes, std::move(screens)}));
+        idle();
+        // The first pass imports everything; the one after it finds the planning data settled.
+        pass();
+        pass();
+    }
+
+    ~Computer() { idle(); }
+
+    void pass()
+    {
+        waitForTask(coordinator->syncRound());
+        idle();
+    }
+
+    void idle()
+    {
+        while (coordinator->running())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+
+    // Moves the first reminder by a quarter of an hour more each round, journalled.
+    void moveReminder(qint64 round)
+    {
+        if (!schedules->setSchedule(externalID(0), Date(760000000 + 900.0 * (round + 1)), 1800, true))
+            qFatal("the move failed");
+    }
+
+    QTemporaryDir folder;
+    DiagnosticsCenter diagnostics;
+    std::shared_ptr<StoreAccess> access;
+    FakeClock timerClock;
+    std::unique_ptr<EventKitService> eventKit;
+    std::optional<LocalObjectStore> local;
+    std::unique_ptr<ScheduleStore> schedules;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<ListIconStore> listIcons;
+    std::unique_ptr<LinksViewModel> linksModel;
+    std::unique_ptr<RecentlyDeletedStore> recentlyDeleted;
+    BenchNotes notes;
+    std::unique_ptr<MacPlanningCoordinator> coordinator;
+
+private:
+    // The items written straight into the default list's folder, as another program would.
+    void writeReminders(qint64 count)
+    {
+        const StoreCalendar list = *eventKit->store().defaultCalendar(EntityType::Reminder);
+        QString folderPath;
+        QDirIterator files(folder.filePath(QStringLiteral("calendars")), {QStringLiteral("calendar.json")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly) &&
+                QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("identifier")).toString() ==
+                    list.identifier)
+                folderPath = QFileInfo(path).absolutePath();
+        }
+        for (qint64 i = 0; i < count; ++i) {
+            const QString item =
+                QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\nBEGIN:VTODO\r\n"
+                               "UID:%1\r\nDTSTAMP:20250301T120000Z\r\nSUMMARY:Task %2\r\nEND:VTODO\r\n"
+                               "END:VCALENDAR\r\n")
+                    .arg(externalID(i))
+                    .arg(i);
+            writeFile(folderPath + QStringLiteral("/%1.ics").arg(externalID(i)), item.toUtf8());
+        }
+        eventKit->store().reset();
+    }
+};
+
+// The computer of the size asked for; one at a time, as they share the data folder.
+Computer &computerOf(qint64 count)
+{
+    static std::unique_ptr<Computer> computer;
+    static qint64 size = -1;
+    if (size != count) {
+        computer.reset();
+        computer = std::make_unique<Computer>(count);
+        size = count;
+    }
+    return *computer;
+}
+
+} // namespace
+
+// A pass over `count` reminders with schedules and links when nothing changed: every local
+// store read twice, the candidates collected twice, the projection built twice, nothing
+// written back.
+static void BM_PassUnchanged(benchmark::State &state)
+{
+    ensureApplication();
+    Computer &computer = computerOf(state.range(0));
+    for (auto _ : state)
+        computer.pass();
+    if (computer.coordinator->issue() != planningSyncWaitingText())
+        state.SkipWithError("the pass did not end as expected");
+    state.SetComplexityN(state.range(0));
+}
+
+// The same pass after one reminder moved: its journal entry imported and the planning data
+// written back.
+static void BM_PassOneChange(benchmark::State &state)
+{
+    ensureApplication();
+    Computer &computer = computerOf(state.range(0));
+    qint64 round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        computer.moveReminder(++round);
+        state.ResumeTiming();
+        computer.pass();
+    }
+    if (!computer.coordinator->bridge()->journal().committedEntries().value().isEmpty())
+        state.SkipWithError("the change was not imported");
+    state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK(BM_PassUnchanged)->Arg(1'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassOneChange)->Arg(1'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassUnchanged)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassOneChange)->Arg(10'000)->Unit(benchmark::kMillisecond);

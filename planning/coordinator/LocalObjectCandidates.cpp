@@ -1,0 +1,252 @@
+#include "planning/coordinator/LocalObjectCandidates.h"
+
+#include "core/DateFormat.h"
+#include "core/IcuBridge.h"
+#include "planning/records/PlanningLocator.h"
+#include "planning/records/PlanningRecordTypes.h"
+#include "planning/store/IdentityAliases.h"
+#include "planning/store/PlanningRecordCoding.h"
+#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/EventLinkIdentity.h"
+#include "store/eventkit/ProviderClass.h"
+
+#include <QSet>
+
+#include <unicode/datefmt.h>
+#include <unicode/smpdtfmt.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace talvor {
+namespace {
+
+const QString single = u"single"_s;
+const QString other = u"other"_s;
+
+bool hasFullAccess(EventKitService &eventKit, EntityType type)
+{
+    return eventKit.store().authorizationStatus(type) == AuthorizationStatus::FullAccess;
+}
+
+// The identity texts the links and the live event locators of the state ask for.
+Result<QSet<QString>, PlanningStoreError> requestedIdentities(EventStore &store, const QList<ObjectLink> &links,
+                                                              const PlanningStoreState &state)
+{
+    QSet<QString> identities;
+    for (const ObjectLink &link : links) {
+        if (link.sourceType == LinkObjectType::Event)
+            identities.insert(link.sourceID);
+        if (link.targetType == LinkObjectType::Event)
+            identities.insert(link.targetID);
+    }
+    const Result<IdentityAliases, PlanningStoreError> aliases = resolveIdentityAliases(state);
+    if (!aliases)
+        return Failure {aliases.error()};
+    const QMap<QString, QString> calendars = groupAliasedReferences(state.calendarBindings, aliases->aliasMap);
+    for (const PlanningStoreEntry &entry : state.records) {
+        if (entry.type != PlanningRecordTypes::locator)
+            continue;
+        const Result<PlanningLocator, PlanningStoreError> locator = decodeStoredRecord<PlanningLocator>(entry.payload);
+        if (!locator)
+            return Failure {locator.error()};
+        const PlanningLocator::Payload &payload = locator->payload;
+        if (locator->revoked || payload.entityType != u"event")
+            continue;
+        const auto bound = calendars.constFind(payload.calendarReferenceID);
+        if (bound == calendars.cend())
+            continue;
+        const std::optional<StoreCalendar> calendar = store.calendar(*bound);
+        if (!calendar || providerClass(calendar->source.type) != payload.providerClass)
+            continue;
+        identities.insert(EventLinkIdentity {*bound, payload.externalID, payload.occurrence}.encoded());
+    }
+    return identities;
+}
+
+QList<PlanningCandidate> taskCandidates(const QList<ReminderPtr> &reminders)
+{
+    QList<PlanningCandidate> candidates;
+    for (const ReminderPtr &reminder : reminders) {
+        const QString externalID = reminder->externalIdentifier();
+        if (externalID.isEmpty() || !reminder->calendar())
+            continue;
+        const StoreCalendar &list = *reminder->calendar();
+        candidates.append({{PreviewObjectKind::Task, externalID},
+                           reminder->title(),
+                           list.identifier,
+                           externalID,
+                           providerClass(list.source.type),
+                           single,
+                           std::nullopt,
+                           std::nullopt,
+                           std::nullopt});
+    }
+    return candidates;
+}
+
+// One candidate and label per identity that a single calendar item holds, in the order the
+// identities first appear.
+void addEventCandidates(const QList<EventPtr> &events, const QLocale &language, LocalCandidateScan &scan)
+{
+    QList<QString> order;
+    QHash<QString, QList<EventPtr>> groups;
+    for (const EventPtr &event : events) {
+        if (event->externalIdentifier().isEmpty())
+            continue;
+        const std::optional<EventLinkIdentity> identity = EventLinkIdentity::of(*event);
+        if (!identity)
+            continue;
+        const QString text = identity->encoded();
+        QList<EventPtr> &group = groups[text];
+        if (group.isEmpty())
+            order.append(text);
+        group.append(event);
+    }
+
+    const DateFormatter formatter(mediumDateShortTimePattern(language), language);
+    for (const QString &text : std::as_const(order)) {
+        const QList<EventPtr> &group = groups[text];
+        const QString item = group.first()->calendarItemIdentifier();
+        if (std::any_of(group.cbegin(), group.cend(),
+                        [&item](const EventPtr &event) { return event->calendarItemIdentifier() != item; }))
+            continue;
+        const Event &event = *group.first();
+        const StoreCalendar &calendar = *event.calendar();
+        scan.candidates.append({{PreviewObjectKind::Event, text},
+                                event.title(),
+                                calendar.identifier,
+                                event.externalIdentifier(),
+                                providerClass(calendar.source.type),
+                                EventLinkIdentity::occurrenceToken(event),
+                                std::nullopt,
+                                std::nullopt,
+                                std::nullopt});
+        const QString start = event.startDate() ? formatter.format(*event.startDate()) : QString();
+        scan.eventChoiceLabels.insert(text, event.title() + u" · "_s + start + u" · "_s + calendar.title);
+    }
+}
+
+PlanningCandidate noteCandidate(const PlanningNote &note)
+{
+    return {{PreviewObjectKind::Note, note.id},
+            note.name,
+            std::nullopt,
+            std::nullopt,
+            other,
+            single,
+            std::nullopt,
+            std::nullopt,
+            note.transcript ? u"transcript"_s : u"note"_s};
+}
+
+PlanningCandidate contactCandidate(const PlanningContact &contact)
+{
+    return {{PreviewObjectKind::Person, contact.id},
+            contact.name,
+            std::nullopt,
+            std::nullopt,
+            other,
+            single,
+            normalizedContactEmail(contact.emails),
+            normalizedContactPhone(contact.phones),
+            std::nullopt};
+}
+
+QList<PlanningCandidate> withoutRepeatedReferences(const QList<PlanningCandidate> &candidates)
+{
+    QHash<PreviewReference, int> uses;
+    for (const PlanningCandidate &candidate : candidates)
+        ++uses[candidate.reference];
+    QList<PlanningCandidate> unique;
+    unique.reserve(candidates.size());
+    for (const PlanningCandidate &candidate : candidates) {
+        if (uses.value(candidate.reference) == 1)
+            unique.append(candidate);
+    }
+    return unique;
+}
+
+} // namespace
+
+QCoro::Task<Result<LocalCandidateScan, PlanningCoordinatorError>>
+collectLocalCandidates(EventKitService &eventKit, PlanningNotesSource &notes, const PlanningScreens &screens,
+                       QList<ObjectLink> links, PlanningStoreState state)
+{
+    LocalCandidateScan scan;
+    if (hasFullAccess(eventKit, EntityType::Reminder)) {
+        auto fetching = eventKit.verifiedReminders();
+        const Result<QList<ReminderPtr>, EventKitError> reminders = co_await fetching;
+        if (!reminders)
+            co_return Failure {PlanningCoordinatorError {reminders.error()}};
+        scan.candidates = taskCandidates(*reminders);
+    }
+
+    const Result<QSet<QString>, PlanningStoreError> identities = requestedIdentities(eventKit.store(), links, state);
+    if (!identities)
+        co_return Failure {PlanningCoordinatorError {identities.error()}};
+    QList<EventPtr> events;
+    if (hasFullAccess(eventKit, EntityType::Event)) {
+        const PlanningVisibleRange range = screens.visibleRange();
+        events = eventKit.events(range.start, range.end);
+        for (const QString &identity : *identities) {
+            if (EventPtr event = eventKit.resolveEvent(identity))
+                events.append(std::move(event));
+        }
+    }
+    addEventCandidates(events, screens.interfaceLocale(), scan);
+
+    auto reading = notes.notes();
+    const QList<PlanningNote> notesNow = co_await reading;
+    for (const PlanningNote &note : notesNow)
+        scan.candidates.append(noteCandidate(note));
+    for (const PlanningContact &contact : screens.contacts())
+        scan.candidates.append(contactCandidate(contact));
+
+    scan.candidates = withoutRepeatedReferences(scan.candidates);
+    co_return scan;
+}
+
+std::optional<QString> normalizedContactEmail(const QStringList &emails)
+{
+    if (emails.isEmpty())
+        return std::nullopt;
+    const QString email = emails.first().trimmed().toLower();
+    if (!email.contains(u'@') || email.size() > 254)
+        return std::nullopt;
+    return email;
+}
+
+std::optional<QString> normalizedContactPhone(const QStringList &phones)
+{
+    if (phones.isEmpty())
+        return std::nullopt;
+    static const QString allowed = u"+0123456789 ()-."_s;
+    QString phone;
+    for (const QChar character : phones.first()) {
+        if (!allowed.contains(character))
+            return std::nullopt;
+        if (character == u'+' || character.isDigit())
+            phone.append(character);
+    }
+    if (!phone.startsWith(u'+') || phone.size() < 8 || phone.size() > 16)
+        return std::nullopt;
+    if (std::any_of(phone.cbegin() + 1, phone.cend(), [](QChar character) { return character == u'+'; }))
+        return std::nullopt;
+    return phone;
+}
+
+QString mediumDateShortTimePattern(const QLocale &language)
+{
+    const std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
+        icu::DateFormat::kMedium, icu::DateFormat::kShort, icu_bridge::toIcuLocale(language)));
+    const auto *simple = dynamic_cast<const icu::SimpleDateFormat *>(format.get());
+    if (!simple)
+        return u"d MMM y, HH:mm"_s;
+    icu::UnicodeString pattern;
+    simple->toPattern(pattern);
+    return icu_bridge::fromIcu(pattern);
+}
+
+} // namespace talvor

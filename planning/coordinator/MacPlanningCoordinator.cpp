@@ -1,0 +1,311 @@
+#include "planning/coordinator/MacPlanningCoordinator.h"
+
+#include "links/model/LinksViewModel.h"
+#include "links/storage/RecoverableJSONFile.h"
+#include "planning/bridge/MacPlanningPayloads.h"
+#include "planning/preview/PlanningCloudAvailability.h"
+#include "planning/store/PlanningStore.h"
+#include "planning/records/PlanningError.h"
+#include "planning/store/ScheduleStore.h"
+#include "platform/bundle/BundleInfo.h"
+#include "platform/cloud/LocalCloudContainer.h"
+#include "reminders/sidebar/model/ListIconStore.h"
+#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/EventLinkIdentity.h"
+#include "store/eventkit/ProviderClass.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <tuple>
+
+using namespace Qt::StringLiterals;
+
+namespace talvor {
+
+MacPlanningCoordinator::MacPlanningCoordinator(const BundleInfo &bundle, Options options, QObject *parent)
+    : QObject(parent),
+      m_bundle(bundle),
+      m_available(isPlanningCloudAvailable(bundle)),
+      m_wallClock(*options.wallClock),
+      m_openCloud(std::move(options.openCloud)),
+      // Nothing awaits the passes the timer starts: each runs to its end on its own.
+      m_timer(
+          *options.timerClock, [this] { auto round = syncRound(); }, [this] { auto pass = loopPass(); })
+{
+    if (!m_openCloud) {
+        m_openCloud = [&bundle]() -> Result<std::unique_ptr<CloudContainer>, CloudError> {
+            Result<std::unique_ptr<LocalCloudContainer>, CloudError> container =
+                LocalCloudContainer::openForBundle(bundle);
+            if (!container)
+                return Failure {container.error()};
+            return std::unique_ptr<CloudContainer>(std::move(container).value());
+        };
+    }
+}
+
+MacPlanningCoordinator::~MacPlanningCoordinator() = default;
+
+QCoro::Task<> MacPlanningCoordinator::start(Services services)
+{
+    if (!m_available || m_services)
+        co_return;
+    m_services.emplace(std::move(services));
+    auto preparing = prepare();
+    const bool prepared = co_await preparing;
+    if (prepared) {
+        // The loop's first pass starts at once and runs on its own.
+        auto pass = loopPass();
+    } else {
+        m_timer.scheduleLoop(PlanningPassTimer::loopPeriodSeconds);
+    }
+}
+
+QCoro::Task<bool> MacPlanningCoordinator::prepare()
+{
+    Services &services = *m_services;
+    if (!m_bridge) {
+        const Result<QString, RecoverableJSONFile::SaveFailure> folder = RecoverableJSONFile::fileURL(u"Planning"_s);
+        if (!folder) {
+            setIssue(folder.error().description());
+            co_return false;
+        }
+        m_bridge = std::make_shared<MacPlanningBridge>(*folder, m_wallClock);
+        installScheduleAndOrderHooks();
+        auto installing = installLinksHook();
+        co_await installing;
+    }
+
+    auto reading = readLinks();
+    const LinkStore::State links = co_await reading;
+    const Result<QList<ScheduleStore::SyncRecord>, ScheduleMutationError> records = services.schedules.syncRecords();
+    if (!records) {
+        setIssue(records.error().description());
+        co_return false;
+    }
+    const MacPlanningBridge::Snapshot snapshot {
+        MacPlanningPayloads::sortedSchedules(*records),
+        MacPlanningPayloads::normalizedLinks(links.snapshot.links, links.snapshot.transcriptNoteIDs),
+        services.listIcons.order()};
+    auto committing = m_bridge->commit(snapshot);
+    const Result<void, PlanningBridgeError> committed = co_await committing;
+    if (!committed) {
+        setIssue(committed.error().description());
+        co_return false;
+    }
+    m_prepared = true;
+    co_return true;
+}
+
+void MacPlanningCoordinator::installScheduleAndOrderHooks()
+{
+    const std::shared_ptr<MacPlanningBridge> bridge = m_bridge;
+    const QPointer<MacPlanningCoordinator> self(this);
+
+    m_services->schedules.setPlanningJournal(
+        [bridge,
+         self](const QList<ScheduleStore::SyncRecord> &before,
+               const QList<ScheduleStore::SyncRecord> &after) -> Result<ScheduleStore::JournalCompletion, QString> {
+            const MacPlanningScheduleContext::Histories observed =
+                self ? self->m_observedScheduleHistories : MacPlanningScheduleContext::Histories();
+            const Result<MacPlanningScheduleContext, PlanningStoreError> context =
+                MacPlanningScheduleContext::build(before, after, observed);
+            if (!context)
+                return Failure {context.error().description()};
+            const Result<QByteArray, JsonEncodeError> beforePayload =
+                MacPlanningPayloads::schedules(MacPlanningPayloads::sortedSchedules(before));
+            const Result<QByteArray, JsonEncodeError> afterPayload =
+                MacPlanningPayloads::schedules(MacPlanningPayloads::sortedSchedules(after));
+            if (!beforePayload || !afterPayload)
+                return Failure {(beforePayload ? afterPayload.error() : beforePayload.error()).description()};
+            const Result<QByteArray, PlanningStoreError> contextPayload = context->encoded();
+            if (!contextPayload)
+                return Failure {contextPayload.error().description()};
+            const Result<QString, MacPlanningJournalError> id = bridge->journal().begin(
+                MacPlanningDomains::schedules.toString(), *beforePayload, *afterPayload, *contextPayload);
+            if (!id)
+                return Failure {id.error().description()};
+            return ScheduleStore::JournalCompletion([bridge, self, id = *id, edits = context->edits] {
+                if (self) {
+                    for (auto edit = edits.cbegin(); edit != edits.cend(); ++edit)
+                        self->m_observedScheduleHistories.insert(edit.key(), edit.value());
+                }
+                const Result<void, MacPlanningJournalError> marked = bridge->journal().markCommitted(id);
+                if (!self)
+                    return;
+                if (!marked)
+                    self->setIssue(marked.error().description());
+                self->requestSync();
+            });
+        });
+
+    m_services->listIcons.setPlanningJournal([bridge, self](const QStringList &current,
+                                                            const QStringList &next) -> Result<JournalTicket, QString> {
+        const Result<QByteArray, JsonEncodeError> beforePayload = MacPlanningPayloads::order(current);
+        const Result<QByteArray, JsonEncodeError> afterPayload = MacPlanningPayloads::order(next);
+        if (!beforePayload || !afterPayload)
+            return Failure {(beforePayload ? afterPayload.error() : beforePayload.error()).description()};
+        const Result<QString, MacPlanningJournalError> id =
+            bridge->journal().begin(MacPlanningDomains::order.toString(), *beforePayload, *afterPayload, {});
+        if (!id)
+            return Failure {id.error().description()};
+        return JournalTicket {[bridge, self, id = *id] {
+                                  const Result<void, MacPlanningJournalError> marked =
+                                      bridge->journal().markCommitted(id);
+                                  if (!self)
+                                      return;
+                                  if (!marked)
+                                      self->setIssue(marked.error().description());
+                                  self->requestSync();
+                              },
+                              // The store kept the order it had: the entry settles as not written.
+                              [bridge, before = *beforePayload] {
+                                  std::ignore = bridge->journal().commit(MacPlanningDomains::order.toString(), before);
+                              }};
+    });
+}
+
+QCoro::Task<> MacPlanningCoordinator::installLinksHook()
+{
+    const std::shared_ptr<MacPlanningBridge> bridge = m_bridge;
+    const QPointer<MacPlanningCoordinator> self(this);
+    // Runs on the link store's thread; the coordinator is reached on the main thread only.
+    LinkStore::PlanningJournal hook =
+        [bridge, self](const LinksData &before,
+                       const LinksData &after) -> Result<JournalTicket, LinkStoreCore::JournalRefusal> {
+        const Result<QByteArray, JsonEncodeError> beforePayload =
+            MacPlanningPayloads::links(MacPlanningPayloads::normalizedLinks(before.links, before.transcriptNoteIDs));
+        const Result<QByteArray, JsonEncodeError> afterPayload =
+            MacPlanningPayloads::links(MacPlanningPayloads::normalizedLinks(after.links, after.transcriptNoteIDs));
+        if (!beforePayload || !afterPayload)
+            return Failure {LinkStoreCore::JournalRefusal {
+                (beforePayload ? afterPayload.error() : beforePayload.error()).description(), std::nullopt}};
+        const Result<QString, MacPlanningJournalError> id =
+            bridge->journal().begin(MacPlanningDomains::links.toString(), *beforePayload, *afterPayload, {});
+        if (!id)
+            return Failure {LinkStoreCore::JournalRefusal {id.error().description(), std::nullopt}};
+        return JournalTicket {[bridge, self, id = *id] {
+                                  const Result<void, MacPlanningJournalError> marked =
+                                      bridge->journal().markCommitted(id);
+                                  const std::optional<QString> failure =
+                                      marked ? std::nullopt : std::optional(marked.error().description());
+                                  QMetaObject::invokeMethod(
+                                      QCoreApplication::instance(),
+                                      [self, failure] {
+                                          if (!self)
+                                              return;
+                                          if (failure)
+                                              self->setIssue(failure);
+                                          self->requestSync();
+                                      },
+                                      Qt::QueuedConnection);
+                              },
+                              [bridge, before = *beforePayload] {
+                                  std::ignore = bridge->journal().commit(MacPlanningDomains::links.toString(), before);
+                              }};
+    };
+    auto installing = m_services->links.store().setPlanningJournal(std::move(hook));
+    co_await installing;
+}
+
+QCoro::Task<> MacPlanningCoordinator::loopPass()
+{
+    if (!m_prepared) {
+        auto preparing = prepare();
+        const bool prepared = co_await preparing;
+        if (!prepared) {
+            m_timer.scheduleLoop(PlanningPassTimer::loopPeriodSeconds);
+            co_return;
+        }
+    }
+    auto round = syncRound();
+    co_await round;
+    m_timer.scheduleLoop(PlanningPassTimer::loopPeriodSeconds);
+}
+
+void MacPlanningCoordinator::requestSync()
+{
+    m_timer.request();
+}
+
+void MacPlanningCoordinator::finishRound()
+{
+    setRunning(false);
+    if (m_repeatRequested) {
+        m_repeatRequested = false;
+        requestSync();
+    }
+}
+
+QCoro::Task<LinkStore::State> MacPlanningCoordinator::readLinks()
+{
+    LinkStore &store = m_services->links.store();
+    auto loading = store.loadIfNeeded();
+    co_await loading;
+    auto reading = store.state();
+    co_return co_await reading;
+}
+
+QString MacPlanningCoordinator::eventChoiceLabel(const PlanningCandidate &candidate) const
+{
+    if (candidate.reference.kind == PreviewObjectKind::Event) {
+        const auto label = m_eventChoiceLabels.constFind(candidate.reference.key);
+        if (label != m_eventChoiceLabels.cend())
+            return *label;
+    }
+    return candidate.title;
+}
+
+QCoro::Task<> MacPlanningCoordinator::applyCloudReference(PreviewObjectKind kind, QString key,
+                                                          PlanningCandidate candidate)
+{
+    static const QString cloudPrefix = u"cloud:"_s;
+    if (!m_bridge || !key.startsWith(cloudPrefix) || candidate.reference.kind != kind)
+        co_return;
+    auto confirming = m_bridge->store().confirmCandidate(key.mid(cloudPrefix.size()), candidate);
+    const Result<void, PlanningStoreError> confirmed = co_await confirming;
+    if (!confirmed) {
+        setIssue(confirmed.error().description());
+        co_return;
+    }
+    auto round = syncRound();
+    co_await round;
+}
+
+QCoro::Task<> MacPlanningCoordinator::resolvePendingEventEdit(EventIdentityJournal::Receipt receipt,
+                                                              PlanningCandidate candidate)
+{
+    if (!m_services || receipt.after || candidate.reference.kind != PreviewObjectKind::Event)
+        co_return;
+    EventKitService &eventKit = m_services->eventKit;
+    EventIdentityJournal &journal = eventKit.identityJournal();
+    const Result<EventIdentityJournal::State, EventIdentityJournal::Error> state = journal.load();
+    if (!state) {
+        setIssue(state.error().description());
+        co_return;
+    }
+
+    const EventPtr event = eventKit.resolveEvent(candidate.reference.key);
+    const std::optional<EventLinkIdentity> identity =
+        event ? EventLinkIdentity::of(*event) : std::optional<EventLinkIdentity>();
+    const bool matches = state->receipts.contains(receipt) && identity &&
+        identity->encoded() == candidate.reference.key && candidate.calendarID == identity->calendarID &&
+        candidate.externalID == identity->externalID && candidate.occurrence == identity->occurrence &&
+        providerClass(event->calendar()->source.type) == candidate.providerClass;
+    if (!matches) {
+        setIssue(errorDescription(PlanningError::UnsupportedRecord));
+        co_return;
+    }
+
+    const Result<void, EventIdentityJournal::Error> updated = journal.updateReceipt(
+        receipt.id, EventIdentityJournal::Endpoint {*identity, candidate.providerClass, candidate.title});
+    if (!updated) {
+        setIssue(updated.error().description());
+        co_return;
+    }
+    auto round = syncRound();
+    co_await round;
+}
+
+} // namespace talvor

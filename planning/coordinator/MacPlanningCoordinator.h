@@ -1,0 +1,213 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "core/Result.h"
+#include "links/store/LinkStore.h"
+#include "planning/bridge/MacPlanningBridge.h"
+#include "planning/bridge/MacPlanningScheduleContext.h"
+#include "planning/coordinator/PlanningCoordinatorError.h"
+#include "planning/coordinator/PlanningCoordinatorInputs.h"
+#include "planning/coordinator/PlanningPassTimer.h"
+#include "planning/preview/PreviewObjectKind.h"
+#include "planning/preview/PreviewReference.h"
+#include "planning/records/SourceDescriptor.h"
+#include "planning/store/PlanningCandidate.h"
+#include "planning/store/PlanningSource.h"
+#include "planning/sync/PlanningCloudSync.h"
+#include "platform/cloud/CloudContainer.h"
+#include "store/eventkit/EventIdentityJournal.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace talvor {
+
+class BundleInfo;
+class EventKitService;
+class LinksViewModel;
+class ListIconStore;
+class RecentlyDeletedStore;
+class ScheduleStore;
+
+// What the planning coordinator works with, owned by the application environment, which
+// outlives the coordinator's use of them.
+struct MacPlanningCoordinatorServices {
+    ScheduleStore &schedules;
+    ListIconStore &listIcons;
+    LinksViewModel &links;
+    EventKitService &eventKit;
+    RecentlyDeletedStore &recentlyDeleted;
+    PlanningNotesSource &notes;
+    PlanningScreens screens;
+};
+
+struct MacPlanningCoordinatorOptions {
+    using CloudOpener = std::function<Result<std::unique_ptr<CloudContainer>, CloudError>()>;
+
+    // Measures the loop and the request delay; outlives the coordinator.
+    const Clock *timerClock = &Clock::monotonic();
+    // Dates `lastSync` and the planning records; outlives the coordinator.
+    const Clock *wallClock = &Clock::system();
+    // Opens the cloud container at the first iCloud half; the program's own local container
+    // when empty.
+    CloudOpener openCloud;
+};
+
+// Runs planning sync for the whole program. Once started it journals every change of the
+// reminder schedules, the reminder list order and the object links before the stores write
+// it, and runs one sync pass at once, then 120 s after the end of each loop pass, and 0.5 s
+// after the last of a run of requests; passes never overlap, and a pass asked for during one
+// runs 0.5 s after it. It publishes the state of planning sync for the settings and offers
+// the repair actions behind them. A build without the program's cloud entitlements or
+// identity stays inert: no journal, no loop, no passes. The iCloud half of a pass runs only
+// while the notes iCloud switch is on. Main thread.
+class MacPlanningCoordinator : public QObject {
+    Q_OBJECT
+
+public:
+    using Services = MacPlanningCoordinatorServices;
+    using CloudOpener = MacPlanningCoordinatorOptions::CloudOpener;
+    using Options = MacPlanningCoordinatorOptions;
+
+    // Decides `available` from `bundle`, which outlives the coordinator. Starts nothing.
+    explicit MacPlanningCoordinator(const BundleInfo &bundle, Options options = {}, QObject *parent = nullptr);
+    ~MacPlanningCoordinator() override;
+
+    bool available() const { return m_available; }
+
+    // The first call on an available coordinator creates the bridge over the "Planning"
+    // folder, hooks the journal into the three stores, settles the journal against their
+    // content and starts the loop, whose first pass runs at once. Failures end in `issue`;
+    // when setting up failed the loop tries again on its period. Later calls do nothing.
+    QCoro::Task<> start(Services services);
+
+    // A pass 0.5 s from now, in place of any request still waiting.
+    void requestSync();
+    // One sync pass; while one runs it only asks for one more after it. Failures end in `issue`.
+    QCoro::Task<> syncRound();
+    // Runs the passes that are due now; the coordinator's timer calls it, and a caller that
+    // moved the timer clock may call it at once.
+    void fireDueTimers() { m_timer.fireDue(); }
+
+    // The label of a candidate in the matching menus: an event's readable line when there is
+    // one, else its title.
+    QString eventChoiceLabel(const PlanningCandidate &candidate) const;
+    // The user says that the planning object `key` ("cloud:" + its id), of `kind`, is the
+    // local `candidate`; the binding is stored and a pass follows.
+    QCoro::Task<> applyCloudReference(PreviewObjectKind kind, QString key, PlanningCandidate candidate);
+    // The user says that the open identity edit `receipt` ended at the local event
+    // `candidate`; the receipt is completed once the event proves to be that candidate, and
+    // a pass follows.
+    QCoro::Task<> resolvePendingEventEdit(EventIdentityJournal::Receipt receipt, PlanningCandidate candidate);
+
+    // The bridge, once `start` created it.
+    MacPlanningBridge *bridge() const { return m_bridge.get(); }
+
+    // The published state; each notifies only when it changes.
+    bool running() const { return m_running; }
+    const std::optional<QString> &issue() const { return m_issue; }
+    const std::optional<Date> &lastSync() const { return m_lastSync; }
+    const QList<PlanningExtensions::SourceDescriptor> &unresolvedSources() const { return m_unresolvedSources; }
+    int unresolvedCount() const { return m_unresolvedCount; }
+    int conflicts() const { return m_conflicts; }
+    const QList<PlanningSource> &sources() const { return m_sources; }
+    const QList<PreviewReference> &unresolvedObjects() const { return m_unresolvedObjects; }
+    const QHash<QString, QString> &objectTitles() const { return m_objectTitles; }
+    const QList<PlanningCandidate> &localCandidates() const { return m_localCandidates; }
+    const QList<EventIdentityJournal::Receipt> &pendingEventEdits() const { return m_pendingEventEdits; }
+    const QHash<QString, QString> &eventChoiceLabels() const { return m_eventChoiceLabels; }
+
+Q_SIGNALS:
+    void runningChanged();
+    void issueChanged();
+    void lastSyncChanged();
+    void unresolvedSourcesChanged();
+    void unresolvedCountChanged();
+    void conflictsChanged();
+    void sourcesChanged();
+    void unresolvedObjectsChanged();
+    void objectTitlesChanged();
+    void localCandidatesChanged();
+    void pendingEventEditsChanged();
+    void eventChoiceLabelsChanged();
+
+private:
+    enum class PassEnd { Completed, StopForAnotherPass };
+    using PassResult = Result<PassEnd, PlanningCoordinatorError>;
+
+    // Creates the bridge and hooks the journal in (once), then settles the journal against
+    // the stores; whether the journal is settled.
+    QCoro::Task<bool> prepare();
+    void installScheduleAndOrderHooks();
+    QCoro::Task<> installLinksHook();
+    // The loop's pass: set up first while that failed, then a pass, then the next in 120 s.
+    QCoro::Task<> loopPass();
+
+    QCoro::Task<PassResult> runPass();
+    // The iCloud half; its error, kept until the end of the pass.
+    QCoro::Task<std::optional<PlanningCoordinatorError>> runCloudHalf();
+    // The link store's content with its issue, in one turn of the store.
+    QCoro::Task<LinkStore::State> readLinks();
+    // The three stores now, with the links just read.
+    Result<MacPlanningBridge::Snapshot, PlanningCoordinatorError> currentSnapshot(const LinkStore::Snapshot &links);
+    // Step 39: the status text of a pass that reached its end.
+    QCoro::Task<PassResult> publishStatus(bool eventEditsPending, bool entriesSetAside,
+                                          std::optional<PlanningCoordinatorError> cloudError);
+    void finishRound();
+
+    // Stores a different value and notifies; an equal one is stored silently.
+    template <typename T> void assign(T &field, const T &value, void (MacPlanningCoordinator::*changed)())
+    {
+        if (field == value)
+            return;
+        field = value;
+        Q_EMIT(this->*changed)();
+    }
+    void setRunning(bool running) { assign(m_running, running, &MacPlanningCoordinator::runningChanged); }
+    void setIssue(const std::optional<QString> &issue)
+    {
+        assign(m_issue, issue, &MacPlanningCoordinator::issueChanged);
+    }
+
+    const BundleInfo &m_bundle;
+    const bool m_available;
+    const Clock &m_wallClock;
+    CloudOpener m_openCloud;
+
+    // Published state.
+    bool m_running = false;
+    std::optional<QString> m_issue;
+    std::optional<Date> m_lastSync;
+    QList<PlanningExtensions::SourceDescriptor> m_unresolvedSources;
+    int m_unresolvedCount = 0;
+    int m_conflicts = 0;
+    QList<PlanningSource> m_sources;
+    QList<PreviewReference> m_unresolvedObjects;
+    QHash<QString, QString> m_objectTitles;
+    QList<PlanningCandidate> m_localCandidates;
+    QList<EventIdentityJournal::Receipt> m_pendingEventEdits;
+    QHash<QString, QString> m_eventChoiceLabels;
+
+    std::optional<Services> m_services;
+    // Shared with the journal hooks, which the stores may run after the coordinator is gone.
+    std::shared_ptr<MacPlanningBridge> m_bridge;
+    std::unique_ptr<CloudContainer> m_cloudContainer;
+    std::unique_ptr<PlanningCloudSync> m_cloud;
+    // The journal was settled against the stores once; until then the loop sets up again.
+    bool m_prepared = false;
+    bool m_repeatRequested = false;
+    // The revision history of each reminder's time block as last seen; the input of every
+    // schedule journal entry.
+    MacPlanningScheduleContext::Histories m_observedScheduleHistories;
+    PlanningPassTimer m_timer;
+};
+
+} // namespace talvor

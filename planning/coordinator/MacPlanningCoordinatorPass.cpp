@@ -1,0 +1,325 @@
+// One planning sync pass: the local stores, the planning store with its journal and the
+// iCloud copy brought into agreement. The pass reads every local store twice and writes back
+// only while a store still holds what it read; where something changed under it, it stops
+// and asks for one more pass instead.
+
+#include "planning/coordinator/MacPlanningCoordinator.h"
+
+#include "links/model/LinksViewModel.h"
+#include "planning/bridge/MacPlanningPayloads.h"
+#include "planning/coordinator/CalendarSources.h"
+#include "planning/coordinator/DocumentRestoreRedirects.h"
+#include "planning/coordinator/LinksFromRecords.h"
+#include "planning/coordinator/LocalObjectCandidates.h"
+#include "planning/coordinator/PlanningPassSteps.h"
+#include "planning/coordinator/PlanningSyncStatusText.h"
+#include "planning/records/PlanningError.h"
+#include "planning/records/PlanningRecordTypes.h"
+#include "planning/store/PlanningProjection.h"
+#include "planning/store/PlanningStore.h"
+#include "planning/store/ScheduleStore.h"
+#include "reminders/model/RecentlyDeletedStore.h"
+#include "reminders/sidebar/model/ListIconStore.h"
+#include "store/eventkit/EventKitService.h"
+
+#include <algorithm>
+
+namespace talvor {
+namespace {
+
+template <typename Error> Failure<PlanningCoordinatorError> failed(Error error)
+{
+    return Failure {PlanningCoordinatorError {std::move(error)}};
+}
+
+} // namespace
+
+QCoro::Task<> MacPlanningCoordinator::syncRound()
+{
+    if (!m_services || !m_bridge)
+        co_return;
+    if (m_running) {
+        m_repeatRequested = true;
+        co_return;
+    }
+    setRunning(true);
+    auto passing = runPass();
+    const PassResult outcome = co_await passing;
+    if (!outcome)
+        setIssue(planningSyncFailureText(outcome.error()));
+    else if (*outcome == PassEnd::StopForAnotherPass)
+        m_repeatRequested = true;
+    finishRound();
+}
+
+Result<MacPlanningBridge::Snapshot, PlanningCoordinatorError>
+MacPlanningCoordinator::currentSnapshot(const LinkStore::Snapshot &links)
+{
+    const Result<QList<ScheduleStore::SyncRecord>, ScheduleMutationError> records = m_services->schedules.syncRecords();
+    if (!records)
+        return failed(records.error());
+    return MacPlanningBridge::Snapshot {MacPlanningPayloads::sortedSchedules(*records),
+                                        MacPlanningPayloads::normalizedLinks(links.links, links.transcriptNoteIDs),
+                                        m_services->listIcons.order()};
+}
+
+QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass()
+{
+    // Kept for the whole pass, whatever the hooks do meanwhile.
+    const std::shared_ptr<MacPlanningBridge> bridge = m_bridge;
+    Services &services = *m_services;
+    PlanningStore &store = bridge->store();
+    EventStore &eventStore = services.eventKit.store();
+    EventIdentityJournal &identityJournal = services.eventKit.identityJournal();
+
+    // First snapshot.
+    auto readingFirst = readLinks();
+    const LinkStore::State firstLinks = co_await readingFirst;
+    if (firstLinks.storageIssue && firstLinks.storageIssue->blocksWrites)
+        co_return failed(PlanningCoordinatorError::Kind::LinksNotWritable);
+    const Result<MacPlanningBridge::Snapshot, PlanningCoordinatorError> first = currentSnapshot(firstLinks.snapshot);
+    if (!first)
+        co_return Failure {first.error()};
+    auto loadingA = store.load();
+    const Result<PlanningStoreState, PlanningStoreError> stateA = co_await loadingA;
+    if (!stateA)
+        co_return failed(stateA.error());
+    auto collectingFirst =
+        collectLocalCandidates(services.eventKit, services.notes, services.screens, firstLinks.snapshot.links, *stateA);
+    const Result<LocalCandidateScan, PlanningCoordinatorError> firstScan = co_await collectingFirst;
+    if (!firstScan)
+        co_return Failure {firstScan.error()};
+    assign(m_eventChoiceLabels, firstScan->eventChoiceLabels, &MacPlanningCoordinator::eventChoiceLabelsChanged);
+    const QList<PlanningCandidate> &candidates = firstScan->candidates;
+    const QList<PlanningSource> sources = calendarSources(eventStore);
+    assign(m_sources, sources, &MacPlanningCoordinator::sourcesChanged);
+    auto committing = bridge->commit(*first);
+    if (const Result<void, PlanningBridgeError> committed = co_await committing; !committed)
+        co_return failed(committed.error());
+
+    // Event identity edits.
+    const Result<EventIdentityJournal::State, EventIdentityJournal::Error> identityEdits = identityJournal.load();
+    if (!identityEdits)
+        co_return failed(identityEdits.error());
+    QList<EventIdentityJournal::Receipt> pendingEdits;
+    QList<EventIdentityJournal::Receipt> completedEdits;
+    for (const EventIdentityJournal::Receipt &receipt : identityEdits->receipts)
+        (receipt.after ? completedEdits : pendingEdits).append(receipt);
+    assign(m_pendingEventEdits, pendingEdits, &MacPlanningCoordinator::pendingEventEditsChanged);
+    const QList<PlanningCandidate> withReceipts = candidates + receiptCandidates(completedEdits, candidates);
+
+    // Migration and import.
+    auto migrating = bridge->migrateLegacy(*first, withReceipts, sources);
+    if (const Result<void, PlanningBridgeError> migrated = co_await migrating; !migrated)
+        co_return failed(migrated.error());
+    const bool eventEditsPending = !pendingEdits.isEmpty();
+    auto loadingB = store.load();
+    const Result<PlanningStoreState, PlanningStoreError> stateB = co_await loadingB;
+    if (!stateB)
+        co_return failed(stateB.error());
+    const Result<QSet<QString>, PlanningStoreError> missingB = confirmedMissingReferences(eventStore, *stateB);
+    if (!missingB)
+        co_return failed(missingB.error());
+    const Result<PlanningProjection, PlanningStoreError> firstProjection =
+        PlanningProjection::build(*stateB, candidates, {}, *missingB);
+    if (!firstProjection)
+        co_return failed(firstProjection.error());
+    auto importing = bridge->importSnapshot(withReceipts, sources, firstProjection->resolvedCandidates);
+    const Result<QList<LocalStoreIssue>, PlanningBridgeError> setAside = co_await importing;
+    if (!setAside)
+        co_return failed(setAside.error());
+
+    // Replays.
+    for (const EventIdentityJournal::Receipt &receipt : std::as_const(completedEdits)) {
+        auto recording = bridge->recordEventEdit(receipt);
+        if (const Result<void, PlanningBridgeError> recorded = co_await recording; !recorded)
+            co_return failed(recorded.error());
+        if (const Result<void, EventIdentityJournal::Error> adopted = identityJournal.adoptReceipt(receipt); !adopted)
+            co_return failed(adopted.error());
+    }
+    const QList<PlanningRecreationReceipt> recreations = services.recentlyDeleted.recreationReceipts();
+    for (const PlanningRecreationReceipt &receipt : recreations) {
+        auto recording = bridge->recordRecreation(receipt, candidates);
+        if (const Result<void, PlanningBridgeError> recorded = co_await recording; !recorded)
+            co_return failed(recorded.error());
+        if (!services.recentlyDeleted.removeReceipt(receipt))
+            co_return failed(PlanningCoordinatorError::Kind::RecreationReceiptKept);
+    }
+
+    // iCloud half.
+    std::optional<PlanningCoordinatorError> cloudError;
+    if (services.notes.cloudSyncEnabled()) {
+        auto syncing = runCloudHalf();
+        cloudError = co_await syncing;
+    }
+
+    // Second snapshot and projection.
+    auto readingSecond = readLinks();
+    const LinkStore::State secondLinks = co_await readingSecond;
+    const Result<MacPlanningBridge::Snapshot, PlanningCoordinatorError> second = currentSnapshot(secondLinks.snapshot);
+    if (!second)
+        co_return Failure {second.error()};
+    auto loadingC = store.load();
+    const Result<PlanningStoreState, PlanningStoreError> stateC = co_await loadingC;
+    if (!stateC)
+        co_return failed(stateC.error());
+    auto collectingSecond = collectLocalCandidates(services.eventKit, services.notes, services.screens,
+                                                   secondLinks.snapshot.links, *stateC);
+    const Result<LocalCandidateScan, PlanningCoordinatorError> secondScan = co_await collectingSecond;
+    if (!secondScan)
+        co_return Failure {secondScan.error()};
+    assign(m_eventChoiceLabels, secondScan->eventChoiceLabels, &MacPlanningCoordinator::eventChoiceLabelsChanged);
+    auto redirecting = recordDocumentRestoreRedirects(store, services.notes);
+    const Result<QHash<QString, QString>, PlanningCoordinatorError> redirects = co_await redirecting;
+    if (!redirects)
+        co_return Failure {redirects.error()};
+    auto aliasing = store.aliasExactLocalObjects(secondScan->candidates);
+    const Result<bool, PlanningStoreError> aliased = co_await aliasing;
+    if (!aliased)
+        co_return failed(aliased.error());
+    if (*aliased)
+        m_repeatRequested = true;
+    auto loadingD = store.load();
+    const Result<PlanningStoreState, PlanningStoreError> stateD = co_await loadingD;
+    if (!stateD)
+        co_return failed(stateD.error());
+    if (stateD->records.size() != stateC->records.size())
+        m_repeatRequested = true;
+    const Result<QSet<QString>, PlanningStoreError> missingD = confirmedMissingReferences(eventStore, *stateD);
+    if (!missingD)
+        co_return failed(missingD.error());
+    const Result<PlanningProjection, PlanningStoreError> projection =
+        PlanningProjection::build(*stateD, secondScan->candidates, *redirects, *missingD);
+    if (!projection)
+        co_return failed(projection.error());
+
+    // Status figures.
+    assign(m_unresolvedSources, projection->unresolvedSources, &MacPlanningCoordinator::unresolvedSourcesChanged);
+    assign(m_unresolvedObjects, projection->unresolvedObjects, &MacPlanningCoordinator::unresolvedObjectsChanged);
+    assign(m_objectTitles, projection->objectTitles, &MacPlanningCoordinator::objectTitlesChanged);
+    assign(m_localCandidates, candidatesByTitle(secondScan->candidates),
+           &MacPlanningCoordinator::localCandidatesChanged);
+    assign(m_unresolvedCount, int(projection->unresolvedObjects.size()),
+           &MacPlanningCoordinator::unresolvedCountChanged);
+    assign(m_conflicts, projection->conflicts, &MacPlanningCoordinator::conflictsChanged);
+
+    // Write-back, only into stores that still hold what the pass read.
+    MacPlanningJournal &journal = bridge->journal();
+    const auto journalWaits = [&journal]() -> Result<bool, MacPlanningJournalError> {
+        const Result<QList<MacPlanningJournal::Entry>, MacPlanningJournalError> entries = journal.committedEntries();
+        if (!entries)
+            return Failure {entries.error()};
+        return !entries->isEmpty();
+    };
+    if (const Result<bool, MacPlanningJournalError> waits = journalWaits(); !waits)
+        co_return failed(waits.error());
+    else if (*waits)
+        co_return PassEnd::StopForAnotherPass;
+    const Result<LinksData, PlanningStoreError> links =
+        linksFromRecords(second->links.links, second->links.transcriptNoteIDs, *stateD, *projection);
+    if (!links)
+        co_return failed(links.error());
+    auto applyingLinks = services.links.applyPlanning(
+        {second->links.links, second->links.transcriptNoteIDs}, links->version,
+        {links->links, links->transcriptNoteIDs}, [journalWaits]() -> Result<bool, QString> {
+            const Result<bool, MacPlanningJournalError> waits = journalWaits();
+            if (!waits)
+                return Failure {waits.error().description()};
+            return *waits;
+        });
+    const Result<bool, PlanningApplyError> linksApplied = co_await applyingLinks;
+    if (!linksApplied)
+        co_return failed(linksApplied.error());
+    if (!*linksApplied)
+        co_return PassEnd::StopForAnotherPass;
+    if (const Result<bool, MacPlanningJournalError> waits = journalWaits(); !waits)
+        co_return failed(waits.error());
+    else if (*waits)
+        co_return PassEnd::StopForAnotherPass;
+    const Result<bool, ScheduleMutationError> schedulesApplied =
+        services.schedules.applySyncRecords(second->schedules, syncRecordsFromSlots(*projection));
+    if (!schedulesApplied)
+        co_return failed(schedulesApplied.error());
+    if (!*schedulesApplied || services.listIcons.order() != second->order)
+        co_return PassEnd::StopForAnotherPass;
+    const Result<QList<ScheduleStore::SyncRecord>, ScheduleMutationError> schedulesNow =
+        services.schedules.syncRecords();
+    if (!schedulesNow)
+        co_return failed(schedulesNow.error());
+    const bool scheduleUnchanged = *schedulesNow == second->schedules;
+    if (!projection->listOrder.isEmpty())
+        services.listIcons.setOrder(mergedListOrder(projection->listOrder, second->order));
+    Result<MacPlanningScheduleContext::Histories, PlanningStoreError> histories =
+        MacPlanningScheduleContext::observedHistories(*stateD, *projection);
+    if (!histories)
+        co_return failed(histories.error());
+    m_observedScheduleHistories = std::move(histories).value();
+    auto binding = store.updateBindings(projection->bindings, stateD->bindings);
+    if (const Result<void, PlanningStoreError> bound = co_await binding; !bound)
+        co_return failed(bound.error());
+    if (!scheduleUnchanged) {
+        auto reloading = services.screens.reloadAfterScheduleChange();
+        co_await reloading;
+    }
+
+    auto publishing = publishStatus(eventEditsPending, !setAside->isEmpty(), std::move(cloudError));
+    co_return co_await publishing;
+}
+
+QCoro::Task<std::optional<PlanningCoordinatorError>> MacPlanningCoordinator::runCloudHalf()
+{
+    if (!m_cloud) {
+        Result<std::unique_ptr<CloudContainer>, CloudError> container = m_openCloud();
+        if (!container)
+            co_return PlanningCoordinatorError {container.error()};
+        m_cloudContainer = std::move(container).value();
+        m_cloud = std::make_unique<PlanningCloudSync>(m_bridge->store(), *m_cloudContainer, m_bundle);
+    }
+    auto syncing = m_cloud->start();
+    const Result<void, PlanningSyncError> synced = co_await syncing;
+    if (!synced)
+        co_return PlanningCoordinatorError {synced.error()};
+    co_return std::nullopt;
+}
+
+QCoro::Task<MacPlanningCoordinator::PassResult>
+MacPlanningCoordinator::publishStatus(bool eventEditsPending, bool entriesSetAside,
+                                      std::optional<PlanningCoordinatorError> cloudError)
+{
+    auto loading = m_bridge->store().load();
+    const Result<PlanningStoreState, PlanningStoreError> state = co_await loading;
+    if (!state)
+        co_return failed(state.error());
+    const Result<QList<MacPlanningJournal::Entry>, MacPlanningJournalError> committed =
+        m_bridge->journal().committedEntries();
+    if (!committed) {
+        setIssue(planningSyncFailureText(PlanningCoordinatorError {committed.error()}));
+        co_return PassEnd::Completed;
+    }
+    if (entriesSetAside) {
+        setIssue(planningSyncSetAsideText());
+        co_return PassEnd::Completed;
+    }
+    if (cloudError) {
+        setIssue(planningSyncFailureText(*cloudError));
+        co_return PassEnd::Completed;
+    }
+    if (!state->quarantine.isEmpty()) {
+        setIssue(errorDescription(PlanningError::IncompatibleRecords));
+        co_return PassEnd::Completed;
+    }
+    const bool unsent =
+        std::any_of(state->records.cbegin(), state->records.cend(), [](const PlanningStoreEntry &entry) {
+            return entry.dirty && entry.type != PlanningRecordTypes::timeBlockV1;
+        });
+    if (!committed->isEmpty() || unsent || eventEditsPending) {
+        setIssue(planningSyncWaitingText());
+        co_return PassEnd::Completed;
+    }
+    setIssue(std::nullopt);
+    if (m_services->notes.cloudSyncEnabled())
+        assign(m_lastSync, std::optional(m_wallClock.now()), &MacPlanningCoordinator::lastSyncChanged);
+    co_return PassEnd::Completed;
+}
+
+} // namespace talvor

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "core/Date.h"
+#include "core/Result.h"
+#include "planning/records/PlanningDocumentRecoveryGraph.h"
+
+#include <QList>
+#include <QLocale>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+namespace talvor {
+
+class UserDefaults;
+
+// Why the notes could not be read for planning sync.
+struct PlanningNotesError {
+    enum class Kind {
+        // Neither the notes file nor its backup can be read.
+        StoreUnreadable,
+        // A trash record's identity does not follow from its content.
+        InvalidTrashRecord,
+        // A note or folder breaks the document rules.
+        InvalidDocument,
+    };
+
+    Kind kind = Kind::StoreUnreadable;
+    // What went wrong, in English, for diagnostics.
+    QString detail;
+
+    // In the interface language.
+    QString description() const;
+
+    bool operator==(const PlanningNotesError &) const = default;
+};
+
+// A note as a planning candidate sees it.
+struct PlanningNote {
+    QString id;
+    QString name;
+    bool transcript = false;
+
+    bool operator==(const PlanningNote &) const = default;
+};
+
+// What the notes store says about deleted and restored notes.
+struct PlanningNotesRecovery {
+    // One archive per trash record, its identity checked.
+    QList<PlanningDocumentRecoveryGraph::Archive> archives;
+    QSet<QString> deletedNoteIDs;
+    QSet<QString> liveNoteIDs;
+    // Record keys the notes sync set aside.
+    QSet<QString> quarantinedKeys;
+};
+
+// The notes as planning sync reads them, and the notes iCloud switch that also governs the
+// iCloud half of planning sync. Main thread.
+class PlanningNotesSource {
+public:
+    virtual ~PlanningNotesSource() = default;
+
+    virtual bool cloudSyncEnabled() const = 0;
+    // The notes of the store, or the notes screen's list when the store cannot be read.
+    virtual QCoro::Task<QList<PlanningNote>> notes() = 0;
+    virtual QCoro::Task<Result<PlanningNotesRecovery, PlanningNotesError>> recovery() = 0;
+};
+
+// The notes input of a program without a notes store: no notes and no trash; the switch is
+// the preference "talvorNotesCloudSyncEnabled", on when absent or not a Boolean, read at each
+// call.
+class NotesSwitchOnly final : public PlanningNotesSource {
+public:
+    static inline const QString switchKey = QStringLiteral("talvorNotesCloudSyncEnabled");
+
+    // `defaults` outlives the object.
+    explicit NotesSwitchOnly(UserDefaults &defaults) : m_defaults(defaults) {}
+
+    bool cloudSyncEnabled() const override;
+    QCoro::Task<QList<PlanningNote>> notes() override;
+    QCoro::Task<Result<PlanningNotesRecovery, PlanningNotesError>> recovery() override;
+
+private:
+    UserDefaults &m_defaults;
+};
+
+// A contact as the contacts service last loaded it.
+struct PlanningContact {
+    QString id;
+    QString name;
+    QStringList emails;
+    QStringList phones;
+};
+
+// The calendar screen's visible range.
+struct PlanningVisibleRange {
+    Date start;
+    Date end;
+};
+
+// What the planning coordinator asks of the screens and services above it. Every member is
+// required; all run on the main thread.
+struct PlanningScreens {
+    // The contacts as last loaded (empty before contacts access is granted).
+    std::function<QList<PlanningContact>()> contacts;
+    // The range the calendar shows; its events are offered as candidates.
+    std::function<PlanningVisibleRange()> visibleRange;
+    // The locale of the interface language, for the labels of events.
+    std::function<QLocale()> interfaceLocale;
+    // Reloads the calendar, then the reminders, after the schedule store was written.
+    std::function<QCoro::Task<>()> reloadAfterScheduleChange;
+};
+
+} // namespace talvor

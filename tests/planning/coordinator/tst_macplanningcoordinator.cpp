@@ -1,0 +1,663 @@
+#include "core/UuidText.h"
+#include "planning/bridge/MacPlanningPayloads.h"
+#include "planning/records/CanonicalPlanningCodec.h"
+#include "planning/records/LinkRecord.h"
+#include "planning/records/ListOrder.h"
+#include "planning/records/PlanningLocator.h"
+#include "planning/records/PlanningRecordTypes.h"
+#include "planning/store/PlanningRecordCoding.h"
+#include "platform/cloud/LocalCloudContainer.h"
+#include "tests/planning/coordinator/CoordinatorFixture.h"
+#include "tests/planning/store/PlanningStateFixtures.h"
+#include "tests/support/TestMain.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using namespace talvor;
+using namespace talvor::test;
+
+namespace {
+
+const QString waitingText = u"Changes are saved on this Mac and waiting to sync."_s;
+
+// The revisions of the time block of the planning object located at the reminder.
+QList<PlanningSlotV2::Revision> revisionsOf(const PlanningStoreState &state, const QString &externalID)
+{
+    for (const PlanningStoreEntry &entry : state.records) {
+        if (entry.type != PlanningRecordTypes::locator)
+            continue;
+        const PlanningLocator locator = decodeCanonical<PlanningLocator>(entry.payload).value();
+        if (locator.payload.externalID != externalID)
+            continue;
+        const std::optional<QByteArray> block = state.storedPayload(u"slot2-"_s + locator.referenceID);
+        return block ? decodeCanonical<PlanningSlotV2>(*block).value().revisions : QList<PlanningSlotV2::Revision>();
+    }
+    return {};
+}
+
+QList<double> durationsOf(const PlanningStoreState &state, const QString &externalID)
+{
+    QList<double> durations;
+    for (const PlanningSlotV2::Revision &revision : revisionsOf(state, externalID))
+        durations.append(revision.durationSeconds);
+    std::sort(durations.begin(), durations.end());
+    return durations;
+}
+
+qsizetype recordsOfType(const PlanningStoreState &state, QStringView type)
+{
+    return std::count_if(state.records.cbegin(), state.records.cend(),
+                         [type](const PlanningStoreEntry &entry) { return entry.type == type; });
+}
+
+bool anyDirty(const PlanningStoreState &state)
+{
+    return std::any_of(state.records.cbegin(), state.records.cend(), [](const PlanningStoreEntry &entry) {
+        return entry.dirty && entry.type != PlanningRecordTypes::timeBlockV1;
+    });
+}
+
+// The reference id of the planning object located at the reminder.
+QString referenceOf(const PlanningStoreState &state, const QString &externalID)
+{
+    for (const PlanningStoreEntry &entry : state.records) {
+        if (entry.type != PlanningRecordTypes::locator)
+            continue;
+        const PlanningLocator locator = decodeCanonical<PlanningLocator>(entry.payload).value();
+        if (locator.payload.externalID == externalID)
+            return locator.referenceID;
+    }
+    qFatal("no object is located at the reminder");
+    return {};
+}
+
+// The planning reference id bound to the local calendar or list.
+QString calendarReferenceOf(const PlanningStoreState &state, const QString &identifier)
+{
+    for (auto binding = state.calendarBindings.cbegin(); binding != state.calendarBindings.cend(); ++binding) {
+        if (binding.value() == identifier)
+            return binding.key();
+    }
+    qFatal("the list is not bound");
+    return {};
+}
+
+template <typename Record> PlanningStoreEntry entryNamed(const QString &name, QStringView type, const Record &record)
+{
+    return {name, type.toString(), encodeCanonical(record).value(), 1, true, std::nullopt};
+}
+
+BundleInfo bundleWithIdentifier(const QString &identifier)
+{
+    QJsonObject dictionary = BundleInfo::main().dictionary();
+    dictionary.insert(u"CFBundleIdentifier"_s, identifier);
+    return BundleInfo(dictionary);
+}
+
+ObjectLink linkBetween(const QString &id, const QString &reminder, const QString &note)
+{
+    return {id, LinkObjectType::Reminder, reminder, LinkObjectType::Note, note, Date(760'000'000), {}};
+}
+
+// A second connection to the program's cloud container, as the user's account settings are.
+std::unique_ptr<LocalCloudContainer> accountSettings()
+{
+    return std::move(LocalCloudContainer::openForBundle(BundleInfo::main())).value();
+}
+
+} // namespace
+
+class TestMacPlanningCoordinator : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void anotherBuildStaysInert()
+    {
+        const BundleInfo other = bundleWithIdentifier(u"com.ostrelvandrik.Talvor.cloudDevelopment"_s);
+        PlanningDesk desk(other);
+        QVERIFY(!desk.coordinator->available());
+        const ReminderPtr reminder = desk.addReminder(u"Call"_s);
+        desk.start();
+        desk.place(reminder->externalIdentifier(), berlinTime(2025, 3, 3, 10), 1800);
+        desk.pass();
+        desk.advance(PlanningPassTimer::loopPeriodSeconds);
+        QCOMPARE(desk.coordinator->bridge(), nullptr);
+        QCOMPARE(desk.passes, 0);
+        QCOMPARE(desk.coordinator->issue(), std::nullopt);
+        QVERIFY(desk.coordinator->sources().isEmpty());
+        QVERIFY(!QFile::exists(desk.dataFolder() + u"/Planning"_s));
+    }
+
+    void startHooksTheStoresAndRunsTheFirstPass()
+    {
+        PlanningDesk desk;
+        QVERIFY(desk.coordinator->available());
+        const ReminderPtr reminder = desk.addReminder(u"Call"_s);
+        const QString id = reminder->externalIdentifier();
+        desk.place(id, berlinTime(2025, 3, 3, 10), 1800);
+        desk.start();
+        QCOMPARE(desk.passes, 1);
+        QCOMPARE(durationsOf(desk.planningState(), id), QList<double> {1800});
+        QCOMPARE(desk.coordinator->sources().size(), 2);
+        QCOMPARE(desk.coordinator->issue(), waitingText);
+
+        // A second start does nothing.
+        desk.start();
+        QCOMPARE(desk.passes, 1);
+
+        // A change is journalled and imported by the pass 0.5 s after it.
+        desk.place(id, berlinTime(2025, 3, 3, 10), 2700);
+        QVERIFY(!desk.coordinator->bridge()->journal().committedEntries().value().isEmpty());
+        desk.advance(0.4);
+        QCOMPARE(desk.passes, 1);
+        desk.advance(0.1);
+        QCOMPARE(desk.passes, 2);
+        QCOMPARE(durationsOf(desk.planningState(), id), (QList<double> {1800, 2700}));
+        QVERIFY(desk.coordinator->bridge()->journal().committedEntries().value().isEmpty());
+        QCOMPARE(desk.rows().first().duration, 2700);
+    }
+
+    void requestsCoalesceIntoOnePass()
+    {
+        PlanningDesk desk;
+        desk.start();
+        desk.passes = 0;
+        for (int request = 0; request < 3; ++request) {
+            desk.coordinator->requestSync();
+            desk.advance(0.2);
+        }
+        desk.advance(0.2);
+        QCOMPARE(desk.passes, 0);
+        desk.advance(0.1);
+        QCOMPARE(desk.passes, 1);
+        desk.advance(0.5);
+        QCOMPARE(desk.passes, 1);
+    }
+
+    void theLoopRunsEvery120SecondsFromTheEndOfAPass()
+    {
+        PlanningDesk desk;
+        desk.start();
+        desk.advance(119.9);
+        QCOMPARE(desk.passes, 1);
+        desk.advance(0.1);
+        QCOMPARE(desk.passes, 2);
+
+        // A loop pass that takes 30 s: the next one is due 120 s after it ended.
+        Gate gate;
+        desk.notes.duringNotes = [&gate](int) { return gate.passed(); };
+        desk.timerClock.advance(120);
+        desk.coordinator->fireDueTimers();
+        QVERIFY(desk.coordinator->running());
+        desk.timerClock.advance(30);
+        gate.open();
+        desk.waitForIdle();
+        QCOMPARE(desk.passes, 3);
+        desk.advance(119.9);
+        QCOMPARE(desk.passes, 3);
+        desk.advance(0.1);
+        QCOMPARE(desk.passes, 4);
+    }
+
+    void requestsDuringAPassOweOneMorePass()
+    {
+        PlanningDesk desk;
+        desk.start();
+        desk.passes = 0;
+        Gate gate;
+        desk.notes.duringNotes = [&gate](int) { return gate.passed(); };
+        desk.coordinator->requestSync();
+        desk.timerClock.advance(0.5);
+        desk.coordinator->fireDueTimers();
+        QVERIFY(desk.coordinator->running());
+        // Two requests more than 0.5 s apart, each due while the pass still runs.
+        for (int request = 0; request < 2; ++request) {
+            desk.coordinator->requestSync();
+            desk.timerClock.advance(0.6);
+            desk.coordinator->fireDueTimers();
+        }
+        waitForTask(desk.coordinator->syncRound());
+        QCOMPARE(desk.passes, 1);
+        desk.notes.duringNotes = {};
+        gate.open();
+        desk.waitForIdle();
+        desk.advance(0.4);
+        QCOMPARE(desk.passes, 1);
+        desk.advance(0.1);
+        QCOMPARE(desk.passes, 2);
+        desk.advance(0.5);
+        QCOMPARE(desk.passes, 2);
+    }
+
+    void anEditDuringAPassIsNeverOverwritten_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("when");
+        // 1 and 2: inside the first and second scan of local candidates; 3: inside the read of
+        // the notes trash, after the second snapshot.
+        for (const QString &edit : {u"schedule"_s, u"link"_s, u"order"_s}) {
+            for (const int when : {1, 2, 3})
+                QTest::addRow("%s at %d", qPrintable(edit), when) << edit << when;
+        }
+    }
+
+    void anEditDuringAPassIsNeverOverwritten()
+    {
+        QFETCH(QString, edit);
+        QFETCH(int, when);
+        PlanningDesk desk;
+        const ReminderPtr reminder = desk.addReminder(u"Call"_s);
+        const QString id = reminder->externalIdentifier();
+        const StoreCalendar work = desk.addAccount(u"caldav"_s, u"Work"_s);
+        desk.place(id, berlinTime(2025, 3, 3, 10), 1800);
+        QVERIFY(desk.listIcons->reorder({desk.list().identifier, work.identifier}));
+        desk.start();
+        desk.settle();
+
+        const QStringList newOrder {work.identifier, desk.list().identifier};
+        bool done = false;
+        bool taken = false;
+        const auto act = [&]() -> QCoro::Task<> {
+            if (done)
+                co_return;
+            done = true;
+            if (edit == u"schedule") {
+                taken = desk.schedules->setSchedule(id, berlinTime(2025, 3, 3, 10), 3600, true).hasValue();
+            } else if (edit == u"order") {
+                taken = desk.listIcons->reorder(newOrder);
+            } else {
+                auto adding = desk.links->add(linkBetween(u"L-NEW"_s, id, u"N1"_s));
+                taken = co_await adding;
+            }
+        };
+        desk.notes.duringNotes = [&](int read) -> QCoro::Task<> {
+            if ((when == 1 && read % 2 == 1) || (when == 2 && read % 2 == 0))
+                return act();
+            return []() -> QCoro::Task<> { co_return; }();
+        };
+        if (when == 3)
+            desk.notes.duringTrash = act;
+        desk.coordinator->requestSync();
+        desk.settle();
+        QVERIFY(done);
+        QVERIFY(taken);
+
+        const PlanningStoreState state = desk.planningState();
+        if (edit == u"schedule") {
+            QCOMPARE(desk.rows().first().duration, 3600);
+            QCOMPARE(durationsOf(state, id), (QList<double> {1800, 3600}));
+        } else if (edit == u"order") {
+            QCOMPARE(desk.listIcons->order(), newOrder);
+        } else {
+            QCOMPARE(desk.links->links().size(), 1);
+            QCOMPARE(desk.links->links().first().id, u"L-NEW"_s);
+            QVERIFY(state.records.contains(u"link-L-NEW"_s));
+        }
+        QVERIFY(desk.coordinator->bridge()->journal().committedEntries().value().isEmpty());
+    }
+
+    void statusTellsTheMostPressingState()
+    {
+        PlanningDesk desk;
+        desk.notes.syncEnabled = true;
+        const ReminderPtr reminder = desk.addReminder(u"Call"_s);
+        desk.place(reminder->externalIdentifier(), berlinTime(2025, 3, 3, 10), 1800);
+        desk.start();
+        desk.settle();
+        // Everything sent: clean, stamped.
+        QCOMPARE(desk.coordinator->issue(), std::nullopt);
+        QVERIFY(!anyDirty(desk.planningState()));
+        QCOMPARE(desk.coordinator->lastSync(), desk.wallClock.now());
+
+        // An open event identity edit waits.
+        const EventLinkIdentity old {desk.calendar().identifier, u"OLD-UID"_s, u"single"_s};
+        const QUuid open = desk.eventKit->identityJournal().recordEdit({old, u"local"_s, u"Old"_s}).value();
+        desk.wallClock.advance(60);
+        desk.pass();
+        QCOMPARE(desk.coordinator->issue(), waitingText);
+        QCOMPARE(desk.coordinator->pendingEventEdits().size(), 1);
+        QCOMPARE(desk.coordinator->lastSync(), desk.wallClock.now().addingSeconds(-60));
+
+        // Quarantined records rank above it.
+        QVERIFY(waitForTask(desk.coordinator->bridge()->store().quarantineRecord(u"slot2-x"_s, "{}")));
+        desk.pass();
+        QCOMPARE(desk.coordinator->issue(), u"Incompatible records received. Original records were preserved."_s);
+
+        // A cloud failure ranks above both, and the local half still ran.
+        QVERIFY(accountSettings()->signOut());
+        desk.place(reminder->externalIdentifier(), berlinTime(2025, 3, 3, 10), 2700);
+        desk.settle();
+        QCOMPARE(desk.coordinator->issue(), u"Sign in to iCloud to sync schedules and links."_s);
+        QCOMPARE(durationsOf(desk.planningState(), reminder->externalIdentifier()), (QList<double> {1800, 2700}));
+        std::ignore = desk.eventKit->identityJournal().removeReceipt(open);
+    }
+
+    void withTheSwitchOffTheCloudIsNeverTouched()
+    {
+        PlanningDesk desk;
+        const ReminderPtr reminder = desk.addReminder(u"Call"_s);
+        desk.place(reminder->externalIdentifier(), berlinTime(2025, 3, 3, 10), 1800);
+        desk.start();
+        desk.settle();
+        QCOMPARE(desk.coordinator->issue(), waitingText);
+        QCOMPARE(desk.coordinator->lastSync(), std::nullopt);
+        QVERIFY(anyDirty(desk.planningState()));
+        QVERIFY(QDir(desk.dataFolder()).entryList({u"cloud-*"_s}).isEmpty());
+
+        // Switched on: sent, clean and stamped; off again, a clean pass keeps the stamp.
+        desk.notes.syncEnabled = true;
+        desk.pass();
+        QCOMPARE(desk.coordinator->issue(), std::nullopt);
+        QVERIFY(!anyDirty(desk.planningState()));
+        const std::optional<Date> stamped = desk.coordinator->lastSync();
+        QVERIFY(stamped);
+        desk.notes.syncEnabled = false;
+        desk.wallClock.advance(60);
+        desk.pass();
+        QCOMPARE(desk.coordinator->issue(), std::nullopt);
+        QCOMPARE(desk.coordinator->lastSync(), stamped);
+    }
+
+    void aLocalFailureSaysWhatFailedLocally()
+    {
+        PlanningDesk desk;
+        desk.notes.syncEnabled = true;
+        desk.start();
+        desk.settle();
+        desk.notes.trashFailure = PlanningNotesError {PlanningNotesError::Kind::StoreUnreadable, u"gone"_s};
+        desk.pass();
+        QCOMPARE(desk.coordinator->issue(),
+                 u"Couldn't sync schedules and links on this Mac: Couldn't read the notes."_s);
+    }
+
+    void unwritableLinksStopEveryPass()
+    {
+        PlanningDesk desk;
+        const ReminderPtr reminder = desk.addReminder(u"Call"_s);
+        desk.place(reminder->externalIdentifier(), berlinTime(2025, 3, 3, 10), 1800);
+        // A links file of a newer format: left as it is and not written.
+        QFile file(desk.folder.filePath(u"object-links.json"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"version":99,"links":[],"transcriptNoteIDs":[]})");
+        file.close();
+        desk.start();
+        QCOMPARE(desk.coordinator->issue(),
+                 u"Couldn't sync schedules and links on this Mac: The object links file can't be written."_s);
+        QCOMPARE(recordsOfType(desk.planningState(), PlanningRecordTypes::timeBlockV2), 0);
+    }
+
+    void aStartThatFailedIsRetriedOnTheLoopPeriod()
+    {
+        PlanningDesk desk;
+        // A file where the data folder belongs: no planning folder can be made.
+        QFile blocking(desk.dataFolder());
+        QVERIFY(blocking.open(QIODevice::WriteOnly));
+        blocking.close();
+        waitForTask(desk.coordinator->start(desk.services()));
+        QCOMPARE(desk.coordinator->bridge(), nullptr);
+        QVERIFY(desk.coordinator->issue());
+        desk.advance(PlanningPassTimer::loopPeriodSeconds);
+        QCOMPARE(desk.coordinator->bridge(), nullptr);
+
+        QVERIFY(QFile::remove(desk.dataFolder()));
+        desk.advance(PlanningPassTimer::loopPeriodSeconds - 1);
+        QCOMPARE(desk.coordinator->bridge(), nullptr);
+        desk.advance(1);
+        QVERIFY(desk.coordinator->bridge());
+        QTRY_COMPARE(desk.passes, 1);
+        desk.waitForIdle();
+        QCOMPARE(desk.coordinator->issue(), waitingText);
+        desk.advance(PlanningPassTimer::loopPeriodSeconds);
+        QCOMPARE(desk.passes, 2);
+    }
+
+    void aChangeThatCannotBeJournalledIsRefused()
+    {
+        PlanningDesk desk;
+        const ReminderPtr reminder = desk.addReminder(u"Call"_s);
+        desk.place(reminder->externalIdentifier(), berlinTime(2025, 3, 3, 10), 1800);
+        desk.start();
+        desk.settle();
+        const QByteArray rows = MacPlanningPayloads::schedules(desk.rows()).value();
+        QVERIFY(desk.coordinator->bridge()->journal().begin(u"schedules"_s, rows, rows, std::nullopt));
+        QVERIFY(!desk.schedules->setSchedule(reminder->externalIdentifier(), std::nullopt, 600, false));
+        QCOMPARE(desk.rows().first().duration, 1800);
+    }
+
+    void aPassWithAccessRevokedMidScanLosesNothing()
+    {
+        PlanningDesk desk;
+        const ReminderPtr first = desk.addReminder(u"Call"_s);
+        const ReminderPtr second = desk.addReminder(u"Write"_s);
+        desk.place(first->externalIdentifier(), berlinTime(2025, 3, 3, 10), 1800);
+        desk.place(second->externalIdentifier(), std::nullopt, 900);
+        QVERIFY(waitForTask(desk.links->add(linkBetween(u"L1"_s, first->externalIdentifier(), u"N1"_s))));
+        desk.notes.list = {{u"N1"_s, u"Minutes"_s, false}};
+        desk.start();
+        desk.settle();
+        const QList<ScheduleStore::SyncRecord> rows = desk.rows();
+        const QList<ObjectLink> links = desk.links->links();
+        const PlanningStoreState before = desk.planningState();
+        QCOMPARE(desk.coordinator->unresolvedCount(), 0);
+
+        // One reminder vanishes from the tree, and the access goes away while the pass scans.
+        QVERIFY(desk.eventKit->removeReminder(first));
+        desk.notes.duringNotes = [&desk](int) -> QCoro::Task<> {
+            desk.grant(EntityType::Reminder, AuthorizationStatus::Denied);
+            desk.grant(EntityType::Event, AuthorizationStatus::Denied);
+            co_return;
+        };
+        desk.pass();
+        desk.settle();
+        QCOMPARE(desk.rows(), rows);
+        QCOMPARE(desk.links->links(), links);
+        const PlanningStoreState after = desk.planningState();
+        QCOMPARE(recordsOfType(after, PlanningRecordTypes::timeBlockV2),
+                 recordsOfType(before, PlanningRecordTypes::timeBlockV2));
+        QCOMPARE(revisionsOf(after, second->externalIdentifier()), revisionsOf(before, second->externalIdentifier()));
+        for (const PlanningStoreEntry &entry : after.records) {
+            if (entry.type == PlanningRecordTypes::link)
+                QVERIFY(!decodeValidLink(entry.payload).value().deleted);
+            if (entry.type == PlanningRecordTypes::locator)
+                QVERIFY(!decodeCanonical<PlanningLocator>(entry.payload).value().revoked);
+        }
+
+        // With the access back the remaining reminder resolves again; the removed one stays
+        // unmatched, its schedule and link kept.
+        desk.notes.duringNotes = {};
+        desk.grant(EntityType::Reminder, AuthorizationStatus::FullAccess);
+        desk.grant(EntityType::Event, AuthorizationStatus::FullAccess);
+        desk.pass();
+        desk.settle();
+        QCOMPARE(desk.coordinator->unresolvedCount(), 1);
+        QCOMPARE(desk.coordinator->localCandidates().size(), 2);
+        QCOMPARE(desk.rows(), rows);
+        QCOMPARE(desk.links->links(), links);
+    }
+
+    void planningChangesFromElsewhereReachTheLocalStores()
+    {
+        PlanningDesk desk;
+        const ReminderPtr first = desk.addReminder(u"Call"_s);
+        const ReminderPtr second = desk.addReminder(u"Write"_s);
+        const StoreCalendar work = desk.addAccount(u"caldav"_s, u"Work"_s);
+        desk.place(first->externalIdentifier(), berlinTime(2025, 3, 3, 10), 1800);
+        desk.place(second->externalIdentifier(), std::nullopt, 900);
+        QVERIFY(desk.listIcons->reorder({desk.list().identifier, work.identifier}));
+        desk.start();
+        desk.settle();
+        const int reloads = desk.reloads;
+
+        // Another computer moved the first reminder, linked the two and reordered the lists.
+        const PlanningStoreState state = desk.planningState();
+        const QString firstReference = referenceOf(state, first->externalIdentifier());
+        const QString secondReference = referenceOf(state, second->externalIdentifier());
+        PlanningSlotV2 block =
+            decodeCanonical<PlanningSlotV2>(*state.storedPayload(u"slot2-"_s + firstReference)).value();
+        PlanningSlotV2::Revision moved {uuidText(QUuid::createUuid()), {}, 1'741'600'800'000, 4500, u"Europe/Berlin"_s};
+        for (const PlanningSlotV2::Revision &head : PlanningSlotV2::heads(block.revisions))
+            moved.parents.append(head.id);
+        moved.parents.sort();
+        block.revisions.append(moved);
+        PlanningExtensions::ListOrder order =
+            decodeCanonical<PlanningExtensions::ListOrder>(*state.storedPayload(u"listOrder-reminderLists"_s)).value();
+        PlanningExtensions::ListOrder::Revision reordered {
+            uuidText(QUuid::createUuid()),
+            {},
+            {calendarReferenceOf(state, work.identifier), calendarReferenceOf(state, desk.list().identifier)}};
+        for (const auto &head : PlanningExtensions::ListOrder::currentRevisions(order.revisions))
+            reordered.parents.append(head.id);
+        reordered.parents.sort();
+        order.revisions.append(reordered);
+        const LinkRecord link {1, u"LINK-ELSEWHERE"_s, firstReference, secondReference, u"related"_s, 1500, false};
+        QVERIFY(waitForTask(desk.coordinator->bridge()->store().applyRecords(
+            PlanningImportBatch {{entryNamed(u"slot2-"_s + firstReference, PlanningRecordTypes::timeBlockV2, block),
+                                  entryNamed(u"listOrder-reminderLists"_s, PlanningRecordTypes::listOrder, order),
+                                  entryNamed(u"link-LINK-ELSEWHERE"_s, PlanningRecordTypes::link, link)},
+                                 {},
+                                 {},
+                                 u"elsewhere-1"_s,
+                                 false,
+                                 {}})));
+
+        desk.pass();
+        desk.settle();
+        const QList<ScheduleStore::SyncRecord> rows = desk.rows();
+        const auto placed = std::find_if(rows.cbegin(), rows.cend(), [&](const ScheduleStore::SyncRecord &record) {
+            return record.externalID == first->externalIdentifier();
+        });
+        QVERIFY(placed != rows.cend());
+        QCOMPARE(placed->duration, 4500);
+        QCOMPARE(placed->plannedStart, Date::fromUnixSeconds(1'741'600'800));
+        QVERIFY(placed->isOnCalendar);
+        QCOMPARE(desk.reloads, reloads + 1);
+        QCOMPARE(desk.listIcons->order(), (QStringList {work.identifier, desk.list().identifier}));
+        QCOMPARE(desk.links->links(),
+                 (QList<ObjectLink> {{u"LINK-ELSEWHERE"_s,
+                                      LinkObjectType::Reminder,
+                                      first->externalIdentifier(),
+                                      LinkObjectType::Reminder,
+                                      second->externalIdentifier(),
+                                      Date::fromUnixSeconds(1.5),
+                                      {}}}));
+        QVERIFY(desk.coordinator->bridge()->journal().committedEntries().value().isEmpty());
+    }
+
+    void aRecreatedReminderIsReplayedOnce()
+    {
+        PlanningDesk desk;
+        const ReminderPtr old = desk.addReminder(u"Call"_s);
+        desk.place(old->externalIdentifier(), berlinTime(2025, 3, 3, 10), 1800);
+        desk.start();
+        desk.settle();
+
+        // Deleted with its undo copy, then restored as a new reminder.
+        DeletedItem copy;
+        copy.id = QUuid::createUuid();
+        copy.deletedAt = desk.wallClock.now();
+        copy.snapshotVersion = 3;
+        copy.title = u"Call"_s;
+        copy.calendarID = desk.list().identifier;
+        copy.originalExternalID = old->externalIdentifier();
+        copy.restorableFields = RestorableFields();
+        QVERIFY(desk.recentlyDeleted->record(copy));
+        QVERIFY(desk.recentlyDeleted->beginRestore(copy.id));
+        QVERIFY(desk.eventKit->removeReminder(old));
+        const ReminderPtr restored = desk.addReminder(u"Call"_s);
+        PlanningRecreationReceipt receipt;
+        receipt.id = QUuid::createUuid();
+        receipt.oldExternalID = old->externalIdentifier();
+        receipt.newExternalID = restored->externalIdentifier();
+        receipt.calendarID = desk.list().identifier;
+        receipt.providerClass = u"local"_s;
+        receipt.plannedStart = berlinTime(2025, 3, 3, 10);
+        receipt.duration = 1800;
+        receipt.isOnCalendar = true;
+        QVERIFY(desk.recentlyDeleted->completeRestore(copy.id, receipt));
+
+        desk.pass();
+        desk.settle();
+        QVERIFY(desk.recentlyDeleted->recreationReceipts().isEmpty());
+        const PlanningStoreState state = desk.planningState();
+        QVERIFY(state.importMarkers->contains(u"mac-recreation-"_s + uuidText(receipt.id)));
+        // The planning data follows the reminder to its new identity, and writes its schedule.
+        const QList<ScheduleStore::SyncRecord> rows = desk.rows();
+        QVERIFY(rows.contains(
+            ScheduleStore::SyncRecord {restored->externalIdentifier(), berlinTime(2025, 3, 3, 10), 1800, true}));
+    }
+
+    void aCloudObjectCanBeMatchedByHand()
+    {
+        PlanningDesk desk;
+        const ReminderPtr reminder = desk.addReminder(u"Call"_s);
+        desk.start();
+        PlanningStoreEntry cloudObject =
+            entryOf(object(u"reminder-CLOUD1"_s, u"reminder"_s, u"From the phone"_s), PlanningRecordTypes::object);
+        QVERIFY(waitForTask(desk.coordinator->bridge()->store().applyRecords(
+            PlanningImportBatch {{cloudObject}, {}, {}, u"test-cloud"_s, false, {}})));
+        desk.pass();
+        const PreviewReference cloud {PreviewObjectKind::Task, u"cloud:reminder-CLOUD1"_s};
+        QCOMPARE(desk.coordinator->unresolvedObjects(), QList<PreviewReference> {cloud});
+        QCOMPARE(desk.coordinator->unresolvedCount(), 1);
+        QCOMPARE(desk.coordinator->objectTitles().value(cloud.keyString()), u"From the phone"_s);
+        const PlanningCandidate local = desk.coordinator->localCandidates().first();
+        QCOMPARE(local.reference.key, reminder->externalIdentifier());
+
+        // Only a cloud key, and only a candidate of the object's kind.
+        const int passes = desk.passes;
+        waitForTask(desk.coordinator->applyCloudReference(PreviewObjectKind::Task, u"reminder-CLOUD1"_s, local));
+        waitForTask(desk.coordinator->applyCloudReference(PreviewObjectKind::Event, cloud.key, local));
+        QCOMPARE(desk.passes, passes);
+
+        waitForTask(desk.coordinator->applyCloudReference(PreviewObjectKind::Task, cloud.key, local));
+        desk.waitForIdle();
+        QCOMPARE(desk.passes, passes + 1);
+        QVERIFY(desk.coordinator->unresolvedObjects().isEmpty());
+        QCOMPARE(desk.coordinator->unresolvedCount(), 0);
+    }
+
+    void aPendingEventEditIsResolvedByHand()
+    {
+        PlanningDesk desk;
+        const EventPtr event = desk.addEvent(u"Dentist"_s, berlinTime(2025, 3, 5, 9));
+        const EventLinkIdentity old {desk.calendar().identifier, u"OLD-UID"_s, u"single"_s};
+        EventIdentityJournal &journal = desk.eventKit->identityJournal();
+        const QUuid id = journal.recordEdit({old, u"local"_s, u"Dentist"_s}).value();
+        desk.start();
+        QCOMPARE(desk.coordinator->pendingEventEdits().size(), 1);
+        const EventIdentityJournal::Receipt receipt = desk.coordinator->pendingEventEdits().first();
+        QCOMPARE(receipt.id, id);
+        const PlanningCandidate candidate = desk.coordinator->localCandidates().first();
+        QCOMPARE(candidate.reference.kind, PreviewObjectKind::Event);
+        QVERIFY(desk.coordinator->eventChoiceLabel(candidate).startsWith(u"Dentist · "_s));
+        PlanningCandidate person = candidate;
+        person.reference.kind = PreviewObjectKind::Person;
+        QCOMPARE(desk.coordinator->eventChoiceLabel(person), u"Dentist"_s);
+
+        // Refused: a receipt the journal does not hold, a candidate of another calendar.
+        const QString refused = u"Unsupported planning record. Original data was preserved."_s;
+        EventIdentityJournal::Receipt unknown = receipt;
+        unknown.id = QUuid::createUuid();
+        waitForTask(desk.coordinator->resolvePendingEventEdit(unknown, candidate));
+        QCOMPARE(desk.coordinator->issue(), refused);
+        PlanningCandidate moved = candidate;
+        moved.calendarID = u"another-calendar"_s;
+        waitForTask(desk.coordinator->resolvePendingEventEdit(receipt, moved));
+        QCOMPARE(desk.coordinator->issue(), refused);
+        QCOMPARE(journal.load().value().receipts, QList<EventIdentityJournal::Receipt> {receipt});
+
+        waitForTask(desk.coordinator->resolvePendingEventEdit(receipt, candidate));
+        desk.settle();
+        QVERIFY(journal.load().value().receipts.isEmpty());
+        QVERIFY(desk.coordinator->pendingEventEdits().isEmpty());
+        QVERIFY(desk.planningState().importMarkers->contains(u"mac-event-edit-"_s + uuidText(id)));
+        QCOMPARE(event->title(), u"Dentist"_s);
+    }
+};
+
+TALVOR_TEST_MAIN(TestMacPlanningCoordinator)
+#include "tst_macplanningcoordinator.moc"
