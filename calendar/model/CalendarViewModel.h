@@ -304,7 +304,8 @@ private:
     // and the refresh of notifications and the widget snapshot.
     QCoro::Task<> refreshAfterSave(bool alertSet);
     void keepTravelTime(const EditTarget &target, const QString &externalID);
-    // The zone new timed events get: the calendar's, when the store can name it.
+    // The zone a new timed event gets: the system's current one; empty (floating) when it has
+    // no known name.
     QString timedEventZone() const;
 
     // The search documents of the events within two years either way and of every reminder,
