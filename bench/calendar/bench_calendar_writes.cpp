@@ -165,7 +165,7 @@ void BM_SearchFallback(benchmark::State &state)
 {
     Screen &built = screen(int(state.range(0)));
     const QString query = state.range(1) == 0 ? QStringLiteral("quarterly offsite") : QStringLiteral("zebra crossing");
-    qsizetype hits = 0;
+    qsizetype hits = waitForTask(built.model.search(query)).size();
     for (auto _ : state)
         hits = waitForTask(built.model.search(query)).size();
     state.counters["hits"] = double(hits);
@@ -182,7 +182,7 @@ BENCHMARK(BM_SearchFallback)
 void BM_SearchRanked(benchmark::State &state)
 {
     Screen &built = screen(int(state.range(0)));
-    qsizetype hits = 0;
+    qsizetype hits = waitForTask(built.model.search(QStringLiteral("budget"))).size();
     for (auto _ : state)
         hits = waitForTask(built.model.search(QStringLiteral("budget"))).size();
     state.counters["hits"] = double(hits);
@@ -195,7 +195,7 @@ BENCHMARK(BM_SearchRanked)->ArgName("reminders")->Arg(1'000)->Arg(10'000)->Unit(
 void BM_ProposeSchedule(benchmark::State &state)
 {
     Screen &built = screen(int(state.range(0)));
-    qsizetype proposals = 0;
+    qsizetype proposals = waitForTask(built.model.proposeSchedule(14)).size();
     for (auto _ : state)
         proposals = waitForTask(built.model.proposeSchedule(14)).size();
     state.counters["proposals"] = double(proposals);
@@ -205,6 +205,8 @@ BENCHMARK(BM_ProposeSchedule)->ArgName("reminders")->Arg(1'000)->Arg(10'000)->Un
 
 } // namespace
 
+// Each benchmark runs its request once on the store before timing it, so that the store's first
+// read of the tree is not counted.
 // The store fetches reminders on worker threads and hands them back through the event loop.
 int main(int argc, char **argv)
 {

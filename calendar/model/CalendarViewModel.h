@@ -308,14 +308,22 @@ private:
     // no known name.
     QString timedEventZone() const;
 
-    // The search documents of the events within two years either way and of every reminder,
-    // outside the hidden calendars: the 400 nearest in time to now.
-    QCoro::Task<QList<SearchDoc>> searchDocuments();
+    // What the searches read: the events of a window and every reminder, outside the hidden
+    // calendars.
+    struct SearchSources {
+        QList<EventPtr> events;
+        QList<ReminderPtr> reminders;
+    };
+    // None when the model went away while the reminders were read.
+    QCoro::Task<std::optional<SearchSources>> searchSources(TimeSpan window);
     using SearchVisit = std::function<void(const PlannedItem &item, Date date)>;
-    // Visits the events of the window, then every reminder, outside the hidden calendars, each
-    // with its date: an event's start, a reminder's due date or else now. False when the model
-    // went away meanwhile.
-    QCoro::Task<bool> visitSearchable(TimeSpan window, SearchVisit visit);
+    // Visits the events that overlap the window, then every reminder, each with its date: an
+    // event's start, a reminder's due date or else now.
+    void visitSearchable(const SearchSources &sources, TimeSpan window, const SearchVisit &visit) const;
+    // The documents of the 400 items nearest in time to now.
+    QList<SearchDoc> searchDocuments(const SearchSources &sources) const;
+    QList<SearchHit> fullTextHits(const SearchQuery &query, const SearchSources &sources, TimeSpan window) const;
+    QList<SearchHit> titleHits(const QString &query, const SearchSources &sources) const;
 
     // The end of `days` days from the day of `from`; `from` when the calendar cannot form it.
     Date horizon(Date from, int days) const;
