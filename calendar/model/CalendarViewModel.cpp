@@ -4,8 +4,11 @@
 #include "calendar/model/PlannedItemOrder.h"
 #include "core/FormatString.h"
 #include "core/LocalizedText.h"
+#include "diagnostics/DiagnosticsCenter.h"
 #include "planning/store/ScheduleStore.h"
+#include "planning/store/TravelTimeStore.h"
 #include "store/eventkit/EventKitService.h"
+#include "store/eventkit/HolidayService.h"
 
 #include <QPointer>
 
@@ -54,7 +57,8 @@ QString CalendarViewModel::text(EditorConflict conflict)
 }
 
 CalendarViewModel::CalendarViewModel(EventKitService &eventKit, ScheduleStore &scheduleStore, AppSettings &settings,
-                                     const Clock &clock, CivilCalendar calendar, ErrorToast errorToast, QObject *parent)
+                                     const Clock &clock, CivilCalendar calendar, ErrorToast errorToast,
+                                     Services services, QObject *parent)
     : QObject(parent),
       m_eventKit(eventKit),
       m_scheduleStore(scheduleStore),
@@ -63,6 +67,10 @@ CalendarViewModel::CalendarViewModel(EventKitService &eventKit, ScheduleStore &s
       m_calendar(std::move(calendar)),
       m_zone(zoneOf(m_calendar)),
       m_errorToast(std::move(errorToast)),
+      m_travelTimes(services.travelTimes ? *services.travelTimes : TravelTimeStore::shared()),
+      m_holidays(services.holidays ? *services.holidays : HolidayService::shared()),
+      m_diagnostics(services.diagnostics ? *services.diagnostics : DiagnosticsCenter::shared()),
+      m_services(std::move(services)),
       m_anchorDate(clock.now())
 {
 }
@@ -198,6 +206,12 @@ void CalendarViewModel::setDayCount(int count)
 
 // --- Loading ----------------------------------------------------------------------------------
 
+bool CalendarViewModel::hasFullAccess() const
+{
+    return m_eventKit.calendarAccess() == EventKitService::Access::FullAccess &&
+        m_eventKit.reminderAccess() == EventKitService::Access::FullAccess;
+}
+
 std::optional<Date> CalendarViewModel::dueDate(const Reminder &reminder) const
 {
     const std::optional<DateComponents> &components = reminder.dueDateComponents();
@@ -211,7 +225,11 @@ bool CalendarViewModel::isHidden(const CalendarItem &item, const QSet<QString> &
 
 double CalendarViewModel::plannedDuration(const Reminder &reminder) const
 {
-    const QString externalID = reminder.externalIdentifier();
+    return plannedDuration(reminder.externalIdentifier());
+}
+
+double CalendarViewModel::plannedDuration(const QString &externalID) const
+{
     if (!externalID.isEmpty()) {
         if (const std::shared_ptr<ReminderSchedule> schedule = m_scheduleStore.schedule(externalID);
             schedule && schedule->duration() > 0)
@@ -232,8 +250,7 @@ QList<PlannedItem> CalendarViewModel::visibleEventItems(Date from, Date to, cons
 
 QCoro::Task<> CalendarViewModel::reload(std::stop_token cancellation)
 {
-    if (m_eventKit.calendarAccess() != EventKitService::Access::FullAccess ||
-        m_eventKit.reminderAccess() != EventKitService::Access::FullAccess)
+    if (!hasFullAccess())
         co_return;
     const quint64 generation = ++m_reloadGeneration;
     const Date start = rangeStart();

@@ -3,10 +3,16 @@
 #include "calendar/model/DayLayoutCache.h"
 #include "calendar/model/DayOverlapLayout.h"
 #include "calendar/model/DaySummaries.h"
+#include "calendar/model/SearchDoc.h"
+#include "calendar/model/SearchTerms.h"
+#include "calendar/model/TimeSpan.h"
 #include "core/CivilCalendar.h"
 #include "core/Clock.h"
 #include "core/Date.h"
+#include "core/Result.h"
 #include "planning/item/PlannedItem.h"
+#include "planning/store/ScheduleMutationError.h"
+#include "platform/eventstore/StoreError.h"
 
 #include <QColor>
 #include <QList>
@@ -19,13 +25,33 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <stop_token>
 
 namespace talvor {
 
 class AppSettings;
+class DiagnosticsCenter;
 class EventKitService;
+class HolidayService;
 class ScheduleStore;
+class TravelTimeStore;
+struct AutoScheduler;
+struct EditTarget;
+
+// What the calendar model's writing and scheduling operations use beside the gateway and the
+// schedule store. The shared instances stand in for the objects not given.
+struct CalendarViewModelServices {
+    TravelTimeStore *travelTimes = nullptr;
+    HolidayService *holidays = nullptr;
+    DiagnosticsCenter *diagnostics = nullptr;
+    // Asks the user for permission to post notifications and keeps the answer; called after an
+    // item with an alert was saved. Not given: nobody is asked.
+    std::function<QCoro::Task<>()> requestNotificationPermission;
+    // Has the application rewrite its local notifications and the widget snapshot after a saved
+    // edit. Not given: nothing is refreshed.
+    std::function<QCoro::Task<>()> refreshNotificationsAndWidgets;
+};
 
 // The state behind the calendar screen: the period shown (mode, anchor day, number of day
 // columns), the events and placed reminders of that period, the selection and the editor's
@@ -53,16 +79,30 @@ public:
 
     using DaySummary = talvor::DaySummary;
     using PeriodSummary = talvor::PeriodSummary;
+    using SearchHit = talvor::SearchHit;
+
+    // A proposed place in time for a reminder without a due date.
+    struct ScheduleProposal {
+        // The reminder's external identifier.
+        QString id;
+        QString title;
+        Date start;
+        // Seconds: the reminder's planned duration.
+        double duration = 0;
+        friend bool operator==(const ScheduleProposal &, const ScheduleProposal &) = default;
+    };
 
     // Shows an error toast; the program's toast center once the shell owns one.
     using ErrorToast = std::function<void(const QString &message)>;
+
+    using Services = CalendarViewModelServices;
 
     static constexpr int maximumDayCount = 6;
 
     // Starts in the week mode at the clock's now, with nothing loaded.
     CalendarViewModel(EventKitService &eventKit, ScheduleStore &scheduleStore, AppSettings &settings,
                       const Clock &clock = Clock::system(), CivilCalendar calendar = CivilCalendar(),
-                      ErrorToast errorToast = {}, QObject *parent = nullptr);
+                      ErrorToast errorToast = {}, Services services = {}, QObject *parent = nullptr);
 
     EventKitService &eventKit() const { return m_eventKit; }
     ScheduleStore &scheduleStore() const { return m_scheduleStore; }
@@ -119,6 +159,8 @@ public:
     std::optional<PlannedItem> plannedItem(const CalendarItemPtr &item) const;
     // A reminder's length: its schedule's duration when positive, else the default length.
     double plannedDuration(const Reminder &reminder) const;
+    // The same for the reminder with that external identifier.
+    double plannedDuration(const QString &externalID) const;
 
     // The calendar that new events go to: the chosen one while it is writable, else the
     // first writable calendar.
@@ -131,6 +173,90 @@ public:
     QList<PlannedItem> dayColumnItems(Date day) const;
     // The overlap layout of that day's column, kept until the next reload tick.
     QList<LaidOutItem> dayColumnLayout(Date day);
+
+    // --- Moving and resizing on the canvas --------------------------------------------------
+    // Dropped and dragged times snap to the nearest quarter hour; day-based changes do not.
+    // An event with guests is never changed here (allowsCanvasEdit). Events are saved for the
+    // dragged occurrence only. Every operation that attempted a write reloads afterwards;
+    // one that wrote nothing (refused, empty or not applicable) returns without a reload.
+
+    // A timed block dragged to a new start, keeping its length.
+    QCoro::Task<> moveItem(PlannedItem item, Date newStart);
+    // The top edge dragged: the end stays, the start moves (only while before the end).
+    QCoro::Task<> resizeItemStart(PlannedItem item, Date newStart);
+    // The bottom edge dragged: the start stays, the end moves (only while after the start). A
+    // reminder keeps its due date; only its planned duration changes.
+    QCoro::Task<> resizeItemEnd(PlannedItem item, Date newEnd);
+    // An all-day bar dropped onto the time grid: a timed hour from the snapped drop time.
+    QCoro::Task<> moveAllDayEventToTime(PlannedItem item, Date dropTime);
+    // An all-day bar dragged sideways by whole days.
+    QCoro::Task<> shiftAllDayEvent(PlannedItem item, int days);
+    // An edge of an all-day bar: a new first day, or a new last day (included).
+    QCoro::Task<> moveAllDayEvent(PlannedItem item, std::optional<Date> firstDay, std::optional<Date> lastDay);
+    // A reminder dropped onto the time grid, found by its external identifier when no object
+    // is given: due at the snapped time for its planned duration, shown there at once with the
+    // recently-scheduled highlight for 0.7 s, then reloaded. The canvas does not wait for it.
+    QCoro::Task<> dropReminder(QString externalID, ReminderPtr reminder, Date dropTime);
+    // Clears the reminder's due date and takes its metadata off the calendar.
+    QCoro::Task<> unscheduleReminder(PlannedItem item);
+    QCoro::Task<> toggleReminderCompleted(PlannedItem item);
+    // Deletes the item (the caller kept its undo copy); true when deleted.
+    QCoro::Task<bool> deleteItem(PlannedItem item);
+    // False, with the error toast, for an event with attendees or an organizer: its guests
+    // would not hear of a change made on the canvas.
+    bool allowsCanvasEdit(const Event &event);
+
+    // --- Saving editor edits ----------------------------------------------------------------
+    // A new event from an editor copy without an item; true when it was saved (also when only
+    // its travel time was not kept).
+    QCoro::Task<bool> createEvent(EditTarget target);
+    // Writes an editor copy over its event or reminder after checking it against changes by
+    // other programs (`overwrite`: the user chose to keep their version over a newer one) and
+    // refusing edits that could only be made lossy. True when the item and, for a reminder,
+    // its schedule metadata were saved.
+    QCoro::Task<bool> saveEdit(EditTarget target, bool overwrite);
+
+    // --- Search -------------------------------------------------------------------------------
+    // Events and reminders outside the hidden calendars; every search is empty unless both
+    // calendar and reminder access are full.
+
+    // The quick-search panel's search: the best 50 of the 400 items nearest in time within two
+    // years either way, else the full-text search over its terms, else the title search.
+    QCoro::Task<QList<SearchHit>> search(QString query);
+    // Items matching any of the terms, by `scope` (events within two years either way, five
+    // years back or two years ahead; reminders whatever their date), ordered by `mode`.
+    QCoro::Task<QList<SearchHit>> searchFullText(SearchQuery query);
+    // Events within a year either way and reminders whose title contains the text, nearest
+    // in time first.
+    QCoro::Task<QList<SearchHit>> searchTitles(QString query);
+    // Shows the hit's day in the days mode and selects it once reloaded.
+    QCoro::Task<> revealSearchHit(SearchHit hit);
+
+    // --- Scheduling ---------------------------------------------------------------------------
+    // Busy time between `from` and `to`: the timed events outside the hidden calendars, then
+    // the reminders of `reminders` outside the hidden lists due in [from, to) for their planned
+    // duration (completed ones too).
+    QList<TimeSpan> busyIntervals(Date from, Date to, const QList<ReminderPtr> &reminders);
+    // The start of each day from the day of `from` through the day of `to` that receives no
+    // placement: weekend days (when skipped) and the user's and the chosen countries' holidays.
+    QCoro::Task<std::set<Date>> skippedDays(Date from, Date to);
+    // Places the open reminders without a due date that have a stored duration into the free
+    // working time of the next `days` days; writes nothing.
+    QCoro::Task<QList<ScheduleProposal>> proposeSchedule(int days);
+    // Writes the proposals' due dates and metadata; answers how many due dates were written.
+    QCoro::Task<int> applyScheduleProposals(QList<ScheduleProposal> proposals);
+    // Places one reminder at the first free start of the next `days` days (its own old time
+    // not counting as busy) and answers that start.
+    QCoro::Task<std::optional<Date>> autoScheduleReminders(QString externalID, int days);
+    // The first start from `notBefore` (not before now) at which a task of `duration` seconds
+    // fits; writes nothing.
+    QCoro::Task<std::optional<Date>> firstFreeStart(Date notBefore, int days, double duration);
+    // At most `limit` starts, one per free stretch of working time, each leaving room for
+    // `duration` seconds.
+    QCoro::Task<QList<Date>> freeSlots(Date from, int limit, int days, double duration);
+    // Back-to-back starts of `length` seconds inside the windows that are in the future and
+    // avoid busy time; working hours and skipped days do not apply.
+    QCoro::Task<QList<Date>> carveSlots(QList<TimeSpan> windows, double length);
 
     // --- Failure reports of the writing operations ----------------------------------------
     // Drops the store's cached state and shows "Couldn't save the change: <message>".
@@ -149,8 +275,59 @@ Q_SIGNALS:
     void editorConflictChanged();
 
 private:
+    // How far a reminder change got; its failure has been reported.
+    enum class ReminderWrite { NotWritten, Written, MetadataFailed };
+    using StoreWrite = std::function<Result<void, StoreError>()>;
+    using MetadataWrite = std::function<Result<void, ScheduleMutationError>()>;
+
     // Replaces the items and raises the reload tick.
     void publishItems(QList<PlannedItem> items);
+    bool hasFullAccess() const;
+    // A reminder change in its order: the schedule store accepts writes, the external
+    // identifier is not empty, the reminders store is written, then the schedule metadata.
+    // The save error until the reminders store changed; the local-metadata notice after it.
+    ReminderWrite writeReminder(const QString &externalID, const StoreWrite &storeWrite,
+                                const MetadataWrite &metadataWrite);
+    // The schedule metadata of a reminder placed on the calendar at `start`.
+    Result<void, ScheduleMutationError> placeOnCalendar(const QString &externalID, Date start, double duration);
+    // The canvas's save of an event, with the save error on failure, then the reload.
+    QCoro::Task<> saveCanvasEvent(EventPtr event, std::optional<bool> allDay, Date start, Date end);
+    void clearRecentlyScheduledLater();
+
+    // How a save of an editor copy ended; its failure or refusal has been reported.
+    enum class EditSave { Refused, Failed, Saved, SavedWithoutMetadata };
+    EditSave saveEventEdit(const EditTarget &target, const EventPtr &event);
+    EditSave saveReminderEdit(const EditTarget &target, const ReminderPtr &reminder);
+    // The item the copy was built from, re-read from the store; none when it is gone.
+    CalendarItemPtr rereadItem(const EditTarget &target);
+    // After a save that reached the store: the permission request (after an alert was set)
+    // and the refresh of notifications and the widget snapshot.
+    QCoro::Task<> refreshAfterSave(bool alertSet);
+    void keepTravelTime(const EditTarget &target, const QString &externalID);
+    // The zone a new timed event gets: the system's current one; empty (floating) when it has
+    // no known name.
+    QString timedEventZone() const;
+
+    // What the searches read: the events of a window and every reminder, outside the hidden
+    // calendars.
+    struct SearchSources {
+        QList<EventPtr> events;
+        QList<ReminderPtr> reminders;
+    };
+    // None when the model went away while the reminders were read.
+    QCoro::Task<std::optional<SearchSources>> searchSources(TimeSpan window);
+    using SearchVisit = std::function<void(const PlannedItem &item, Date date)>;
+    // Visits the events that overlap the window, then every reminder, each with its date: an
+    // event's start, a reminder's due date or else now.
+    void visitSearchable(const SearchSources &sources, TimeSpan window, const SearchVisit &visit) const;
+    // The documents of the 400 items nearest in time to now.
+    QList<SearchDoc> searchDocuments(const SearchSources &sources) const;
+    QList<SearchHit> fullTextHits(const SearchQuery &query, const SearchSources &sources, TimeSpan window) const;
+    QList<SearchHit> titleHits(const QString &query, const SearchSources &sources) const;
+
+    // The end of `days` days from the day of `from`; `from` when the calendar cannot form it.
+    Date horizon(Date from, int days) const;
+    AutoScheduler scheduler(std::set<Date> skipped) const;
     std::optional<Date> dueDate(const Reminder &reminder) const;
     bool isHidden(const CalendarItem &item, const QSet<QString> &hidden) const;
     QList<PlannedItem> visibleEventItems(Date from, Date to, const QSet<QString> &hidden);
@@ -164,6 +341,10 @@ private:
     // The zone that floating due dates are read in.
     QTimeZone m_zone;
     ErrorToast m_errorToast;
+    TravelTimeStore &m_travelTimes;
+    HolidayService &m_holidays;
+    DiagnosticsCenter &m_diagnostics;
+    Services m_services;
 
     Mode m_mode = Mode::Week;
     Date m_anchorDate;

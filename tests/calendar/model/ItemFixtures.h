@@ -61,4 +61,16 @@ inline QStringList titlesOf(const QList<PlannedItem> &items)
     return titles;
 }
 
+// "title dd HH:mm minutes" of each item, in the zone the test pins.
+inline QStringList itemLines(const QList<PlannedItem> &items)
+{
+    QStringList lines;
+    for (const PlannedItem &item : items)
+        lines.append(
+            QStringLiteral("%1 %2 %3")
+                .arg(item.title(), item.start().toDateTime().toLocalTime().toString(QStringLiteral("dd HH:mm")))
+                .arg(item.end().secondsSince(item.start()) / 60));
+    return lines;
+}
+
 } // namespace talvor::test

@@ -1,14 +1,6 @@
-#include "app/core/AppSettings.h"
 #include "app/language/Localization.h"
-#include "calendar/model/CalendarViewModel.h"
-#include "core/async/BlockingWait.h"
-#include "planning/store/LocalObjectStore.h"
-#include "planning/store/ScheduleStore.h"
-#include "platform/defaults/UserDefaults.h"
-#include "store/eventkit/EventKitService.h"
+#include "tests/calendar/model/CalendarScreen.h"
 #include "tests/calendar/model/ItemFixtures.h"
-#include "tests/store/eventkit/GatewayFixture.h"
-#include "tests/support/RecordingDiagnostics.h"
 #include "tests/support/TestMain.h"
 
 #include <QSemaphore>
@@ -27,87 +19,7 @@ namespace {
 
 using Mode = CalendarViewModel::Mode;
 
-// Everything the model is made of, over a fresh calendar tree; weeks start on Monday.
-struct Screen {
-    GatewayFixture tree;
-    RecordingDiagnostics diagnostics;
-    EventKitService eventKit {diagnostics, tree.options()};
-    UserDefaults defaults {QDir(temporaryHome()).filePath(QStringLiteral("defaults-%1.json").arg(++s_count))};
-    AppSettings settings {defaults, diagnostics};
-    LocalObjectStore local =
-        openLocalObjectStore(false, QDir(temporaryHome()).filePath(QStringLiteral("Slot-%1.sqlite").arg(s_count)));
-    ScheduleStore schedules {local.context,
-                             local.status,
-                             [context = local.context]() -> Result<void, ObjectStoreError> { return context->save(); },
-                             {},
-                             tree.clock(),
-                             diagnostics};
-    QStringList toasts;
-    CalendarViewModel model {eventKit,
-                             schedules,
-                             settings,
-                             tree.clock(),
-                             CivilCalendar(QLocale(QStringLiteral("de_DE"))),
-                             [this](const QString &message) { toasts.append(message); }};
-
-    Screen() { eventKit.refreshAccess(); }
-
-    // An event file in `calendar`, in Berlin time.
-    void putEvent(const QString &title, Date start, Date end, const std::optional<StoreCalendar> &calendar = {})
-    {
-        const auto stamp = [](Date date) { return date.toDateTime().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")); };
-        tree.put(calendar.value_or(tree.calendar()), title + QStringLiteral(".ics"),
-                 GatewayFixture::calendarFile({QStringLiteral("BEGIN:VEVENT\nUID:%1\nDTSTAMP:20250301T120000Z\n"
-                                                              "DTSTART:%2\nDTEND:%3\nSUMMARY:%1\nEND:VEVENT")
-                                                   .arg(title, stamp(start), stamp(end))}));
-    }
-
-    // A reminder file named after its title, due at a floating time in Berlin; the store lists
-    // the reminders of a list by file name.
-    void putReminder(const QString &title, std::optional<Date> due, const std::optional<StoreCalendar> &list = {},
-                     bool completed = false)
-    {
-        QString lines = QStringLiteral("BEGIN:VTODO\nUID:%1\nDTSTAMP:20250301T120000Z\nSUMMARY:%1\n").arg(title);
-        if (due)
-            lines += QStringLiteral("DUE:%1\n")
-                         .arg(due->toDateTime().toLocalTime().toString(QStringLiteral("yyyyMMdd'T'HHmmss")));
-        if (completed)
-            lines += QStringLiteral("STATUS:COMPLETED\nCOMPLETED:20250301T120000Z\n");
-        tree.put(list.value_or(tree.calendar(EntityType::Reminder)), title + QStringLiteral(".ics"),
-                 GatewayFixture::calendarFile({lines + QStringLiteral("END:VTODO")}));
-    }
-
-    ReminderPtr reminderNamed(const QString &title)
-    {
-        tree.clock().advance(1);
-        eventKit.resetStore();
-        return waitForTask(eventKit.reminder(title));
-    }
-
-    // A reminder written through the store, while a reload may be reading.
-    ReminderPtr addReminder(const QString &title, std::optional<Date> due,
-                            const std::optional<StoreCalendar> &list = std::nullopt)
-    {
-        auto created = eventKit.createReminder(title, list, due, QString(), std::nullopt, std::nullopt);
-        if (!created)
-            qFatal("cannot create a reminder");
-        return *created;
-    }
-
-    // Reloads from what the tree holds now.
-    void reload()
-    {
-        tree.clock().advance(1);
-        waitForTask(model.reload());
-    }
-
-    QList<PlannedItem> dayItems(Date day, bool includeUndated = true)
-    {
-        return waitForTask(model.loadDayItems(day, includeUndated));
-    }
-
-    static inline int s_count = 0;
-};
+using Screen = CalendarScreen;
 
 // Holds every thread of the global pool while it exists (or until opened), so that a reminder
 // fetch started meanwhile cannot finish before its reload is suspended on it.
@@ -140,17 +52,6 @@ private:
     QSemaphore m_open;
     QSemaphore m_finished;
 };
-
-QStringList itemLines(const QList<PlannedItem> &items)
-{
-    QStringList lines;
-    for (const PlannedItem &item : items)
-        lines.append(
-            QStringLiteral("%1 %2 %3")
-                .arg(item.title(), item.start().toDateTime().toLocalTime().toString(QStringLiteral("dd HH:mm")))
-                .arg(item.end().secondsSince(item.start()) / 60));
-    return lines;
-}
 
 QStringList dayTexts(const QList<Date> &days)
 {

@@ -1,0 +1,304 @@
+// Saving the event editor's copies: new events, and edits checked against other programs.
+
+#include "calendar/model/CalendarViewModel.h"
+
+#include "calendar/editors/EditTarget.h"
+#include "calendar/editors/EditTargetWriter.h"
+#include "calendar/model/LossyEdits.h"
+#include "core/LocalizedText.h"
+#include "diagnostics/DiagnosticsCenter.h"
+#include "planning/store/ScheduleStore.h"
+#include "planning/store/TravelTimeStore.h"
+#include "store/eventkit/EventKitEditorRevision.h"
+#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/ProviderClass.h"
+#include "store/eventkit/SlotMarker.h"
+
+#include <QPointer>
+#include <QTimeZone>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace talvor {
+namespace {
+
+std::optional<QString> nonEmpty(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional(text);
+}
+
+QString calendarNotWritable()
+{
+    return localized(u"Выбранный календарь больше недоступен для записи.", u"The selected calendar is no longer writable.");
+}
+
+// The event's identity as the identity journal records it; none without one.
+std::optional<EventIdentityJournal::Endpoint> identityEndpoint(const Event &event)
+{
+    const std::optional<EventLinkIdentity> identity = EventLinkIdentity::of(event);
+    if (!identity || !event.calendar())
+        return std::nullopt;
+    return EventIdentityJournal::Endpoint{*identity, providerClass(event.calendar()->source.type), nonEmpty(event.title())};
+}
+
+void recordFailure(DiagnosticsCenter &diagnostics, DiagnosticFeature feature, DiagnosticOperation operation)
+{
+    QMetaObject::invokeMethod(
+        &diagnostics,
+        [&diagnostics, feature, operation] {
+            diagnostics.recordOperationFailure(feature, operation, DiagnosticErrorCode::EventKitWriteFailure,
+                                               DiagnosticErrorCategory::Unexpected, std::nullopt);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+QString CalendarViewModel::timedEventZone() const
+{
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    return QTimeZone(zone).isValid() ? QString::fromUtf8(zone) : QString();
+}
+
+void CalendarViewModel::keepTravelTime(const EditTarget &target, const QString &externalID)
+{
+    const std::optional<qint64> minutes =
+        target.travelMinutes ? std::optional<qint64>(*target.travelMinutes) : std::nullopt;
+    if (!m_travelTimes.setMinutes(minutes, externalID))
+        showError(localized(u"Событие сохранено, но время в пути не удалось записать в настройки этого компьютера.",
+                            u"The event was saved, but the travel time couldn't be stored in this computer's settings."));
+}
+
+QCoro::Task<> CalendarViewModel::refreshAfterSave(bool alertSet)
+{
+    const QPointer<CalendarViewModel> self(this);
+    if (alertSet && m_services.requestNotificationPermission) {
+        QCoro::Task<> asking = m_services.requestNotificationPermission();
+        co_await asking;
+        if (!self)
+            co_return;
+    }
+    if (m_services.refreshNotificationsAndWidgets) {
+        QCoro::Task<> refreshing = m_services.refreshNotificationsAndWidgets();
+        co_await refreshing;
+    }
+}
+
+QCoro::Task<bool> CalendarViewModel::createEvent(EditTarget target)
+{
+    EventStore &store = m_eventKit.store();
+    std::optional<StoreCalendar> calendar;
+    if (target.calendarID) {
+        calendar = store.calendar(*target.calendarID);
+        if (!calendar || !calendar->allowsContentModifications || !calendar->allows(EntityType::Event)) {
+            presentSaveError(calendarNotWritable());
+            co_return false;
+        }
+    } else {
+        calendar = store.defaultCalendar(EntityType::Event);
+        if (!calendar || !calendar->allowsContentModifications) {
+            presentSaveError(StoreError{StoreError::Code::CalendarReadOnly, {}, {}}.description());
+            QCoro::Task<> reloading = reload();
+            co_await reloading;
+            co_return false;
+        }
+    }
+
+    const EventPtr event = store.newEvent();
+    event->setTitle(target.title);
+    event->setAllDay(target.isAllDay);
+    event->setStartDate(target.start);
+    event->setEndDate(target.end);
+    event->setCalendar(*calendar);
+    event->setAvailability(target.availability);
+    // A timed event keeps its instant when the user's zone changes; an all-day one floats.
+    event->setTimeZone(target.isAllDay ? QString() : timedEventZone());
+    event->setLocation(nonEmpty(target.location));
+    event->setUrl(QUrl(target.url, QUrl::StrictMode).isValid() ? target.url : QString());
+    event->setNotes(nonEmpty(appendSlotMarker(target.notes, target.slotMarker)));
+    EventKitService::setAlarm(target.alertMinutes, *event);
+    const std::optional<RecurrenceRule> rule = target.makeRecurrenceRule();
+    event->setRecurrenceRules(rule ? QList<RecurrenceRule>{*rule} : QList<RecurrenceRule>());
+
+    const QPointer<CalendarViewModel> self(this);
+    if (auto saved = m_eventKit.saveEvent(event); !saved) {
+        recordFailure(m_diagnostics, DiagnosticFeature::Calendar, DiagnosticOperation::CreateItem);
+        presentSaveError(saved.error().description());
+        QCoro::Task<> reloading = reload();
+        co_await reloading;
+        co_return false;
+    }
+    m_diagnostics.recordFeatureUsedLater(DiagnosticFeature::Calendar, DiagnosticOperation::CreateItem,
+                                         DiagnosticOutcome::Success);
+    keepTravelTime(target, event->externalIdentifier());
+    QCoro::Task<> reloading = reload();
+    co_await reloading;
+    if (!self || !target.alertMinutes)
+        co_return true;
+    QCoro::Task<> refreshing = refreshAfterSave(true);
+    co_await refreshing;
+    co_return true;
+}
+
+CalendarItemPtr CalendarViewModel::rereadItem(const EditTarget &target)
+{
+    if (target.revision)
+        return m_eventKit.currentItem(target.revision);
+    // A copy without a revision names its item by the object it was built from.
+    std::optional<ExternalEditRevision> revision;
+    if (const PlannedItem::EventCase *event = target.item->asEvent())
+        revision = EventKitEditorRevision::eventRevision(*event->event);
+    else
+        revision = EventKitEditorRevision::reminderRevision(*target.item->asReminder()->reminder);
+    return m_eventKit.currentItem(revision);
+}
+
+QCoro::Task<bool> CalendarViewModel::saveEdit(EditTarget target, bool overwrite)
+{
+    if (!target.item)
+        co_return false;
+    const EventKitService::RevisionCheck check = m_eventKit.checkRevision(target.revision);
+    CalendarItemPtr current = check.item;
+    if (check.outcome != EventKitService::RevisionCheck::Outcome::Unchanged)
+        current = overwrite ? rereadItem(target) : nullptr;
+    if (!current) {
+        setEditorConflict(check.outcome == EventKitService::RevisionCheck::Outcome::Deleted ? EditorConflict::Deleted
+                                                                                           : EditorConflict::Changed);
+        showError(localized(u"Запись изменили в другом приложении. Выберите в редакторе, какую версию оставить.",
+                            u"The item changed in another app. Choose in the editor which version to keep."));
+        QCoro::Task<> reloading = reload();
+        co_await reloading;
+        co_return false;
+    }
+    setEditorConflict(std::nullopt);
+
+    const bool editsReminder = target.item->asReminder() != nullptr;
+    if ((current->entityType() == EntityType::Reminder) != editsReminder) {
+        presentSaveError(localized(
+            u"Запись изменилась или была удалена в другом приложении. Talvor не перезаписал новую версию. Закройте "
+            u"редактор, откройте запись заново и повторите изменения.",
+            u"This item changed or was deleted in another app. Talvor didn't overwrite the newer version. Close the "
+            u"editor, reopen the item, and apply your changes again."));
+        co_return false;
+    }
+    const EditSave outcome = editsReminder ? saveReminderEdit(target, std::static_pointer_cast<Reminder>(current))
+                                           : saveEventEdit(target, std::static_pointer_cast<Event>(current));
+    if (outcome == EditSave::Refused)
+        co_return false;
+    const QPointer<CalendarViewModel> self(this);
+    QCoro::Task<> reloading = reload();
+    co_await reloading;
+    if (outcome == EditSave::Failed || !self)
+        co_return false;
+    QCoro::Task<> refreshing = refreshAfterSave(target.alertMinutes.has_value());
+    co_await refreshing;
+    co_return outcome == EditSave::Saved;
+}
+
+CalendarViewModel::EditSave CalendarViewModel::saveReminderEdit(const EditTarget &target, const ReminderPtr &reminder)
+{
+    if (auto writable = m_scheduleStore.ensureWritable(); !writable) {
+        presentSaveError(writable.error().description());
+        return EditSave::Failed;
+    }
+    const QString externalID = reminder->externalIdentifier();
+    if (externalID.isEmpty()) {
+        presentSaveError(ScheduleMutationError::missingStableIdentifier().description());
+        return EditSave::Failed;
+    }
+    if (const std::optional<QString> refusal = lossyReminderEdit(target, *reminder)) {
+        presentSaveError(*refusal);
+        return EditSave::Refused;
+    }
+    std::optional<StoreCalendar> list;
+    if (target.calendarID) {
+        list = m_eventKit.reminderList(*target.calendarID);
+        if (!list || !list->allowsContentModifications) {
+            presentSaveError(localized(u"Выбранный список больше недоступен для записи.",
+                                       u"The selected reminder list is no longer writable."));
+            return EditSave::Refused;
+        }
+    }
+
+    EditTargetWriter::write(target, reminder, list, m_calendar);
+    if (auto saved = m_eventKit.saveReminder(reminder); !saved) {
+        recordFailure(m_diagnostics, DiagnosticFeature::Reminders, DiagnosticOperation::EditItem);
+        presentSaveError(saved.error().description());
+        return EditSave::Failed;
+    }
+    m_diagnostics.recordFeatureUsedLater(DiagnosticFeature::Reminders, DiagnosticOperation::EditItem,
+                                         DiagnosticOutcome::Success);
+    // A reminder whose due date the edit cleared is no longer on the calendar.
+    const bool onCalendar = reminder->dueDateComponents().has_value();
+    const double duration = std::max(target.end.secondsSince(target.start), 0.0);
+    if (auto kept = m_scheduleStore.setSchedule(externalID, target.start, duration, onCalendar); !kept) {
+        presentLocalMetadataError(kept.error().description());
+        return EditSave::SavedWithoutMetadata;
+    }
+    return EditSave::Saved;
+}
+
+CalendarViewModel::EditSave CalendarViewModel::saveEventEdit(const EditTarget &target, const EventPtr &event)
+{
+    if (const std::optional<QString> refusal = lossyEventEdit(target, *event, m_calendar)) {
+        presentSaveError(*refusal);
+        return EditSave::Refused;
+    }
+    std::optional<StoreCalendar> calendar;
+    if (target.calendarID) {
+        calendar = m_eventKit.store().calendar(*target.calendarID);
+        if (!calendar || !calendar->allowsContentModifications || !calendar->allows(EntityType::Event)) {
+            presentSaveError(calendarNotWritable());
+            return EditSave::Refused;
+        }
+    }
+
+    // An edit that may give the event another identity is journalled before the store write,
+    // so that links and planning data can follow it.
+    EventIdentityJournal &journal = m_eventKit.identityJournal();
+    const bool movesCalendar = calendar && (!event->calendar() || event->calendar()->identifier != calendar->identifier);
+    std::optional<QUuid> receipt;
+    if (movesCalendar || target.isAllDay != event->isAllDay() || target.recurrenceChanged()) {
+        if (const std::optional<EventIdentityJournal::Endpoint> before = identityEndpoint(*event)) {
+            auto recorded = journal.recordEdit(*before);
+            if (!recorded) {
+                presentSaveError(recorded.error().description());
+                return EditSave::Failed;
+            }
+            receipt = *recorded;
+        }
+    }
+
+    if (event->isAllDay() && !target.isAllDay && event->timeZone().isEmpty())
+        event->setTimeZone(timedEventZone());
+    const Span span = EditTargetWriter::write(target, event, calendar);
+    if (auto saved = m_eventKit.store().saveEvent(event, span); !saved) {
+        if (receipt) {
+            // The failed save is what the user hears of; an open receipt left behind is settled
+            // by the planning pass.
+            std::ignore = journal.removeReceipt(*receipt);
+        }
+        recordFailure(m_diagnostics, DiagnosticFeature::Calendar, DiagnosticOperation::EditItem);
+        presentSaveError(saved.error().description());
+        return EditSave::Failed;
+    }
+    m_eventKit.indexEvents({event});
+    m_diagnostics.recordFeatureUsedLater(DiagnosticFeature::Calendar, DiagnosticOperation::EditItem,
+                                         DiagnosticOutcome::Success);
+    if (receipt) {
+        const std::optional<EventIdentityJournal::Endpoint> after = identityEndpoint(*event);
+        const Result<void, EventIdentityJournal::Error> completed =
+            after ? journal.updateReceipt(*receipt, *after)
+                  : Result<void, EventIdentityJournal::Error>(Failure{EventIdentityJournal::Error{}});
+        if (!completed)
+            showError(localizedFormat(u"Событие сохранено, но его связям может понадобиться немного времени, чтобы "
+                                      u"обновиться: %@",
+                                      u"The event was saved, but its links may need a moment to follow it: %@",
+                                      {completed.error().description()}));
+    }
+    keepTravelTime(target, event->externalIdentifier());
+    return EditSave::Saved;
+}
+
+} // namespace talvor
