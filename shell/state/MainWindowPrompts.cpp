@@ -53,10 +53,10 @@ Texts modelPrompt(RequiredModel model)
 Texts memoryWarning()
 {
     return {localized(u"Транскрипция недоступна на этом компьютере", u"Transcription isn't available on this computer"),
-            localized(u"На этом компьютере меньше 16 ГБ оперативной памяти. Характеристики устройства не соответствуют "
-                      u"требованиям транскрипции встреч. Вы можете продолжить пользоваться Talvor без транскрипции.",
-                      u"This computer has less than 16 GB of memory. Its specifications don't meet the requirements "
-                      u"for meeting transcription. You can continue using Talvor without transcription.")};
+            localized(u"На этом компьютере меньше 16 ГБ оперативной памяти, а транскрипции встреч нужно больше. "
+                      u"Вы можете продолжить пользоваться Talvor без транскрипции.",
+                      u"This computer has less than 16 GB of memory, less than meeting transcription needs. "
+                      u"You can continue using Talvor without transcription.")};
 }
 
 Texts accessAlert()
