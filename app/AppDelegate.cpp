@@ -4,6 +4,7 @@
 #include "app/TerminationSignalWatcher.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "reminders/model/ReminderDraftStore.h"
+#include "reminders/model/ReminderDraftsModel.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -36,15 +37,20 @@ void AppDelegate::applicationDidFinishLaunching()
 
     if (AppEnvironment *environment = AppEnvironment::current()) {
         m_quitGuard.setSessionEnd([&diagnostics = environment->diagnostics()] { return diagnostics.endSession(); });
-        // A draft the file does not hold yet keeps the program from quitting; nothing here can
-        // conflict, so nothing is offered to discard.
+        // Every pending draft is saved to its reminder, then the draft file takes what is left;
+        // a row blocked by a conflict offers to quit without its draft.
+        ReminderDraftsModel &drafts = environment->reminders().drafts();
         m_quitGuard.setReminderDrafts(
-            [&drafts = environment->reminderDrafts()]() -> QCoro::Task<DraftFlushOutcome> {
-                QCoro::Task<Result<void, ReminderDraftStore::SaveFailure>> flushing = drafts.flush();
+            [&drafts, &file = environment->reminderDrafts()]() -> QCoro::Task<DraftFlushOutcome> {
+                QCoro::Task<std::optional<bool>> saving = drafts.flushDraftsForQuit();
+                const std::optional<bool> blocked = co_await saving;
+                if (blocked)
+                    co_return *blocked ? DraftFlushOutcome::Conflict : DraftFlushOutcome::Failed;
+                QCoro::Task<Result<void, ReminderDraftStore::SaveFailure>> flushing = file.flush();
                 const Result<void, ReminderDraftStore::SaveFailure> flushed = co_await flushing;
                 co_return flushed ? DraftFlushOutcome::Saved : DraftFlushOutcome::Failed;
             },
-            {});
+            [&drafts] { return drafts.discardAllDrafts(); });
         [](AppEnvironment *environment) -> QCoro::Task<> {
             QCoro::Task<> starting = environment->diagnostics().startSession();
             co_await starting;

@@ -7,7 +7,6 @@
 #include "diagnostics/DiagnosticsCenter.h"
 #include "links/storage/RecoverableJSONFile.h"
 #include "planning/item/PlannedItem.h"
-#include "planning/preview/PlanningCloudAvailability.h"
 #include "planning/store/LocalObjectStore.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/defaults/UserDefaults.h"
@@ -103,7 +102,6 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
       m_listIcons(defaultsOf(options)),
       m_settings(defaultsOf(options), diagnosticsOf(options)),
       m_diagnostics(diagnosticsOf(options)),
-      m_planningAvailable(isPlanningCloudAvailable(m_bundle)),
       m_recentlyDeleted(defaultsOf(options), recentlyDeletedOptions(m_clock)),
       m_notificationCenter(notificationOptions(std::move(options.notifications), m_clock), m_bus),
       m_notifications(m_notificationCenter, m_clock),
@@ -114,8 +112,14 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
       m_objectStore(sharedLocalObjectStore()),
       m_scheduleStore(scheduleStoreOver(m_objectStore, m_clock, m_diagnostics)),
       m_calendar(m_eventKit, m_scheduleStore, m_settings, m_clock, CivilCalendar(),
-                 [this](const QString &message) { m_toasts.show(message, true); }),
+                 [this](const QString &message) { m_toasts.show(message, true); }, calendarServices()),
       m_reminderDrafts(ReminderDraftStore::shared()),
+      m_reminders({m_eventKit, m_scheduleStore, m_reminderDrafts, m_diagnostics, &m_toasts},
+                  {[this] { return m_settings.hiddenCalendarIDs(); },
+                   [this] { return m_settings.reminderDurationMinutes(); }},
+                  m_clock),
+      m_planningNotes(defaultsOf(options)),
+      m_planning(m_bundle, {&Clock::monotonic(), &m_clock, {}}),
       m_widgetFolder(WidgetSharedStore::open(m_bundle)),
       m_widgetSignals(m_bus),
       m_widgetCommands(m_clock),
@@ -144,6 +148,18 @@ bool AppEnvironment::assign(T &field, const T &value, void (AppEnvironment::*cha
     field = value;
     Q_EMIT(this->*changed)();
     return true;
+}
+
+CalendarViewModelServices AppEnvironment::calendarServices()
+{
+    CalendarViewModelServices services;
+    services.diagnostics = &m_diagnostics;
+    services.requestNotificationPermission = [this]() -> QCoro::Task<> {
+        QCoro::Task<bool> asking = m_notifications.requestAuthorization();
+        co_await asking;
+    };
+    services.refreshNotificationsAndWidgets = [this] { return refreshNotificationsAndWidgets(); };
+    return services;
 }
 
 DiagnosticFeature AppEnvironment::screenFeature() const
@@ -260,10 +276,13 @@ QCoro::Task<> AppEnvironment::finishStart()
 QCoro::Task<> AppEnvironment::comeAliveWithAccess()
 {
     const QPointer<AppEnvironment> self(this);
-    // Reminders (with the drafts of an interrupted run on a start) reload here once their model
-    // is part of the environment.
-    QCoro::Task<> calendar = m_calendar.reload();
-    co_await calendar;
+    QCoro::Task<> reloading = reloadModels();
+    co_await reloading;
+    if (!self)
+        co_return;
+    // The drafts of an interrupted run come back once the rows they belong to are loaded.
+    QCoro::Task<> recovering = m_reminders.drafts().loadRecoveredDrafts();
+    co_await recovering;
     if (!self)
         co_return;
     QCoro::Task<> commands = processWidgetCommands();
@@ -277,7 +296,42 @@ QCoro::Task<> AppEnvironment::comeAliveWithAccess()
     installObservers();
     QCoro::Task<> rekeying = rekeyEventLinks();
     co_await rekeying;
-    // The planning coordinator starts here once it is part of the environment.
+    if (!self)
+        co_return;
+    QCoro::Task<> planning = startPlanning();
+    co_await planning;
+}
+
+QCoro::Task<> AppEnvironment::startPlanning()
+{
+    MacPlanningCoordinator::Services services{
+        m_scheduleStore,
+        m_listIcons,
+        m_links,
+        m_eventKit,
+        m_recentlyDeleted,
+        m_planningNotes,
+        PlanningScreens{
+            // Contacts join the candidates with the contacts service.
+            [] { return QList<PlanningContact>(); },
+            [this] { return PlanningVisibleRange{m_calendar.rangeStart(), m_calendar.rangeEnd()}; },
+            [] { return QLocale(Localization::shared().localeIdentifier()); },
+            [this] { return reloadModels(); },
+        },
+    };
+    QCoro::Task<> starting = m_planning.start(std::move(services));
+    co_await starting;
+}
+
+QCoro::Task<> AppEnvironment::reloadModels()
+{
+    const QPointer<AppEnvironment> self(this);
+    QCoro::Task<> reminders = m_reminders.reload();
+    co_await reminders;
+    if (!self)
+        co_return;
+    QCoro::Task<> calendar = m_calendar.reload();
+    co_await calendar;
 }
 
 QCoro::Task<> AppEnvironment::reloadAll()
@@ -285,7 +339,7 @@ QCoro::Task<> AppEnvironment::reloadAll()
     const bool grantedBefore = accessGranted();
     m_eventKit.refreshAccess();
     m_notifications.refreshAuthorization();
-    // A planning sync is requested here once the planning coordinator is part of the environment.
+    m_planning.requestSync();
     if (grantedBefore || !accessGranted())
         co_return;
     QCoro::Task<> coming = comeAliveWithAccess();
@@ -329,16 +383,15 @@ QCoro::Task<> AppEnvironment::runReloadChain()
 {
     // A chain that has begun runs to its end; a change meanwhile schedules the next one.
     const QPointer<AppEnvironment> self(this);
-    // Reminders reload here, before the calendar, once their model is part of the environment.
-    QCoro::Task<> calendar = m_calendar.reload();
-    co_await calendar;
+    QCoro::Task<> reloading = reloadModels();
+    co_await reloading;
     if (!self)
         co_return;
     QCoro::Task<> refreshing = refreshNotificationsAndWidgets();
     co_await refreshing;
     if (!self)
         co_return;
-    // A planning sync is requested here once the planning coordinator is part of the environment.
+    m_planning.requestSync();
     Q_EMIT reloadChainFinished();
 }
 
@@ -403,7 +456,7 @@ void AppEnvironment::recordAccessDiagnostics()
 QCoro::Task<> AppEnvironment::rekeyEventLinks()
 {
     // The planning coordinator follows the identity journal and the restored items itself.
-    if (m_planningAvailable)
+    if (m_planning.available())
         co_return;
     // Without it, EventLinkRekeying runs here over the link store once that is part of the
     // environment.
@@ -429,9 +482,8 @@ QCoro::Task<> AppEnvironment::processWidgetCommands()
             m_eventKit.store().reset();
             m_eventKit.setLastReset(m_clock.now());
         }
-        // Reminders reload here, before the calendar, once their model is part of the environment.
-        QCoro::Task<> calendar = m_calendar.reload();
-        co_await calendar;
+        QCoro::Task<> reloading = reloadModels();
+        co_await reloading;
         if (!self)
             co_return;
         QCoro::Task<> writing = writeWidgetSnapshot();

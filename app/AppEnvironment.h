@@ -7,11 +7,14 @@
 #include "core/Clock.h"
 #include "diagnostics/DiagnosticVocabulary.h"
 #include "links/model/LinksViewModel.h"
+#include "planning/coordinator/MacPlanningCoordinator.h"
+#include "planning/coordinator/PlanningCoordinatorInputs.h"
 #include "planning/store/ScheduleStore.h"
 #include "platform/eventstore/EventStore.h"
 #include "platform/notifications/UserNotificationCenter.h"
 #include "platform/signals/WidgetSignalBus.h"
 #include "reminders/model/RecentlyDeletedStore.h"
+#include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/model/ListIconStore.h"
 #include "shell/focus/PomodoroTimer.h"
 #include "shell/model/RowFrameRegistry.h"
@@ -114,6 +117,8 @@ public:
     EventKitService &eventKit() { return m_eventKit; }
     ScheduleStore &scheduleStore() { return m_scheduleStore; }
     CalendarViewModel &calendar() { return m_calendar; }
+    RemindersViewModel &reminders() { return m_reminders; }
+    MacPlanningCoordinator &planning() { return m_planning; }
     // The program's one store of unsaved reminder edits, shared with the quit guard.
     ReminderDraftStore &reminderDrafts() const { return m_reminderDrafts; }
     NotificationService &notifications() { return m_notifications; }
@@ -256,11 +261,17 @@ Q_SIGNALS:
     void widgetCommandsProcessed();
 
 private:
+    // What the calendar model's writes ask of the environment.
+    CalendarViewModelServices calendarServices();
     QCoro::Task<> startHead();
     QCoro::Task<> finishStart();
     // What a start with access brings up, and the catch-up after a late grant.
     QCoro::Task<> comeAliveWithAccess();
     QCoro::Task<> runReloadChain();
+    // The reminders, then the calendar, read again from the store.
+    QCoro::Task<> reloadModels();
+    // Brings the planning layer up once both accesses are granted; later calls do nothing.
+    QCoro::Task<> startPlanning();
     template <typename T>
     bool assign(T &field, const T &value, void (AppEnvironment::*changed)());
 
@@ -298,8 +309,6 @@ private:
     ListIconStore m_listIcons;
     AppSettings m_settings;
     DiagnosticsCenter &m_diagnostics;
-    // Whether the planning layer runs in this program (it then keeps object links current).
-    const bool m_planningAvailable;
     RecentlyDeletedStore m_recentlyDeleted;
     // Before the focus timer, which posts its end through the service.
     UserNotificationCenter m_notificationCenter;
@@ -314,6 +323,10 @@ private:
     ScheduleStore m_scheduleStore;
     CalendarViewModel m_calendar;
     ReminderDraftStore &m_reminderDrafts;
+    RemindersViewModel m_reminders;
+    NotesSwitchOnly m_planningNotes;
+    // Keeps object links current itself while it runs.
+    MacPlanningCoordinator m_planning;
     const std::optional<WidgetSharedStore> m_widgetFolder;
     WidgetSignalBus m_widgetSignals;
     WidgetCommandIntake m_widgetCommands;

@@ -75,6 +75,8 @@ void TalvorApp::onMainWindowFirstShown()
     m_theme.followSystemAppearance(settings);
     m_theme.applyAppearance(settings.theme());
     connect(&settings, &AppSettings::themeChanged, this, [this] { m_theme.applyAppearance(m_environment.settings().theme()); });
+    connect(&m_environment.reminders(), &RemindersViewModel::badgeCountChanged, this,
+            [this] { m_theme.setDockBadge(m_environment.reminders().badgeCount()); });
     launch();
 }
 

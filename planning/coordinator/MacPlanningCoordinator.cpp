@@ -211,9 +211,12 @@ QCoro::Task<> MacPlanningCoordinator::installLinksHook()
 
 QCoro::Task<> MacPlanningCoordinator::loopPass()
 {
+    const QPointer<MacPlanningCoordinator> self(this);
     if (!m_prepared) {
         auto preparing = prepare();
         const bool prepared = co_await preparing;
+        if (!self)
+            co_return;
         if (!prepared) {
             m_timer.scheduleLoop(PlanningPassTimer::loopPeriodSeconds);
             co_return;
@@ -221,7 +224,8 @@ QCoro::Task<> MacPlanningCoordinator::loopPass()
     }
     auto round = syncRound();
     co_await round;
-    m_timer.scheduleLoop(PlanningPassTimer::loopPeriodSeconds);
+    if (self)
+        m_timer.scheduleLoop(PlanningPassTimer::loopPeriodSeconds);
 }
 
 void MacPlanningCoordinator::requestSync()

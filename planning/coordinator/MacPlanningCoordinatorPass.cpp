@@ -22,6 +22,8 @@
 #include "reminders/sidebar/model/ListIconStore.h"
 #include "store/eventkit/EventKitService.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 namespace talvor {
@@ -42,9 +44,12 @@ QCoro::Task<> MacPlanningCoordinator::syncRound()
         m_repeatRequested = true;
         co_return;
     }
+    const QPointer<MacPlanningCoordinator> self(this);
     setRunning(true);
     auto passing = runPass();
     const PassResult outcome = co_await passing;
+    if (!self)
+        co_return;
     if (!outcome)
         setIssue(planningSyncFailureText(outcome.error()));
     else if (*outcome == PassEnd::StopForAnotherPass)

@@ -3,6 +3,7 @@
 #include "links/storage/RecoverableJSONFile.h"
 #include "planning/item/PlannedItem.h"
 #include "planning/store/ScheduleStore.h"
+#include "reminders/model/ReminderDraftStore.h"
 #include "store/widgetcontract/WidgetSnapshot.h"
 #include "tests/app/EnvironmentFixture.h"
 #include "tests/support/TestMain.h"
@@ -21,15 +22,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// An event at 9:00 on the fixture's day with an alarm 15 minutes before it, written by a
-// store of its own over the tree, as another program would.
-void addEventWithAlarm(EnvironmentFixture &world, const QString &title)
+// A store of another program's over the fixture's tree.
+EventStore::Options otherProgram(EnvironmentFixture &world)
 {
     EventStore::Options options;
     options.root = world.root();
     options.access = world.shareAccess();
     options.clock = &world.clock();
-    EventStore other(options);
+    return options;
+}
+
+// An event at 9:00 on the fixture's day with an alarm 15 minutes before it, written by
+// another program.
+void addEventWithAlarm(EnvironmentFixture &world, const QString &title)
+{
+    EventStore other(otherProgram(world));
     const EventPtr event = other.newEvent();
     event->setTitle(title);
     event->setCalendar(*other.defaultCalendar(EntityType::Event));
@@ -38,6 +45,18 @@ void addEventWithAlarm(EnvironmentFixture &world, const QString &title)
     event->setAlarms({Alarm::relative(-15 * 60)});
     if (!other.saveEvent(event, Span::ThisEvent))
         qFatal("cannot save an event");
+}
+
+// An open reminder in the default list, written by another program; its external identifier.
+QString addReminder(EnvironmentFixture &world, const QString &title)
+{
+    EventStore other(otherProgram(world));
+    const ReminderPtr reminder = other.newReminder();
+    reminder->setTitle(title);
+    reminder->setCalendar(*other.defaultCalendar(EntityType::Reminder));
+    if (!other.saveReminder(reminder))
+        qFatal("cannot save a reminder");
+    return reminder->externalIdentifier();
 }
 
 std::optional<WidgetSnapshot> snapshot(EnvironmentFixture &world)
@@ -140,6 +159,28 @@ private Q_SLOTS:
         QCOMPARE(rows, shown);
     }
 
+    void aStartLoadsTheRemindersAndBringsBackTheDraftsOfACrash()
+    {
+        EnvironmentFixture world;
+        const QString uid = addReminder(world, u"Call Anna"_s);
+        // The run before ended with an edit typed but not saved.
+        ReminderDraftStore &drafts = ReminderDraftStore::shared();
+        QCoro::Task<bool> loading = drafts.loadIfNeeded();
+        QVERIFY(waitForTask(loading));
+        const RecoveredReminderDraft typed{uid, std::nullopt, u"Call Anna about the lease"_s, QString(), std::nullopt,
+                                           u"Call Anna"_s, world.clock().now()};
+        QCoro::Task<Result<void, ReminderDraftStore::SaveFailure>> upserting = drafts.upsert(typed);
+        QVERIFY(waitForTask(upserting));
+
+        AppEnvironment &environment = world.environment();
+        world.run(environment.start());
+        QCOMPARE(environment.reminders().unscheduled().size(), 1);
+        QCOMPARE(environment.reminders().unscheduled().first()->title(), u"Call Anna"_s);
+        const QList<RecoveredReminderDraft> recovered = environment.reminders().drafts().recoveredDrafts();
+        QCOMPARE(recovered.size(), 1);
+        QCOMPARE(recovered.first().title, typed.title);
+    }
+
     void theReloadChainReloadsTheCalendar()
     {
         EnvironmentFixture world;
@@ -158,6 +199,14 @@ private Q_SLOTS:
         QCOMPARE(environment.calendar().items().size(), 1);
         QCOMPARE(environment.calendar().items().first().title(), u"Review"_s);
         QCOMPARE(snapshot(world)->tasks.size(), 1);
+
+        // The reminders reload in the same chain.
+        addReminder(world, u"Buy stamps"_s);
+        QVERIFY(changes.wait());
+        world.clock().advance(AppEnvironment::reloadQuietSeconds);
+        environment.checkReloadDue();
+        QTRY_COMPARE(chains.size(), 2);
+        QCOMPARE(environment.reminders().unscheduled().size(), 1);
     }
 
     void aLateGrantIsCaughtUpOnce()
@@ -340,6 +389,7 @@ private Q_SLOTS:
         AppEnvironment::Options options = world.options();
         options.diagnostics = &diagnostics;
         AppEnvironment environment(options);
+        const PlanningSettledAtEnd settled{environment};
         world.authorizer().answer = answer;
 
         world.run(environment.startRequestingAccess());
