@@ -181,6 +181,21 @@ private Q_SLOTS:
         QCOMPARE(recovered.first().title, typed.title);
     }
 
+    void thePlanningLayerStartsOnlyWithAccess()
+    {
+        EnvironmentFixture world(AuthorizationStatus::Denied);
+        AppEnvironment &environment = world.environment();
+        QVERIFY(environment.planning().available());
+        world.run(environment.start());
+        QVERIFY(!environment.planning().bridge());
+
+        world.grant(AuthorizationStatus::FullAccess);
+        world.run(environment.reloadAll());
+        QVERIFY(environment.planning().bridge());
+        QTRY_VERIFY(environment.planning().lastSync().has_value());
+        QVERIFY(!environment.planning().issue());
+    }
+
     void theReloadChainReloadsTheCalendar()
     {
         EnvironmentFixture world;
