@@ -3,6 +3,7 @@
 #include "app/EventKitReminderGateway.h"
 #include "app/WidgetRows.h"
 #include "app/language/Localization.h"
+#include "core/LocalizedText.h"
 #include "core/Quarantine.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "links/storage/RecoverableJSONFile.h"
@@ -99,10 +100,11 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
       m_clock(clockOf(options)),
       m_bundle(options.bundle ? *options.bundle : BundleInfo::main()),
       m_bus(options.bus.value_or(QDBusConnection::sessionBus())),
-      m_listIcons(defaultsOf(options)),
-      m_settings(defaultsOf(options), diagnosticsOf(options)),
+      m_defaults(defaultsOf(options)),
+      m_listIcons(m_defaults),
+      m_settings(m_defaults, diagnosticsOf(options)),
       m_diagnostics(diagnosticsOf(options)),
-      m_recentlyDeleted(defaultsOf(options), recentlyDeletedOptions(m_clock)),
+      m_recentlyDeleted(m_defaults, recentlyDeletedOptions(m_clock)),
       m_notificationCenter(notificationOptions(std::move(options.notifications), m_clock), m_bus),
       m_notifications(m_notificationCenter, m_clock),
       m_pomodoro(m_notifications, &DesktopServices::beep, m_clock),
@@ -118,7 +120,7 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
                   {[this] { return m_settings.hiddenCalendarIDs(); },
                    [this] { return m_settings.reminderDurationMinutes(); }},
                   m_clock),
-      m_planningNotes(defaultsOf(options)),
+      m_planningNotes(m_defaults),
       m_planning(m_bundle, {&Clock::monotonic(), &m_clock, {}}),
       m_widgetFolder(WidgetSharedStore::open(m_bundle)),
       m_widgetSignals(m_bus),
@@ -182,10 +184,6 @@ void AppEnvironment::setSettingsShown(bool shown)
 void AppEnvironment::setTranscriptionShown(bool shown) { assign(m_transcriptionShown, shown, &AppEnvironment::transcriptionShownChanged); }
 void AppEnvironment::setTranscriptionEventTitle(const QString &title) { assign(m_transcriptionEventTitle, title, &AppEnvironment::transcriptionEventTitleChanged); }
 void AppEnvironment::setSettingsDestination(SettingsDestination destination) { assign(m_settingsDestination, destination, &AppEnvironment::settingsDestinationChanged); }
-void AppEnvironment::setWelcomePresentationRequest(std::optional<QUuid> window) { assign(m_welcomePresentationRequest, window, &AppEnvironment::welcomePresentationRequestChanged); }
-void AppEnvironment::setOnboardingPresentationActive(bool active) { assign(m_onboardingPresentationActive, active, &AppEnvironment::onboardingPresentationActiveChanged); }
-void AppEnvironment::setOnboardingTargetWindowID(std::optional<QUuid> window) { assign(m_onboardingTargetWindowID, window, &AppEnvironment::onboardingTargetWindowIDChanged); }
-void AppEnvironment::setWelcomeBootstrapInProgress(bool running) { assign(m_welcomeBootstrapInProgress, running, &AppEnvironment::welcomeBootstrapInProgressChanged); }
 void AppEnvironment::setEventEditorSaving(bool saving) { assign(m_eventEditorSaving, saving, &AppEnvironment::eventEditorSavingChanged); }
 void AppEnvironment::setCapture(std::optional<CaptureRequest> request) { assign(m_capture, request, &AppEnvironment::captureChanged); }
 void AppEnvironment::setQuickAddShown(bool shown) { assign(m_quickAddShown, shown, &AppEnvironment::quickAddShownChanged); }
@@ -197,6 +195,9 @@ void AppEnvironment::setInviteRecoveryInFlight(const QSet<QString> &ids) { assig
 void AppEnvironment::setDuplicateScheduleIDs(const QStringList &ids) { assign(m_duplicateScheduleIDs, ids, &AppEnvironment::duplicateScheduleIDsChanged); }
 void AppEnvironment::setScheduleRepairInFlight(const QSet<QString> &ids) { assign(m_scheduleRepairInFlight, ids, &AppEnvironment::scheduleRepairInFlightChanged); }
 void AppEnvironment::setContextReminderID(std::optional<QString> id) { assign(m_contextReminderID, id, &AppEnvironment::contextReminderIDChanged); }
+void AppEnvironment::setContactEventChoice(const std::optional<ContactEventChoice> &choice) { assign(m_contactEventChoice, choice, &AppEnvironment::contactEventChoiceChanged); }
+void AppEnvironment::setPendingInvite(const std::optional<PendingInvite> &invite) { assign(m_pendingInvite, invite, &AppEnvironment::pendingInviteChanged); }
+void AppEnvironment::setRequiredModel(std::optional<RequiredModel> model) { assign(m_requiredModel, model, &AppEnvironment::requiredModelChanged); }
 
 bool AppEnvironment::accessGranted() const
 {
@@ -531,6 +532,29 @@ void AppEnvironment::focusSearch()
         return;
     }
     setCapture(CaptureRequest{SpotlightSearchMode::Search, false});
+}
+
+void AppEnvironment::showToday()
+{
+    m_calendar.setAnchorDate(m_clock.now());
+    m_calendar.reload();
+}
+
+void AppEnvironment::restoreLastDeleted()
+{
+    m_toasts.show(localized(u"Восстановление удалённого пока недоступно", u"Restoring deleted items isn't available yet"),
+                  false);
+}
+
+void AppEnvironment::newEvent()
+{
+    m_toasts.show(localized(u"Редактор событий пока недоступен", u"The event editor isn't available yet"), false);
+}
+
+QCoro::Task<> AppEnvironment::inviteAttendee(QString, QString, EventPtr)
+{
+    m_toasts.show(localized(u"Приглашения пока не отправляются", u"Invitations aren't sent yet"), true);
+    co_return;
 }
 
 void AppEnvironment::openQuickPanel(SpotlightSearchMode mode)

@@ -17,6 +17,7 @@
 #include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/model/ListIconStore.h"
 #include "shell/focus/PomodoroTimer.h"
+#include "shell/state/PromptRequests.h"
 #include "shell/model/RowFrameRegistry.h"
 #include "shell/model/ToastCenter.h"
 #include "store/eventkit/EventKitService.h"
@@ -59,8 +60,6 @@ class AppEnvironment : public QObject {
     Q_PROPERTY(QString transcriptionEventTitle READ transcriptionEventTitle WRITE setTranscriptionEventTitle NOTIFY transcriptionEventTitleChanged)
     Q_PROPERTY(bool settingsShown READ settingsShown WRITE setSettingsShown NOTIFY settingsShownChanged)
     Q_PROPERTY(int settingsPresentationRequest READ settingsPresentationRequest NOTIFY settingsPresentationRequestChanged)
-    Q_PROPERTY(bool onboardingPresentationActive READ onboardingPresentationActive WRITE setOnboardingPresentationActive NOTIFY onboardingPresentationActiveChanged)
-    Q_PROPERTY(bool welcomeBootstrapInProgress READ welcomeBootstrapInProgress WRITE setWelcomeBootstrapInProgress NOTIFY welcomeBootstrapInProgressChanged)
     Q_PROPERTY(bool eventEditorSaving READ eventEditorSaving WRITE setEventEditorSaving NOTIFY eventEditorSavingChanged)
     Q_PROPERTY(bool quickAddShown READ quickAddShown WRITE setQuickAddShown NOTIFY quickAddShownChanged)
     Q_PROPERTY(bool slotProposalShown READ slotProposalShown WRITE setSlotProposalShown NOTIFY slotProposalShownChanged)
@@ -105,6 +104,9 @@ public:
     // gone.
     static AppEnvironment *current();
 
+    UserDefaults &defaults() const { return m_defaults; }
+    const Clock &clock() const { return m_clock; }
+    const BundleInfo &bundle() const { return m_bundle; }
     ListIconStore &listIcons() { return m_listIcons; }
     AppSettings &settings() { return m_settings; }
     DiagnosticsCenter &diagnostics() const { return m_diagnostics; }
@@ -185,18 +187,6 @@ public:
     void setSettingsDestination(SettingsDestination destination);
     int settingsPresentationRequest() const { return m_settingsPresentationRequest; }
 
-    std::optional<QUuid> welcomePresentationRequest() const { return m_welcomePresentationRequest; }
-    void setWelcomePresentationRequest(std::optional<QUuid> window);
-    bool onboardingPresentationActive() const { return m_onboardingPresentationActive; }
-    void setOnboardingPresentationActive(bool active);
-    std::optional<QUuid> onboardingTargetWindowID() const { return m_onboardingTargetWindowID; }
-    void setOnboardingTargetWindowID(std::optional<QUuid> window);
-    bool welcomeBootstrapInProgress() const { return m_welcomeBootstrapInProgress; }
-    void setWelcomeBootstrapInProgress(bool running);
-    // Plain state of the tour, never observed.
-    std::optional<Workspace> onboardingPreviousWorkspace;
-    std::optional<QUuid> pendingFirstRunWindowID;
-
     bool eventEditorSaving() const { return m_eventEditorSaving; }
     void setEventEditorSaving(bool saving);
 
@@ -222,12 +212,30 @@ public:
     std::optional<QString> contextReminderID() const { return m_contextReminderID; }
     void setContextReminderID(std::optional<QString> id);
 
+    // The main window's prompts: the address to invite a contact with, an invitation to
+    // confirm, a model file a feature needs.
+    std::optional<ContactEventChoice> contactEventChoice() const { return m_contactEventChoice; }
+    void setContactEventChoice(const std::optional<ContactEventChoice> &choice);
+    std::optional<PendingInvite> pendingInvite() const { return m_pendingInvite; }
+    void setPendingInvite(const std::optional<PendingInvite> &invite);
+    std::optional<RequiredModel> requiredModel() const { return m_requiredModel; }
+    void setRequiredModel(std::optional<RequiredModel> model);
+
     // Opens the settings window, on `destination` when one is given.
     void openSettings(std::optional<SettingsDestination> destination = std::nullopt);
     // The search command: the notes search field in the notes workspaces, else the quick panel.
     void focusSearch();
     // Shows the quick panel in `mode` with dictation started.
     void openQuickPanel(SpotlightSearchMode mode);
+
+    // The "Today" command: the calendar's anchor moves to now, its mode and selection stay.
+    void showToday();
+    // The "Restore deleted" command: brings back the item deleted last.
+    void restoreLastDeleted();
+    // Opens the event editor on a new event.
+    void newEvent();
+    // Adds the guest to the event and sends the invitation, reporting the outcome itself.
+    QCoro::Task<> inviteAttendee(QString email, QString displayName, EventPtr event);
 
     // The screen the diagnostics see: settings while its window is open, else the workspace.
     DiagnosticFeature screenFeature() const;
@@ -240,10 +248,6 @@ Q_SIGNALS:
     void settingsShownChanged();
     void settingsDestinationChanged();
     void settingsPresentationRequestChanged();
-    void welcomePresentationRequestChanged();
-    void onboardingPresentationActiveChanged();
-    void onboardingTargetWindowIDChanged();
-    void welcomeBootstrapInProgressChanged();
     void eventEditorSavingChanged();
     void captureChanged();
     void quickAddShownChanged();
@@ -255,6 +259,9 @@ Q_SIGNALS:
     void duplicateScheduleIDsChanged();
     void scheduleRepairInFlightChanged();
     void contextReminderIDChanged();
+    void contactEventChoiceChanged();
+    void pendingInviteChanged();
+    void requiredModelChanged();
     // A reload chain ran to its end.
     void reloadChainFinished();
     // A widget command run ended.
@@ -282,10 +289,6 @@ private:
     bool m_settingsShown = false;
     SettingsDestination m_settingsDestination = SettingsDestination::General;
     int m_settingsPresentationRequest = 0;
-    std::optional<QUuid> m_welcomePresentationRequest;
-    bool m_onboardingPresentationActive = false;
-    std::optional<QUuid> m_onboardingTargetWindowID;
-    bool m_welcomeBootstrapInProgress = false;
     bool m_eventEditorSaving = false;
     std::optional<CaptureRequest> m_capture;
     bool m_quickAddShown = false;
@@ -297,12 +300,16 @@ private:
     QStringList m_duplicateScheduleIDs;
     QSet<QString> m_scheduleRepairInFlight;
     std::optional<QString> m_contextReminderID;
+    std::optional<ContactEventChoice> m_contactEventChoice;
+    std::optional<PendingInvite> m_pendingInvite;
+    std::optional<RequiredModel> m_requiredModel;
     bool m_processingWidgetCommands = false;
 
     // What the environment is built over.
     const Clock &m_clock;
     const BundleInfo &m_bundle;
     const QDBusConnection m_bus;
+    UserDefaults &m_defaults;
 
     // The owned objects, in the order they are built. Objects of subsystems that join later
     // take their place in this order.

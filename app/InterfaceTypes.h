@@ -1,14 +1,13 @@
 #pragma once
 
+#include "shell/state/Workspace.h"
+
 #include <QHashFunctions>
 #include <QString>
 
 #include <optional>
 
 namespace talvor {
-
-// The workspaces of the main window, in their order.
-enum class Workspace { Calendar, CalendarAlternate, Notes, Meetings, People, Board };
 
 // The panes of the settings window, in their order; their raw values are stored and compared.
 enum class SettingsDestination { General, AiModels, PrivacyDiagnostics, Invites, Sharing, Planning, Lists, Trash, Support };

@@ -3,27 +3,25 @@
 #include "app/language/Localization.h"
 
 #include <QGuiApplication>
-#include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
 
 namespace talvor {
 
-MenuBarPanel::MenuBarPanel(QWidget *parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
+MenuBarPanel::MenuBarPanel(QWidget *content, QWidget *parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("menuBarPanel"));
     auto *layout = new QVBoxLayout(this);
-    // The panel's content view takes this place.
-    auto *placeholder = new QLabel(QStringLiteral("Talvor"), this);
-    placeholder->setAlignment(Qt::AlignCenter);
-    layout->addWidget(placeholder);
-    resize(320, 420);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(content);
     followLanguage();
     connect(&Localization::shared(), &Localization::languageChanged, this, &MenuBarPanel::followLanguage);
 }
 
 void MenuBarPanel::popUp(const QPoint &anchor)
 {
+    adjustSize();
     const QScreen *screen = QGuiApplication::screenAt(anchor);
     const QRect available = screen ? screen->availableGeometry() : QRect(anchor, size());
     QRect frame(anchor - QPoint(width() / 2, 0), size());

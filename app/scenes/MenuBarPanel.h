@@ -10,7 +10,8 @@ class MenuBarPanel : public QWidget {
     Q_OBJECT
 
 public:
-    explicit MenuBarPanel(QWidget *parent = nullptr);
+    // Holds `content`, which takes its size.
+    explicit MenuBarPanel(QWidget *content, QWidget *parent = nullptr);
 
     // Shows the panel next to `anchor` (a point in global coordinates), kept on its screen.
     void popUp(const QPoint &anchor);

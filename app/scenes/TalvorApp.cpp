@@ -1,9 +1,11 @@
 #include "app/scenes/TalvorApp.h"
 
 #include "app/scenes/AccessConsentDialog.h"
-#include "app/scenes/AccessPrompt.h"
 #include "app/scenes/TrayEntry.h"
 #include "platform/desktop/SingleInstance.h"
+#include "shell/state/MainWindowPrompts.h"
+#include "shell/views/MenuBarView.h"
+#include "shell/views/RootView.h"
 #include "store/widgetcontract/WidgetLink.h"
 
 #include <QAction>
@@ -22,6 +24,16 @@ QAction *panelActionWithoutTray(MenuBarPanel &panel, QObject *owner)
     return action;
 }
 
+MenuBarModel::Services menuBarServices(AppEnvironment &environment)
+{
+    return {
+        environment.eventKit(),
+        [&environment](Date day) { return environment.calendar().loadDayItems(day, true); },
+        [&environment](ReminderPtr reminder) { return environment.reminders().completeReminder(std::move(reminder)); },
+        [&environment] { return environment.refreshNotificationsAndWidgets(); },
+    };
+}
+
 std::function<void()> orEventLoopQuit(std::function<void()> quit)
 {
     return quit ? std::move(quit) : [] { QCoreApplication::quit(); };
@@ -35,26 +47,38 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
       m_environment(std::move(options)),
       m_appearance(m_systemAppearance),
       m_theme(m_systemAppearance, m_appearance, m_dockBadge),
+      m_host(m_environment),
+      m_onboarding(m_host, m_environment.settings()),
+      m_frameSaver(m_environment.defaults()),
+      m_settingsWindow(m_host),
+      m_menuBarModel(menuBarServices(m_environment), m_environment.clock()),
+      m_trayView(new MenuBarView(m_menuBarModel)),
+      m_panel(m_trayView),
       m_mainWindow(m_commands, panelActionWithoutTray(m_panel, this)),
+      m_rootView(new RootView(ShellContext{m_host, m_onboarding, m_environment.settings(), m_environment.toasts(),
+                                           m_environment.defaults(), m_motion, m_frameSaver, m_settingsWindow,
+                                           m_environment.bundle(), MemoryWarningCheck::physicalMemoryBytes()})),
       m_linkTarget(m_environment, [this] { m_mainWindow.present(); }),
       m_linkHandler(m_environment.eventKit(), [this] { return m_environment.settings().reminderDurationMinutes(); },
                     m_linkTarget, WidgetLink::urlScheme())
 {
     // The program asks for access only through its own dialog, and only when the user asked.
     m_environment.eventKit().store().access().setAuthorizer(std::make_shared<CalendarAccessAuthorizer>(&m_mainWindow));
-    auto *prompt = new AccessPrompt(m_environment.eventKit());
-    connect(prompt, &AccessPrompt::accessRequested, this, [this] { requestAccess(); });
-    m_mainWindow.setCentralWidget(prompt);
+    m_mainWindow.setCentralWidget(m_rootView);
+    connect(m_trayView, &MenuBarView::openMainWindowRequested, &m_mainWindow, &MainWindow::present);
+    connect(m_trayView, &MenuBarView::openItemRequested, &m_mainWindow, &MainWindow::present);
+    connect(m_trayView, &MenuBarView::showTranscriptionRequested, this, [this] {
+        m_environment.setTranscriptionShown(true);
+        m_mainWindow.present();
+    });
+    connect(&m_commands, &AppCommands::todayRequested, &m_environment, &AppEnvironment::showToday);
+    connect(&m_commands, &AppCommands::restoreDeletedRequested, &m_environment, &AppEnvironment::restoreLastDeleted);
 
     connect(&m_commands, &AppCommands::quitRequested, &m_delegate, &AppDelegate::applicationShouldTerminate);
     connect(&m_mainWindow, &MainWindow::quitRequested, &m_delegate, &AppDelegate::applicationShouldTerminate);
     connect(&m_mainWindow, &MainWindow::firstShown, this, &TalvorApp::onMainWindowFirstShown);
     connect(&instance, &SingleInstance::activationRequested, &m_mainWindow, &MainWindow::present);
     connect(&instance, &SingleInstance::urlReceived, this, [this](const QUrl &url) { m_linkHandler.handleWidgetURL(url); });
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive && m_launched)
-            m_environment.reloadAll();
-    });
 
     if (TrayEntry::isAvailable()) {
         m_tray = std::make_unique<TrayEntry>(m_panel, m_commands);
@@ -89,18 +113,6 @@ QCoro::Task<> TalvorApp::launch()
         co_return;
     // Activations before the end of the first start are part of the launch.
     m_launched = true;
-}
-
-QCoro::Task<> TalvorApp::requestAccess()
-{
-    const QPointer<TalvorApp> self(this);
-    // Desktop notifications need no question of their own; the answer is kept for the alarms.
-    QCoro::Task<bool> notifications = m_environment.notifications().requestAuthorization();
-    co_await notifications;
-    if (!self)
-        co_return;
-    QCoro::Task<> starting = m_environment.startRequestingAccess();
-    co_await starting;
 }
 
 } // namespace talvor

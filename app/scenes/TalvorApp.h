@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppEnvironment.h"
 #include "app/scenes/AppCommands.h"
+#include "app/scenes/AppShellHost.h"
 #include "app/scenes/AppTheme.h"
 #include "app/scenes/MainWindow.h"
 #include "app/scenes/MenuBarPanel.h"
@@ -10,6 +11,11 @@
 #include "platform/desktop/ApplicationAppearance.h"
 #include "platform/desktop/DockBadge.h"
 #include "platform/desktop/SystemAppearance.h"
+#include "shell/menubar/MenuBarModel.h"
+#include "shell/state/LiveOnboarding.h"
+#include "shell/toolkit/Motion.h"
+#include "shell/views/SettingsWindowController.h"
+#include "shell/window/WindowFrameSaver.h"
 #include "store/eventkit/widgetlinks/WidgetURLHandler.h"
 
 #include <QObject>
@@ -19,6 +25,8 @@
 
 namespace talvor {
 
+class MenuBarView;
+class RootView;
 class SingleInstance;
 class TrayEntry;
 
@@ -41,13 +49,14 @@ public:
     AppEnvironment &environment() { return m_environment; }
     AppCommands &commands() { return m_commands; }
     MainWindow &mainWindow() { return m_mainWindow; }
+    RootView &rootView() { return *m_rootView; }
+    MenuBarPanel &trayPanel() { return m_panel; }
     // Whether the start of the first main window ran to its end.
     bool launched() const { return m_launched; }
 
 private:
     void onMainWindowFirstShown();
     QCoro::Task<> launch();
-    QCoro::Task<> requestAccess();
 
     AppDelegate m_delegate;
     AppEnvironment m_environment;
@@ -56,9 +65,19 @@ private:
     DockBadge m_dockBadge;
     AppTheme m_theme;
     AppCommands m_commands;
+    // The window shell's objects, one for the program.
+    AppShellHost m_host;
+    LiveOnboarding m_onboarding;
+    Motion m_motion;
+    WindowFrameSaver m_frameSaver;
+    SettingsWindowController m_settingsWindow;
+    MenuBarModel m_menuBarModel;
+    // Owned by the panel.
+    MenuBarView *m_trayView;
     MenuBarPanel m_panel;
     std::unique_ptr<TrayEntry> m_tray;
     MainWindow m_mainWindow;
+    RootView *m_rootView;
     WidgetLinkRouter m_linkTarget;
     WidgetURLHandler m_linkHandler;
     bool m_launched = false;

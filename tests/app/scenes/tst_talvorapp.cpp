@@ -1,10 +1,13 @@
 #include "app/scenes/TalvorApp.h"
 #include "platform/desktop/SingleInstance.h"
+#include "shell/views/MenuBarView.h"
+#include "shell/views/RootView.h"
 #include "tests/app/EnvironmentFixture.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -18,12 +21,12 @@ namespace {
 
 // The application over a world of the test's own; its quits are counted, not carried out.
 struct Application {
-    EnvironmentFixture world{AuthorizationStatus::NotDetermined};
+    EnvironmentFixture world;
     SingleInstance instance{u"talvor"_s, QString()};
     int quits = 0;
     TalvorApp app{instance, world.options(), [this] { ++quits; }};
 
-    Application()
+    explicit Application(AuthorizationStatus access = AuthorizationStatus::NotDetermined) : world(access)
     {
         if (!QTest::qWaitForWindowExposed(&app.mainWindow()) || !QTest::qWaitFor([this] { return app.launched(); }))
             qFatal("the main window did not start");
@@ -42,7 +45,7 @@ struct Application {
         });
     }
 
-    QPushButton *allowButton() { return app.mainWindow().findChild<QPushButton *>(u"access.allow"_s); }
+    QPushButton *welcomeStart() { return app.mainWindow().findChild<QPushButton *>(u"shell.welcome.start"_s); }
 };
 
 // Clicks "Allow" in the consent box each time one shows, `times` times.
@@ -78,22 +81,49 @@ private Q_SLOTS:
         Application a;
         QCOMPARE(a.world.authorizer().questions, 0);
         QVERIFY(a.app.environment().observerCount() > 0);
-        QVERIFY(a.allowButton());
-        QVERIFY(a.allowButton()->isVisible());
-        QCOMPARE(a.allowButton()->text(), u"Allow access to calendars and reminders"_s);
+        // A first launch greets with the welcome screen.
+        QVERIFY(a.app.rootView().showsWelcome());
+        QVERIFY(a.welcomeStart());
+        QVERIFY(a.welcomeStart()->isVisible());
     }
 
     void theAccessActionAsksThroughTheConsentDialog()
     {
         Application a;
         allowConsent(&a.app, 2);
-        a.allowButton()->click();
+        a.welcomeStart()->click();
         QTRY_VERIFY(a.app.environment().accessGranted());
-        QTRY_VERIFY(!a.allowButton()->isVisible());
+        QTRY_VERIFY(!a.app.rootView().showsWelcome());
         // The program's own dialog asked, not the authorizer the store had before.
         QCOMPARE(a.world.authorizer().questions, 0);
         QTRY_VERIFY(a.world.widgetFolder().readSnapshot() && a.world.widgetFolder().readSnapshot()->hasAccess);
         QVERIFY(a.app.environment().notifications().authorized());
+    }
+
+    void theTrayPanelListsTodaysItems()
+    {
+        Application a(AuthorizationStatus::FullAccess);
+        QSignalSpy changes(&a.app.environment().eventKit().store(), &EventStore::changed);
+        QString uid;
+        {
+            EventStore::Options options;
+            options.root = a.world.root();
+            options.access = a.world.shareAccess();
+            EventStore other(options);
+            const ReminderPtr reminder = other.newReminder();
+            reminder->setTitle(u"Water the plants"_s);
+            reminder->setCalendar(*other.defaultCalendar(EntityType::Reminder));
+            QVERIFY(other.saveReminder(reminder));
+            uid = reminder->externalIdentifier();
+        }
+        QVERIFY(changes.wait());
+        a.app.trayPanel().popUp(QPoint(200, 40));
+        // Today's list holds the undated open reminder.
+        const auto *view = a.app.trayPanel().findChild<MenuBarView *>();
+        QVERIFY(view);
+        QTRY_VERIFY(view->row(u"reminder-"_s + uid));
+        QVERIFY(view->emptyNote()->isHidden());
+        QVERIFY(a.app.trayPanel().width() >= MenuBarView::panelWidth);
     }
 
     void quitCommandQuitsThroughTheGuard()

@@ -1,0 +1,135 @@
+#include "app/scenes/AppShellHost.h"
+
+#include "app/AppEnvironment.h"
+
+#include <QPointer>
+
+namespace talvor {
+
+AppShellHost::AppShellHost(AppEnvironment &environment, QObject *parent)
+    : ShellHost(parent), m_environment(environment), m_accessGranted(environment.accessGranted())
+{
+    AppEnvironment *e = &m_environment;
+    connect(e, &AppEnvironment::workspaceChanged, this, &ShellHost::workspaceChanged);
+    const auto followAccess = [this] {
+        const bool granted = m_environment.accessGranted();
+        if (granted == m_accessGranted)
+            return;
+        m_accessGranted = granted;
+        Q_EMIT scheduleAccessChanged();
+    };
+    connect(&e->eventKit(), &EventKitService::calendarAccessChanged, this, followAccess);
+    connect(&e->eventKit(), &EventKitService::reminderAccessChanged, this, followAccess);
+    connect(e, &AppEnvironment::captureChanged, this, [this] { Q_EMIT paletteChanged(Palette::QuickPanel); });
+    connect(e, &AppEnvironment::quickAddShownChanged, this, [this] { Q_EMIT paletteChanged(Palette::QuickAdd); });
+    connect(e, &AppEnvironment::slotProposalShownChanged, this, [this] { Q_EMIT paletteChanged(Palette::SlotProposal); });
+    connect(e, &AppEnvironment::newReminderShownChanged, this, [this] { Q_EMIT paletteChanged(Palette::NewReminder); });
+    connect(e, &AppEnvironment::noteAIShownChanged, this, [this] { Q_EMIT paletteChanged(Palette::NoteAI); });
+    connect(e, &AppEnvironment::newFolderShownChanged, this, [this] { Q_EMIT paletteChanged(Palette::NewFolder); });
+    connect(e, &AppEnvironment::settingsShownChanged, this, &ShellHost::settingsShownChanged);
+    connect(e, &AppEnvironment::settingsPresentationRequestChanged, this, &ShellHost::settingsPresentationRequestChanged);
+    connect(e, &AppEnvironment::settingsDestinationChanged, this, &ShellHost::settingsTitleChanged);
+    connect(e, &AppEnvironment::contactEventChoiceChanged, this, &ShellHost::contactEventChoiceChanged);
+    connect(e, &AppEnvironment::pendingInviteChanged, this, &ShellHost::pendingInviteChanged);
+    connect(e, &AppEnvironment::requiredModelChanged, this, &ShellHost::requiredModelChanged);
+}
+
+Workspace AppShellHost::workspace() const { return m_environment.workspace(); }
+void AppShellHost::setWorkspace(Workspace workspace) { m_environment.setWorkspace(workspace); }
+
+bool AppShellHost::scheduleAccessGranted() const { return m_environment.accessGranted(); }
+QCoro::Task<> AppShellHost::start() { return m_environment.start(); }
+QCoro::Task<> AppShellHost::startRequestingAccess()
+{
+    const QPointer<AppShellHost> self(this);
+    // Desktop notifications need no question of their own; the answer is kept for the alarms.
+    QCoro::Task<bool> notifications = m_environment.notifications().requestAuthorization();
+    co_await notifications;
+    if (!self)
+        co_return;
+    QCoro::Task<> starting = m_environment.startRequestingAccess();
+    co_await starting;
+}
+QCoro::Task<> AppShellHost::reloadAll() { return m_environment.reloadAll(); }
+
+bool AppShellHost::isPaletteShown(Palette palette) const
+{
+    switch (palette) {
+    case Palette::QuickPanel:
+        return m_environment.capture().has_value();
+    case Palette::QuickAdd:
+        return m_environment.quickAddShown();
+    case Palette::SlotProposal:
+        return m_environment.slotProposalShown();
+    case Palette::NewReminder:
+        return m_environment.newReminderShown();
+    case Palette::NoteAI:
+        return m_environment.noteAIShown();
+    case Palette::NewFolder:
+        return m_environment.newFolderShown();
+    }
+    return false;
+}
+
+void AppShellHost::setPaletteShown(Palette palette, bool shown)
+{
+    switch (palette) {
+    case Palette::QuickPanel:
+        if (shown != m_environment.capture().has_value())
+            m_environment.setCapture(shown ? std::optional(CaptureRequest{SpotlightSearchMode::Search, false})
+                                           : std::nullopt);
+        return;
+    case Palette::QuickAdd:
+        return m_environment.setQuickAddShown(shown);
+    case Palette::SlotProposal:
+        return m_environment.setSlotProposalShown(shown);
+    case Palette::NewReminder:
+        return m_environment.setNewReminderShown(shown);
+    case Palette::NoteAI:
+        return m_environment.setNoteAIShown(shown);
+    case Palette::NewFolder:
+        return m_environment.setNewFolderShown(shown);
+    }
+}
+
+bool AppShellHost::isIdleForOnboarding() const
+{
+    for (const Palette palette : {Palette::QuickPanel, Palette::QuickAdd, Palette::SlotProposal, Palette::NewReminder,
+                                  Palette::NoteAI, Palette::NewFolder}) {
+        if (isPaletteShown(palette))
+            return false;
+    }
+    return !m_environment.eventEditorSaving() && !m_environment.contextReminderID()
+        && !m_environment.transcriptionShown();
+}
+
+void AppShellHost::focusSearch() { m_environment.focusSearch(); }
+void AppShellHost::startDictation() { m_environment.openQuickPanel(SpotlightSearchMode::Add); }
+void AppShellHost::setAllListsCollapsed(bool collapsed) { m_environment.reminders().setAllListsCollapsed(collapsed); }
+void AppShellHost::showTodaysReminders() { m_environment.reminders().setFilter(ReminderFilter::Today); }
+void AppShellHost::showToday() { m_environment.showToday(); }
+void AppShellHost::restoreLastDeleted() { m_environment.restoreLastDeleted(); }
+void AppShellHost::newEvent() { m_environment.newEvent(); }
+void AppShellHost::showTranscription() { m_environment.setTranscriptionShown(true); }
+
+void AppShellHost::openSettings() { m_environment.openSettings(); }
+void AppShellHost::openModelSettings() { m_environment.openSettings(SettingsDestination::AiModels); }
+void AppShellHost::openAccessSettings() { m_environment.openSettings(SettingsDestination::General); }
+bool AppShellHost::settingsShown() const { return m_environment.settingsShown(); }
+void AppShellHost::setSettingsShown(bool shown) { m_environment.setSettingsShown(shown); }
+int AppShellHost::settingsPresentationRequest() const { return m_environment.settingsPresentationRequest(); }
+QString AppShellHost::settingsTitle() const { return title(m_environment.settingsDestination()); }
+
+std::optional<ContactEventChoice> AppShellHost::contactEventChoice() const { return m_environment.contactEventChoice(); }
+void AppShellHost::setContactEventChoice(const std::optional<ContactEventChoice> &choice) { m_environment.setContactEventChoice(choice); }
+std::optional<PendingInvite> AppShellHost::pendingInvite() const { return m_environment.pendingInvite(); }
+void AppShellHost::setPendingInvite(const std::optional<PendingInvite> &invite) { m_environment.setPendingInvite(invite); }
+std::optional<RequiredModel> AppShellHost::requiredModel() const { return m_environment.requiredModel(); }
+void AppShellHost::setRequiredModel(std::optional<RequiredModel> model) { m_environment.setRequiredModel(model); }
+
+QCoro::Task<> AppShellHost::inviteAttendee(QString email, QString displayName, EventPtr event)
+{
+    return m_environment.inviteAttendee(std::move(email), std::move(displayName), std::move(event));
+}
+
+} // namespace talvor
