@@ -18,6 +18,12 @@ QString copyNotSaved()
                      u"Deletion was cancelled because the Undo copy couldn't be saved");
 }
 
+QString reminderChanged()
+{
+    return localized(u"Напоминание изменилось. Откройте его заново перед удалением.",
+                     u"The reminder changed. Reopen it before deleting.");
+}
+
 QString eventChanged()
 {
     return localized(u"Событие изменилось. Откройте его заново перед удалением.",
@@ -52,7 +58,18 @@ EventPtr ItemDeletion::currentEvent(const std::optional<ExternalEditRevision> &r
     return std::static_pointer_cast<Event>(check.item);
 }
 
-std::optional<DeletedItem> ItemDeletion::recordCopy(const PlannedItem &item)
+ReminderPtr ItemDeletion::currentReminder(const Reminder &reminder)
+{
+    const EventKitService::RevisionCheck check =
+        m_services.eventKit.checkRevision(EventKitEditorRevision::reminderRevision(reminder));
+    if (check.outcome != EventKitService::RevisionCheck::Outcome::Unchanged || !check.item
+        || check.item->entityType() != EntityType::Reminder)
+        return nullptr;
+    return std::static_pointer_cast<Reminder>(check.item);
+}
+
+template <typename Item>
+std::optional<DeletedItem> ItemDeletion::recordCopy(const Item &item)
 {
     if (const std::optional<QString> reason = m_services.undoCopies.deletionCancellationReason(item)) {
         showError(*reason);
@@ -92,6 +109,14 @@ QCoro::Task<bool> ItemDeletion::deleteEvent(PlannedItem item)
             }
             item = PlannedItem::event(answered);
         }
+    } else {
+        const PlannedItem::ReminderCase *placed = item.asReminder();
+        const ReminderPtr current = currentReminder(*placed->reminder);
+        if (!current) {
+            showError(reminderChanged());
+            co_return false;
+        }
+        item = PlannedItem::reminder(current, placed->start, placed->duration);
     }
     const std::optional<DeletedItem> copy = recordCopy(item);
     if (!copy)
@@ -116,26 +141,15 @@ QCoro::Task<bool> ItemDeletion::deleteEvent(PlannedItem item)
 
 QCoro::Task<bool> ItemDeletion::deleteReminder(ReminderPtr reminder)
 {
-    // A reminder changed in another program since it was shown would lose that change, and
-    // its undo copy would not hold it.
-    const EventKitService::RevisionCheck check =
-        m_services.eventKit.checkRevision(EventKitEditorRevision::reminderRevision(*reminder));
-    if (check.outcome != EventKitService::RevisionCheck::Outcome::Unchanged || !check.item
-        || check.item->entityType() != EntityType::Reminder) {
-        showError(localized(u"Напоминание изменилось. Откройте его заново перед удалением.",
-                            u"The reminder changed. Reopen it before deleting."));
+    reminder = currentReminder(*reminder);
+    if (!reminder) {
+        showError(reminderChanged());
         co_return false;
     }
-    reminder = std::static_pointer_cast<Reminder>(check.item);
-    if (const std::optional<QString> reason = m_services.undoCopies.deletionCancellationReason(*reminder)) {
-        showError(*reason);
+    const std::optional<DeletedItem> recorded = recordCopy(*reminder);
+    if (!recorded)
         co_return false;
-    }
-    const DeletedItem copy = m_services.undoCopies.makeUndoCopy(*reminder);
-    if (!m_services.journal.record(copy)) {
-        showError(copyNotSaved());
-        co_return false;
-    }
+    const DeletedItem copy = *recorded;
     if (const auto removed = m_services.eventKit.removeReminder(reminder); !removed) {
         m_services.reminders.reportSaveFailure(removed.error().description());
         QCoro::Task<> reloading = m_services.reminders.reload();

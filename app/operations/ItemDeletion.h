@@ -47,7 +47,7 @@ struct ItemDeletionServices {
 };
 
 // Deleting an event or a reminder from anywhere in the interface, with an undo copy: the item
-// is re-read and must still be as it was shown, the undo copy must be possible and is stored
+// is re-read and must still be as it was shown (for an event, as its remembered revision says), the undo copy must be possible and is stored
 // in the journal before anything is deleted, and it is withdrawn again when the deletion
 // fails (except for one occurrence of a series, whose deletion may have happened). Every
 // refusal and failure is told in an error toast. Main thread only.
@@ -64,8 +64,13 @@ public:
 private:
     // The event as the store holds it, when it is still the version `revision` names.
     EventPtr currentEvent(const std::optional<ExternalEditRevision> &revision);
+    // The reminder as the store holds it, when another program has not changed it since it
+    // was read: a change made elsewhere would be lost with it, and missing from its undo copy.
+    ReminderPtr currentReminder(const Reminder &reminder);
     // Checks and records the copy; shows the refusal and answers none when it cannot.
-    std::optional<DeletedItem> recordCopy(const PlannedItem &item);
+    // A PlannedItem or a Reminder.
+    template <typename Item>
+    std::optional<DeletedItem> recordCopy(const Item &item);
     void showError(const QString &message);
 
     Services m_services;

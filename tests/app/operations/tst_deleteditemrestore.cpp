@@ -1,7 +1,11 @@
 #include "tests/app/operations/OperationsFixture.h"
 #include "tests/support/TestMain.h"
 
+#include "store/eventkit/DomainError.h"
 #include "store/eventkit/EventLinkIdentity.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QTest>
 
@@ -209,6 +213,43 @@ private Q_SLOTS:
         QVERIFY(f.journal->restoreInProgressIDs().isEmpty());
     }
 
+    void aFloatingEventComesBackFloating()
+    {
+        OperationsFixture f;
+        f.tree.put(f.eventCalendar(), u"float.ics"_s,
+                   GatewayFixture::calendarFile({u"BEGIN:VEVENT\nUID:float\nDTSTAMP:20250301T120000Z\n"
+                                                 u"DTSTART:20250305T090000\nDTEND:20250305T100000\nSUMMARY:Floating\n"
+                                                 u"END:VEVENT"_s}));
+        QVERIFY(f.deleteEvent(f.shown(f.eventTitled(u"Floating"_s))));
+        QCOMPARE(f.journal->items().first().timeZoneIdentifier, std::nullopt);
+
+        QVERIFY(f.restoreLast());
+
+        const EventPtr back = f.eventTitled(u"Floating"_s);
+        QCOMPARE(back->timeZone(), QString());
+        QCOMPARE(back->startDate(), start);
+    }
+
+    void aFailureAfterTheSaveRemovesTheItemAgain()
+    {
+        OperationsFixture f;
+        f.putEvent(u"Dentist"_s, start, end);
+        const EventPtr event = f.eventTitled(u"Dentist"_s);
+        QVERIFY(f.travelTimes.setMinutes(20, event->externalIdentifier()));
+        QVERIFY(f.deleteEvent(f.shown(event)));
+        // The travel minutes can no longer be written.
+        QVERIFY(QFile::remove(f.folder + u"/defaults.json"_s));
+        QVERIFY(QDir().mkpath(f.folder + u"/defaults.json"_s));
+
+        QVERIFY(!f.restoreLast());
+
+        QCOMPARE(f.takeToasts(), QStringList{u"Couldn't restore “Dentist”: %1"_s.arg(
+                                     DomainError{u"RestoreTravelMetadata"_s, 1}.description())});
+        QVERIFY(f.eventsTitled(u"Dentist"_s).isEmpty());
+        QCOMPARE(f.journal->items().size(), 1);
+        QVERIFY(f.journal->restoreInProgressIDs().isEmpty());
+    }
+
     void refusedCopies_data()
     {
         QTest::addColumn<std::optional<qint64>>("version");
@@ -265,13 +306,24 @@ private Q_SLOTS:
         QCOMPARE(f.takeToasts(), QStringList{u"Multiple matches were found. Check recovery in Apple Reminders."_s});
         QCOMPARE(f.journal->items().size(), 1);
 
+        // Two events of the copy's calendar with its identifier.
+        f.putEvent(u"Review"_s, start, end);
+        QVERIFY(f.deleteEvent(f.shown(f.eventTitled(u"Review"_s))));
+        const DeletedItem eventCopy = f.journal->items().last();
+        f.putEvent(u"Review"_s, start, end);
+        f.tree.put(f.eventCalendar(), u"again.ics"_s, f.tree.read(f.eventCalendar(), u"Review.ics"_s));
+        f.freshen();
+        QVERIFY(!f.restoreCopy(eventCopy));
+        QCOMPARE(f.takeToasts(), QStringList{u"Multiple matches were found. Check recovery in Apple Calendar."_s});
+        QCOMPARE(f.journal->items().size(), 2);
+
         f.tree.grant(AuthorizationStatus::Denied);
         f.eventKit.refreshAccess();
-        QVERIFY(!f.restoreLast());
+        QVERIFY(!f.restoreCopy(f.journal->items().first()));
         QCOMPARE(f.takeToasts(),
                  QStringList{u"Apple Reminders couldn't be read, so nothing was restored. Check access to Reminders "
                              u"and try again."_s});
-        QCOMPARE(f.journal->items().size(), 1);
+        QCOMPARE(f.journal->items().size(), 2);
         QVERIFY(f.journal->restoreInProgressIDs().isEmpty());
     }
 

@@ -1,7 +1,9 @@
+#include "app/operations/CalendarReveal.h"
 #include "app/operations/EnvironmentLinks.h"
 #include "core/async/BlockingWait.h"
 #include "links/model/LinksViewModel.h"
 #include "shell/model/ToastCenter.h"
+#include "tests/app/operations/OperationsFixture.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestMain.h"
@@ -122,6 +124,36 @@ private Q_SLOTS:
         QCOMPARE(notes.toast(), u"Couldn't save the link"_s);
         QCOMPARE(notes.trashed, QStringList{u"note-1"_s});
         QVERIFY(notes.links.links().isEmpty());
+    }
+
+    void showingAnEventInTheCalendar_data()
+    {
+        QTest::addColumn<CalendarViewModel::Mode>("mode");
+        QTest::addColumn<CalendarViewModel::Mode>("shownIn");
+        QTest::newRow("month grid") << CalendarViewModel::Mode::Month << CalendarViewModel::Mode::Days;
+        QTest::newRow("week") << CalendarViewModel::Mode::Week << CalendarViewModel::Mode::Week;
+    }
+
+    void showingAnEventInTheCalendar()
+    {
+        QFETCH(CalendarViewModel::Mode, mode);
+        QFETCH(CalendarViewModel::Mode, shownIn);
+        OperationsFixture f;
+        f.putEvent(u"Review"_s, berlin(2025, 4, 7, 9), berlin(2025, 4, 7, 10));
+        const EventPtr event = f.eventTitled(u"Review"_s);
+        f.calendar.setMode(mode);
+        int workspaceShown = 0;
+        QStringList opened;
+        CalendarReveal reveal{{f.calendar, [&] { ++workspaceShown; },
+                               [&](const PlannedItem &item) { opened.append(item.id()); }}};
+
+        waitForTask(reveal.showInCalendar(event));
+
+        QCOMPARE(workspaceShown, 1);
+        QCOMPARE(f.calendar.mode(), shownIn);
+        QCOMPARE(f.calendar.anchorDate(), berlin(2025, 4, 7, 9));
+        QCOMPARE(opened, QStringList{PlannedItem::event(event).id()});
+        QCOMPARE(f.calendar.selectedID(), PlannedItem::event(event).id());
     }
 };
 

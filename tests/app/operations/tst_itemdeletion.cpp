@@ -252,6 +252,29 @@ private Q_SLOTS:
         QVERIFY(!plain.isOnCalendar);
     }
 
+    void aPlacedReminderIsDeletedFromTheCalendar()
+    {
+        OperationsFixture f;
+        f.putReminder(u"Call Ann"_s, berlin(2025, 3, 3, 9));
+        QVERIFY(f.schedules.setSchedule(u"Call Ann"_s, berlin(2025, 3, 3, 9), 1800, true));
+        const auto placed = [&f] {
+            return PlannedItem::reminder(f.reminderTitled(u"Call Ann"_s), berlin(2025, 3, 3, 9), 1800);
+        };
+        const PlannedItem stale = placed();
+        f.putReminder(u"Call Ann"_s, berlin(2025, 3, 3, 9), u"DESCRIPTION:changed elsewhere\n"_s);
+        f.freshen();
+        QVERIFY(!f.deleteEvent(stale));
+        QCOMPARE(f.takeToasts(), QStringList{u"The reminder changed. Reopen it before deleting."_s});
+
+        QVERIFY(f.deleteEvent(placed()));
+
+        QCOMPARE(f.takeToasts(), QStringList());
+        QCOMPARE(f.questionsAsked, 0);
+        QVERIFY(!f.reminderTitled(u"Call Ann"_s));
+        QCOMPARE(f.journal->items().first().kind, DeletedItem::Kind::Reminder);
+        QVERIFY(f.journal->items().first().isOnCalendar);
+    }
+
     void reminderRefusals_data()
     {
         QTest::addColumn<QString>("lines");
