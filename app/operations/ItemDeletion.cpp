@@ -146,15 +146,14 @@ QCoro::Task<bool> ItemDeletion::deleteReminder(ReminderPtr reminder)
         showError(reminderChanged());
         co_return false;
     }
-    const std::optional<DeletedItem> recorded = recordCopy(*reminder);
-    if (!recorded)
+    const std::optional<DeletedItem> copy = recordCopy(*reminder);
+    if (!copy)
         co_return false;
-    const DeletedItem copy = *recorded;
     if (const auto removed = m_services.eventKit.removeReminder(reminder); !removed) {
         m_services.reminders.reportSaveFailure(removed.error().description());
         QCoro::Task<> reloading = m_services.reminders.reload();
         co_await reloading;
-        if (!m_services.journal.remove(copy.id))
+        if (!m_services.journal.remove(copy->id))
             showError(localized(u"Напоминание не удалено, но журнал Undo требует проверки",
                                 u"The reminder wasn't deleted, but the Undo journal needs attention"));
         co_return false;

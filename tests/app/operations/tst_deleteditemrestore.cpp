@@ -135,7 +135,6 @@ private Q_SLOTS:
         f.tree.put(f.eventCalendar(), u"Review.ics"_s, single);
         f.tree.put(f.eventCalendar(), u"weekly.ics"_s, GatewayFixture::weeklySeries(u"weekly"_s));
         f.freshen();
-        (void)f.eventsTitled(u"Weekly planning"_s);
 
         const QList<DeletedItem> copies = f.journal->items();
         QVERIFY(f.restoreCopy(copies.at(0)));
