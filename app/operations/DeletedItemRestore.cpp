@@ -25,7 +25,7 @@ using namespace Qt::StringLiterals;
 
 QString storeErrorText(StoreError::Code code)
 {
-    return StoreError{code, {}, {}}.description();
+    return StoreError {code, {}, {}}.description();
 }
 
 } // namespace
@@ -128,8 +128,7 @@ QCoro::Task<bool> DeletedItemRestore::restoreDeletedItem(DeletedItem copy)
     if (!proceed(RestoreStep::Locked))
         co_return false;
 
-    const Created created =
-        copy.kind == DeletedItem::Kind::Event ? recreateEvent(copy) : recreateReminder(copy);
+    const Created created = copy.kind == DeletedItem::Kind::Event ? recreateEvent(copy) : recreateReminder(copy);
     if (created.failure) {
         failAfterLock(copy, created);
         co_return false;
@@ -138,8 +137,8 @@ QCoro::Task<bool> DeletedItemRestore::restoreDeletedItem(DeletedItem copy)
         co_return false;
 
     const CalendarItemPtr item = created.item();
-    const bool completed = !item->externalIdentifier().isEmpty() && item->calendar()
-        && m_services.journal.completeRestore(copy.id, receiptFor(copy, *item));
+    const bool completed = !item->externalIdentifier().isEmpty() && item->calendar() &&
+        m_services.journal.completeRestore(copy.id, receiptFor(copy, *item));
     if (!completed) {
         QCoro::Task<> rollingBack = rollBack(copy, created);
         co_await rollingBack;
@@ -183,13 +182,13 @@ DeletedItemRestore::Presence DeletedItemRestore::findEvent(const DeletedItem &co
     // is the whole series'.
     if (copy.restoredAsStandaloneOccurrence == true && copy.originalEventLinkKey)
         return m_services.eventKit.resolveEvent(*copy.originalEventLinkKey) ? Presence::Found : Presence::Absent;
-    if (!copy.originalExternalID || !copy.calendarID
-        || m_services.eventKit.calendarAccess() != EventKitService::Access::FullAccess)
+    if (!copy.originalExternalID || !copy.calendarID ||
+        m_services.eventKit.calendarAccess() != EventKitService::Access::FullAccess)
         return Presence::Absent;
     const QList<CalendarItemPtr> items = m_services.eventKit.store().calendarItems(*copy.originalExternalID);
     const auto matches = std::ranges::count_if(items, [&copy](const CalendarItemPtr &item) {
-        return item->entityType() == EntityType::Event && item->calendar()
-            && item->calendar()->identifier == *copy.calendarID;
+        return item->entityType() == EntityType::Event && item->calendar() &&
+            item->calendar()->identifier == *copy.calendarID;
     });
     return matches == 0 ? Presence::Absent : matches == 1 ? Presence::Found : Presence::Ambiguous;
 }
@@ -232,20 +231,20 @@ DeletedItemRestore::Created DeletedItemRestore::recreateEvent(const DeletedItem 
 {
     EventStore &store = m_services.eventKit.store();
     // Until the save, nothing has reached the store and the lock may go.
-    const auto released = [](QString description) { return Created{{}, {}, Failure{std::move(description), true}}; };
+    const auto released = [](QString description) { return Created {{}, {}, Failure {std::move(description), true}}; };
 
     std::optional<StoreCalendar> calendar;
     if (copy.calendarID) {
         calendar = store.calendar(*copy.calendarID);
         if (!calendar || !calendar->allows(EntityType::Event))
             return released(
-                UndoRestoreError{UndoRestoreError::Kind::OriginalCalendarUnavailable, *copy.calendarID}.description());
+                UndoRestoreError {UndoRestoreError::Kind::OriginalCalendarUnavailable, *copy.calendarID}.description());
     }
     QString zone;
     if (copy.timeZoneIdentifier) {
         if (!QTimeZone(copy.timeZoneIdentifier->toUtf8()).isValid())
-            return released(
-                UndoRestoreError{UndoRestoreError::Kind::UnrecognizedTimeZone, *copy.timeZoneIdentifier}.description());
+            return released(UndoRestoreError {UndoRestoreError::Kind::UnrecognizedTimeZone, *copy.timeZoneIdentifier}
+                                .description());
         zone = *copy.timeZoneIdentifier;
     }
     const Date start = copy.start.value_or(m_services.clock.now());
@@ -279,17 +278,17 @@ DeletedItemRestore::Created DeletedItemRestore::recreateEvent(const DeletedItem 
     recordCreation(true, saved.hasValue());
     // A failed save may still have written: the lock stays until the user has looked.
     if (!saved)
-        return Created{{}, {}, Failure{saved.error().description(), false}};
+        return Created {{}, {}, Failure {saved.error().description(), false}};
     if (!m_services.travelTimes.setMinutes(copy.travelMinutes, event->externalIdentifier()))
-        return Created{{}, event, Failure{DomainError{u"RestoreTravelMetadata"_s, 1}.description(), false}};
-    return Created{{}, event, std::nullopt};
+        return Created {{}, event, Failure {DomainError {u"RestoreTravelMetadata"_s, 1}.description(), false}};
+    return Created {{}, event, std::nullopt};
 }
 
 DeletedItemRestore::Created DeletedItemRestore::recreateReminder(const DeletedItem &copy)
 {
     EventStore &store = m_services.eventKit.store();
     // Until the save, nothing has reached the store and the lock may go.
-    const auto released = [](QString description) { return Created{{}, {}, Failure{std::move(description), true}}; };
+    const auto released = [](QString description) { return Created {{}, {}, Failure {std::move(description), true}}; };
 
     if (copy.isOnCalendar) {
         if (const auto writable = m_services.schedules.ensureWritable(); !writable)
@@ -301,7 +300,7 @@ DeletedItemRestore::Created DeletedItemRestore::recreateReminder(const DeletedIt
         const auto found = std::ranges::find(lists, *copy.calendarID, &StoreCalendar::identifier);
         if (found == lists.end())
             return released(
-                UndoRestoreError{UndoRestoreError::Kind::OriginalCalendarUnavailable, *copy.calendarID}.description());
+                UndoRestoreError {UndoRestoreError::Kind::OriginalCalendarUnavailable, *copy.calendarID}.description());
         list = *found;
     } else {
         list = store.defaultCalendar(EntityType::Reminder);
@@ -326,7 +325,7 @@ DeletedItemRestore::Created DeletedItemRestore::recreateReminder(const DeletedIt
     recordCreation(false, saved.hasValue());
     // A failed save may still have written: the lock stays until the user has looked.
     if (!saved)
-        return Created{{}, {}, Failure{saved.error().description(), false}};
+        return Created {{}, {}, Failure {saved.error().description(), false}};
 
     const QString externalID = reminder->externalIdentifier();
     std::optional<QString> metadataFailure;
@@ -341,8 +340,8 @@ DeletedItemRestore::Created DeletedItemRestore::recreateReminder(const DeletedIt
             metadataFailure = stored.error().description();
     }
     if (metadataFailure)
-        return Created{reminder, {}, Failure{*metadataFailure, false}};
-    return Created{reminder, {}, std::nullopt};
+        return Created {reminder, {}, Failure {*metadataFailure, false}};
+    return Created {reminder, {}, std::nullopt};
 }
 
 std::optional<PlanningRecreationReceipt> DeletedItemRestore::receiptFor(const DeletedItem &copy,
@@ -351,8 +350,8 @@ std::optional<PlanningRecreationReceipt> DeletedItemRestore::receiptFor(const De
     const QString newExternalID = item.externalIdentifier();
     // A copy that names no calendar cannot vouch for a receipt's calendar: it completes
     // without one.
-    if (!copy.originalExternalID || !copy.calendarID || newExternalID.isEmpty() || !item.calendar()
-        || newExternalID == *copy.originalExternalID)
+    if (!copy.originalExternalID || !copy.calendarID || newExternalID.isEmpty() || !item.calendar() ||
+        newExternalID == *copy.originalExternalID)
         return std::nullopt;
     PlanningRecreationReceipt receipt;
     receipt.id = QUuid::createUuid();
@@ -376,8 +375,8 @@ void DeletedItemRestore::failAfterLock(const DeletedItem &copy, const Created &c
 {
     resetStoreNow();
     const bool createdSomething = created.reminder || created.event;
-    const bool release = createdSomething ? removeCreatedCopy(copy, created.reminder, created.event)
-                                          : created.failure->releasesLock;
+    const bool release =
+        createdSomething ? removeCreatedCopy(copy, created.reminder, created.event) : created.failure->releasesLock;
     const bool held = !release || !m_services.journal.endRestore(copy.id);
     if (held)
         showError(localizedFormat(u"Не удалось однозначно завершить восстановление «%@»: %@ Повтор заблокирован до "
@@ -449,9 +448,8 @@ void DeletedItemRestore::toggleRestoredMark(const DeletedItem &copy, bool markRe
     if (!saved)
         showError(localized(u"Не удалось обновить журнал Undo.", u"Couldn't update the Undo journal."));
     else if (markRestored)
-        m_services.toasts.show(localized(u"Копия отмечена как уже восстановленная.",
-                                         u"The copy was marked as already restored."),
-                               false);
+        m_services.toasts.show(
+            localized(u"Копия отмечена как уже восстановленная.", u"The copy was marked as already restored."), false);
     else
         m_services.toasts.show(localized(u"Повтор восстановления снова разрешён.", u"Restore retry is allowed again."),
                                false);

@@ -10,12 +10,12 @@ namespace talvor {
 EnvironmentLinks::EnvironmentLinks(Services services)
     : m_services(std::move(services)),
       m_actions(m_services.links, m_services.toasts,
-                LinkActions::Context{
-                    [this](const QString &contactID) {
-                        return m_services.contactEmail ? m_services.contactEmail(contactID) : std::nullopt;
-                    },
-                    [this](const QString &noteID) { return beginNoteLinkMutation(noteID); },
-                    [this](const QString &noteID) { endNoteLinkMutation(noteID); }},
+                LinkActions::Context {[this](const QString &contactID) {
+                                          return m_services.contactEmail ? m_services.contactEmail(contactID)
+                                                                         : std::nullopt;
+                                      },
+                                      [this](const QString &noteID) { return beginNoteLinkMutation(noteID); },
+                                      [this](const QString &noteID) { endNoteLinkMutation(noteID); }},
                 m_services.clock)
 {
 }
@@ -73,8 +73,8 @@ QCoro::Task<> EnvironmentLinks::deleteNote(QString noteID)
                                true);
         co_return;
     }
-    const bool linked = !links.incomingLinks(LinkObjectType::Note, noteID).isEmpty()
-        || !links.outgoingLinks(LinkObjectType::Note, noteID).isEmpty();
+    const bool linked = !links.incomingLinks(LinkObjectType::Note, noteID).isEmpty() ||
+        !links.outgoingLinks(LinkObjectType::Note, noteID).isEmpty();
     const bool writing = m_noteLinkMutationCounts.value(noteID) > 0;
     const bool planning = m_services.planningAvailable && m_services.planningAvailable();
     if (writing || (linked && !planning)) {

@@ -52,8 +52,8 @@ void ItemDeletion::showError(const QString &message)
 EventPtr ItemDeletion::currentEvent(const std::optional<ExternalEditRevision> &revision)
 {
     const EventKitService::RevisionCheck check = m_services.eventKit.checkRevision(revision);
-    if (check.outcome != EventKitService::RevisionCheck::Outcome::Unchanged || !check.item
-        || check.item->entityType() != EntityType::Event)
+    if (check.outcome != EventKitService::RevisionCheck::Outcome::Unchanged || !check.item ||
+        check.item->entityType() != EntityType::Event)
         return nullptr;
     return std::static_pointer_cast<Event>(check.item);
 }
@@ -62,14 +62,13 @@ ReminderPtr ItemDeletion::currentReminder(const Reminder &reminder)
 {
     const EventKitService::RevisionCheck check =
         m_services.eventKit.checkRevision(EventKitEditorRevision::reminderRevision(reminder));
-    if (check.outcome != EventKitService::RevisionCheck::Outcome::Unchanged || !check.item
-        || check.item->entityType() != EntityType::Reminder)
+    if (check.outcome != EventKitService::RevisionCheck::Outcome::Unchanged || !check.item ||
+        check.item->entityType() != EntityType::Reminder)
         return nullptr;
     return std::static_pointer_cast<Reminder>(check.item);
 }
 
-template <typename Item>
-std::optional<DeletedItem> ItemDeletion::recordCopy(const Item &item)
+template <typename Item> std::optional<DeletedItem> ItemDeletion::recordCopy(const Item &item)
 {
     if (const std::optional<QString> reason = m_services.undoCopies.deletionCancellationReason(item)) {
         showError(*reason);

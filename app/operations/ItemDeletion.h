@@ -47,10 +47,10 @@ struct ItemDeletionServices {
 };
 
 // Deleting an event or a reminder from anywhere in the interface, with an undo copy: the item
-// is re-read and must still be as it was shown (for an event, as its remembered revision says), the undo copy must be possible and is stored
-// in the journal before anything is deleted, and it is withdrawn again when the deletion
-// fails (except for one occurrence of a series, whose deletion may have happened). Every
-// refusal and failure is told in an error toast. Main thread only.
+// is re-read and must still be as it was shown (for an event, as its remembered revision says), the undo copy must be
+// possible and is stored in the journal before anything is deleted, and it is withdrawn again when the deletion fails
+// (except for one occurrence of a series, whose deletion may have happened). Every refusal and failure is told in an
+// error toast. Main thread only.
 class ItemDeletion {
 public:
     using Services = ItemDeletionServices;
@@ -69,8 +69,7 @@ private:
     ReminderPtr currentReminder(const Reminder &reminder);
     // Checks and records the copy; shows the refusal and answers none when it cannot.
     // A PlannedItem or a Reminder.
-    template <typename Item>
-    std::optional<DeletedItem> recordCopy(const Item &item);
+    template <typename Item> std::optional<DeletedItem> recordCopy(const Item &item);
     void showError(const QString &message);
 
     Services m_services;

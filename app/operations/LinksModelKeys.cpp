@@ -21,9 +21,10 @@ LinkEnd endOf(LinkObjectType type, const QString &id)
 
 bool sameAsSets(const LinkStore::Snapshot &one, const LinkStore::Snapshot &other)
 {
-    return QSet<ObjectLink>(one.links.begin(), one.links.end()) == QSet<ObjectLink>(other.links.begin(), other.links.end())
-        && QSet<QString>(one.transcriptNoteIDs.begin(), one.transcriptNoteIDs.end())
-        == QSet<QString>(other.transcriptNoteIDs.begin(), other.transcriptNoteIDs.end());
+    return QSet<ObjectLink>(one.links.begin(), one.links.end()) ==
+        QSet<ObjectLink>(other.links.begin(), other.links.end()) &&
+        QSet<QString>(one.transcriptNoteIDs.begin(), one.transcriptNoteIDs.end()) ==
+        QSet<QString>(other.transcriptNoteIDs.begin(), other.transcriptNoteIDs.end());
 }
 
 } // namespace

@@ -83,13 +83,13 @@ QCoro::Task<std::optional<StoreCalendar>> ProjectReminderLists::createProjectLis
             co_return std::nullopt;
         }
     }
-    QCoro::Task<bool> linking = m_services.links.add(ObjectLink{newUuidText(),
-                                                                LinkObjectType::Project,
-                                                                projectID,
-                                                                LinkObjectType::ReminderList,
-                                                                list.identifier,
-                                                                m_services.clock.now(),
-                                                                {{u"title"_s, name}}});
+    QCoro::Task<bool> linking = m_services.links.add(ObjectLink {newUuidText(),
+                                                                 LinkObjectType::Project,
+                                                                 projectID,
+                                                                 LinkObjectType::ReminderList,
+                                                                 list.identifier,
+                                                                 m_services.clock.now(),
+                                                                 {{u"title"_s, name}}});
     if (!co_await linking) {
         std::ignore = m_services.eventKit.removeReminderList(list); // best effort; the link failure is told
         showError(localized(u"Список создан, но сохранить связь с проектом не удалось",
@@ -145,11 +145,12 @@ QCoro::Task<std::optional<QList<DeletedItem>>> ProjectReminderLists::copiesBefor
     std::ranges::copy_if(reminders.value(), std::back_inserter(held), [&list](const ReminderPtr &reminder) {
         return reminder->calendar() && reminder->calendar()->identifier == list.identifier;
     });
-    const qint64 open = std::ranges::count_if(held, [](const ReminderPtr &reminder) { return !reminder->isCompleted(); });
+    const qint64 open =
+        std::ranges::count_if(held, [](const ReminderPtr &reminder) { return !reminder->isCompleted(); });
     if (open > 0) {
-        showError(cannotDelete(localizedFormat(u"в нём открытых напоминаний: %@. Перенесите или завершите их.",
-                                               u"it still holds %@ open reminders. Move or complete them first.",
-                                               {open})));
+        showError(
+            cannotDelete(localizedFormat(u"в нём открытых напоминаний: %@. Перенесите или завершите их.",
+                                         u"it still holds %@ open reminders. Move or complete them first.", {open})));
         co_return std::nullopt;
     }
     QList<DeletedItem> copies;

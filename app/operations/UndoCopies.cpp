@@ -48,8 +48,8 @@ bool UndoCopies::hasLinks(const Event &event) const
     if (const std::optional<EventLinkIdentity> identity = EventLinkIdentity::of(event))
         keys.append(identity->encoded());
     for (const QString &key : std::as_const(keys)) {
-        if (!m_sources.links.outgoingLinks(LinkObjectType::Event, key).isEmpty()
-            || !m_sources.links.incomingLinks(LinkObjectType::Event, key).isEmpty())
+        if (!m_sources.links.outgoingLinks(LinkObjectType::Event, key).isEmpty() ||
+            !m_sources.links.incomingLinks(LinkObjectType::Event, key).isEmpty())
             return true;
     }
     return false;
@@ -66,8 +66,8 @@ std::optional<QString> UndoCopies::deletionCancellationReason(const Reminder &re
 {
     if (linkStorageBlocked())
         return linkStorageUnavailable();
-    const bool restorable = reminder.attendees().isEmpty() && !reminder.hasRecurrenceRules()
-        && alarmsAreRestorable(reminder);
+    const bool restorable =
+        reminder.attendees().isEmpty() && !reminder.hasRecurrenceRules() && alarmsAreRestorable(reminder);
     const QString externalID = reminder.externalIdentifier();
     if (!externalID.isEmpty()) {
         // The answer itself does not matter: the call proves the schedule store can be used.
@@ -89,9 +89,9 @@ std::optional<QString> UndoCopies::eventCancellationReason(const Event &event) c
 {
     if (linkStorageBlocked())
         return linkStorageUnavailable();
-    const bool restorable = event.attendees().isEmpty() && !event.organizer()
-        && !parseSlotMarker(event.notes().value_or(QString())).slotIdentifier && alarmsAreRestorable(event)
-        && !event.structuredLocation();
+    const bool restorable = event.attendees().isEmpty() && !event.organizer() &&
+        !parseSlotMarker(event.notes().value_or(QString())).slotIdentifier && alarmsAreRestorable(event) &&
+        !event.structuredLocation();
     if (isOccurrence(event) && hasLinks(event))
         return localized(u"Это повторение связано с другими записями. Сначала уберите связи: восстановление отдельной "
                          u"копией не вернёт её в исходную серию.",

@@ -37,31 +37,32 @@ namespace talvor::test {
 struct OperationsFixture {
     GatewayFixture tree;
     RecordingDiagnostics diagnostics;
-    EventKitService eventKit{diagnostics, tree.options()};
+    EventKitService eventKit {diagnostics, tree.options()};
     QString folder = QDir(temporaryHome()).filePath(QStringLiteral("operations-%1").arg(++s_count));
-    UserDefaults defaults{folder + QStringLiteral("/defaults.json")};
-    AppSettings settings{defaults, diagnostics};
-    TravelTimeStore travelTimes{defaults};
+    UserDefaults defaults {folder + QStringLiteral("/defaults.json")};
+    AppSettings settings {defaults, diagnostics};
+    TravelTimeStore travelTimes {defaults};
     LocalObjectStore local = openLocalObjectStore(false, folder + QStringLiteral("/Slot.sqlite"));
-    ScheduleStore schedules{local.context,
-                            local.status,
-                            [context = local.context]() -> Result<void, ObjectStoreError> { return context->save(); },
-                            {},
-                            tree.clock(),
-                            diagnostics};
-    ToastCenter toastCenter{tree.clock()};
+    ScheduleStore schedules {local.context,
+                             local.status,
+                             [context = local.context]() -> Result<void, ObjectStoreError> { return context->save(); },
+                             {},
+                             tree.clock(),
+                             diagnostics};
+    ToastCenter toastCenter {tree.clock()};
     QStringList toasts;
-    ReminderDraftStore draftStore{ReminderDraftFileOptions{folder + QStringLiteral("/reminder-drafts.json")}};
-    RemindersViewModel reminders{RemindersViewModel::Services{eventKit, schedules, draftStore, diagnostics, &toastCenter},
-                                 RemindersPreferences{}, tree.clock(), CivilCalendar(QLocale(QStringLiteral("de_DE")))};
-    CalendarViewModel calendar{eventKit,
-                               schedules,
-                               settings,
-                               tree.clock(),
-                               CivilCalendar(QLocale(QStringLiteral("de_DE"))),
-                               [this](const QString &message) { toastCenter.show(message, true); },
-                               calendarServices()};
-    LinksViewModel links{std::make_unique<LinkStore>(folder + QStringLiteral("/object-links.json"), tree.clock())};
+    ReminderDraftStore draftStore {ReminderDraftFileOptions {folder + QStringLiteral("/reminder-drafts.json")}};
+    RemindersViewModel reminders {
+        RemindersViewModel::Services {eventKit, schedules, draftStore, diagnostics, &toastCenter},
+        RemindersPreferences {}, tree.clock(), CivilCalendar(QLocale(QStringLiteral("de_DE")))};
+    CalendarViewModel calendar {eventKit,
+                                schedules,
+                                settings,
+                                tree.clock(),
+                                CivilCalendar(QLocale(QStringLiteral("de_DE"))),
+                                [this](const QString &message) { toastCenter.show(message, true); },
+                                calendarServices()};
+    LinksViewModel links {std::make_unique<LinkStore>(folder + QStringLiteral("/object-links.json"), tree.clock())};
 
     // Journal writes fail while set; a count of failing writes runs down to 0.
     bool journalWritesFail = false;
@@ -113,20 +114,20 @@ struct OperationsFixture {
         options.clock = &tree.clock();
         options.write = [this](const QByteArray &bytes, const QString &path) -> Result<void, FileError> {
             if (journalWritesFail || (journalWriteFailures > 0 && journalWriteFailures--))
-                return Failure{FileError{5, QStringLiteral("Input/output error")}};
+                return Failure {FileError {5, QStringLiteral("Input/output error")}};
             return RecoverableJSONFile::writeDurably(bytes, path);
         };
         journal = std::make_unique<RecentlyDeletedStore>(defaults, options);
-        undoCopies = std::make_unique<UndoCopies>(UndoCopies::Sources{links, schedules, travelTimes, tree.clock()});
-        deletion = std::make_unique<ItemDeletion>(ItemDeletion::Services{
-            eventKit, *journal, *undoCopies, calendar, reminders, toastCenter, tree.clock(),
-            [this](OccurrenceDeletionQuestion) -> QCoro::Task<bool> {
-                ++questionsAsked;
-                if (whileAsking)
-                    whileAsking();
-                co_return confirmOccurrence;
-            }});
-        restore = std::make_unique<DeletedItemRestore>(DeletedItemRestore::Services{
+        undoCopies = std::make_unique<UndoCopies>(UndoCopies::Sources {links, schedules, travelTimes, tree.clock()});
+        deletion = std::make_unique<ItemDeletion>(
+            ItemDeletion::Services {eventKit, *journal, *undoCopies, calendar, reminders, toastCenter, tree.clock(),
+                                    [this](OccurrenceDeletionQuestion) -> QCoro::Task<bool> {
+                                        ++questionsAsked;
+                                        if (whileAsking)
+                                            whileAsking();
+                                        co_return confirmOccurrence;
+                                    }});
+        restore = std::make_unique<DeletedItemRestore>(DeletedItemRestore::Services {
             eventKit, schedules, travelTimes, *journal, reminders, calendar, toastCenter, diagnostics, tree.clock(),
             [this]() -> QCoro::Task<> {
                 ++rekeyRuns;
@@ -135,7 +136,8 @@ struct OperationsFixture {
                 QCoro::Task<> running = rekeying.run();
                 co_await running;
             },
-            [this] { ++syncRequests; }, [this](RestoreStep step) {
+            [this] { ++syncRequests; },
+            [this](RestoreStep step) {
                 if (onStep)
                     onStep(step);
                 return stopAfter != step;

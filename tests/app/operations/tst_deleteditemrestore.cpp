@@ -82,12 +82,19 @@ private Q_SLOTS:
         const EventPtr event = f.eventTitled(u"Review"_s);
         const QString eventKey = EventLinkIdentity::of(*event)->encoded();
         const auto link = [](LinkObjectType sourceType, QString source, LinkObjectType targetType, QString target) {
-            return ObjectLink{QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), sourceType, source,
-                              targetType, target, Date(0), {}};
+            return ObjectLink {QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+                               sourceType,
+                               source,
+                               targetType,
+                               target,
+                               Date(0),
+                               {}};
         };
         QVERIFY(waitForTask(f.links.add(link(LinkObjectType::Event, eventKey, LinkObjectType::Note, u"note-1"_s))));
-        QVERIFY(waitForTask(f.links.add(link(LinkObjectType::Reminder, u"Call Ann"_s, LinkObjectType::Contact, u"c-1"_s))));
-        QVERIFY(waitForTask(f.links.add(link(LinkObjectType::Project, u"p-1"_s, LinkObjectType::ReminderList, u"l-1"_s))));
+        QVERIFY(
+            waitForTask(f.links.add(link(LinkObjectType::Reminder, u"Call Ann"_s, LinkObjectType::Contact, u"c-1"_s))));
+        QVERIFY(
+            waitForTask(f.links.add(link(LinkObjectType::Project, u"p-1"_s, LinkObjectType::ReminderList, u"l-1"_s))));
         QVERIFY(f.deleteEvent(f.shown(event)));
         QVERIFY(f.deleteReminder(f.reminderTitled(u"Call Ann"_s)));
 
@@ -205,8 +212,8 @@ private Q_SLOTS:
         const QString reason = removeCalendar
             ? u"The original calendar “%1” is no longer available. Restore into a different account was blocked."_s.arg(
                   work.identifier)
-            : StoreError{StoreError::Code::CalendarReadOnly, {}, {}}.description();
-        QCOMPARE(f.takeToasts(), QStringList{u"Couldn't restore “Review”: %1"_s.arg(reason)});
+            : StoreError {StoreError::Code::CalendarReadOnly, {}, {}}.description();
+        QCOMPARE(f.takeToasts(), QStringList {u"Couldn't restore “Review”: %1"_s.arg(reason)});
         QVERIFY(f.eventsTitled(u"Review"_s).isEmpty());
         QCOMPARE(f.journal->items().size(), 1);
         QVERIFY(f.journal->restoreInProgressIDs().isEmpty());
@@ -242,8 +249,9 @@ private Q_SLOTS:
 
         QVERIFY(!f.restoreLast());
 
-        QCOMPARE(f.takeToasts(), QStringList{u"Couldn't restore “Dentist”: %1"_s.arg(
-                                     DomainError{u"RestoreTravelMetadata"_s, 1}.description())});
+        QCOMPARE(f.takeToasts(),
+                 QStringList {u"Couldn't restore “Dentist”: %1"_s.arg(
+                     DomainError {u"RestoreTravelMetadata"_s, 1}.description())});
         QVERIFY(f.eventsTitled(u"Dentist"_s).isEmpty());
         QCOMPARE(f.journal->items().size(), 1);
         QVERIFY(f.journal->restoreInProgressIDs().isEmpty());
@@ -286,7 +294,7 @@ private Q_SLOTS:
 
         QCOMPARE(f.restoreCopy(copy), restored);
 
-        QCOMPARE(f.takeToasts(), restored ? QStringList() : QStringList{olderCopyText});
+        QCOMPARE(f.takeToasts(), restored ? QStringList() : QStringList {olderCopyText});
         QCOMPARE(f.eventsTitled(u"Old copy"_s).size(), restored ? 1 : 0);
         QCOMPARE(f.journal->items().size(), restored ? 0 : 1);
     }
@@ -302,7 +310,7 @@ private Q_SLOTS:
         f.tree.put(f.reminderList(), u"two.ics"_s, twice);
         f.freshen();
         QVERIFY(!f.restoreLast());
-        QCOMPARE(f.takeToasts(), QStringList{u"Multiple matches were found. Check recovery in Apple Reminders."_s});
+        QCOMPARE(f.takeToasts(), QStringList {u"Multiple matches were found. Check recovery in Apple Reminders."_s});
         QCOMPARE(f.journal->items().size(), 1);
 
         // Two events of the copy's calendar with its identifier.
@@ -313,15 +321,15 @@ private Q_SLOTS:
         f.tree.put(f.eventCalendar(), u"again.ics"_s, f.tree.read(f.eventCalendar(), u"Review.ics"_s));
         f.freshen();
         QVERIFY(!f.restoreCopy(eventCopy));
-        QCOMPARE(f.takeToasts(), QStringList{u"Multiple matches were found. Check recovery in Apple Calendar."_s});
+        QCOMPARE(f.takeToasts(), QStringList {u"Multiple matches were found. Check recovery in Apple Calendar."_s});
         QCOMPARE(f.journal->items().size(), 2);
 
         f.tree.grant(AuthorizationStatus::Denied);
         f.eventKit.refreshAccess();
         QVERIFY(!f.restoreCopy(f.journal->items().first()));
         QCOMPARE(f.takeToasts(),
-                 QStringList{u"Apple Reminders couldn't be read, so nothing was restored. Check access to Reminders "
-                             u"and try again."_s});
+                 QStringList {u"Apple Reminders couldn't be read, so nothing was restored. Check access to Reminders "
+                              u"and try again."_s});
         QCOMPARE(f.journal->items().size(), 2);
         QVERIFY(f.journal->restoreInProgressIDs().isEmpty());
     }
@@ -356,7 +364,7 @@ private Q_SLOTS:
 
         QVERIFY(!f.restoreLast());
 
-        QCOMPARE(f.takeToasts(), QStringList{toast});
+        QCOMPARE(f.takeToasts(), QStringList {toast});
         QVERIFY(f.remindersTitled(u"Call Ann"_s).isEmpty());
         // Only the deleted reminder's own row is left.
         QCOMPARE(f.schedules.syncRecords().value().size(), 1);
@@ -397,15 +405,15 @@ private Q_SLOTS:
         }
         f.takeToasts();
         QVERIFY(!f.restoreLast());
-        QCOMPARE(f.takeToasts(), QStringList{lockedText});
+        QCOMPARE(f.takeToasts(), QStringList {lockedText});
         QCOMPARE(f.remindersTitled(u"Call Ann"_s).size(), createdBefore);
-        QCOMPARE(f.journal->items(), QList<DeletedItem>{copy});
+        QCOMPARE(f.journal->items(), QList<DeletedItem> {copy});
 
         // The user looked: nothing there allows a retry, the item there marks the copy restored.
         f.restore->toggleRestoredMark(copy, step == RestoreStep::Created);
-        QCOMPARE(f.takeToasts(), QStringList{step == RestoreStep::Created
-                                                 ? u"The copy was marked as already restored."_s
-                                                 : u"Restore retry is allowed again."_s});
+        QCOMPARE(f.takeToasts(),
+                 QStringList {step == RestoreStep::Created ? u"The copy was marked as already restored."_s
+                                                           : u"Restore retry is allowed again."_s});
         if (step == RestoreStep::Locked)
             QVERIFY(f.restoreLast());
         QCOMPARE(f.remindersTitled(u"Call Ann"_s).size(), 1);
@@ -420,9 +428,9 @@ private Q_SLOTS:
         f.journalWritesFail = true;
         QVERIFY(!f.restoreLast());
         QCOMPARE(f.takeToasts(),
-                 QStringList{u"Couldn't persist the restore safety state. The action was cancelled."_s});
+                 QStringList {u"Couldn't persist the restore safety state. The action was cancelled."_s});
         f.restore->toggleRestoredMark(f.journal->items().first(), true);
-        QCOMPARE(f.takeToasts(), QStringList{u"Couldn't update the Undo journal."_s});
+        QCOMPARE(f.takeToasts(), QStringList {u"Couldn't update the Undo journal."_s});
         QVERIFY(f.eventsTitled(u"Review"_s).isEmpty());
         QVERIFY(!OperationsFixture().restoreLast());
     }

@@ -22,31 +22,32 @@ const QString noteHasLinks = u"Note deletion was cancelled. Remove all of its li
 
 ContextDrag note(const QString &id)
 {
-    return ContextDrag{ContextDrag::Note{id, u"folder-1"_s, u"Agenda"_s}};
+    return ContextDrag {ContextDrag::Note {id, u"folder-1"_s, u"Agenda"_s}};
 }
 
 struct Notes {
-    FakeClock clock{Date(763000000)};
-    LinksViewModel links{std::make_unique<LinkStore>(
-        QDir(temporaryHome()).filePath(u"links-%1.json"_s.arg(++s_count)), clock)};
-    ToastCenter toastCenter{clock};
+    FakeClock clock {Date(763000000)};
+    LinksViewModel links {
+        std::make_unique<LinkStore>(QDir(temporaryHome()).filePath(u"links-%1.json"_s.arg(++s_count)), clock)};
+    ToastCenter toastCenter {clock};
     bool planningAvailable = false;
     QStringList trashed;
     // Runs while a note is being moved to the trash.
     std::function<void()> whileTrashing;
-    EnvironmentLinks environment{{links, toastCenter, clock, {},
-                                  [this](QString noteID) -> QCoro::Task<> {
-                                      trashed.append(noteID);
-                                      if (whileTrashing)
-                                          std::exchange(whileTrashing, {})();
-                                      co_return;
-                                  },
-                                  [this] { return planningAvailable; }, {}}};
+    EnvironmentLinks environment {{links,
+                                   toastCenter,
+                                   clock,
+                                   {},
+                                   [this](QString noteID) -> QCoro::Task<> {
+                                       trashed.append(noteID);
+                                       if (whileTrashing)
+                                           std::exchange(whileTrashing, {})();
+                                       co_return;
+                                   },
+                                   [this] { return planningAvailable; },
+                                   {}}};
 
-    QString toast() const
-    {
-        return toastCenter.current() ? toastCenter.current()->message : QString();
-    }
+    QString toast() const { return toastCenter.current() ? toastCenter.current()->message : QString(); }
 
     static inline int s_count = 0;
 };
@@ -94,7 +95,7 @@ private Q_SLOTS:
 
         waitForTask(notes.environment.deleteNote(u"note-1"_s));
 
-        QCOMPARE(notes.trashed, toast.isEmpty() ? QStringList{u"note-1"_s} : QStringList());
+        QCOMPARE(notes.trashed, toast.isEmpty() ? QStringList {u"note-1"_s} : QStringList());
         if (!toast.isEmpty())
             QCOMPARE(notes.toast(), toast);
         QVERIFY(!notes.environment.noteDeletionInFlight(u"note-1"_s));
@@ -116,13 +117,12 @@ private Q_SLOTS:
             QVERIFY(!notes.environment.beginNoteLinkMutation(u"note-1"_s));
             // A second press starts no second deletion.
             waitForTask(notes.environment.deleteNote(u"note-1"_s));
-            linkedWhileDeleting =
-                waitForTask(notes.environment.linkObjectToReminder(note(u"note-1"_s), u"task-1"_s));
+            linkedWhileDeleting = waitForTask(notes.environment.linkObjectToReminder(note(u"note-1"_s), u"task-1"_s));
         };
         waitForTask(notes.environment.deleteNote(u"note-1"_s));
         QVERIFY(!linkedWhileDeleting);
         QCOMPARE(notes.toast(), u"Couldn't save the link"_s);
-        QCOMPARE(notes.trashed, QStringList{u"note-1"_s});
+        QCOMPARE(notes.trashed, QStringList {u"note-1"_s});
         QVERIFY(notes.links.links().isEmpty());
     }
 
@@ -144,15 +144,15 @@ private Q_SLOTS:
         f.calendar.setMode(mode);
         int workspaceShown = 0;
         QStringList opened;
-        CalendarReveal reveal{{f.calendar, [&] { ++workspaceShown; },
-                               [&](const PlannedItem &item) { opened.append(item.id()); }}};
+        CalendarReveal reveal {
+            {f.calendar, [&] { ++workspaceShown; }, [&](const PlannedItem &item) { opened.append(item.id()); }}};
 
         waitForTask(reveal.showInCalendar(event));
 
         QCOMPARE(workspaceShown, 1);
         QCOMPARE(f.calendar.mode(), shownIn);
         QCOMPARE(f.calendar.anchorDate(), berlin(2025, 4, 7, 9));
-        QCOMPARE(opened, QStringList{PlannedItem::event(event).id()});
+        QCOMPARE(opened, QStringList {PlannedItem::event(event).id()});
         QCOMPARE(f.calendar.selectedID(), PlannedItem::event(event).id());
     }
 };

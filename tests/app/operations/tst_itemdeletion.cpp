@@ -28,8 +28,8 @@ const Date end = berlin(2025, 3, 5, 10);
 
 ObjectLink linkTo(const QString &eventKey)
 {
-    return ObjectLink{newUuidText(), LinkObjectType::Reminder, u"task-1"_s, LinkObjectType::Event, eventKey,
-                      Date(0), {}};
+    return ObjectLink {
+        newUuidText(), LinkObjectType::Reminder, u"task-1"_s, LinkObjectType::Event, eventKey, Date(0), {}};
 }
 
 } // namespace
@@ -95,7 +95,7 @@ private Q_SLOTS:
 
         QVERIFY(!f.deleteEvent(f.shown(event)));
 
-        QCOMPARE(f.takeToasts(), QStringList{toast});
+        QCOMPARE(f.takeToasts(), QStringList {toast});
         QVERIFY(f.eventTitled(u"Review"_s));
         QVERIFY(f.journal->items().isEmpty());
     }
@@ -105,20 +105,20 @@ private Q_SLOTS:
         {
             OperationsFixture f;
             f.putEvent(u"Review"_s, start, end);
-            LinksViewModel unloaded{std::make_unique<LinkStore>(f.folder + u"/other-links.json"_s, f.tree.clock())};
-            UndoCopies copies{{unloaded, f.schedules, f.travelTimes, f.tree.clock()}};
+            LinksViewModel unloaded {std::make_unique<LinkStore>(f.folder + u"/other-links.json"_s, f.tree.clock())};
+            UndoCopies copies {{unloaded, f.schedules, f.travelTimes, f.tree.clock()}};
             QCOMPARE(copies.deletionCancellationReason(f.shown(f.eventTitled(u"Review"_s))), eventRefusal);
-            f.links.setStorageIssue(LocalStoreIssue{u"damaged"_s, std::nullopt, true});
+            f.links.setStorageIssue(LocalStoreIssue {u"damaged"_s, std::nullopt, true});
             QVERIFY(!f.deleteEvent(f.shown(f.eventTitled(u"Review"_s))));
             QCOMPARE(f.takeToasts(),
-                     QStringList{u"Deletion was cancelled because local link storage is unavailable, so Talvor can't "
-                                 u"prove that Undo would be complete."_s});
+                     QStringList {u"Deletion was cancelled because local link storage is unavailable, so Talvor can't "
+                                  u"prove that Undo would be complete."_s});
         }
         OperationsFixture f;
         f.putEvent(u"Review"_s, start, end);
         f.journalWritesFail = true;
         QVERIFY(!f.deleteEvent(f.shown(f.eventTitled(u"Review"_s))));
-        QCOMPARE(f.takeToasts(), QStringList{copyNotSaved});
+        QCOMPARE(f.takeToasts(), QStringList {copyNotSaved});
         QVERIFY(f.eventTitled(u"Review"_s));
     }
 
@@ -131,7 +131,7 @@ private Q_SLOTS:
 
         QVERIFY(!f.deleteEvent(item));
 
-        QCOMPARE(f.takeToasts(), QStringList{eventChanged});
+        QCOMPARE(f.takeToasts(), QStringList {eventChanged});
         QVERIFY(f.eventTitled(u"Review"_s));
         QVERIFY(f.journal->items().isEmpty());
     }
@@ -177,7 +177,7 @@ private Q_SLOTS:
 
         QVERIFY(!f.deleteEvent(f.shown(occurrence)));
 
-        QCOMPARE(f.takeToasts(), QStringList{eventChanged});
+        QCOMPARE(f.takeToasts(), QStringList {eventChanged});
         QVERIFY(f.journal->items().isEmpty());
     }
 
@@ -199,7 +199,7 @@ private Q_SLOTS:
 
         QVERIFY(!f.deleteEvent(f.shown(occurrence)));
 
-        QCOMPARE(f.takeToasts(), QStringList{seriesRefusal});
+        QCOMPARE(f.takeToasts(), QStringList {seriesRefusal});
         QCOMPARE(f.questionsAsked, 0);
     }
 
@@ -264,7 +264,7 @@ private Q_SLOTS:
         f.putReminder(u"Call Ann"_s, berlin(2025, 3, 3, 9), u"DESCRIPTION:changed elsewhere\n"_s);
         f.freshen();
         QVERIFY(!f.deleteEvent(stale));
-        QCOMPARE(f.takeToasts(), QStringList{u"The reminder changed. Reopen it before deleting."_s});
+        QCOMPARE(f.takeToasts(), QStringList {u"The reminder changed. Reopen it before deleting."_s});
 
         QVERIFY(f.deleteEvent(placed()));
 
@@ -305,7 +305,7 @@ private Q_SLOTS:
 
         QVERIFY(!f.deleteReminder(f.reminderTitled(u"Call Ann"_s)));
 
-        QCOMPARE(f.takeToasts(), QStringList{toast});
+        QCOMPARE(f.takeToasts(), QStringList {toast});
         QVERIFY(f.reminderTitled(u"Call Ann"_s));
         QVERIFY(f.journal->items().isEmpty());
     }
@@ -318,7 +318,7 @@ private Q_SLOTS:
         f.putReminder(u"Call Ann"_s, std::nullopt, u"DESCRIPTION:changed elsewhere\n"_s);
         f.freshen();
         QVERIFY(!f.deleteReminder(shown));
-        QCOMPARE(f.takeToasts(), QStringList{u"The reminder changed. Reopen it before deleting."_s});
+        QCOMPARE(f.takeToasts(), QStringList {u"The reminder changed. Reopen it before deleting."_s});
 
         f.tree.setReadOnly(f.reminderList());
         f.freshen();

@@ -1,4 +1,5 @@
 #include "app/operations/ProjectReminderLists.h"
+#include "core/DurableFile.h"
 #include "tests/app/operations/OperationsFixture.h"
 #include "tests/support/TestMain.h"
 
@@ -15,15 +16,15 @@ struct Projects {
     OperationsFixture f;
     QMap<QString, QString> colors;
     bool deletes = true;
-    ProjectReminderLists lists{{f.eventKit, f.links, f.reminders, f.calendar, *f.journal, *f.undoCopies, f.toastCenter,
-                                f.tree.clock(),
-                                [this](QString name, QString color) -> QCoro::Task<std::optional<QString>> {
-                                    const QString id = u"project-"_s + name;
-                                    colors.insert(id, color);
-                                    co_return id;
-                                },
-                                [this](const QString &id) { return colors.contains(id) ? std::optional(colors.value(id)) : std::nullopt; },
-                                [this](QString id) -> QCoro::Task<bool> { co_return deletes && colors.remove(id) > 0; }}};
+    ProjectReminderLists lists {
+        {f.eventKit, f.links, f.reminders, f.calendar, *f.journal, *f.undoCopies, f.toastCenter, f.tree.clock(),
+         [this](QString name, QString color) -> QCoro::Task<std::optional<QString>> {
+             const QString id = u"project-"_s + name;
+             colors.insert(id, color);
+             co_return id;
+         },
+         [this](const QString &id) { return colors.contains(id) ? std::optional(colors.value(id)) : std::nullopt; },
+         [this](QString id) -> QCoro::Task<bool> { co_return deletes &&colors.remove(id) > 0; }}};
 
     std::optional<StoreCalendar> listOf(const QString &projectID)
     {
@@ -98,8 +99,9 @@ private Q_SLOTS:
 
         waitForTask(p.lists.deleteProject(u"project-Garden"_s, true));
 
-        QCOMPARE(p.f.takeToasts(), QStringList{u"Couldn't delete the list “Garden”: it still holds 2 open reminders. "
-                                               u"Move or complete them first."_s});
+        QCOMPARE(p.f.takeToasts(),
+                 QStringList {u"Couldn't delete the list “Garden”: it still holds 2 open reminders. "
+                              u"Move or complete them first."_s});
         QVERIFY(p.listOf(u"project-Garden"_s));
         QVERIFY(p.colors.contains(u"project-Garden"_s));
         QVERIFY(p.f.journal->items().isEmpty());
@@ -136,7 +138,34 @@ private Q_SLOTS:
 
         p.deletes = false;
         waitForTask(p.lists.deleteProject(u"project-Other"_s, true));
-        QCOMPARE(p.f.takeToasts(), QStringList{u"Couldn't delete the project"_s});
+        QCOMPARE(p.f.takeToasts(), QStringList {u"Couldn't delete the project"_s});
+    }
+
+    void aListWhoseLinkCannotBeStoredIsRemovedAgain()
+    {
+        Projects p;
+        const QString path = p.f.folder + u"/blocked-links.json"_s;
+        QVERIFY(writeFileDurably(path, R"({"version":2})").hasValue());
+        LinksViewModel blocked(std::make_unique<LinkStore>(path, p.f.tree.clock()));
+        waitForTask(blocked.reload());
+        ProjectReminderLists lists {{p.f.eventKit,
+                                     blocked,
+                                     p.f.reminders,
+                                     p.f.calendar,
+                                     *p.f.journal,
+                                     *p.f.undoCopies,
+                                     p.f.toastCenter,
+                                     p.f.tree.clock(),
+                                     {},
+                                     {},
+                                     {}}};
+        const qsizetype before = p.f.eventKit.writableReminderLists().size();
+
+        QVERIFY(!waitForTask(lists.createProjectList(u"project-Garden"_s, u"Garden"_s, std::nullopt)));
+
+        QCOMPARE(p.f.takeToasts(), QStringList {u"The list was created, but its project link couldn't be saved"_s});
+        p.f.freshen();
+        QCOMPARE(p.f.eventKit.writableReminderLists().size(), before);
     }
 
     void noListWithoutReminderAccess()
@@ -145,7 +174,7 @@ private Q_SLOTS:
         p.f.tree.grant(AuthorizationStatus::Denied);
         p.f.eventKit.refreshAccess();
         waitForTask(p.lists.saveProject(u"Garden"_s));
-        QCOMPARE(p.f.takeToasts(), QStringList{u"No access to Reminders — the project list wasn't created"_s});
+        QCOMPARE(p.f.takeToasts(), QStringList {u"No access to Reminders — the project list wasn't created"_s});
         QVERIFY(p.f.links.links().isEmpty());
     }
 };
