@@ -29,7 +29,7 @@ void LinkActions::showError(const QString &message)
     m_toasts.show(message, true);
 }
 
-QCoro::Task<> LinkActions::link(LinkObjectType sourceType, QString sourceID, LinkObjectType targetType,
+QCoro::Task<bool> LinkActions::link(LinkObjectType sourceType, QString sourceID, LinkObjectType targetType,
                                 QString targetID, QMap<QString, QString> metadata, Messages messages)
 {
     const QList<ObjectLink> existing = m_links.outgoingLinks(sourceType, sourceID);
@@ -43,73 +43,75 @@ QCoro::Task<> LinkActions::link(LinkObjectType sourceType, QString sourceID, Lin
         showError(linkNotSaved());
     else
         m_toasts.show(existed ? messages.alreadyLinked : messages.linked, false);
+    co_return added;
 }
 
-QCoro::Task<> LinkActions::linkObjectToReminder(ContextDrag payload, QString reminderID)
+QCoro::Task<bool> LinkActions::linkObjectToReminder(ContextDrag payload, QString reminderID)
 {
     if (reminderID.isEmpty()) {
         showError(localized(u"Не удалось определить напоминание", u"Couldn't identify the reminder"));
-        co_return;
+        co_return false;
     }
     if (const auto *note = std::get_if<ContextDrag::Note>(&payload.value)) {
-        QCoro::Task<> linking = linkNoteToReminder(*note, std::move(reminderID));
-        co_await linking;
-        co_return;
+        QCoro::Task<bool> linking = linkNoteToReminder(*note, std::move(reminderID));
+        co_return co_await linking;
     }
     const ContextDrag::Contact &contact = std::get<ContextDrag::Contact>(payload.value);
     QMap<QString, QString> metadata{{u"name"_s, contact.name}};
     const std::optional<QString> email = m_context.contactEmail ? m_context.contactEmail(contact.id) : std::nullopt;
     if (email && !email->isEmpty())
         metadata.insert(u"email"_s, *email);
-    QCoro::Task<> linking = link(LinkObjectType::Reminder, std::move(reminderID), LinkObjectType::Contact, contact.id,
+    QCoro::Task<bool> linking = link(LinkObjectType::Reminder, std::move(reminderID), LinkObjectType::Contact, contact.id,
                                  std::move(metadata),
                                  {localized(u"Контакт связан с задачей", u"Contact linked to the task"),
                                   localized(u"Контакт уже связан с задачей", u"Contact is already linked to this task")});
-    co_await linking;
+    co_return co_await linking;
 }
 
-QCoro::Task<> LinkActions::linkNoteToReminder(ContextDrag::Note note, QString reminderID)
+QCoro::Task<bool> LinkActions::linkNoteToReminder(ContextDrag::Note note, QString reminderID)
 {
     if (note.id.isEmpty() || !m_context.beginNoteLinkChange(note.id)) {
         showError(linkNotSaved());
-        co_return;
+        co_return false;
     }
-    QCoro::Task<> linking = link(LinkObjectType::Reminder, std::move(reminderID), LinkObjectType::Note, note.id,
+    QCoro::Task<bool> linking = link(LinkObjectType::Reminder, std::move(reminderID), LinkObjectType::Note, note.id,
                                  {{u"title"_s, note.title}, {u"folderID"_s, note.folder}},
                                  {localized(u"Заметка связана с задачей", u"Note linked to the task"),
                                   localized(u"Заметка уже связана с задачей", u"Note is already linked to this task")});
-    co_await linking;
+    const bool stored = co_await linking;
     m_context.endNoteLinkChange(note.id);
+    co_return stored;
 }
 
-QCoro::Task<> LinkActions::linkNoteToEvent(QString noteID, QString folderID, QString title, Event event)
+QCoro::Task<bool> LinkActions::linkNoteToEvent(QString noteID, QString folderID, QString title, Event event)
 {
     if (noteID.isEmpty() || !event.identity || !m_context.beginNoteLinkChange(noteID)) {
         showError(localized(u"Не удалось связать заметку", u"Couldn't link the note"));
-        co_return;
+        co_return false;
     }
-    QCoro::Task<> linking = link(LinkObjectType::Event, *event.identity, LinkObjectType::Note, noteID,
+    QCoro::Task<bool> linking = link(LinkObjectType::Event, *event.identity, LinkObjectType::Note, noteID,
                                  {{u"title"_s, title}, {u"folderID"_s, folderID}},
                                  {localized(u"Заметка связана с событием", u"Note linked to the event"),
                                   localized(u"Заметка уже связана с событием", u"Note is already linked to this event")});
-    co_await linking;
+    const bool stored = co_await linking;
     m_context.endNoteLinkChange(noteID);
+    co_return stored;
 }
 
-QCoro::Task<> LinkActions::linkEventToTask(QString reminderID, Event event)
+QCoro::Task<bool> LinkActions::linkEventToTask(QString reminderID, Event event)
 {
     if (reminderID.isEmpty() || !event.identity) {
         showError(localized(u"Не удалось связать событие", u"Couldn't link the event"));
-        co_return;
+        co_return false;
     }
     QMap<QString, QString> metadata{{u"title"_s, event.title}};
     if (event.start)
         metadata.insert(u"startDate"_s, event.start->toDateTime().toString(Qt::ISODate));
-    QCoro::Task<> linking = link(LinkObjectType::Reminder, std::move(reminderID), LinkObjectType::Event,
+    QCoro::Task<bool> linking = link(LinkObjectType::Reminder, std::move(reminderID), LinkObjectType::Event,
                                  *event.identity, std::move(metadata),
                                  {localized(u"Событие связано с задачей", u"Event linked to the task"),
                                   localized(u"Событие уже связано с задачей", u"Event is already linked to this task")});
-    co_await linking;
+    co_return co_await linking;
 }
 
 } // namespace talvor

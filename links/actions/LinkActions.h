@@ -21,7 +21,8 @@ class ToastCenter;
 // The user's ways of linking objects: a note or a contact dropped on a task, a note dropped
 // on an event, an event dropped on a task. Each makes one link through LinksViewModel (a new
 // UUID, the current time and the metadata of its shape) and tells the user the outcome with
-// a toast; a link that exists already has its metadata merged by the store and says so.
+// a toast; a link that exists already has its metadata merged by the store and says so. Each
+// answers whether the link is stored.
 class LinkActions {
 public:
     // What the actions ask of the application; every member is required.
@@ -47,11 +48,11 @@ public:
 
     // A note (metadata "title", "folderID") or a contact ("name", "email" when known) dropped
     // on the task with this external identifier.
-    QCoro::Task<> linkObjectToReminder(ContextDrag payload, QString reminderID);
+    QCoro::Task<bool> linkObjectToReminder(ContextDrag payload, QString reminderID);
     // A note dropped on an event (metadata "title", "folderID").
-    QCoro::Task<> linkNoteToEvent(QString noteID, QString folderID, QString title, Event event);
+    QCoro::Task<bool> linkNoteToEvent(QString noteID, QString folderID, QString title, Event event);
     // An event dropped on a task (metadata "title", "startDate" in ISO 8601 when it has a start).
-    QCoro::Task<> linkEventToTask(QString reminderID, Event event);
+    QCoro::Task<bool> linkEventToTask(QString reminderID, Event event);
 
 private:
     struct Messages {
@@ -59,9 +60,9 @@ private:
         QString alreadyLinked;
     };
 
-    QCoro::Task<> link(LinkObjectType sourceType, QString sourceID, LinkObjectType targetType, QString targetID,
+    QCoro::Task<bool> link(LinkObjectType sourceType, QString sourceID, LinkObjectType targetType, QString targetID,
                        QMap<QString, QString> metadata, Messages messages);
-    QCoro::Task<> linkNoteToReminder(ContextDrag::Note note, QString reminderID);
+    QCoro::Task<bool> linkNoteToReminder(ContextDrag::Note note, QString reminderID);
     void showError(const QString &message);
 
     LinksViewModel &m_links;

@@ -84,7 +84,7 @@ private Q_SLOTS:
     void contactDroppedOnTask()
     {
         Linking linking;
-        QCoro::waitFor(linking.actions.linkObjectToReminder(contact(u"contact-1"_s), u"task-1"_s));
+        QVERIFY(QCoro::waitFor(linking.actions.linkObjectToReminder(contact(u"contact-1"_s), u"task-1"_s)));
 
         QCOMPARE(linking.toast(), u"Contact linked to the task"_s);
         const QList<ObjectLink> made = linking.linksOf(Type::Reminder, u"task-1"_s);
@@ -95,7 +95,7 @@ private Q_SLOTS:
         QCOMPARE(made.first().createdAt, linking.clock.now());
         QCOMPARE(made.first().metadata, (QMap<QString, QString>{{u"name"_s, u"Ann"_s}, {u"email"_s, u"ann@example.com"_s}}));
 
-        QCoro::waitFor(linking.actions.linkObjectToReminder(contact(u"contact-1"_s), u"task-1"_s));
+        QVERIFY(QCoro::waitFor(linking.actions.linkObjectToReminder(contact(u"contact-1"_s), u"task-1"_s)));
         QCOMPARE(linking.toast(), u"Contact is already linked to this task"_s);
         QCOMPARE(linking.linksOf(Type::Reminder, u"task-1"_s), made);
     }
@@ -152,7 +152,7 @@ private Q_SLOTS:
 
         Linking linking;
         linking.deleting.insert(u"note-gone"_s);
-        QCoro::waitFor(linking.actions.linkObjectToReminder(payload, reminderID));
+        QVERIFY(!QCoro::waitFor(linking.actions.linkObjectToReminder(payload, reminderID)));
 
         QCOMPARE(linking.toast(), toast);
         QVERIFY(linking.links.links().isEmpty());
@@ -168,11 +168,11 @@ private Q_SLOTS:
         QCoro::waitFor(blocked.reload());
         LinkActions actions(blocked, linking.toasts, linking.context(), linking.clock);
 
-        QCoro::waitFor(actions.linkObjectToReminder(contact(u"contact-1"_s), u"task-1"_s));
+        QVERIFY(!QCoro::waitFor(actions.linkObjectToReminder(contact(u"contact-1"_s), u"task-1"_s)));
         QCOMPARE(linking.toast(), u"!Couldn't save the link"_s);
-        QCoro::waitFor(actions.linkNoteToEvent(u"note-1"_s, u"folder-1"_s, u"Agenda"_s, review));
+        QVERIFY(!QCoro::waitFor(actions.linkNoteToEvent(u"note-1"_s, u"folder-1"_s, u"Agenda"_s, review)));
         QCOMPARE(linking.toast(), u"!Couldn't save the link"_s);
-        QCoro::waitFor(actions.linkEventToTask(u"task-1"_s, review));
+        QVERIFY(!QCoro::waitFor(actions.linkEventToTask(u"task-1"_s, review)));
         QCOMPARE(linking.toast(), u"!Couldn't save the link"_s);
         QCOMPARE(linking.openNoteChanges, 0);
     }

@@ -1,4 +1,4 @@
-#include "app/EventLinkRekeying.h"
+#include "app/operations/EventLinkRekeying.h"
 #include "core/async/BlockingWait.h"
 #include "store/eventkit/EventKitService.h"
 #include "store/eventkit/EventLinkIdentity.h"
