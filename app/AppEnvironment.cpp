@@ -2,6 +2,8 @@
 
 #include "app/EventKitReminderGateway.h"
 #include "app/WidgetRows.h"
+#include "app/operations/EventLinkRekeying.h"
+#include "app/operations/LinksModelKeys.h"
 #include "app/language/Localization.h"
 #include "core/LocalizedText.h"
 #include "core/Quarantine.h"
@@ -9,6 +11,7 @@
 #include "links/storage/RecoverableJSONFile.h"
 #include "planning/item/PlannedItem.h"
 #include "planning/store/LocalObjectStore.h"
+#include "planning/store/TravelTimeStore.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/desktop/DesktopServices.h"
@@ -122,6 +125,22 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
                   m_clock),
       m_planningNotes(m_defaults),
       m_planning(m_bundle, {&Clock::monotonic(), &m_clock, {}}),
+      m_undoCopies({m_links, m_scheduleStore, TravelTimeStore::shared(), m_clock}),
+      m_deletion({m_eventKit, m_recentlyDeleted, m_undoCopies, m_calendar, m_reminders, m_toasts, m_clock,
+                  [this](OccurrenceDeletionQuestion question) -> QCoro::Task<bool> {
+                      if (!m_occurrenceDeletionPresenter)
+                          co_return false;
+                      QCoro::Task<bool> asking = m_occurrenceDeletionPresenter(std::move(question));
+                      co_return co_await asking;
+                  }}),
+      m_restore({m_eventKit, m_scheduleStore, TravelTimeStore::shared(), m_recentlyDeleted, m_reminders, m_calendar,
+                 m_toasts, m_diagnostics, m_clock, [this] { return rekeyEventLinks(); },
+                 [this] { m_planning.requestSync(); }, {}}),
+      m_environmentLinks({m_links, m_toasts, m_clock,
+                          // Contacts and notes join with their subsystems.
+                          [](const QString &) { return std::optional<QString>(); },
+                          [](QString) -> QCoro::Task<> { co_return; }, [this] { return m_planning.available(); },
+                          [this] { m_planning.requestSync(); }}),
       m_widgetFolder(WidgetSharedStore::open(m_bundle)),
       m_widgetSignals(m_bus),
       m_widgetCommands(m_clock),
@@ -459,8 +478,10 @@ QCoro::Task<> AppEnvironment::rekeyEventLinks()
     // The planning coordinator follows the identity journal and the restored items itself.
     if (m_planning.available())
         co_return;
-    // Without it, EventLinkRekeying runs here over the link store once that is part of the
-    // environment.
+    LinksModelKeys keys(m_links);
+    EventLinkRekeying rekeying(keys, m_eventKit, [this] { return m_recentlyDeleted.recreationReceipts(); });
+    QCoro::Task<> running = rekeying.run();
+    co_await running;
 }
 
 QCoro::Task<> AppEnvironment::processWidgetCommands()
@@ -542,8 +563,13 @@ void AppEnvironment::showToday()
 
 void AppEnvironment::restoreLastDeleted()
 {
-    m_toasts.show(localized(u"Восстановление удалённого пока недоступно", u"Restoring deleted items isn't available yet"),
-                  false);
+    // Runs to its end on its own.
+    std::ignore = m_restore.restoreLastDeleted();
+}
+
+void AppEnvironment::setOccurrenceDeletionPresenter(OccurrenceDeletionPresenter presenter)
+{
+    m_occurrenceDeletionPresenter = std::move(presenter);
 }
 
 void AppEnvironment::newEvent()

@@ -3,6 +3,10 @@
 #include "app/InterfaceTypes.h"
 #include "app/QuietTimer.h"
 #include "app/core/AppSettings.h"
+#include "app/operations/DeletedItemRestore.h"
+#include "app/operations/EnvironmentLinks.h"
+#include "app/operations/ItemDeletion.h"
+#include "app/operations/UndoCopies.h"
 #include "calendar/model/CalendarViewModel.h"
 #include "core/Clock.h"
 #include "diagnostics/DiagnosticVocabulary.h"
@@ -121,6 +125,18 @@ public:
     CalendarViewModel &calendar() { return m_calendar; }
     RemindersViewModel &reminders() { return m_reminders; }
     MacPlanningCoordinator &planning() { return m_planning; }
+    // The undo copies and the guarded deletions of events and reminders.
+    UndoCopies &undoCopies() { return m_undoCopies; }
+    ItemDeletion &deletion() { return m_deletion; }
+    // Bringing deleted items back from their undo copies.
+    DeletedItemRestore &restore() { return m_restore; }
+    // The links the user makes by dragging one object onto another.
+    EnvironmentLinks &environmentLinks() { return m_environmentLinks; }
+
+    // Asks whether one occurrence of a series is to be deleted; without a presenter nothing
+    // of a series is deleted.
+    using OccurrenceDeletionPresenter = std::function<QCoro::Task<bool>(OccurrenceDeletionQuestion)>;
+    void setOccurrenceDeletionPresenter(OccurrenceDeletionPresenter presenter);
     // The program's one store of unsaved reminder edits, shared with the quit guard.
     ReminderDraftStore &reminderDrafts() const { return m_reminderDrafts; }
     NotificationService &notifications() { return m_notifications; }
@@ -334,6 +350,11 @@ private:
     NotesSwitchOnly m_planningNotes;
     // Keeps object links current itself while it runs.
     MacPlanningCoordinator m_planning;
+    UndoCopies m_undoCopies;
+    OccurrenceDeletionPresenter m_occurrenceDeletionPresenter;
+    ItemDeletion m_deletion;
+    DeletedItemRestore m_restore;
+    EnvironmentLinks m_environmentLinks;
     const std::optional<WidgetSharedStore> m_widgetFolder;
     WidgetSignalBus m_widgetSignals;
     WidgetCommandIntake m_widgetCommands;

@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 
 namespace talvor {
@@ -32,6 +34,17 @@ MenuBarModel::Services menuBarServices(AppEnvironment &environment)
         [&environment](ReminderPtr reminder) { return environment.reminders().completeReminder(std::move(reminder)); },
         [&environment] { return environment.refreshNotificationsAndWidgets(); },
     };
+}
+
+// The modal question before one occurrence of a series is deleted.
+QCoro::Task<bool> askOccurrenceDeletion(QWidget *window, OccurrenceDeletionQuestion question)
+{
+    QMessageBox box(QMessageBox::Warning, QString(), question.message, QMessageBox::NoButton, window);
+    box.setInformativeText(question.informativeText);
+    const QAbstractButton *deleting = box.addButton(question.deleteButton, QMessageBox::DestructiveRole);
+    box.setDefaultButton(box.addButton(question.cancelButton, QMessageBox::RejectRole));
+    box.exec();
+    co_return box.clickedButton() == deleting;
 }
 
 std::function<void()> orEventLoopQuit(std::function<void()> quit)
@@ -65,6 +78,8 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
     // The program asks for access only through its own dialog, and only when the user asked.
     m_environment.eventKit().store().access().setAuthorizer(std::make_shared<CalendarAccessAuthorizer>(&m_mainWindow));
     m_mainWindow.setCentralWidget(m_rootView);
+    m_environment.setOccurrenceDeletionPresenter(
+        [this](OccurrenceDeletionQuestion question) { return askOccurrenceDeletion(&m_mainWindow, std::move(question)); });
     connect(m_trayView, &MenuBarView::openMainWindowRequested, &m_mainWindow, &MainWindow::present);
     connect(m_trayView, &MenuBarView::openItemRequested, &m_mainWindow, &MainWindow::present);
     connect(m_trayView, &MenuBarView::showTranscriptionRequested, this, [this] {

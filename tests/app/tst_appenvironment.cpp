@@ -50,6 +50,39 @@ private Q_SLOTS:
         QVERIFY(!f.environment.toasts().current());
     }
 
+    void restoreDeletedBringsBackTheReminderDeletedLast()
+    {
+        Fixture f;
+        AppEnvironment &environment = f.environment;
+        f.world.run(environment.start());
+        QCoro::Task<bool> adding =
+            environment.reminders().addReminder(QStringLiteral("Call Anna"), std::nullopt, std::nullopt);
+        QVERIFY(waitForTask(adding));
+        QTRY_COMPARE(environment.reminders().unscheduled().size(), 1);
+        QCoro::Task<bool> deleting = environment.deletion().deleteReminder(environment.reminders().unscheduled().first());
+        QVERIFY(waitForTask(deleting));
+        QTRY_VERIFY(environment.reminders().unscheduled().isEmpty());
+        QCOMPARE(environment.recentlyDeleted().items().size(), 1);
+
+        environment.restoreLastDeleted();
+        QTRY_COMPARE(environment.reminders().unscheduled().size(), 1);
+        QCOMPARE(environment.reminders().unscheduled().first()->title(), QStringLiteral("Call Anna"));
+        QVERIFY(environment.recentlyDeleted().items().isEmpty());
+    }
+
+    void todayMovesOnlyTheCalendarsAnchor()
+    {
+        Fixture f;
+        AppEnvironment &environment = f.environment;
+        environment.setWorkspace(Workspace::Board);
+        environment.calendar().setMode(CalendarViewModel::Mode::Month);
+        environment.calendar().setAnchorDate(f.world.clock().now().addingSeconds(-90 * 86'400));
+        environment.showToday();
+        QCOMPARE(environment.calendar().anchorDate(), f.world.clock().now());
+        QCOMPARE(environment.calendar().mode(), CalendarViewModel::Mode::Month);
+        QCOMPARE(environment.workspace(), Workspace::Board);
+    }
+
     void theListOrderComesFromThePreferences()
     {
         test::EnvironmentFixture world;
