@@ -68,9 +68,7 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
       m_trayView(new MenuBarView(m_menuBarModel)),
       m_panel(m_trayView),
       m_mainWindow(m_commands, panelActionWithoutTray(m_panel, this)),
-      m_rootView(new RootView(ShellContext{m_host, m_onboarding, m_environment.settings(), m_environment.toasts(),
-                                           m_environment.defaults(), m_motion, m_frameSaver, m_settingsWindow,
-                                           m_environment.bundle(), MemoryWarningCheck::physicalMemoryBytes()})),
+      m_rootView(new RootView(shellContext())),
       m_linkTarget(m_environment, [this] { m_mainWindow.present(); }),
       m_linkHandler(m_environment.eventKit(), [this] { return m_environment.settings().reminderDurationMinutes(); },
                     m_linkTarget, WidgetLink::urlScheme())
@@ -107,6 +105,22 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
 }
 
 TalvorApp::~TalvorApp() = default;
+
+ShellContext TalvorApp::shellContext()
+{
+    return ShellContext{m_host,
+                        m_onboarding,
+                        m_environment.settings(),
+                        m_environment.toasts(),
+                        m_environment.defaults(),
+                        m_motion,
+                        m_frameSaver,
+                        m_settingsWindow,
+                        m_environment.bundle(),
+                        MemoryWarningCheck::physicalMemoryBytes(),
+                        {},
+                        {}};
+}
 
 void TalvorApp::onMainWindowFirstShown()
 {

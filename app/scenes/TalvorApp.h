@@ -15,6 +15,7 @@
 #include "shell/state/LiveOnboarding.h"
 #include "shell/toolkit/Motion.h"
 #include "shell/views/SettingsWindowController.h"
+#include "shell/views/ShellContext.h"
 #include "shell/window/WindowFrameSaver.h"
 #include "store/eventkit/widgetlinks/WidgetURLHandler.h"
 
@@ -55,6 +56,8 @@ public:
     bool launched() const { return m_launched; }
 
 private:
+    // What the main window's root view is built over.
+    ShellContext shellContext();
     void onMainWindowFirstShown();
     QCoro::Task<> launch();
 

@@ -39,6 +39,13 @@ constexpr double minimumPanelWidth = 260;
 constexpr double maximumPanelWidth = 460;
 
 // A side panel's stand-in: its heading and an empty state with its name.
+// The named child a stand-in shows, else the view itself.
+QWidget *anchorIn(QWidget *view, const QString &standInChild)
+{
+    QWidget *child = view->findChild<QWidget *>(standInChild);
+    return child ? child : view;
+}
+
 QWidget *panelStandIn(const QString &title, const QString &symbol, const QString &message, QWidget *parent)
 {
     auto *panel = new QWidget(parent);
@@ -83,10 +90,9 @@ RootView::RootView(ShellContext context, QWidget *parent)
     m_tourPopover = new Popover(m_host);
     m_host->setLayer(OverlayHost::Layer::Onboarding, m_tourPopover);
     m_tour = new OnboardingPresenter(m_context.onboarding, m_windowID, *m_tourPopover, this);
-    m_tour->setAnchor(LiveOnboardingStep::TaskLists, m_sidebar->content()->findChild<QWidget *>(u"shell.panelHeading"_s),
+    m_tour->setAnchor(LiveOnboardingStep::TaskLists, anchorIn(m_sidebar->content(), u"shell.panelHeading"_s),
                       Qt::LeftEdge);
-    m_tour->setAnchor(LiveOnboardingStep::Timeline,
-                      m_calendarPlaceholder->findChild<QWidget *>(u"emptyState.title"_s), Qt::TopEdge);
+    m_tour->setAnchor(LiveOnboardingStep::Timeline, anchorIn(m_calendarCanvas, u"emptyState.title"_s), Qt::TopEdge);
     m_tour->setAnchor(LiveOnboardingStep::AddInOwnWords, m_toolbar->button(WorkspaceFloatingToolbar::Button::Add),
                       Qt::BottomEdge);
     m_tour->setAnchor(LiveOnboardingStep::NotesBesideCalendar,
@@ -159,7 +165,9 @@ QWidget *RootView::buildMainLayout()
     m_sidebar = new SidebarCard(true, m_sidebarColumn);
     m_sidebar->setObjectName(u"shell.sidebar"_s);
     m_sidebar->setMinimumWidth(sidebarWidth);
-    m_sidebar->setContent(panelStandIn(localized(u"Напоминания", u"Reminders"), u"checklist"_s, QString(), m_sidebar));
+    m_sidebar->setContent(m_context.remindersSidebar
+                              ? m_context.remindersSidebar(m_sidebar)
+                              : panelStandIn(localized(u"Напоминания", u"Reminders"), u"checklist"_s, QString(), m_sidebar));
     sidebarLayout->addWidget(m_sidebar);
     m_sidebarColumn->setFixedWidth(sidebarWidth);
     row->addWidget(m_sidebarColumn);
@@ -196,9 +204,11 @@ QWidget *RootView::buildCalendarRow()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_calendarPlaceholder = new EmptyState(u"calendar"_s, workspaceTitle(Workspace::Calendar), QString(), row);
-    m_calendarPlaceholder->setObjectName(u"shell.calendarCanvas"_s);
-    layout->addWidget(m_calendarPlaceholder, 1);
+    m_calendarCanvas = m_context.calendarCanvas
+                           ? m_context.calendarCanvas(row)
+                           : new EmptyState(u"calendar"_s, workspaceTitle(Workspace::Calendar), QString(), row);
+    m_calendarCanvas->setObjectName(u"shell.calendarCanvas"_s);
+    layout->addWidget(m_calendarCanvas, 1);
     m_contextPanel = new SidebarCard(false, row);
     m_contextPanel->setObjectName(u"shell.contextPanel"_s);
     m_contextPanel->setContent(panelStandIn(localized(u"Заметки", u"Notes"), u"note.text"_s, QString(), m_contextPanel));

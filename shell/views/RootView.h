@@ -108,7 +108,7 @@ private:
     QStackedWidget *m_pages;
     QWidget *m_calendarRow;
     SidebarCard *m_contextPanel;
-    EmptyState *m_calendarPlaceholder;
+    QWidget *m_calendarCanvas;
     EmptyState *m_accessState;
     QHash<Workspace, QWidget *> m_workspacePages;
     WorkspaceFloatingToolbar *m_toolbar;

@@ -2,7 +2,10 @@
 
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
+
+class QWidget;
 
 namespace talvor {
 
@@ -30,6 +33,10 @@ struct ShellContext {
     const BundleInfo &bundle;
     // The computer's memory for the transcription warning; none when unknown.
     std::optional<quint64> physicalMemoryBytes;
+    // The views of the calendar workspaces, made once per window under `parent`; none shows
+    // the workspace's name in their place.
+    std::function<QWidget *(QWidget *parent)> calendarCanvas;
+    std::function<QWidget *(QWidget *parent)> remindersSidebar;
 };
 
 } // namespace talvor
