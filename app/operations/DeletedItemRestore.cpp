@@ -89,15 +89,15 @@ QCoro::Task<bool> DeletedItemRestore::restoreDeletedItem(DeletedItem copy)
     }
     case Presence::Ambiguous:
         showError(copy.kind == DeletedItem::Kind::Event
-                      ? localized(u"Найдено несколько совпадений. Проверьте восстановление в Apple Calendar.",
-                                  u"Multiple matches were found. Check recovery in Apple Calendar.")
-                      : localized(u"Найдено несколько совпадений. Проверьте восстановление в Apple Reminders.",
-                                  u"Multiple matches were found. Check recovery in Apple Reminders."));
+                      ? localized(u"Найдено несколько совпадений. Проверьте восстановление в приложении календаря.",
+                                  u"Multiple matches were found. Check recovery in your calendar app.")
+                      : localized(u"Найдено несколько совпадений. Проверьте восстановление в приложении напоминаний.",
+                                  u"Multiple matches were found. Check recovery in your reminders app."));
         co_return false;
     case Presence::Unreadable:
-        showError(localized(u"Не удалось прочитать Apple Reminders, поэтому ничего не восстановлено. Проверьте доступ "
+        showError(localized(u"Не удалось прочитать напоминания, поэтому ничего не восстановлено. Проверьте доступ "
                             u"к Напоминаниям и повторите.",
-                            u"Apple Reminders couldn't be read, so nothing was restored. Check access to Reminders "
+                            u"The reminders couldn't be read, so nothing was restored. Check access to Reminders "
                             u"and try again."));
         co_return false;
     case Presence::Absent:
@@ -114,10 +114,10 @@ QCoro::Task<bool> DeletedItemRestore::restoreDeletedItem(DeletedItem copy)
         co_return false;
     }
     if (m_services.journal.restoreInProgressIDs().contains(copy.id)) {
-        showError(localized(u"Предыдущее восстановление могло завершиться перед сбоем. Проверьте Apple Calendar или "
-                            u"Reminders и разрешите повтор только из раздела «Недавно удалённые».",
-                            u"A previous restore may have completed before an interruption. Check Apple Calendar or "
-                            u"Reminders and allow a retry only from Recently Deleted."));
+        showError(localized(u"Предыдущее восстановление могло завершиться перед сбоем. Проверьте приложения "
+                            u"календаря и напоминаний и разрешите повтор только из раздела «Недавно удалённые».",
+                            u"A previous restore may have completed before an interruption. Check your calendar "
+                            u"and reminders apps and allow a retry only from Recently Deleted."));
         co_return false;
     }
     if (!m_services.journal.beginRestore(copy.id)) {
@@ -380,9 +380,9 @@ void DeletedItemRestore::failAfterLock(const DeletedItem &copy, const Created &c
     const bool held = !release || !m_services.journal.endRestore(copy.id);
     if (held)
         showError(localizedFormat(u"Не удалось однозначно завершить восстановление «%@»: %@ Повтор заблокирован до "
-                                  u"проверки Apple Calendar или Reminders.",
+                                  u"проверки приложений календаря и напоминаний.",
                                   u"Couldn't conclusively finish restoring “%@”: %@ Retry is blocked until you check "
-                                  u"Apple Calendar or Reminders.",
+                                  u"your calendar and reminders apps.",
                                   {copy.title, created.failure->description}));
     else
         showError(localizedFormat(u"Не удалось восстановить «%@»: %@", u"Couldn't restore “%@”: %@",
@@ -393,9 +393,9 @@ QCoro::Task<> DeletedItemRestore::rollBack(const DeletedItem &copy, const Create
 {
     if (!removeCreatedCopy(copy, created.reminder, created.event))
         showError(localized(u"Не удалось подтвердить журнал Undo и удалить созданную копию. Повтор заблокирован: "
-                            u"сначала проверьте Apple Calendar или Reminders.",
+                            u"сначала проверьте приложения календаря и напоминаний.",
                             u"Talvor couldn't confirm the Undo journal or remove the created copy. Retry is blocked "
-                            u"until you check Apple Calendar or Reminders."));
+                            u"until you check your calendar and reminders apps."));
     else if (m_services.journal.endRestore(copy.id))
         showError(localized(u"Восстановление отменено: журнал Undo не сохранился. Созданная системная копия удалена; "
                             u"после восстановления хранилища можно повторить.",

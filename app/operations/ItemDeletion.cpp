@@ -35,7 +35,7 @@ QString eventChanged()
 OccurrenceDeletionQuestion OccurrenceDeletionQuestion::make()
 {
     return {localized(u"Удалить только это событие?", u"Delete only this occurrence?"),
-            localized(u"Остальные события серии останутся. ⌘Z восстановит удалённое событие отдельной копией, без "
+            localized(u"Остальные события серии останутся. Ctrl+Z восстановит удалённое событие отдельной копией, без "
                       u"повтора.",
                       u"The other occurrences will stay. Undo will restore this occurrence as a separate event "
                       u"without recurrence."),

@@ -80,9 +80,9 @@ std::optional<QString> UndoCopies::deletionCancellationReason(const Reminder &re
     if (restorable && !externalID.isEmpty() && m_sources.links.hasLoaded())
         return std::nullopt;
     return localized(u"Удаление отменено: Talvor не сможет без потерь восстановить все поля, расписание или связи "
-                     u"этого напоминания. Удалите его в Apple Reminders.",
+                     u"этого напоминания. Удалите его в приложении напоминаний.",
                      u"Deletion was cancelled because Talvor couldn't losslessly restore all fields, scheduling "
-                     u"metadata, or links for this reminder. Delete it in Apple Reminders.");
+                     u"metadata, or links for this reminder. Delete it in your reminders app.");
 }
 
 std::optional<QString> UndoCopies::eventCancellationReason(const Event &event) const
@@ -100,9 +100,9 @@ std::optional<QString> UndoCopies::eventCancellationReason(const Event &event) c
     if (restorable && m_sources.links.hasLoaded() && !event.externalIdentifier().isEmpty())
         return std::nullopt;
     return localized(u"Удаление отменено: Talvor не сможет без потерь восстановить участников, повтор, будильник, "
-                     u"геопозицию, время в пути или связи этого события. Удалите его в Apple Calendar.",
+                     u"геопозицию, время в пути или связи этого события. Удалите его в приложении календаря.",
                      u"Deletion was cancelled because Talvor couldn't losslessly restore this event's guests, "
-                     u"recurrence, alarm, mapped location, travel time, or links. Delete it in Apple Calendar.");
+                     u"recurrence, alarm, mapped location, travel time, or links. Delete it in your calendar app.");
 }
 
 DeletedItem UndoCopies::makeUndoCopy(const PlannedItem &item)

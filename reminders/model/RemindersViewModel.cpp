@@ -276,9 +276,9 @@ void RemindersViewModel::reportSaveFailure(const QString &message)
 
 void RemindersViewModel::reportMetadataFailure(const QString &description) const
 {
-    showError(localizedFormat(u"Напоминание изменено в Apple Reminders, но локальные данные планирования Talvor не "
+    showError(localizedFormat(u"Напоминание изменено в приложении напоминаний, но локальные данные планирования Talvor не "
                               u"сохранились: %@ После восстановления хранилища повторите действие.",
-                              u"The reminder changed in Apple Reminders, but Talvor couldn't save its local planning "
+                              u"The reminder changed in your reminders app, but Talvor couldn't save its local planning "
                               u"metadata: %@ Repeat the action after repairing local storage.",
                               {description}));
 }
@@ -359,9 +359,9 @@ QCoro::Task<bool> RemindersViewModel::moveReminder(QString externalIdentifier, s
     if (auto moved = m_services.eventKit.moveReminder(current, *target); !moved) {
         resetStoreNow();
         showError(localizedFormat(u"Этот аккаунт не разрешает безопасно переносить напоминания между списками: %@ "
-                                  u"Переместите напоминание в Apple Reminders.",
+                                  u"Переместите напоминание в приложении напоминаний.",
                                   u"This account doesn't allow a safe move between reminder lists: %@ Move the "
-                                  u"reminder in Apple Reminders.",
+                                  u"reminder in your reminders app.",
                                   {moved.error().description()}));
         QCoro::Task<> reloading = reload();
         co_await reloading;

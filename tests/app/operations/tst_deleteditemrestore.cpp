@@ -15,8 +15,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString lockedText = u"A previous restore may have completed before an interruption. Check Apple Calendar or "
-                           u"Reminders and allow a retry only from Recently Deleted."_s;
+const QString lockedText = u"A previous restore may have completed before an interruption. Check your calendar "
+                           u"and reminders apps and allow a retry only from Recently Deleted."_s;
 const QString olderCopyText = u"This Undo copy was created by an older Talvor version and may not contain every "
                               u"field. Automatic restore was blocked to avoid creating an incomplete item."_s;
 
@@ -310,7 +310,7 @@ private Q_SLOTS:
         f.tree.put(f.reminderList(), u"two.ics"_s, twice);
         f.freshen();
         QVERIFY(!f.restoreLast());
-        QCOMPARE(f.takeToasts(), QStringList {u"Multiple matches were found. Check recovery in Apple Reminders."_s});
+        QCOMPARE(f.takeToasts(), QStringList {u"Multiple matches were found. Check recovery in your reminders app."_s});
         QCOMPARE(f.journal->items().size(), 1);
 
         // Two events of the copy's calendar with its identifier.
@@ -321,14 +321,14 @@ private Q_SLOTS:
         f.tree.put(f.eventCalendar(), u"again.ics"_s, f.tree.read(f.eventCalendar(), u"Review.ics"_s));
         f.freshen();
         QVERIFY(!f.restoreCopy(eventCopy));
-        QCOMPARE(f.takeToasts(), QStringList {u"Multiple matches were found. Check recovery in Apple Calendar."_s});
+        QCOMPARE(f.takeToasts(), QStringList {u"Multiple matches were found. Check recovery in your calendar app."_s});
         QCOMPARE(f.journal->items().size(), 2);
 
         f.tree.grant(AuthorizationStatus::Denied);
         f.eventKit.refreshAccess();
         QVERIFY(!f.restoreCopy(f.journal->items().first()));
         QCOMPARE(f.takeToasts(),
-                 QStringList {u"Apple Reminders couldn't be read, so nothing was restored. Check access to Reminders "
+                 QStringList {u"The reminders couldn't be read, so nothing was restored. Check access to Reminders "
                               u"and try again."_s});
         QCOMPARE(f.journal->items().size(), 2);
         QVERIFY(f.journal->restoreInProgressIDs().isEmpty());

@@ -14,10 +14,10 @@ namespace {
 
 const QString eventRefusal =
     u"Deletion was cancelled because Talvor couldn't losslessly restore this event's guests, recurrence, alarm, "
-    u"mapped location, travel time, or links. Delete it in Apple Calendar."_s;
+    u"mapped location, travel time, or links. Delete it in your calendar app."_s;
 const QString reminderRefusal =
     u"Deletion was cancelled because Talvor couldn't losslessly restore all fields, scheduling metadata, or links "
-    u"for this reminder. Delete it in Apple Reminders."_s;
+    u"for this reminder. Delete it in your reminders app."_s;
 const QString seriesRefusal = u"This occurrence has links to other items. Remove the links first: restoring a "
                               u"separate copy will not rejoin the original series."_s;
 const QString copyNotSaved = u"Deletion was cancelled because the Undo copy couldn't be saved"_s;

@@ -375,7 +375,7 @@ void RemindersViewModelTest::removeFromCalendar_data()
     QTest::addColumn<bool>("storeDueCleared");
     QTest::addColumn<QString>("toast");
 
-    const QString metadata = u"The reminder changed in Apple Reminders, but Talvor couldn't save its local planning "
+    const QString metadata = u"The reminder changed in your reminders app, but Talvor couldn't save its local planning "
                              u"metadata: %1 Repeat the action after repairing local storage."_s;
     QTest::newRow("placed") << u"a"_s << true << true << true << true << QString();
     QTest::newRow("not found") << u"missing"_s << true << true << false << false
@@ -597,7 +597,7 @@ void RemindersViewModelTest::saveWhoseMetadataFailsIsStillSaved()
     QVERIFY(!f.schedules.schedule(u"a"_s));
     const QStringList toasts = f.takeToasts();
     QCOMPARE(toasts.size(), 1);
-    QVERIFY(toasts.first().startsWith(u"The reminder changed in Apple Reminders, but Talvor couldn't save its local "
+    QVERIFY(toasts.first().startsWith(u"The reminder changed in your reminders app, but Talvor couldn't save its local "
                                       u"planning metadata: "_s));
 }
 
