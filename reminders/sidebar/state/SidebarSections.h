@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/eventstore/Reminder.h"
+#include "platform/eventstore/StoreCalendar.h"
+#include "reminders/model/ReminderRowData.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <limits>
+#include <optional>
+
+namespace talvor {
+
+// One list of the reminders sidebar: the open reminders of one reminder list, or of no list.
+struct SidebarSection {
+    // The key of the section of reminders without a list; no calendar identifier is empty.
+    static const QString noListKey;
+
+    // The list's calendar identifier, else noListKey: what the sidebar keeps expansion by and
+    // where the add button and drops go.
+    QString key;
+    // The list's title (the localised "Reminders" for no list).
+    QString name;
+    QColor color;
+    std::optional<QString> calendarID;
+    QList<ReminderRowData> items;
+
+    bool operator==(const SidebarSection &) const = default;
+};
+
+// The place of each list in the user's order, built once per change of the order: a list
+// ranks at its first position; lists not in the order rank after every listed one.
+class ListRanking {
+public:
+    static constexpr qsizetype unlisted = std::numeric_limits<qsizetype>::max();
+
+    ListRanking() = default;
+    explicit ListRanking(const QStringList &order);
+
+    qsizetype rank(const std::optional<QString> &calendarID) const;
+
+private:
+    QHash<QString, qsizetype> m_ranks;
+};
+
+struct SidebarSectionInput {
+    // The reminders that pass the filter, in the model's order.
+    QList<ReminderPtr> reminders;
+    // With the All filter every visible list has a section, empty ones included.
+    bool includeEmptyLists = false;
+    QList<StoreCalendar> visibleLists;
+    // The row of a reminder, from the model's cache.
+    std::function<ReminderRowData(const ReminderPtr &)> rowOf;
+};
+
+// Groups the reminders by list (keeping their order within a list), adds the empty visible
+// lists when asked, and sorts the sections by rank, then by name in the locale's collation.
+// A list's colour falls back to orange; the section of no list is named "Reminders".
+QList<SidebarSection> buildSidebarSections(const SidebarSectionInput &input, const ListRanking &ranking);
+
+} // namespace talvor
