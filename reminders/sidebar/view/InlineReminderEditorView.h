@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+class QCheckBox;
+class QDateTimeEdit;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace talvor {
+
+class CapsuleButton;
+class InlineReminderEditor;
+class RemindersViewModel;
+class SymbolButton;
+
+// The inline editor's form inside a reminder row: the banner of a blocked draft, the title
+// with the close button, the notes, the list, the due date, the planned duration and delete.
+// It shows and edits the editor's state; every rule is the editor's.
+class InlineReminderEditorView : public QWidget {
+    Q_OBJECT
+
+public:
+    InlineReminderEditorView(InlineReminderEditor &editor, RemindersViewModel &reminders, QColor listColor,
+                             QWidget *parent = nullptr);
+
+    QPlainTextEdit *titleField() const { return m_title; }
+    QPlainTextEdit *notesField() const { return m_notes; }
+    QLabel *titleWarning() const { return m_titleWarning; }
+    QWidget *banner() const { return m_banner; }
+    QPushButton *keepButton() const { return m_keep; }
+    QPushButton *applyButton() const { return m_apply; }
+    QCheckBox *dueSwitch() const { return m_hasDue; }
+    CapsuleButton *durationButton() const { return m_duration; }
+    CapsuleButton *listButton() const { return m_list; }
+
+Q_SIGNALS:
+    // The close button or Return in the title.
+    void closeRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void showFields();
+    void showDuration();
+    void showBanner();
+    void showListMenu();
+    void showDurationMenu();
+
+    InlineReminderEditor &m_editor;
+    RemindersViewModel &m_reminders;
+    QColor m_listColor;
+    QWidget *m_banner;
+    QLabel *m_bannerMessage;
+    QPushButton *m_keep;
+    QPushButton *m_apply;
+    QLabel *m_resolving;
+    QPlainTextEdit *m_title;
+    QLabel *m_titleWarning;
+    QPlainTextEdit *m_notes;
+    CapsuleButton *m_list;
+    QCheckBox *m_hasDue;
+    QDateTimeEdit *m_due;
+    CapsuleButton *m_duration;
+    bool m_showing = false;
+};
+
+} // namespace talvor

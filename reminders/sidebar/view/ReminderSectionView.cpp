@@ -1,0 +1,422 @@
+#include "reminders/sidebar/view/ReminderSectionView.h"
+
+#include "core/LocalizedText.h"
+#include "links/drag/DragPayloads.h"
+#include "planning/item/ColorHelpers.h"
+#include "reminders/model/RemindersViewModel.h"
+#include "reminders/sidebar/state/RemindersSidebarModel.h"
+#include "reminders/sidebar/view/SymbolButton.h"
+#include "shell/model/RowFrameRegistry.h"
+#include "shell/toolkit/ShellColors.h"
+#include "shell/toolkit/ShellLabel.h"
+#include "shell/toolkit/SymbolView.h"
+
+#include <QAbstractButton>
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace talvor {
+namespace {
+
+constexpr int reorderDistance = 6;
+
+bool isTextInput(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (qobject_cast<const QLineEdit *>(w) || qobject_cast<const QTextEdit *>(w) ||
+            qobject_cast<const QPlainTextEdit *>(w))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+ReminderSectionView::ReminderSectionView(Context context, SidebarSection section, QWidget *parent)
+    : QWidget(parent), m_context(context), m_section(std::move(section))
+{
+    setObjectName(QStringLiteral("reminder.section.") + m_section.key);
+    setAcceptDrops(true);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(6, 4, 6, 4);
+    column->setSpacing(6);
+
+    m_header = new QWidget(this);
+    m_header->setObjectName(QStringLiteral("reminder.section.header"));
+    m_header->installEventFilter(this);
+    m_header->setCursor(Qt::PointingHandCursor);
+    auto *headerLine = new QHBoxLayout(m_header);
+    headerLine->setContentsMargins(0, 2, 0, 2);
+    headerLine->setSpacing(6);
+    m_chevron = new SymbolView(QStringLiteral("chevron.down"), 9, m_header);
+    m_chevron->setTone(SymbolView::Tone::Secondary);
+    m_chevron->setFixedWidth(12);
+    m_chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    headerLine->addWidget(m_chevron);
+    m_title = new ShellLabel(QString(), 13, QFont::DemiBold, 1.0, m_header);
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_title->setTextFormat(Qt::PlainText);
+    headerLine->addWidget(m_title);
+    m_count = new ShellLabel(QString(), 12, QFont::Normal, ShellLabel::secondary, m_header);
+    m_count->setAttribute(Qt::WA_TransparentForMouseEvents);
+    headerLine->addWidget(m_count);
+    headerLine->addStretch(1);
+    m_add = new SymbolButton(QStringLiteral("plus.circle.fill"), 14, m_header);
+    m_add->setObjectName(QStringLiteral("reminder.section.add"));
+    m_add->setTint([this](const QPalette &) { return withMinimumBrightness(m_section.color); });
+    connect(m_add, &QAbstractButton::clicked, this, &ReminderSectionView::startAdding);
+    headerLine->addWidget(m_add);
+    column->addWidget(m_header);
+
+    m_body = new QWidget(this);
+    m_bodyLayout = new QVBoxLayout(m_body);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_bodyLayout->setSpacing(0);
+    m_addRow = new QWidget(m_body);
+    auto *addLine = new QHBoxLayout(m_addRow);
+    addLine->setContentsMargins(2, 4, 0, 4);
+    addLine->setSpacing(9);
+    auto *circle = new SymbolView(QStringLiteral("circle"), 15, m_addRow);
+    circle->setTint(ShellColors::withOpacity(m_section.color, 0.4));
+    addLine->addWidget(circle);
+    m_field = new QLineEdit(m_addRow);
+    m_field->setObjectName(QStringLiteral("reminder.section.newField"));
+    m_field->setFrame(false);
+    m_field->setPlaceholderText(localized(u"Новое напоминание", u"New reminder"));
+    QFont fieldFont = m_field->font();
+    fieldFont.setPixelSize(14);
+    m_field->setFont(fieldFont);
+    connect(m_field, &QLineEdit::returnPressed, this, &ReminderSectionView::commitAdding);
+    addLine->addWidget(m_field, 1);
+    m_bodyLayout->addWidget(m_addRow);
+    m_addRow->hide();
+    column->addWidget(m_body);
+
+    showHeader();
+    rebuildRows();
+}
+
+ReminderSectionView::~ReminderSectionView()
+{
+    removeClickWatch();
+    if (m_section.calendarID)
+        m_context.listHeaderFrames.removeFrame(m_context.row.windowID, *m_section.calendarID);
+}
+
+void ReminderSectionView::setSection(SidebarSection section)
+{
+    m_section = std::move(section);
+    showHeader();
+    rebuildRows();
+}
+
+void ReminderSectionView::setExpanded(bool expanded)
+{
+    if (expanded == m_expanded)
+        return;
+    m_expanded = expanded;
+    m_body->setVisible(expanded);
+    // A collapsed section ends its rows, so an open editor saves; the field waits, unwatched.
+    if (!expanded) {
+        removeClickWatch();
+        for (ReminderRowView *row : std::as_const(m_rows))
+            delete row;
+        m_rows.clear();
+    } else {
+        rebuildRows();
+        if (m_adding)
+            m_field->setFocus();
+    }
+    showHeader();
+}
+
+void ReminderSectionView::showHeader()
+{
+    m_chevron->setSymbol(m_expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"));
+    m_title->setText(m_section.name);
+    m_count->setText(QString::number(m_section.items.size()));
+    const bool accepts = m_context.row.sidebar.acceptsReminders(m_section);
+    m_add->setVisible(accepts);
+    m_add->setToolTip(localizedFormat(u"Добавить напоминание в «%@»", u"Add a reminder to “%@”", {m_section.name}));
+    m_add->setAccessibleName(m_add->toolTip());
+    m_header->setAccessibleName(m_section.name);
+    m_header->setAccessibleDescription(m_expanded ? localized(u"Развернуто", u"Expanded")
+                                                  : localized(u"Свернуто", u"Collapsed"));
+    m_add->update();
+    update();
+}
+
+void ReminderSectionView::rebuildRows()
+{
+    if (!m_expanded)
+        return;
+    QHash<QString, ReminderRowView *> kept;
+    int position = 1;
+    for (const ReminderRowData &data : std::as_const(m_section.items)) {
+        ReminderRowView *row = m_rows.take(data.id);
+        if (row) {
+            row->setRow(data, m_section.color);
+        } else {
+            row = new ReminderRowView(m_context.row, data, m_section.color, m_body);
+        }
+        m_bodyLayout->insertWidget(position++, row);
+        kept.insert(data.id, row);
+    }
+    for (ReminderRowView *gone : std::as_const(m_rows))
+        delete gone;
+    m_rows = std::move(kept);
+    showSelection(m_context.row.sidebar.selection());
+    showFocus();
+}
+
+QList<ReminderRowView *> ReminderSectionView::rows() const
+{
+    QList<ReminderRowView *> ordered;
+    for (const ReminderRowData &data : m_section.items) {
+        if (ReminderRowView *row = m_rows.value(data.id))
+            ordered.append(row);
+    }
+    return ordered;
+}
+
+void ReminderSectionView::showSelection(const std::optional<QString> &rowID)
+{
+    // Closing before opening: the editor that goes saves first. A save reloads the model,
+    // which may rebuild the rows meanwhile.
+    const std::optional<QString> selected = rowID;
+    QList<QPointer<ReminderRowView>> rows;
+    for (ReminderRowView *row : std::as_const(m_rows))
+        rows.append(row);
+    for (const QPointer<ReminderRowView> &row : rows) {
+        if (row && row->row().id != selected)
+            row->setEditing(false);
+    }
+    if (selected) {
+        if (const QPointer<ReminderRowView> row = m_rows.value(*selected))
+            row->setEditing(true);
+    }
+}
+
+void ReminderSectionView::showFocus()
+{
+    for (ReminderRowView *row : std::as_const(m_rows))
+        row->setFocusState(m_context.row.sidebar.focusOf(
+            row->row().reminder ? row->row().reminder->externalIdentifier() : QString()));
+}
+
+void ReminderSectionView::startAdding()
+{
+    m_field->clear();
+    m_adding = true;
+    if (!m_expanded)
+        m_context.row.sidebar.toggleSection(m_section.key);
+    m_addRow->show();
+    m_field->setEnabled(true);
+    m_field->setFocus();
+    installClickWatch();
+}
+
+void ReminderSectionView::commitAdding()
+{
+    if (m_saving)
+        return;
+    removeClickWatch();
+    QString title = m_field->text();
+    // Spaces and tabs only; line breaks are not trimmed here.
+    while (!title.isEmpty() && (title.front() == u' ' || title.front() == u'\t'))
+        title.remove(0, 1);
+    while (!title.isEmpty() && (title.back() == u' ' || title.back() == u'\t'))
+        title.chop(1);
+    if (title.isEmpty()) {
+        m_adding = false;
+        m_addRow->hide();
+        return;
+    }
+    m_saving = true;
+    m_field->setEnabled(false);
+    const QPointer self(this);
+    RemindersViewModel &reminders = m_context.row.sidebar.services().reminders;
+    [](QPointer<ReminderSectionView> self, RemindersViewModel &reminders, QString title,
+       std::optional<QString> listID) -> QCoro::Task<> {
+        QCoro::Task<bool> adding = reminders.addReminder(title, listID, std::nullopt, QString(), std::nullopt);
+        const bool added = co_await adding;
+        if (!self)
+            co_return;
+        self->m_saving = false;
+        self->m_field->setEnabled(true);
+        if (added) {
+            self->m_field->clear();
+            self->m_adding = false;
+            self->m_addRow->hide();
+            co_return;
+        }
+        self->m_field->setFocus();
+        self->installClickWatch();
+    }(self, reminders, title, m_section.calendarID);
+}
+
+void ReminderSectionView::installClickWatch()
+{
+    removeClickWatch();
+    // The platform window sees every press of the window before the widget under it does.
+    m_watchedWindow = window();
+    if (m_watchedWindow && m_watchedWindow->windowHandle())
+        m_watchedWindow->windowHandle()->installEventFilter(this);
+}
+
+void ReminderSectionView::removeClickWatch()
+{
+    if (!m_watchedWindow)
+        return;
+    if (m_watchedWindow->windowHandle())
+        m_watchedWindow->windowHandle()->removeEventFilter(this);
+    m_watchedWindow.clear();
+}
+
+bool ReminderSectionView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_header) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            headerPressed(static_cast<QMouseEvent *>(event));
+            return true;
+        case QEvent::MouseMove:
+            headerMoved(static_cast<QMouseEvent *>(event));
+            return true;
+        case QEvent::MouseButtonRelease:
+            headerReleased(static_cast<QMouseEvent *>(event));
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (m_watchedWindow && watched == m_watchedWindow->windowHandle() && event->type() == QEvent::MouseButtonPress &&
+        m_adding) {
+        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+        if (!isTextInput(m_watchedWindow->childAt(at))) {
+            QTimer::singleShot(0, this, [this] {
+                if (m_adding)
+                    commitAdding();
+            });
+        }
+    }
+    return false;
+}
+
+std::optional<QString> ReminderSectionView::headerTarget(QPointF globalPosition) const
+{
+    const QPointF inWindow = window()->mapFromGlobal(globalPosition);
+    std::optional<QString> target = m_context.listHeaderFrames.rowID(m_context.row.windowID, inWindow);
+    if (target == m_section.calendarID)
+        return std::nullopt;
+    return target;
+}
+
+void ReminderSectionView::headerPressed(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_pressAt = event->globalPosition();
+}
+
+void ReminderSectionView::headerMoved(QMouseEvent *event)
+{
+    if (!m_pressAt || !m_section.calendarID)
+        return;
+    if (!m_draggingHeader && (event->globalPosition() - *m_pressAt).manhattanLength() < reorderDistance)
+        return;
+    m_draggingHeader = true;
+    const std::optional<QString> target = headerTarget(event->globalPosition());
+    m_context.listHeaderFrames.setHighlighted(
+        target ? std::optional(RowFrameRegistry::Row{m_context.row.windowID, *target}) : std::nullopt);
+}
+
+void ReminderSectionView::headerReleased(QMouseEvent *event)
+{
+    if (!m_pressAt)
+        return;
+    m_pressAt.reset();
+    if (!m_draggingHeader) {
+        m_context.row.sidebar.toggleSection(m_section.key);
+        return;
+    }
+    m_draggingHeader = false;
+    const std::optional<QString> target = headerTarget(event->globalPosition());
+    m_context.listHeaderFrames.setHighlighted(std::nullopt);
+    if (target && m_section.calendarID)
+        m_context.row.sidebar.moveList(*m_section.calendarID, *target);
+}
+
+void ReminderSectionView::reportFrames()
+{
+    if (m_section.calendarID && window())
+        m_context.listHeaderFrames.setFrame(m_context.row.windowID, *m_section.calendarID,
+                                            QRectF(m_header->mapTo(window(), QPoint(0, 0)), m_header->size()));
+    for (ReminderRowView *row : std::as_const(m_rows))
+        row->reportFrame();
+}
+
+void ReminderSectionView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_dropTargeted) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
+        painter.fillPath(shape, ShellColors::withOpacity(m_section.color, 0.14));
+        painter.setPen(QPen(ShellColors::withOpacity(m_section.color, 0.5), 1.5));
+        painter.drawPath(shape);
+    }
+    if (m_section.calendarID &&
+        m_context.listHeaderFrames.isHighlighted(m_context.row.windowID, *m_section.calendarID)) {
+        const QRect top(m_header->x(), m_header->y() - 3, m_header->width(), 2);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ShellColors::accent(palette()));
+        painter.drawRoundedRect(top, 1, 1);
+    }
+}
+
+void ReminderSectionView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!event->mimeData()->hasFormat(ReminderDragPayload::contentType) || !event->source() ||
+        !m_header->geometry().contains(event->position().toPoint()))
+        return;
+    // The section of no list takes no drop, so it does not tint either.
+    if (!m_section.calendarID)
+        return;
+    m_dropTargeted = true;
+    update();
+    event->acceptProposedAction();
+}
+
+void ReminderSectionView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    QWidget::dragLeaveEvent(event);
+    m_dropTargeted = false;
+    update();
+}
+
+void ReminderSectionView::dropEvent(QDropEvent *event)
+{
+    m_dropTargeted = false;
+    update();
+    Result<ReminderDragPayload, DragPayloadError> payload =
+        DragPayload::read<ReminderDragPayload>(*event->mimeData(), event->source());
+    if (!payload || !m_context.row.sidebar.dropReminder(m_section, payload.value().externalID)) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+} // namespace talvor

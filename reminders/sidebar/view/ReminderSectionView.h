@@ -1,0 +1,100 @@
+#pragma once
+
+#include "reminders/sidebar/state/SidebarSections.h"
+#include "reminders/sidebar/view/ReminderRowView.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace talvor {
+
+class SymbolButton;
+class SymbolView;
+
+// One list of the sidebar: a header (chevron, title, number of rows, add button) that opens
+// and closes the list, takes reminders dropped on it and can be dragged onto another list's
+// header to reorder the lists; below it, while open, the inline new-reminder field and the
+// rows. Found by tests as "reminder.section.<key>".
+class ReminderSectionView : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Context {
+        ReminderRowView::Context row;
+        RowFrameRegistry &listHeaderFrames;
+    };
+
+    ReminderSectionView(Context context, SidebarSection section, QWidget *parent = nullptr);
+    ~ReminderSectionView() override;
+
+    const SidebarSection &section() const { return m_section; }
+    // A rebuild's section of the same key; rows are kept by their identifier.
+    void setSection(SidebarSection section);
+    void setExpanded(bool expanded);
+    bool isExpanded() const { return m_expanded; }
+    // The sidebar's selection and focus set, handed to the rows.
+    void showSelection(const std::optional<QString> &rowID);
+    void showFocus();
+
+    QWidget *header() const { return m_header; }
+    SymbolButton *addButton() const { return m_add; }
+    QLineEdit *addField() const { return m_field; }
+    bool isAdding() const { return m_adding; }
+    bool isDropTargeted() const { return m_dropTargeted; }
+    QList<ReminderRowView *> rows() const;
+    ReminderRowView *row(const QString &id) const { return m_rows.value(id); }
+
+    // Opens the inline field (expanding a closed section) and focuses it.
+    void startAdding();
+    // Return in the field, or a click elsewhere.
+    void commitAdding();
+    // Registers the header's frame in the window.
+    void reportFrames();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void showHeader();
+    void rebuildRows();
+    void installClickWatch();
+    void removeClickWatch();
+    void headerPressed(QMouseEvent *event);
+    void headerMoved(QMouseEvent *event);
+    void headerReleased(QMouseEvent *event);
+    std::optional<QString> headerTarget(QPointF globalPosition) const;
+
+    Context m_context;
+    SidebarSection m_section;
+    bool m_expanded = true;
+    bool m_adding = false;
+    bool m_saving = false;
+    bool m_dropTargeted = false;
+    std::optional<QPointF> m_pressAt;
+    bool m_draggingHeader = false;
+    QPointer<QWidget> m_watchedWindow;
+
+    QWidget *m_header;
+    SymbolView *m_chevron;
+    QLabel *m_title;
+    QLabel *m_count;
+    SymbolButton *m_add;
+    QWidget *m_body;
+    QVBoxLayout *m_bodyLayout;
+    QWidget *m_addRow;
+    QLineEdit *m_field;
+    QHash<QString, ReminderRowView *> m_rows;
+};
+
+} // namespace talvor

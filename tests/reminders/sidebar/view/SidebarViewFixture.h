@@ -1,0 +1,41 @@
+#pragma once
+
+#include "reminders/sidebar/view/RemindersSidebarView.h"
+#include "shell/model/RowFrameRegistry.h"
+#include "shell/toolkit/Motion.h"
+#include "tests/reminders/sidebar/state/SidebarFixture.h"
+
+#include <QApplication>
+
+#include <memory>
+
+namespace talvor::test {
+
+// The sidebar view over the sidebar fixture, in a window of its own.
+struct SidebarViewFixture {
+    SidebarFixture f;
+    RowFrameRegistry rowFrames;
+    RowFrameRegistry headerFrames;
+    Motion motion;
+    QUuid windowID = QUuid::createUuid();
+    int closes = 0;
+    std::unique_ptr<QWidget> window;
+    RemindersSidebarView *view = nullptr;
+
+    SidebarViewFixture() { motion.setReduceMotion(true); }
+
+    RemindersSidebarView &show(QSize size = QSize(290, 640))
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(size);
+        view = new RemindersSidebarView({f.r.reminders(), f.calendar, f.listIcons, f.links, f.host, f.r.toastCenter,
+                                         rowFrames, headerFrames, motion, windowID, [this] { ++closes; }},
+                                        window.get());
+        view->setGeometry(window->rect());
+        window->show();
+        QApplication::processEvents();
+        return *view;
+    }
+};
+
+} // namespace talvor::test

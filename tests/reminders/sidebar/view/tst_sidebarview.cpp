@@ -1,0 +1,102 @@
+#include "reminders/sidebar/view/SymbolButton.h"
+#include "tests/reminders/sidebar/view/SidebarViewFixture.h"
+#include "tests/support/TestMain.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace talvor;
+using namespace talvor::test;
+using namespace Qt::StringLiterals;
+
+class SidebarViewTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void clickingARowOpensItsEditorAndEmptySpaceClosesIt()
+    {
+        SidebarViewFixture v;
+        v.f.r.putReminder(u"r1"_s, u"Call Anna"_s);
+        v.f.r.putReminder(u"r2"_s, u"Buy stamps"_s);
+        v.f.r.reload();
+        RemindersSidebarView &view = v.show();
+        ReminderSectionView *section = view.sections().at(0);
+        ReminderRowView *row = section->row(v.f.row(u"r1"_s).id);
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->titleLabel()->mapTo(row, row->titleLabel()->rect().center()));
+        QVERIFY(row->isEditing());
+        QCOMPARE(view.model().selection(), std::optional(row->row().id));
+
+        // Another row takes over the one editor; the first saves what was typed.
+        row->editorView()->titleField()->setPlainText(u"Call Anna back"_s);
+        ReminderRowView *other = section->row(v.f.row(u"r2"_s).id);
+        QTest::mouseClick(other, Qt::LeftButton, {}, other->titleLabel()->mapTo(other, other->titleLabel()->rect().center()));
+        QVERIFY(!row->isEditing());
+        QVERIFY(other->isEditing());
+        waitForTask(row->editor()->savesSettled());
+        QCOMPARE(v.f.r.stored(u"r1"_s)->title(), u"Call Anna back"_s);
+
+        QWidget *content = view.findChild<QWidget *>(u"sidebar.content"_s);
+        QTest::mouseClick(content, Qt::LeftButton, {}, QPoint(content->width() / 2, content->height() - 5));
+        QCOMPARE(view.model().selection(), std::nullopt);
+    }
+
+    void returnInTheTitleClosesTheEditor()
+    {
+        SidebarViewFixture v;
+        v.f.r.putReminder(u"r1"_s, u"Call Anna"_s);
+        v.f.r.reload();
+        RemindersSidebarView &view = v.show();
+        view.model().setSelection(v.f.row(u"r1"_s).id);
+        ReminderRowView *row = view.sections().at(0)->rows().at(0);
+        QVERIFY(row->isEditing());
+        QTest::keyClick(row->editorView()->titleField(), Qt::Key_Return);
+        QVERIFY(!row->isEditing());
+        QCOMPARE(view.model().selection(), std::nullopt);
+    }
+
+    void theHeaderTogglesAndTheAddButtonOpensTheField()
+    {
+        SidebarViewFixture v;
+        v.f.r.putReminder(u"r1"_s, u"Call Anna"_s);
+        v.f.r.reload();
+        RemindersSidebarView &view = v.show();
+        ReminderSectionView *section = view.sections().at(0);
+        QTest::mouseClick(section->header(), Qt::LeftButton, {}, QPoint(20, section->header()->height() / 2));
+        QVERIFY(!section->isExpanded());
+        QVERIFY(section->rows().isEmpty());
+
+        section->addButton()->click();
+        QVERIFY(section->isExpanded());
+        QVERIFY(section->isAdding());
+        QTest::keyClicks(section->addField(), u"   "_s);
+        QTest::keyClick(section->addField(), Qt::Key_Return);
+        QVERIFY(!section->isAdding());
+        QCOMPARE(v.f.r.openTitles().size(), 1);
+
+        section->addButton()->click();
+        QTest::keyClicks(section->addField(), u"Water the plants"_s);
+        QTest::keyClick(section->addField(), Qt::Key_Return);
+        QTRY_VERIFY(!section->isAdding());
+        QTRY_VERIFY(v.f.r.openTitles().contains(u"Water the plants"_s));
+    }
+
+    void theHideButtonAndTheEmptySidebar()
+    {
+        SidebarViewFixture v;
+        v.f.r.eventKit.refreshAccess();
+        RemindersSidebarView &view = v.show();
+        view.findChild<SymbolButton *>(u"sidebar.hide"_s)->click();
+        QCOMPARE(v.closes, 1);
+        // The fresh tree's one list is shown empty; without lists the sidebar says so.
+        QCOMPARE(view.sections().size(), 1);
+        v.f.r.hidden.insert(v.f.r.list().identifier);
+        v.f.r.reload();
+        QTRY_VERIFY(view.sections().isEmpty());
+        QVERIFY(view.emptyLabel()->isVisible());
+    }
+};
+
+TALVOR_TEST_MAIN(SidebarViewTest)
+#include "tst_sidebarview.moc"
