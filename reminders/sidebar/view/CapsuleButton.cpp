@@ -38,6 +38,13 @@ void CapsuleButton::setSymbol(const QString &symbol)
     update();
 }
 
+void CapsuleButton::setTrailingSymbol(const QString &symbol)
+{
+    m_trailing = symbol;
+    updateGeometry();
+    update();
+}
+
 void CapsuleButton::setTitle(const QString &title)
 {
     m_title = title;
@@ -86,6 +93,8 @@ int CapsuleButton::widthFor(bool withTitle) const
     QList<int> parts;
     if (!m_look.symbol.isEmpty())
         parts.append(m_look.symbolSize);
+    if (!m_trailing.isEmpty())
+        parts.append(8);
     if (withTitle && !m_title.isEmpty())
         parts.append(QFontMetrics(sized(font(), m_look.titleSize, QFont::Medium)).horizontalAdvance(m_title));
     if (const QString count = countText(); !count.isEmpty())
@@ -126,12 +135,13 @@ void CapsuleButton::paintEvent(QPaintEvent *)
 
     int x = horizontalPadding;
     const int middle = height() / 2;
-    if (!m_look.symbol.isEmpty()) {
-        const QSize size(m_look.symbolSize, m_look.symbolSize);
-        painter.drawPixmap(x, middle - m_look.symbolSize / 2,
-                           SymbolIcon::pixmap(m_look.symbol, size, devicePixelRatioF(), ink));
-        x += m_look.symbolSize + spacing;
-    }
+    const auto drawSymbol = [&](const QString &symbol, int size) {
+        painter.drawPixmap(x, middle - size / 2,
+                           SymbolIcon::pixmap(symbol, QSize(size, size), devicePixelRatioF(), ink));
+        x += size + spacing;
+    };
+    if (!m_look.symbol.isEmpty() && !m_look.symbolTrails)
+        drawSymbol(m_look.symbol, m_look.symbolSize);
     if (m_showsTitle && !m_title.isEmpty()) {
         const QFont titleFont = sized(font(), m_look.titleSize, QFont::Medium);
         painter.setFont(titleFont);
@@ -145,7 +155,12 @@ void CapsuleButton::paintEvent(QPaintEvent *)
         painter.setFont(countFont);
         painter.setPen(ShellColors::withOpacity(ink, ink.alphaF() * 0.7));
         painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, count);
+        x += QFontMetrics(countFont).horizontalAdvance(count) + spacing;
     }
+    if (!m_look.symbol.isEmpty() && m_look.symbolTrails)
+        drawSymbol(m_look.symbol, m_look.symbolSize);
+    if (!m_trailing.isEmpty())
+        drawSymbol(m_trailing, 8);
 }
 
 } // namespace talvor

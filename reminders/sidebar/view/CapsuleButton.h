@@ -20,11 +20,15 @@ public:
         int symbolSize = 10;
         int titleSize = 11;
         bool boldSymbol = false;
+        // The symbol after the title (a menu's chevron) instead of before it.
+        bool symbolTrails = false;
     };
 
     explicit CapsuleButton(Look look, QWidget *parent = nullptr);
 
     void setSymbol(const QString &symbol);
+    // A second, small symbol after the title (a menu's chevron).
+    void setTrailingSymbol(const QString &symbol);
     QString symbol() const { return m_look.symbol; }
     // The title is shown only while `showsTitle`.
     void setTitle(const QString &title);
@@ -48,6 +52,7 @@ protected:
 
 private:
     Look m_look;
+    QString m_trailing;
     QString m_title;
     bool m_showsTitle = true;
     std::optional<qsizetype> m_count;

@@ -72,14 +72,16 @@ protected:
 private:
     void fit()
     {
+        // Wrapped lines measured at the field's width; the document lays out lazily.
         const int lineHeight = fontMetrics().lineSpacing();
-        int lines = 0;
-        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-            lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+        const int textWidth = std::max(1, viewport()->width() - 2 * int(document()->documentMargin()) - 4);
+        const QString text = toPlainText().isEmpty() ? QStringLiteral(" ") : toPlainText();
+        const QRect bounds = fontMetrics().boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, text);
+        int lines = std::max(1, (bounds.height() + lineHeight - 1) / lineHeight);
         lines = std::max(lines, m_minimumLines);
         if (m_maximumLines > 0)
             lines = std::min(lines, m_maximumLines);
-        setFixedHeight(lines * lineHeight + 4);
+        setFixedHeight(lines * lineHeight + 6);
     }
 
     int m_minimumLines;
@@ -178,12 +180,13 @@ InlineReminderEditorView::InlineReminderEditorView(InlineReminderEditor &editor,
     m_notes = notes;
     column->addWidget(m_notes);
 
-    m_list = new CapsuleButton({QStringLiteral("chevron.down"), 8, 12}, this);
+    m_list = new CapsuleButton({QStringLiteral("chevron.down"), 8, 12, false, true}, this);
     m_list->setObjectName(QStringLiteral("reminder.editor.list"));
     connect(m_list, &QAbstractButton::clicked, this, &InlineReminderEditorView::showListMenu);
     column->addLayout(lineWith(QStringLiteral("list.bullet"), localized(u"Список", u"List"), m_list, this));
 
-    m_hasDue = new QCheckBox(localized(u"Дата и время", u"Date & time"), this);
+    // "&" would mark a shortcut letter.
+    m_hasDue = new QCheckBox(localized(u"Дата и время", u"Date & time").replace(u'&', QStringLiteral("&&")), this);
     m_hasDue->setFont(pixelFont(this, 12));
     m_hasDue->setObjectName(QStringLiteral("reminder.editor.hasDue"));
     column->addWidget(m_hasDue);
@@ -195,6 +198,7 @@ InlineReminderEditorView::InlineReminderEditorView(InlineReminderEditor &editor,
     column->addWidget(m_due, 0, Qt::AlignLeft);
 
     m_duration = new CapsuleButton({QString(), 9, 12}, this);
+    m_duration->setTrailingSymbol(QStringLiteral("chevron.down"));
     m_duration->setObjectName(QStringLiteral("reminder.editor.duration"));
     connect(m_duration, &QAbstractButton::clicked, this, &InlineReminderEditorView::showDurationMenu);
     column->addLayout(

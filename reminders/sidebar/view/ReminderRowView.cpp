@@ -40,10 +40,15 @@ QFont pixelFont(QFont font, int pixelSize, QFont::Weight weight)
 }
 
 // The chips under a row's text: the due date (red when overdue, else in the list colour) and
-// the planned duration.
+// the planned duration; the second goes to a line of its own when both do not fit.
 class ChipLine : public QWidget {
 public:
-    explicit ChipLine(QWidget *parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); }
+    explicit ChipLine(QWidget *parent) : QWidget(parent)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
 
     void show(const QString &due, QColor dueFill, const QString &duration)
     {
@@ -55,7 +60,12 @@ public:
         update();
     }
 
-    QSize sizeHint() const override { return {chipWidth(m_due, 10) + chipWidth(m_duration, 9) + 6, height11() + 7}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return lines(width) * (chipHeight() + 4); }
+    QSize sizeHint() const override
+    {
+        return {dueWidth() + durationWidth() + 6, heightForWidth(dueWidth() + durationWidth() + 6)};
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -63,13 +73,17 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         int x = 0;
-        const int top = 1;
-        const int h = height11() + 6;
+        int top = 1;
+        const int h = chipHeight();
         const auto chip = [&](const QString &symbol, int symbolSize, const QString &text, const QColor &fill,
                               const QColor &ink, QFont::Weight weight, int padding) {
             const QFont font = pixelFont(this->font(), 11, weight);
             const int textWidth = QFontMetrics(font).horizontalAdvance(text);
             const int w = padding * 2 + symbolSize + 4 + textWidth;
+            if (x > 0 && x + w > width()) {
+                x = 0;
+                top += h + 4;
+            }
             QPainterPath capsule;
             capsule.addRoundedRect(QRectF(x, top, w, h), h / 2.0, h / 2.0);
             painter.fillPath(capsule, fill);
@@ -88,12 +102,21 @@ protected:
     }
 
 private:
-    int height11() const { return QFontMetrics(pixelFont(font(), 11, QFont::DemiBold)).height(); }
-    int chipWidth(const QString &text, int symbol) const
+    int chipHeight() const { return QFontMetrics(pixelFont(font(), 11, QFont::DemiBold)).height() + 6; }
+    int textWidth(const QString &text, QFont::Weight weight) const
     {
-        if (text.isEmpty())
-            return 0;
-        return 16 + symbol + 4 + QFontMetrics(pixelFont(font(), 11, QFont::DemiBold)).horizontalAdvance(text);
+        return QFontMetrics(pixelFont(font(), 11, weight)).horizontalAdvance(text);
+    }
+    int dueWidth() const { return m_due.isEmpty() ? 0 : 16 + 10 + 4 + textWidth(m_due, QFont::DemiBold); }
+    int durationWidth() const
+    {
+        return m_duration.isEmpty() ? 0 : 14 + 9 + 4 + textWidth(m_duration, QFont::Medium);
+    }
+    int lines(int width) const
+    {
+        if (m_due.isEmpty() || m_duration.isEmpty())
+            return 1;
+        return dueWidth() + 6 + durationWidth() > width ? 2 : 1;
     }
 
     QString m_due;

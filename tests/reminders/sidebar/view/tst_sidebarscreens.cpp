@@ -108,7 +108,7 @@ private Q_SLOTS:
         QFETCH(Scheme, scheme);
         applyScheme(scheme);
         ListsFixture lists;
-        RemindersSidebarView &view = lists.v.show(QSize(200, 560));
+        RemindersSidebarView &view = lists.v.show(QSize(250, 600));
         QVERIFY(view.chipRow()->isCompact());
         QCOMPARE(view.chipRow()->chip(ReminderFilter::All)->symbol(), u"tray.full"_s);
         QVERIFY(!view.chipRow()->chip(ReminderFilter::Today)->showsTitle());

@@ -1,3 +1,4 @@
+#include "platform/symbols/SymbolIcon.h"
 #include "reminders/sidebar/view/SymbolButton.h"
 #include "tests/reminders/sidebar/view/SidebarViewFixture.h"
 #include "tests/support/TestMain.h"
@@ -15,6 +16,26 @@ class SidebarViewTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void everySymbolOfTheSidebarResolves()
+    {
+        SidebarViewFixture v;
+        v.show();
+        for (const QString &name :
+             {u"sidebar.leading"_s, u"tray.full"_s, u"calendar"_s, u"exclamationmark.circle"_s, u"hourglass"_s,
+              u"wand.and.stars"_s, u"chevron.down"_s, u"chevron.up"_s, u"chevron.right"_s, u"circle"_s,
+              u"plus.circle.fill"_s, u"pencil"_s, u"checkmark.circle"_s, u"calendar.badge.minus"_s, u"trash"_s,
+              u"list.bullet"_s, u"arrow.uturn.backward.circle.fill"_s, u"checkmark"_s, u"circle.fill"_s,
+              u"exclamationmark.triangle.fill"_s}) {
+            QVERIFY2(SymbolIcon::has(name), qPrintable(name));
+            const QImage drawn = SymbolIcon::image(name, QSize(24, 24), 1, Qt::black);
+            bool inked = false;
+            for (int y = 0; y < drawn.height() && !inked; ++y)
+                for (int x = 0; x < drawn.width() && !inked; ++x)
+                    inked = qAlpha(drawn.pixel(x, y)) > 0;
+            QVERIFY2(inked, qPrintable(name + u" draws nothing"_s));
+        }
+    }
+
     void clickingARowOpensItsEditorAndEmptySpaceClosesIt()
     {
         SidebarViewFixture v;
