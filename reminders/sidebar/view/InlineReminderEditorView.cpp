@@ -74,7 +74,7 @@ private:
     {
         // Wrapped lines measured at the field's width; the document lays out lazily.
         const int lineHeight = fontMetrics().lineSpacing();
-        const int textWidth = std::max(1, viewport()->width() - 2 * int(document()->documentMargin()) - 4);
+        const int textWidth = std::max(1, width() - 2 * int(document()->documentMargin()) - 6);
         const QString text = toPlainText().isEmpty() ? QStringLiteral(" ") : toPlainText();
         const QRect bounds = fontMetrics().boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, text);
         int lines = std::max(1, (bounds.height() + lineHeight - 1) / lineHeight);
