@@ -130,9 +130,9 @@ void ReminderSectionView::setExpanded(bool expanded)
     // A collapsed section ends its rows, so an open editor saves; the field waits, unwatched.
     if (!expanded) {
         removeClickWatch();
-        for (ReminderRowView *row : std::as_const(m_rows))
-            delete row;
+        const QList<ReminderRowView *> rows = m_rows.values();
         m_rows.clear();
+        qDeleteAll(rows);
     } else {
         rebuildRows();
         if (m_adding)
@@ -173,9 +173,9 @@ void ReminderSectionView::rebuildRows()
         m_bodyLayout->insertWidget(position++, row);
         kept.insert(data.id, row);
     }
-    for (ReminderRowView *gone : std::as_const(m_rows))
-        delete gone;
+    const QList<ReminderRowView *> gone = m_rows.values();
     m_rows = std::move(kept);
+    qDeleteAll(gone);
     showSelection(m_context.row.sidebar.selection());
     showFocus();
 }

@@ -103,9 +103,12 @@ RemindersSidebarView::RemindersSidebarView(Collaborators collaborators, QWidget 
 
 RemindersSidebarView::~RemindersSidebarView()
 {
-    // The rows go first: an open editor saves through the model.
-    qDeleteAll(m_sections);
+    // The rows go first: an open editor saves through the model, whose changes are not shown
+    // any more.
+    m_model->disconnect(this);
+    const QList<ReminderSectionView *> sections = m_sections.values();
     m_sections.clear();
+    qDeleteAll(sections);
     delete m_sheet;
 }
 
@@ -119,41 +122,61 @@ QList<ReminderSectionView *> RemindersSidebarView::sections() const
 
 void RemindersSidebarView::showSections()
 {
-    const QList<SidebarSection> &sections = m_model->sections();
-    QHash<QString, ReminderSectionView *> kept;
-    const ReminderSectionView::Context context{
-        {*m_model, m_collaborators.rowFrames, m_collaborators.windowID}, m_collaborators.listHeaderFrames};
-    int position = 0;
-    for (const SidebarSection &section : sections) {
-        ReminderSectionView *view = m_sections.take(section.key);
-        if (view)
-            view->setSection(section);
-        else
-            view = new ReminderSectionView(context, section, m_content);
-        view->setExpanded(m_model->isExpanded(section.key));
-        m_column->insertWidget(position++, view);
-        kept.insert(section.key, view);
+    // Removing a section ends its rows, and an open editor's save may change the sections
+    // again: that change is shown after this one.
+    if (m_showingSections) {
+        m_sectionsChangedMeanwhile = true;
+        return;
     }
-    qDeleteAll(m_sections);
-    m_sections = std::move(kept);
-    m_empty->setVisible(sections.isEmpty());
+    m_showingSections = true;
+    do {
+        m_sectionsChangedMeanwhile = false;
+        const QList<SidebarSection> sections = m_model->sections();
+        QHash<QString, ReminderSectionView *> kept;
+        const ReminderSectionView::Context context{
+            {*m_model, m_collaborators.rowFrames, m_collaborators.windowID}, m_collaborators.listHeaderFrames};
+        int position = 0;
+        for (const SidebarSection &section : sections) {
+            ReminderSectionView *view = m_sections.take(section.key);
+            if (view)
+                view->setSection(section);
+            else
+                view = new ReminderSectionView(context, section, m_content);
+            view->setExpanded(m_model->isExpanded(section.key));
+            m_column->insertWidget(position++, view);
+            kept.insert(section.key, view);
+        }
+        const QList<ReminderSectionView *> gone = m_sections.values();
+        m_sections = std::move(kept);
+        qDeleteAll(gone);
+        m_empty->setVisible(sections.isEmpty());
+    } while (m_sectionsChangedMeanwhile);
+    m_showingSections = false;
     showSelection();
     reportFrames();
 }
 
+QList<QPointer<ReminderSectionView>> RemindersSidebarView::sectionViews() const
+{
+    // Guarded: closing an editor saves, and the save may rebuild the sections meanwhile.
+    QList<QPointer<ReminderSectionView>> views;
+    for (ReminderSectionView *view : std::as_const(m_sections))
+        views.append(view);
+    return views;
+}
+
 void RemindersSidebarView::showExpansion()
 {
-    for (ReminderSectionView *view : std::as_const(m_sections))
-        view->setExpanded(m_model->isExpanded(view->section().key));
+    for (const QPointer<ReminderSectionView> &view : sectionViews()) {
+        if (view)
+            view->setExpanded(m_model->isExpanded(view->section().key));
+    }
     reportFrames();
 }
 
 void RemindersSidebarView::showSelection()
 {
-    QList<QPointer<ReminderSectionView>> views;
-    for (ReminderSectionView *view : std::as_const(m_sections))
-        views.append(view);
-    for (const QPointer<ReminderSectionView> &view : views) {
+    for (const QPointer<ReminderSectionView> &view : sectionViews()) {
         if (view)
             view->showSelection(m_model->selection());
     }
@@ -161,8 +184,10 @@ void RemindersSidebarView::showSelection()
 
 void RemindersSidebarView::showFocus()
 {
-    for (ReminderSectionView *view : std::as_const(m_sections))
-        view->showFocus();
+    for (const QPointer<ReminderSectionView> &view : sectionViews()) {
+        if (view)
+            view->showFocus();
+    }
 }
 
 void RemindersSidebarView::showBanner()
@@ -256,8 +281,10 @@ void RemindersSidebarView::showProposals()
 
 void RemindersSidebarView::reportFrames()
 {
-    for (ReminderSectionView *view : std::as_const(m_sections))
-        view->reportFrames();
+    for (const QPointer<ReminderSectionView> &view : sectionViews()) {
+        if (view)
+            view->reportFrames();
+    }
 }
 
 void RemindersSidebarView::mousePressEvent(QMouseEvent *event)

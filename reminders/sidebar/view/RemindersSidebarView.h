@@ -78,6 +78,7 @@ private:
     void showBanner();
     void showProposals();
     void reportFrames();
+    QList<QPointer<ReminderSectionView>> sectionViews() const;
 
     Collaborators m_collaborators;
     std::unique_ptr<RemindersSidebarModel> m_model;
@@ -90,6 +91,8 @@ private:
     QLabel *m_empty;
     QHash<QString, ReminderSectionView *> m_sections;
     QPointer<GlassModal> m_sheet;
+    bool m_showingSections = false;
+    bool m_sectionsChangedMeanwhile = false;
 };
 
 } // namespace talvor

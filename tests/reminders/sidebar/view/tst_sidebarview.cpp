@@ -63,6 +63,31 @@ private Q_SLOTS:
         QCOMPARE(view.model().selection(), std::nullopt);
     }
 
+    void collapsingOrClosingWhileEditingSavesTheEdit()
+    {
+        SidebarViewFixture v;
+        v.f.r.putReminder(u"r1"_s, u"Call Anna"_s);
+        v.f.r.putReminder(u"r2"_s, u"Buy stamps"_s);
+        v.f.r.reload();
+        RemindersSidebarView &view = v.show();
+        ReminderSectionView *section = view.sections().at(0);
+        view.model().setSelection(v.f.row(u"r1"_s).id);
+        section->row(v.f.row(u"r1"_s).id)->editorView()->titleField()->setPlainText(u"Call Anna back"_s);
+        // The section goes away under the editor; the selection stays.
+        view.model().toggleSection(section->section().key);
+        QVERIFY(section->rows().isEmpty());
+        QTRY_COMPARE(v.f.r.stored(u"r1"_s)->title(), u"Call Anna back"_s);
+        QCOMPARE(view.model().selection(), std::optional(v.f.row(u"r1"_s).id));
+
+        // Opened again, the row edits anew; the whole sidebar going saves too.
+        view.model().toggleSection(section->section().key);
+        ReminderRowView *row = section->row(v.f.row(u"r1"_s).id);
+        QVERIFY(row->isEditing());
+        row->editorView()->notesField()->setPlainText(u"About the lease"_s);
+        v.window.reset();
+        QTRY_COMPARE(v.f.r.stored(u"r1"_s)->notes(), std::optional(u"About the lease"_s));
+    }
+
     void returnInTheTitleClosesTheEditor()
     {
         SidebarViewFixture v;
