@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 using namespace talvor;
@@ -86,6 +87,41 @@ private Q_SLOTS:
         row->editorView()->notesField()->setPlainText(u"About the lease"_s);
         v.window.reset();
         QTRY_COMPARE(v.f.r.stored(u"r1"_s)->notes(), std::optional(u"About the lease"_s));
+    }
+
+    void aRecoveredDraftIsOfferedInTheBannerAndTheEditor()
+    {
+        SidebarViewFixture v;
+        v.f.r.putReminder(u"r1"_s, u"Call Anna"_s);
+        v.f.r.putReminder(u"gone"_s, u"Buy stamps"_s);
+        v.f.r.reload();
+        for (const QString &uid : {u"r1"_s, u"gone"_s}) {
+            auto editor = v.f.editor(uid);
+            editor->setTitle(uid + u" typed before the crash"_s);
+            waitForTask(v.f.sidebar->draftMirror().settled(uid));
+            waitForTask(v.f.r.drafts().draftFileSettled(uid));
+        }
+        // The next run: one of the two reminders was completed elsewhere meanwhile.
+        v.f.r.tree.remove(v.f.r.list(), u"gone.ics"_s);
+        v.f.restart();
+        waitForTask(v.f.r.drafts().loadRecoveredDrafts());
+        RemindersSidebarView &view = v.show();
+        QVERIFY(view.draftBanner()->isVisible());
+        auto *goneLine = view.draftBanner()->findChild<QWidget *>(u"sidebar.draftBanner.gone"_s);
+        QVERIFY(!goneLine->findChild<QPushButton *>(u"open"_s)->isEnabled());
+
+        auto *line = view.draftBanner()->findChild<QWidget *>(u"sidebar.draftBanner.r1"_s);
+        line->findChild<QPushButton *>(u"open"_s)->click();
+        QApplication::processEvents();
+        ReminderRowView *row = view.sections().at(0)->row(v.f.row(u"r1"_s).id);
+        QVERIFY(row->isEditing());
+        QCOMPARE(row->editorView()->titleField()->toPlainText(), u"r1 typed before the crash"_s);
+        QVERIFY(row->editorView()->banner()->isVisible());
+        QCOMPARE(row->editorView()->keepButton()->text(), u"Keep current version"_s);
+
+        goneLine = view.draftBanner()->findChild<QWidget *>(u"sidebar.draftBanner.gone"_s);
+        goneLine->findChild<QPushButton *>(u"discard"_s)->click();
+        QVERIFY(!view.draftBanner()->findChild<QWidget *>(u"sidebar.draftBanner.gone"_s));
     }
 
     void returnInTheTitleClosesTheEditor()
