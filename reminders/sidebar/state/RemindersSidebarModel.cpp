@@ -33,8 +33,8 @@ RemindersSidebarModel::RemindersSidebarModel(Services services, QObject *parent)
 {
     RemindersViewModel &reminders = m_services.reminders;
     ReminderDraftsModel &drafts = reminders.drafts();
+    // Every change of the open reminders raises the reload tick after it.
     connect(&reminders, &RemindersViewModel::reloadTickChanged, this, &RemindersSidebarModel::rebuildSections);
-    connect(&reminders, &RemindersViewModel::unscheduledChanged, this, &RemindersSidebarModel::rebuildSections);
     connect(&reminders, &RemindersViewModel::filterChanged, this, &RemindersSidebarModel::rebuildSections);
     connect(&reminders, &RemindersViewModel::listsCollapsedChanged, this, &RemindersSidebarModel::chipsChanged);
     connect(&reminders, &RemindersViewModel::listsCollapseTickChanged, this, [this] {

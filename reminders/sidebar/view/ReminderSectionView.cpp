@@ -366,6 +366,18 @@ void ReminderSectionView::reportFrames()
         row->reportFrame();
 }
 
+void ReminderSectionView::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    reportFrames();
+}
+
+void ReminderSectionView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    reportFrames();
+}
+
 void ReminderSectionView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

@@ -60,6 +60,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Where the header and the rows are in the window changes with the section's place.
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
