@@ -124,6 +124,31 @@ private Q_SLOTS:
         QVERIFY(!view.draftBanner()->findChild<QWidget *>(u"sidebar.draftBanner.gone"_s));
     }
 
+    void draggingAHeaderOntoAnotherReordersTheLists()
+    {
+        SidebarViewFixture v;
+        const StoreCalendar first = v.f.r.list();
+        const StoreCalendar second = v.f.r.eventKit.createReminderList(u"Errands"_s, std::nullopt).value();
+        v.f.r.reload();
+        v.f.listIcons.setOrder({first.identifier, second.identifier});
+        RemindersSidebarView &view = v.show();
+        QApplication::processEvents();
+        QWidget *header = view.section(first.identifier)->header();
+        QWidget *target = view.section(second.identifier)->header();
+        const QPoint start(20, header->height() / 2);
+        const QPoint over =
+            header->mapFrom(v.window.get(), target->mapTo(v.window.get(), QPoint(30, target->height() / 2)));
+        QTest::mousePress(header, Qt::LeftButton, {}, start);
+        QTest::mouseMove(header, over);
+        QVERIFY(v.headerFrames.isHighlighted(v.windowID, second.identifier));
+        QTest::mouseRelease(header, Qt::LeftButton, {}, over);
+        QVERIFY(!v.headerFrames.highlighted());
+        // Moved down, the list lands just after its target; the section stays open.
+        QCOMPARE(v.f.listIcons.order(), (QStringList{second.identifier, first.identifier}));
+        QCOMPARE(view.sections().at(0)->section().calendarID, std::optional(second.identifier));
+        QVERIFY(view.section(first.identifier)->isExpanded());
+    }
+
     void returnInTheTitleClosesTheEditor()
     {
         SidebarViewFixture v;
