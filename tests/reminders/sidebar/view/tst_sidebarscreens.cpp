@@ -1,3 +1,4 @@
+#include "reminders/sidebar/view/AutoPlaceSheet.h"
 #include "reminders/sidebar/view/CapsuleButton.h"
 #include "reminders/sidebar/view/SidebarChipRow.h"
 #include "tests/reminders/sidebar/view/SidebarViewFixture.h"
@@ -114,6 +115,26 @@ private Q_SLOTS:
         QVERIFY(!view.chipRow()->chip(ReminderFilter::Today)->showsTitle());
         QCOMPARE(view.chipRow()->chip(ReminderFilter::Today)->toolTip(), u"Today"_s);
         saveScreen(*lists.v.window, u"sidebar-compact"_s, scheme);
+    }
+
+    void proposals_data() { addSchemes(); }
+
+    void proposals()
+    {
+        QFETCH(Scheme, scheme);
+        applyScheme(scheme);
+        ListsFixture lists;
+        (void)lists.v.f.r.reminders().setDuration(30 * 60, u"w3"_s);
+        RemindersSidebarView &view = lists.v.show(QSize(320, 680));
+        lists.v.window->resize(760, 680);
+        waitForTask(view.model().requestProposals());
+        QApplication::processEvents();
+        QVERIFY(view.proposalsSheet());
+        // The card sits inside the window, centred over it.
+        const QRect card = view.proposalsSheet()->cardGeometry();
+        QVERIFY(lists.v.window->rect().contains(card));
+        QCOMPARE(card.width(), AutoPlaceSheet::width);
+        saveScreen(*lists.v.window, u"sidebar-proposals"_s, scheme);
     }
 
     void editing_data() { addSchemes(); }

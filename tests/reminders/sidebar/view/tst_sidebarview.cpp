@@ -1,4 +1,5 @@
 #include "platform/symbols/SymbolIcon.h"
+#include "reminders/sidebar/view/AutoPlaceSheet.h"
 #include "reminders/sidebar/view/SymbolButton.h"
 #include "tests/reminders/sidebar/view/SidebarViewFixture.h"
 #include "tests/support/TestMain.h"
@@ -147,6 +148,39 @@ private Q_SLOTS:
         QCOMPARE(v.f.listIcons.order(), (QStringList{second.identifier, first.identifier}));
         QCOMPARE(view.sections().at(0)->section().calendarID, std::optional(second.identifier));
         QVERIFY(view.section(first.identifier)->isExpanded());
+    }
+
+    void theProposalsSheetAppliesOnlyWhenConfirmed()
+    {
+        SidebarViewFixture v;
+        v.f.r.putReminder(u"r1"_s, u"Write the report"_s);
+        v.f.r.putReminder(u"r2"_s, u"Review the budget"_s);
+        v.f.r.reload();
+        QVERIFY(v.f.r.reminders().setDuration(3600, u"r1"_s));
+        QVERIFY(v.f.r.reminders().setDuration(1800, u"r2"_s));
+        RemindersSidebarView &view = v.show(QSize(290, 640));
+        v.window->resize(900, 640);
+
+        waitForTask(view.model().requestProposals());
+        QApplication::processEvents();
+        GlassModal *sheet = view.proposalsSheet();
+        QVERIFY(sheet);
+        auto *content = sheet->findChild<AutoPlaceSheet *>();
+        QCOMPARE(content->findChild<QLabel *>(u"sidebar.autoPlaceSheet.count"_s)->text(), u"2"_s);
+        QCOMPARE(content->startTexts().size(), 2);
+
+        // Escape closes it without writing.
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!view.model().showsProposals());
+        QVERIFY(!v.f.r.stored(u"r1"_s)->dueDateComponents());
+
+        waitForTask(view.model().requestProposals());
+        QApplication::processEvents();
+        QTRY_VERIFY(view.proposalsSheet());
+        view.proposalsSheet()->findChild<AutoPlaceSheet *>()->scheduleButton()->click();
+        QTRY_VERIFY(view.model().canAutoPlace());
+        QVERIFY(v.f.r.stored(u"r1"_s)->dueDateComponents().has_value());
+        QVERIFY(v.f.r.stored(u"r2"_s)->dueDateComponents().has_value());
     }
 
     void returnInTheTitleClosesTheEditor()
