@@ -24,12 +24,12 @@ StoreCalendar listOf(QChar letter)
 }
 
 // "Title@w": a reminder in list w; "Title@-": one without a list.
-QList<ReminderPtr> remindersOf(const QStringList &specs)
+QList<ReminderPtr> remindersOf(const QStringList &entries)
 {
     QList<ReminderPtr> reminders;
-    for (const QString &spec : specs) {
+    for (const QString &entry : entries) {
         auto reminder = std::make_shared<Reminder>();
-        const QStringList parts = spec.split(u'@');
+        const QStringList parts = entry.split(u'@');
         reminder->setTitle(parts.at(0));
         if (parts.at(1) != u"-"_s)
             reminder->setCalendar(listOf(parts.at(1).at(0)));
