@@ -3,6 +3,7 @@
 #include "app/scenes/AccessConsentDialog.h"
 #include "app/scenes/TrayEntry.h"
 #include "platform/desktop/SingleInstance.h"
+#include "reminders/sidebar/view/RemindersSidebarView.h"
 #include "shell/state/MainWindowPrompts.h"
 #include "shell/views/MenuBarView.h"
 #include "shell/views/RootView.h"
@@ -61,6 +62,7 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
       m_appearance(m_systemAppearance),
       m_theme(m_systemAppearance, m_appearance, m_dockBadge),
       m_host(m_environment),
+      m_sidebarHost(m_environment),
       m_onboarding(m_host, m_environment.settings()),
       m_frameSaver(m_environment.defaults()),
       m_settingsWindow(m_host),
@@ -119,7 +121,14 @@ ShellContext TalvorApp::shellContext()
                         m_environment.bundle(),
                         MemoryWarningCheck::physicalMemoryBytes(),
                         {},
-                        {}};
+                        [this](RootView &root, QWidget *parent) -> QWidget * {
+                            AppEnvironment &e = m_environment;
+                            return new RemindersSidebarView({e.reminders(), e.calendar(), e.listIcons(), e.links(),
+                                                             m_sidebarHost, e.toasts(), e.rowFrames(),
+                                                             e.listHeaderFrames(), m_motion, root.windowID(),
+                                                             [&root] { root.closeSidebar(); }},
+                                                            parent);
+                        }};
 }
 
 void TalvorApp::onMainWindowFirstShown()

@@ -4,6 +4,7 @@
 #include "app/AppEnvironment.h"
 #include "app/scenes/AppCommands.h"
 #include "app/scenes/AppShellHost.h"
+#include "app/scenes/AppSidebarHost.h"
 #include "app/scenes/AppTheme.h"
 #include "app/scenes/MainWindow.h"
 #include "app/scenes/MenuBarPanel.h"
@@ -70,6 +71,7 @@ private:
     AppCommands m_commands;
     // The window shell's objects, one for the program.
     AppShellHost m_host;
+    AppSidebarHost m_sidebarHost;
     LiveOnboarding m_onboarding;
     Motion m_motion;
     WindowFrameSaver m_frameSaver;

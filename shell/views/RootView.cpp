@@ -166,7 +166,7 @@ QWidget *RootView::buildMainLayout()
     m_sidebar->setObjectName(u"shell.sidebar"_s);
     m_sidebar->setMinimumWidth(sidebarWidth);
     m_sidebar->setContent(m_context.remindersSidebar
-                              ? m_context.remindersSidebar(m_sidebar)
+                              ? m_context.remindersSidebar(*this, m_sidebar)
                               : panelStandIn(localized(u"Напоминания", u"Reminders"), u"checklist"_s, QString(), m_sidebar));
     sidebarLayout->addWidget(m_sidebar);
     m_sidebarColumn->setFixedWidth(sidebarWidth);
@@ -205,7 +205,7 @@ QWidget *RootView::buildCalendarRow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_calendarCanvas = m_context.calendarCanvas
-                           ? m_context.calendarCanvas(row)
+                           ? m_context.calendarCanvas(*this, row)
                            : new EmptyState(u"calendar"_s, workspaceTitle(Workspace::Calendar), QString(), row);
     m_calendarCanvas->setObjectName(u"shell.calendarCanvas"_s);
     layout->addWidget(m_calendarCanvas, 1);

@@ -13,6 +13,7 @@ class AppSettings;
 class BundleInfo;
 class LiveOnboarding;
 class Motion;
+class RootView;
 class SettingsWindowController;
 class ShellHost;
 class ToastCenter;
@@ -33,10 +34,11 @@ struct ShellContext {
     const BundleInfo &bundle;
     // The computer's memory for the transcription warning; none when unknown.
     std::optional<quint64> physicalMemoryBytes;
-    // The views of the calendar workspaces, made once per window under `parent`; none shows
-    // the workspace's name in their place.
-    std::function<QWidget *(QWidget *parent)> calendarCanvas;
-    std::function<QWidget *(QWidget *parent)> remindersSidebar;
+    // The views of the calendar workspaces, made once per window under `parent` while `root`
+    // builds its layout; none shows the workspace's name in their place.
+    using ViewFactory = std::function<QWidget *(RootView &root, QWidget *parent)>;
+    ViewFactory calendarCanvas;
+    ViewFactory remindersSidebar;
 };
 
 } // namespace talvor
