@@ -479,6 +479,15 @@ std::optional<QString> RemindersViewModel::writeEditMetadata(const QString &exte
     return placed ? std::nullopt : std::optional(placed.error().description());
 }
 
+bool RemindersViewModel::mayLeaveTitleEmpty(const std::optional<ExternalEditRevision> &revision) const
+{
+    const EventKitService::RevisionCheck check = m_services.eventKit.checkRevision(m_ownSaves.current(revision));
+    // A reminder that is not as the editor saw it goes on to the write, which reports the conflict.
+    if (check.outcome != EventKitService::RevisionCheck::Outcome::Unchanged || !check.item)
+        return true;
+    return check.item->title().trimmed().isEmpty();
+}
+
 ReminderSaveResult RemindersViewModel::writeEdit(const QString &title, const QString &notes, std::optional<Date> due,
                                                  const std::optional<ExternalEditRevision> &revision)
 {
@@ -502,7 +511,9 @@ ReminderSaveResult RemindersViewModel::writeEdit(const QString &title, const QSt
     // Components are rewritten only when the instant changes, so a date-only due date stays so.
     const std::optional<Date> oldDue =
         reminder->dueDateComponents() ? reminder->dueDateComponents()->date(m_zone) : std::nullopt;
-    reminder->setTitle(title);
+    // An untitled reminder keeps the title it has.
+    if (!title.isEmpty())
+        reminder->setTitle(title);
     // A calendar file holds no value of white space alone: such notes are none.
     reminder->setNotes(notes.trimmed().isEmpty() ? std::nullopt : std::optional(notes));
     if (due != oldDue)
@@ -534,7 +545,7 @@ QCoro::Task<ReminderSaveResult> RemindersViewModel::saveReminderEdit(QString tit
                                                                      std::optional<ExternalEditRevision> revision)
 {
     const QString trimmed = title.trimmed();
-    if (trimmed.isEmpty())
+    if (trimmed.isEmpty() && !mayLeaveTitleEmpty(revision))
         co_return ReminderSaveResult {ReminderSaveOutcome::Failed, std::nullopt};
     // The check, the write and the metadata run without a pause, so nothing else runs between them.
     const ReminderSaveResult result = writeEdit(trimmed, notes, due, revision);

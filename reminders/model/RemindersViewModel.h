@@ -140,8 +140,9 @@ public:
     bool setDuration(std::optional<double> seconds, const QString &externalIdentifier);
 
     // Writes an inline edit (title trimmed, notes, due date) when the reminder is still the
-    // version `revision` names, then its schedule metadata, then reloads (only an empty title
-    // answers at once). The revision the reminder has after a write comes with the outcome.
+    // version `revision` names, then its schedule metadata, then reloads. An empty title keeps
+    // the stored one when that is empty too; clearing a stored title fails at once. The
+    // revision the reminder has after a write comes with the outcome.
     QCoro::Task<ReminderSaveResult> saveReminderEdit(QString title, QString notes, std::optional<Date> due,
                                                      std::optional<ExternalEditRevision> revision);
     // Sets the due date of the open reminder with that external identifier in memory only.
@@ -171,6 +172,8 @@ private:
     void showError(const QString &message) const;
     // The toast of a store write whose local planning metadata failed.
     void reportMetadataFailure(const QString &description) const;
+    // Whether an edit without a title may be written: the stored reminder has none either.
+    bool mayLeaveTitleEmpty(const std::optional<ExternalEditRevision> &revision) const;
     // Steps of saveReminderEdit up to the reload, for a title already trimmed.
     ReminderSaveResult writeEdit(const QString &title, const QString &notes, std::optional<Date> due,
                                  const std::optional<ExternalEditRevision> &revision);

@@ -64,6 +64,7 @@ private Q_SLOTS:
     void saveWithoutWritableScheduleWritesNothing();
     void saveWhoseMetadataFailsIsStillSaved();
     void aBlankTitleIsRefusedQuietly();
+    void anUntitledReminderSavesItsNotesAndDue();
     void anEditAgainstOurOwnEarlierSaveDoesNotConflict();
 };
 
@@ -612,6 +613,21 @@ void RemindersViewModelTest::aBlankTitleIsRefusedQuietly()
     QCOMPARE(f.reminders().reloadTick(), 1);
     QVERIFY(f.takeToasts().isEmpty());
     QCOMPARE(f.stored(u"a"_s)->title(), u"Call Anna"_s);
+}
+
+void RemindersViewModelTest::anUntitledReminderSavesItsNotesAndDue()
+{
+    RemindersFixture f;
+    f.putReminder(u"a"_s, QString());
+    f.reload();
+    const ReminderSaveResult result = waitForTask(
+        f.reminders().saveReminderEdit(QString(), u"the spare key"_s, berlinToday(17), f.revisionOf(u"a"_s)));
+    QCOMPARE(result.outcome, Outcome::Saved);
+    const ReminderPtr stored = f.stored(u"a"_s);
+    QVERIFY(stored->title().isEmpty());
+    QCOMPARE(stored->notes(), std::optional<QString>(u"the spare key"_s));
+    QCOMPARE(stored->dueDateComponents()->date(), std::optional(berlinToday(17)));
+    QVERIFY(f.takeToasts().isEmpty());
 }
 
 void RemindersViewModelTest::anEditAgainstOurOwnEarlierSaveDoesNotConflict()
