@@ -3,7 +3,9 @@
 #include "app/scenes/AccessConsentDialog.h"
 #include "app/scenes/TrayEntry.h"
 #include "platform/desktop/SingleInstance.h"
+#include "reminders/sidebar/view/NewReminderSheet.h"
 #include "reminders/sidebar/view/RemindersSidebarView.h"
+#include "shell/views/PalettesLayer.h"
 #include "shell/state/MainWindowPrompts.h"
 #include "shell/views/MenuBarView.h"
 #include "shell/views/RootView.h"
@@ -78,6 +80,15 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
     // The program asks for access only through its own dialog, and only when the user asked.
     m_environment.eventKit().store().access().setAuthorizer(std::make_shared<CalendarAccessAuthorizer>(&m_mainWindow));
     m_mainWindow.setCentralWidget(m_rootView);
+    m_rootView->palettes().setContentFactory(ShellHost::Palette::NewReminder, [this](std::function<void()> close) {
+        RemindersViewModel &reminders = m_environment.reminders();
+        return new NewReminderSheet(
+            reminders.writableLists(),
+            [&reminders](QString title, std::optional<QString> listID, std::optional<Date> due) {
+                return reminders.addReminder(std::move(title), std::move(listID), due);
+            },
+            std::move(close));
+    });
     m_environment.setOccurrenceDeletionPresenter(
         [this](OccurrenceDeletionQuestion question) { return askOccurrenceDeletion(&m_mainWindow, std::move(question)); });
     connect(m_trayView, &MenuBarView::openMainWindowRequested, &m_mainWindow, &MainWindow::present);
