@@ -131,6 +131,8 @@ TimeGridView::TimeGridView(CanvasController &controller, BlockFactory blocks, QW
     m_columnRow->setSpacing(0);
     contentRow->addLayout(m_columnRow, 1);
     m_scroller->setWidget(m_content);
+    // The scroll area fills its widget with the window colour; the hours lie on the text background.
+    m_content->setAutoFillBackground(false);
     column->addWidget(m_scroller, 1);
 
     connect(&controller, &CanvasController::todayChanged, this, [this] {
