@@ -165,7 +165,7 @@ void BM_PaintWeek(benchmark::State &state)
     canvas.resize(1200, 900);
     canvas.show();
     QCoreApplication::processEvents();
-    canvas.timeGrid()->allDayBars()->setHighlighted(QSet<QString>{QStringLiteral("none")});
+    canvas.controller().setTaskFocus(QSet<QString>{QStringLiteral("tvevent1:none")});
     QImage image(canvas.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter painter(&image);

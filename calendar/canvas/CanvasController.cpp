@@ -1,6 +1,7 @@
 #include "calendar/canvas/CanvasController.h"
 
 #include "calendar/canvas/NewEventTarget.h"
+#include "store/eventkit/EventLinkIdentity.h"
 
 #include <cmath>
 
@@ -108,6 +109,29 @@ void CanvasController::openEditor(const PlannedItem &item)
 void CanvasController::clearSelection()
 {
     m_model.setSelectedID(std::nullopt);
+    if (m_taskFocus && m_hooks.clearTaskFocus)
+        m_hooks.clearTaskFocus();
+}
+
+void CanvasController::setTaskFocus(std::optional<QSet<QString>> eventIdentities)
+{
+    if (eventIdentities && eventIdentities->isEmpty())
+        eventIdentities.reset();
+    if (eventIdentities == m_taskFocus)
+        return;
+    m_taskFocus = std::move(eventIdentities);
+    Q_EMIT taskFocusChanged();
+}
+
+bool CanvasController::isInFocus(const PlannedItem &item) const
+{
+    if (!m_taskFocus)
+        return true;
+    const PlannedItem::EventCase *event = item.asEvent();
+    if (!event)
+        return false;
+    const std::optional<EventLinkIdentity> identity = EventLinkIdentity::of(*event->event);
+    return identity && m_taskFocus->contains(identity->encoded());
 }
 
 bool CanvasController::requestDeleteSelected()

@@ -8,6 +8,7 @@
 #include "core/Date.h"
 
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 #include <QUuid>
 
@@ -29,6 +30,10 @@ struct CanvasHooks {
     std::function<void(const PlannedItem &item)> deleteItem;
     // Shows or hides the window's reminders sidebar.
     std::function<void()> toggleSidebar;
+    // Ends the task focus (the task shown in the context panel), after a click on empty space.
+    std::function<void()> clearTaskFocus;
+    // Shows the window's notes panel.
+    std::function<void()> showNotesPanel;
     // Whether the canvas may take keys now: its workspace is shown and no sheet, palette,
     // settings or editor is open. Empty: always.
     std::function<bool()> keysAllowed;
@@ -77,8 +82,16 @@ public:
     void newTimedEvent(Date start, Date end);
     void newAllDayEvent(Date day);
     void openEditor(const PlannedItem &item);
-    // A click on empty space: no selection.
+    // A click on empty space: no selection, and no task focus.
     void clearSelection();
+
+    // The event link identities (their text form) of the events linked to the task in focus;
+    // none without a focus. Items outside it are drawn dimmed.
+    const std::optional<QSet<QString>> &taskFocus() const { return m_taskFocus; }
+    void setTaskFocus(std::optional<QSet<QString>> eventIdentities);
+    // Whether an item belongs to the focus: always without one; never a reminder or an event
+    // without an identity.
+    bool isInFocus(const PlannedItem &item) const;
 
     // --- Delete -----------------------------------------------------------------------------
     // Asks to delete the selected item: false when none is selected or loaded.
@@ -108,6 +121,7 @@ public:
 
 Q_SIGNALS:
     void pendingDeleteChanged();
+    void taskFocusChanged();
     void minuteChanged();
     // Midnight passed: the columns decide again which one is today.
     void todayChanged();
@@ -125,6 +139,7 @@ private:
     SwipeAccumulator m_scroll;
     SwipeAccumulator m_middle;
     std::optional<PendingDelete> m_pendingDelete;
+    std::optional<QSet<QString>> m_taskFocus;
     std::stop_source m_anchorReload;
     Date m_today;
     Date m_minute;

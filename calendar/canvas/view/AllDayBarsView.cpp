@@ -262,6 +262,7 @@ AllDayBarsView::AllDayBarsView(CanvasController &controller, HitTest hitTest, QW
 {
     setObjectName(QStringLiteral("calendar.allDayBars"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(&controller, &CanvasController::taskFocusChanged, this, [this] { setBars(m_days, m_items); });
     connect(&controller.model(), &CalendarViewModel::selectedIDChanged, this, [this] {
         for (const QPointer<QWidget> &bar : std::as_const(m_barViews)) {
             if (bar)
@@ -289,19 +290,13 @@ void AllDayBarsView::setBars(QList<Date> days, QList<PlannedItem> items)
         delete bar.data();
     m_barViews.clear();
     for (const AllDayBar &bar : std::as_const(m_bars)) {
-        const bool dimmed = m_highlighted && !m_highlighted->contains(bar.item.id());
+        const bool dimmed = !m_controller.isInFocus(bar.item);
         auto *view = new AllDayBarView(m_controller, *this, bar, dimmed);
         m_barViews.append(view);
         view->show();
     }
     updateGeometry();
     placeBars();
-}
-
-void AllDayBarsView::setHighlighted(const std::optional<QSet<QString>> &eventIDs)
-{
-    m_highlighted = eventIDs;
-    setBars(m_days, m_items);
 }
 
 QSize AllDayBarsView::sizeHint() const

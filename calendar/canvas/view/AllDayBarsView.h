@@ -18,7 +18,7 @@ struct DayAndTime;
 // The all-day row of the day and week grids: the all-day events of the visible days packed
 // into rows of bars 24 px high (one row even when empty). A double click on empty space
 // creates an all-day event on the day under it. Each bar is a child widget named
-// "calendar.allday.<id>": a click selects it, a double click opens it, its edges stretch it
+// "calendar.allday.<id>", dimmed while outside the task in focus: a click selects it, a double click opens it, its edges stretch it
 // to other days, its body moves it by days or, dropped over the hours, gives it a time.
 class AllDayBarsView : public QWidget {
     Q_OBJECT
@@ -34,8 +34,6 @@ public:
 
     // Packs the bars again for these days and items.
     void setBars(QList<Date> days, QList<PlannedItem> items);
-    // The event identities of the task in focus; bars outside it are dimmed. None: no focus.
-    void setHighlighted(const std::optional<QSet<QString>> &eventIDs);
     const QList<AllDayBar> &bars() const { return m_bars; }
     const QList<Date> &days() const { return m_days; }
     double columnWidth() const;
@@ -58,7 +56,6 @@ private:
     QList<PlannedItem> m_items;
     QList<AllDayBar> m_bars;
     QList<QPointer<QWidget>> m_barViews;
-    std::optional<QSet<QString>> m_highlighted;
 };
 
 } // namespace talvor

@@ -103,6 +103,16 @@ void CalendarCanvasView::setSidebarCollapsed(bool collapsed)
     m_header->setSidebarCollapsed(collapsed);
 }
 
+void CalendarCanvasView::setNotesPanelHidden(bool hidden)
+{
+    m_header->setNotesPanelHidden(hidden);
+}
+
+void CalendarCanvasView::setTaskFocus(const std::optional<QSet<QString>> &eventIdentities)
+{
+    m_controller->setTaskFocus(eventIdentities);
+}
+
 void CalendarCanvasView::setEditTarget(const std::optional<EditTarget> &target)
 {
     std::optional<EventPreview> preview;

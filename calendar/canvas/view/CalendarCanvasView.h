@@ -60,6 +60,11 @@ public:
 
     // Whether the window's reminders sidebar is hidden: the header then offers to show it.
     void setSidebarCollapsed(bool collapsed);
+    // Whether the window's notes panel is hidden (the header offers to show it).
+    void setNotesPanelHidden(bool hidden);
+    // The event link identities of the task shown in the context panel (none: no task);
+    // the items outside it are dimmed.
+    void setTaskFocus(const std::optional<QSet<QString>> &eventIdentities);
     // The editor's copy while the editor is open: an unsaved timed event is previewed in the
     // columns it touches.
     void setEditTarget(const std::optional<EditTarget> &target);

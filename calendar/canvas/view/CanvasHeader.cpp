@@ -239,12 +239,27 @@ QWidget *CanvasHeader::buildRow(bool compact)
     connect(shortcuts, &QAbstractButton::clicked, this, showShortcuts);
     row->addWidget(shortcuts);
     row->addWidget(new ViewSwitcher(m_controller, compact, m_present, rowWidget));
+
+    auto *notes = HeaderButton::withSymbol(QStringLiteral("sidebar.trailing"), 14, true, rowWidget);
+    notes->setObjectName(partName(compact, QStringLiteral("notes")));
+    notes->setToolTip(localized(u"Показать панель заметок", u"Show the notes panel"));
+    connect(notes, &QAbstractButton::clicked, this, [this] {
+        if (m_controller.hooks().showNotesPanel)
+            m_controller.hooks().showNotesPanel();
+    });
+    row->addWidget(notes);
     return rowWidget;
 }
 
 void CanvasHeader::setSidebarCollapsed(bool collapsed)
 {
     m_sidebarCollapsed = collapsed;
+    refresh();
+}
+
+void CanvasHeader::setNotesPanelHidden(bool hidden)
+{
+    m_notesPanelHidden = hidden;
     refresh();
 }
 
@@ -276,6 +291,7 @@ void CanvasHeader::refresh()
         if (auto *badge = row->findChild<QLabel *>(partName(compact, QStringLiteral("week"))))
             badge->setText(weekBadge());
         row->findChild<QWidget *>(partName(compact, QStringLiteral("sidebar")))->setVisible(m_sidebarCollapsed);
+        row->findChild<QWidget *>(partName(compact, QStringLiteral("notes")))->setVisible(m_notesPanelHidden);
         row->findChild<ViewSwitcher *>()->refresh();
     }
     m_full->layout()->setContentsMargins(m_sidebarCollapsed ? 160 : 16, 0, 16, 0);

@@ -49,7 +49,7 @@ private:
 
 // The 44 px row above the calendar: the period's title (month and year of the anchor) with
 // the week number, the steps back and forward, Today, the shortcuts card and the view
-// switcher; a button that shows the reminders sidebar while it is hidden. When the full row
+// switcher; buttons that show the reminders sidebar and the notes panel while they are hidden. When the full row
 // does not fit, a compact one: a smaller title, the arrows, a Today icon, the shortcuts and
 // the view menu.
 class CanvasHeader : public QWidget {
@@ -61,6 +61,8 @@ public:
     CanvasHeader(CanvasController &controller, PresentPopover present, QWidget *parent = nullptr);
 
     void setSidebarCollapsed(bool collapsed);
+    // Whether the window's notes panel is hidden: the header then offers to show it.
+    void setNotesPanelHidden(bool hidden);
     bool isCompact() const;
     QString title() const;
     QString weekBadge() const;
@@ -78,6 +80,7 @@ private:
     CanvasController &m_controller;
     PresentPopover m_present;
     bool m_sidebarCollapsed = false;
+    bool m_notesPanelHidden = false;
     QWidget *m_full;
     QWidget *m_compact;
 };

@@ -34,6 +34,8 @@ public:
         setAccessibleName(m_item.title());
         setToolTip(m_item.title());
         setCursor(Qt::PointingHandCursor);
+        connect(&m_controller, &CanvasController::taskFocusChanged, this, qOverload<>(&QWidget::update));
+        connect(&m_controller.model(), &CalendarViewModel::selectedIDChanged, this, qOverload<>(&QWidget::update));
     }
 
 protected:
@@ -41,6 +43,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        if (!m_controller.isInFocus(m_item))
+            painter.setOpacity(0.32);
         const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         const bool selected = m_controller.model().selectedID() == m_item.id();
         QPainterPath shape;

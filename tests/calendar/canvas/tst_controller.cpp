@@ -22,6 +22,7 @@ struct Canvas {
     QList<EditTarget> opened;
     QStringList deleted;
     int sidebarToggles = 0;
+    int focusClears = 0;
     bool keysAllowed = true;
     CanvasController controller{screen.model, screen.tree.clock(), hooks()};
 
@@ -32,6 +33,7 @@ struct Canvas {
         hooks.deleteItem = [this](const PlannedItem &item) { deleted.append(item.title()); };
         hooks.toggleSidebar = [this] { ++sidebarToggles; };
         hooks.keysAllowed = [this] { return keysAllowed; };
+        hooks.clearTaskFocus = [this] { ++focusClears; };
         return hooks;
     }
 
@@ -191,6 +193,28 @@ private Q_SLOTS:
 
         canvas.controller.clearSelection();
         QVERIFY(!canvas.model().selectedID());
+    }
+
+    void taskFocus()
+    {
+        Canvas canvas;
+        const PlannedItem item = canvas.selectEvent(u"Focus"_s);
+        QVERIFY(canvas.controller.isInFocus(item));
+        canvas.controller.clearSelection();
+        QCOMPARE(canvas.focusClears, 0);
+        // A task linked to no event is no focus at all.
+        canvas.controller.setTaskFocus(QSet<QString>{});
+        QVERIFY(!canvas.controller.taskFocus());
+        QSignalSpy changes(&canvas.controller, &CanvasController::taskFocusChanged);
+        canvas.controller.setTaskFocus(QSet<QString>{u"tvevent1:other"_s});
+        QCOMPARE(changes.count(), 1);
+        QVERIFY(!canvas.controller.isInFocus(item));
+        QVERIFY(!canvas.controller.isInFocus(reminderItem(u"Task"_s, local(2025, 3, 1, 9), 600)));
+        const QString identity = item.id().mid(6);
+        canvas.controller.setTaskFocus(QSet<QString>{identity});
+        QVERIFY(canvas.controller.isInFocus(item));
+        canvas.controller.clearSelection();
+        QCOMPARE(canvas.focusClears, 1);
     }
 
     void keys()

@@ -267,6 +267,10 @@ private Q_SLOTS:
         QVERIFY(sidebar->isVisible());
         sidebar->click();
         QCOMPARE(f.sidebarToggles, 1);
+        auto *notes = header->findChild<QAbstractButton *>(u"calendar.header.full.notes"_s);
+        QVERIFY(!notes->isVisible());
+        canvas.setNotesPanelHidden(true);
+        QVERIFY(notes->isVisible());
         header->findChild<QAbstractButton *>(u"calendar.header.full.forward"_s)->click();
         QCOMPARE(f.screen.model.anchorDate(), local(2025, 3, 2, 13));
         f.window->resize(480, 600);
