@@ -7,6 +7,7 @@
 #include "calendar/canvas/view/MonthView.h"
 #include "calendar/canvas/view/ShortcutsCard.h"
 #include "calendar/canvas/view/TimeGridView.h"
+#include "platform/symbols/SymbolIcon.h"
 #include "shell/toolkit/Popover.h"
 #include "tests/calendar/canvas/view/CanvasFixture.h"
 #include "tests/support/TestMain.h"
@@ -15,6 +16,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QWindow>
 
@@ -305,6 +308,53 @@ private Q_SLOTS:
         QVERIFY(!canvas.popover()->isOpen());
         switcher->monthPill()->click();
         QCOMPARE(f.screen.model.mode(), Mode::Month);
+    }
+
+    void everySymbolResolves()
+    {
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show();
+        canvas.setSidebarCollapsed(true);
+        QStringList used{u"pencil"_s, u"trash"_s, u"command"_s, u"timer"_s, u"timer.circle.fill"_s,
+                         u"pause.fill"_s, u"play.fill"_s, u"xmark"_s, u"calendar"_s};
+        for (const HeaderButton *button : canvas.findChildren<HeaderButton *>()) {
+            if (!button->symbolName().isEmpty())
+                used.append(button->symbolName());
+        }
+        QVERIFY(used.contains(u"sidebar.leading"_s));
+        QVERIFY(used.contains(u"smallcircle.filled.circle"_s));
+        for (const QString &name : std::as_const(used))
+            QVERIFY2(SymbolIcon::has(name), qPrintable(name));
+    }
+
+    void midnightMovesToday()
+    {
+        CanvasFixture f;
+        f.screen.tree.clock().set(local(2025, 3, 1, 23, 59, 30));
+        CalendarCanvasView &canvas = f.show();
+        TimeGridView *grid = canvas.timeGrid();
+        QVERIFY(grid->headers().at(0)->isToday());
+        QVERIFY(grid->columns().at(0)->showsTimeLine());
+        f.screen.tree.clock().set(local(2025, 3, 2, 0, 0, 30));
+        canvas.controller().tick();
+        QVERIFY(!grid->headers().at(0)->isToday());
+        QVERIFY(grid->headers().at(1)->isToday());
+        QVERIFY(!grid->columns().at(0)->showsTimeLine());
+        QVERIFY(grid->columns().at(1)->showsTimeLine());
+        QCOMPARE(grid->columns().at(1)->timeLineY(), 0.0);
+    }
+
+    void hoursOpenAtEightAgainAfterTheMonth()
+    {
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show();
+        QScrollBar *bar = canvas.timeGrid()->scroller()->verticalScrollBar();
+        bar->setValue(600);
+        canvas.controller().step(1);
+        QCOMPARE(bar->value(), 600);
+        canvas.controller().chooseMode(Mode::Month);
+        canvas.controller().chooseMode(Mode::Week);
+        QCOMPARE(bar->value(), 8 * 56);
     }
 
     void shortcutsCard()
