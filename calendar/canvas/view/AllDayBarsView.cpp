@@ -1,5 +1,6 @@
 #include "calendar/canvas/view/AllDayBarsView.h"
 
+#include "calendar/canvas/view/Discard.h"
 #include "calendar/canvas/CanvasController.h"
 #include "calendar/canvas/GridHitTest.h"
 #include "core/LocalizedText.h"
@@ -287,7 +288,7 @@ void AllDayBarsView::setBars(QList<Date> days, QList<PlannedItem> items)
     m_items = allDayEvents(items);
     m_bars = packAllDayBars(m_days, m_items, m_controller.calendar());
     for (const QPointer<QWidget> &bar : std::as_const(m_barViews))
-        delete bar.data();
+        discard(bar);
     m_barViews.clear();
     for (const AllDayBar &bar : std::as_const(m_bars)) {
         const bool dimmed = !m_controller.isInFocus(bar.item);

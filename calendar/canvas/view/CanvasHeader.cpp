@@ -99,7 +99,8 @@ ViewSwitcher::ViewSwitcher(CanvasController &controller, bool compact, PresentPo
     row->setSpacing(6);
     m_menu = new QMenu(this);
     for (int count = 1; count <= CalendarViewModel::maximumDayCount; ++count) {
-        QAction *action = m_menu->addAction(CanvasTexts::dayCountText(count, locale()));
+        QAction *action = m_menu->addAction(QString());
+        m_dayCountActions.append(action);
         connect(action, &QAction::triggered, this, [this, count] { m_controller.chooseDayCount(count); });
     }
     if (compact) {
@@ -149,6 +150,8 @@ void ViewSwitcher::refresh()
     const CalendarViewModel &model = m_controller.model();
     const Mode mode = model.mode();
     const QString days = CanvasTexts::dayCountText(model.dayCount(), locale());
+    for (qsizetype index = 0; index < m_dayCountActions.size(); ++index)
+        m_dayCountActions.at(index)->setText(CanvasTexts::dayCountText(int(index) + 1, locale()));
     if (m_compact) {
         m_dayCount->setTitle(mode == Mode::Week    ? localized(u"Неделя", u"Week")
                              : mode == Mode::Month ? localized(u"Месяц", u"Month")

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
 #include <functional>
 
+class QAction;
 class QLabel;
 class QMenu;
 
@@ -45,6 +47,7 @@ private:
     PillButton *m_week = nullptr;
     PillButton *m_month = nullptr;
     QMenu *m_menu;
+    QList<QAction *> m_dayCountActions;
 };
 
 // The 44 px row above the calendar: the period's title (month and year of the anchor) with

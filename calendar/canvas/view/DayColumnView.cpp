@@ -1,5 +1,6 @@
 #include "calendar/canvas/view/DayColumnView.h"
 
+#include "calendar/canvas/view/Discard.h"
 #include "calendar/canvas/CanvasController.h"
 #include "calendar/canvas/CanvasScale.h"
 #include "calendar/canvas/DayColumnLayout.h"
@@ -198,7 +199,7 @@ double DayColumnView::timeLineY() const
 void DayColumnView::setLayout(const QList<LaidOutItem> &items)
 {
     for (const QPointer<QWidget> &block : std::as_const(m_blocks))
-        delete block.data();
+        discard(block);
     m_blocks.clear();
     m_items = items;
     for (const LaidOutItem &laidOut : std::as_const(m_items)) {

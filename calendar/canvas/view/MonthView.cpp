@@ -1,5 +1,6 @@
 #include "calendar/canvas/view/MonthView.h"
 
+#include "calendar/canvas/view/Discard.h"
 #include "calendar/canvas/CanvasController.h"
 #include "calendar/canvas/CanvasTexts.h"
 #include "calendar/canvas/MonthGrid.h"
@@ -84,7 +85,8 @@ void MonthDayCell::setDay(Date day, const QList<PlannedItem> &items, bool inMont
     m_day = day;
     m_inMonth = inMonth;
     setObjectName(QStringLiteral("calendar.month.cell.") + CanvasTexts::dayNumber(day, m_controller.calendar()));
-    qDeleteAll(m_rows);
+    for (QWidget *row : std::as_const(m_rows))
+        discard(row);
     m_rows.clear();
     const MonthCellContent content = monthCellContent(items);
     m_moreCount = content.moreCount;
@@ -208,7 +210,7 @@ void MonthView::rebuild()
         m_cells.append(cell);
     }
     while (m_cells.size() > days.size())
-        delete m_cells.takeLast();
+        discard(m_cells.takeLast());
     const CivilComponents anchor = m_controller.calendar().components(model.anchorDate());
     for (qsizetype index = 0; index < days.size(); ++index) {
         const CivilComponents day = m_controller.calendar().components(days.at(index));

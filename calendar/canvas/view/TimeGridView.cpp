@@ -1,5 +1,6 @@
 #include "calendar/canvas/view/TimeGridView.h"
 
+#include "calendar/canvas/view/Discard.h"
 #include "calendar/canvas/CanvasController.h"
 #include "calendar/canvas/CanvasScale.h"
 #include "calendar/canvas/CanvasTexts.h"
@@ -154,8 +155,10 @@ void TimeGridView::rebuild()
 
 void TimeGridView::rebuildDays()
 {
-    qDeleteAll(m_headers);
-    qDeleteAll(m_columns);
+    for (QWidget *header : std::as_const(m_headers))
+        discard(header);
+    for (QWidget *column : std::as_const(m_columns))
+        discard(column);
     m_headers.clear();
     m_columns.clear();
     for (Date day : std::as_const(m_days)) {

@@ -236,6 +236,67 @@ private Q_SLOTS:
         QCOMPARE(f.opened.at(0).end, local(2025, 3, 6));
     }
 
+    void allDayBarsStretchAndMove()
+    {
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show();
+        AllDayBarsView *bars = canvas.timeGrid()->allDayBars();
+        const auto barNamed = [bars](const QString &title) -> QWidget * {
+            for (auto *widget : bars->findChildren<QWidget *>()) {
+                if (!widget->isHidden() && widget->accessibleName() == title
+                    && widget->objectName().startsWith(u"calendar.allday."_s))
+                    return widget;
+            }
+            return nullptr;
+        };
+        // The pointer's screen positions stay put while the bar follows it.
+        const auto drag = [](QWidget *bar, QPointF from, double dx) {
+            const QPointF screen = bar->mapToGlobal(from);
+            const QPointF window = bar->mapTo(bar->window(), from);
+            const auto send = [bar, screen, window](QEvent::Type type, double x, Qt::MouseButton button,
+                                                     Qt::MouseButtons buttons) {
+                const QPointF offset(x, 0);
+                QMouseEvent event(type, bar->mapFromGlobal(screen + offset), window + offset, screen + offset, button,
+                                  buttons, Qt::NoModifier);
+                QCoreApplication::sendEvent(bar, &event);
+            };
+            send(QEvent::MouseButtonPress, 0, Qt::LeftButton, Qt::LeftButton);
+            send(QEvent::MouseMove, dx / 2, Qt::NoButton, Qt::LeftButton);
+            send(QEvent::MouseMove, dx, Qt::NoButton, Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, dx, Qt::LeftButton, Qt::NoButton);
+        };
+        const auto shown = [bars] {
+            QStringList lines;
+            for (const AllDayBar &bar : bars->bars())
+                lines.append(u"%1 %2 %3"_s.arg(bar.item.title()).arg(bar.startIndex).arg(bar.span));
+            return lines;
+        };
+        QCOMPARE(shown(), (QStringList{u"Holiday 0 1"_s, u"Conference 2 3"_s}));
+        const double column = bars->columnWidth();
+        // The trailing edge of the one-day holiday pulled 1.5 columns: two more days.
+        QPointer<QWidget> holiday = barNamed(u"Holiday"_s);
+        QVERIFY(holiday);
+        drag(holiday, QPointF(holiday->width() - 4, 8), 1.5 * column);
+        // Back at its place at once, until a reload shows the saved change.
+        QVERIFY(!holiday || holiday->isHidden() || holiday->width() == int(std::round(column - 3)));
+        QTRY_COMPARE(shown(), (QStringList{u"Holiday 0 3"_s, u"Conference 2 3"_s}));
+        // The all-day row has grown to two rows: the conference moved down into the second.
+        QTRY_COMPARE(bars->height(), 2 * AllDayBarsView::rowHeight);
+        // The conference's body moved by 0.4 columns stays; by 1.6 columns it moves two days.
+        QWidget *conference = barNamed(u"Conference"_s);
+        QVERIFY(conference);
+        drag(conference, QPointF(60, 8), 0.4 * column);
+        QVERIFY(f.opened.isEmpty());
+        drag(conference, QPointF(60, 8), 1.6 * column);
+        QTRY_COMPARE(shown(), (QStringList{u"Holiday 0 3"_s, u"Conference 4 3"_s}));
+        // A click selects the bar.
+        QWidget *moved = barNamed(u"Conference"_s);
+        QVERIFY(moved);
+        mouse(moved, QEvent::MouseButtonPress, QPointF(60, 8), Qt::LeftButton, Qt::LeftButton);
+        mouse(moved, QEvent::MouseButtonRelease, QPointF(60, 8), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(f.screen.model.selectedID().value_or(QString()), moved->objectName().mid(16));
+    }
+
     void monthCellsShowTheDayAndOpenItems()
     {
         CanvasFixture f;
