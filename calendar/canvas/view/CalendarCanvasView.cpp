@@ -158,6 +158,11 @@ void CalendarCanvasView::showBody()
 
 void CalendarCanvasView::presentPopover(QWidget *content, QWidget *anchor, Qt::Edge edge)
 {
+    // Pointing at the anchor again keeps the card that is open there.
+    if (m_popover->isOpen() && m_popover->anchor() == anchor) {
+        delete content;
+        return;
+    }
     m_popover->setGeometry(rect());
     content->setLocale(locale());
     m_popover->setContent(content);

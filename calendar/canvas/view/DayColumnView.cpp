@@ -165,12 +165,14 @@ private:
     DayColumnView &m_column;
 };
 
-DayColumnView::DayColumnView(CanvasController &controller, Date dayStart, BlockFactory blocks, QWidget *parent)
+DayColumnView::DayColumnView(CanvasController &controller, Date dayStart, BlockFactory blocks,
+                             std::function<bool(QPointF)> isLeftOfGrid, QWidget *parent)
     : QWidget(parent),
       m_controller(controller),
       m_dayStart(dayStart),
       m_dayEnd(CanvasScale::dayEnd(dayStart, controller.calendar())),
-      m_blockFactory(blocks ? std::move(blocks) : BlockFactory(plainBlock))
+      m_blockFactory(blocks ? std::move(blocks) : BlockFactory(plainBlock)),
+      m_isLeftOfGrid(std::move(isLeftOfGrid))
 {
     setObjectName(QStringLiteral("calendar.column.%1").arg(dayStart.secondsSinceReference(), 0, 'f', 0));
     setFixedHeight(int(CanvasScale::dayHeight));
@@ -203,7 +205,7 @@ void DayColumnView::setLayout(const QList<LaidOutItem> &items)
     m_blocks.clear();
     m_items = items;
     for (const LaidOutItem &laidOut : std::as_const(m_items)) {
-        const BlockRequest request{laidOut, m_dayStart, m_controller};
+        const BlockRequest request{laidOut, m_dayStart, m_controller, m_isLeftOfGrid};
         QWidget *block = m_blockFactory(request, this);
         m_blocks.append(block);
         if (block)

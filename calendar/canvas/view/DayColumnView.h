@@ -21,6 +21,8 @@ struct BlockRequest {
     LaidOutItem laidOut;
     Date dayStart;
     CanvasController &controller;
+    // Whether a window point lies left of the grid (a block dragged out of it).
+    std::function<bool(QPointF windowPoint)> isLeftOfGrid;
 };
 
 // Builds the widget of one timed block inside `parent`; the column places it at the item's
@@ -48,7 +50,9 @@ class DayColumnView : public QWidget {
     Q_OBJECT
 
 public:
-    DayColumnView(CanvasController &controller, Date dayStart, BlockFactory blocks, QWidget *parent = nullptr);
+    // `isLeftOfGrid` is handed to every block.
+    DayColumnView(CanvasController &controller, Date dayStart, BlockFactory blocks,
+                  std::function<bool(QPointF windowPoint)> isLeftOfGrid = {}, QWidget *parent = nullptr);
 
     Date dayStart() const { return m_dayStart; }
     Date dayEnd() const { return m_dayEnd; }
@@ -80,6 +84,7 @@ private:
     Date m_dayStart;
     Date m_dayEnd;
     BlockFactory m_blockFactory;
+    std::function<bool(QPointF)> m_isLeftOfGrid;
     QList<LaidOutItem> m_items;
     QList<QPointer<QWidget>> m_blocks;
     std::optional<EventPreview> m_preview;

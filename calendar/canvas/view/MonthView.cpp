@@ -51,7 +51,8 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 3, 3);
         painter.fillPath(shape, ShellColors::withOpacity(m_color, 0.2));
-        painter.setPen(ShellColors::isDark(palette()) ? m_color : m_color.darker(170));
+        // The item's colour, darkened on light backgrounds and lightened on dark ones to stay legible.
+        painter.setPen(ShellColors::isDark(palette()) ? m_color.lighter(125) : m_color.darker(170));
         const QRect text = rect().adjusted(4, 0, -4, 0);
         painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                          QFontMetrics(font()).elidedText(m_item.title(), Qt::ElideRight, text.width()));

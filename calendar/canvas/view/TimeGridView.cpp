@@ -165,7 +165,9 @@ void TimeGridView::rebuildDays()
         auto *header = new DayHeaderView(m_controller, day, this);
         m_headerRow->addWidget(header, 1);
         m_headers.append(header);
-        auto *column = new DayColumnView(m_controller, day, m_blocks, m_content);
+        auto *column = new DayColumnView(
+            m_controller, day, m_blocks,
+            [this](QPointF windowPoint) { return isLeftOfGrid(windowPoint, gridMinX()); }, m_content);
         column->setPreview(m_preview);
         m_columnRow->addWidget(column, 1);
         m_columns.append(column);

@@ -220,6 +220,9 @@ private Q_SLOTS:
     void keys()
     {
         Canvas canvas;
+        // Loaded before the keys start reloads of their own.
+        const QString gym = canvas.selectEvent(u"Gym"_s).id();
+        canvas.model().setSelectedID(std::nullopt);
         QVERIFY(canvas.controller.handleKey(key(u"m"_s)));
         QCOMPARE(canvas.model().mode(), Mode::Month);
         QVERIFY(canvas.controller.handleKey(key(u"d"_s)));
@@ -228,7 +231,7 @@ private Q_SLOTS:
         QCOMPARE(canvas.model().dayCount(), 3);
         // Delete passes while nothing is selected, and is taken with a selection.
         QVERIFY(!canvas.controller.handleKey({Qt::Key_Delete, std::nullopt, {}}));
-        canvas.selectEvent(u"Gym"_s);
+        canvas.model().setSelectedID(gym);
         QVERIFY(canvas.controller.handleKey({Qt::Key_Backspace, std::nullopt, {}}));
         QVERIFY(canvas.controller.pendingDelete());
         // Nothing is taken while a sheet or the editor is open.
