@@ -6,6 +6,7 @@
 #include "calendar/canvas/view/MonthView.h"
 #include "calendar/canvas/view/TimeGridView.h"
 #include "calendar/model/CalendarViewModel.h"
+#include "calendar/model/DayLayoutCache.h"
 #include "core/async/BlockingWait.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "planning/store/LocalObjectStore.h"
@@ -140,10 +141,12 @@ void BM_ColumnFilterAndLayout(benchmark::State &state)
     Screen &s = screen(QStringLiteral("column-%1").arg(perDay), [perDay](Screen &screen) { oneBusyDay(screen, perDay); });
     s.load(CalendarViewModel::Mode::Week);
     const Date day = s.model.calendar().startOfDay(Date::fromDateTime(QDateTime(QDate(2025, 3, 12), QTime(0, 0))));
-    DayColumnLayouts layouts;
+    const Date dayEnd = *s.model.calendar().addingDays(day, 1);
+    DayLayoutCache layouts;
     int tick = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(layouts.layout(day, s.model.items(), ++tick, s.model.calendar()).size());
+        const auto items = [&] { return timedItemsOverlapping(s.model.items(), day, dayEnd); };
+        benchmark::DoNotOptimize(layouts.layout(day, ++tick, items).size());
     }
     state.SetComplexityN(perDay);
 }

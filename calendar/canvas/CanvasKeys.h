@@ -48,8 +48,6 @@ public:
     // The command of the key, or none when the key passes on.
     std::optional<CanvasKeyCommand> decide(const CanvasKeyPress &press);
 
-    bool awaitsDayCount() const { return m_awaitDayCount; }
-
 private:
     const Clock &m_clock;
     bool m_awaitDayCount = false;

@@ -30,20 +30,4 @@ QRectF blockRect(const LaidOutItem &laidOut, Date dayStart, double columnWidth, 
     return QRectF(laidOut.x * columnWidth, clippedTop, laidOut.width * columnWidth, height);
 }
 
-const QList<LaidOutItem> &DayColumnLayouts::layout(Date dayStart, const QList<PlannedItem> &items, int reloadTick,
-                                                   const CivilCalendar &calendar)
-{
-    if (!m_any || reloadTick != m_tick) {
-        m_layouts.clear();
-        m_tick = reloadTick;
-        m_any = true;
-    }
-    const double key = dayStart.secondsSinceReference();
-    auto found = m_layouts.find(key);
-    if (found == m_layouts.end())
-        found = m_layouts.insert(
-            key, layoutOverlaps(timedItemsOverlapping(items, dayStart, CanvasScale::dayEnd(dayStart, calendar))));
-    return found.value();
-}
-
 } // namespace talvor

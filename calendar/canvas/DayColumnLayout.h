@@ -1,10 +1,8 @@
 #pragma once
 
 #include "calendar/model/DayOverlapLayout.h"
-#include "core/CivilCalendar.h"
 #include "core/Date.h"
 
-#include <QHash>
 #include <QList>
 #include <QRectF>
 
@@ -19,19 +17,5 @@ QList<PlannedItem> timedItemsOverlapping(const QList<PlannedItem> &items, Date d
 // its time from start to end on the column's scale, clipped to the column's 1344 px, at
 // least `minimumHeight` high (kept inside the column).
 QRectF blockRect(const LaidOutItem &laidOut, Date dayStart, double columnWidth, double minimumHeight = 18);
-
-// The overlap layouts of the day columns, computed once per reload tick and column.
-class DayColumnLayouts {
-public:
-    // The layout of the day starting at `dayStart` among `items`, as of `reloadTick`; a new
-    // tick drops every kept layout.
-    const QList<LaidOutItem> &layout(Date dayStart, const QList<PlannedItem> &items, int reloadTick,
-                                     const CivilCalendar &calendar);
-
-private:
-    int m_tick = 0;
-    bool m_any = false;
-    QHash<double, QList<LaidOutItem>> m_layouts;
-};
 
 } // namespace talvor

@@ -4,6 +4,7 @@
 #include "calendar/canvas/CanvasController.h"
 #include "calendar/canvas/CanvasScale.h"
 #include "calendar/canvas/CanvasTexts.h"
+#include "calendar/canvas/DayColumnLayout.h"
 #include "calendar/canvas/view/AllDayBarsView.h"
 #include "core/LocalizedText.h"
 #include "shell/chrome/TimeGrid.h"
@@ -181,8 +182,11 @@ void TimeGridView::relayout()
     if (m_laidOutTick == tick)
         return;
     m_laidOutTick = tick;
-    for (DayColumnView *column : std::as_const(m_columns))
-        column->setLayout(m_layouts.layout(column->dayStart(), model.items(), tick, m_controller.calendar()));
+    for (DayColumnView *column : std::as_const(m_columns)) {
+        column->setLayout(m_layouts.layout(column->dayStart(), tick, [&] {
+            return timedItemsOverlapping(model.items(), column->dayStart(), column->dayEnd());
+        }));
+    }
     m_allDay->setBars(m_days, model.items());
 }
 

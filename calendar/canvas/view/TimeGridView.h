@@ -1,8 +1,8 @@
 #pragma once
 
-#include "calendar/canvas/DayColumnLayout.h"
 #include "calendar/canvas/GridHitTest.h"
 #include "calendar/canvas/view/DayColumnView.h"
+#include "calendar/model/DayLayoutCache.h"
 #include "core/Date.h"
 
 #include <QList>
@@ -69,7 +69,7 @@ private:
 
     CanvasController &m_controller;
     BlockFactory m_blocks;
-    DayColumnLayouts m_layouts;
+    DayLayoutCache m_layouts;
     QList<Date> m_days;
     std::optional<int> m_laidOutTick;
     std::optional<EventPreview> m_preview;

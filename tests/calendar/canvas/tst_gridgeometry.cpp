@@ -185,19 +185,6 @@ private Q_SLOTS:
         QCOMPARE(blockRect({late, 0, 1, 1}, local(2025, 3, 12), 100), QRectF(0, 1344 - 18, 100, 18));
     }
 
-    void columnLayoutsAreKeptPerTick()
-    {
-        DayColumnLayouts layouts;
-        const Date day = local(2025, 3, 12);
-        const QList<PlannedItem> first{eventItem(u"A"_s, local(2025, 3, 12, 9), local(2025, 3, 12, 10))};
-        const QList<PlannedItem> second{eventItem(u"B"_s, local(2025, 3, 12, 9), local(2025, 3, 12, 10)),
-                                        eventItem(u"C"_s, local(2025, 3, 12, 9), local(2025, 3, 12, 11))};
-        QCOMPARE(layouts.layout(day, first, 1, calendar).size(), 1);
-        // The same tick keeps the layout even when handed other items.
-        QCOMPARE(layouts.layout(day, second, 1, calendar).size(), 1);
-        QCOMPARE(layouts.layout(day, second, 2, calendar).size(), 2);
-    }
-
     void createDrag_data()
     {
         QTest::addColumn<double>("pressY");
