@@ -187,8 +187,8 @@ void CalendarCanvasView::followPendingDelete()
     box->setIcon(QMessageBox::Warning);
     box->setText(localizedFormat(u"Удалить «%@»?", u"Delete “%@”?", {pending->item.title()}));
     box->setInformativeText(
-        reminder ? localized(u"Напоминание удалится из ваших напоминаний. Отменить: Ctrl+Z.",
-                             u"The reminder will be deleted from your reminders. Undo: Ctrl+Z.")
+        reminder ? localized(u"Напоминание удалится из приложения напоминаний. Отменить: Ctrl+Z.",
+                             u"The reminder will be deleted from your reminders app. Undo: Ctrl+Z.")
                  : localized(u"Событие удалится из календаря. Отменить: Ctrl+Z.",
                              u"The event will be deleted from the calendar. Undo: Ctrl+Z."));
     QPushButton *remove = box->addButton(localized(u"Удалить", u"Delete"), QMessageBox::AcceptRole);
