@@ -232,7 +232,13 @@ QWidget *CanvasHeader::buildRow(bool compact)
     if (!compact)
         row->addStretch(1);
 
-    auto *shortcuts = new ShortcutsButton(rowWidget);
+    // The shortcuts and the switcher form the view controls, where the tour points.
+    auto *controls = new QWidget(rowWidget);
+    controls->setObjectName(partName(compact, QStringLiteral("viewControls")));
+    auto *controlsRow = new QHBoxLayout(controls);
+    controlsRow->setContentsMargins(0, 0, 0, 0);
+    controlsRow->setSpacing(6);
+    auto *shortcuts = new ShortcutsButton(controls);
     shortcuts->setObjectName(partName(compact, QStringLiteral("shortcuts")));
     const auto showShortcuts = [this, shortcuts] {
         if (m_present.present)
@@ -240,8 +246,9 @@ QWidget *CanvasHeader::buildRow(bool compact)
     };
     shortcuts->onHover = showShortcuts;
     connect(shortcuts, &QAbstractButton::clicked, this, showShortcuts);
-    row->addWidget(shortcuts);
-    row->addWidget(new ViewSwitcher(m_controller, compact, m_present, rowWidget));
+    controlsRow->addWidget(shortcuts);
+    controlsRow->addWidget(new ViewSwitcher(m_controller, compact, m_present, controls));
+    row->addWidget(controls);
 
     auto *notes = HeaderButton::withSymbol(QStringLiteral("sidebar.trailing"), 14, true, rowWidget);
     notes->setObjectName(partName(compact, QStringLiteral("notes")));
@@ -269,6 +276,11 @@ void CanvasHeader::setNotesPanelHidden(bool hidden)
 bool CanvasHeader::isCompact() const
 {
     return m_compact->isVisibleTo(this);
+}
+
+QWidget *CanvasHeader::viewControls() const
+{
+    return m_full->findChild<QWidget *>(partName(false, QStringLiteral("viewControls")));
 }
 
 ViewSwitcher *CanvasHeader::switcher() const

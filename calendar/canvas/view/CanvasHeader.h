@@ -70,6 +70,9 @@ public:
     QString title() const;
     QString weekBadge() const;
     ViewSwitcher *switcher() const;
+    // The full layout's view controls (shortcuts and switcher): the tour's anchor for "Your
+    // day on one timeline", its arrow on the top edge.
+    QWidget *viewControls() const;
     void refresh();
 
 protected:
