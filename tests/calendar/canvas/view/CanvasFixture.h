@@ -51,13 +51,14 @@ struct CanvasFixture {
         screen.putReminder(QStringLiteral("Send the report"), local(2025, 3, 1, 15));
     }
 
-    void putAllDay(const QString &title, QStringView from, QStringView to, const StoreCalendar &calendar)
+    void putAllDay(const QString &title, QStringView from, QStringView to, const StoreCalendar &calendar,
+                   const QString &moreLines = {})
     {
         screen.tree.put(calendar, title + QStringLiteral(".ics"),
                         GatewayFixture::calendarFile({QStringLiteral("BEGIN:VEVENT\nUID:%1\nDTSTAMP:20250301T120000Z\n"
                                                                      "DTSTART;VALUE=DATE:%2\nDTEND;VALUE=DATE:%3\n"
-                                                                     "SUMMARY:%1\nEND:VEVENT")
-                                                          .arg(title, from, to)}));
+                                                                     "SUMMARY:%1\n%4END:VEVENT")
+                                                          .arg(title, from, to, moreLines)}));
     }
 
     CanvasHooks hooks()

@@ -21,6 +21,8 @@
 #include <QSignalSpy>
 #include <QWindow>
 
+#include <tuple>
+
 using namespace talvor;
 using namespace talvor::test;
 using namespace Qt::StringLiterals;
@@ -295,6 +297,34 @@ private Q_SLOTS:
         mouse(moved, QEvent::MouseButtonPress, QPointF(60, 8), Qt::LeftButton, Qt::LeftButton);
         mouse(moved, QEvent::MouseButtonRelease, QPointF(60, 8), Qt::LeftButton, Qt::NoButton);
         QCOMPARE(f.screen.model.selectedID().value_or(QString()), moved->objectName().mid(16));
+    }
+
+    void aMeetingWithGuestsStaysAndSaysWhy()
+    {
+        CanvasFixture f;
+        f.putAllDay(u"Offsite"_s, u"20250305", u"20250306", f.screen.tree.calendar(),
+                    u"ORGANIZER:mailto:lead@example.org\nATTENDEE:mailto:sam@example.org\n"_s);
+        CalendarCanvasView &canvas = f.show();
+        AllDayBarsView *bars = canvas.timeGrid()->allDayBars();
+        QWidget *offsite = nullptr;
+        for (auto *widget : bars->findChildren<QWidget *>()) {
+            if (widget->accessibleName() == u"Offsite")
+                offsite = widget;
+        }
+        QVERIFY(offsite);
+        const QPointF screen = offsite->mapToGlobal(QPointF(40, 8));
+        const QPointF window = offsite->mapTo(f.window.get(), QPointF(40, 8));
+        for (const auto &[type, x, button, buttons] :
+             {std::tuple{QEvent::MouseButtonPress, 0.0, Qt::LeftButton, Qt::MouseButtons(Qt::LeftButton)},
+              std::tuple{QEvent::MouseMove, 200.0, Qt::NoButton, Qt::MouseButtons(Qt::LeftButton)},
+              std::tuple{QEvent::MouseButtonRelease, 200.0, Qt::LeftButton, Qt::MouseButtons()}}) {
+            QMouseEvent event(type, QPointF(40 + x, 8), window + QPointF(x, 0), screen + QPointF(x, 0), button, buttons,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(offsite, &event);
+        }
+        QTRY_VERIFY(f.toasts.current());
+        QVERIFY(f.toasts.current()->isError);
+        QVERIFY(f.toasts.current()->message.startsWith(u"A meeting with guests can't be moved"_s));
     }
 
     void monthCellsShowTheDayAndOpenItems()
