@@ -55,7 +55,8 @@ private:
 
 QList<ShortcutsCard::Item> ShortcutsCard::items()
 {
-    const QString command = QStringLiteral("\u2318");
+    // Command is Ctrl on this desktop; the cap says so.
+    const QString command = QStringLiteral("Ctrl");
     const QString shift = QStringLiteral("\u21E7");
     return {
         {{QStringLiteral("D")}, localized(u"День", u"Day")},
@@ -84,11 +85,12 @@ ShortcutsCard::ShortcutsCard(QWidget *parent) : QWidget(parent)
     column->setSpacing(8);
     column->addWidget(new ShellLabel(localized(u"Горячие клавиши", u"Keyboard shortcuts"), 12, QFont::DemiBold,
                                      ShellLabel::secondary, this));
+    QList<QWidget *> keyColumn;
     for (const Item &item : items()) {
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
         auto *caps = new QWidget(this);
-        caps->setMinimumWidth(keyColumnWidth);
+        keyColumn.append(caps);
         auto *capRow = new QHBoxLayout(caps);
         capRow->setContentsMargins(0, 0, 0, 0);
         capRow->setSpacing(3);
@@ -101,6 +103,12 @@ ShortcutsCard::ShortcutsCard(QWidget *parent) : QWidget(parent)
         row->addWidget(title, 1);
         column->addLayout(row);
     }
+    // Every title starts at one x: the key column is as wide as its widest row, at least 86.
+    int keysWidth = keyColumnWidth;
+    for (const QWidget *caps : std::as_const(keyColumn))
+        keysWidth = std::max(keysWidth, caps->sizeHint().width());
+    for (QWidget *caps : std::as_const(keyColumn))
+        caps->setFixedWidth(keysWidth);
 }
 
 } // namespace talvor

@@ -3,6 +3,7 @@
 #include "calendar/canvas/view/CanvasHeader.h"
 #include "calendar/canvas/view/MonthView.h"
 #include "calendar/canvas/view/TimeGridView.h"
+#include "shell/toolkit/Popover.h"
 #include "tests/calendar/canvas/view/CanvasFixture.h"
 #include "tests/shell/support/Screens.h"
 #include "tests/support/TestMain.h"
@@ -122,6 +123,31 @@ private Q_SLOTS:
         QVERIFY(block(today, u"Standup"_s)->width() > today->width() - 10);
         QCOMPARE(canvas.header()->switcher()->dayCountPill()->text(), u"1 day"_s);
         saveScreen(*f.window, u"calendar-day"_s, scheme);
+    }
+
+    void popovers_data() { addSchemes(); }
+
+    void popovers()
+    {
+        QFETCH(Scheme, scheme);
+        applyScheme(scheme);
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show(QSize(900, 620));
+        QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
+        QCoreApplication::sendEvent(canvas.header()->switcher()->monthPill(), &enter);
+        QVERIFY(canvas.popover()->isOpen());
+        // The picker hangs below the Month pill, inside the canvas.
+        const QWidget *pill = canvas.header()->switcher()->monthPill();
+        const QRect card = canvas.popover()->cardGeometry();
+        QCOMPARE(card.top(), pill->mapTo(&canvas, QPoint(0, pill->height())).y() + Popover::arrowLength);
+        QVERIFY(canvas.rect().contains(card));
+        saveScreen(*f.window, u"calendar-minimonth"_s, scheme);
+
+        canvas.popover()->close();
+        auto *shortcuts = canvas.header()->findChild<QAbstractButton *>(u"calendar.header.full.shortcuts"_s);
+        QCoreApplication::sendEvent(shortcuts, &enter);
+        QVERIFY(canvas.rect().contains(canvas.popover()->cardGeometry()));
+        saveScreen(*f.window, u"calendar-shortcuts"_s, scheme);
     }
 
     void month_data() { addSchemes(); }

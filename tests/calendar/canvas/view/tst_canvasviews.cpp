@@ -453,7 +453,7 @@ private Q_SLOTS:
         const QList<ShortcutsCard::Item> items = ShortcutsCard::items();
         QCOMPARE(items.size(), 14);
         QCOMPARE(items.at(3).keys, QStringList{u"1–6"_s});
-        QCOMPARE(items.at(7).keys, (QStringList{u"⌘"_s, u"⇧"_s, u"D"_s}));
+        QCOMPARE(items.at(7).keys, (QStringList{u"Ctrl"_s, u"⇧"_s, u"D"_s}));
         QCOMPARE(items.at(12).title, u"Today’s reminders"_s);
         QCOMPARE(items.at(13).keys, QStringList{u"⌫"_s});
 
