@@ -96,6 +96,8 @@ CalendarCanvasView::CalendarCanvasView(CalendarCanvasServices services, QWidget 
 CalendarCanvasView::~CalendarCanvasView()
 {
     watchWindow(false);
+    // The views go before the controller they use.
+    qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 void CalendarCanvasView::setSidebarCollapsed(bool collapsed)
