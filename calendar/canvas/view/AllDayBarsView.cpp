@@ -49,10 +49,11 @@ public:
           m_controller(controller),
           m_area(area),
           m_bar(std::move(bar)),
+          m_id(m_bar.item.id()),
           m_color(withMinimumBrightness(m_bar.item.color())),
           m_dimmed(dimmed)
     {
-        setObjectName(QStringLiteral("calendar.allday.") + m_bar.item.id());
+        setObjectName(QStringLiteral("calendar.allday.") + m_id);
         setAccessibleName(m_bar.item.title());
         setMouseTracking(true);
         setToolTip(localized(u"Тяните за края — растянуть на другие дни; тело — перенос или вниз в сетку, "
@@ -96,7 +97,7 @@ protected:
         QPainterPath path;
         path.addRoundedRect(shape, 6, 6);
         painter.fillPath(path, ShellColors::withOpacity(color, m_dragging ? 0.34 : 0.22));
-        if (m_controller.model().selectedID() == m_bar.item.id()) {
+        if (m_controller.model().selectedID() == m_id) {
             painter.setPen(QPen(color, 2));
             painter.drawPath(path);
         }
@@ -176,7 +177,7 @@ protected:
         const QPointF moved = event->globalPosition() - *m_press;
         m_press.reset();
         if (!m_dragging) {
-            m_controller.model().setSelectedID(m_bar.item.id());
+            m_controller.model().setSelectedID(m_id);
             return;
         }
         const Edge edge = m_edge;
@@ -245,6 +246,7 @@ private:
     CanvasController &m_controller;
     AllDayBarsView &m_area;
     AllDayBar m_bar;
+    QString m_id;
     QColor m_color;
     bool m_dimmed;
     std::optional<QPointF> m_press;

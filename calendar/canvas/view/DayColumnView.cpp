@@ -29,13 +29,18 @@ public:
         : QWidget(parent),
           m_controller(request.controller),
           m_item(request.laidOut.item),
-          m_color(withMinimumBrightness(request.laidOut.item.color()))
+          m_id(m_item.id()),
+          m_color(withMinimumBrightness(request.laidOut.item.color())),
+          m_inFocus(m_controller.isInFocus(m_item))
     {
-        setObjectName(QStringLiteral("calendar.block.") + m_item.id());
+        setObjectName(QStringLiteral("calendar.block.") + m_id);
         setAccessibleName(m_item.title());
         setToolTip(m_item.title());
         setCursor(Qt::PointingHandCursor);
-        connect(&m_controller, &CanvasController::taskFocusChanged, this, qOverload<>(&QWidget::update));
+        connect(&m_controller, &CanvasController::taskFocusChanged, this, [this] {
+            m_inFocus = m_controller.isInFocus(m_item);
+            update();
+        });
         connect(&m_controller.model(), &CalendarViewModel::selectedIDChanged, this, qOverload<>(&QWidget::update));
     }
 
@@ -44,10 +49,10 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (!m_controller.isInFocus(m_item))
+        if (!m_inFocus)
             painter.setOpacity(0.32);
         const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const bool selected = m_controller.model().selectedID() == m_item.id();
+        const bool selected = m_controller.model().selectedID() == m_id;
         QPainterPath shape;
         shape.addRoundedRect(frame, 6, 6);
         painter.fillPath(shape, ShellColors::withOpacity(m_color, selected ? 0.38 : 0.22));
@@ -71,7 +76,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override
     {
         if (event->button() == Qt::LeftButton)
-            m_controller.model().setSelectedID(m_item.id());
+            m_controller.model().setSelectedID(m_id);
         event->accept();
     }
 
@@ -85,7 +90,9 @@ protected:
 private:
     CanvasController &m_controller;
     PlannedItem m_item;
+    QString m_id;
     QColor m_color;
+    bool m_inFocus;
 };
 
 } // namespace
@@ -111,7 +118,6 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor accent = ShellColors::accent(palette());
         const Date dayStart = m_column.m_dayStart;
-        const CivilCalendar &calendar = m_column.m_controller.calendar();
         QFont font = this->font();
         if (m_column.m_preview) {
             const EventPreview &preview = *m_column.m_preview;
@@ -128,13 +134,12 @@ protected:
                 painter.setFont(font);
                 painter.setPen(ShellColors::primary(palette()));
                 const QRectF text = frame->adjusted(6, 4, -6, -4);
-                painter.drawText(text, Qt::AlignLeft | Qt::AlignTop, CreateDrag::previewTitle(preview.title));
+                painter.drawText(text, Qt::AlignLeft | Qt::AlignTop, m_column.m_previewTitle);
                 font.setPixelSize(10);
                 font.setWeight(QFont::Medium);
                 painter.setFont(font);
                 painter.setPen(ShellColors::secondaryText(palette()));
-                painter.drawText(text.adjusted(0, 14, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                                 CanvasScale::timeRangeLabel(preview.start, preview.end, calendar));
+                painter.drawText(text.adjusted(0, 14, 0, 0), Qt::AlignLeft | Qt::AlignTop, m_column.m_previewLabel);
             }
         }
         if (m_column.m_drag) {
@@ -148,8 +153,7 @@ protected:
             font.setWeight(QFont::DemiBold);
             painter.setFont(font);
             painter.setPen(accent);
-            painter.drawText(frame.adjusted(5, 2, -5, 0), Qt::AlignLeft | Qt::AlignTop,
-                             CanvasScale::timeRangeLabel(m_column.m_drag->start, m_column.m_drag->end, calendar));
+            painter.drawText(frame.adjusted(5, 2, -5, 0), Qt::AlignLeft | Qt::AlignTop, m_column.m_dragLabel);
         }
         if (m_column.showsTimeLine()) {
             const double y = m_column.timeLineY();
@@ -240,6 +244,13 @@ void DayColumnView::placeBlocks()
 void DayColumnView::setPreview(const std::optional<EventPreview> &preview)
 {
     m_preview = preview;
+    if (preview) {
+        m_previewTitle = CreateDrag::previewTitle(preview->title);
+        m_previewLabel = CanvasScale::timeRangeLabel(preview->start, preview->end, m_controller.calendar());
+        setAccessibleDescription(m_previewTitle + QStringLiteral(", ") + m_previewLabel);
+    } else {
+        setAccessibleDescription(QString());
+    }
     m_overlay->update();
 }
 
@@ -267,7 +278,11 @@ void DayColumnView::mouseMoveEvent(QMouseEvent *event)
     const double y = event->position().y();
     if (!m_drag && std::abs(y - *m_pressY) < CreateDrag::minimumDistance)
         return;
-    m_drag = CreateDrag::span(*m_pressY, y, m_dayStart);
+    const CreateSpan span = CreateDrag::span(*m_pressY, y, m_dayStart);
+    if (span == m_drag)
+        return;
+    m_drag = span;
+    m_dragLabel = CanvasScale::timeRangeLabel(span.start, span.end, m_controller.calendar());
     m_overlay->update();
 }
 

@@ -88,8 +88,12 @@ private:
     QList<LaidOutItem> m_items;
     QList<QPointer<QWidget>> m_blocks;
     std::optional<EventPreview> m_preview;
+    // The preview's title and times, and the drag's times, as drawn.
+    QString m_previewTitle;
+    QString m_previewLabel;
     std::optional<double> m_pressY;
     std::optional<CreateSpan> m_drag;
+    QString m_dragLabel;
     ColumnOverlay *m_overlay;
 };
 

@@ -85,12 +85,14 @@ void MonthDayCell::setDay(Date day, const QList<PlannedItem> &items, bool inMont
 {
     m_day = day;
     m_inMonth = inMonth;
-    setObjectName(QStringLiteral("calendar.month.cell.") + CanvasTexts::dayNumber(day, m_controller.calendar()));
+    m_number = CanvasTexts::dayNumber(day, m_controller.calendar());
+    setObjectName(QStringLiteral("calendar.month.cell.") + m_number);
     for (QWidget *row : std::as_const(m_rows))
         discard(row);
     m_rows.clear();
     const MonthCellContent content = monthCellContent(items);
     m_moreCount = content.moreCount;
+    m_moreText = m_moreCount > 0 ? moreItemsText(m_moreCount) : QString();
     int y = cellPadding + numberSize + rowSpacing;
     for (const PlannedItem &item : content.shown) {
         auto *row = new MonthItemRow(m_controller, item, this);
@@ -124,7 +126,7 @@ void MonthDayCell::paintEvent(QPaintEvent *)
     painter.setFont(font);
     painter.setPen(today ? QColor(Qt::white)
                          : (m_inMonth ? ShellColors::primary(palette()) : ShellColors::secondaryText(palette())));
-    painter.drawText(number, Qt::AlignCenter, CanvasTexts::dayNumber(m_day, m_controller.calendar()));
+    painter.drawText(number, Qt::AlignCenter, m_number);
     if (m_moreCount > 0) {
         font.setPixelSize(9);
         font.setBold(false);
@@ -132,7 +134,7 @@ void MonthDayCell::paintEvent(QPaintEvent *)
         painter.setPen(ShellColors::secondaryText(palette()));
         const int y = cellPadding + numberSize + rowSpacing + int(m_rows.size()) * (rowHeight + rowSpacing);
         painter.drawText(QRect(cellPadding, y, width() - 2 * cellPadding, 12), Qt::AlignLeft | Qt::AlignVCenter,
-                         moreItemsText(m_moreCount));
+                         m_moreText);
     }
 }
 

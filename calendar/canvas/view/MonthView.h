@@ -40,6 +40,8 @@ private:
     Date m_day;
     bool m_inMonth = true;
     int m_moreCount = 0;
+    QString m_number;
+    QString m_moreText;
     QList<QWidget *> m_rows;
 };
 

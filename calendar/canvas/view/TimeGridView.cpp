@@ -12,6 +12,7 @@
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
@@ -40,10 +41,24 @@ protected:
 DayHeaderView::DayHeaderView(CanvasController &controller, Date day, QWidget *parent)
     : QWidget(parent), m_controller(controller), m_day(day)
 {
-    setObjectName(QStringLiteral("calendar.dayHeader.") + CanvasTexts::dayNumber(day, controller.calendar()));
+    formatTexts();
+    setObjectName(QStringLiteral("calendar.dayHeader.") + m_number);
     setFixedHeight(int(CanvasScale::headerRowHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(&controller, &CanvasController::todayChanged, this, qOverload<>(&QWidget::update));
+}
+
+void DayHeaderView::formatTexts()
+{
+    m_weekday = CanvasTexts::weekdayShort(m_day, locale(), m_controller.calendar());
+    m_number = CanvasTexts::dayNumber(m_day, m_controller.calendar());
+}
+
+void DayHeaderView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LocaleChange)
+        formatTexts();
+    QWidget::changeEvent(event);
 }
 
 bool DayHeaderView::isToday() const
@@ -55,14 +70,13 @@ void DayHeaderView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const CivilCalendar &calendar = m_controller.calendar();
     QFont weekdayFont = font();
     weekdayFont.setPixelSize(12);
     QFont numberFont = font();
     numberFont.setPixelSize(14);
     numberFont.setWeight(QFont::DemiBold);
-    const QString weekday = CanvasTexts::weekdayShort(m_day, locale(), calendar);
-    const QString number = CanvasTexts::dayNumber(m_day, calendar);
+    const QString &weekday = m_weekday;
+    const QString &number = m_number;
     const int weekdayWidth = QFontMetrics(weekdayFont).horizontalAdvance(weekday);
     const int circle = 22;
     const int spacing = 5;

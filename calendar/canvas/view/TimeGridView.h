@@ -31,10 +31,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void formatTexts();
+
     CanvasController &m_controller;
     Date m_day;
+    QString m_weekday;
+    QString m_number;
 };
 
 // The days and week modes: a row of day headers, the all-day row, a divider and the 24 hours
