@@ -1,0 +1,233 @@
+#include "app/core/AppSettings.h"
+#include "calendar/canvas/DayColumnLayout.h"
+#include "calendar/canvas/MonthGrid.h"
+#include "calendar/canvas/view/AllDayBarsView.h"
+#include "calendar/canvas/view/CalendarCanvasView.h"
+#include "calendar/canvas/view/MonthView.h"
+#include "calendar/canvas/view/TimeGridView.h"
+#include "calendar/model/CalendarViewModel.h"
+#include "calendar/model/DayLayoutCache.h"
+#include "core/async/BlockingWait.h"
+#include "diagnostics/DiagnosticsCenter.h"
+#include "planning/store/LocalObjectStore.h"
+#include "planning/store/ScheduleStore.h"
+#include "platform/defaults/UserDefaults.h"
+#include "store/eventkit/EventKitService.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+using namespace talvor;
+
+namespace {
+
+class FixedClock final : public Clock {
+public:
+    Date now() const override { return Date::fromDateTime(QDateTime(QDate(2025, 3, 12), QTime(13, 0), Qt::UTC)); }
+};
+
+QByteArray stamp(const QDateTime &time)
+{
+    return time.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
+}
+
+QByteArray eventFile(const QString &uid, const QDateTime &start, int minutes, bool allDay)
+{
+    QByteArray body = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\nBEGIN:VEVENT\r\nUID:" + uid.toUtf8() +
+        "\r\nDTSTAMP:20250101T000000Z\r\n";
+    if (allDay)
+        body += "DTSTART;VALUE=DATE:" + start.date().toString(QStringLiteral("yyyyMMdd")).toLatin1() +
+            "\r\nDTEND;VALUE=DATE:" + start.date().addDays(2).toString(QStringLiteral("yyyyMMdd")).toLatin1() + "\r\n";
+    else
+        body += "DTSTART:" + stamp(start) + "\r\nDTEND:" + stamp(start.addSecs(minutes * 60)) + "\r\n";
+    return body + "SUMMARY:" + uid.toUtf8() + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+// The calendar model over a tree of its own, loaded with the events `fill` writes.
+struct Screen {
+    Screen(const QString &name, const std::function<void(Screen &)> &fill)
+        : root(QDir(QString::fromLocal8Bit(std::getenv("HOME"))).filePath(name)),
+          access(std::make_shared<StoreAccess>(root + QStringLiteral("-access.json"), nullptr)),
+          eventKit(diagnostics, options()),
+          defaults(root + QStringLiteral("-defaults.json")),
+          settings(defaults, diagnostics),
+          local(openLocalObjectStore(false, root + QStringLiteral("-Slot.sqlite"))),
+          schedules(
+              local.context, local.status, [this] { return local.context->save(); }, {}, clock, diagnostics),
+          model(eventKit, schedules, settings, clock, CivilCalendar(QLocale(QStringLiteral("de_DE"))))
+    {
+        eventFolder = root + QStringLiteral("/local/") +
+            eventKit.store().defaultCalendar(EntityType::Event)->identifier.toLower();
+        fill(*this);
+        eventKit.refreshAccess();
+        model.setAnchorDate(Date::fromDateTime(QDateTime(QDate(2025, 3, 10), QTime(12, 0))));
+    }
+
+    EventStore::Options options()
+    {
+        (void)access->setStatus(EntityType::Event, AuthorizationStatus::FullAccess);
+        (void)access->setStatus(EntityType::Reminder, AuthorizationStatus::FullAccess);
+        EventStore::Options options;
+        options.root = root;
+        options.access = access;
+        options.clock = &clock;
+        return options;
+    }
+
+    void put(const QString &uid, const QDateTime &start, int minutes, bool allDay = false)
+    {
+        QFile file(eventFolder + QLatin1Char('/') + uid + QStringLiteral(".ics"));
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write an event");
+        file.write(eventFile(uid, start, minutes, allDay));
+    }
+
+    void load(CalendarViewModel::Mode mode)
+    {
+        model.setMode(mode);
+        waitForTask(model.reload());
+    }
+
+    QString root;
+    QString eventFolder;
+    FixedClock clock;
+    DiagnosticsCenter diagnostics;
+    std::shared_ptr<StoreAccess> access;
+    EventKitService eventKit;
+    UserDefaults defaults;
+    AppSettings settings;
+    LocalObjectStore local;
+    ScheduleStore schedules;
+    CalendarViewModel model;
+};
+
+std::map<QString, std::unique_ptr<Screen>> &screens()
+{
+    static std::map<QString, std::unique_ptr<Screen>> built;
+    return built;
+}
+
+Screen &screen(const QString &name, const std::function<void(Screen &)> &fill)
+{
+    std::unique_ptr<Screen> &slot = screens()[name];
+    if (!slot)
+        slot = std::make_unique<Screen>(name, fill);
+    return *slot;
+}
+
+// `perDay` events on Wednesday 12 March 2025, staggered by 7 minutes, 30 to 120 minutes
+// long, so that many overlap.
+void oneBusyDay(Screen &screen, int perDay)
+{
+    for (int i = 0; i < perDay; ++i)
+        screen.put(QStringLiteral("day-%1").arg(i),
+                   QDateTime(QDate(2025, 3, 12), QTime(0, 0)).addSecs(qint64(i % 200) * 7 * 60),
+                   30 + (i * 13) % 90);
+}
+
+// The column filter and the overlap layout of one day, as a new reload tick computes them.
+void BM_ColumnFilterAndLayout(benchmark::State &state)
+{
+    const int perDay = int(state.range(0));
+    Screen &s = screen(QStringLiteral("column-%1").arg(perDay), [perDay](Screen &screen) { oneBusyDay(screen, perDay); });
+    s.load(CalendarViewModel::Mode::Week);
+    const Date day = s.model.calendar().startOfDay(Date::fromDateTime(QDateTime(QDate(2025, 3, 12), QTime(0, 0))));
+    const Date dayEnd = *s.model.calendar().addingDays(day, 1);
+    DayLayoutCache layouts;
+    int tick = 0;
+    for (auto _ : state) {
+        const auto items = [&] { return timedItemsOverlapping(s.model.items(), day, dayEnd); };
+        benchmark::DoNotOptimize(layouts.layout(day, ++tick, items).size());
+    }
+    state.SetComplexityN(perDay);
+}
+BENCHMARK(BM_ColumnFilterAndLayout)->Arg(10)->Arg(100)->Arg(1000)->Complexity()->Unit(benchmark::kMicrosecond);
+
+// A week of 150 timed events and 50 all-day events, the all-day ones dimmed by a task focus
+// that holds none of them: one offscreen paint of the whole canvas.
+void BM_PaintWeek(benchmark::State &state)
+{
+    Screen &s = screen(QStringLiteral("week"), [](Screen &screen) {
+        for (int i = 0; i < 150; ++i)
+            screen.put(QStringLiteral("timed-%1").arg(i),
+                       QDateTime(QDate(2025, 3, 10 + i % 7), QTime(7 + (i / 7) % 14, (i % 4) * 15)), 45);
+        for (int i = 0; i < 50; ++i)
+            screen.put(QStringLiteral("allday-%1").arg(i), QDateTime(QDate(2025, 3, 10 + i % 6), QTime(0, 0)), 0, true);
+    });
+    s.load(CalendarViewModel::Mode::Week);
+    CalendarCanvasView canvas(CalendarCanvasServices{s.model, s.clock, nullptr, nullptr, {}, {}});
+    canvas.resize(1200, 900);
+    canvas.show();
+    QCoreApplication::processEvents();
+    canvas.controller().setTaskFocus(QSet<QString>{QStringLiteral("tvevent1:none")});
+    QImage image(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        canvas.render(&painter);
+    }
+}
+BENCHMARK(BM_PaintWeek)->Unit(benchmark::kMillisecond);
+
+// The month grid with four events on each of its 42 days: bucketing once per tick, and one
+// offscreen paint.
+void BM_MonthBuckets(benchmark::State &state)
+{
+    Screen &s = screen(QStringLiteral("month"), [](Screen &screen) {
+        for (int day = 0; day < 42; ++day)
+            for (int i = 0; i < 4; ++i)
+                screen.put(QStringLiteral("month-%1-%2").arg(day).arg(i),
+                           QDateTime(QDate(2025, 2, 24).addDays(day), QTime(8 + 2 * i, 0)), 60);
+    });
+    s.load(CalendarViewModel::Mode::Month);
+    const QList<Date> days = s.model.monthGridDays();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(monthBuckets(days, s.model.items(), s.model.calendar()).size());
+}
+BENCHMARK(BM_MonthBuckets)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintMonth(benchmark::State &state)
+{
+    Screen &s = screen(QStringLiteral("month"), [](Screen &) {});
+    s.load(CalendarViewModel::Mode::Month);
+    CalendarCanvasView canvas(CalendarCanvasServices{s.model, s.clock, nullptr, nullptr, {}, {}});
+    canvas.resize(1200, 900);
+    canvas.show();
+    QCoreApplication::processEvents();
+    QImage image(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        canvas.render(&painter);
+    }
+}
+BENCHMARK(BM_PaintMonth)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    char folder[] = "/tmp/talvor-bench-XXXXXX";
+    const QString home = QString::fromLocal8Bit(::mkdtemp(folder));
+    for (const char *variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        ::setenv(variable, folder, 1);
+    ::setenv("TZ", "Europe/Berlin", 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Talvor"));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    screens().clear();
+    QDir(home).removeRecursively();
+    return 0;
+}

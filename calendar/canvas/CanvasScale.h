@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/CivilCalendar.h"
+#include "core/Date.h"
+
+#include <QString>
+
+namespace talvor {
+
+// The vertical scale of the day and week grids: 56 px for every hour of elapsed time from the
+// start of a column's day, 1344 px for 24 hours, beside an hour-label gutter 50 px wide. Both
+// directions run past the column: instants before the day lie above it, later ones below.
+namespace CanvasScale {
+
+inline constexpr double hourHeight = 56;
+inline constexpr double dayHeight = 24 * hourHeight;
+inline constexpr double gutterWidth = 50;
+inline constexpr double headerRowHeight = 24;
+// The hour the hour scroller opens at.
+inline constexpr int openingHour = 8;
+
+double y(Date instant, Date dayStart);
+Date instantAt(double y, Date dayStart);
+// The instant at `y`, on the quarter-hour grid.
+Date snappedInstantAt(double y, Date dayStart);
+// The start of the next day: 23 or 25 hours later on the days the clocks change.
+Date dayEnd(Date dayStart, const CivilCalendar &calendar);
+
+// "09:00 – 10:30": both times on the 24-hour clock of `calendar`'s zone.
+QString timeRangeLabel(Date start, Date end, const CivilCalendar &calendar);
+
+} // namespace CanvasScale
+
+} // namespace talvor

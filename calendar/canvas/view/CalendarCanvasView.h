@@ -1,0 +1,100 @@
+#pragma once
+
+#include "calendar/canvas/CanvasController.h"
+#include "calendar/canvas/view/DayColumnView.h"
+#include "calendar/editors/EditTarget.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+
+#include <memory>
+#include <optional>
+
+class QStackedWidget;
+
+namespace talvor {
+
+class CanvasHeader;
+class MonthView;
+class Popover;
+class TimeGridView;
+class ToastCenter;
+class TravelTimeStore;
+
+// What the calendar screen is built over; all of it outlives the view.
+struct CalendarCanvasServices {
+    CalendarViewModel &calendar;
+    const Clock &clock;
+    // Given: the calendar model's error messages (a refused canvas edit of a meeting with
+    // guests, a failed save) show there as error toasts.
+    ToastCenter *toasts = nullptr;
+    // The events' travel times, for the editor copies of existing events.
+    const TravelTimeStore *travelTimes = nullptr;
+    // What the screen asks of the application.
+    CanvasHooks hooks;
+    // The blocks of the day columns; empty: plain rectangles.
+    BlockFactory blocks;
+};
+
+// The calendar screen of a main window: the header, a divider and either the time grid of one
+// to six days or of a week, or the month. It reloads the model when it comes on screen and
+// whenever the anchor moves, asks before it deletes the selected item, previews the new event
+// the editor holds, and, while it is shown, takes the canvas keys of its window and the
+// sideways scrolls and middle-button drags over itself. Main thread only.
+class CalendarCanvasView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CalendarCanvasView(CalendarCanvasServices services, QWidget *parent = nullptr);
+    ~CalendarCanvasView() override;
+
+    CanvasController &controller() const { return *m_controller; }
+    CanvasHeader *header() const { return m_header; }
+    TimeGridView *timeGrid() const { return m_grid; }
+    MonthView *monthView() const { return m_month; }
+    Popover *popover() const { return m_popover; }
+    // The delete confirmation while it is open.
+    QMessageBox *deleteConfirmation() const { return m_confirmation; }
+
+    // Whether the window's reminders sidebar is hidden: the header then offers to show it.
+    void setSidebarCollapsed(bool collapsed);
+    // Whether the window's notes panel is hidden (the header offers to show it).
+    void setNotesPanelHidden(bool hidden);
+    // The event link identities of the task shown in the context panel (none: no task);
+    // the items outside it are dimmed.
+    void setTaskFocus(const std::optional<QSet<QString>> &eventIdentities);
+    // The editor's copy while the editor is open: an unsaved timed event is previewed in the
+    // columns it touches.
+    void setEditTarget(const std::optional<EditTarget> &target);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void followModel();
+    void showBody();
+    void presentPopover(QWidget *content, QWidget *anchor, Qt::Edge edge);
+    void followPendingDelete();
+    void watchWindow(bool watch);
+    bool handleWindowKey(const QKeyEvent &event);
+    void handleWindowWheel(const QWheelEvent &event);
+
+    CalendarCanvasServices m_services;
+    std::unique_ptr<CanvasController> m_controller;
+    CanvasHeader *m_header;
+    QStackedWidget *m_body;
+    TimeGridView *m_grid;
+    MonthView *m_month;
+    Popover *m_popover;
+    QPointer<QMessageBox> m_confirmation;
+    QPointer<QWindow> m_window;
+    bool m_gridShownBefore = false;
+    std::optional<double> m_middleX;
+};
+
+} // namespace talvor

@@ -1,0 +1,158 @@
+#include "calendar/canvas/view/CanvasButtons.h"
+
+#include "platform/symbols/SymbolIcon.h"
+#include "shell/toolkit/ShellColors.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace talvor {
+
+HeaderButton::HeaderButton(Content content, int pixelSize, bool secondary, QWidget *parent)
+    : QAbstractButton(parent), m_content(content), m_pixelSize(pixelSize), m_secondary(secondary)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QFont font = this->font();
+    font.setPixelSize(pixelSize);
+    setFont(font);
+}
+
+HeaderButton *HeaderButton::withSymbol(const QString &name, int pixelSize, bool secondary, QWidget *parent)
+{
+    auto *button = new HeaderButton(Content::Symbol, pixelSize, secondary, parent);
+    button->m_symbol = name;
+    return button;
+}
+
+HeaderButton *HeaderButton::withText(const QString &text, int pixelSize, QWidget *parent)
+{
+    auto *button = new HeaderButton(Content::Text, pixelSize, false, parent);
+    button->setText(text);
+    return button;
+}
+
+void HeaderButton::setSymbolName(const QString &name)
+{
+    m_symbol = name;
+    update();
+}
+
+QSize HeaderButton::sizeHint() const
+{
+    if (m_content == Content::Symbol)
+        return QSize(m_pixelSize + 10, m_pixelSize + 10);
+    return QSize(QFontMetrics(font()).horizontalAdvance(text()) + 12, m_pixelSize + 10);
+}
+
+void HeaderButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_hovered) {
+        QPainterPath background;
+        background.addRoundedRect(QRectF(rect()), 5, 5);
+        painter.fillPath(background, ShellColors::primary(palette(), 0.06));
+    }
+    const QColor tint = m_secondary ? ShellColors::secondaryText(palette()) : ShellColors::primary(palette());
+    if (m_content == Content::Text) {
+        painter.setPen(tint);
+        painter.drawText(rect(), Qt::AlignCenter, text());
+        return;
+    }
+    const QSize size(m_pixelSize, m_pixelSize);
+    QRect target(QPoint(0, 0), size);
+    target.moveCenter(rect().center());
+    painter.drawPixmap(target.topLeft(), SymbolIcon::pixmap(m_symbol, size, devicePixelRatioF(), tint));
+}
+
+void HeaderButton::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void HeaderButton::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+PillButton::PillButton(const QString &title, QWidget *parent) : QAbstractButton(parent)
+{
+    setText(title);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QFont font = this->font();
+    font.setPixelSize(13);
+    font.setWeight(QFont::Medium);
+    setFont(font);
+}
+
+void PillButton::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+void PillButton::setTitle(const QString &title)
+{
+    if (title == text())
+        return;
+    setText(title);
+    updateGeometry();
+}
+
+void PillButton::setLeadingSymbol(const QString &symbol)
+{
+    m_symbol = symbol;
+    updateGeometry();
+}
+
+void PillButton::setHorizontalPadding(int padding)
+{
+    m_padding = padding;
+    updateGeometry();
+}
+
+QSize PillButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int symbol = m_symbol.isEmpty() ? 0 : 13 + 4;
+    return QSize(metrics.horizontalAdvance(text()) + symbol + 2 * m_padding, metrics.height() + 12);
+}
+
+void PillButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath capsule;
+    const QRectF frame(rect());
+    capsule.addRoundedRect(frame, frame.height() / 2, frame.height() / 2);
+    painter.fillPath(capsule, m_selected ? ShellColors::accent(palette()) : ShellColors::primary(palette(), 0.08));
+    const QColor ink = m_selected ? QColor(Qt::white) : ShellColors::primary(palette());
+    QRect content = rect().adjusted(m_padding, 0, -m_padding, 0);
+    if (!m_symbol.isEmpty()) {
+        const QSize size(13, 13);
+        painter.drawPixmap(QPoint(content.left(), (height() - size.height()) / 2),
+                           SymbolIcon::pixmap(m_symbol, size, devicePixelRatioF(), ink));
+        content.setLeft(content.left() + size.width() + 4);
+    }
+    painter.setPen(ink);
+    painter.drawText(content, Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+void PillButton::enterEvent(QEnterEvent *event)
+{
+    Q_EMIT hovered();
+    QAbstractButton::enterEvent(event);
+}
+
+} // namespace talvor

@@ -1,0 +1,312 @@
+#include "calendar/canvas/view/DayColumnView.h"
+
+#include "calendar/canvas/view/Discard.h"
+#include "calendar/canvas/CanvasController.h"
+#include "calendar/canvas/CanvasScale.h"
+#include "calendar/canvas/DayColumnLayout.h"
+#include "planning/item/ColorHelpers.h"
+#include "shell/chrome/TimeGrid.h"
+#include "shell/toolkit/ShellColors.h"
+
+#include <QMouseEvent>
+#include <QPainterPath>
+
+#include <cmath>
+#include <numeric>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace talvor {
+
+namespace {
+
+constexpr int blockGap = 2;
+
+// A plain timed block until the event blocks take over.
+class PlainBlock : public QWidget {
+public:
+    PlainBlock(const BlockRequest &request, QWidget *parent)
+        : QWidget(parent),
+          m_controller(request.controller),
+          m_item(request.laidOut.item),
+          m_id(m_item.id()),
+          m_color(withMinimumBrightness(request.laidOut.item.color())),
+          m_inFocus(m_controller.isInFocus(m_item))
+    {
+        setObjectName(QStringLiteral("calendar.block.") + m_id);
+        setAccessibleName(m_item.title());
+        setToolTip(m_item.title());
+        setCursor(Qt::PointingHandCursor);
+        connect(&m_controller, &CanvasController::taskFocusChanged, this, [this] {
+            m_inFocus = m_controller.isInFocus(m_item);
+            update();
+        });
+        connect(&m_controller.model(), &CalendarViewModel::selectedIDChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (!m_inFocus)
+            painter.setOpacity(0.32);
+        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const bool selected = m_controller.model().selectedID() == m_id;
+        QPainterPath shape;
+        shape.addRoundedRect(frame, 6, 6);
+        painter.fillPath(shape, ShellColors::withOpacity(m_color, selected ? 0.38 : 0.22));
+        painter.save();
+        painter.setClipPath(shape);
+        painter.fillRect(QRectF(frame.left(), frame.top(), 3, frame.height()), m_color);
+        painter.restore();
+        if (selected) {
+            painter.setPen(QPen(m_color, 1.5));
+            painter.drawPath(shape);
+        }
+        QFont font = this->font();
+        font.setPixelSize(11);
+        font.setWeight(QFont::DemiBold);
+        painter.setFont(font);
+        painter.setPen(ShellColors::primary(palette(), 0.9));
+        const QRect text = rect().adjusted(8, 3, -4, -2);
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_item.title());
+    }
+
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_controller.model().setSelectedID(m_id);
+        event->accept();
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_controller.openEditor(m_item);
+        event->accept();
+    }
+
+private:
+    CanvasController &m_controller;
+    PlannedItem m_item;
+    QString m_id;
+    QColor m_color;
+    bool m_inFocus;
+};
+
+} // namespace
+
+QWidget *plainBlock(const BlockRequest &request, QWidget *parent)
+{
+    return new PlainBlock(request, parent);
+}
+
+// The layers above the blocks: the drag rectangle, the preview, the current time line and the
+// leading separator. It takes no input.
+class ColumnOverlay : public QWidget {
+public:
+    explicit ColumnOverlay(DayColumnView &column) : QWidget(&column), m_column(column)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor accent = ShellColors::accent(palette());
+        const Date dayStart = m_column.m_dayStart;
+        QFont font = this->font();
+        if (m_column.m_preview) {
+            const EventPreview &preview = *m_column.m_preview;
+            if (const auto frame = CreateDrag::previewRect({preview.start, preview.end}, dayStart,
+                                                           m_column.m_dayEnd, width())) {
+                const QColor color = preview.color.isValid() ? preview.color : accent;
+                QPainterPath shape;
+                shape.addRoundedRect(*frame, 7, 7);
+                painter.fillPath(shape, ShellColors::withOpacity(color, 0.2));
+                painter.setPen(QPen(color, 1.5));
+                painter.drawPath(shape);
+                font.setPixelSize(11);
+                font.setWeight(QFont::DemiBold);
+                painter.setFont(font);
+                painter.setPen(ShellColors::primary(palette()));
+                const QRectF text = frame->adjusted(6, 4, -6, -4);
+                painter.drawText(text, Qt::AlignLeft | Qt::AlignTop, m_column.m_previewTitle);
+                font.setPixelSize(10);
+                font.setWeight(QFont::Medium);
+                painter.setFont(font);
+                painter.setPen(ShellColors::secondaryText(palette()));
+                painter.drawText(text.adjusted(0, 14, 0, 0), Qt::AlignLeft | Qt::AlignTop, m_column.m_previewLabel);
+            }
+        }
+        if (m_column.m_drag) {
+            const QRectF frame = CreateDrag::rect(*m_column.m_drag, dayStart, width());
+            QPainterPath shape;
+            shape.addRoundedRect(frame, 6, 6);
+            painter.fillPath(shape, ShellColors::withOpacity(accent, 0.22));
+            painter.setPen(QPen(ShellColors::withOpacity(accent, 0.6), 1));
+            painter.drawPath(shape);
+            font.setPixelSize(11);
+            font.setWeight(QFont::DemiBold);
+            painter.setFont(font);
+            painter.setPen(accent);
+            painter.drawText(frame.adjusted(5, 2, -5, 0), Qt::AlignLeft | Qt::AlignTop, m_column.m_dragLabel);
+        }
+        if (m_column.showsTimeLine()) {
+            const double y = m_column.timeLineY();
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(ShellColors::red);
+            painter.drawEllipse(QRectF(-3, y - 3, 7, 7));
+            painter.fillRect(QRectF(0, y, width(), 1.5), ShellColors::red);
+        }
+        painter.fillRect(QRectF(0, 0, 1, height()), ShellColors::primary(palette(), 0.08));
+    }
+
+private:
+    DayColumnView &m_column;
+};
+
+DayColumnView::DayColumnView(CanvasController &controller, Date dayStart, BlockFactory blocks,
+                             std::function<bool(QPointF)> isLeftOfGrid, QWidget *parent)
+    : QWidget(parent),
+      m_controller(controller),
+      m_dayStart(dayStart),
+      m_dayEnd(CanvasScale::dayEnd(dayStart, controller.calendar())),
+      m_blockFactory(blocks ? std::move(blocks) : BlockFactory(plainBlock)),
+      m_isLeftOfGrid(std::move(isLeftOfGrid))
+{
+    setObjectName(QStringLiteral("calendar.column.%1").arg(dayStart.secondsSinceReference(), 0, 'f', 0));
+    setFixedHeight(int(CanvasScale::dayHeight));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *grid = new TimeGrid(this);
+    grid->lower();
+    m_overlay = new ColumnOverlay(*this);
+    connect(&controller, &CanvasController::minuteChanged, m_overlay, qOverload<>(&QWidget::update));
+}
+
+QSize DayColumnView::sizeHint() const
+{
+    return QSize(100, int(CanvasScale::dayHeight));
+}
+
+bool DayColumnView::showsTimeLine() const
+{
+    return m_controller.today() == m_dayStart;
+}
+
+double DayColumnView::timeLineY() const
+{
+    return CanvasScale::y(m_controller.currentMinute(), m_dayStart);
+}
+
+void DayColumnView::setLayout(const QList<LaidOutItem> &items)
+{
+    for (const QPointer<QWidget> &block : std::as_const(m_blocks))
+        discard(block);
+    m_blocks.clear();
+    m_items = items;
+    for (const LaidOutItem &laidOut : std::as_const(m_items)) {
+        const BlockRequest request{laidOut, m_dayStart, m_controller, m_isLeftOfGrid};
+        QWidget *block = m_blockFactory(request, this);
+        m_blocks.append(block);
+        if (block)
+            block->show();
+    }
+    placeBlocks();
+}
+
+void DayColumnView::placeBlocks()
+{
+    for (qsizetype index = 0; index < m_items.size(); ++index) {
+        QWidget *block = m_blocks.value(index);
+        if (!block)
+            continue;
+        const QRectF frame = blockRect(m_items.at(index), m_dayStart, width());
+        block->setGeometry(QRect(int(std::round(frame.left())), int(std::round(frame.top())),
+                                 std::max(int(std::round(frame.width())) - blockGap, 0),
+                                 int(std::round(frame.height()))));
+    }
+    // Foreground blocks over background ones, in the layout's drawing order.
+    QList<qsizetype> order(m_items.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [this](qsizetype a, qsizetype b) { return m_items.at(a).zIndex < m_items.at(b).zIndex; });
+    for (qsizetype index : order) {
+        if (QWidget *block = m_blocks.value(index))
+            block->raise();
+    }
+    m_overlay->raise();
+}
+
+void DayColumnView::setPreview(const std::optional<EventPreview> &preview)
+{
+    m_preview = preview;
+    if (preview) {
+        m_previewTitle = CreateDrag::previewTitle(preview->title);
+        m_previewLabel = CanvasScale::timeRangeLabel(preview->start, preview->end, m_controller.calendar());
+        setAccessibleDescription(m_previewTitle + QStringLiteral(", ") + m_previewLabel);
+    } else {
+        setAccessibleDescription(QString());
+    }
+    m_overlay->update();
+}
+
+void DayColumnView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    for (QWidget *child : findChildren<TimeGrid *>(Qt::FindDirectChildrenOnly))
+        child->setGeometry(rect());
+    m_overlay->setGeometry(rect());
+    placeBlocks();
+}
+
+void DayColumnView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_pressY = event->position().y();
+    event->accept();
+}
+
+void DayColumnView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressY || !(event->buttons() & Qt::LeftButton))
+        return QWidget::mouseMoveEvent(event);
+    const double y = event->position().y();
+    if (!m_drag && std::abs(y - *m_pressY) < CreateDrag::minimumDistance)
+        return;
+    const CreateSpan span = CreateDrag::span(*m_pressY, y, m_dayStart);
+    if (span == m_drag)
+        return;
+    m_drag = span;
+    m_dragLabel = CanvasScale::timeRangeLabel(span.start, span.end, m_controller.calendar());
+    m_overlay->update();
+}
+
+void DayColumnView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressY)
+        return QWidget::mouseReleaseEvent(event);
+    m_pressY.reset();
+    if (const std::optional<CreateSpan> drag = std::exchange(m_drag, std::nullopt)) {
+        m_overlay->update();
+        const CreateSpan span = CreateDrag::created(*drag);
+        m_controller.newTimedEvent(span.start, span.end);
+        return;
+    }
+    m_controller.clearSelection();
+}
+
+void DayColumnView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mouseDoubleClickEvent(event);
+    m_pressY.reset();
+    const CreateSpan span = CreateDrag::doubleClicked(event->position().y(), m_dayStart);
+    m_controller.newTimedEvent(span.start, span.end);
+}
+
+} // namespace talvor

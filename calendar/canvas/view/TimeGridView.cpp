@@ -1,0 +1,239 @@
+#include "calendar/canvas/view/TimeGridView.h"
+
+#include "calendar/canvas/view/Discard.h"
+#include "calendar/canvas/CanvasController.h"
+#include "calendar/canvas/CanvasScale.h"
+#include "calendar/canvas/CanvasTexts.h"
+#include "calendar/canvas/DayColumnLayout.h"
+#include "calendar/canvas/view/AllDayBarsView.h"
+#include "core/LocalizedText.h"
+#include "shell/chrome/TimeGrid.h"
+#include "shell/toolkit/Divider.h"
+#include "shell/toolkit/ShellColors.h"
+#include "shell/toolkit/ShellLabel.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace talvor {
+
+namespace {
+
+// The all-day row's background: the primary colour at 3 %.
+class AllDayRow : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), ShellColors::primary(palette(), 0.03));
+    }
+};
+
+} // namespace
+
+DayHeaderView::DayHeaderView(CanvasController &controller, Date day, QWidget *parent)
+    : QWidget(parent), m_controller(controller), m_day(day)
+{
+    formatTexts();
+    setObjectName(QStringLiteral("calendar.dayHeader.") + m_number);
+    setFixedHeight(int(CanvasScale::headerRowHeight));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(&controller, &CanvasController::todayChanged, this, qOverload<>(&QWidget::update));
+}
+
+void DayHeaderView::formatTexts()
+{
+    m_weekday = CanvasTexts::weekdayShort(m_day, locale(), m_controller.calendar());
+    m_number = CanvasTexts::dayNumber(m_day, m_controller.calendar());
+}
+
+void DayHeaderView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LocaleChange)
+        formatTexts();
+    QWidget::changeEvent(event);
+}
+
+bool DayHeaderView::isToday() const
+{
+    return m_controller.today() == m_day;
+}
+
+void DayHeaderView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont weekdayFont = font();
+    weekdayFont.setPixelSize(12);
+    QFont numberFont = font();
+    numberFont.setPixelSize(14);
+    numberFont.setWeight(QFont::DemiBold);
+    const QString &weekday = m_weekday;
+    const QString &number = m_number;
+    const int weekdayWidth = QFontMetrics(weekdayFont).horizontalAdvance(weekday);
+    const int circle = 22;
+    const int spacing = 5;
+    const int left = (width() - weekdayWidth - spacing - circle) / 2;
+    painter.setFont(weekdayFont);
+    painter.setPen(ShellColors::secondaryText(palette()));
+    painter.drawText(QRect(left, 0, weekdayWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, weekday);
+    const QRect numberRect(left + weekdayWidth + spacing, (height() - circle) / 2, circle, circle);
+    const bool today = isToday();
+    if (today) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ShellColors::red);
+        painter.drawEllipse(numberRect);
+    }
+    painter.setFont(numberFont);
+    painter.setPen(today ? QColor(Qt::white) : ShellColors::primary(palette()));
+    painter.drawText(numberRect, Qt::AlignCenter, number);
+}
+
+TimeGridView::TimeGridView(CanvasController &controller, BlockFactory blocks, QWidget *parent)
+    : QWidget(parent), m_controller(controller), m_blocks(std::move(blocks))
+{
+    setObjectName(QStringLiteral("calendar.timeGrid"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QWidget(this);
+    header->setFixedHeight(int(CanvasScale::headerRowHeight));
+    m_headerRow = new QHBoxLayout(header);
+    m_headerRow->setContentsMargins(int(CanvasScale::gutterWidth), 0, 0, 0);
+    m_headerRow->setSpacing(0);
+    column->addWidget(header);
+
+    auto *allDayRow = new AllDayRow(this);
+    auto *allDayLayout = new QHBoxLayout(allDayRow);
+    allDayLayout->setContentsMargins(0, 2, 0, 2);
+    allDayLayout->setSpacing(0);
+    auto *label = new ShellLabel(localized(u"весь\nдень", u"all\nday"), 8, QFont::Normal, ShellLabel::secondary, allDayRow);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setFixedWidth(int(CanvasScale::gutterWidth) - 4);
+    label->setContentsMargins(0, 0, 4, 0);
+    allDayLayout->addWidget(label);
+    allDayLayout->addSpacing(4);
+    m_allDay = new AllDayBarsView(
+        controller, [this](QPointF point) { return dayAndTime(point); }, allDayRow);
+    allDayLayout->addWidget(m_allDay, 1);
+    column->addWidget(allDayRow);
+    column->addWidget(new Divider(Qt::Horizontal, 0.12, this));
+
+    m_scroller = new QScrollArea(this);
+    m_scroller->setObjectName(QStringLiteral("calendar.hourScroller"));
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroller->setWidgetResizable(true);
+    m_scroller->viewport()->setAutoFillBackground(false);
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("calendar.gridContent"));
+    m_content->setFixedHeight(int(CanvasScale::dayHeight));
+    auto *contentRow = new QHBoxLayout(m_content);
+    contentRow->setContentsMargins(0, 0, 0, 0);
+    contentRow->setSpacing(0);
+    auto *ruler = new HoursRuler(m_content);
+    ruler->setFixedWidth(int(CanvasScale::gutterWidth));
+    contentRow->addWidget(ruler, 0, Qt::AlignTop);
+    m_columnRow = new QHBoxLayout;
+    m_columnRow->setSpacing(0);
+    contentRow->addLayout(m_columnRow, 1);
+    m_scroller->setWidget(m_content);
+    // The scroll area fills its widget with the window colour; the hours lie on the text background.
+    m_content->setAutoFillBackground(false);
+    column->addWidget(m_scroller, 1);
+
+    connect(&controller, &CanvasController::todayChanged, this, [this] {
+        for (DayColumnView *column : std::as_const(m_columns))
+            column->update();
+    });
+}
+
+void TimeGridView::rebuild()
+{
+    const QList<Date> days = m_controller.model().visibleDays();
+    if (days != m_days) {
+        m_days = days;
+        rebuildDays();
+        m_laidOutTick.reset();
+    }
+    relayout();
+}
+
+void TimeGridView::rebuildDays()
+{
+    for (QWidget *header : std::as_const(m_headers))
+        discard(header);
+    for (QWidget *column : std::as_const(m_columns))
+        discard(column);
+    m_headers.clear();
+    m_columns.clear();
+    for (Date day : std::as_const(m_days)) {
+        auto *header = new DayHeaderView(m_controller, day, this);
+        m_headerRow->addWidget(header, 1);
+        m_headers.append(header);
+        auto *column = new DayColumnView(
+            m_controller, day, m_blocks,
+            [this](QPointF windowPoint) { return isLeftOfGrid(windowPoint, gridMinX()); }, m_content);
+        column->setPreview(m_preview);
+        m_columnRow->addWidget(column, 1);
+        m_columns.append(column);
+    }
+}
+
+void TimeGridView::relayout()
+{
+    CalendarViewModel &model = m_controller.model();
+    const int tick = model.reloadTick();
+    if (m_laidOutTick == tick)
+        return;
+    m_laidOutTick = tick;
+    for (DayColumnView *column : std::as_const(m_columns)) {
+        column->setLayout(m_layouts.layout(column->dayStart(), tick, [&] {
+            return timedItemsOverlapping(model.items(), column->dayStart(), column->dayEnd());
+        }));
+    }
+    m_allDay->setBars(m_days, model.items());
+}
+
+void TimeGridView::setPreview(const std::optional<EventPreview> &preview)
+{
+    m_preview = preview;
+    for (DayColumnView *column : std::as_const(m_columns))
+        column->setPreview(preview);
+}
+
+void TimeGridView::scrollToOpeningHour()
+{
+    m_scroller->verticalScrollBar()->setValue(int(CanvasScale::openingHour * CanvasScale::hourHeight));
+}
+
+GridGeometry TimeGridView::geometryInWindow() const
+{
+    const QWidget *viewport = m_scroller->viewport();
+    const QWidget *top = window();
+    return GridGeometry{QRectF(QRect(viewport->mapTo(top, QPoint(0, 0)), viewport->size())),
+                        QRectF(QRect(m_content->mapTo(top, QPoint(0, 0)), m_content->size()))};
+}
+
+std::optional<DayAndTime> TimeGridView::dayAndTime(QPointF windowPoint) const
+{
+    if (!isVisible())
+        return std::nullopt;
+    return talvor::dayAndTime(windowPoint, geometryInWindow(), m_days, m_controller.calendar());
+}
+
+double TimeGridView::gridMinX() const
+{
+    return m_content->mapTo(window(), QPoint(0, 0)).x();
+}
+
+} // namespace talvor

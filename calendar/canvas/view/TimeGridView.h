@@ -1,0 +1,90 @@
+#pragma once
+
+#include "calendar/canvas/GridHitTest.h"
+#include "calendar/canvas/view/DayColumnView.h"
+#include "calendar/model/DayLayoutCache.h"
+#include "core/Date.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QHBoxLayout;
+class QScrollArea;
+
+namespace talvor {
+
+class AllDayBarsView;
+class CanvasController;
+
+// The title of one day column: the abbreviated weekday in the interface language and the day
+// of the month, white on a red circle on today.
+class DayHeaderView : public QWidget {
+    Q_OBJECT
+
+public:
+    DayHeaderView(CanvasController &controller, Date day, QWidget *parent = nullptr);
+    Date day() const { return m_day; }
+    bool isToday() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void formatTexts();
+
+    CanvasController &m_controller;
+    Date m_day;
+    QString m_weekday;
+    QString m_number;
+};
+
+// The days and week modes: a row of day headers, the all-day row, a divider and the 24 hours
+// in a vertical scroller (the hour ruler beside one column per visible day), opened at 08:00.
+// Columns are built when the visible days change and laid out once per reload tick; the hit
+// test reads where the grid is in its window at the moment it is asked.
+class TimeGridView : public QWidget {
+    Q_OBJECT
+
+public:
+    TimeGridView(CanvasController &controller, BlockFactory blocks, QWidget *parent = nullptr);
+
+    // Follows the model: new columns for new days, new layouts for new items.
+    void rebuild();
+    // Scrolls so that 08:00 is at the top; the grid does it when it comes on screen anew.
+    void scrollToOpeningHour();
+    void setPreview(const std::optional<EventPreview> &preview);
+
+    std::optional<DayAndTime> dayAndTime(QPointF windowPoint) const;
+    // Window x of the grid content's left edge.
+    double gridMinX() const;
+    GridGeometry geometryInWindow() const;
+
+    const QList<DayColumnView *> &columns() const { return m_columns; }
+    const QList<DayHeaderView *> &headers() const { return m_headers; }
+    AllDayBarsView *allDayBars() const { return m_allDay; }
+    QScrollArea *scroller() const { return m_scroller; }
+
+private:
+    void rebuildDays();
+    void relayout();
+
+    CanvasController &m_controller;
+    BlockFactory m_blocks;
+    DayLayoutCache m_layouts;
+    QList<Date> m_days;
+    std::optional<int> m_laidOutTick;
+    std::optional<EventPreview> m_preview;
+    QHBoxLayout *m_headerRow;
+    QHBoxLayout *m_columnRow;
+    AllDayBarsView *m_allDay;
+    QScrollArea *m_scroller;
+    QWidget *m_content;
+    QList<DayHeaderView *> m_headers;
+    QList<DayColumnView *> m_columns;
+};
+
+} // namespace talvor

@@ -1,0 +1,256 @@
+#include "calendar/canvas/CanvasScale.h"
+#include "calendar/canvas/CreateDrag.h"
+#include "calendar/canvas/DayColumnLayout.h"
+#include "calendar/canvas/GridHitTest.h"
+#include "calendar/canvas/NewEventTarget.h"
+#include "tests/calendar/model/ItemFixtures.h"
+#include "tests/support/TestMain.h"
+
+#include <QTest>
+
+using namespace talvor;
+using namespace talvor::test;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(talvor::GridGeometry)
+Q_DECLARE_METATYPE(talvor::PlannedItem)
+
+namespace {
+
+const CivilCalendar calendar(QLocale(u"de_DE"_s));
+
+// Wednesday 12 March 2025 and the six days after it.
+QList<Date> week()
+{
+    QList<Date> days;
+    for (int day = 12; day < 19; ++day)
+        days.append(local(2025, 3, day));
+    return days;
+}
+
+// The grid of the tests: 750 wide at window x 100, the hours visible from window y 200 for
+// 600 px, scrolled so that 08:00 is at the top.
+GridGeometry scrolledGrid()
+{
+    return GridGeometry{QRectF(100, 200, 750, 600), QRectF(100, 200 - 448, 750, 1344)};
+}
+
+QString hhmm(Date date)
+{
+    return date.toDateTime().toLocalTime().toString(u"dd HH:mm"_s);
+}
+
+} // namespace
+
+class GridGeometryTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void snapping_data()
+    {
+        QTest::addColumn<double>("y");
+        QTest::addColumn<QString>("snapped");
+        // 07:07:29 is 399.7 px, 07:07:30 is 399.7 + 1/64 px.
+        QTest::newRow("07:07:29 rounds down") << (7 * 3600 + 7 * 60 + 29) / 3600.0 * 56 << u"12 07:00"_s;
+        QTest::newRow("07:07:30 rounds up") << (7 * 3600 + 7 * 60 + 30) / 3600.0 * 56 << u"12 07:15"_s;
+        QTest::newRow("y 511 is 09:07:30") << 511.0 << u"12 09:15"_s;
+        QTest::newRow("y 510.9") << 510.9 << u"12 09:00"_s;
+        QTest::newRow("23:55 is the next day's midnight") << (23 + 55 / 60.0) * 56 << u"13 00:00"_s;
+        QTest::newRow("above the column is the day before") << -28.0 << u"11 23:30"_s;
+    }
+
+    void snapping()
+    {
+        QFETCH(double, y);
+        QFETCH(QString, snapped);
+        QCOMPARE(hhmm(CanvasScale::snappedInstantAt(y, local(2025, 3, 12))), snapped);
+    }
+
+    void hitTest_data()
+    {
+        QTest::addColumn<GridGeometry>("geometry");
+        QTest::addColumn<QPointF>("point");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("not measured yet") << GridGeometry{} << QPointF(300, 300) << QString();
+        QTest::newRow("above the hours (header rows)") << scrolledGrid() << QPointF(300, 199) << QString();
+        QTest::newRow("bottom edge excluded") << scrolledGrid() << QPointF(300, 800) << QString();
+        QTest::newRow("top edge is 08:00") << scrolledGrid() << QPointF(300, 200) << u"13 08:00"_s;
+        QTest::newRow("over the ruler: first day") << scrolledGrid() << QPointF(110, 228) << u"12 08:30"_s;
+        QTest::newRow("149 right of the content: first column") << scrolledGrid() << QPointF(249, 200)
+                                                                  << u"12 08:00"_s;
+        QTest::newRow("150 right of the content: second column") << scrolledGrid() << QPointF(250, 200)
+                                                                   << u"13 08:00"_s;
+        QTest::newRow("right of the last column: last day")
+            << GridGeometry{QRectF(100, 200, 800, 600), QRectF(100, -248, 750, 1344)} << QPointF(870, 200)
+            << u"18 08:00"_s;
+        QTest::newRow("no room for columns")
+            << GridGeometry{QRectF(100, 200, 750, 600), QRectF(100, -248, 50, 1344)} << QPointF(120, 300) << QString();
+    }
+
+    void hitTest()
+    {
+        QFETCH(GridGeometry, geometry);
+        QFETCH(QPointF, point);
+        QFETCH(QString, expected);
+        const std::optional<DayAndTime> hit = dayAndTime(point, geometry, week(), calendar);
+        if (expected.isEmpty()) {
+            QVERIFY(!hit);
+            return;
+        }
+        QVERIFY(hit);
+        QCOMPARE(hhmm(hit->time), expected);
+        QCOMPARE(hit->day, calendar.startOfDay(hit->day));
+        QCOMPARE(hhmm(hit->day).left(2), expected.left(2));
+        QVERIFY(!dayAndTime(point, geometry, {}, calendar));
+    }
+
+    void nearMidnightTheDayStaysTheColumns()
+    {
+        const GridGeometry unscrolled{QRectF(100, 200, 750, 1344), QRectF(100, 200, 750, 1344)};
+        const auto hit = dayAndTime(QPointF(200, 200 + (23 + 55 / 60.0) * 56), unscrolled, week(), calendar);
+        QVERIFY(hit);
+        QCOMPARE(hhmm(hit->day), u"12 00:00"_s);
+        QCOMPARE(hhmm(hit->time), u"13 00:00"_s);
+    }
+
+    void leftOfGrid()
+    {
+        QVERIFY(!isLeftOfGrid(QPointF(100, 5), 100));
+        QVERIFY(isLeftOfGrid(QPointF(99.9, 5000), 100));
+    }
+
+    // Berlin moves its clocks on 30 March 2025 (23 hours) and 26 October 2025 (25 hours).
+    void daysWhenTheClocksChange_data()
+    {
+        QTest::addColumn<Date>("day");
+        QTest::addColumn<double>("hours");
+        QTest::addColumn<double>("yOfThreeOClock");
+        QTest::newRow("spring forward") << local(2025, 3, 30) << 23.0 << 2 * 56.0;
+        QTest::newRow("fall back") << local(2025, 10, 26) << 25.0 << 4 * 56.0;
+        QTest::newRow("ordinary") << local(2025, 3, 12) << 24.0 << 3 * 56.0;
+    }
+
+    void daysWhenTheClocksChange()
+    {
+        QFETCH(Date, day);
+        QFETCH(double, hours);
+        QFETCH(double, yOfThreeOClock);
+        const Date end = CanvasScale::dayEnd(day, calendar);
+        QCOMPARE(end.secondsSince(day), hours * 3600);
+        QCOMPARE(end, calendar.startOfDay(day.addingSeconds(hours * 3600)));
+        QCOMPARE(CanvasScale::y(*calendar.settingTime(day, 3, 0), day), yOfThreeOClock);
+        const EditTarget allDay = newAllDayEventTarget(day.addingSeconds(5 * 3600), std::nullopt, calendar);
+        QCOMPARE(allDay.start, day);
+        QCOMPARE(allDay.end, end);
+        QVERIFY(allDay.isAllDay);
+        QVERIFY(!allDay.item);
+    }
+
+    void timedItemsOfADay_data()
+    {
+        QTest::addColumn<PlannedItem>("item");
+        QTest::addColumn<bool>("onTheTwelfth");
+        QTest::addColumn<bool>("onTheThirteenth");
+        QTest::newRow("22:00 to 02:00 is on both days")
+            << eventItem(u"Night"_s, local(2025, 3, 12, 22), local(2025, 3, 13, 2)) << true << true;
+        QTest::newRow("ending at midnight is not on the next day")
+            << eventItem(u"Evening"_s, local(2025, 3, 12, 20), local(2025, 3, 13)) << true << false;
+        QTest::newRow("reminder at 00:00 of the day") << reminderItem(u"Early"_s, local(2025, 3, 12), 0) << true
+                                                      << false;
+        QTest::newRow("reminder at 00:00 of the next day") << reminderItem(u"Next"_s, local(2025, 3, 13), 1800)
+                                                           << false << true;
+        QTest::newRow("zero length at midnight") << eventItem(u"Mark"_s, local(2025, 3, 13), local(2025, 3, 13))
+                                                 << false << true;
+        QTest::newRow("all-day never") << eventItem(u"Trip"_s, local(2025, 3, 12), local(2025, 3, 14), true) << false
+                                       << false;
+    }
+
+    void timedItemsOfADay()
+    {
+        QFETCH(PlannedItem, item);
+        QFETCH(bool, onTheTwelfth);
+        QFETCH(bool, onTheThirteenth);
+        QCOMPARE(timedItemsOverlapping({item}, local(2025, 3, 12), local(2025, 3, 13)).size(), onTheTwelfth ? 1 : 0);
+        QCOMPARE(timedItemsOverlapping({item}, local(2025, 3, 13), local(2025, 3, 14)).size(), onTheThirteenth ? 1 : 0);
+    }
+
+    void blocksAreClippedToTheirColumn()
+    {
+        const PlannedItem night = eventItem(u"Night"_s, local(2025, 3, 12, 22), local(2025, 3, 13, 2));
+        const LaidOutItem laidOut{night, 0.5, 0.5, 1};
+        QCOMPARE(blockRect(laidOut, local(2025, 3, 12), 200), QRectF(100, 22 * 56, 100, 2 * 56));
+        QCOMPARE(blockRect(laidOut, local(2025, 3, 13), 200), QRectF(100, 0, 100, 2 * 56));
+        // A short item is 18 px high, and stays inside the column at the day's end.
+        const PlannedItem late = eventItem(u"Late"_s, local(2025, 3, 12, 23, 55), local(2025, 3, 13));
+        QCOMPARE(blockRect({late, 0, 1, 1}, local(2025, 3, 12), 100), QRectF(0, 1344 - 18, 100, 18));
+    }
+
+    void createDrag_data()
+    {
+        QTest::addColumn<double>("pressY");
+        QTest::addColumn<double>("currentY");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("created");
+        QTest::addColumn<double>("height");
+        QTest::newRow("down") << 504.0 << 560.0 << u"09:00 – 10:00"_s << u"09:00 – 10:00"_s << 56.0;
+        QTest::newRow("up") << 560.0 << 504.0 << u"09:00 – 10:00"_s << u"09:00 – 10:00"_s << 56.0;
+        QTest::newRow("both ends on one quarter") << 500.0 << 510.0 << u"09:00 – 09:00"_s << u"09:00 – 10:00"_s
+                                                  << 3.0;
+        QTest::newRow("above the column") << 28.0 << -28.0 << u"23:30 – 00:30"_s << u"23:30 – 00:30"_s << 56.0;
+    }
+
+    void createDrag()
+    {
+        QFETCH(double, pressY);
+        QFETCH(double, currentY);
+        QFETCH(QString, label);
+        QFETCH(QString, created);
+        QFETCH(double, height);
+        const Date day = local(2025, 3, 12);
+        const CreateSpan span = CreateDrag::span(pressY, currentY, day);
+        QCOMPARE(CanvasScale::timeRangeLabel(span.start, span.end, calendar), label);
+        const CreateSpan made = CreateDrag::created(span);
+        QCOMPARE(CanvasScale::timeRangeLabel(made.start, made.end, calendar), created);
+        const QRectF frame = CreateDrag::rect(span, day, 100);
+        QCOMPARE(frame.height(), height);
+        QCOMPARE(frame.left(), 2.0);
+        QCOMPARE(frame.width(), 96.0);
+    }
+
+    void doubleClickMakesAnHour()
+    {
+        const CreateSpan span = CreateDrag::doubleClicked(532, local(2025, 3, 12));
+        QCOMPARE(CanvasScale::timeRangeLabel(span.start, span.end, calendar), u"09:30 – 10:30"_s);
+    }
+
+    void previewOfTheUnsavedEvent()
+    {
+        const Date first = local(2025, 3, 12);
+        const Date second = local(2025, 3, 13);
+        const CreateDrag::PreviewInput overnight{local(2025, 3, 12, 23), local(2025, 3, 13, 1)};
+        QCOMPARE(CreateDrag::previewRect(overnight, first, second, 100), QRectF(2, 1288, 96, 56));
+        QCOMPARE(CreateDrag::previewRect(overnight, second, local(2025, 3, 14), 100), QRectF(2, 0, 96, 56));
+        QVERIFY(!CreateDrag::previewRect(overnight, local(2025, 3, 14), local(2025, 3, 15), 100));
+        const CreateDrag::PreviewInput instant{local(2025, 3, 12, 9), local(2025, 3, 12, 9)};
+        QCOMPARE(CreateDrag::previewRect(instant, first, second, 100)->height(), 3.0);
+        QCOMPARE(CreateDrag::previewTitle(u"   "_s), u"New event"_s);
+        QCOMPARE(CreateDrag::previewTitle(u" Lunch \n"_s), u"Lunch"_s);
+    }
+
+    void newTimedEventTargetIsANewBusyEvent()
+    {
+        const EditTarget target = newTimedEventTarget(local(2025, 3, 12, 9), local(2025, 3, 12, 10), u"CAL"_s);
+        QVERIFY(!target.item);
+        QVERIFY(target.title.isEmpty());
+        QVERIFY(!target.isAllDay);
+        QCOMPARE(target.calendarID, std::optional<QString>(u"CAL"_s));
+        QCOMPARE(target.availability, Availability::Busy);
+        QCOMPARE(target.recurrence, EditTarget::RecurrenceFreq::None);
+        QCOMPARE(target.recurrenceInterval, 2);
+        QCOMPARE(target.span, Span::ThisEvent);
+        QVERIFY(newTimedEventTarget(Date(0), Date(1), std::nullopt).id != target.id);
+    }
+};
+
+TALVOR_TEST_MAIN(GridGeometryTest)
+#include "tst_gridgeometry.moc"

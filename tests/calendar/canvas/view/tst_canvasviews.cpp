@@ -1,0 +1,508 @@
+#include "calendar/canvas/CanvasScale.h"
+#include "calendar/canvas/NewEventTarget.h"
+#include "calendar/canvas/view/AllDayBarsView.h"
+#include "calendar/canvas/view/CanvasButtons.h"
+#include "calendar/canvas/view/CanvasHeader.h"
+#include "calendar/canvas/view/MiniMonthViews.h"
+#include "calendar/canvas/view/MonthView.h"
+#include "calendar/canvas/view/ShortcutsCard.h"
+#include "calendar/canvas/view/TimeGridView.h"
+#include "platform/symbols/SymbolIcon.h"
+#include "shell/toolkit/Popover.h"
+#include "tests/calendar/canvas/view/CanvasFixture.h"
+#include "tests/support/TestMain.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QWindow>
+
+#include <tuple>
+
+using namespace talvor;
+using namespace talvor::test;
+using namespace Qt::StringLiterals;
+
+using Mode = CalendarViewModel::Mode;
+
+namespace {
+
+// The X11 and Wayland scan code of a key: its evdev code plus 8.
+quint32 scanCode(char key)
+{
+    switch (key) {
+    case 'd':
+        return 32 + 8;
+    case 'w':
+        return 17 + 8;
+    case 'm':
+        return 50 + 8;
+    case 't':
+        return 20 + 8;
+    case '3':
+        return 4 + 8;
+    case '4':
+        return 5 + 8;
+    default:
+        return 0;
+    }
+}
+
+// Sends a key press to the window as the platform delivers it: the layout's Qt key (here a
+// Cyrillic one, to show that only the physical key counts) and the scan code.
+void pressKey(QWidget &window, char key, Qt::KeyboardModifiers modifiers = {})
+{
+    // U+0444, the Cyrillic letter on the key of the US "a".
+    QKeyEvent event(QEvent::KeyPress, 0x0444, modifiers, scanCode(key), 0, 0, QString());
+    QCoreApplication::sendEvent(window.windowHandle(), &event);
+}
+
+void mouse(QWidget *widget, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, at, widget->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+// Deletes the cells of grids built again.
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString range(const EditTarget &target)
+{
+    return CanvasScale::timeRangeLabel(target.start, target.end, CivilCalendar());
+}
+
+} // namespace
+
+class CanvasViewsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void dragInAColumnDrawsANewEvent()
+    {
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show();
+        DayColumnView *monday = canvas.timeGrid()->columns().at(2);
+        mouse(monday, QEvent::MouseButtonPress, QPointF(40, 504), Qt::LeftButton, Qt::LeftButton);
+        // Less than 6 px is no drag yet.
+        mouse(monday, QEvent::MouseMove, QPointF(40, 509), Qt::NoButton, Qt::LeftButton);
+        QVERIFY(!monday->dragSpan());
+        mouse(monday, QEvent::MouseMove, QPointF(90, 560), Qt::NoButton, Qt::LeftButton);
+        QVERIFY(monday->dragSpan());
+        QCOMPARE(CanvasScale::timeRangeLabel(monday->dragSpan()->start, monday->dragSpan()->end, CivilCalendar()),
+                 u"09:00 – 10:00"_s);
+        mouse(monday, QEvent::MouseButtonRelease, QPointF(90, 560), Qt::LeftButton, Qt::NoButton);
+        QVERIFY(!monday->dragSpan());
+        QCOMPARE(f.opened.size(), 1);
+        QCOMPARE(range(f.opened.at(0)), u"09:00 – 10:00"_s);
+        QCOMPARE(f.opened.at(0).start, local(2025, 3, 3, 9));
+        QVERIFY(!f.opened.at(0).isAllDay);
+    }
+
+    void doubleClickMakesAnHourAndAClickClearsTheSelection()
+    {
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show();
+        DayColumnView *sunday = canvas.timeGrid()->columns().at(1);
+        f.screen.model.setSelectedID(f.screen.model.items().first().id());
+        mouse(sunday, QEvent::MouseButtonPress, QPointF(30, 532), Qt::LeftButton, Qt::LeftButton);
+        mouse(sunday, QEvent::MouseButtonRelease, QPointF(30, 532), Qt::LeftButton, Qt::NoButton);
+        QVERIFY(!f.screen.model.selectedID());
+        QVERIFY(f.opened.isEmpty());
+        mouse(sunday, QEvent::MouseButtonDblClick, QPointF(30, 532), Qt::LeftButton, Qt::LeftButton);
+        mouse(sunday, QEvent::MouseButtonRelease, QPointF(30, 532), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(f.opened.size(), 1);
+        QCOMPARE(range(f.opened.at(0)), u"09:30 – 10:30"_s);
+        QCOMPARE(f.opened.at(0).start, local(2025, 3, 2, 9, 30));
+    }
+
+    void blocksSelectAndOpen()
+    {
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show();
+        QWidget *standup = nullptr;
+        for (const QPointer<QWidget> &block : canvas.timeGrid()->columns().at(0)->blocks()) {
+            if (block->accessibleName() == u"Standup")
+                standup = block;
+        }
+        QVERIFY(standup);
+        QVERIFY(standup->objectName().startsWith(u"calendar.block.event-"_s));
+        mouse(standup, QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(f.screen.model.selectedID().value_or(QString()), standup->objectName().mid(15));
+        mouse(standup, QEvent::MouseButtonDblClick, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(f.opened.size(), 1);
+        QCOMPARE(f.opened.at(0).title, u"Standup"_s);
+    }
+
+    void editorPreviewShowsInTheColumnsItTouches()
+    {
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show();
+        canvas.setEditTarget(newTimedEventTarget(local(2025, 3, 2, 23), local(2025, 3, 3, 1), std::nullopt));
+        // Painting it must not fail; the geometry is the columns' table.
+        canvas.timeGrid()->columns().at(1)->grab();
+        EditTarget saved = EditTarget::of(f.screen.model.items().first());
+        canvas.setEditTarget(saved);
+        canvas.setEditTarget(std::nullopt);
+    }
+
+    void keysOfTheWindow()
+    {
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show();
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        pressKey(*f.window, 'm');
+        QCOMPARE(f.screen.model.mode(), Mode::Month);
+        pressKey(*f.window, 'd');
+        pressKey(*f.window, '3');
+        QCOMPARE(f.screen.model.mode(), Mode::Days);
+        QCOMPARE(f.screen.model.dayCount(), 3);
+        pressKey(*f.window, '4', Qt::ControlModifier);
+        QCOMPARE(f.screen.model.dayCount(), 4);
+        pressKey(*f.window, 'w');
+        QCOMPARE(f.screen.model.mode(), Mode::Week);
+        const Date anchor = f.screen.model.anchorDate();
+        QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, 114 + 8, 0, 0);
+        QCoreApplication::sendEvent(f.window->windowHandle(), &right);
+        QCOMPARE(f.screen.model.anchorDate(), anchor.addingSeconds(86400));
+
+        // Typing in a text field never reaches the canvas.
+        auto *field = new QLineEdit(f.window.get());
+        field->show();
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        pressKey(*f.window, 'm');
+        QCOMPARE(f.screen.model.mode(), Mode::Week);
+        delete field;
+        Q_UNUSED(canvas);
+    }
+
+    void deleteKeyAsksAndDeletes()
+    {
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show();
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QKeyEvent nothing(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, 111 + 8, 0, 0);
+        QCoreApplication::sendEvent(f.window->windowHandle(), &nothing);
+        QVERIFY(!canvas.deleteConfirmation());
+
+        const PlannedItem item = f.screen.model.items().first();
+        f.screen.model.setSelectedID(item.id());
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, 14 + 8, 0, 0);
+        QCoreApplication::sendEvent(f.window->windowHandle(), &press);
+        QMessageBox *box = canvas.deleteConfirmation();
+        QVERIFY(box);
+        QTRY_VERIFY(box->isVisible());
+        QCOMPARE(box->text(), u"Delete “%1”?"_s.arg(item.title()));
+        QCOMPARE(box->defaultButton()->text(), u"Delete"_s);
+        box->defaultButton()->click();
+        QCOMPARE(f.deleted, QStringList{item.title()});
+    }
+
+    void sidewaysScrollOverTheCanvasMovesDays()
+    {
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show();
+        const Date anchor = f.screen.model.anchorDate();
+        const QPointF inside = canvas.mapTo(f.window.get(), QPointF(400, 400));
+        for (int notch = 0; notch < 2; ++notch) {
+            QWheelEvent wheel(inside, f.window->mapToGlobal(inside), QPoint(-50, 3), QPoint(-400, 24), Qt::NoButton,
+                              Qt::NoModifier, Qt::ScrollUpdate, false);
+            QCoreApplication::sendEvent(f.window->windowHandle(), &wheel);
+        }
+        QCOMPARE(f.screen.model.anchorDate(), anchor.addingSeconds(2 * 86400));
+        QWheelEvent vertical(inside, f.window->mapToGlobal(inside), QPoint(0, -300), QPoint(0, -2400), Qt::NoButton,
+                             Qt::NoModifier, Qt::ScrollUpdate, false);
+        QCoreApplication::sendEvent(f.window->windowHandle(), &vertical);
+        QCOMPARE(f.screen.model.anchorDate(), anchor.addingSeconds(2 * 86400));
+    }
+
+    void allDayDoubleClickCreatesOnThatDay()
+    {
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show();
+        AllDayBarsView *bars = canvas.timeGrid()->allDayBars();
+        const QPointF wednesday(bars->columnWidth() * 4.5, bars->height() - 2);
+        mouse(bars, QEvent::MouseButtonDblClick, wednesday, Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(f.opened.size(), 1);
+        QVERIFY(f.opened.at(0).isAllDay);
+        QCOMPARE(f.opened.at(0).start, local(2025, 3, 5));
+        QCOMPARE(f.opened.at(0).end, local(2025, 3, 6));
+    }
+
+    void allDayBarsStretchAndMove()
+    {
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show();
+        AllDayBarsView *bars = canvas.timeGrid()->allDayBars();
+        const auto barNamed = [bars](const QString &title) -> QWidget * {
+            for (auto *widget : bars->findChildren<QWidget *>()) {
+                if (!widget->isHidden() && widget->accessibleName() == title
+                    && widget->objectName().startsWith(u"calendar.allday."_s))
+                    return widget;
+            }
+            return nullptr;
+        };
+        // The pointer's screen positions stay put while the bar follows it.
+        const auto drag = [](QWidget *bar, QPointF from, double dx) {
+            const QPointF screen = bar->mapToGlobal(from);
+            const QPointF window = bar->mapTo(bar->window(), from);
+            const auto send = [bar, screen, window](QEvent::Type type, double x, Qt::MouseButton button,
+                                                     Qt::MouseButtons buttons) {
+                const QPointF offset(x, 0);
+                QMouseEvent event(type, bar->mapFromGlobal(screen + offset), window + offset, screen + offset, button,
+                                  buttons, Qt::NoModifier);
+                QCoreApplication::sendEvent(bar, &event);
+            };
+            send(QEvent::MouseButtonPress, 0, Qt::LeftButton, Qt::LeftButton);
+            send(QEvent::MouseMove, dx / 2, Qt::NoButton, Qt::LeftButton);
+            send(QEvent::MouseMove, dx, Qt::NoButton, Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, dx, Qt::LeftButton, Qt::NoButton);
+        };
+        const auto shown = [bars] {
+            QStringList lines;
+            for (const AllDayBar &bar : bars->bars())
+                lines.append(u"%1 %2 %3"_s.arg(bar.item.title()).arg(bar.startIndex).arg(bar.span));
+            return lines;
+        };
+        QCOMPARE(shown(), (QStringList{u"Holiday 0 1"_s, u"Conference 2 3"_s}));
+        const double column = bars->columnWidth();
+        // The trailing edge of the one-day holiday pulled 1.5 columns: two more days.
+        QPointer<QWidget> holiday = barNamed(u"Holiday"_s);
+        QVERIFY(holiday);
+        drag(holiday, QPointF(holiday->width() - 4, 8), 1.5 * column);
+        // Back at its place at once, until a reload shows the saved change.
+        QVERIFY(!holiday || holiday->isHidden() || holiday->width() == int(std::round(column - 3)));
+        QTRY_COMPARE(shown(), (QStringList{u"Holiday 0 3"_s, u"Conference 2 3"_s}));
+        // The all-day row has grown to two rows: the conference moved down into the second.
+        QTRY_COMPARE(bars->height(), 2 * AllDayBarsView::rowHeight);
+        // The conference's body moved by 0.4 columns stays; by 1.6 columns it moves two days.
+        QWidget *conference = barNamed(u"Conference"_s);
+        QVERIFY(conference);
+        drag(conference, QPointF(60, 8), 0.4 * column);
+        QVERIFY(f.opened.isEmpty());
+        drag(conference, QPointF(60, 8), 1.6 * column);
+        QTRY_COMPARE(shown(), (QStringList{u"Holiday 0 3"_s, u"Conference 4 3"_s}));
+        // A click selects the bar.
+        QWidget *moved = barNamed(u"Conference"_s);
+        QVERIFY(moved);
+        mouse(moved, QEvent::MouseButtonPress, QPointF(60, 8), Qt::LeftButton, Qt::LeftButton);
+        mouse(moved, QEvent::MouseButtonRelease, QPointF(60, 8), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(f.screen.model.selectedID().value_or(QString()), moved->objectName().mid(16));
+    }
+
+    void aMeetingWithGuestsStaysAndSaysWhy()
+    {
+        CanvasFixture f;
+        f.putAllDay(u"Offsite"_s, u"20250305", u"20250306", f.screen.tree.calendar(),
+                    u"ORGANIZER:mailto:lead@example.org\nATTENDEE:mailto:sam@example.org\n"_s);
+        CalendarCanvasView &canvas = f.show();
+        AllDayBarsView *bars = canvas.timeGrid()->allDayBars();
+        QWidget *offsite = nullptr;
+        for (auto *widget : bars->findChildren<QWidget *>()) {
+            if (widget->accessibleName() == u"Offsite")
+                offsite = widget;
+        }
+        QVERIFY(offsite);
+        const QPointF screen = offsite->mapToGlobal(QPointF(40, 8));
+        const QPointF window = offsite->mapTo(f.window.get(), QPointF(40, 8));
+        for (const auto &[type, x, button, buttons] :
+             {std::tuple{QEvent::MouseButtonPress, 0.0, Qt::LeftButton, Qt::MouseButtons(Qt::LeftButton)},
+              std::tuple{QEvent::MouseMove, 200.0, Qt::NoButton, Qt::MouseButtons(Qt::LeftButton)},
+              std::tuple{QEvent::MouseButtonRelease, 200.0, Qt::LeftButton, Qt::MouseButtons()}}) {
+            QMouseEvent event(type, QPointF(40 + x, 8), window + QPointF(x, 0), screen + QPointF(x, 0), button, buttons,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(offsite, &event);
+        }
+        QTRY_VERIFY(f.toasts.current());
+        QVERIFY(f.toasts.current()->isError);
+        QVERIFY(f.toasts.current()->message.startsWith(u"A meeting with guests can't be moved"_s));
+    }
+
+    void monthCellsShowTheDayAndOpenItems()
+    {
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show();
+        f.screen.model.setDayCount(3);
+        canvas.controller().chooseMode(Mode::Month);
+        MonthDayCell *tuesday = canvas.monthView()->cells().at(8);
+        QCOMPARE(tuesday->day(), local(2025, 3, 4));
+        QWidget *row = tuesday->itemRows().at(1);
+        mouse(row, QEvent::MouseButtonPress, QPointF(3, 3), Qt::LeftButton, Qt::LeftButton);
+        mouse(row, QEvent::MouseButtonRelease, QPointF(3, 3), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(f.opened.size(), 1);
+        QCOMPARE(f.screen.model.mode(), Mode::Month);
+        mouse(tuesday, QEvent::MouseButtonRelease, QPointF(tuesday->width() - 5, tuesday->height() - 5),
+              Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(f.screen.model.mode(), Mode::Days);
+        QCOMPARE(f.screen.model.dayCount(), 3);
+        QCOMPARE(f.screen.model.anchorDate(), local(2025, 3, 4));
+        QVERIFY(canvas.timeGrid()->isVisible());
+    }
+
+    void headerLayouts()
+    {
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show();
+        CanvasHeader *header = canvas.header();
+        QVERIFY(!header->isCompact());
+        QCOMPARE(header->weekBadge(), u"W9"_s);
+        auto *sidebar = header->findChild<QAbstractButton *>(u"calendar.header.full.sidebar"_s);
+        QVERIFY(!sidebar->isVisible());
+        canvas.setSidebarCollapsed(true);
+        QVERIFY(sidebar->isVisible());
+        sidebar->click();
+        QCOMPARE(f.sidebarToggles, 1);
+        auto *notes = header->findChild<QAbstractButton *>(u"calendar.header.full.notes"_s);
+        QVERIFY(!notes->isVisible());
+        canvas.setNotesPanelHidden(true);
+        QVERIFY(notes->isVisible());
+        header->findChild<QAbstractButton *>(u"calendar.header.full.forward"_s)->click();
+        QCOMPARE(f.screen.model.anchorDate(), local(2025, 3, 2, 13));
+        f.window->resize(480, 600);
+        QTRY_VERIFY(header->isCompact());
+        QCOMPARE(header->switcher()->dayCountPill()->text(), u"Week"_s);
+    }
+
+    void switcherChoices()
+    {
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show();
+        ViewSwitcher *switcher = canvas.header()->switcher();
+        QVERIFY(switcher->weekPill()->isSelected());
+        QCOMPARE(switcher->dayCountPill()->text(), u"Day"_s);
+        switcher->menu()->actions().at(2)->trigger();
+        QCOMPARE(f.screen.model.mode(), Mode::Days);
+        QCOMPARE(f.screen.model.dayCount(), 3);
+        QCOMPARE(switcher->dayCountPill()->text(), u"3 days"_s);
+        QVERIFY(switcher->dayCountPill()->isSelected());
+        QVERIFY(!switcher->weekPill()->isSelected());
+
+        // Pointing at the Month pill opens the month picker; a picked day moves the anchor.
+        QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
+        QCoreApplication::sendEvent(switcher->monthPill(), &enter);
+        QVERIFY(canvas.popover()->isOpen());
+        auto *picker = qobject_cast<MiniMonthPopover *>(canvas.popover()->content());
+        QVERIFY(picker);
+        QCOMPARE(picker->title(), u"March 2025"_s);
+        picker->findChild<QAbstractButton *>(u"calendar.miniMonth.day.20"_s)->click();
+        QCOMPARE(f.screen.model.anchorDate(), local(2025, 3, 16));
+        QCOMPARE(f.screen.model.mode(), Mode::Days);
+        QVERIFY(!canvas.popover()->isOpen());
+        switcher->monthPill()->click();
+        QCOMPARE(f.screen.model.mode(), Mode::Month);
+    }
+
+    void everySymbolResolves()
+    {
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show();
+        canvas.setSidebarCollapsed(true);
+        QStringList used{u"pencil"_s, u"trash"_s, u"command"_s, u"timer"_s, u"timer.circle.fill"_s,
+                         u"pause.fill"_s, u"play.fill"_s, u"xmark"_s, u"calendar"_s};
+        for (const HeaderButton *button : canvas.findChildren<HeaderButton *>()) {
+            if (!button->symbolName().isEmpty())
+                used.append(button->symbolName());
+        }
+        QVERIFY(used.contains(u"sidebar.leading"_s));
+        QVERIFY(used.contains(u"smallcircle.filled.circle"_s));
+        for (const QString &name : std::as_const(used))
+            QVERIFY2(SymbolIcon::has(name), qPrintable(name));
+    }
+
+    void midnightMovesToday()
+    {
+        CanvasFixture f;
+        f.screen.tree.clock().set(local(2025, 3, 1, 23, 59, 30));
+        CalendarCanvasView &canvas = f.show();
+        TimeGridView *grid = canvas.timeGrid();
+        QVERIFY(grid->headers().at(0)->isToday());
+        QVERIFY(grid->columns().at(0)->showsTimeLine());
+        f.screen.tree.clock().set(local(2025, 3, 2, 0, 0, 30));
+        canvas.controller().tick();
+        QVERIFY(!grid->headers().at(0)->isToday());
+        QVERIFY(grid->headers().at(1)->isToday());
+        QVERIFY(!grid->columns().at(0)->showsTimeLine());
+        QVERIFY(grid->columns().at(1)->showsTimeLine());
+        QCOMPARE(grid->columns().at(1)->timeLineY(), 0.0);
+    }
+
+    void hoursOpenAtEightAgainAfterTheMonth()
+    {
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show();
+        QScrollBar *bar = canvas.timeGrid()->scroller()->verticalScrollBar();
+        bar->setValue(600);
+        canvas.controller().step(1);
+        QCOMPARE(bar->value(), 600);
+        canvas.controller().chooseMode(Mode::Month);
+        canvas.controller().chooseMode(Mode::Week);
+        QCOMPARE(bar->value(), 8 * 56);
+    }
+
+    void shortcutsCard()
+    {
+        const QList<ShortcutsCard::Item> items = ShortcutsCard::items();
+        QCOMPARE(items.size(), 14);
+        QCOMPARE(items.at(3).keys, QStringList{u"1–6"_s});
+        QCOMPARE(items.at(7).keys, (QStringList{u"Ctrl"_s, u"⇧"_s, u"D"_s}));
+        QCOMPARE(items.at(12).title, u"Today’s reminders"_s);
+        QCOMPARE(items.at(13).keys, QStringList{u"⌫"_s});
+
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show();
+        auto *button = canvas.header()->findChild<QAbstractButton *>(u"calendar.header.full.shortcuts"_s);
+        QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
+        QCoreApplication::sendEvent(button, &enter);
+        QVERIFY(canvas.popover()->isOpen());
+        QVERIFY(qobject_cast<ShortcutsCard *>(canvas.popover()->content()));
+        QCOMPARE(canvas.popover()->cardGeometry().width(), ShortcutsCard::cardWidth);
+    }
+
+    void miniMonthPagesFromTheClocksMonth()
+    {
+        FakeClock clock(local(2026, 1, 31, 12));
+        const CivilCalendar calendar(QLocale(u"de_DE"_s));
+        QList<Date> picked;
+        MiniMonthPopover picker(clock, calendar, [&](Date day) { picked.append(day); });
+        picker.setLocale(QLocale(u"ru_RU"_s));
+        QCOMPARE(picker.title(), u"Январь 2026"_s);
+        // Paging from 31 January lands in February: five weeks from Monday 26 January.
+        picker.showNextMonth();
+        flushDeletes();
+        QCOMPARE(picker.title(), u"Февраль 2026"_s);
+        QCOMPARE(picker.days().size(), 35);
+        picker.findChild<QAbstractButton *>(u"calendar.miniMonth.day.0"_s)->click();
+        QCOMPARE(picked, QList<Date>{local(2026, 1, 26)});
+        picker.showNextMonth();
+        QCOMPARE(picker.days().size(), 42);
+        QCOMPARE(picker.days().first(), local(2026, 2, 23));
+    }
+
+    void menuBarMiniMonthChoosesADay()
+    {
+        MiniMonth grid{CivilCalendar(QLocale(u"de_DE"_s))};
+        grid.setLocale(QLocale(u"en_US"_s));
+        grid.setSelection(local(2025, 6, 20, 15, 30));
+        flushDeletes();
+        QCOMPARE(grid.cells().size(), 42);
+        QVERIFY(!grid.cells().at(5));
+        QSignalSpy chosen(&grid, &MiniMonth::selectionChanged);
+        grid.findChild<QAbstractButton *>(u"calendar.miniMonth.cell.8"_s)->click();
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(grid.selection(), local(2025, 6, 3));
+        flushDeletes();
+        QCOMPARE(grid.findChild<QAbstractButton *>(u"calendar.miniMonth.cell.8"_s)->accessibleName(), u"Jun 3, 2025"_s);
+    }
+};
+
+TALVOR_TEST_MAIN(CanvasViewsTest)
+#include "tst_canvasviews.moc"
