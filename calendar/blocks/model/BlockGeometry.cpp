@@ -54,11 +54,16 @@ int columnSteps(double translation, double columnWidth)
     return int(std::round(translation / columnWidth));
 }
 
-QString timeRange(Date from, Date to)
+QString clockTime(Date date)
 {
     // One formatter for every block.
     static const DateFormatter clock(u"HH:mm"_qs, QLocale::c());
-    return clock.format(from) + u" – "_qs + clock.format(to);
+    return clock.format(date);
+}
+
+QString timeRange(Date from, Date to)
+{
+    return clockTime(from) + u" – "_qs + clockTime(to);
 }
 
 } // namespace talvor::BlockGeometry

@@ -53,6 +53,8 @@ Frame frame(const PlannedItem &item, const Placement &placement, double topDelta
 // Whole columns for a sideways drag, halves away from zero.
 int columnSteps(double translation, double columnWidth);
 
+// "09:00" in the local zone.
+QString clockTime(Date date);
 // "09:00 – 10:30" in the local zone.
 QString timeRange(Date from, Date to);
 

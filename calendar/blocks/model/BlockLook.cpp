@@ -71,10 +71,10 @@ BlockLook blockLook(const PlannedItem &item, BlockFocus focus, bool isDragging, 
         look.opacity = 0.2;
     else if (isCompletedReminder(item))
         look.opacity = 0.55;
-    if (focus == BlockFocus::Dimmed)
+    if (focus == BlockFocus::Dimmed) {
         look.opacity *= 0.32;
-    if (focus == BlockFocus::Linked)
-        look.scale = 1.05;
+        look.desaturated = true;
+    }
     return look;
 }
 

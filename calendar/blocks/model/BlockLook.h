@@ -38,7 +38,8 @@ struct BlockLook {
     bool dashedBorder = false;
     // Of the whole block.
     double opacity = 1;
-    double scale = 1;
+    // Drawn with its colours desaturated (the task in focus is elsewhere).
+    bool desaturated = false;
     bool operator==(const BlockLook &) const = default;
 };
 

@@ -345,7 +345,7 @@ void BlockDragTest::looks()
     QVERIFY(qAbs(look.fillOpacity - fill) < 1e-9);
     QVERIFY(qAbs(look.opacity - opacity) < 1e-9);
     QCOMPARE(look.dashedBorder, free);
-    QCOMPARE(look.scale, focus == BlockFocus::Linked ? 1.05 : 1.0);
+    QCOMPARE(look.desaturated, focus == BlockFocus::Dimmed);
     QVERIFY(look.base.valueF() >= 0.72 - 1e-6);
 
     // A completed reminder is drawn at 55 %.
