@@ -1,5 +1,7 @@
 #include "calendar/blocks/view/EventBlockView.h"
 
+#include "calendar/blocks/view/BlockText.h"
+
 #include "core/LocalizedText.h"
 #include "links/drag/DragPayloads.h"
 #include "platform/symbols/SymbolIcon.h"
@@ -153,19 +155,15 @@ void EventBlockView::paintEvent(QPaintEvent *)
     titleFont.setStrikeOut(completed);
     painter.setFont(titleFont);
     painter.setPen(text);
-    const int lines = m_drag.frame().titleLines;
-    const QFontMetricsF metrics(titleFont);
-    const qreal titleHeight = std::min(metrics.lineSpacing() * lines, content.height());
+    const qreal titleHeight = BlockText::drawWrapped(painter, content, m_inputs.item.title(), m_drag.frame().titleLines);
     const QRectF titleRect(content.left(), content.top(), content.width(), titleHeight);
-    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_inputs.item.title());
     if (!compact) {
         QFont small = font();
         small.setPixelSize(11);
         painter.setFont(small);
         painter.setOpacity(style.opacity * 0.85);
-        painter.drawText(QRectF(box.left() + 6, titleRect.bottom() + 1, box.width() - 12, 14),
-                         Qt::AlignLeft | Qt::AlignTop,
-                         BlockGeometry::timeRange(m_inputs.item.start(), m_inputs.item.end()));
+        BlockText::drawWrapped(painter, QRectF(box.left() + 6, titleRect.bottom() + 1, box.width() - 12, 14),
+                               BlockGeometry::timeRange(m_inputs.item.start(), m_inputs.item.end()), 1);
         painter.setOpacity(style.opacity);
     }
 

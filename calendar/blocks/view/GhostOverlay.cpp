@@ -1,6 +1,7 @@
 #include "calendar/blocks/view/GhostOverlay.h"
 
 #include "calendar/blocks/model/GhostBox.h"
+#include "calendar/blocks/view/BlockText.h"
 #include "shell/toolkit/Motion.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/SoftShadow.h"
@@ -82,16 +83,16 @@ void GhostOverlay::paintEvent(QPaintEvent *)
     title.setWeight(QFont::DemiBold);
     painter.setFont(title);
     const int lines = std::max(1, int((rect.height() - 22) / 15));
-    const qreal titleHeight = QFontMetricsF(title).lineSpacing() * lines;
-    const QRectF titleRect(rect.left() + 6, rect.top() + 4, rect.width() - 12, titleHeight);
-    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, ghost->title);
+    const QRectF content(rect.left() + 6, rect.top() + 4, rect.width() - 12, rect.height() - 8);
+    const qreal titleHeight = BlockText::drawWrapped(painter, content, ghost->title, lines);
+    const QRectF titleRect(content.left(), content.top(), content.width(), titleHeight);
     if (rect.height() >= 34) {
         QFont small = font();
         small.setPixelSize(11);
         painter.setFont(small);
         painter.setOpacity(m_box.opacity() * 0.85);
-        painter.drawText(QRectF(rect.left() + 6, titleRect.bottom() + 1, rect.width() - 12, 14),
-                         Qt::AlignLeft | Qt::AlignTop, ghost->subtitle);
+        BlockText::drawWrapped(painter, QRectF(content.left(), titleRect.bottom() + 1, content.width(), 14),
+                               ghost->subtitle, 1);
     }
 }
 
