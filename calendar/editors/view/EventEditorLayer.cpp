@@ -53,7 +53,7 @@ void EventEditorLayer::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
 }
 
-void EventEditorLayer::update()
+void EventEditorLayer::refreshVisibility()
 {
     showCopy();
 }

@@ -40,7 +40,7 @@ public:
     GlassModal *modal() const { return m_modal; }
 
     // Shows or hides the modal after the context panel's visibility changed.
-    void update();
+    void refreshVisibility();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -155,7 +155,7 @@ void EditorLayerTest::recordAndHostedElsewhere()
     fx.open(u"Dentist"_qs, local(2025, 3, 5));
     QVERIFY(!window.layer->isVisible());
     window.panelShowsEditor = false;
-    window.layer->update();
+    window.layer->refreshVisibility();
     QVERIFY(window.layer->isVisible());
 
     QTest::mouseClick(window.button(u"inspector.record"_qs), Qt::LeftButton);
