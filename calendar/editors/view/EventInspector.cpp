@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QToolButton>
@@ -127,7 +128,6 @@ EventInspector::EventInspector(EditTarget target, QList<StoreCalendar> calendars
     : QWidget(parent), m_form(std::move(target), std::move(calendars)), m_actions(actions)
 {
     setObjectName(u"inspector"_qs);
-    setMaximumSize(maximumWidth, maximumHeight);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -135,13 +135,29 @@ EventInspector::EventInspector(EditTarget target, QList<StoreCalendar> calendars
     root->addWidget(buildBanner());
     root->addWidget(new Divider(Qt::Horizontal, 0.12, this));
 
+    QWidget *details = buildDetails();
+    QWidget *time = buildTimeColumn();
+    QWidget *notes = buildNotes();
+    if (m_actions.isEmbedded)
+        layOutEmbedded(*root, details, time, notes);
+    else
+        layOutFloating(*root, details, time, notes);
+
+    root->addWidget(new Divider(Qt::Horizontal, 0.12, this));
+    root->addWidget(buildFooter());
+    setConflict(std::nullopt, true);
+    refresh();
+}
+
+void EventInspector::layOutFloating(QBoxLayout &root, QWidget *details, QWidget *time, QWidget *notes)
+{
+    setMaximumSize(maximumWidth, maximumHeight);
+    time->setFixedWidth(timeColumnWidth);
     auto *body = new QVBoxLayout;
     body->setContentsMargins(16, 16, 16, 16);
     body->setSpacing(14);
     auto *columns = new QHBoxLayout;
     columns->setSpacing(18);
-    QWidget *details = buildDetails();
-    QWidget *time = buildTimeColumn();
     if (m_form.showsEventFields()) {
         columns->addWidget(details, 1, Qt::AlignTop);
         columns->addWidget(time, 0, Qt::AlignTop);
@@ -152,17 +168,38 @@ EventInspector::EventInspector(EditTarget target, QList<StoreCalendar> calendars
         columns->addStretch(1);
     }
     body->addLayout(columns);
-    body->addWidget(buildNotes(), 1);
-    root->addLayout(body, 1);
+    body->addWidget(notes, 1);
+    root.addLayout(body, 1);
+}
 
-    root->addWidget(new Divider(Qt::Horizontal, 0.12, this));
-    root->addWidget(buildFooter());
-    setConflict(std::nullopt, true);
-    refresh();
+void EventInspector::layOutEmbedded(QBoxLayout &root, QWidget *details, QWidget *time, QWidget *notes)
+{
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(u"inspector.scroll"_qs);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *column = new QWidget(scroll);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(14);
+    if (m_form.showsEventFields())
+        layout->addWidget(details);
+    else
+        details->hide();
+    layout->addWidget(time);
+    notes->setMinimumHeight(160);
+    notes->setMaximumHeight(240);
+    layout->addWidget(notes);
+    layout->addStretch(1);
+    scroll->setWidget(column);
+    root.addWidget(scroll, 1);
 }
 
 QSize EventInspector::sizeHint() const
 {
+    if (m_actions.isEmbedded)
+        return QWidget::sizeHint();
     return QSize(maximumWidth, std::min(QWidget::sizeHint().height(), maximumHeight));
 }
 
@@ -250,7 +287,7 @@ QWidget *EventInspector::buildDetails()
         m_form.setUrl(text);
         edited();
     });
-    m_guests = new GuestSection(m_form, details);
+    m_guests = new GuestSection(m_form, m_actions.onContextDrop, details);
     connect(m_guests, &GuestSection::guestsChanged, this, &EventInspector::edited);
     connect(m_guests, &GuestSection::inviteAndSaveRequested, this, [this] { Q_EMIT saveRequested(target()); });
     column->addWidget(m_guests);
@@ -261,7 +298,6 @@ QWidget *EventInspector::buildDetails()
 QWidget *EventInspector::buildTimeColumn()
 {
     auto *time = new QWidget(this);
-    time->setFixedWidth(timeColumnWidth);
     auto *column = new QVBoxLayout(time);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 #include <optional>
 
 class QBoxLayout;
@@ -41,6 +43,10 @@ public:
         bool canRecord = false;
         bool canLoadNewer = false;
         bool canKeepMine = false;
+        // Inside the context panel: the panel fills its space and scrolls.
+        bool isEmbedded = false;
+        // A contact dropped on the guests (identifier, name); none refuses every drop.
+        std::function<void(const QString &, const QString &)> onContextDrop;
     };
 
     static constexpr int maximumWidth = 720;
@@ -79,6 +85,10 @@ private:
     QWidget *buildRepeatEditor();
     QWidget *buildNotes();
     QWidget *buildFooter();
+    // The floating body: details beside the time column, the notes below.
+    void layOutFloating(QBoxLayout &root, QWidget *details, QWidget *time, QWidget *notes);
+    // The embedded body: one scrolling column.
+    void layOutEmbedded(QBoxLayout &root, QWidget *details, QWidget *time, QWidget *notes);
     // Shows the copy's values in the fields without reporting them back.
     void refresh();
     void edited();

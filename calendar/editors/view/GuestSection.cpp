@@ -3,12 +3,16 @@
 #include "calendar/editors/session/InspectorForm.h"
 #include "calendar/editors/view/InspectorStyle.h"
 #include "core/LocalizedText.h"
+#include "links/drag/DragPayloads.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
 #include "shell/toolkit/SymbolView.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEnterEvent>
+#include <QMimeData>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -111,9 +115,12 @@ private:
 
 } // namespace
 
-GuestSection::GuestSection(InspectorForm &form, QWidget *parent) : QWidget(parent), m_form(form)
+GuestSection::GuestSection(InspectorForm &form, std::function<void(const QString &, const QString &)> onContactDrop,
+                           QWidget *parent)
+    : QWidget(parent), m_form(form), m_onContactDrop(std::move(onContactDrop))
 {
     setObjectName(u"inspector.guests"_qs);
+    setAcceptDrops(bool(m_onContactDrop));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
@@ -206,6 +213,66 @@ void GuestSection::addTyped()
     m_field->clear();
     refresh();
     Q_EMIT guestsChanged();
+}
+
+bool GuestSection::enterDrag(const QMimeData &data, const QObject *source)
+{
+    const bool takes = m_onContactDrop && source && data.hasFormat(ContextDrag::contentType);
+    setDropTargeted(takes);
+    return takes;
+}
+
+bool GuestSection::drop(const QMimeData &data, const QObject *source)
+{
+    setDropTargeted(false);
+    if (!m_onContactDrop)
+        return false;
+    const auto payload = DragPayload::read<ContextDrag>(data, source);
+    const auto *contact = payload ? std::get_if<ContextDrag::Contact>(&payload->value) : nullptr;
+    if (!contact)
+        return false;
+    m_onContactDrop(contact->id, contact->name);
+    return true;
+}
+
+void GuestSection::setDropTargeted(bool targeted)
+{
+    if (targeted == m_dropTargeted)
+        return;
+    m_dropTargeted = targeted;
+    update();
+}
+
+void GuestSection::paintEvent(QPaintEvent *)
+{
+    if (!m_dropTargeted)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ShellColors::green, 2));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+}
+
+void GuestSection::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (enterDrag(*event->mimeData(), event->source()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void GuestSection::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    setDropTargeted(false);
+    QWidget::dragLeaveEvent(event);
+}
+
+void GuestSection::dropEvent(QDropEvent *event)
+{
+    if (drop(*event->mimeData(), event->source()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void GuestSection::refresh()

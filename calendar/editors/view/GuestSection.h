@@ -5,7 +5,10 @@
 #include <QColor>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
+class QMimeData;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -25,7 +28,10 @@ public:
     static constexpr int rowHeight = 28;
     static constexpr int maximumListHeight = 176;
 
-    GuestSection(InspectorForm &form, QWidget *parent = nullptr);
+    // A contact dropped on the section goes to `onContactDrop` (identifier, name); without it
+    // every drop is refused and no frame shows.
+    GuestSection(InspectorForm &form, std::function<void(const QString &, const QString &)> onContactDrop = {},
+                 QWidget *parent = nullptr);
 
     // Shows the copy's guests again.
     void refresh();
@@ -36,15 +42,32 @@ public:
     // The symbol and colour of a guest's answer.
     static QString statusSymbol(EditTarget::Invitee::Status status);
 
+    // A drag over the section, as the drag events hand it on; `source` is the event's source,
+    // set only for drags of this program. Entering: whether the section takes it (then framed
+    // in green).
+    bool enterDrag(const QMimeData &data, const QObject *source);
+    // The drop, decoded strictly: only a contact is taken.
+    bool drop(const QMimeData &data, const QObject *source);
+    bool isDropTargeted() const { return m_dropTargeted; }
+
 Q_SIGNALS:
     void guestsChanged();
     // The invite button: the copy is ready to be saved with invitations.
     void inviteAndSaveRequested();
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
 private:
     void addTyped();
+    void setDropTargeted(bool targeted);
 
     InspectorForm &m_form;
+    std::function<void(const QString &, const QString &)> m_onContactDrop;
+    bool m_dropTargeted = false;
     QColor m_tint;
     QLineEdit *m_field = nullptr;
     QPushButton *m_invite = nullptr;

@@ -1,12 +1,14 @@
 #include "app/language/Localization.h"
 #include "calendar/editors/view/EventInspector.h"
 #include "calendar/editors/view/GuestSection.h"
+#include "links/drag/DragPayloads.h"
 #include "tests/calendar/model/ItemFixtures.h"
 #include "tests/support/TestMain.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -36,7 +38,9 @@ EditTarget copyOf(const QString &kind)
 
 EventInspector::Actions everyAction()
 {
-    return {true, true, true, true};
+    EventInspector::Actions actions;
+    actions.canDelete = actions.canRecord = actions.canLoadNewer = actions.canKeepMine = true;
+    return actions;
 }
 
 template <typename T>
@@ -72,6 +76,8 @@ private Q_SLOTS:
     void guests();
     void anUnlistedAlertStays();
     void footerActions();
+    void embedded();
+    void contactDrops();
 };
 
 void EventInspectorTest::sectionsByKind_data()
@@ -289,6 +295,51 @@ void EventInspectorTest::footerActions()
     QTest::mouseClick(child<QPushButton>(reminder, u"inspector.delete"_qs), Qt::LeftButton);
     QCOMPARE(returns.count(), 1);
     QCOMPARE(reminderDeletes.count(), 0);
+}
+
+void EventInspectorTest::embedded()
+{
+    EventInspector::Actions actions = everyAction();
+    actions.isEmbedded = true;
+    EventInspector inspector(copyOf(u"event"_qs), {}, actions);
+    auto *scroll = inspector.findChild<QScrollArea *>(u"inspector.scroll"_qs);
+    QVERIFY(scroll);
+    QVERIFY(scroll->isAncestorOf(child<QWidget>(inspector, u"inspector.location"_qs)));
+    QVERIFY(scroll->isAncestorOf(child<QWidget>(inspector, u"inspector.notes"_qs)));
+    QVERIFY(inspector.QWidget::maximumWidth() > EventInspector::maximumWidth);
+    QVERIFY(!EventInspector(copyOf(u"event"_qs), {}, everyAction()).findChild<QScrollArea *>(u"inspector.scroll"_qs));
+}
+
+void EventInspectorTest::contactDrops()
+{
+    QObject ours;
+    QMimeData contact;
+    DragPayload::write(contact, ContextDrag{ContextDrag::Contact{u"c-1"_qs, u"Ana"_qs}});
+    QMimeData note;
+    DragPayload::write(note, ContextDrag{ContextDrag::Note{u"n-1"_qs, u"f"_qs, u"Minutes"_qs}});
+
+    // Without a handler (the floating editor) nothing is taken and no frame shows.
+    EventInspector floating(copyOf(u"event"_qs), {}, everyAction());
+    auto *guests = child<GuestSection>(floating, u"inspector.guests"_qs);
+    QVERIFY(!guests->acceptDrops());
+    QVERIFY(!guests->enterDrag(contact, &ours));
+    QVERIFY(!guests->isDropTargeted());
+    QVERIFY(!guests->drop(contact, &ours));
+
+    QStringList dropped;
+    EventInspector::Actions actions = everyAction();
+    actions.onContextDrop = [&](const QString &id, const QString &name) { dropped.append(id + u' ' + name); };
+    EventInspector panel(copyOf(u"event"_qs), {}, actions);
+    guests = child<GuestSection>(panel, u"inspector.guests"_qs);
+    QVERIFY(!guests->enterDrag(contact, nullptr));
+    QVERIFY(guests->enterDrag(contact, &ours));
+    QVERIFY(guests->isDropTargeted());
+    QVERIFY(!guests->drop(note, &ours));
+    QVERIFY(!guests->isDropTargeted());
+    QVERIFY(guests->drop(contact, &ours));
+    QCOMPARE(dropped, QStringList{u"c-1 Ana"_qs});
+    // The inspector adds no guest itself.
+    QVERIFY(panel.target().invitees.isEmpty());
 }
 
 TALVOR_TEST_MAIN(EventInspectorTest)

@@ -102,7 +102,9 @@ void InspectorScreensTest::screens()
     applyScheme(scheme);
 
     const EditTarget target = view == u"meeting" ? meetingCopy() : view == u"reminder" ? reminderCopy() : eventCopy();
-    EventInspector::Actions actions{target.item.has_value(), true, true, true};
+    EventInspector::Actions actions;
+    actions.canDelete = target.item.has_value();
+    actions.canRecord = actions.canLoadNewer = actions.canKeepMine = true;
     EventInspector inspector(target, calendars, actions);
     if (view == u"conflict")
         inspector.setConflict(CalendarViewModel::EditorConflict::Changed, true);
