@@ -308,7 +308,13 @@ QCoro::Task<> EventEditorSession::returnReminderToList(EditTarget target)
         QCoro::Task<> unscheduling = m_services.calendar.unscheduleReminder(
             PlannedItem::reminder(reminder, placed.start, placed.duration));
         co_await unscheduling;
-        returned = self && !reminder->dueDateComponents();
+        if (!self)
+            co_return;
+        // The model reports a failed write itself (and drops the store's cached state): the
+        // reminder as the store holds it now tells whether it left the calendar.
+        QCoro::Task<ReminderPtr> rereading = m_services.calendar.eventKit().reminder(reminder->externalIdentifier());
+        const ReminderPtr stored = co_await rereading;
+        returned = stored && !stored->dueDateComponents();
     }
     if (!self)
         co_return;

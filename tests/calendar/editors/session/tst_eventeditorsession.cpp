@@ -364,6 +364,13 @@ void EventEditorSessionTest::returnToList()
     fx.screen.putReminder(u"Errand"_qs, local(2025, 3, 5, 9));
     const EditTarget errand = fx.copyOf(*fx.screen.reminderItem(u"Errand"_qs));
     fx.session.setEventEditor(errand);
+    // While the schedule store takes no writes nothing is written and the editor stays.
+    fx.screen.setScheduleMode(PersistenceStoreStatus::Mode::Loading);
+    waitForTask(fx.session.returnReminderToList(errand));
+    QVERIFY(fx.session.eventEditor());
+    QVERIFY(fx.screen.reminderNamed(u"Errand"_qs)->dueDateComponents());
+    QVERIFY(!fx.toasts.isEmpty());
+    fx.screen.setScheduleMode(PersistenceStoreStatus::Mode::Primary);
     waitForTask(fx.session.returnReminderToList(errand));
     QVERIFY(!fx.session.eventEditor());
     QVERIFY(!fx.screen.reminderNamed(u"Errand"_qs)->dueDateComponents());
