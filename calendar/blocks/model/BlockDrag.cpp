@@ -26,8 +26,12 @@ bool BlockDrag::hasStarted(Strip strip, QPointF translation)
 
 BlockDrag::BlockDrag(PlannedItem item, BlockGeometry::Placement placement, BlockHandlers handlers, GhostBox *ghosts,
                      std::function<bool()> reduceMotion, CivilCalendar calendar)
-    : m_item(std::move(item)), m_placement(placement), m_handlers(std::move(handlers)), m_ghosts(ghosts),
-      m_reduceMotion(std::move(reduceMotion)), m_calendar(std::move(calendar))
+    : m_item(std::move(item)),
+      m_placement(placement),
+      m_handlers(std::move(handlers)),
+      m_ghosts(ghosts),
+      m_reduceMotion(std::move(reduceMotion)),
+      m_calendar(std::move(calendar))
 {
 }
 
@@ -78,17 +82,17 @@ void BlockDrag::moveChanged(QPointF location, QPointF translation)
 
     if (m_ghosts) {
         const double dy = snappedOffset(translation.y());
-        const QString subtitle =
-            m_overSidebar ? BlockGeometry::timeRange(m_item.start(), m_item.end())
-                          : BlockGeometry::timeRange(BlockGeometry::date(top0() + dy, m_placement.dayStart),
-                                                     BlockGeometry::date(end0() + dy, m_placement.dayStart));
-        m_ghosts->setGhost(CalendarGhost{m_dragStartFrame.translated(translation), m_item.title(),
-                                         withMinimumBrightness(m_item.color()), subtitle, isFreeEvent(m_item)});
+        const QString subtitle = m_overSidebar
+            ? BlockGeometry::timeRange(m_item.start(), m_item.end())
+            : BlockGeometry::timeRange(BlockGeometry::date(top0() + dy, m_placement.dayStart),
+                                       BlockGeometry::date(end0() + dy, m_placement.dayStart));
+        m_ghosts->setGhost(CalendarGhost {m_dragStartFrame.translated(translation), m_item.title(),
+                                          withMinimumBrightness(m_item.color()), subtitle, isFreeEvent(m_item)});
     }
     if (m_handlers.onDropOnRow && m_handlers.rowFrames) {
         const std::optional<QString> row = m_overSidebar ? rowAt(location) : std::nullopt;
         const std::optional<RowFrameRegistry::Row> highlighted =
-            row ? std::optional(RowFrameRegistry::Row{m_handlers.window, *row}) : std::nullopt;
+            row ? std::optional(RowFrameRegistry::Row {m_handlers.window, *row}) : std::nullopt;
         if (highlighted != m_handlers.rowFrames->highlighted())
             m_handlers.rowFrames->setHighlighted(highlighted);
     }
@@ -128,8 +132,7 @@ QCoro::Task<> BlockDrag::moveEnded(QPointF location, QPointF translation)
             const bool linked = co_await linking;
             if (!session || !ghosts || ghosts->session() != *session)
                 co_return;
-            const QRectF target =
-                linked ? QRectF(rowFrame.left() + 12, rowFrame.center().y() - 12, 24, 24) : start;
+            const QRectF target = linked ? QRectF(rowFrame.left() + 12, rowFrame.center().y() - 12, 24, 24) : start;
             ghosts->moveGhost(target, linked, reduce ? 0 : (linked ? shrinkMilliseconds : landMilliseconds));
             ghosts->clearGhostLater(reduce, linked, *session);
             co_return;
@@ -194,12 +197,12 @@ void BlockDrag::reportPreview()
     if (!m_handlers.onResizePreview)
         return;
     // The preview shows the resized block, not the block in place that a drag draws.
-    const BlockGeometry::Frame previewed =
-        BlockGeometry::frame(m_item, m_placement, m_topDelta, m_bottomDelta, false);
+    const BlockGeometry::Frame previewed = BlockGeometry::frame(m_item, m_placement, m_topDelta, m_bottomDelta, false);
     const QRectF &rect = previewed.rect;
-    m_handlers.onResizePreview(LocalGhost{
-        rect, BlockGeometry::timeRange(BlockGeometry::date(rect.top(), m_placement.dayStart),
-                                       BlockGeometry::date(rect.bottom(), m_placement.dayStart))});
+    m_handlers.onResizePreview(
+        LocalGhost {rect,
+                    BlockGeometry::timeRange(BlockGeometry::date(rect.top(), m_placement.dayStart),
+                                             BlockGeometry::date(rect.bottom(), m_placement.dayStart))});
 }
 
 } // namespace talvor

@@ -21,9 +21,8 @@ qreal drawWrapped(QPainter &painter, const QRectF &rect, const QString &text, in
         const QString part = text.mid(line.textStart(), line.textLength());
         const bool last = lines + 1 == maxLines && line.textStart() + line.textLength() < text.size();
         const QString drawn = last || metrics.horizontalAdvance(part.trimmed()) > rect.width()
-                                  ? metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight,
-                                                       rect.width())
-                                  : part.trimmed();
+            ? metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, rect.width())
+            : part.trimmed();
         painter.drawText(QPointF(rect.left(), rect.top() + y + metrics.ascent()), drawn);
         y += metrics.lineSpacing();
         ++lines;

@@ -52,7 +52,9 @@ QString returnText()
 } // namespace
 
 EventBlockView::EventBlockView(Inputs inputs, GhostBox *ghosts, Motion &motion, QWidget *parent)
-    : QWidget(parent), m_inputs(std::move(inputs)), m_motion(motion),
+    : QWidget(parent),
+      m_inputs(std::move(inputs)),
+      m_motion(motion),
       m_drag(m_inputs.item, m_inputs.placement, m_inputs.handlers, ghosts, [this] { return m_motion.reduceMotion(); })
 {
     setObjectName(u"calendar.block."_qs + m_inputs.item.id());
@@ -81,7 +83,7 @@ BlockLook EventBlockView::look() const
 
 QStringList EventBlockView::menuEntries() const
 {
-    QStringList entries{editText()};
+    QStringList entries {editText()};
     if (m_inputs.handlers.onReturnToList)
         entries.append(returnText());
     return entries;
@@ -155,7 +157,8 @@ void EventBlockView::paintEvent(QPaintEvent *)
     titleFont.setStrikeOut(completed);
     painter.setFont(titleFont);
     painter.setPen(text);
-    const qreal titleHeight = BlockText::drawWrapped(painter, content, m_inputs.item.title(), m_drag.frame().titleLines);
+    const qreal titleHeight =
+        BlockText::drawWrapped(painter, content, m_inputs.item.title(), m_drag.frame().titleLines);
     const QRectF titleRect(content.left(), content.top(), content.width(), titleHeight);
     if (!compact) {
         QFont small = font();
@@ -192,8 +195,8 @@ void EventBlockView::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
         return;
     }
-    m_press = Press{BlockDrag::stripAt(event->position().y(), height(), m_inputs.placement.handleHeight),
-                    event->position(), windowPoint(event->position()), false};
+    m_press = Press {BlockDrag::stripAt(event->position().y(), height(), m_inputs.placement.handleHeight),
+                     event->position(), windowPoint(event->position()), false};
     event->accept();
 }
 

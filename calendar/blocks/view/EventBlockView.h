@@ -28,10 +28,7 @@ class EventBlockView : public QWidget {
 
 public:
     struct Inputs {
-        Inputs(PlannedItem item, BlockGeometry::Placement placement)
-            : item(std::move(item)), placement(placement)
-        {
-        }
+        Inputs(PlannedItem item, BlockGeometry::Placement placement) : item(std::move(item)), placement(placement) {}
 
         PlannedItem item;
         BlockGeometry::Placement placement;

@@ -68,12 +68,10 @@ private:
 ReminderDropArea::ReminderDropArea(QWidget &area, Options options)
     : QObject(&area), m_area(area), m_options(std::move(options)), m_title(localized(u"Напоминание", u"Reminder"))
 {
-    m_preview = new DropPreview([this] { return m_title; },
-                                [this] {
-                                    return BlockGeometry::clockTime(
-                                        BlockGeometry::date(m_top.value_or(0), m_options.dayStart()));
-                                },
-                                &m_area);
+    m_preview = new DropPreview(
+        [this] { return m_title; },
+        [this] { return BlockGeometry::clockTime(BlockGeometry::date(m_top.value_or(0), m_options.dayStart())); },
+        &m_area);
     m_area.setAcceptDrops(true);
     m_area.installEventFilter(this);
 }

@@ -39,7 +39,8 @@ bool repeatingReminder(const EditTarget &target)
 EventEditorSession::EventEditorSession(Services services, QObject *parent)
     : QObject(parent), m_services(std::move(services))
 {
-    connect(&m_services.calendar, &CalendarViewModel::editorConflictChanged, this, &EventEditorSession::conflictChanged);
+    connect(&m_services.calendar, &CalendarViewModel::editorConflictChanged, this,
+            &EventEditorSession::conflictChanged);
 }
 
 void EventEditorSession::setEventEditor(std::optional<EditTarget> target)
@@ -253,7 +254,7 @@ QCoro::Task<bool> EventEditorSession::recreateReminder(const EditTarget &target)
     }
     const double duration = std::max(target.end.secondsSince(target.start), 0.0);
     if (auto placed = m_services.calendar.scheduleStore().setSchedule(reminder->externalIdentifier(), target.start,
-                                                                       duration, true);
+                                                                      duration, true);
         !placed)
         m_services.calendar.presentLocalMetadataError(placed.error().description());
     co_return true;
@@ -305,8 +306,8 @@ QCoro::Task<> EventEditorSession::returnReminderToList(EditTarget target)
         current && current->entityType() == EntityType::Reminder) {
         const PlannedItem::ReminderCase &placed = *target.item->asReminder();
         const ReminderPtr reminder = std::static_pointer_cast<Reminder>(current);
-        QCoro::Task<> unscheduling = m_services.calendar.unscheduleReminder(
-            PlannedItem::reminder(reminder, placed.start, placed.duration));
+        QCoro::Task<> unscheduling =
+            m_services.calendar.unscheduleReminder(PlannedItem::reminder(reminder, placed.start, placed.duration));
         co_await unscheduling;
         if (!self)
             co_return;

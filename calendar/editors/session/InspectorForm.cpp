@@ -35,12 +35,9 @@ QList<InspectorForm::Choice> InspectorForm::alertChoices()
 
 QList<InspectorForm::Choice> InspectorForm::travelChoices()
 {
-    return {{localized(u"Нет", u"None"), std::nullopt},
-            {localized(u"15 минут", u"15 minutes"), 15},
-            {localized(u"30 минут", u"30 minutes"), 30},
-            {localized(u"45 минут", u"45 minutes"), 45},
-            {localized(u"1 час", u"1 hour"), 60},
-            {localized(u"1,5 часа", u"1.5 hours"), 90},
+    return {{localized(u"Нет", u"None"), std::nullopt},  {localized(u"15 минут", u"15 minutes"), 15},
+            {localized(u"30 минут", u"30 minutes"), 30}, {localized(u"45 минут", u"45 minutes"), 45},
+            {localized(u"1 час", u"1 hour"), 60},        {localized(u"1,5 часа", u"1.5 hours"), 90},
             {localized(u"2 часа", u"2 hours"), 120}};
 }
 
@@ -98,8 +95,8 @@ void InspectorForm::setRecurrenceEnds(bool ends)
 
 void InspectorForm::pickRecurrenceEnd(Date picked)
 {
-    m_target.recurrenceEnd = normalizedRecurrenceEnd(std::max(picked, m_calendar.startOfDay(m_target.start)),
-                                                     m_target.recurrenceEnd);
+    m_target.recurrenceEnd =
+        normalizedRecurrenceEnd(std::max(picked, m_calendar.startOfDay(m_target.start)), m_target.recurrenceEnd);
 }
 
 bool InspectorForm::addTypedGuest(const QString &text)
@@ -107,9 +104,8 @@ bool InspectorForm::addTypedGuest(const QString &text)
     const QString address = text.trimmed();
     if (!isGuestAddress(address) || !address.contains(u'.'))
         return false;
-    const bool known = std::ranges::any_of(m_target.invitees, [&](const EditTarget::Invitee &invitee) {
-        return sameAddress(invitee.email, address);
-    });
+    const bool known = std::ranges::any_of(
+        m_target.invitees, [&](const EditTarget::Invitee &invitee) { return sameAddress(invitee.email, address); });
     if (known)
         return false;
     m_target.invitees.append({address, EditTarget::Invitee::Status::Pending});

@@ -97,9 +97,8 @@ void EventEditorLayer::buildInspector()
     shown->setConflict(m_session.conflict(), m_session.canRecreate());
     EventEditorSession *session = &m_session;
     // Every edit reaches the open copy, so that a later "Overwrite with mine" writes all of it.
-    connect(shown, &EventInspector::changed, session, [session](const EditTarget &target) {
-        session->setEventEditor(target);
-    });
+    connect(shown, &EventInspector::changed, session,
+            [session](const EditTarget &target) { session->setEventEditor(target); });
     connect(shown, &EventInspector::saveRequested, session, [session](const EditTarget &target) {
         QCoro::Task<> saving = session->saveEventEditor(target);
         Q_UNUSED(saving);

@@ -105,9 +105,9 @@ QWidget *labelledRow(const QString &symbol, const QString &label, QWidget *contr
 QString conflictText(CalendarViewModel::EditorConflict conflict)
 {
     return conflict == CalendarViewModel::EditorConflict::Deleted
-               ? localized(u"Запись удалили в другом приложении", u"The item was deleted in another app")
-               : localized(u"Изменено в другом приложении — сохранение остановлено",
-                           u"Changed in another app — saving paused");
+        ? localized(u"Запись удалили в другом приложении", u"The item was deleted in another app")
+        : localized(u"Изменено в другом приложении — сохранение остановлено",
+                    u"Changed in another app — saving paused");
 }
 
 // The orange band of the conflict banner.
@@ -277,8 +277,7 @@ QWidget *EventInspector::buildDetails()
     details->setVisible(m_form.showsEventFields());
     column->addWidget(InspectorStyle::labelledField(u"mappin.and.ellipse"_qs, localized(u"Место", u"Location"),
                                                     u"inspector.location"_qs, &m_location, details));
-    column->addWidget(
-        InspectorStyle::labelledField(u"link"_qs, u"URL"_qs, u"inspector.url"_qs, &m_url, details));
+    column->addWidget(InspectorStyle::labelledField(u"link"_qs, u"URL"_qs, u"inspector.url"_qs, &m_url, details));
     connect(m_location, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_form.setLocation(text);
         edited();
@@ -368,9 +367,9 @@ QWidget *EventInspector::buildTimeColumn()
     if (eventFields) {
         column->addWidget(buildRepeatEditor());
     } else {
-        auto *note = new ShellLabel(
-            localized(u"Конец напоминания хранится только в Talvor", u"The reminder's end time is stored only in Talvor"),
-            11, QFont::Normal, ShellLabel::secondary, time);
+        auto *note = new ShellLabel(localized(u"Конец напоминания хранится только в Talvor",
+                                              u"The reminder's end time is stored only in Talvor"),
+                                    11, QFont::Normal, ShellLabel::secondary, time);
         note->setObjectName(u"inspector.reminderNote"_qs);
         note->setWordWrap(true);
         column->addWidget(note);
@@ -413,7 +412,8 @@ QWidget *EventInspector::buildRepeatEditor()
     symbol->setTone(SymbolView::Tone::Secondary);
     symbol->setFixedWidth(16);
     label->addWidget(symbol);
-    label->addWidget(new ShellLabel(localized(u"Повтор", u"Repeat"), 12, QFont::Normal, ShellLabel::secondary, editor), 1);
+    label->addWidget(new ShellLabel(localized(u"Повтор", u"Repeat"), 12, QFont::Normal, ShellLabel::secondary, editor),
+                     1);
     column->addLayout(label);
     column->addWidget(m_repeat);
 
@@ -493,8 +493,8 @@ QWidget *EventInspector::buildFooter()
     row->setSpacing(8);
     const bool reminder = m_form.kind() == Kind::Reminder;
     if (m_actions.canDelete) {
-        m_delete = new QPushButton(reminder ? localized(u"В список", u"To list") : localized(u"Удалить", u"Delete"),
-                                   footer);
+        m_delete =
+            new QPushButton(reminder ? localized(u"В список", u"To list") : localized(u"Удалить", u"Delete"), footer);
         m_delete->setObjectName(u"inspector.delete"_qs);
         m_delete->setIcon(SymbolIcon::icon(reminder ? u"arrow.uturn.left"_qs : u"trash"_qs, ShellColors::red));
         connect(m_delete, &QPushButton::clicked, this, [this, reminder] {
@@ -509,8 +509,8 @@ QWidget *EventInspector::buildFooter()
         m_record = new QPushButton(localized(u"Записать", u"Record"), footer);
         m_record->setObjectName(u"inspector.record"_qs);
         m_record->setIcon(SymbolIcon::icon(u"waveform"_qs, ShellColors::primary(palette())));
-        m_record->setToolTip(localized(u"Записать встречу и расшифровать в заметку",
-                                       u"Record the meeting and transcribe to a note"));
+        m_record->setToolTip(
+            localized(u"Записать встречу и расшифровать в заметку", u"Record the meeting and transcribe to a note"));
         connect(m_record, &QPushButton::clicked, this, &EventInspector::recordRequested);
         row->addWidget(m_record);
     }
@@ -565,7 +565,8 @@ void EventInspector::fillCalendarMenu()
     for (const StoreCalendar &calendar : m_form.calendars()) {
         const bool isChosen = chosen && *chosen == calendar.identifier;
         QAction *action = menu->addAction(
-            SymbolIcon::icon(isChosen ? u"checkmark.circle.fill"_qs : u"circle.fill"_qs, calendar.color), calendar.title);
+            SymbolIcon::icon(isChosen ? u"checkmark.circle.fill"_qs : u"circle.fill"_qs, calendar.color),
+            calendar.title);
         const QString identifier = calendar.identifier;
         connect(action, &QAction::triggered, this, [this, identifier] {
             m_form.selectCalendar(identifier);
@@ -579,8 +580,8 @@ void EventInspector::refresh()
 {
     m_refreshing = true;
     const EditTarget &copy = m_form.target();
-    const QList<QObject *> fields{m_title, m_location, m_url, m_allDay, m_start, m_end, m_availability,
-                                  m_alert,  m_travel,   m_repeat, m_interval, m_ends, m_repeatEnd, m_notes};
+    const QList<QObject *> fields {m_title, m_location, m_url,    m_allDay,   m_start, m_end,       m_availability,
+                                   m_alert, m_travel,   m_repeat, m_interval, m_ends,  m_repeatEnd, m_notes};
     std::vector<QSignalBlocker> blockers;
     for (QObject *field : fields) {
         if (field)
@@ -652,13 +653,11 @@ void EventInspector::finishSave(InspectorForm::SaveStep step)
                         localized(u"Это повторяющееся событие", u"This is a recurring event"), QMessageBox::NoButton,
                         this);
         QPushButton *thisOnly = m_form.offersThisEventOnly()
-                                    ? box.addButton(localized(u"Только это событие", u"This event only"),
-                                                    QMessageBox::AcceptRole)
-                                    : nullptr;
+            ? box.addButton(localized(u"Только это событие", u"This event only"), QMessageBox::AcceptRole)
+            : nullptr;
         QPushButton *future = m_form.offersFutureEvents()
-                                  ? box.addButton(localized(u"Это и последующие", u"This and future events"),
-                                                  QMessageBox::AcceptRole)
-                                  : nullptr;
+            ? box.addButton(localized(u"Это и последующие", u"This and future events"), QMessageBox::AcceptRole)
+            : nullptr;
         box.addButton(localized(u"Отмена", u"Cancel"), QMessageBox::RejectRole);
         box.setDefaultButton(thisOnly ? thisOnly : future);
         box.exec();
@@ -676,8 +675,8 @@ void EventInspector::finishSave(InspectorForm::SaveStep step)
         QPushButton *send = box.addButton(isNew ? localized(u"Отправить приглашения", u"Send invitations")
                                                 : localized(u"Отправить обновление", u"Send update"),
                                           QMessageBox::AcceptRole);
-        QPushButton *quiet = box.addButton(localized(u"Сохранить без отправки", u"Save without sending"),
-                                           QMessageBox::AcceptRole);
+        QPushButton *quiet =
+            box.addButton(localized(u"Сохранить без отправки", u"Save without sending"), QMessageBox::AcceptRole);
         box.addButton(localized(u"Отмена", u"Cancel"), QMessageBox::RejectRole);
         box.setDefaultButton(send);
         box.exec();

@@ -133,8 +133,8 @@ GuestSection::GuestSection(InspectorForm &form, std::function<void(const QString
     people->setTone(SymbolView::Tone::Secondary);
     people->setFixedWidth(16);
     invite->addWidget(people);
-    m_field = InspectorStyle::plainField(localized(u"Пригласить — e-mail и Enter", u"Invite — type an e-mail and press Enter"),
-                                         inviteRow);
+    m_field = InspectorStyle::plainField(
+        localized(u"Пригласить — e-mail и Enter", u"Invite — type an e-mail and press Enter"), inviteRow);
     m_field->setObjectName(u"inspector.inviteField"_qs);
     connect(m_field, &QLineEdit::returnPressed, this, &GuestSection::addTyped);
     invite->addWidget(m_field, 1);
@@ -284,12 +284,16 @@ void GuestSection::refresh()
     const QList<EditTarget::Invitee> &guests = m_form.target().invitees;
     for (const EditTarget::Invitee &guest : guests) {
         const QString email = guest.email;
-        m_rowsLayout->addWidget(new InviteeRow(guest, m_tint, [this, email] {
-            m_form.removeGuest(email);
-            // The row that called is deleted once its click has returned.
-            QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
-            Q_EMIT guestsChanged();
-        }, m_rows));
+        m_rowsLayout->addWidget(new InviteeRow(
+            guest, m_tint,
+            [this, email] {
+                m_form.removeGuest(email);
+                // The row that called is deleted once its click has returned.
+                QMetaObject::invokeMethod(
+                    this, [this] { refresh(); }, Qt::QueuedConnection);
+                Q_EMIT guestsChanged();
+            },
+            m_rows));
     }
     const bool any = !guests.isEmpty();
     m_invite->setVisible(any);

@@ -29,8 +29,8 @@ QLineEdit *plainField(const QString &placeholder, QWidget *parent)
     return field;
 }
 
-QWidget *labelledField(const QString &symbol, const QString &placeholder, const QString &objectName,
-                       QLineEdit **field, QWidget *parent)
+QWidget *labelledField(const QString &symbol, const QString &placeholder, const QString &objectName, QLineEdit **field,
+                       QWidget *parent)
 {
     auto *frame = new FieldFrame(parent);
     auto *row = new QHBoxLayout(frame);

@@ -27,8 +27,8 @@ private:
 QLineEdit *plainField(const QString &placeholder, QWidget *parent);
 // A frame holding a 12 px secondary symbol in a 16 px column and a plain field; the field is
 // the frame's child named `objectName`.
-QWidget *labelledField(const QString &symbol, const QString &placeholder, const QString &objectName,
-                       QLineEdit **field, QWidget *parent);
+QWidget *labelledField(const QString &symbol, const QString &placeholder, const QString &objectName, QLineEdit **field,
+                       QWidget *parent);
 // The application font at `pixelSize` and `weight`.
 void setPixelSize(QWidget &widget, int pixelSize, QFont::Weight weight = QFont::Normal);
 

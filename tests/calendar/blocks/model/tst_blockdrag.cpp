@@ -25,8 +25,8 @@ const QPointF column(200, 0);
 
 // A block of an item at 09:00 with the handlers written down.
 struct Block {
-    FakeClock clock{Date(1000)};
-    GhostBox ghosts{clock};
+    FakeClock clock {Date(1000)};
+    GhostBox ghosts {clock};
     RowFrameRegistry rows;
     QUuid window = QUuid::createUuid();
     QList<Date> moves;
@@ -152,7 +152,7 @@ void BlockDragTest::movesSnap()
     block.move(translation);
     QVERIFY(block.drag->isDragging());
     block.drop(translation);
-    QCOMPARE(block.moves, QList<Date>{start});
+    QCOMPARE(block.moves, QList<Date> {start});
     QVERIFY(!block.drag->isDragging());
 }
 
@@ -200,7 +200,7 @@ void BlockDragTest::aNewerDragKeepsItsGhost()
     first.drop(QPointF(0, 10));
     // Another block's drag starts on the same box before the clean-up.
     BlockDrag other(eventItem(u"Other"_qs, local(2025, 3, 5, 12), local(2025, 3, 5, 13)), first.drag->placement(),
-                    BlockHandlers{}, &first.ghosts);
+                    BlockHandlers {}, &first.ghosts);
     other.setGlobalFrame(QRectF(200, 672, 98, 56));
     other.moveChanged(QPointF(250, 700), QPointF(0, 8));
     first.expire(1);
@@ -216,10 +216,10 @@ void BlockDragTest::dropsOnTheSidebar()
     const QPointF overRow = QPointF(60, 415) - event.drag->globalFrame().center();
     event.move(overRow);
     QVERIFY(event.drag->pointerOverSidebar());
-    QCOMPARE(event.rows.highlighted(), std::optional(RowFrameRegistry::Row{event.window, u"task-1"_qs}));
+    QCOMPARE(event.rows.highlighted(), std::optional(RowFrameRegistry::Row {event.window, u"task-1"_qs}));
     QCOMPARE(event.ghosts.ghost()->subtitle, u"09:00 – 10:00"_qs);
     event.drop(overRow);
-    QCOMPARE(event.linkedRows, QStringList{u"task-1"_qs});
+    QCOMPARE(event.linkedRows, QStringList {u"task-1"_qs});
     QVERIFY(event.moves.isEmpty());
     QCOMPARE(event.rows.highlighted(), std::nullopt);
     QCOMPARE(event.ghosts.ghost()->rect, QRectF(32, 403, 24, 24));
@@ -272,7 +272,7 @@ void BlockDragTest::resizes()
     Block block(nineOClock());
     // A ghost still fading from an earlier drag becomes opaque again and is not cleared by it.
     const QUuid earlier = block.ghosts.beginSession();
-    block.ghosts.setGhost(CalendarGhost{QRectF(0, 0, 10, 10), u"x"_qs, Qt::red, QString(), false});
+    block.ghosts.setGhost(CalendarGhost {QRectF(0, 0, 10, 10), u"x"_qs, Qt::red, QString(), false});
     block.ghosts.moveGhost(QRectF(0, 0, 10, 10), true);
     block.ghosts.clearGhostLater(false, true, earlier);
 
@@ -280,11 +280,11 @@ void BlockDragTest::resizes()
     block.drag->resizeChanged(Strip::Bottom, 20.0 / 60 * 56);
     QCOMPARE(block.ghosts.opacity(), 1.0);
     QCOMPARE(block.drag->bottomDelta(), 14.0);
-    QCOMPARE(block.previews.last(), std::optional(LocalGhost{QRectF(0, 504, 98, 70), u"09:00 – 10:15"_qs}));
+    QCOMPARE(block.previews.last(), std::optional(LocalGhost {QRectF(0, 504, 98, 70), u"09:00 – 10:15"_qs}));
     block.expire(1);
     QVERIFY(block.ghosts.ghost());
     block.drag->resizeEnded(Strip::Bottom, 20.0 / 60 * 56);
-    QCOMPARE(block.ends, QList<Date>{local(2025, 3, 5, 10, 15)});
+    QCOMPARE(block.ends, QList<Date> {local(2025, 3, 5, 10, 15)});
     QCOMPARE(block.previews.last(), std::nullopt);
     QCOMPARE(block.drag->bottomDelta(), 0.0);
 
@@ -297,15 +297,15 @@ void BlockDragTest::resizes()
     // The top edge.
     block.drag->resizeChanged(Strip::Top, -14);
     QCOMPARE(block.drag->topDelta(), -14.0);
-    QCOMPARE(block.previews.last(), std::optional(LocalGhost{QRectF(0, 490, 98, 70), u"08:45 – 10:00"_qs}));
+    QCOMPARE(block.previews.last(), std::optional(LocalGhost {QRectF(0, 490, 98, 70), u"08:45 – 10:00"_qs}));
     block.drag->resizeEnded(Strip::Top, -14);
-    QCOMPARE(block.starts, QList<Date>{local(2025, 3, 5, 8, 45)});
+    QCOMPARE(block.starts, QList<Date> {local(2025, 3, 5, 8, 45)});
 
     // Without a start resize the top edge moves the item.
     Block mover(nineOClock(), false, false);
     mover.drag->resizeChanged(Strip::Top, 28);
     mover.drag->resizeEnded(Strip::Top, 28);
-    QCOMPARE(mover.moves, QList<Date>{local(2025, 3, 5, 9, 30)});
+    QCOMPARE(mover.moves, QList<Date> {local(2025, 3, 5, 9, 30)});
 }
 
 void BlockDragTest::looks_data()

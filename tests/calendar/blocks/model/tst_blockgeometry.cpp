@@ -183,7 +183,7 @@ void BlockGeometryTest::reminderDropPayloads()
 {
     QObject source;
     QMimeData ours;
-    DragPayload::write(ours, ReminderDragPayload{u"rem-1"_qs});
+    DragPayload::write(ours, ReminderDragPayload {u"rem-1"_qs});
     QVERIFY(ReminderDrop::offersReminder(ours));
     QCOMPARE(ReminderDrop::droppedReminder(ours, &source), std::optional(u"rem-1"_qs));
     // A drag from another program is refused whatever it carries.
@@ -194,11 +194,10 @@ void BlockGeometryTest::reminderDropPayloads()
     QVERIFY(ReminderDrop::offersReminder(broken));
     QCOMPARE(ReminderDrop::droppedReminder(broken, &source), std::nullopt);
     QMimeData huge;
-    huge.setData(ReminderDragPayload::contentType,
-                 "{\"externalID\":\"" + QByteArray(5000, 'a') + "\"}");
+    huge.setData(ReminderDragPayload::contentType, "{\"externalID\":\"" + QByteArray(5000, 'a') + "\"}");
     QCOMPARE(ReminderDrop::droppedReminder(huge, &source), std::nullopt);
     QMimeData empty;
-    DragPayload::write(empty, ReminderDragPayload{QString()});
+    DragPayload::write(empty, ReminderDragPayload {QString()});
     QCOMPARE(ReminderDrop::droppedReminder(empty, &source), std::nullopt);
     QMimeData other;
     other.setText(u"rem-1"_qs);

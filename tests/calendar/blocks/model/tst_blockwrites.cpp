@@ -46,12 +46,12 @@ void BlockWritesTest::draggingAnOccurrenceMovesThatOccurrenceOnly()
             starts.append(*event->startDate());
         return starts;
     };
-    QCOMPARE(startsOn(local(2025, 3, 10)), QList<Date>{});
-    QCOMPARE(startsOn(local(2025, 3, 11)), QList<Date>{local(2025, 3, 11, 11, 30)});
+    QCOMPARE(startsOn(local(2025, 3, 10)), QList<Date> {});
+    QCOMPARE(startsOn(local(2025, 3, 11)), QList<Date> {local(2025, 3, 11, 11, 30)});
     // The series keeps its other Mondays.
-    QCOMPARE(startsOn(local(2025, 3, 3)), QList<Date>{local(2025, 3, 3, 10)});
-    QCOMPARE(startsOn(local(2025, 3, 17)), QList<Date>{local(2025, 3, 17, 10)});
-    QCOMPARE(startsOn(local(2025, 3, 31)), QList<Date>{local(2025, 3, 31, 10)});
+    QCOMPARE(startsOn(local(2025, 3, 3)), QList<Date> {local(2025, 3, 3, 10)});
+    QCOMPARE(startsOn(local(2025, 3, 17)), QList<Date> {local(2025, 3, 17, 10)});
+    QCOMPARE(startsOn(local(2025, 3, 31)), QList<Date> {local(2025, 3, 31, 10)});
 }
 
 TALVOR_TEST_MAIN(BlockWritesTest)

@@ -24,8 +24,8 @@ const Date day = local(2025, 3, 5);
 
 // One day column 120 px wide, 200 px right of the window's edge, with a block placed in it.
 struct Column {
-    FakeClock clock{Date(1000)};
-    GhostBox ghosts{clock};
+    FakeClock clock {Date(1000)};
+    GhostBox ghosts {clock};
     Motion motion;
     QWidget window;
     QWidget *column = new QWidget(&window);
@@ -87,11 +87,11 @@ void BlockViewsTest::identityAndMenu()
     QCOMPARE(event.block->objectName(), u"calendar.block."_qs + nineOClock().id());
     QCOMPARE(event.block->accessibleDescription(), u"calendar.block.none"_qs);
     QCOMPARE(event.block->geometry(), QRect(0, 504, 118, 56));
-    QCOMPARE(event.block->menuEntries(), QStringList{u"Edit…"_qs});
+    QCOMPARE(event.block->menuEntries(), QStringList {u"Edit…"_qs});
     QVERIFY(event.block->acceptDrops());
 
     Column reminder(reminderItem(u"Call"_qs, local(2025, 3, 5, 9), 1800));
-    QCOMPARE(reminder.block->menuEntries(), (QStringList{u"Edit…"_qs, u"Return to list"_qs}));
+    QCOMPARE(reminder.block->menuEntries(), (QStringList {u"Edit…"_qs, u"Return to list"_qs}));
     QVERIFY(!reminder.block->acceptDrops());
 }
 
@@ -108,20 +108,20 @@ void BlockViewsTest::clicksAndDrags()
     // 3 px is no drag; from 4 px on the ghost follows.
     const int selects = column.selects;
     QTest::mousePress(block, Qt::LeftButton, {}, middle);
-    QMouseEvent small(QEvent::MouseMove, QPointF(middle + QPoint(0, 3)), block->mapToGlobal(QPointF(middle + QPoint(0, 3))),
-                      Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent small(QEvent::MouseMove, QPointF(middle + QPoint(0, 3)),
+                      block->mapToGlobal(QPointF(middle + QPoint(0, 3))), Qt::NoButton, Qt::LeftButton, {});
     QCoreApplication::sendEvent(block, &small);
     QVERIFY(!block->drag().isDragging());
     const QPoint down = middle + QPoint(0, 28);
-    QMouseEvent far(QEvent::MouseMove, QPointF(down), block->mapToGlobal(QPointF(down)), Qt::NoButton,
-                    Qt::LeftButton, {});
+    QMouseEvent far(QEvent::MouseMove, QPointF(down), block->mapToGlobal(QPointF(down)), Qt::NoButton, Qt::LeftButton,
+                    {});
     QCoreApplication::sendEvent(block, &far);
     QVERIFY(block->drag().isDragging());
     QVERIFY(column.ghosts.ghost());
     QCOMPARE(column.ghosts.ghost()->rect, QRectF(200, 504 + 28, 118, 56));
     QCOMPARE(block->look().opacity, 0.2);
     QTest::mouseRelease(block, Qt::LeftButton, {}, down);
-    QCOMPARE(column.moves, QList<Date>{local(2025, 3, 5, 9, 30)});
+    QCOMPARE(column.moves, QList<Date> {local(2025, 3, 5, 9, 30)});
     // A drag does not select.
     QCOMPARE(column.selects, selects);
     QVERIFY(!column.ghosts.ghost());
@@ -138,7 +138,7 @@ void BlockViewsTest::resizeByTheBottomEdge()
     QCoreApplication::sendEvent(column.block, &move);
     QCOMPARE(column.block->drag().bottomDelta(), 14.0);
     QTest::mouseRelease(column.block, Qt::LeftButton, {}, lower);
-    QCOMPARE(column.ends, QList<Date>{local(2025, 3, 5, 10, 15)});
+    QCOMPARE(column.ends, QList<Date> {local(2025, 3, 5, 10, 15)});
     QVERIFY(column.moves.isEmpty());
     QCOMPARE(column.selects, 0);
 }
@@ -159,7 +159,7 @@ void BlockViewsTest::contextDrops()
     Column column(nineOClock());
     QObject ours;
     QMimeData contact;
-    DragPayload::write(contact, ContextDrag{ContextDrag::Contact{u"contact-1"_qs, u"Ana"_qs}});
+    DragPayload::write(contact, ContextDrag {ContextDrag::Contact {u"contact-1"_qs, u"Ana"_qs}});
     // A drag from another program is refused, whatever it carries.
     QVERIFY(!column.block->enterContextDrag(contact, nullptr));
     QVERIFY(!column.block->dropContext(contact, nullptr));
@@ -168,12 +168,12 @@ void BlockViewsTest::contextDrops()
     QVERIFY(column.block->enterContextDrag(contact, &ours));
     QVERIFY(column.block->isDropTargeted());
     QVERIFY(column.block->dropContext(contact, &ours));
-    QCOMPARE(column.contacts, QStringList{u"contact-1"_qs});
+    QCOMPARE(column.contacts, QStringList {u"contact-1"_qs});
     QVERIFY(!column.block->isDropTargeted());
 
     // A note without a note handler, and data that does not decode, are refused.
     QMimeData note;
-    DragPayload::write(note, ContextDrag{ContextDrag::Note{u"n-1"_qs, u"f"_qs, u"Minutes"_qs}});
+    DragPayload::write(note, ContextDrag {ContextDrag::Note {u"n-1"_qs, u"f"_qs, u"Minutes"_qs}});
     QVERIFY(!column.block->dropContext(note, &ours));
     QMimeData broken;
     broken.setData(ContextDrag::contentType, "{\"contact\": {\"id\": 1}}");
@@ -206,7 +206,7 @@ void BlockViewsTest::ghostOverlay()
     window.show();
     QVERIFY(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
     QCOMPARE(overlay->shownRect(), QRectF());
-    box.setGhost(CalendarGhost{QRectF(50, 70, 100, 56), u"Standup"_qs, Qt::blue, u"09:00 – 10:00"_qs, false});
+    box.setGhost(CalendarGhost {QRectF(50, 70, 100, 56), u"Standup"_qs, Qt::blue, u"09:00 – 10:00"_qs, false});
     // Window coordinates, drawn in the overlay's own.
     QCOMPARE(overlay->shownRect(), QRectF(50, 50, 100, 56));
     box.moveGhost(QRectF(60, 90, 100, 56), false, 180);
@@ -218,13 +218,16 @@ void BlockViewsTest::reminderDropArea()
     QWidget hours;
     hours.resize(120, 1344);
     QList<std::pair<QString, Date>> dropped;
-    ReminderDropArea area(hours, {[] { return day; }, [](const QString &) { return u"Call Ana"_qs; },
-                                  [&](const QString &id, Date time) { dropped.append({id, time}); },
-                                  [] { return qint64(30); }});
+    ReminderDropArea area(hours,
+                          {[] { return day; }, [](const QString &) { return u"Call Ana"_qs; },
+                           [&](const QString &id, Date time) {
+                               dropped.append({id, time});
+                           },
+                           [] { return qint64(30); }});
     QVERIFY(hours.acceptDrops());
     QObject ours;
     QMimeData data;
-    DragPayload::write(data, ReminderDragPayload{u"rem-1"_qs});
+    DragPayload::write(data, ReminderDragPayload {u"rem-1"_qs});
 
     // A drag from another program is refused from the start, and so is its drop.
     QVERIFY(!area.enter(data, nullptr, 100));

@@ -41,7 +41,7 @@ PlannedItem event(const QString &title, Date start, Date end, const QString &col
 // reminder (one done), travel bars and the ghost of a block being dragged.
 struct Week {
     FakeClock clock;
-    GhostBox ghosts{clock};
+    GhostBox ghosts {clock};
     Motion motion;
     QWidget window;
     QWidget *hours = new QWidget(&window);
@@ -74,8 +74,8 @@ struct Week {
         place(2, done, 0, 1);
         auto *overlay = new GhostOverlay(ghosts, motion, &window);
         overlay->setGeometry(window.rect());
-        ghosts.setGhost(CalendarGhost{QRectF(50 + 2 * columnWidth + 4, 4.5 * 56, columnWidth - 10, 56),
-                                      u"Design review"_qs, QColor(u"#3a7bd5"_qs), u"12:30 – 13:30"_qs, false});
+        ghosts.setGhost(CalendarGhost {QRectF(50 + 2 * columnWidth + 4, 4.5 * 56, columnWidth - 10, 56),
+                                       u"Design review"_qs, QColor(u"#3a7bd5"_qs), u"12:30 – 13:30"_qs, false});
         overlay->raise();
     }
 
@@ -83,7 +83,8 @@ struct Week {
                int travel = 0)
     {
         const Date dayStart = local(2025, 3, 3 + day);
-        EventBlockView::Inputs inputs(item, {dayStart, x * columnWidth, width * columnWidth, double(columnWidth), 2, 8});
+        EventBlockView::Inputs inputs(item,
+                                      {dayStart, x * columnWidth, width * columnWidth, double(columnWidth), 2, 8});
         inputs.isEmphasized = emphasized;
         inputs.isSelected = selected;
         if (item.asReminder())
@@ -93,8 +94,9 @@ struct Week {
         blocks.append(block);
         if (travel > 0) {
             auto *bar = new TravelTimeBar(withMinimumBrightness(item.color()), travel, hours);
-            bar->setGeometry(TravelTime::barFrame(item.start(), travel, dayStart, 50 + day * columnWidth + x * columnWidth)
-                                 .toAlignedRect());
+            bar->setGeometry(
+                TravelTime::barFrame(item.start(), travel, dayStart, 50 + day * columnWidth + x * columnWidth)
+                    .toAlignedRect());
             bars.append(bar);
         }
     }

@@ -19,13 +19,13 @@ namespace talvor::test {
 // deletions it asks for and the toasts it shows are written down.
 struct EditorFixture {
     CalendarScreen screen;
-    ToastCenter toastCenter{screen.tree.clock()};
+    ToastCenter toastCenter {screen.tree.clock()};
     QStringList toasts;
-    ReminderDraftStore drafts{ReminderDraftFileOptions{
+    ReminderDraftStore drafts {ReminderDraftFileOptions {
         QDir(temporaryHome()).filePath(QStringLiteral("editor-drafts-%1/reminder-drafts.json").arg(++s_count))}};
-    RemindersViewModel reminders{
-        RemindersViewModel::Services{screen.eventKit, screen.schedules, drafts, screen.diagnostics, &toastCenter},
-        RemindersPreferences{}, screen.tree.clock(), CivilCalendar(QLocale(QStringLiteral("de_DE")))};
+    RemindersViewModel reminders {
+        RemindersViewModel::Services {screen.eventKit, screen.schedules, drafts, screen.diagnostics, &toastCenter},
+        RemindersPreferences {}, screen.tree.clock(), CivilCalendar(QLocale(QStringLiteral("de_DE")))};
     // What the hooks were asked to delete, by title, and their answer.
     QStringList deletedEvents;
     QStringList deletedReminders;
@@ -34,23 +34,22 @@ struct EditorFixture {
     QObject *deletionGate = nullptr;
     int rekeys = 0;
     int syncs = 0;
-    EventEditorSession session{EventEditorSession::Services{
-        screen.model, reminders, toastCenter, &screen.travelTimes,
-        [this](PlannedItem item) -> QCoro::Task<bool> {
-            deletedEvents.append(item.title());
-            if (QObject *gate = deletionGate)
-                co_await qCoro(gate, &QObject::objectNameChanged);
-            co_return deletionAnswer;
-        },
-        [this](ReminderPtr reminder) -> QCoro::Task<bool> {
-            deletedReminders.append(reminder->title());
-            co_return deletionAnswer;
-        },
-        [this]() -> QCoro::Task<> {
-            ++rekeys;
-            co_return;
-        },
-        [this] { ++syncs; }}};
+    EventEditorSession session {EventEditorSession::Services {screen.model, reminders, toastCenter, &screen.travelTimes,
+                                                              [this](PlannedItem item) -> QCoro::Task<bool> {
+                                                                  deletedEvents.append(item.title());
+                                                                  if (QObject *gate = deletionGate)
+                                                                      co_await qCoro(gate, &QObject::objectNameChanged);
+                                                                  co_return deletionAnswer;
+                                                              },
+                                                              [this](ReminderPtr reminder) -> QCoro::Task<bool> {
+                                                                  deletedReminders.append(reminder->title());
+                                                                  co_return deletionAnswer;
+                                                              },
+                                                              [this]() -> QCoro::Task<> {
+                                                                  ++rekeys;
+                                                                  co_return;
+                                                              },
+                                                              [this] { ++syncs; }}};
 
     EditorFixture()
     {

@@ -78,17 +78,17 @@ void EventEditorSessionTest::overwriteKeepsEveryFieldGroup_data()
     QTest::addColumn<QString>("group");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("title and times") << u"title and times"_qs
-                                     << QStringList{u"SUMMARY:Dentist (Dr. Roth)"_qs,
-                                                    u"DTSTART;TZID=Europe/Berlin:20250305T110000"_qs,
-                                                    u"DTEND;TZID=Europe/Berlin:20250305T123000"_qs};
-    QTest::newRow("notes") << u"notes"_qs << QStringList{u"DESCRIPTION:Bring the insurance card"_qs};
-    QTest::newRow("location") << u"location"_qs << QStringList{u"LOCATION:Praxis Roth"_qs};
-    QTest::newRow("url") << u"url"_qs << QStringList{u"https://example.org/booking"_qs};
-    QTest::newRow("alert") << u"alert"_qs << QStringList{u"TRIGGER:-PT30M"_qs};
-    QTest::newRow("travel") << u"travel"_qs << QStringList{};
-    QTest::newRow("availability") << u"availability"_qs << QStringList{u"TRANSP:TRANSPARENT"_qs};
-    QTest::newRow("repeat") << u"repeat"_qs << QStringList{u"RRULE:FREQ=WEEKLY;UNTIL="_qs};
-    QTest::newRow("all-day") << u"all-day"_qs << QStringList{u"DTSTART;VALUE=DATE:20250305"_qs};
+                                     << QStringList {u"SUMMARY:Dentist (Dr. Roth)"_qs,
+                                                     u"DTSTART;TZID=Europe/Berlin:20250305T110000"_qs,
+                                                     u"DTEND;TZID=Europe/Berlin:20250305T123000"_qs};
+    QTest::newRow("notes") << u"notes"_qs << QStringList {u"DESCRIPTION:Bring the insurance card"_qs};
+    QTest::newRow("location") << u"location"_qs << QStringList {u"LOCATION:Praxis Roth"_qs};
+    QTest::newRow("url") << u"url"_qs << QStringList {u"https://example.org/booking"_qs};
+    QTest::newRow("alert") << u"alert"_qs << QStringList {u"TRIGGER:-PT30M"_qs};
+    QTest::newRow("travel") << u"travel"_qs << QStringList {};
+    QTest::newRow("availability") << u"availability"_qs << QStringList {u"TRANSP:TRANSPARENT"_qs};
+    QTest::newRow("repeat") << u"repeat"_qs << QStringList {u"RRULE:FREQ=WEEKLY;UNTIL="_qs};
+    QTest::newRow("all-day") << u"all-day"_qs << QStringList {u"DTSTART;VALUE=DATE:20250305"_qs};
 }
 
 void EventEditorSessionTest::overwriteKeepsEveryFieldGroup()
@@ -280,7 +280,7 @@ void EventEditorSessionTest::saves()
     meeting.sendInvitations = true;
     waitForTask(fx.session.saveEventEditor(meeting));
     QVERIFY(fx.screen.eventItem(u"Kick-off"_qs, local(2025, 3, 7)));
-    QCOMPARE(fx.toasts, QStringList{u"The event was saved. Talvor doesn't send invitations to guests yet."_qs});
+    QCOMPARE(fx.toasts, QStringList {u"The event was saved. Talvor doesn't send invitations to guests yet."_qs});
     QVERIFY(!fx.toastCenter.current()->isError);
 
     // A refused save leaves the editor open with the edit.
@@ -308,7 +308,7 @@ void EventEditorSessionTest::aSecondRequestWhileOneRunsIsIgnored()
     target.title = u"Renamed"_qs;
     waitForTask(fx.session.saveEventEditor(target));
     waitForTask(fx.session.deleteFromEventEditor(target));
-    QCOMPARE(fx.deletedEvents, QStringList{u"Dentist"_qs});
+    QCOMPARE(fx.deletedEvents, QStringList {u"Dentist"_qs});
     QVERIFY(fx.screen.eventFile(u"dentist"_qs).contains("SUMMARY:Dentist\r\n"));
 
     gate.setObjectName(u"go"_qs);
@@ -328,14 +328,14 @@ void EventEditorSessionTest::deletions()
     fx.rewriteBehind(u"dentist.ics"_qs, GatewayFixture::singleEvent(u"dentist"_qs));
     waitForTask(fx.session.deleteFromEventEditor(stale));
     QVERIFY(fx.deletedEvents.isEmpty());
-    QCOMPARE(fx.toasts, QStringList{changedElsewhere});
+    QCOMPARE(fx.toasts, QStringList {changedElsewhere});
     QVERIFY(fx.session.eventEditor());
 
     // As built: the event goes through the deletion that keeps an undo copy.
     const EditTarget current = fx.open(u"Dentist"_qs, local(2025, 3, 5));
     fx.deletionAnswer = false;
     waitForTask(fx.session.deleteFromEventEditor(current));
-    QCOMPARE(fx.deletedEvents, QStringList{u"Dentist"_qs});
+    QCOMPARE(fx.deletedEvents, QStringList {u"Dentist"_qs});
     QVERIFY(fx.session.eventEditor());
     fx.deletionAnswer = true;
     waitForTask(fx.session.deleteFromEventEditor(current));
@@ -354,7 +354,7 @@ void EventEditorSessionTest::deletions()
     const EditTarget errand = fx.copyOf(*fx.screen.reminderItem(u"Errand"_qs));
     fx.session.setEventEditor(errand);
     waitForTask(fx.session.deleteFromEventEditor(errand));
-    QCOMPARE(fx.deletedReminders, QStringList{u"Errand"_qs});
+    QCOMPARE(fx.deletedReminders, QStringList {u"Errand"_qs});
     QVERIFY(!fx.session.eventEditor());
 }
 

@@ -133,14 +133,14 @@ void InspectorFormTest::theEndFollowsTheStart_data()
                                                << local(2025, 3, 5, 9, 30) << local(2025, 3, 5, 10, 30);
     QTest::newRow("no length") << false << local(2025, 3, 5, 9) << local(2025, 3, 5, 9) << local(2025, 3, 6, 8)
                                << local(2025, 3, 6, 9);
-    QTest::newRow("an end before the start") << false << local(2025, 3, 5, 9) << local(2025, 3, 5, 8)
-                                             << local(2025, 3, 5, 11) << local(2025, 3, 5, 12);
-    QTest::newRow("all-day, two days and some hours") << true << local(2025, 3, 5) << local(2025, 3, 7, 5)
-                                                      << local(2025, 3, 10) << local(2025, 3, 12);
-    QTest::newRow("all-day, ending on its start day") << true << local(2025, 3, 5) << local(2025, 3, 5, 20)
-                                                      << local(2025, 3, 10) << local(2025, 3, 11);
-    QTest::newRow("all-day across the clock change") << true << local(2025, 3, 28) << local(2025, 3, 29)
-                                                     << local(2025, 3, 30) << local(2025, 3, 31);
+    QTest::newRow("an end before the start")
+        << false << local(2025, 3, 5, 9) << local(2025, 3, 5, 8) << local(2025, 3, 5, 11) << local(2025, 3, 5, 12);
+    QTest::newRow("all-day, two days and some hours")
+        << true << local(2025, 3, 5) << local(2025, 3, 7, 5) << local(2025, 3, 10) << local(2025, 3, 12);
+    QTest::newRow("all-day, ending on its start day")
+        << true << local(2025, 3, 5) << local(2025, 3, 5, 20) << local(2025, 3, 10) << local(2025, 3, 11);
+    QTest::newRow("all-day across the clock change")
+        << true << local(2025, 3, 28) << local(2025, 3, 29) << local(2025, 3, 30) << local(2025, 3, 31);
 }
 
 void InspectorFormTest::theEndFollowsTheStart()
@@ -185,7 +185,7 @@ void InspectorFormTest::repeatChoices()
     series.setRecurrence(RecurrenceFreq::EveryN);
     QCOMPARE(series.target().recurrenceEnd, std::optional(local(2025, 4, 1, 9)));
 
-    for (const auto &[typed, stored] : {std::pair{1, 2}, {2, 2}, {60, 60}, {61, 60}}) {
+    for (const auto &[typed, stored] : {std::pair {1, 2}, {2, 2}, {60, 60}, {61, 60}}) {
         series.setRecurrenceInterval(typed);
         QCOMPARE(series.target().recurrenceInterval, stored);
     }

@@ -32,10 +32,9 @@ struct Window {
     {
         motion.setReduceMotion(true);
         host.resize(900, 700);
-        layer = new EventEditorLayer(fx.session, motion,
-                                     {[this] { return panelShowsEditor; },
-                                      [this](const QString &title) { recordings.append(title); }},
-                                     &host);
+        layer = new EventEditorLayer(
+            fx.session, motion,
+            {[this] { return panelShowsEditor; }, [this](const QString &title) { recordings.append(title); }}, &host);
         layer->resize(host.size());
         host.show();
     }
@@ -159,7 +158,7 @@ void EditorLayerTest::recordAndHostedElsewhere()
     QVERIFY(window.layer->isVisible());
 
     QTest::mouseClick(window.button(u"inspector.record"_qs), Qt::LeftButton);
-    QCOMPARE(window.recordings, QStringList{u"Dentist"_qs});
+    QCOMPARE(window.recordings, QStringList {u"Dentist"_qs});
     QVERIFY(!fx.session.eventEditor());
 }
 

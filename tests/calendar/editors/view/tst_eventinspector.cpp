@@ -43,8 +43,7 @@ EventInspector::Actions everyAction()
     return actions;
 }
 
-template <typename T>
-T *child(const EventInspector &inspector, const QString &name)
+template <typename T> T *child(const EventInspector &inspector, const QString &name)
 {
     T *found = inspector.findChild<T *>(name);
     if (!found)
@@ -99,12 +98,13 @@ void EventInspectorTest::sectionsByKind()
     EventInspector::Actions actions = everyAction();
     actions.canDelete = kind != u"new";
     EventInspector inspector(copyOf(kind), {}, actions);
-    for (const char *name : {"inspector.calendar", "inspector.location", "inspector.url", "inspector.guests",
-                             "inspector.allDay", "inspector.availability", "inspector.travel", "inspector.repeat",
-                             "inspector.record"})
+    for (const char *name :
+         {"inspector.calendar", "inspector.location", "inspector.url", "inspector.guests", "inspector.allDay",
+          "inspector.availability", "inspector.travel", "inspector.repeat", "inspector.record"})
         QVERIFY2(shown(inspector, QString::fromLatin1(name)) == eventFields, name);
     QCOMPARE(shown(inspector, u"inspector.reminderNote"_qs), !eventFields);
-    for (const char *name : {"inspector.title", "inspector.start", "inspector.end", "inspector.alert", "inspector.notes"})
+    for (const char *name :
+         {"inspector.title", "inspector.start", "inspector.end", "inspector.alert", "inspector.notes"})
         QVERIFY2(shown(inspector, QString::fromLatin1(name)), name);
     const QPushButton *deleteButton = inspector.findChild<QPushButton *>(u"inspector.delete"_qs);
     QCOMPARE(deleteButton ? deleteButton->text() : QString(), deleteText);
@@ -190,13 +190,12 @@ void EventInspectorTest::conflictBanner_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("loadNewer");
     QTest::addColumn<QString>("keepMine");
-    QTest::newRow("changed") << u"event"_qs << Conflict::Changed << true
-                             << u"Changed in another app — saving paused"_qs << true << u"Overwrite with mine"_qs;
+    QTest::newRow("changed") << u"event"_qs << Conflict::Changed << true << u"Changed in another app — saving paused"_qs
+                             << true << u"Overwrite with mine"_qs;
     QTest::newRow("deleted") << u"event"_qs << Conflict::Deleted << true << u"The item was deleted in another app"_qs
                              << false << u"Recreate with mine"_qs;
-    QTest::newRow("a repeating reminder deleted")
-        << u"reminder"_qs << Conflict::Deleted << false << u"The item was deleted in another app"_qs << false
-        << QString();
+    QTest::newRow("a repeating reminder deleted") << u"reminder"_qs << Conflict::Deleted << false
+                                                  << u"The item was deleted in another app"_qs << false << QString();
 }
 
 void EventInspectorTest::conflictBanner()
@@ -314,9 +313,9 @@ void EventInspectorTest::contactDrops()
 {
     QObject ours;
     QMimeData contact;
-    DragPayload::write(contact, ContextDrag{ContextDrag::Contact{u"c-1"_qs, u"Ana"_qs}});
+    DragPayload::write(contact, ContextDrag {ContextDrag::Contact {u"c-1"_qs, u"Ana"_qs}});
     QMimeData note;
-    DragPayload::write(note, ContextDrag{ContextDrag::Note{u"n-1"_qs, u"f"_qs, u"Minutes"_qs}});
+    DragPayload::write(note, ContextDrag {ContextDrag::Note {u"n-1"_qs, u"f"_qs, u"Minutes"_qs}});
 
     // Without a handler (the floating editor) nothing is taken and no frame shows.
     EventInspector floating(copyOf(u"event"_qs), {}, everyAction());
@@ -337,7 +336,7 @@ void EventInspectorTest::contactDrops()
     QVERIFY(!guests->drop(note, &ours));
     QVERIFY(!guests->isDropTargeted());
     QVERIFY(guests->drop(contact, &ours));
-    QCOMPARE(dropped, QStringList{u"c-1 Ana"_qs});
+    QCOMPARE(dropped, QStringList {u"c-1 Ana"_qs});
     // The inspector adds no guest itself.
     QVERIFY(panel.target().invitees.isEmpty());
 }

@@ -26,8 +26,8 @@ StoreCalendar calendar(const QString &id, const QString &title, const QString &c
     return made;
 }
 
-const QList<StoreCalendar> calendars{calendar(u"W"_qs, u"Work"_qs, u"#3a7bd5"_qs),
-                                     calendar(u"H"_qs, u"Home"_qs, u"#34c759"_qs)};
+const QList<StoreCalendar> calendars {calendar(u"W"_qs, u"Work"_qs, u"#3a7bd5"_qs),
+                                      calendar(u"H"_qs, u"Home"_qs, u"#34c759"_qs)};
 
 EditTarget eventCopy()
 {
