@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/blocks/model/BlockGeometry.h"
+#include "calendar/blocks/model/BlockLook.h"
 #include "core/CivilCalendar.h"
 #include "planning/item/PlannedItem.h"
 
@@ -49,6 +50,30 @@ struct BlockHandlers {
     std::function<QCoro::Task<bool>(QString)> onDropOnRow;
     // A placed reminder dropped on the sidebar.
     std::function<void()> onReturnToList;
+};
+
+// Everything a day column gives one block: the item, its place, its flags and the handlers of
+// its clicks, drops and drags.
+struct BlockSpec {
+    BlockSpec(PlannedItem item, BlockGeometry::Placement placement) : item(std::move(item)), placement(placement) {}
+
+    PlannedItem item;
+    BlockGeometry::Placement placement;
+    // The overlap layout put the item in its upper layer.
+    bool isEmphasized = false;
+    bool isSelected = false;
+    BlockFocus focus = BlockFocus::None;
+    // Single click on the middle strip.
+    std::function<void()> onSelect;
+    // Double click and "Edit…".
+    std::function<void()> onOpen;
+    // Reminders only: the completion mark.
+    std::function<void()> onToggleComplete;
+    // Events only: a dropped contact (identifier, name) or note (identifier, folder, title).
+    std::function<void(QString, QString)> onDropContact;
+    std::function<void(QString, QString, QString)> onDropNote;
+    // The drags; `handlers.onReturnToList` also gives the menu entry "Return to list".
+    BlockHandlers handlers;
 };
 
 // The move and resize gestures of one block, as values: where a drag snaps, what the ghost

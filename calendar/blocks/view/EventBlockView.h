@@ -27,27 +27,7 @@ class EventBlockView : public QWidget {
     Q_OBJECT
 
 public:
-    struct Inputs {
-        Inputs(PlannedItem item, BlockGeometry::Placement placement) : item(std::move(item)), placement(placement) {}
-
-        PlannedItem item;
-        BlockGeometry::Placement placement;
-        // The overlap layout put the item in its upper layer.
-        bool isEmphasized = false;
-        bool isSelected = false;
-        BlockFocus focus = BlockFocus::None;
-        // Single click on the middle strip.
-        std::function<void()> onSelect;
-        // Double click and "Edit…".
-        std::function<void()> onOpen;
-        // Reminders only: the completion mark.
-        std::function<void()> onToggleComplete;
-        // Events only: a dropped contact (identifier, name) or note (identifier, folder, title).
-        std::function<void(QString, QString)> onDropContact;
-        std::function<void(QString, QString, QString)> onDropNote;
-        // The drags; `handlers.onReturnToList` also gives the menu entry "Return to list".
-        BlockHandlers handlers;
-    };
+    using Inputs = BlockSpec;
 
     static constexpr qreal cornerRadius = 7;
 
