@@ -14,6 +14,7 @@
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -523,7 +524,6 @@ QWidget *EventInspector::buildFooter()
     m_save->setObjectName(u"inspector.save"_qs);
     m_save->setDefault(true);
     connect(m_save, &QPushButton::clicked, this, &EventInspector::saveTapped);
-    connect(m_title, &QLineEdit::returnPressed, this, &EventInspector::saveTapped);
     row->addWidget(m_save);
     return footer;
 }
@@ -637,6 +637,15 @@ void EventInspector::edited()
         return;
     refresh();
     Q_EMIT changed(target());
+}
+
+void EventInspector::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        saveTapped();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void EventInspector::saveTapped()

@@ -65,6 +65,10 @@ public:
 
     QSize sizeHint() const override;
 
+protected:
+    // Return saves (the invite field keeps its own Enter, which adds a guest).
+    void keyPressEvent(QKeyEvent *event) override;
+
 Q_SIGNALS:
     // Any edit of the copy.
     void changed(const talvor::EditTarget &target);

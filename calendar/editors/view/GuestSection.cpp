@@ -12,6 +12,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -136,7 +137,8 @@ GuestSection::GuestSection(InspectorForm &form, std::function<void(const QString
     m_field = InspectorStyle::plainField(
         localized(u"Пригласить — e-mail и Enter", u"Invite — type an e-mail and press Enter"), inviteRow);
     m_field->setObjectName(u"inspector.inviteField"_qs);
-    connect(m_field, &QLineEdit::returnPressed, this, &GuestSection::addTyped);
+    // Enter only adds the guest: it never reaches the inspector's save.
+    m_field->installEventFilter(this);
     invite->addWidget(m_field, 1);
     m_invite = new QPushButton(localized(u"Пригласить", u"Invite"), inviteRow);
     m_invite->setObjectName(u"inspector.invite"_qs);
@@ -213,6 +215,18 @@ void GuestSection::addTyped()
     m_field->clear();
     refresh();
     Q_EMIT guestsChanged();
+}
+
+bool GuestSection::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            addTyped();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool GuestSection::enterDrag(const QMimeData &data, const QObject *source)

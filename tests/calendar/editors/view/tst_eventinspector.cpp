@@ -287,6 +287,19 @@ void EventInspectorTest::footerActions()
     QCOMPARE(saves.count(), 1);
     QCOMPARE(saves.first().first().value<EditTarget>().span, Span::ThisEvent);
 
+    // Return saves from the title; in the invite field it only adds the guest.
+    event.show();
+    auto *title = child<QLineEdit>(event, u"inspector.title"_qs);
+    title->setFocus();
+    QTest::keyClick(title, Qt::Key_Return);
+    QCOMPARE(saves.count(), 2);
+    auto *invite = child<QLineEdit>(event, u"inspector.inviteField"_qs);
+    invite->setFocus();
+    QTest::keyClicks(invite, u"ana@example.org"_qs);
+    QTest::keyClick(invite, Qt::Key_Return);
+    QCOMPARE(saves.count(), 2);
+    QCOMPARE(event.target().invitees.size(), 1);
+
     // A placed reminder's button takes it back to its list.
     EventInspector reminder(copyOf(u"reminder"_qs), {}, everyAction());
     QSignalSpy returns(&reminder, &EventInspector::returnToListRequested);
