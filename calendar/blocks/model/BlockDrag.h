@@ -62,6 +62,8 @@ struct BlockSpec {
     // The overlap layout put the item in its upper layer.
     bool isEmphasized = false;
     bool isSelected = false;
+    // The item was just scheduled: the block pops when it comes on screen.
+    bool popsOnAppear = false;
     BlockFocus focus = BlockFocus::None;
     // Single click on the middle strip.
     std::function<void()> onSelect;

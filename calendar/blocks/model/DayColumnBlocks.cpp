@@ -65,6 +65,7 @@ BlockSpec DayColumnBlocks::spec(const LaidOutItem &laidOut, Date dayStart, doubl
     const QString id = item.id();
     spec.isEmphasized = !std::isnan(laidOut.zIndex) && laidOut.zIndex >= 10;
     spec.isSelected = calendar.selectedID() == id;
+    spec.popsOnAppear = calendar.recentlyScheduledID() == id;
     if (m_services.links && m_services.contextReminderID) {
         const std::optional<QString> context = m_services.contextReminderID();
         spec.focus =

@@ -117,6 +117,24 @@ void EventBlockView::showEvent(QShowEvent *event)
 {
     updateGlobalFrame();
     QWidget::showEvent(event);
+    if (m_inputs.popsOnAppear && !m_popped)
+        pop();
+}
+
+void EventBlockView::pop()
+{
+    m_popped = true;
+    const QRect placed = geometry();
+    const auto scaled = [placed](qreal scale) {
+        const int width = qRound(placed.width() * scale);
+        return QRect(placed.x() - (width - placed.width()) / 2, placed.top(), width, qRound(placed.height() * scale));
+    };
+    if (!m_motion.reduceMotion())
+        setGeometry(scaled(popScale));
+    m_motion.animate(
+        this, popScale, 1.0, popMilliseconds, Motion::bouncySpring(),
+        [this, scaled](const QVariant &value) { setGeometry(scaled(value.toReal())); },
+        [this, placed] { setGeometry(placed); });
 }
 
 void EventBlockView::paintEvent(QPaintEvent *)

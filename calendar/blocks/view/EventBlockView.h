@@ -30,6 +30,9 @@ public:
     using Inputs = BlockSpec;
 
     static constexpr qreal cornerRadius = 7;
+    // The pop of a block that was just scheduled: from 116 % of its size back to it.
+    static constexpr qreal popScale = 1.16;
+    static constexpr int popMilliseconds = 360;
 
     // `ghosts` may be null; `motion` outlives the block.
     EventBlockView(Inputs inputs, GhostBox *ghosts, Motion &motion, QWidget *parent = nullptr);
@@ -79,6 +82,8 @@ private:
     void updateGlobalFrame();
     bool acceptsContextDrops() const { return bool(m_inputs.onDropContact) || bool(m_inputs.onDropNote); }
     void setDropTargeted(bool targeted);
+    // Grows the block about its top edge and springs it back to where the column put it.
+    void pop();
 
     Inputs m_inputs;
     Motion &m_motion;
@@ -86,6 +91,7 @@ private:
     std::optional<Press> m_press;
     bool m_hovered = false;
     bool m_dropTargeted = false;
+    bool m_popped = false;
     QToolButton *m_completion = nullptr;
 };
 

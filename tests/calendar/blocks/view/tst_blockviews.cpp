@@ -76,6 +76,7 @@ private Q_SLOTS:
     void resizeByTheBottomEdge();
     void completionMark();
     void contextDrops();
+    void popsWhenJustScheduled();
     void travelBar();
     void ghostOverlay();
     void reminderDropArea();
@@ -184,6 +185,28 @@ void BlockViewsTest::contextDrops()
     Column reminder(reminderItem(u"Call"_qs, local(2025, 3, 5, 9), 3600));
     QVERIFY(!reminder.block->enterContextDrag(contact, &ours));
     QVERIFY(!reminder.block->isDropTargeted());
+}
+
+void BlockViewsTest::popsWhenJustScheduled()
+{
+    FakeClock clock;
+    GhostBox ghosts(clock);
+    Motion motion;
+    QWidget column;
+    column.resize(120, 1344);
+    EventBlockView::Inputs inputs(nineOClock(), {day, 0, 120, 120, 2, 8});
+    inputs.popsOnAppear = true;
+    auto *block = new EventBlockView(inputs, &ghosts, motion, &column);
+    column.show();
+    // It starts larger, grown about its top edge and its middle.
+    QCOMPARE(block->geometry(), QRect(-9, 504, 137, 65));
+
+    // With reduced motion it stands where it belongs at once.
+    motion.setReduceMotion(true);
+    QWidget other;
+    auto *still = new EventBlockView(inputs, &ghosts, motion, &other);
+    other.show();
+    QCOMPARE(still->geometry(), QRect(0, 504, 118, 56));
 }
 
 void BlockViewsTest::travelBar()
