@@ -58,6 +58,7 @@ EventBlockView::EventBlockView(Inputs inputs, GhostBox *ghosts, Motion &motion, 
       m_drag(m_inputs.item, m_inputs.placement, m_inputs.handlers, ghosts, [this] { return m_motion.reduceMotion(); })
 {
     setObjectName(u"calendar.block."_qs + m_inputs.item.id());
+    m_timeRange = BlockGeometry::timeRange(m_inputs.item.start(), m_inputs.item.end());
     setAccessibleName(m_inputs.item.title());
     setAccessibleDescription(u"calendar.block."_qs + focusName(m_inputs.focus));
     setToolTip(m_inputs.item.title());
@@ -164,9 +165,12 @@ void EventBlockView::paintEvent(QPaintEvent *)
     const PlannedItem::ReminderCase *reminder = m_inputs.item.asReminder();
     const bool completed = reminder && reminder->reminder->isCompleted();
     if (reminder && m_inputs.onToggleComplete) {
-        const QString mark = completed ? u"checkmark.circle.fill"_qs : u"circle"_qs;
-        painter.drawPixmap(QPointF(content.left(), content.top() + 2),
-                           SymbolIcon::pixmap(mark, QSize(12, 12), devicePixelRatioF(), text));
+        if (m_mark.isNull() || m_markColor != text || m_mark.devicePixelRatio() != devicePixelRatioF()) {
+            const QString mark = completed ? u"checkmark.circle.fill"_qs : u"circle"_qs;
+            m_mark = SymbolIcon::pixmap(mark, QSize(12, 12), devicePixelRatioF(), text);
+            m_markColor = text;
+        }
+        painter.drawPixmap(QPointF(content.left(), content.top() + 2), m_mark);
         content.setLeft(content.left() + 16);
     }
     QFont titleFont = font();
@@ -184,7 +188,7 @@ void EventBlockView::paintEvent(QPaintEvent *)
         painter.setFont(small);
         painter.setOpacity(style.opacity * 0.85);
         BlockText::drawWrapped(painter, QRectF(box.left() + 6, titleRect.bottom() + 1, box.width() - 12, 14),
-                               BlockGeometry::timeRange(m_inputs.item.start(), m_inputs.item.end()), 1);
+                               m_timeRange, 1);
         painter.setOpacity(style.opacity);
     }
 

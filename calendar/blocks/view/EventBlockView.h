@@ -3,6 +3,7 @@
 #include "calendar/blocks/model/BlockDrag.h"
 #include "calendar/blocks/model/BlockLook.h"
 
+#include <QPixmap>
 #include <QPointF>
 #include <QWidget>
 
@@ -92,6 +93,11 @@ private:
     bool m_hovered = false;
     bool m_dropTargeted = false;
     bool m_popped = false;
+    // The item's time range, formatted once: blocks are built again at every reload.
+    QString m_timeRange;
+    // The completion mark as last drawn, and the colour it was drawn in.
+    QPixmap m_mark;
+    QColor m_markColor;
     QToolButton *m_completion = nullptr;
 };
 

@@ -205,6 +205,7 @@ void GuestSection::setTint(const QColor &tint)
     if (tint == m_tint)
         return;
     m_tint = tint;
+    m_shown.reset();
     refresh();
 }
 
@@ -291,6 +292,9 @@ void GuestSection::dropEvent(QDropEvent *event)
 
 void GuestSection::refresh()
 {
+    if (m_shown == m_form.target().invitees)
+        return;
+    m_shown = m_form.target().invitees;
     while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
         delete item->widget();
         delete item;

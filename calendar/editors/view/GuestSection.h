@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QMimeData;
@@ -68,6 +69,8 @@ private:
 
     InspectorForm &m_form;
     std::function<void(const QString &, const QString &)> m_onContactDrop;
+    // The guests the rows show, so that other edits leave the rows alone.
+    std::optional<QList<EditTarget::Invitee>> m_shown;
     bool m_dropTargeted = false;
     QColor m_tint;
     QLineEdit *m_field = nullptr;
