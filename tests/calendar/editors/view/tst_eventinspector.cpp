@@ -2,6 +2,8 @@
 #include "calendar/editors/view/EventInspector.h"
 #include "calendar/editors/view/GuestSection.h"
 #include "links/drag/DragPayloads.h"
+#include "platform/symbols/SymbolIcon.h"
+#include "shell/toolkit/SymbolView.h"
 #include "tests/calendar/model/ItemFixtures.h"
 #include "tests/support/TestMain.h"
 
@@ -109,6 +111,9 @@ void EventInspectorTest::sectionsByKind()
     const QPushButton *deleteButton = inspector.findChild<QPushButton *>(u"inspector.delete"_qs);
     QCOMPARE(deleteButton ? deleteButton->text() : QString(), deleteText);
     QVERIFY(!shown(inspector, u"inspector.conflict"_qs));
+    // Every symbol drawn resolves.
+    for (const SymbolView *symbol : inspector.findChildren<SymbolView *>())
+        QVERIFY2(SymbolIcon::has(symbol->symbol()), qPrintable(symbol->symbol()));
 }
 
 void EventInspectorTest::everyEditReachesTheHost_data()
