@@ -214,10 +214,30 @@ EditTarget::RecurrenceChoice EditTarget::parseRecurrenceRule(const std::optional
     return choice;
 }
 
-bool EditTarget::recurrenceChanged() const
+bool EditTarget::recurrenceChanged(const CivilCalendar &calendar) const
 {
     return recurrence != loadedRecurrence || recurrenceInterval != loadedRecurrenceInterval
-        || recurrenceEnd != loadedRecurrenceEnd;
+        || recurrenceEnd != loadedRecurrenceEnd || startLeftStoredRuleDay(calendar);
+}
+
+bool EditTarget::startLeftStoredRuleDay(const CivilCalendar &calendar) const
+{
+    if (!loadedStart || start == *loadedStart || !item || !item->asEvent())
+        return false;
+    const QList<RecurrenceRule> &rules = item->asEvent()->event->recurrenceRules();
+    if (rules.isEmpty())
+        return false;
+    const RecurrenceRule &rule = rules.first();
+    const CivilComponents before = calendar.components(*loadedStart);
+    const CivilComponents after = calendar.components(start);
+    switch (recurrence) {
+    case RecurrenceFreq::Weekly:
+        return !isEmpty(rule.daysOfTheWeek) && before.weekday != after.weekday;
+    case RecurrenceFreq::Monthly:
+        return !isEmpty(rule.daysOfTheMonth) && before.day != after.day;
+    default:
+        return false;
+    }
 }
 
 std::optional<DateComponents> EditTarget::reminderDueComponents(const CivilCalendar &calendar) const

@@ -116,8 +116,10 @@ struct EditTarget {
     std::optional<RecurrenceRule> makeRecurrenceRule() const;
     // The repeat choice of an item's first rule.
     static RecurrenceChoice parseRecurrenceRule(const std::optional<RecurrenceRule> &rule);
-    // Whether the repeat choice differs from the one built.
-    bool recurrenceChanged() const;
+    // Whether the repeat choice differs from the one built. A weekly or monthly series whose
+    // stored rule names its weekday or day of the month changes too when the start moves to
+    // another weekday or day (in `calendar`): the rule is then written again from the new start.
+    bool recurrenceChanged(const CivilCalendar &calendar = {}) const;
     // The due date components to store for a reminder: the ones loaded while the start is the
     // loaded start (or the loaded due date), else minute components of `start` in the zone
     // of `calendar`.
@@ -126,6 +128,8 @@ struct EditTarget {
 private:
     // Whether a save keeps the due components as loaded.
     bool keepsLoadedDue() const;
+    // Whether the start moved off the weekday or day of the month the stored rule names.
+    bool startLeftStoredRuleDay(const CivilCalendar &calendar) const;
 };
 
 // Whether the rules can be represented by the repeat choices for an item starting at `start`:

@@ -170,6 +170,7 @@ private Q_SLOTS:
     void reminderDueFollowsOnlyAMovedStart();
     void reminderWithoutDueGetsNoRule();
     void turningRepeatOffEndsTheSeries();
+    void aStartOffTheRuleDayRewritesTheRule();
     void occurrencesOfSeries();
     void guests_data();
     void guests();
@@ -450,6 +451,46 @@ END:VEVENT)")}));
     QCOMPARE(EditTargetWriter::write(target, event, std::nullopt), Span::FutureEvents);
     QCOMPARE(event->recurrenceRules(),
              QList<RecurrenceRule>{RecurrenceRule::simple(RecurrenceFrequency::Daily, 3, RecurrenceEnd::byDate(*target.recurrenceEnd))});
+}
+
+void EditTargetTest::aStartOffTheRuleDayRewritesTheRule()
+{
+    Editor editor;
+    const auto series = [](const QString &uid, const QString &rule) {
+        return GatewayFixture::calendarFile({QStringLiteral("BEGIN:VEVENT\nUID:%1\nDTSTAMP:20250301T120000Z\n"
+                                                            "DTSTART;TZID=Europe/Berlin:20250303T100000\n"
+                                                            "DTEND;TZID=Europe/Berlin:20250303T110000\n"
+                                                            "RRULE:%2\nSUMMARY:Planning\nEND:VEVENT")
+                                                 .arg(uid, rule)});
+    };
+    editor.tree.put(editor.tree.calendar(), QStringLiteral("byday.ics"), series(QStringLiteral("byday"), QStringLiteral("FREQ=WEEKLY;BYDAY=MO")));
+    editor.tree.put(editor.tree.calendar(), QStringLiteral("plain.ics"), series(QStringLiteral("plain"), QStringLiteral("FREQ=WEEKLY")));
+    editor.tree.put(editor.tree.calendar(), QStringLiteral("monthly.ics"),
+                    series(QStringLiteral("monthly"), QStringLiteral("FREQ=MONTHLY;BYMONTHDAY=3")));
+
+    // Monday 3 March moved to Tuesday: the rule's Monday would keep the series on Mondays.
+    EditTarget byDay = editor.open(PlannedItem::event(editor.shown(QStringLiteral("byday"), berlin(2025, 3, 3))));
+    QCOMPARE(byDay.recurrence, Freq::Weekly);
+    byDay.start = berlin(2025, 3, 3, 12);
+    QVERIFY(!byDay.recurrenceChanged());
+    byDay.start = berlin(2025, 3, 4, 10);
+    byDay.end = berlin(2025, 3, 4, 11);
+    QVERIFY(byDay.recurrenceChanged());
+    EventPtr event = byDay.item->asEvent()->event;
+    QCOMPARE(EditTargetWriter::write(byDay, event, std::nullopt), Span::FutureEvents);
+    QCOMPARE(event->recurrenceRules(), QList<RecurrenceRule>{RecurrenceRule::simple(RecurrenceFrequency::Weekly, 1)});
+
+    // A rule without a weekday follows the start by itself.
+    EditTarget plain = editor.open(PlannedItem::event(editor.shown(QStringLiteral("plain"), berlin(2025, 3, 3))));
+    plain.start = berlin(2025, 3, 4, 10);
+    QVERIFY(!plain.recurrenceChanged());
+
+    EditTarget monthly = editor.open(PlannedItem::event(editor.shown(QStringLiteral("monthly"), berlin(2025, 3, 3))));
+    QCOMPARE(monthly.recurrence, Freq::Monthly);
+    monthly.start = berlin(2025, 3, 3, 15);
+    QVERIFY(!monthly.recurrenceChanged());
+    monthly.start = berlin(2025, 3, 5, 10);
+    QVERIFY(monthly.recurrenceChanged());
 }
 
 void EditTargetTest::occurrencesOfSeries()

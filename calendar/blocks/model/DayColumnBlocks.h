@@ -1,0 +1,69 @@
+#pragma once
+
+#include "calendar/blocks/model/BlockDrag.h"
+#include "calendar/blocks/model/GhostBox.h"
+#include "calendar/model/DayOverlapLayout.h"
+#include "platform/eventstore/Event.h"
+
+#include <QRectF>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace talvor {
+
+class CalendarViewModel;
+class LinksViewModel;
+class RemindersViewModel;
+class RowFrameRegistry;
+
+// What the blocks of a day column do: for each laid-out item, its place in the column, its
+// flags and the actions behind its gestures, written through the calendar model (moves,
+// resizes, completion, return to the list) with the reminders list patched at once and
+// reloaded afterwards, and through the application's hooks for opening an item, linking it
+// to a task or a note and inviting a contact. Each write starts its own task, which outlives
+// the block. Main thread only.
+class DayColumnBlocks {
+public:
+    struct Services {
+        CalendarViewModel &calendar;
+        RemindersViewModel &reminders;
+        // The task rows of the column's window.
+        RowFrameRegistry *rowFrames = nullptr;
+        QUuid window;
+        // The task in the context pane and the links that decide the blocks' focus.
+        std::function<std::optional<QString>()> contextReminderID;
+        const LinksViewModel *links = nullptr;
+        // Opens the item in the editor.
+        std::function<void(PlannedItem)> openItem;
+        // The column's frame in window coordinates, for the resize ghost.
+        std::function<QRectF()> columnFrame;
+        // Puts a ghost into the window's ghost box; none clears it.
+        std::function<void(std::optional<CalendarGhost>)> showGhost;
+        // Whether a window point lies left of the grid, over the sidebar.
+        std::function<bool(QPointF)> isLeftOfGrid;
+        // An event dropped on a task row; answers whether the link was made.
+        std::function<QCoro::Task<bool>(EventPtr, QString)> linkEventToTask;
+        // A contact dropped on an event (its identifier).
+        std::function<void(QString, EventPtr)> inviteContact;
+        // A note dropped on an event (identifier, folder, title).
+        std::function<void(QString, QString, QString, EventPtr)> linkNoteToEvent;
+    };
+
+    // The gap between neighbouring blocks, and the height of the resize strips.
+    static constexpr double trailingGap = 2;
+    static constexpr double handleHeight = 8;
+
+    explicit DayColumnBlocks(Services services);
+
+    // The block of `laidOut` in the column of `dayStart`, `columnWidth` px wide.
+    BlockSpec spec(const LaidOutItem &laidOut, Date dayStart, double columnWidth) const;
+    // The window ghost of a resize preview of `item`.
+    CalendarGhost windowGhost(const PlannedItem &item, const LocalGhost &ghost) const;
+
+private:
+    Services m_services;
+};
+
+} // namespace talvor

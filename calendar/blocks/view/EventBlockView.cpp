@@ -1,0 +1,352 @@
+#include "calendar/blocks/view/EventBlockView.h"
+
+#include "calendar/blocks/view/BlockText.h"
+
+#include "core/LocalizedText.h"
+#include "links/drag/DragPayloads.h"
+#include "platform/symbols/SymbolIcon.h"
+#include "shell/toolkit/Motion.h"
+#include "shell/toolkit/ShellColors.h"
+
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace talvor {
+namespace {
+
+using Strip = BlockDrag::Strip;
+
+QColor desaturated(const QColor &color)
+{
+    float hue = 0, saturation = 0, value = 0, alpha = 0;
+    color.getHsvF(&hue, &saturation, &value, &alpha);
+    return QColor::fromHsvF(hue, saturation * 0.55f, value, alpha);
+}
+
+QPainterPath rounded(const QRectF &rect, qreal radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+QString editText()
+{
+    return localized(u"Изменить…", u"Edit…");
+}
+
+QString returnText()
+{
+    return localized(u"Вернуть в список", u"Return to list");
+}
+
+} // namespace
+
+EventBlockView::EventBlockView(Inputs inputs, GhostBox *ghosts, Motion &motion, QWidget *parent)
+    : QWidget(parent),
+      m_inputs(std::move(inputs)),
+      m_motion(motion),
+      m_drag(m_inputs.item, m_inputs.placement, m_inputs.handlers, ghosts, [this] { return m_motion.reduceMotion(); })
+{
+    setObjectName(u"calendar.block."_qs + m_inputs.item.id());
+    m_timeRange = BlockGeometry::timeRange(m_inputs.item.start(), m_inputs.item.end());
+    setAccessibleName(m_inputs.item.title());
+    setAccessibleDescription(u"calendar.block."_qs + focusName(m_inputs.focus));
+    setToolTip(m_inputs.item.title());
+    setMouseTracking(true);
+    setAcceptDrops(acceptsContextDrops());
+    setAttribute(Qt::WA_Hover);
+    if (m_inputs.item.asReminder() && m_inputs.onToggleComplete) {
+        m_completion = new QToolButton(this);
+        m_completion->setObjectName(u"calendar.block.complete"_qs);
+        m_completion->setAutoRaise(true);
+        m_completion->setStyleSheet(u"QToolButton { background: transparent; border: none; }"_qs);
+        m_completion->setAccessibleName(localized(u"Выполнено", u"Done"));
+        m_completion->setFixedSize(22, 22);
+        connect(m_completion, &QToolButton::clicked, this, [this] { m_inputs.onToggleComplete(); });
+    }
+    setGeometry(frame().toAlignedRect());
+}
+
+BlockLook EventBlockView::look() const
+{
+    return blockLook(m_inputs.item, m_inputs.focus, m_drag.isDragging(), m_inputs.isEmphasized);
+}
+
+QStringList EventBlockView::menuEntries() const
+{
+    QStringList entries {editText()};
+    if (m_inputs.handlers.onReturnToList)
+        entries.append(returnText());
+    return entries;
+}
+
+QPointF EventBlockView::windowPoint(QPointF local) const
+{
+    return QPointF(mapTo(window(), local.toPoint())) + (local - local.toPoint());
+}
+
+void EventBlockView::updateGlobalFrame()
+{
+    m_drag.setGlobalFrame(QRectF(mapTo(window(), QPoint(0, 0)), QSizeF(size())));
+}
+
+void EventBlockView::moveEvent(QMoveEvent *event)
+{
+    updateGlobalFrame();
+    QWidget::moveEvent(event);
+}
+
+void EventBlockView::resizeEvent(QResizeEvent *event)
+{
+    updateGlobalFrame();
+    if (m_completion)
+        m_completion->move(2, frame().height() < BlockGeometry::compactBelow ? 0 : 2);
+    QWidget::resizeEvent(event);
+}
+
+void EventBlockView::showEvent(QShowEvent *event)
+{
+    updateGlobalFrame();
+    QWidget::showEvent(event);
+    if (m_inputs.popsOnAppear && !m_popped)
+        pop();
+}
+
+void EventBlockView::pop()
+{
+    m_popped = true;
+    const QRect placed = geometry();
+    const auto scaled = [placed](qreal scale) {
+        const int width = qRound(placed.width() * scale);
+        return QRect(placed.x() - (width - placed.width()) / 2, placed.top(), width, qRound(placed.height() * scale));
+    };
+    if (!m_motion.reduceMotion())
+        setGeometry(scaled(popScale));
+    m_motion.animate(
+        this, popScale, 1.0, popMilliseconds, Motion::bouncySpring(),
+        [this, scaled](const QVariant &value) { setGeometry(scaled(value.toReal())); },
+        [this, placed] { setGeometry(placed); });
+}
+
+void EventBlockView::paintEvent(QPaintEvent *)
+{
+    const BlockLook style = look();
+    const QRectF box = QRectF(rect());
+    const bool compact = box.height() < BlockGeometry::compactBelow;
+    const QColor base = style.desaturated ? desaturated(style.base) : style.base;
+    const QColor text = style.whiteText ? QColor(Qt::white) : base;
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(style.opacity);
+    const QPainterPath shape = rounded(box, cornerRadius);
+    painter.setClipPath(shape);
+    painter.fillPath(shape, ShellColors::withOpacity(base, style.fillOpacity));
+    if (style.dashedBorder) {
+        QPen dashed(base, 1.5, Qt::CustomDashLine, Qt::FlatCap);
+        dashed.setDashPattern({4 / 1.5, 3 / 1.5});
+        painter.setPen(dashed);
+        painter.drawPath(rounded(box.adjusted(0.75, 0.75, -0.75, -0.75), cornerRadius - 0.75));
+    }
+
+    // The text column: the completion mark and the title, then the time range.
+    const qreal vertical = compact ? 1 : 4;
+    QRectF content = box.adjusted(6, vertical, -6, -vertical);
+    const PlannedItem::ReminderCase *reminder = m_inputs.item.asReminder();
+    const bool completed = reminder && reminder->reminder->isCompleted();
+    if (reminder && m_inputs.onToggleComplete) {
+        if (m_mark.isNull() || m_markColor != text || m_mark.devicePixelRatio() != devicePixelRatioF()) {
+            const QString mark = completed ? u"checkmark.circle.fill"_qs : u"circle"_qs;
+            m_mark = SymbolIcon::pixmap(mark, QSize(12, 12), devicePixelRatioF(), text);
+            m_markColor = text;
+        }
+        painter.drawPixmap(QPointF(content.left(), content.top() + 2), m_mark);
+        content.setLeft(content.left() + 16);
+    }
+    QFont titleFont = font();
+    titleFont.setPixelSize(13);
+    titleFont.setWeight(QFont::DemiBold);
+    titleFont.setStrikeOut(completed);
+    painter.setFont(titleFont);
+    painter.setPen(text);
+    const qreal titleHeight =
+        BlockText::drawWrapped(painter, content, m_inputs.item.title(), m_drag.frame().titleLines);
+    const QRectF titleRect(content.left(), content.top(), content.width(), titleHeight);
+    if (!compact) {
+        QFont small = font();
+        small.setPixelSize(11);
+        painter.setFont(small);
+        painter.setOpacity(style.opacity * 0.85);
+        BlockText::drawWrapped(painter, QRectF(box.left() + 6, titleRect.bottom() + 1, box.width() - 12, 14),
+                               m_timeRange, 1);
+        painter.setOpacity(style.opacity);
+    }
+
+    if (m_hovered || m_drag.isDragging()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ShellColors::green);
+        painter.drawRoundedRect(QRectF(box.center().x() - 13, box.bottom() - 6, 26, 4), 2, 2);
+    }
+    if (m_inputs.isSelected) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Qt::white, 3));
+        painter.drawPath(rounded(box.adjusted(1.5, 1.5, -1.5, -1.5), cornerRadius - 1.5));
+        painter.setPen(QPen(ShellColors::accent(palette()), 2));
+        painter.drawPath(rounded(box.adjusted(2.5, 2.5, -2.5, -2.5), cornerRadius - 2.5));
+    }
+    if (m_dropTargeted) {
+        painter.fillPath(shape, ShellColors::withOpacity(ShellColors::green, 0.14));
+        painter.setPen(QPen(ShellColors::green, 2.5));
+        painter.drawPath(rounded(box.adjusted(1.25, 1.25, -1.25, -1.25), cornerRadius - 1.25));
+    }
+}
+
+void EventBlockView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_press = Press {BlockDrag::stripAt(event->position().y(), height(), m_inputs.placement.handleHeight),
+                     event->position(), windowPoint(event->position()), false};
+    event->accept();
+}
+
+void EventBlockView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_press || !(event->buttons() & Qt::LeftButton))
+        return;
+    const QPointF location = windowPoint(event->position());
+    const QPointF translation = location - m_press->window;
+    if (!m_press->started && !BlockDrag::hasStarted(m_press->strip, translation))
+        return;
+    m_press->started = true;
+    if (m_press->strip == Strip::Middle)
+        m_drag.moveChanged(location, translation);
+    else
+        m_drag.resizeChanged(m_press->strip, event->position().y() - m_press->local.y());
+    update();
+}
+
+void EventBlockView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_press || event->button() != Qt::LeftButton)
+        return;
+    const Press press = *m_press;
+    m_press.reset();
+    if (!press.started) {
+        if (press.strip == Strip::Middle && m_inputs.onSelect)
+            m_inputs.onSelect();
+        return;
+    }
+    const QPointF location = windowPoint(event->position());
+    if (press.strip == Strip::Middle) {
+        // The column may replace this block while a link is made: the drag finishes on its own.
+        QCoro::Task<> ending = m_drag.moveEnded(location, location - press.window);
+        Q_UNUSED(ending);
+    } else {
+        m_drag.resizeEnded(press.strip, event->position().y() - press.local.y());
+    }
+    update();
+}
+
+void EventBlockView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_inputs.onOpen)
+        m_inputs.onOpen();
+}
+
+void EventBlockView::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void EventBlockView::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void EventBlockView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    const QColor tint = ShellColors::primary(palette());
+    menu.addAction(SymbolIcon::icon(u"pencil"_qs, tint), editText(), this, [this] {
+        if (m_inputs.onOpen)
+            m_inputs.onOpen();
+    });
+    if (m_inputs.handlers.onReturnToList)
+        menu.addAction(SymbolIcon::icon(u"arrow.uturn.left"_qs, tint), returnText(), this,
+                       [this] { m_inputs.handlers.onReturnToList(); });
+    menu.exec(event->globalPos());
+}
+
+void EventBlockView::setDropTargeted(bool targeted)
+{
+    if (targeted == m_dropTargeted)
+        return;
+    m_dropTargeted = targeted;
+    update();
+}
+
+bool EventBlockView::enterContextDrag(const QMimeData &data, const QObject *source)
+{
+    const bool takes = acceptsContextDrops() && source && data.hasFormat(ContextDrag::contentType);
+    setDropTargeted(takes);
+    return takes;
+}
+
+bool EventBlockView::dropContext(const QMimeData &data, const QObject *source)
+{
+    setDropTargeted(false);
+    const auto payload = DragPayload::read<ContextDrag>(data, source);
+    if (!payload)
+        return false;
+    if (const auto *contact = std::get_if<ContextDrag::Contact>(&payload->value); contact && m_inputs.onDropContact) {
+        m_inputs.onDropContact(contact->id, contact->name);
+        return true;
+    }
+    if (const auto *note = std::get_if<ContextDrag::Note>(&payload->value); note && m_inputs.onDropNote) {
+        m_inputs.onDropNote(note->id, note->folder, note->title);
+        return true;
+    }
+    return false;
+}
+
+void EventBlockView::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Decoded only when dropped.
+    if (enterContextDrag(*event->mimeData(), event->source()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void EventBlockView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    setDropTargeted(false);
+    QWidget::dragLeaveEvent(event);
+}
+
+void EventBlockView::dropEvent(QDropEvent *event)
+{
+    if (dropContext(*event->mimeData(), event->source()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+} // namespace talvor

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "calendar/blocks/model/BlockDrag.h"
+#include "calendar/blocks/model/BlockLook.h"
+
+#include <QPixmap>
+#include <QPointF>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QMimeData;
+class QToolButton;
+
+namespace talvor {
+
+class GhostBox;
+class Motion;
+
+// The block of one timed event or placed reminder in a day column: its colour, title, time
+// range, completion, free time, selection, task focus and drop highlight, and the pointer:
+// hover, click (select), double click and "Edit…" (open), the completion mark, drops of notes
+// and contacts, and the move and resize drags (through BlockDrag). It never writes: every
+// request goes to the column's handlers. Named "calendar.block.<item id>"; its accessible
+// description is "calendar.block.<focus>". The column sets its geometry to frame().
+class EventBlockView : public QWidget {
+    Q_OBJECT
+
+public:
+    using Inputs = BlockSpec;
+
+    static constexpr qreal cornerRadius = 7;
+    // The pop of a block that was just scheduled: from 116 % of its size back to it.
+    static constexpr qreal popScale = 1.16;
+    static constexpr int popMilliseconds = 360;
+
+    // `ghosts` may be null; `motion` outlives the block.
+    EventBlockView(Inputs inputs, GhostBox *ghosts, Motion &motion, QWidget *parent = nullptr);
+
+    const PlannedItem &item() const { return m_inputs.item; }
+    const BlockDrag &drag() const { return m_drag; }
+    // The frame in the column's coordinates.
+    QRectF frame() const { return m_drag.frame().rect; }
+    BlockLook look() const;
+    bool isHovered() const { return m_hovered; }
+    bool isDropTargeted() const { return m_dropTargeted; }
+    // The context menu's entries, in order ("Edit…", then "Return to list" for a reminder).
+    QStringList menuEntries() const;
+
+    // A note or contact drag, as the drag events hand it on; `source` is the event's source,
+    // set only for drags of this program. Entering: whether the block takes it.
+    bool enterContextDrag(const QMimeData &data, const QObject *source);
+    // The drop, decoded strictly: whether a handler took it.
+    bool dropContext(const QMimeData &data, const QObject *source);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // A press being followed: the strip it began on and where, in the block and the window.
+    struct Press {
+        BlockDrag::Strip strip = BlockDrag::Strip::Middle;
+        QPointF local;
+        QPointF window;
+        bool started = false;
+    };
+
+    QPointF windowPoint(QPointF local) const;
+    void updateGlobalFrame();
+    bool acceptsContextDrops() const { return bool(m_inputs.onDropContact) || bool(m_inputs.onDropNote); }
+    void setDropTargeted(bool targeted);
+    // Grows the block about its top edge and springs it back to where the column put it.
+    void pop();
+
+    Inputs m_inputs;
+    Motion &m_motion;
+    BlockDrag m_drag;
+    std::optional<Press> m_press;
+    bool m_hovered = false;
+    bool m_dropTargeted = false;
+    bool m_popped = false;
+    // The item's time range, formatted once: blocks are built again at every reload.
+    QString m_timeRange;
+    // The completion mark as last drawn, and the colour it was drawn in.
+    QPixmap m_mark;
+    QColor m_markColor;
+    QToolButton *m_completion = nullptr;
+};
+
+} // namespace talvor

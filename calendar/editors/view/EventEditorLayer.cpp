@@ -1,0 +1,130 @@
+#include "calendar/editors/view/EventEditorLayer.h"
+
+#include "calendar/editors/session/EventEditorSession.h"
+#include "shell/toolkit/GlassModal.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QResizeEvent>
+
+namespace talvor {
+
+EventEditorLayer::EventEditorLayer(EventEditorSession &session, Motion &motion, Options options, QWidget *parent)
+    : QWidget(parent), m_session(session), m_options(std::move(options))
+{
+    setObjectName(u"editorLayer"_qs);
+    m_modal = new GlassModal(motion, this);
+    m_modal->setObjectName(u"editorLayer.modal"_qs);
+    // The backdrop and Escape close the editor, except while a write runs (eventFilter).
+    m_modal->installEventFilter(this);
+    connect(m_modal, &GlassModal::dismissed, this, [this] { m_session.setEventEditor(std::nullopt); });
+    connect(&m_session, &EventEditorSession::eventEditorChanged, this, &EventEditorLayer::showCopy);
+    connect(&m_session, &EventEditorSession::eventEditorSavingChanged, this, [this] {
+        if (EventInspector *shown = inspector())
+            shown->setSaving(m_session.eventEditorSaving());
+    });
+    connect(&m_session, &EventEditorSession::conflictChanged, this, [this] {
+        if (EventInspector *shown = inspector())
+            shown->setConflict(m_session.conflict(), m_session.canRecreate());
+    });
+    hide();
+    showCopy();
+}
+
+EventInspector *EventEditorLayer::inspector() const
+{
+    return qobject_cast<EventInspector *>(m_modal->content());
+}
+
+bool EventEditorLayer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_modal || !m_session.eventEditorSaving())
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress)
+        return !m_modal->cardGeometry().contains(static_cast<QMouseEvent *>(event)->position().toPoint());
+    if (event->type() == QEvent::KeyPress)
+        return static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
+    return QWidget::eventFilter(watched, event);
+}
+
+void EventEditorLayer::resizeEvent(QResizeEvent *event)
+{
+    m_modal->setGeometry(rect());
+    QWidget::resizeEvent(event);
+}
+
+void EventEditorLayer::refreshVisibility()
+{
+    showCopy();
+}
+
+void EventEditorLayer::showCopy()
+{
+    const std::optional<EditTarget> &copy = m_session.eventEditor();
+    if (!copy) {
+        m_shown.reset();
+        m_modal->close();
+        hide();
+        return;
+    }
+    if (m_shown != copy->id) {
+        m_shown = copy->id;
+        buildInspector();
+    }
+    if (m_options.hostedElsewhere && m_options.hostedElsewhere()) {
+        m_modal->close();
+        hide();
+        return;
+    }
+    if (!isVisible()) {
+        show();
+        raise();
+        m_modal->setGeometry(rect());
+        m_modal->present();
+    }
+}
+
+void EventEditorLayer::buildInspector()
+{
+    const EditTarget &copy = *m_session.eventEditor();
+    EventInspector::Actions actions;
+    actions.canDelete = copy.item.has_value();
+    actions.canRecord = bool(m_options.recordMeeting);
+    actions.canLoadNewer = true;
+    actions.canKeepMine = true;
+    auto *shown = new EventInspector(copy, m_session.writableEventCalendars(), actions);
+    shown->setSaving(m_session.eventEditorSaving());
+    shown->setConflict(m_session.conflict(), m_session.canRecreate());
+    EventEditorSession *session = &m_session;
+    // Every edit reaches the open copy, so that a later "Overwrite with mine" writes all of it.
+    connect(shown, &EventInspector::changed, session,
+            [session](const EditTarget &target) { session->setEventEditor(target); });
+    connect(shown, &EventInspector::saveRequested, session, [session](const EditTarget &target) {
+        QCoro::Task<> saving = session->saveEventEditor(target);
+        Q_UNUSED(saving);
+    });
+    connect(shown, &EventInspector::deleteRequested, session, [session](const EditTarget &target) {
+        QCoro::Task<> deleting = session->deleteFromEventEditor(target);
+        Q_UNUSED(deleting);
+    });
+    connect(shown, &EventInspector::returnToListRequested, session, [session](const EditTarget &target) {
+        QCoro::Task<> returning = session->returnReminderToList(target);
+        Q_UNUSED(returning);
+    });
+    connect(shown, &EventInspector::cancelRequested, session, [session] { session->setEventEditor(std::nullopt); });
+    connect(shown, &EventInspector::recordRequested, this, [this] {
+        const QString title = m_session.eventEditor() ? m_session.eventEditor()->title : QString();
+        m_session.setEventEditor(std::nullopt);
+        if (m_options.recordMeeting)
+            m_options.recordMeeting(title);
+    });
+    connect(shown, &EventInspector::loadNewerRequested, session, [session] { session->reloadEventEditor(); });
+    connect(shown, &EventInspector::keepMineRequested, session, [session](const EditTarget &target) {
+        session->setEventEditor(target);
+        QCoro::Task<> keeping = session->keepEventEditorChanges();
+        Q_UNUSED(keeping);
+    });
+    m_modal->setContent(shown);
+}
+
+} // namespace talvor

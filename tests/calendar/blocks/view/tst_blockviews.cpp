@@ -1,0 +1,286 @@
+#include "app/language/Localization.h"
+#include "calendar/blocks/model/GhostBox.h"
+#include "calendar/blocks/view/EventBlockView.h"
+#include "calendar/blocks/view/GhostOverlay.h"
+#include "calendar/blocks/view/ReminderDropArea.h"
+#include "calendar/blocks/view/TravelTimeBar.h"
+#include "links/drag/DragPayloads.h"
+#include "shell/toolkit/Motion.h"
+#include "tests/calendar/model/ItemFixtures.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/TestMain.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTest>
+#include <QToolButton>
+
+using namespace talvor;
+using namespace talvor::test;
+
+namespace {
+
+const Date day = local(2025, 3, 5);
+
+// One day column 120 px wide, 200 px right of the window's edge, with a block placed in it.
+struct Column {
+    FakeClock clock {Date(1000)};
+    GhostBox ghosts {clock};
+    Motion motion;
+    QWidget window;
+    QWidget *column = new QWidget(&window);
+    QList<Date> moves;
+    QList<Date> ends;
+    int selects = 0;
+    int opens = 0;
+    int toggles = 0;
+    QStringList contacts;
+    EventBlockView *block = nullptr;
+
+    explicit Column(const PlannedItem &item)
+    {
+        motion.setReduceMotion(true);
+        window.resize(400, 1400);
+        column->setGeometry(200, 0, 120, 1344);
+        EventBlockView::Inputs inputs(item, {day, 0, 120, 120, 2, 8});
+        inputs.onSelect = [this] { ++selects; };
+        inputs.onOpen = [this] { ++opens; };
+        if (item.asReminder()) {
+            inputs.onToggleComplete = [this] { ++toggles; };
+            inputs.handlers.onReturnToList = [] {};
+        } else {
+            inputs.onDropContact = [this](QString id, QString) { contacts.append(id); };
+        }
+        inputs.handlers.onMove = [this](Date start) { moves.append(start); };
+        inputs.handlers.onResizeEnd = [this](Date end) { ends.append(end); };
+        block = new EventBlockView(std::move(inputs), &ghosts, motion, column);
+        window.show();
+    }
+};
+
+PlannedItem nineOClock()
+{
+    return eventItem(u"Standup"_qs, local(2025, 3, 5, 9), local(2025, 3, 5, 10));
+}
+
+} // namespace
+
+class BlockViewsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { Localization::shared().setLanguage(Localization::Language::English); }
+
+    void identityAndMenu();
+    void clicksAndDrags();
+    void resizeByTheBottomEdge();
+    void completionMark();
+    void contextDrops();
+    void popsWhenJustScheduled();
+    void travelBar();
+    void ghostOverlay();
+    void reminderDropArea();
+};
+
+void BlockViewsTest::identityAndMenu()
+{
+    Column event(nineOClock());
+    QCOMPARE(event.block->objectName(), u"calendar.block."_qs + nineOClock().id());
+    QCOMPARE(event.block->accessibleDescription(), u"calendar.block.none"_qs);
+    QCOMPARE(event.block->geometry(), QRect(0, 504, 118, 56));
+    QCOMPARE(event.block->menuEntries(), QStringList {u"Edit…"_qs});
+    QVERIFY(event.block->acceptDrops());
+
+    Column reminder(reminderItem(u"Call"_qs, local(2025, 3, 5, 9), 1800));
+    QCOMPARE(reminder.block->menuEntries(), (QStringList {u"Edit…"_qs, u"Return to list"_qs}));
+    QVERIFY(!reminder.block->acceptDrops());
+}
+
+void BlockViewsTest::clicksAndDrags()
+{
+    Column column(nineOClock());
+    EventBlockView *block = column.block;
+    const QPoint middle(50, 28);
+    QTest::mouseClick(block, Qt::LeftButton, {}, middle);
+    QCOMPARE(column.selects, 1);
+    QTest::mouseDClick(block, Qt::LeftButton, {}, middle);
+    QCOMPARE(column.opens, 1);
+
+    // 3 px is no drag; from 4 px on the ghost follows.
+    const int selects = column.selects;
+    QTest::mousePress(block, Qt::LeftButton, {}, middle);
+    QMouseEvent small(QEvent::MouseMove, QPointF(middle + QPoint(0, 3)),
+                      block->mapToGlobal(QPointF(middle + QPoint(0, 3))), Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(block, &small);
+    QVERIFY(!block->drag().isDragging());
+    const QPoint down = middle + QPoint(0, 28);
+    QMouseEvent far(QEvent::MouseMove, QPointF(down), block->mapToGlobal(QPointF(down)), Qt::NoButton, Qt::LeftButton,
+                    {});
+    QCoreApplication::sendEvent(block, &far);
+    QVERIFY(block->drag().isDragging());
+    QVERIFY(column.ghosts.ghost());
+    QCOMPARE(column.ghosts.ghost()->rect, QRectF(200, 504 + 28, 118, 56));
+    QCOMPARE(block->look().opacity, 0.2);
+    QTest::mouseRelease(block, Qt::LeftButton, {}, down);
+    QCOMPARE(column.moves, QList<Date> {local(2025, 3, 5, 9, 30)});
+    // A drag does not select.
+    QCOMPARE(column.selects, selects);
+    QVERIFY(!column.ghosts.ghost());
+}
+
+void BlockViewsTest::resizeByTheBottomEdge()
+{
+    Column column(nineOClock());
+    const QPoint bottom(50, 52);
+    QTest::mousePress(column.block, Qt::LeftButton, {}, bottom);
+    const QPoint lower = bottom + QPoint(0, 14);
+    QMouseEvent move(QEvent::MouseMove, QPointF(lower), column.block->mapToGlobal(QPointF(lower)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QCoreApplication::sendEvent(column.block, &move);
+    QCOMPARE(column.block->drag().bottomDelta(), 14.0);
+    QTest::mouseRelease(column.block, Qt::LeftButton, {}, lower);
+    QCOMPARE(column.ends, QList<Date> {local(2025, 3, 5, 10, 15)});
+    QVERIFY(column.moves.isEmpty());
+    QCOMPARE(column.selects, 0);
+}
+
+void BlockViewsTest::completionMark()
+{
+    Column column(reminderItem(u"Call"_qs, local(2025, 3, 5, 9), 3600));
+    auto *mark = column.block->findChild<QToolButton *>(u"calendar.block.complete"_qs);
+    QVERIFY(mark);
+    QCOMPARE(mark->geometry(), QRect(2, 2, 22, 22));
+    QTest::mouseClick(mark, Qt::LeftButton);
+    QCOMPARE(column.toggles, 1);
+    QCOMPARE(column.selects, 0);
+}
+
+void BlockViewsTest::contextDrops()
+{
+    Column column(nineOClock());
+    QObject ours;
+    QMimeData contact;
+    DragPayload::write(contact, ContextDrag {ContextDrag::Contact {u"contact-1"_qs, u"Ana"_qs}});
+    // A drag from another program is refused, whatever it carries.
+    QVERIFY(!column.block->enterContextDrag(contact, nullptr));
+    QVERIFY(!column.block->dropContext(contact, nullptr));
+    QVERIFY(column.contacts.isEmpty());
+
+    QVERIFY(column.block->enterContextDrag(contact, &ours));
+    QVERIFY(column.block->isDropTargeted());
+    QVERIFY(column.block->dropContext(contact, &ours));
+    QCOMPARE(column.contacts, QStringList {u"contact-1"_qs});
+    QVERIFY(!column.block->isDropTargeted());
+
+    // A note without a note handler, and data that does not decode, are refused.
+    QMimeData note;
+    DragPayload::write(note, ContextDrag {ContextDrag::Note {u"n-1"_qs, u"f"_qs, u"Minutes"_qs}});
+    QVERIFY(!column.block->dropContext(note, &ours));
+    QMimeData broken;
+    broken.setData(ContextDrag::contentType, "{\"contact\": {\"id\": 1}}");
+    QVERIFY(!column.block->dropContext(broken, &ours));
+    QCOMPARE(column.contacts.size(), 1);
+
+    // A reminder block takes no context drops at all.
+    Column reminder(reminderItem(u"Call"_qs, local(2025, 3, 5, 9), 3600));
+    QVERIFY(!reminder.block->enterContextDrag(contact, &ours));
+    QVERIFY(!reminder.block->isDropTargeted());
+}
+
+void BlockViewsTest::popsWhenJustScheduled()
+{
+    FakeClock clock;
+    GhostBox ghosts(clock);
+    Motion motion;
+    QWidget column;
+    column.resize(120, 1344);
+    EventBlockView::Inputs inputs(nineOClock(), {day, 0, 120, 120, 2, 8});
+    inputs.popsOnAppear = true;
+    auto *block = new EventBlockView(inputs, &ghosts, motion, &column);
+    column.show();
+    // It starts larger, grown about its top edge and its middle.
+    QCOMPARE(block->geometry(), QRect(-9, 504, 137, 65));
+
+    // With reduced motion it stands where it belongs at once.
+    motion.setReduceMotion(true);
+    QWidget other;
+    auto *still = new EventBlockView(inputs, &ghosts, motion, &other);
+    other.show();
+    QCOMPARE(still->geometry(), QRect(0, 504, 118, 56));
+}
+
+void BlockViewsTest::travelBar()
+{
+    TravelTimeBar bar(Qt::blue, 90);
+    QCOMPARE(bar.toolTip(), u"Travel time: 1 h 30 min"_qs);
+    QVERIFY(!bar.isHovered());
+}
+
+void BlockViewsTest::ghostOverlay()
+{
+    FakeClock clock;
+    GhostBox box(clock);
+    Motion motion;
+    motion.setReduceMotion(true);
+    QWidget window;
+    window.resize(400, 400);
+    auto *overlay = new GhostOverlay(box, motion, &window);
+    overlay->setGeometry(0, 20, 400, 380);
+    window.show();
+    QVERIFY(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QCOMPARE(overlay->shownRect(), QRectF());
+    box.setGhost(CalendarGhost {QRectF(50, 70, 100, 56), u"Standup"_qs, Qt::blue, u"09:00 – 10:00"_qs, false});
+    // Window coordinates, drawn in the overlay's own.
+    QCOMPARE(overlay->shownRect(), QRectF(50, 50, 100, 56));
+    box.moveGhost(QRectF(60, 90, 100, 56), false, 180);
+    QCOMPARE(overlay->shownRect(), QRectF(60, 70, 100, 56));
+}
+
+void BlockViewsTest::reminderDropArea()
+{
+    QWidget hours;
+    hours.resize(120, 1344);
+    QList<std::pair<QString, Date>> dropped;
+    ReminderDropArea area(hours,
+                          {[] { return day; }, [](const QString &) { return u"Call Ana"_qs; },
+                           [&](const QString &id, Date time) {
+                               dropped.append({id, time});
+                           },
+                           [] { return qint64(30); }});
+    QVERIFY(hours.acceptDrops());
+    QObject ours;
+    QMimeData data;
+    DragPayload::write(data, ReminderDragPayload {u"rem-1"_qs});
+
+    // A drag from another program is refused from the start, and so is its drop.
+    QVERIFY(!area.enter(data, nullptr, 100));
+    QVERIFY(!area.previewTop());
+    QVERIFY(!area.drop(data, nullptr, 100));
+
+    // Over the hours the preview sits on the quarter hour: 100 px is 01:47, shown at 01:45.
+    QVERIFY(area.enter(data, &ours, 100));
+    QCOMPARE(area.previewTop(), std::optional(98.0));
+    QCOMPARE(area.preview()->geometry(), QRect(2, 98, 116, 26));
+    QCOMPARE(area.previewTitle(), u"Call Ana"_qs);
+    area.move(1344 - 6);
+    QCOMPARE(area.previewTop(), std::optional(1344.0));
+    QVERIFY(area.drop(data, &ours, 100));
+    QVERIFY(!area.previewTop());
+    QCOMPARE(dropped.size(), 1);
+    QCOMPARE(dropped.first().first, u"rem-1"_qs);
+    QCOMPARE(dropped.first().second, local(2025, 3, 5, 1, 45));
+
+    // A payload that does not decode is refused when dropped.
+    QMimeData broken;
+    broken.setData(ReminderDragPayload::contentType, "{\"externalID\": [1]}");
+    QVERIFY(area.enter(broken, &ours, 200));
+    QVERIFY(!area.drop(broken, &ours, 200));
+    QCOMPARE(dropped.size(), 1);
+    // A reload clears a preview left behind.
+    area.move(300);
+    area.clearPreview();
+    QVERIFY(!area.preview()->isVisibleTo(&hours));
+}
+
+TALVOR_TEST_MAIN(BlockViewsTest)
+#include "tst_blockviews.moc"
