@@ -4,6 +4,8 @@
 #include "app/WidgetRows.h"
 #include "app/operations/EventLinkRekeying.h"
 #include "app/operations/LinksModelKeys.h"
+#include "calendar/canvas/NewEventTarget.h"
+#include "calendar/model/QuarterHour.h"
 #include "app/language/Localization.h"
 #include "core/LocalizedText.h"
 #include "core/Quarantine.h"
@@ -141,6 +143,10 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
                           [](const QString &) { return std::optional<QString>(); },
                           [](QString) -> QCoro::Task<> { co_return; }, [this] { return m_planning.available(); },
                           [this] { m_planning.requestSync(); }}),
+      m_eventEditor({m_calendar, m_reminders, m_toasts, &TravelTimeStore::shared(),
+                     [this](PlannedItem item) { return m_deletion.deleteEvent(std::move(item)); },
+                     [this](ReminderPtr reminder) { return m_deletion.deleteReminder(std::move(reminder)); },
+                     [this] { return rekeyEventLinks(); }, [this] { m_planning.requestSync(); }}),
       m_widgetFolder(WidgetSharedStore::open(m_bundle)),
       m_widgetSignals(m_bus),
       m_widgetCommands(m_clock),
@@ -203,7 +209,6 @@ void AppEnvironment::setSettingsShown(bool shown)
 void AppEnvironment::setTranscriptionShown(bool shown) { assign(m_transcriptionShown, shown, &AppEnvironment::transcriptionShownChanged); }
 void AppEnvironment::setTranscriptionEventTitle(const QString &title) { assign(m_transcriptionEventTitle, title, &AppEnvironment::transcriptionEventTitleChanged); }
 void AppEnvironment::setSettingsDestination(SettingsDestination destination) { assign(m_settingsDestination, destination, &AppEnvironment::settingsDestinationChanged); }
-void AppEnvironment::setEventEditorSaving(bool saving) { assign(m_eventEditorSaving, saving, &AppEnvironment::eventEditorSavingChanged); }
 void AppEnvironment::setCapture(std::optional<CaptureRequest> request) { assign(m_capture, request, &AppEnvironment::captureChanged); }
 void AppEnvironment::setQuickAddShown(bool shown) { assign(m_quickAddShown, shown, &AppEnvironment::quickAddShownChanged); }
 void AppEnvironment::setSlotProposalShown(bool shown) { assign(m_slotProposalShown, shown, &AppEnvironment::slotProposalShownChanged); }
@@ -574,7 +579,8 @@ void AppEnvironment::setOccurrenceDeletionPresenter(OccurrenceDeletionPresenter 
 
 void AppEnvironment::newEvent()
 {
-    m_toasts.show(localized(u"Редактор событий пока недоступен", u"The event editor isn't available yet"), false);
+    const Date start = ceilToQuarterHour(m_clock.now());
+    m_eventEditor.setEventEditor(newTimedEventTarget(start, start.addingSeconds(3600), std::nullopt));
 }
 
 QCoro::Task<> AppEnvironment::inviteAttendee(QString, QString, EventPtr)

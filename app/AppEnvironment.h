@@ -7,6 +7,7 @@
 #include "app/operations/EnvironmentLinks.h"
 #include "app/operations/ItemDeletion.h"
 #include "app/operations/UndoCopies.h"
+#include "calendar/editors/session/EventEditorSession.h"
 #include "calendar/model/CalendarViewModel.h"
 #include "core/Clock.h"
 #include "diagnostics/DiagnosticVocabulary.h"
@@ -64,7 +65,6 @@ class AppEnvironment : public QObject {
     Q_PROPERTY(QString transcriptionEventTitle READ transcriptionEventTitle WRITE setTranscriptionEventTitle NOTIFY transcriptionEventTitleChanged)
     Q_PROPERTY(bool settingsShown READ settingsShown WRITE setSettingsShown NOTIFY settingsShownChanged)
     Q_PROPERTY(int settingsPresentationRequest READ settingsPresentationRequest NOTIFY settingsPresentationRequestChanged)
-    Q_PROPERTY(bool eventEditorSaving READ eventEditorSaving WRITE setEventEditorSaving NOTIFY eventEditorSavingChanged)
     Q_PROPERTY(bool quickAddShown READ quickAddShown WRITE setQuickAddShown NOTIFY quickAddShownChanged)
     Q_PROPERTY(bool slotProposalShown READ slotProposalShown WRITE setSlotProposalShown NOTIFY slotProposalShownChanged)
     Q_PROPERTY(bool newReminderShown READ newReminderShown WRITE setNewReminderShown NOTIFY newReminderShownChanged)
@@ -132,6 +132,8 @@ public:
     DeletedItemRestore &restore() { return m_restore; }
     // The links the user makes by dragging one object onto another.
     EnvironmentLinks &environmentLinks() { return m_environmentLinks; }
+    // The item open in the event editor, its saves, deletions and conflicts.
+    EventEditorSession &eventEditor() { return m_eventEditor; }
 
     // Asks whether one occurrence of a series is to be deleted; without a presenter nothing
     // of a series is deleted.
@@ -203,8 +205,6 @@ public:
     void setSettingsDestination(SettingsDestination destination);
     int settingsPresentationRequest() const { return m_settingsPresentationRequest; }
 
-    bool eventEditorSaving() const { return m_eventEditorSaving; }
-    void setEventEditorSaving(bool saving);
 
     std::optional<CaptureRequest> capture() const { return m_capture; }
     void setCapture(std::optional<CaptureRequest> request);
@@ -264,7 +264,6 @@ Q_SIGNALS:
     void settingsShownChanged();
     void settingsDestinationChanged();
     void settingsPresentationRequestChanged();
-    void eventEditorSavingChanged();
     void captureChanged();
     void quickAddShownChanged();
     void slotProposalShownChanged();
@@ -305,7 +304,6 @@ private:
     bool m_settingsShown = false;
     SettingsDestination m_settingsDestination = SettingsDestination::General;
     int m_settingsPresentationRequest = 0;
-    bool m_eventEditorSaving = false;
     std::optional<CaptureRequest> m_capture;
     bool m_quickAddShown = false;
     bool m_slotProposalShown = false;
@@ -355,6 +353,7 @@ private:
     ItemDeletion m_deletion;
     DeletedItemRestore m_restore;
     EnvironmentLinks m_environmentLinks;
+    EventEditorSession m_eventEditor;
     const std::optional<WidgetSharedStore> m_widgetFolder;
     WidgetSignalBus m_widgetSignals;
     WidgetCommandIntake m_widgetCommands;

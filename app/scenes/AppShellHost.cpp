@@ -99,7 +99,8 @@ bool AppShellHost::isIdleForOnboarding() const
         if (isPaletteShown(palette))
             return false;
     }
-    return !m_environment.eventEditorSaving() && !m_environment.contextReminderID()
+    EventEditorSession &editor = m_environment.eventEditor();
+    return !editor.eventEditor() && !editor.eventEditorSaving() && !m_environment.contextReminderID()
         && !m_environment.transcriptionShown();
 }
 

@@ -1,6 +1,7 @@
 #include "app/scenes/AppSidebarHost.h"
 
 #include "app/AppEnvironment.h"
+#include "store/eventkit/EventLinkIdentity.h"
 
 namespace talvor {
 
@@ -9,6 +10,8 @@ AppSidebarHost::AppSidebarHost(AppEnvironment &environment, QObject *parent)
 {
     connect(&environment, &AppEnvironment::contextReminderIDChanged, this,
             &RemindersSidebarHost::contextReminderIDChanged);
+    connect(&environment.eventEditor(), &EventEditorSession::eventEditorChanged, this,
+            &RemindersSidebarHost::eventEditorChanged);
 }
 
 std::optional<QString> AppSidebarHost::contextReminderID() const { return m_environment.contextReminderID(); }
@@ -16,11 +19,17 @@ void AppSidebarHost::setContextReminderID(const std::optional<QString> &id) { m_
 
 std::optional<QString> AppSidebarHost::editedEventLinkID() const
 {
-    // The event editor joins the environment with the editors.
-    return std::nullopt;
+    const std::optional<EditTarget> &target = m_environment.eventEditor().eventEditor();
+    if (!target || !target->item)
+        return std::nullopt;
+    const PlannedItem::EventCase *event = target->item->asEvent();
+    if (!event)
+        return std::nullopt;
+    const std::optional<EventLinkIdentity> identity = EventLinkIdentity::of(*event->event);
+    return identity ? std::optional(identity->encoded()) : std::nullopt;
 }
 
-void AppSidebarHost::closeEventEditor() {}
+void AppSidebarHost::closeEventEditor() { m_environment.eventEditor().setEventEditor(std::nullopt); }
 
 QCoro::Task<bool> AppSidebarHost::deleteReminder(ReminderPtr reminder)
 {

@@ -3,8 +3,15 @@
 #include "app/scenes/AccessConsentDialog.h"
 #include "app/scenes/TrayEntry.h"
 #include "platform/desktop/SingleInstance.h"
+#include "calendar/blocks/model/DayColumnBlocks.h"
+#include "calendar/blocks/view/EventBlockView.h"
+#include "calendar/blocks/view/GhostOverlay.h"
+#include "calendar/canvas/view/CalendarCanvasView.h"
+#include "calendar/editors/view/EventEditorLayer.h"
+#include "planning/store/TravelTimeStore.h"
 #include "reminders/sidebar/view/NewReminderSheet.h"
 #include "reminders/sidebar/view/RemindersSidebarView.h"
+#include "shell/toolkit/OverlayHost.h"
 #include "shell/views/PalettesLayer.h"
 #include "shell/state/MainWindowPrompts.h"
 #include "shell/views/MenuBarView.h"
@@ -80,6 +87,10 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
     // The program asks for access only through its own dialog, and only when the user asked.
     m_environment.eventKit().store().access().setAuthorizer(std::make_shared<CalendarAccessAuthorizer>(&m_mainWindow));
     m_mainWindow.setCentralWidget(m_rootView);
+    auto *editorLayer = new EventEditorLayer(m_environment.eventEditor(), m_motion);
+    m_rootView->overlayHost().setLayer(OverlayHost::Layer::EditorModal, editorLayer);
+    connect(&m_environment, &AppEnvironment::workspaceChanged, editorLayer, &EventEditorLayer::refreshVisibility);
+    m_rootView->overlayHost().setLayer(OverlayHost::Layer::DragGhosts, new GhostOverlay(m_ghosts, m_motion));
     m_rootView->palettes().setContentFactory(ShellHost::Palette::NewReminder, [this](std::function<void()> close) {
         RemindersViewModel &reminders = m_environment.reminders();
         return new NewReminderSheet(
@@ -119,6 +130,61 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
 
 TalvorApp::~TalvorApp() = default;
 
+QWidget *TalvorApp::makeCanvas(RootView &root, QWidget *parent)
+{
+    AppEnvironment &e = m_environment;
+    CanvasHooks hooks{
+        [&e](const EditTarget &target) { e.eventEditor().setEventEditor(target); },
+        // Runs to its end on its own, telling every refusal itself.
+        [&e](const PlannedItem &item) { std::ignore = e.deletion().deleteEvent(item); },
+        [&root] { root.toggleSidebar(); },
+        [&e] { e.setContextReminderID(std::nullopt); },
+        // The context panel beside the canvas shows the notes already.
+        {},
+        [this] { return canvasTakesKeys(); },
+    };
+    // The environment shows the calendar model's errors itself.
+    return new CalendarCanvasView({e.calendar(), e.clock(), nullptr, &TravelTimeStore::shared(), std::move(hooks),
+                                   [this, &root](const BlockRequest &request, QWidget *column) {
+                                       return makeBlock(root, request, column);
+                                   }},
+                                  parent);
+}
+
+QWidget *TalvorApp::makeBlock(RootView &root, const BlockRequest &request, QWidget *column)
+{
+    AppEnvironment &e = m_environment;
+    DayColumnBlocks blocks({
+        e.calendar(),
+        e.reminders(),
+        &e.rowFrames(),
+        root.windowID(),
+        [&e] { return e.contextReminderID(); },
+        &e.links(),
+        [&e](PlannedItem item) {
+            e.eventEditor().setEventEditor(EditTarget::of(item, {&e.eventKit(), &TravelTimeStore::shared(), {}}));
+        },
+        [column] { return QRectF(column->mapTo(column->window(), QPoint()), QSizeF(column->size())); },
+        [this](std::optional<CalendarGhost> ghost) { m_ghosts.setGhost(ghost); },
+        request.isLeftOfGrid,
+        [&e](EventPtr event, QString reminderID) {
+            return e.environmentLinks().linkEventToTask(std::move(event), std::move(reminderID));
+        },
+        // Invitations of contacts join with the contacts service.
+        [](QString, EventPtr) {},
+        [&e](QString noteID, QString folderID, QString title, EventPtr event) {
+            std::ignore = e.environmentLinks().linkNoteToEvent(std::move(noteID), std::move(folderID), std::move(title),
+                                                               std::move(event));
+        },
+    });
+    return new EventBlockView(blocks.spec(request.laidOut, request.dayStart, column->width()), &m_ghosts, m_motion, column);
+}
+
+bool TalvorApp::canvasTakesKeys() const
+{
+    return isCalendarWorkspace(m_host.workspace()) && !m_host.settingsShown() && m_host.isIdleForOnboarding();
+}
+
 ShellContext TalvorApp::shellContext()
 {
     return ShellContext{m_host,
@@ -131,7 +197,7 @@ ShellContext TalvorApp::shellContext()
                         m_settingsWindow,
                         m_environment.bundle(),
                         MemoryWarningCheck::physicalMemoryBytes(),
-                        {},
+                        [this](RootView &root, QWidget *parent) { return makeCanvas(root, parent); },
                         [this](RootView &root, QWidget *parent) -> QWidget * {
                             AppEnvironment &e = m_environment;
                             return new RemindersSidebarView({e.reminders(), e.calendar(), e.listIcons(), e.links(),

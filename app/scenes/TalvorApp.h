@@ -9,6 +9,8 @@
 #include "app/scenes/MainWindow.h"
 #include "app/scenes/MenuBarPanel.h"
 #include "app/scenes/WidgetLinkRouter.h"
+#include "calendar/blocks/model/GhostBox.h"
+#include "calendar/canvas/view/DayColumnView.h"
 #include "platform/desktop/ApplicationAppearance.h"
 #include "platform/desktop/DockBadge.h"
 #include "platform/desktop/SystemAppearance.h"
@@ -59,6 +61,10 @@ public:
 private:
     // What the main window's root view is built over.
     ShellContext shellContext();
+    QWidget *makeCanvas(RootView &root, QWidget *parent);
+    QWidget *makeBlock(RootView &root, const BlockRequest &request, QWidget *column);
+    // The canvas takes keys while its workspace is shown and nothing else is up.
+    bool canvasTakesKeys() const;
     void onMainWindowFirstShown();
     QCoro::Task<> launch();
 
@@ -76,6 +82,8 @@ private:
     Motion m_motion;
     WindowFrameSaver m_frameSaver;
     SettingsWindowController m_settingsWindow;
+    // The drag ghost of the main window.
+    GhostBox m_ghosts;
     MenuBarModel m_menuBarModel;
     // Owned by the panel.
     MenuBarView *m_trayView;
