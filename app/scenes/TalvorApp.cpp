@@ -82,7 +82,7 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
       m_rootView(new RootView(shellContext())),
       m_linkTarget(m_environment, [this] { m_mainWindow.present(); }),
       m_linkHandler(m_environment.eventKit(), [this] { return m_environment.settings().reminderDurationMinutes(); },
-                    m_linkTarget, WidgetLink::urlScheme())
+                    m_linkTarget, WidgetLink::urlScheme(), m_environment.clock())
 {
     // The program asks for access only through its own dialog, and only when the user asked.
     m_environment.eventKit().store().access().setAuthorizer(std::make_shared<CalendarAccessAuthorizer>(&m_mainWindow));

@@ -1,19 +1,11 @@
 #include "app/scenes/WidgetLinkRouter.h"
 
 #include "app/AppEnvironment.h"
+#include "calendar/editors/EditTarget.h"
 #include "planning/item/PlannedItem.h"
-
-#include <QDateTime>
+#include "planning/store/TravelTimeStore.h"
 
 namespace talvor {
-namespace {
-
-void notAvailable(const char *what, const QString &detail = {})
-{
-    qInfo("Widget link: %s is not available yet%s%s", what, detail.isEmpty() ? "" : ": ", qPrintable(detail));
-}
-
-} // namespace
 
 WidgetLinkRouter::WidgetLinkRouter(AppEnvironment &environment, std::function<void()> activate)
     : m_environment(environment), m_activate(std::move(activate))
@@ -27,23 +19,26 @@ void WidgetLinkRouter::showCalendarWorkspace()
 
 QCoro::Task<> WidgetLinkRouter::showDay(Date day)
 {
-    notAvailable("the calendar day", day.toDateTime().toString(Qt::ISODate));
-    co_return;
+    CalendarViewModel &calendar = m_environment.calendar();
+    calendar.setAnchorDate(day);
+    QCoro::Task<> reloading = calendar.reload();
+    co_await reloading;
 }
 
 void WidgetLinkRouter::openEditor(const PlannedItem &item)
 {
-    notAvailable("the editor", item.id());
+    m_environment.eventEditor().setEventEditor(
+        EditTarget::of(item, {&m_environment.eventKit(), &TravelTimeStore::shared(), {}}));
 }
 
 void WidgetLinkRouter::showErrorToast(const QString &message)
 {
-    notAvailable("the toast", message);
+    m_environment.toasts().show(message, true);
 }
 
 void WidgetLinkRouter::openQuickTaskWindow()
 {
-    notAvailable("the quick task window");
+    qInfo("Widget link: the quick task window is not available yet");
 }
 
 void WidgetLinkRouter::activate()

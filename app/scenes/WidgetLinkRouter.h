@@ -8,9 +8,9 @@ namespace talvor {
 
 class AppEnvironment;
 
-// Where the widget's links lead in this program. The calendar workspace and bringing the
-// window forward exist; the day view, the editor, toasts and the quick task window come with
-// their views, and until then a link that needs one is answered by a log line only.
+// Where the widget's links lead in this program: the calendar workspace on a day, the event
+// editor, an error toast and the main window brought forward. The quick task window comes with
+// quick capture; until then its link is answered by a log line only.
 class WidgetLinkRouter final : public WidgetLinkTarget {
 public:
     // `activate` brings the main window to the front.

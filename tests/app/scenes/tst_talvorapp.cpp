@@ -162,9 +162,16 @@ private Q_SLOTS:
         Application a;
         AppEnvironment &environment = a.app.environment();
         environment.setWorkspace(Workspace::Board);
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"^Widget link: the calendar day is not available yet"_s));
+        environment.calendar().setAnchorDate(a.world.clock().now().addingSeconds(-30 * 86'400));
         Q_EMIT a.instance.urlReceived(QUrl(u"talvor://calendar"_s));
         QCOMPARE(environment.workspace(), Workspace::Calendar);
+        QTRY_COMPARE(environment.calendar().anchorDate(), a.world.clock().now());
+
+        // An item the store does not have is told in a toast.
+        Q_EMIT a.instance.urlReceived(QUrl(u"talvor://item?id=missing&kind=event"_s));
+        QTRY_VERIFY(environment.toasts().current());
+        QCOMPARE(environment.toasts().current()->message, u"The item is unavailable. Refresh the list."_s);
+        QVERIFY(!environment.eventEditor().eventEditor());
 
         QTest::ignoreMessage(QtInfoMsg, "Widget link: the quick task window is not available yet");
         Q_EMIT a.instance.urlReceived(QUrl(u"talvor://new-task"_s));
