@@ -20,11 +20,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-static void initSidebarSymbols()
-{
-    Q_INIT_RESOURCE(talvor_sidebar_symbols);
-}
-
 namespace talvor {
 
 RemindersSidebarView::RemindersSidebarView(Collaborators collaborators, QWidget *parent)
@@ -33,7 +28,6 @@ RemindersSidebarView::RemindersSidebarView(Collaborators collaborators, QWidget 
           m_collaborators.reminders, m_collaborators.calendar, m_collaborators.listIcons, m_collaborators.links,
           m_collaborators.host, &m_collaborators.toasts}))
 {
-    initSidebarSymbols();
     setObjectName(QStringLiteral("sidebar"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
