@@ -577,6 +577,11 @@ void AppEnvironment::setOccurrenceDeletionPresenter(OccurrenceDeletionPresenter 
     m_occurrenceDeletionPresenter = std::move(presenter);
 }
 
+void AppEnvironment::openEditor(const PlannedItem &item)
+{
+    m_eventEditor.setEventEditor(EditTarget::of(item, {&m_eventKit, &TravelTimeStore::shared(), {}}));
+}
+
 void AppEnvironment::newEvent()
 {
     const Date start = ceilToQuarterHour(m_clock.now());

@@ -250,6 +250,8 @@ public:
     void restoreLastDeleted();
     // Opens the event editor on a new event.
     void newEvent();
+    // Opens the event editor on a copy of the item as the store holds it.
+    void openEditor(const PlannedItem &item);
     // Adds the guest to the event and sends the invitation, reporting the outcome itself.
     QCoro::Task<> inviteAttendee(QString email, QString displayName, EventPtr event);
 

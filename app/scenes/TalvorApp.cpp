@@ -103,7 +103,10 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
     m_environment.setOccurrenceDeletionPresenter(
         [this](OccurrenceDeletionQuestion question) { return askOccurrenceDeletion(&m_mainWindow, std::move(question)); });
     connect(m_trayView, &MenuBarView::openMainWindowRequested, &m_mainWindow, &MainWindow::present);
-    connect(m_trayView, &MenuBarView::openItemRequested, &m_mainWindow, &MainWindow::present);
+    connect(m_trayView, &MenuBarView::openItemRequested, this, [this](const PlannedItem &item) {
+        m_environment.openEditor(item);
+        m_mainWindow.present();
+    });
     connect(m_trayView, &MenuBarView::showTranscriptionRequested, this, [this] {
         m_environment.setTranscriptionShown(true);
         m_mainWindow.present();
@@ -161,9 +164,7 @@ QWidget *TalvorApp::makeBlock(RootView &root, const BlockRequest &request, QWidg
         root.windowID(),
         [&e] { return e.contextReminderID(); },
         &e.links(),
-        [&e](PlannedItem item) {
-            e.eventEditor().setEventEditor(EditTarget::of(item, {&e.eventKit(), &TravelTimeStore::shared(), {}}));
-        },
+        [&e](PlannedItem item) { e.openEditor(item); },
         [column] { return QRectF(column->mapTo(column->window(), QPoint()), QSizeF(column->size())); },
         [this](std::optional<CalendarGhost> ghost) { m_ghosts.setGhost(ghost); },
         request.isLeftOfGrid,

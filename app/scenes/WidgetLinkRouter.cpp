@@ -1,9 +1,7 @@
 #include "app/scenes/WidgetLinkRouter.h"
 
 #include "app/AppEnvironment.h"
-#include "calendar/editors/EditTarget.h"
 #include "planning/item/PlannedItem.h"
-#include "planning/store/TravelTimeStore.h"
 
 namespace talvor {
 
@@ -27,8 +25,7 @@ QCoro::Task<> WidgetLinkRouter::showDay(Date day)
 
 void WidgetLinkRouter::openEditor(const PlannedItem &item)
 {
-    m_environment.eventEditor().setEventEditor(
-        EditTarget::of(item, {&m_environment.eventKit(), &TravelTimeStore::shared(), {}}));
+    m_environment.openEditor(item);
 }
 
 void WidgetLinkRouter::showErrorToast(const QString &message)
