@@ -129,12 +129,27 @@ struct EventStore::State {
             return result;
         prepare();
         for (Collection *collection : collections(EntityType::Reminder, only)) {
-            unreported = collection->index->refresh(true) || unreported;
-            std::vector<FileRecordPtr> records;
-            for (const FileRecordPtr &record : collection->index->records())
-                records.push_back(record);
-            std::sort(records.begin(), records.end(), [](const FileRecordPtr &a, const FileRecordPtr &b) { return a->fileName < b->fileName; });
-            for (const FileRecordPtr &record : records) {
+            // The index knows the files that hold tasks; another program may have rewritten
+            // one in place, so those are looked at again.
+            const auto holdingTasks = [collection] {
+                std::vector<QString> names;
+                const QHash<QString, FileSummary> &files = collection->index->summaries();
+                for (auto file = files.cbegin(); file != files.cend(); ++file) {
+                    if (file->types().testFlag(EntityTypeBit::Reminder))
+                        names.push_back(file.key());
+                }
+                std::sort(names.begin(), names.end());
+                return names;
+            };
+            std::vector<QString> names = holdingTasks();
+            if (collection->index->revalidate(names)) {
+                unreported = true;
+                names = holdingTasks();
+            }
+            for (const QString &name : names) {
+                const FileRecordPtr record = collection->index->record(name);
+                if (!record)
+                    continue;
                 for (const ParsedItem &item : record->items) {
                     if (item.type == EntityType::Reminder)
                         result.append(std::static_pointer_cast<Reminder>(factory.item(*collection, *record, item)));
@@ -381,17 +396,16 @@ QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calend
             return {};
         d->prepare();
         for (Collection *collection : d->collections(EntityType::Event, calendarIdentifiers)) {
-            std::vector<FileRecordPtr> records = collection->index->recordsOverlapping(from, to);
+            std::vector<QString> names = collection->index->filesOverlapping(from, to);
             // Another program may have rewritten a file in place; look again at the ones used.
-            std::vector<QString> names;
-            names.reserve(records.size());
-            for (const FileRecordPtr &record : records)
-                names.push_back(record->fileName);
             if (collection->index->revalidate(names)) {
                 d->unreported = true;
-                records = collection->index->recordsOverlapping(from, to);
+                names = collection->index->filesOverlapping(from, to);
             }
-            for (const FileRecordPtr &record : records) {
+            for (const QString &name : names) {
+                const FileRecordPtr record = collection->index->record(name);
+                if (!record)
+                    continue;
                 // A file (a few series a second apart, say) gives at most its share of the query.
                 const size_t limit = std::min(d->maximumPerFile, d->maximumPerQuery - found.size());
                 size_t fromFile = 0;
@@ -488,15 +502,9 @@ QList<CalendarItemPtr> EventStore::calendarItems(const QString &externalIdentifi
     std::lock_guard guard(d->lock);
     d->prepare();
     for (const auto &collection : d->tree.collections()) {
-        std::vector<FileRecordPtr> records = collection->index->recordsWithUid(externalIdentifier);
-        std::vector<QString> names;
-        for (const FileRecordPtr &record : records)
-            names.push_back(record->fileName);
-        if (collection->index->revalidate(names)) {
+        if (collection->index->revalidate(collection->index->filesWithUid(externalIdentifier)))
             d->unreported = true;
-            records = collection->index->recordsWithUid(externalIdentifier);
-        }
-        for (const FileRecordPtr &record : records) {
+        for (const FileRecordPtr &record : collection->index->recordsWithUid(externalIdentifier)) {
             for (const ParsedItem &item : record->items) {
                 if (item.uid == externalIdentifier && d->allows(item.type))
                     result.append(d->factory.item(*collection, *record, item));

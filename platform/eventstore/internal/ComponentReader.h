@@ -40,6 +40,9 @@ struct ComponentData {
     // An override with RANGE=THISANDFUTURE: it also changes the occurrences after its own.
     bool thisAndFuture = false;
     std::vector<icalrecurrencetype> rules;
+    // Per rule, the last instance of a COUNT rule (a wall-clock time without zone) once known,
+    // so that the rule can be read as one with UNTIL and expanded from anywhere.
+    std::vector<std::optional<icaltimetype>> countedEnds;
     std::vector<RecurrenceDate> recurrenceDates;
     std::vector<CivilTime> exceptionDates;
     // The first property whose date or time does not exist (month 13, hour 25); it was read as

@@ -8,17 +8,80 @@
 
 namespace talvor {
 
-FileStamp FileStamp::of(const QString &path, bool folder)
+FileStamp FileStamp::fromStat(const struct ::stat &info)
 {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !(folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode)))
-        return {};
     FileStamp stamp;
     stamp.size = qint64(info.st_size);
     stamp.modifiedNanoseconds = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     stamp.changedNanoseconds = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
     stamp.inode = quint64(info.st_ino);
     return stamp;
+}
+
+FileStamp FileStamp::of(const QString &path, bool folder)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !(folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode)))
+        return {};
+    return fromStat(info);
+}
+
+FileStamp FileStamp::ofDescriptor(int descriptor)
+{
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    return fromStat(info);
+}
+
+double FileSummary::firstStart() const
+{
+    double result = FileParser::unbounded;
+    for (const ItemSummary &item : items)
+        result = std::min(result, item.firstStart);
+    return result;
+}
+
+double FileSummary::lastEnd() const
+{
+    double result = -FileParser::unbounded;
+    for (const ItemSummary &item : items)
+        result = std::max(result, item.lastEnd);
+    return result;
+}
+
+EntityTypes FileSummary::types() const
+{
+    EntityTypes result;
+    for (const ItemSummary &item : items)
+        result |= entityTypeBit(item.type);
+    return result;
+}
+
+const ItemSummary *FileSummary::item(const QString &uid, EntityType type) const
+{
+    for (const ItemSummary &candidate : items) {
+        if (candidate.uid == uid && candidate.type == type)
+            return &candidate;
+    }
+    return nullptr;
+}
+
+FileSummary FileSummary::of(const FileRecord &record)
+{
+    FileSummary summary;
+    summary.stamp = record.stamp;
+    summary.problem = record.problem;
+    summary.damaged = record.damaged;
+    for (const ParsedItem &item : record.items) {
+        ItemSummary entry{item.type, item.uid, item.firstStart, item.lastEnd, {}};
+        if (item.isSeries()) {
+            for (const std::optional<icaltimetype> &end : item.master->countedEnds)
+                entry.countedEnds.append(end ? QByteArray(icaltime_as_ical_string(*end)) : QByteArray());
+        }
+        summary.items.push_back(std::move(entry));
+    }
+    return summary;
 }
 
 const ComponentData *ParsedItem::override(Date recurrenceId) const
@@ -53,8 +116,30 @@ const ParsedItem *FileRecord::item(const QString &uid) const
 namespace FileParser {
 namespace {
 
-void computeBounds(ParsedItem &item)
+// Finds where the COUNT rules of a series end: from `known` when it has them, else by walking.
+void findCountedEnds(ComponentData &series, const ItemSummary *known)
 {
+    series.countedEnds.assign(series.rules.size(), std::nullopt);
+    const bool usable = known && qsizetype(series.rules.size()) == known->countedEnds.size();
+    for (size_t i = 0; i < series.rules.size(); ++i) {
+        if (series.rules[i].count <= 0)
+            continue;
+        if (usable && !known->countedEnds.at(qsizetype(i)).isEmpty()) {
+            icaltimetype end = icaltime_from_string(known->countedEnds.at(qsizetype(i)).constData());
+            if (!icaltime_is_null_time(end)) {
+                end.zone = nullptr;
+                series.countedEnds[i] = end;
+                continue;
+            }
+        }
+        series.countedEnds[i] = RecurrenceExpander::lastInstance(series.rules[i], *series.start);
+    }
+}
+
+void computeBounds(ParsedItem &item, const ItemSummary *known)
+{
+    if (item.isSeries())
+        findCountedEnds(*item.master, known);
     double first = unbounded;
     double last = -unbounded;
     const auto include = [&](const ComponentData &data) {
@@ -79,7 +164,7 @@ void computeBounds(ParsedItem &item)
 
 } // namespace
 
-std::vector<ParsedItem> items(icalcomponent *calendar, QString &refused)
+std::vector<ParsedItem> items(icalcomponent *calendar, QString &refused, const FileSummary *known)
 {
     ZoneResolver zones(calendar);
     std::vector<ParsedItem> result;
@@ -110,13 +195,13 @@ std::vector<ParsedItem> items(icalcomponent *calendar, QString &refused)
         if (item.type == EntityType::Reminder)
             item.overrides.clear();
         std::erase_if(item.overrides, [](const ComponentData &data) { return !data.fields.start; });
-        computeBounds(item);
+        computeBounds(item, known ? known->item(item.uid, item.type) : nullptr);
     }
     std::erase_if(result, [](const ParsedItem &item) { return !item.master && item.overrides.empty(); });
     return result;
 }
 
-FileRecord parse(const QString &fileName, const FileStamp &stamp, const QByteArray &bytes)
+FileRecord parse(const QString &fileName, const FileStamp &stamp, const QByteArray &bytes, const FileSummary *known)
 {
     FileRecord record;
     record.fileName = fileName;
@@ -128,7 +213,7 @@ FileRecord parse(const QString &fileName, const FileStamp &stamp, const QByteArr
         return record;
     }
     QString refused;
-    record.items = items(root.get(), refused);
+    record.items = items(root.get(), refused, known && known->stamp == stamp ? known : nullptr);
     if (record.items.empty()) {
         record.problem = QStringLiteral("no event or task with a UID");
         return record;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+struct stat;
+
 namespace talvor {
 
 // What identifies one version of a file: if any of these differ, the file changed.
@@ -22,6 +24,10 @@ struct FileStamp {
 
     // The stamp of the file (or folder) at `path` now; invalid when there is none.
     static FileStamp of(const QString &path, bool folder = false);
+    // The stamp of the regular file open as `descriptor`; invalid when it is no regular file.
+    static FileStamp ofDescriptor(int descriptor);
+    // The stamp a stat call gave.
+    static FileStamp fromStat(const struct ::stat &info);
 };
 
 // One item of a file: a single event or reminder, or a series with its overrides.
@@ -58,15 +64,47 @@ struct FileRecord {
 
 using FileRecordPtr = std::shared_ptr<const FileRecord>;
 
+// What the index keeps of one item of a file, so that the file need not be parsed to be found.
+struct ItemSummary {
+    EntityType type = EntityType::Event;
+    QString uid;
+    double firstStart = 0;
+    double lastEnd = 0;
+    // Per rule of the series, the last instance of a COUNT rule (iCalendar local time text);
+    // empty for other rules.
+    QList<QByteArray> countedEnds;
+
+    bool operator==(const ItemSummary &) const = default;
+};
+
+// What the index keeps of one file: its stamp, its items and its problem.
+struct FileSummary {
+    FileStamp stamp;
+    std::vector<ItemSummary> items;
+    QString problem;
+    bool damaged = false;
+
+    bool isSkipped() const { return items.empty(); }
+    // The span every occurrence of the file lies in.
+    double firstStart() const;
+    double lastEnd() const;
+    EntityTypes types() const;
+    const ItemSummary *item(const QString &uid, EntityType type) const;
+
+    static FileSummary of(const FileRecord &record);
+    bool operator==(const FileSummary &) const = default;
+};
+
 namespace FileParser {
 
 constexpr double unbounded = std::numeric_limits<double>::infinity();
 
-// Parses the bytes of one .ics file.
-FileRecord parse(const QString &fileName, const FileStamp &stamp, const QByteArray &bytes);
+// Parses the bytes of one .ics file. `known`, the summary of the same version of the file,
+// spares walking COUNT rules to their end.
+FileRecord parse(const QString &fileName, const FileStamp &stamp, const QByteArray &bytes, const FileSummary *known = nullptr);
 // The items of a parsed VCALENDAR, grouped by UID; `refused` names the first property whose
 // date or time does not exist.
-std::vector<ParsedItem> items(icalcomponent *calendar, QString &refused);
+std::vector<ParsedItem> items(icalcomponent *calendar, QString &refused, const FileSummary *known = nullptr);
 
 } // namespace FileParser
 

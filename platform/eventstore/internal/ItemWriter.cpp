@@ -73,12 +73,12 @@ Result<Collection *, StoreError> ItemWriter::home(const CalendarItem &item) cons
 
 Result<QString, StoreError> ItemWriter::freeFileName(const Collection &collection, const QString &uid, const QString &preferred) const
 {
-    const std::vector<FileRecordPtr> holders = collection.index->recordsWithUid(uid);
+    const std::vector<QString> holders = collection.index->filesWithUid(uid);
     if (!holders.empty())
-        return Failure{error(StoreError::Code::DuplicateItem, collection.index->filePath(holders.front()->fileName))};
+        return Failure{error(StoreError::Code::DuplicateItem, collection.index->filePath(holders.front()))};
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name = attempt == 0 && !preferred.isEmpty() ? preferred : FileNames::forUid(uid, attempt);
-        if (!FileStamp::of(collection.index->filePath(name)).isValid() && !collection.index->record(name))
+        if (!FileStamp::of(collection.index->filePath(name)).isValid() && !collection.index->summary(name))
             return name;
     }
     return Failure{error(StoreError::Code::FileNotWritable, collection.index->path())};

@@ -5,31 +5,50 @@
 #include <QHash>
 #include <QString>
 
+#include <list>
 #include <mutex>
 
 namespace talvor {
 
 // The parsed files of the process, shared by every store instance: a file is parsed again
-// only when its stamp (size, times, inode) changed.
+// only when its stamp (size, times, inode) changed. It holds the files read last, at most
+// `capacity()` of them; the least recently used go first.
 class ParseCache {
 public:
     static ParseCache &shared();
 
-    // The record of the file at `path` as it is on disk now; none when it is gone. `known`
-    // is the stamp the caller saw, to skip a second stat.
-    FileRecordPtr load(const QString &path, const QString &fileName, const FileStamp &known);
+    // The record of the file at `path`; none when it is gone. A record of the stamp `expected`
+    // (the caller's last look at the file) is taken from the cache without touching the disk;
+    // otherwise the file is read now. `known`, the index's summary of the file, spares a parse
+    // part of its work when it describes the version read.
+    FileRecordPtr load(const QString &path, const QString &fileName, const FileStamp &expected = {},
+                       const FileSummary *known = nullptr);
     // Keeps `record` (just written by a store) as the version of `path`.
     void remember(const QString &path, FileRecordPtr record);
     void forget(const QString &path);
     // Drops every record; the next read of each file parses it again.
     void clear();
 
+    qsizetype capacity() const;
+    void setCapacity(qsizetype records);
+    qsizetype size() const;
+
     // Files larger than this are not read.
     static constexpr qint64 maximumFileSize = 16 * 1024 * 1024;
+    static constexpr qsizetype defaultCapacity = 16384;
 
 private:
-    std::mutex m_lock;
-    QHash<QString, FileRecordPtr> m_records;
+    using Entry = std::pair<QString, FileRecordPtr>;
+
+    void keep(const QString &path, FileRecordPtr record);
+    // Drops the least recently used records beyond the capacity.
+    void trim();
+
+    mutable std::mutex m_lock;
+    // Most recently used first.
+    std::list<Entry> m_order;
+    QHash<QString, std::list<Entry>::iterator> m_records;
+    qsizetype m_capacity = defaultCapacity;
 };
 
 } // namespace talvor

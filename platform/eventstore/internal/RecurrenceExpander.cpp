@@ -45,12 +45,17 @@ icalrecurrencetype localRule(icalrecurrencetype rule, const CivilTime &start)
 }
 
 // Visits the instances of one rule in order, from the first that may start at or after
-// `skipTo`, until `visit` answers false.
-void forEachInstance(const icalrecurrencetype &rule, const CivilTime &start, std::optional<Date> skipTo,
-                     const std::function<bool(const CivilTime &)> &visit)
+// `skipTo`, until `visit` answers false. A COUNT rule whose last instance is known is read as
+// the same rule with that instance as UNTIL, so that it too can start anywhere.
+void forEachInstance(icalrecurrencetype rule, const CivilTime &start, std::optional<Date> skipTo,
+                     const std::optional<icaltimetype> &countedEnd, const std::function<bool(const CivilTime &)> &visit)
 {
     icaltimetype first = start.toIcal();
     first.zone = nullptr;
+    if (rule.count > 0 && countedEnd) {
+        rule.count = 0;
+        rule.until = *countedEnd;
+    }
     std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator *)> iterator(
         icalrecur_iterator_new(localRule(rule, start), first), icalrecur_iterator_free);
     if (!iterator)
@@ -98,6 +103,12 @@ private:
     std::vector<QDate> m_days;
 };
 
+// The known last instance of the series' rule `index`, when it is a COUNT rule.
+std::optional<icaltimetype> countedEnd(const ComponentData &series, size_t index)
+{
+    return index < series.countedEnds.size() ? series.countedEnds[index] : std::nullopt;
+}
+
 using Visit = std::function<bool(const CivilTime &, const ItemDuration &)>;
 
 // Calls `take` with every instance of the series and its length, in start order per source
@@ -109,8 +120,8 @@ void visitInstances(const ComponentData &series, std::optional<Date> skipTo, con
         take(date.time, date.length.value_or(series.duration));
     take(*series.start, series.duration);
     const auto ruleInstance = [&](const CivilTime &time) { return take(time, series.duration); };
-    for (const icalrecurrencetype &rule : series.rules)
-        forEachInstance(rule, *series.start, skipTo, ruleInstance);
+    for (size_t i = 0; i < series.rules.size(); ++i)
+        forEachInstance(series.rules[i], *series.start, skipTo, countedEnd(series, i), ruleInstance);
 }
 
 void sortUnique(std::vector<Instance> &found)
@@ -272,6 +283,19 @@ int instancesBefore(const ComponentData &series, Date instant)
     return int(found.size());
 }
 
+std::optional<icaltimetype> lastInstance(const icalrecurrencetype &rule, const CivilTime &start)
+{
+    std::optional<icaltimetype> last;
+    std::lock_guard lock(ical::mutex());
+    forEachInstance(rule, start, std::nullopt, std::nullopt, [&](const CivilTime &instance) {
+        icaltimetype time = instance.toIcal();
+        time.zone = nullptr;
+        last = time;
+        return true;
+    });
+    return last;
+}
+
 std::optional<Date> seriesEnd(const ComponentData &series)
 {
     if (!series.start)
@@ -282,12 +306,12 @@ std::optional<Date> seriesEnd(const ComponentData &series)
             last = candidate;
     };
     std::lock_guard lock(ical::mutex());
-    for (const icalrecurrencetype &rule : series.rules) {
+    for (size_t i = 0; i < series.rules.size(); ++i) {
+        const icalrecurrencetype &rule = series.rules[i];
         if (rule.count > 0) {
-            forEachInstance(rule, *series.start, std::nullopt, [&](const CivilTime &instance) {
-                later(series.duration.endAfter(instance));
-                return true;
-            });
+            const std::optional<icaltimetype> last = countedEnd(series, i) ? countedEnd(series, i) : lastInstance(rule, *series.start);
+            if (last)
+                later(series.duration.endAfter(CivilTime::fromIcal(*last, series.start->zone)));
         } else if (!icaltime_is_null_time(rule.until)) {
             const CivilZone zone = icaltime_is_utc(rule.until) ? CivilZone::utc() : series.start->zone;
             later(CivilTime::fromIcal(rule.until, zone).instant().addingSeconds(longestDuration(series)));

@@ -55,6 +55,10 @@ bool hasInstance(const ComponentData &series, const CivilTime &recurrenceId);
 // How many occurrences (EXDATEs included) start before `instant`.
 int instancesBefore(const ComponentData &series, Date instant);
 
+// The last instance of a rule with COUNT, walked from the series' start (a wall-clock time
+// without zone); none when the rule gives none.
+std::optional<icaltimetype> lastInstance(const icalrecurrencetype &rule, const CivilTime &start);
+
 // The end of the series' last occurrence; none for an endless series.
 std::optional<Date> seriesEnd(const ComponentData &series);
 

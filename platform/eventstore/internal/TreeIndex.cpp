@@ -1,10 +1,16 @@
 #include "platform/eventstore/internal/TreeIndex.h"
 
+#include <QDir>
 #include <QHash>
 
 #include <algorithm>
 
 namespace talvor {
+
+TreeIndex::TreeIndex(StoreLayout layout)
+    : m_layout(std::move(layout)), m_database(std::make_unique<IndexDatabase>(QDir::cleanPath(m_layout.root())))
+{
+}
 
 std::vector<std::pair<QString, FileStamp>> TreeIndex::structureStamps() const
 {
@@ -37,7 +43,9 @@ bool TreeIndex::refresh(bool force, bool deep)
             auto collection = std::make_unique<Collection>();
             Collection *before = previous.value(folder.path);
             changed = changed || !before || !(before->folder.calendar == folder.calendar);
-            collection->index = before ? std::move(before->index) : std::make_unique<CollectionIndex>(folder.path);
+            collection->index = before ? std::move(before->index)
+                                       : std::make_unique<CollectionIndex>(folder.path, QDir(m_layout.root()).relativeFilePath(folder.path),
+                                                                           m_database.get());
             collection->folder = std::move(folder);
             collections.push_back(std::move(collection));
         }
@@ -84,9 +92,10 @@ std::vector<StoreIssue> TreeIndex::issues() const
 {
     std::vector<StoreIssue> result = m_repairs;
     for (const auto &collection : m_collections) {
-        for (const FileRecordPtr &record : collection->index->records()) {
-            if (!record->problem.isEmpty())
-                result.push_back(StoreIssue{collection->index->filePath(record->fileName), record->problem, record->isSkipped()});
+        const QHash<QString, FileSummary> &files = collection->index->summaries();
+        for (auto file = files.cbegin(); file != files.cend(); ++file) {
+            if (!file->problem.isEmpty())
+                result.push_back(StoreIssue{collection->index->filePath(file.key()), file->problem, file->isSkipped()});
         }
     }
     std::sort(result.begin(), result.end(), [](const StoreIssue &a, const StoreIssue &b) { return a.path < b.path; });

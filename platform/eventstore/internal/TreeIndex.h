@@ -2,6 +2,7 @@
 
 #include "platform/eventstore/StoreIssue.h"
 #include "platform/eventstore/internal/CollectionIndex.h"
+#include "platform/eventstore/internal/IndexDatabase.h"
 #include "platform/eventstore/internal/StoreLayout.h"
 
 #include <QStringList>
@@ -31,7 +32,8 @@ struct Collection {
 // stamps of the folders.
 class TreeIndex {
 public:
-    explicit TreeIndex(StoreLayout layout) : m_layout(std::move(layout)) {}
+    // The summaries of the files persist in the tree's index in the cache folder.
+    explicit TreeIndex(StoreLayout layout);
 
     const StoreLayout &layout() const { return m_layout; }
 
@@ -55,6 +57,7 @@ private:
     std::vector<std::pair<QString, FileStamp>> structureStamps() const;
 
     StoreLayout m_layout;
+    std::unique_ptr<IndexDatabase> m_database;
     std::vector<SourceFolder> m_sources;
     std::vector<std::unique_ptr<Collection>> m_collections;
     std::vector<std::pair<QString, FileStamp>> m_stamps;
