@@ -108,6 +108,10 @@ public:
 Q_SIGNALS:
     void changed();
 
+protected:
+    // `event(const QString &)` above would hide Qt's event handler.
+    using QObject::event;
+
 private:
     struct State;
 

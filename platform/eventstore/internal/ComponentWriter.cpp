@@ -17,17 +17,21 @@ icaltimetype utcTime(Date date)
 
 // A new text goes into the first property of its kind, which keeps its parameters (LANGUAGE,
 // X- ones) but ALTREP: that names a rendering of the old text.
-void replaceText(icalcomponent *component, icalproperty_kind kind, const std::optional<QString> &value)
+// A text of white space alone is written as none: readers drop white space at the start of
+// a value, and an empty value reads as damage.
+void replaceText(icalcomponent *component, icalproperty_kind kind, std::optional<QString> value)
 {
+    if (value && value->trimmed().isEmpty())
+        value.reset();
     std::vector<icalproperty *> existing = ical::properties(component, kind);
     icalproperty *kept = nullptr;
-    if (value && !value->isEmpty() && !existing.empty()) {
+    if (value && !existing.empty()) {
         kept = existing.front();
         existing.erase(existing.begin());
     }
     for (icalproperty *property : existing)
         ical::removeProperty(component, property);
-    if (!value || value->isEmpty())
+    if (!value)
         return;
     icalproperty *property = kept ? kept : icalproperty_new(kind);
     icalproperty_remove_parameter_by_kind(property, ICAL_ALTREP_PARAMETER);

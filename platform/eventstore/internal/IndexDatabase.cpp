@@ -57,7 +57,8 @@ std::optional<std::vector<ItemSummary>> decodeItems(const QByteArray &bytes)
 // Whether a failure says the file is not a sound database.
 bool isDamage(const SqliteError &error)
 {
-    return error.primaryCode() == SQLITE_CORRUPT || error.primaryCode() == SQLITE_NOTADB || error.primaryCode() == SQLITE_FORMAT;
+    return error.primaryCode() == SQLITE_CORRUPT || error.primaryCode() == SQLITE_NOTADB || error.primaryCode() == SQLITE_FORMAT
+        || error.code == SQLITE_IOERR_SHORT_READ;
 }
 
 Result<qint64, SqliteError> pragmaValue(SqliteDatabase &database, const QString &name)
@@ -92,11 +93,14 @@ void IndexDatabase::open()
         fallBackToMemory();
         return;
     }
+    QString problem = QStringLiteral("made anew, still not usable");
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto database = SqliteDatabase::open(m_path, SqliteDatabase::OpenFlags(SqliteDatabase::OpenFlag::ReadWrite)
                                                          | SqliteDatabase::OpenFlag::Create | SqliteDatabase::OpenFlag::FullMutex);
-        if (!database)
+        if (!database) {
+            problem = database.error().description();
             break;
+        }
         m_database.emplace(std::move(*database));
         m_persistent = true;
         const Result<bool, SqliteError> adopted = adopt();
@@ -104,11 +108,14 @@ void IndexDatabase::open()
             return;
         // An index another store holds for long is left to it; one that is not sound, not ours,
         // of another tree or another version is made anew.
-        if (!adopted && !isDamage(adopted.error()))
-            break;
+        if (!adopted) {
+            problem = adopted.error().description();
+            if (!isDamage(adopted.error()))
+                break;
+        }
         rebuild();
     }
-    qWarning("Calendar store: the index %s cannot be used; it is kept in memory", qPrintable(m_path));
+    qWarning("Calendar store: the index %s cannot be used (%s); it is kept in memory", qPrintable(m_path), qPrintable(problem));
     fallBackToMemory();
 }
 

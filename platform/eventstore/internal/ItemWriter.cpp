@@ -357,6 +357,7 @@ Result<void, StoreError> ItemWriter::splitSeries(Event &event, EditableFile &fil
         icalcomponent_add_component(split.calendar(), copy);
     }
     SeriesEdits::shiftRecurrenceIds(split, uid, splitMaster, target.recurrenceId, *split.read(splitMaster).start);
+    SeriesEdits::anchorOnRules(split, splitMaster, target.series, target.recurrenceId);
 
     SeriesEdits::endBefore(file, address.uid, target.master, target.series, target.recurrenceId);
     ComponentWriter::stamp(target.master, now, ItemField::Rules);

@@ -81,6 +81,7 @@ void forEachInstance(icalrecurrencetype rule, const CivilTime &start, std::optio
 // The EXDATEs of a series, for quick look-ups while its instances are made.
 class Exceptions {
 public:
+    Exceptions() = default;
     explicit Exceptions(const ComponentData &series)
     {
         for (const CivilTime &exception : series.exceptionDates) {
@@ -244,9 +245,9 @@ std::vector<Occurrence> occurrences(const ParsedItem &item, Date from, Date to, 
         single(*item.master, false);
     }
     // Overrides of a series, and those a file holds without their series.
-    const std::optional<Exceptions> exceptions = item.isSeries() ? std::optional<Exceptions>(Exceptions(*item.master)) : std::nullopt;
+    const Exceptions exceptions = item.isSeries() ? Exceptions(*item.master) : Exceptions();
     for (const ComponentData &override : item.overrides) {
-        if (!exceptions || !exceptions->excludes(*override.recurrenceId, *override.recurrenceInstant))
+        if (!exceptions.excludes(*override.recurrenceId, *override.recurrenceInstant))
             single(override, true);
     }
     std::sort(result.begin(), result.end(), [](const Occurrence &a, const Occurrence &b) {
@@ -281,6 +282,40 @@ int instancesBefore(const ComponentData &series, Date instant)
     });
     sortUnique(found);
     return int(found.size());
+}
+
+int ruleInstancesBefore(const ComponentData &series, size_t index, Date instant)
+{
+    if (!series.start || index >= series.rules.size())
+        return 0;
+    int count = 0;
+    std::lock_guard lock(ical::mutex());
+    forEachInstance(series.rules[index], *series.start, std::nullopt, countedEnd(series, index), [&](const CivilTime &time) {
+        if (time.instant() >= instant)
+            return false;
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+std::optional<CivilTime> firstRuleInstance(const ComponentData &series, Date instant)
+{
+    std::optional<CivilTime> first;
+    if (!series.start)
+        return first;
+    std::lock_guard lock(ical::mutex());
+    for (size_t i = 0; i < series.rules.size(); ++i) {
+        forEachInstance(series.rules[i], *series.start, instant, countedEnd(series, i), [&](const CivilTime &time) {
+            const Date at = time.instant();
+            if (at < instant)
+                return true;
+            if (!first || at < first->instant())
+                first = time;
+            return false;
+        });
+    }
+    return first;
 }
 
 std::optional<icaltimetype> lastInstance(const icalrecurrencetype &rule, const CivilTime &start)

@@ -54,6 +54,11 @@ bool hasInstance(const ComponentData &series, const CivilTime &recurrenceId);
 
 // How many occurrences (EXDATEs included) start before `instant`.
 int instancesBefore(const ComponentData &series, Date instant);
+// How many instances the series' rule `index` gives (EXDATEs included, RDATEs not) before
+// `instant`: what its COUNT has used up there.
+int ruleInstancesBefore(const ComponentData &series, size_t index, Date instant);
+// The first instance of the series' rules at or after `instant`; none when they end before.
+std::optional<CivilTime> firstRuleInstance(const ComponentData &series, Date instant);
 
 // The last instance of a rule with COUNT, walked from the series' start (a wall-clock time
 // without zone); none when the rule gives none.

@@ -93,9 +93,18 @@ void endBefore(EditableFile &file, const QString &uid, icalcomponent *master, co
 {
     const Date boundary = from.instant();
     // UNTIL is inclusive: the last second (for an all-day series the day) before the occurrence.
+    // A rule that ends before it anyway keeps its end.
     const icaltimetype until = RuleCodec::untilValue(boundary.addingSeconds(-1), *series.start);
+    size_t index = 0;
     for (icalproperty *property : ical::properties(master, ICAL_RRULE_PROPERTY)) {
         icalrecurrencetype rule = RuleCodec::ownedCopy(property);
+        const bool endsBefore = rule.count > 0
+            ? RecurrenceExpander::ruleInstancesBefore(series, index, boundary) >= rule.count
+            : !icaltime_is_null_time(rule.until)
+                && CivilTime::fromIcal(rule.until, icaltime_is_utc(rule.until) ? CivilZone::utc() : series.start->zone).instant() < boundary;
+        ++index;
+        if (endsBefore)
+            continue;
         rule.count = 0;
         rule.until = until;
         icalproperty_set_rrule(property, rule);
@@ -117,16 +126,48 @@ void endBefore(EditableFile &file, const QString &uid, icalcomponent *master, co
 void startAt(EditableFile &file, icalcomponent *master, const ComponentData &series, const CivilTime &from)
 {
     const Date boundary = from.instant();
-    const int before = RecurrenceExpander::instancesBefore(series, boundary);
+    size_t index = 0;
     for (icalproperty *property : ical::properties(master, ICAL_RRULE_PROPERTY)) {
         icalrecurrencetype rule = RuleCodec::ownedCopy(property);
         if (rule.count > 0) {
-            rule.count = qMax(1, rule.count - before);
+            rule.count = qMax(1, rule.count - RecurrenceExpander::ruleInstancesBefore(series, index, boundary));
             icalproperty_set_rrule(property, rule);
         }
+        ++index;
     }
     removeDates(file, master, ICAL_RDATE_PROPERTY, boundary, true);
     removeDates(file, master, ICAL_EXDATE_PROPERTY, boundary, true);
+}
+
+void anchorOnRules(EditableFile &file, icalcomponent *master, const ComponentData &series, const CivilTime &from)
+{
+    if (series.rules.empty())
+        return;
+    const Date boundary = from.instant();
+    const std::optional<CivilTime> next = RecurrenceExpander::firstRuleInstance(series, boundary);
+    if (next && next->instant() == boundary)
+        return;
+    if (!next) {
+        ical::removeProperties(master, ICAL_RRULE_PROPERTY);
+        return;
+    }
+    // The copy's start is the occurrence as saved, perhaps moved: the rules' start moves with it.
+    const ComponentData copy = file.read(master);
+    const CivilTime start = shifted(*next, from, *copy.start);
+    icalproperty *extra = nullptr;
+    for (icalproperty *property : ical::properties(master, ICAL_RDATE_PROPERTY)) {
+        const std::optional<CivilTime> time = timeOf(file, property);
+        if (time && time->instant() == boundary)
+            extra = property;
+    }
+    if (!extra) {
+        extra = icalproperty_new(ICAL_RDATE_PROPERTY);
+        icalcomponent_add_property(master, extra);
+    }
+    writeTime(file.calendar(), extra, *copy.start);
+    writeTime(file.calendar(), ical::firstProperty(master, ICAL_DTSTART_PROPERTY), start);
+    if (icalproperty *end = ical::firstProperty(master, ICAL_DTEND_PROPERTY))
+        writeTime(file.calendar(), end, CivilTime::at(copy.duration.endAfter(start), start.zone, start.isDate));
 }
 
 void shiftRecurrenceIds(EditableFile &file, const QString &uid, icalcomponent *master, const CivilTime &before,

@@ -25,6 +25,12 @@ void endBefore(EditableFile &file, const QString &uid, icalcomponent *master, co
 // RDATEs and EXDATEs before it go, COUNT is lowered by the occurrences before it.
 void startAt(EditableFile &file, icalcomponent *master, const ComponentData &series, const CivilTime &from);
 
+// After a series copy (`master`, a new file's) was made to start at `from`, an occurrence that
+// only an RDATE gives: the copy starts at the next instance of the rules instead, so that they
+// keep their weekday, day and hour, and the occurrence stays an RDATE at its new start. Rules
+// that end before `from` go.
+void anchorOnRules(EditableFile &file, icalcomponent *master, const ComponentData &series, const CivilTime &from);
+
 // Moves the RECURRENCE-IDs of the overrides of `uid` and the EXDATEs of `master` along with a
 // series start that moved from `before` to `after`.
 void shiftRecurrenceIds(EditableFile &file, const QString &uid, icalcomponent *master, const CivilTime &before,

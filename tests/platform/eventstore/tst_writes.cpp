@@ -46,6 +46,8 @@ class WritesTest : public QObject {
 
 private Q_SLOTS:
     void newItemsAreWrittenAndReadBack();
+    void blankTextsReadBack_data();
+    void blankTextsReadBack();
     void timesInTheRepeatedHourReadBackUnchanged();
     void saveAppliesOnlyChangedPropertiesOntoTheFileAsItIsNow();
     void saveRefusesWhenTheSamePropertyChangedOnDisk();
@@ -56,6 +58,8 @@ private Q_SLOTS:
     void futureEventsSplitKeepsBothHalves();
     void editedOccurrenceKeepsWhatItsSeriesGaveIt_data();
     void editedOccurrenceKeepsWhatItsSeriesGaveIt();
+    void futureEventsSplitMovesEveryLaterPart_data();
+    void futureEventsSplitMovesEveryLaterPart();
     void futureEventsFromTheFirstOccurrenceMovesTheSeries();
     void futureEventsRemovalEndsTheSeries();
     void reminderMovedToAnotherListKeepsItsUid();
@@ -378,6 +382,101 @@ void WritesTest::editedOccurrenceKeepsWhatItsSeriesGaveIt()
     for (const EventPtr &event : after) {
         const bool edited = event->startDate() == pivot || (Span(span) == Span::FutureEvents && *event->startDate() > pivot);
         QCOMPARE(event->notes().value_or(QString()) == QStringLiteral("Bring the slides."), edited);
+    }
+}
+
+void WritesTest::blankTextsReadBack_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("spaces") << QStringLiteral("   ");
+    QTest::newRow("tab and line break") << QStringLiteral("\t\n");
+    QTest::newRow("text") << QStringLiteral("Bring the slides.");
+}
+
+void WritesTest::blankTextsReadBack()
+{
+    QFETCH(QString, text);
+    StoreFixture tree;
+    EventPtr event = tree.store().newEvent();
+    event->setCalendar(tree.calendar());
+    event->setTitle(text);
+    event->setNotes(text);
+    event->setLocation(text);
+    event->setStartDate(berlin(2025, 3, 20, 15));
+    event->setEndDate(berlin(2025, 3, 20, 16));
+    QVERIFY(tree.store().saveEvent(event, Span::ThisEvent));
+
+    // What is written reads back whole: the file is not damaged, and a later save of it works.
+    auto reader = tree.open();
+    QVERIFY(reader->issues().isEmpty());
+    const EventPtr read = firstEvent(*reader, berlin(2025, 3, 20), berlin(2025, 3, 21));
+    QVERIFY(read);
+    const QString expected = text.trimmed().isEmpty() ? QString() : text;
+    QCOMPARE(read->notes().value_or(QString()), expected);
+    QCOMPARE(read->location().value_or(QString()), expected);
+    read->setNotes(text + QStringLiteral(" "));
+    QVERIFY(reader->saveEvent(read, Span::ThisEvent));
+}
+
+void WritesTest::futureEventsSplitMovesEveryLaterPart_data()
+{
+    QTest::addColumn<QByteArray>("series");
+    QTest::addColumn<Date>("pivot");
+    QTest::addColumn<QList<Date>>("expected");
+
+    const QByteArray start = "DTSTART;TZID=Europe/Berlin:20250303T100000\r\nDTEND;TZID=Europe/Berlin:20250303T110000\r\n";
+    // Mondays; the override of 24 March moved to the Tuesday before the pivot's week ends.
+    QTest::newRow("override after the pivot, moved before it")
+        << start + "RRULE:FREQ=WEEKLY;COUNT=5\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:split@example.com\r\n"
+                   "DTSTAMP:20250301T120000Z\r\nRECURRENCE-ID;TZID=Europe/Berlin:20250324T100000\r\n"
+                   "DTSTART;TZID=Europe/Berlin:20250311T140000\r\nDTEND;TZID=Europe/Berlin:20250311T150000\r\nSUMMARY:Moved\r\n"
+        << berlin(2025, 3, 17, 10)
+        << QList<Date>{berlin(2025, 3, 3, 10), berlin(2025, 3, 10, 10), berlin(2025, 3, 11, 14), berlin(2025, 3, 17, 10),
+                       berlin(2025, 3, 31, 10)};
+    // Mondays and one Wednesday: from the Wednesday on, the Mondays stay Mondays.
+    QTest::newRow("from an extra date off the rule")
+        << start + "RRULE:FREQ=WEEKLY;COUNT=4\r\nRDATE;TZID=Europe/Berlin:20250312T160000\r\n"
+        << berlin(2025, 3, 12, 16)
+        << QList<Date>{berlin(2025, 3, 3, 10), berlin(2025, 3, 10, 10), berlin(2025, 3, 12, 16), berlin(2025, 3, 17, 10),
+                       berlin(2025, 3, 24, 10)};
+    // An extra date before the pivot uses up none of the rule's count.
+    QTest::newRow("counted rule after an extra date")
+        << start + "RRULE:FREQ=WEEKLY;COUNT=4\r\nRDATE;TZID=Europe/Berlin:20250305T160000\r\n"
+        << berlin(2025, 3, 17, 10)
+        << QList<Date>{berlin(2025, 3, 3, 10), berlin(2025, 3, 5, 16), berlin(2025, 3, 10, 10), berlin(2025, 3, 17, 10),
+                       berlin(2025, 3, 24, 10)};
+    // Its count used up before the pivot, the rule ends where it ended.
+    QTest::newRow("from an extra date after the rule ended")
+        << start + "RRULE:FREQ=WEEKLY;COUNT=2\r\nRDATE;TZID=Europe/Berlin:20250326T160000\r\n"
+        << berlin(2025, 3, 26, 16) << QList<Date>{berlin(2025, 3, 3, 10), berlin(2025, 3, 10, 10), berlin(2025, 3, 26, 16)};
+}
+
+void WritesTest::futureEventsSplitMovesEveryLaterPart()
+{
+    QFETCH(QByteArray, series);
+    QFETCH(Date, pivot);
+    QFETCH(QList<Date>, expected);
+    StoreFixture tree;
+    tree.put(tree.calendar(), QStringLiteral("split.ics"),
+             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\nBEGIN:VEVENT\r\nUID:split@example.com\r\nDTSTAMP:20250301T120000Z\r\n"
+                 + series + "SUMMARY:Series\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    const Date from = berlin(2025, 3, 1);
+    const Date to = berlin(2025, 5, 1);
+    QCOMPARE(starts(tree.store().events(from, to)), expected);
+    EventPtr chosen;
+    for (const EventPtr &event : tree.store().events(from, to)) {
+        if (event->occurrenceDate() == pivot)
+            chosen = event;
+    }
+    QVERIFY(chosen);
+    chosen->setTitle(QStringLiteral("From here"));
+    QVERIFY(tree.store().saveEvent(chosen, Span::FutureEvents));
+
+    const QList<EventPtr> events = tree.open()->events(from, to);
+    QCOMPARE(starts(events), expected);
+    for (const EventPtr &event : events) {
+        const bool later = *event->occurrenceDate() >= pivot;
+        QCOMPARE(event->externalIdentifier() == QStringLiteral("split@example.com"), !later);
     }
 }
 

@@ -1,0 +1,324 @@
+#include "core/async/BlockingWait.h"
+#include "core/sqlite/SqliteDatabase.h"
+#include "platform/eventstore/EventStore.h"
+#include "platform/eventstore/internal/IndexDatabase.h"
+#include "platform/eventstore/internal/ParseCache.h"
+#include "tests/platform/eventstore/StoreFixture.h"
+#include "tests/support/TestMain.h"
+
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace talvor;
+using namespace talvor::test;
+
+namespace {
+
+QByteArray eventText(const QByteArray &uid, const QByteArray &start, const QByteArray &extra = {}, const QByteArray &title = {})
+{
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\nBEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20250101T000000Z\r\n"
+        "DTSTART;TZID=Europe/Berlin:" + start + "\r\nDURATION:PT1H\r\n" + extra + "SUMMARY:" + (title.isEmpty() ? uid : title)
+        + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+// Three events in January, three in March and a weekly series since 2024.
+void putSmallTree(StoreFixture &tree)
+{
+    const StoreCalendar calendar = tree.calendar();
+    for (int i = 1; i <= 3; ++i) {
+        tree.put(calendar, QStringLiteral("jan-%1.ics").arg(i), eventText("jan-" + QByteArray::number(i), "2025011" + QByteArray::number(i) + "T100000"));
+        tree.put(calendar, QStringLiteral("mar-%1.ics").arg(i), eventText("mar-" + QByteArray::number(i), "2025031" + QByteArray::number(i) + "T100000"));
+    }
+    tree.put(calendar, QStringLiteral("weekly.ics"), eventText("weekly", "20240101T090000", "RRULE:FREQ=WEEKLY\r\n"));
+}
+
+QStringList titles(const QList<EventPtr> &events)
+{
+    QStringList result;
+    for (const EventPtr &event : events)
+        result.append(event->title());
+    return result;
+}
+
+void removeIndex(const QString &root)
+{
+    const QString path = IndexDatabase::pathFor(root);
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(path + suffix);
+}
+
+// How many files a new store over the tree parses to open and list March 2025.
+qsizetype parsedByANewStore(StoreFixture &tree, QStringList *listed = nullptr)
+{
+    ParseCache::shared().clear();
+    auto store = tree.open();
+    const QList<EventPtr> march = store->events(berlin(2025, 3, 1), berlin(2025, 4, 1));
+    if (listed)
+        *listed = titles(march);
+    return ParseCache::shared().size();
+}
+
+// Replaces a file by renaming a new one over it, as sync programs write.
+void renameOver(const QString &path, const QByteArray &bytes, const struct stat *keepTimes = nullptr)
+{
+    const QString temporary = path + QStringLiteral(".tmp");
+    QFile file(temporary);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    if (keepTimes) {
+        const struct timespec times[2] = {keepTimes->st_atim, keepTimes->st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(temporary).constData(), times, 0), 0);
+    }
+    QCOMPARE(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()), 0);
+}
+
+} // namespace
+
+// The persistent index of the tree: what a new store reads, and when it may not trust it.
+class IndexTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { ParseCache::shared().setCapacity(ParseCache::defaultCapacity); }
+    void newStoreReadsOnlyTheFilesOfItsRange();
+    void untrustworthyIndexIsRebuilt_data();
+    void untrustworthyIndexIsRebuilt();
+    void changedFilesAreSeen_data();
+    void changedFilesAreSeen();
+    void seriesThatGrowsPastItsIndexedSpanIsFound();
+    void vanishedAndNewFilesFollowTheTree();
+    void twoStoresOpeningAtOnceAgree();
+    void parseCacheKeepsOnlyTheRecentlyUsed();
+    void remindersComeFromTheIndex();
+};
+
+void IndexTest::newStoreReadsOnlyTheFilesOfItsRange()
+{
+    StoreFixture tree;
+    putSmallTree(tree);
+    const QList<EventPtr> first = tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1));
+    QVERIFY(QFile::exists(IndexDatabase::pathFor(tree.root())));
+
+    // The files of January are neither parsed at open nor for March.
+    QStringList listed;
+    QCOMPARE(parsedByANewStore(tree, &listed), 4);
+    QCOMPARE(listed, titles(first));
+    QCOMPARE(listed.count(QStringLiteral("weekly")), 5);
+    ParseCache::shared().clear();
+    auto store = tree.open();
+    QCOMPARE(store->calendars(EntityType::Event).size(), 1);
+    QCOMPARE(ParseCache::shared().size(), 0);
+    QCOMPARE(store->calendarItems(QStringLiteral("jan-2")).size(), 1);
+    QCOMPARE(ParseCache::shared().size(), 1);
+}
+
+void IndexTest::untrustworthyIndexIsRebuilt_data()
+{
+    QTest::addColumn<QString>("harm");
+    QTest::newRow("deleted") << "deleted";
+    QTest::newRow("damaged") << "damaged";
+    QTest::newRow("truncated") << "truncated";
+    QTest::newRow("written by a newer version") << "newer";
+    QTest::newRow("another program's database") << "foreign";
+    QTest::newRow("of another tree") << "other tree";
+}
+
+void IndexTest::untrustworthyIndexIsRebuilt()
+{
+    QFETCH(QString, harm);
+    StoreFixture tree;
+    putSmallTree(tree);
+    const QStringList expected = titles(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1)));
+    const QString path = IndexDatabase::pathFor(tree.root());
+    if (harm == QLatin1String("deleted")) {
+        removeIndex(tree.root());
+    } else if (harm == QLatin1String("damaged") || harm == QLatin1String("truncated")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        if (harm == QLatin1String("damaged"))
+            file.write(QByteArray(4096, '\x5a'));
+        else
+            QVERIFY(file.resize(100));
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+    } else {
+        if (harm == QLatin1String("foreign"))
+            removeIndex(tree.root());
+        auto database = SqliteDatabase::open(path);
+        QVERIFY(database);
+        if (harm == QLatin1String("newer"))
+            QVERIFY(database->setUserVersion(IndexDatabase::schemaVersion + 1));
+        else if (harm == QLatin1String("foreign"))
+            QVERIFY(database->exec(QStringLiteral("CREATE TABLE notes(text TEXT)")));
+        else
+            QVERIFY(database->exec(QStringLiteral("UPDATE tree SET root = '/elsewhere'")));
+    }
+
+    // Not trusted: every file is read again, and the index made anew is trusted after.
+    QStringList listed;
+    QCOMPARE(parsedByANewStore(tree, &listed), 7);
+    QCOMPARE(listed, expected);
+    QCOMPARE(parsedByANewStore(tree, &listed), 4);
+    QCOMPARE(listed, expected);
+    auto database = SqliteDatabase::open(path);
+    QVERIFY(database);
+    QCOMPARE(*database->userVersion(), IndexDatabase::schemaVersion);
+}
+
+void IndexTest::changedFilesAreSeen_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("renamed over, same size and time, another inode") << "same times";
+    QTest::newRow("renamed over") << "rename";
+    QTest::newRow("rewritten in place, same size") << "in place";
+}
+
+void IndexTest::changedFilesAreSeen()
+{
+    QFETCH(QString, change);
+    StoreFixture tree;
+    putSmallTree(tree);
+    QVERIFY(titles(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1))).contains(QStringLiteral("mar-2")));
+    const QString path = tree.folderOf(tree.calendar()) + QStringLiteral("/mar-2.ics");
+    const QByteArray changed = eventText("mar-2", "20250312T100000", {}, "MAR-2");
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+    if (change == QLatin1String("in place")) {
+        tree.put(tree.calendar(), QStringLiteral("mar-2.ics"), changed);
+    } else {
+        renameOver(path, changed, change == QLatin1String("same times") ? &before : nullptr);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    QStringList listed;
+    QCOMPARE(parsedByANewStore(tree, &listed), 4);
+    QVERIFY(listed.contains(QStringLiteral("MAR-2")));
+    QVERIFY(!listed.contains(QStringLiteral("mar-2")));
+    // The store that was open all along sees it too.
+    QVERIFY(titles(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1))).contains(QStringLiteral("MAR-2")));
+    QCOMPARE(tree.store().calendarItems(QStringLiteral("mar-2")).front()->title(), QStringLiteral("MAR-2"));
+}
+
+void IndexTest::seriesThatGrowsPastItsIndexedSpanIsFound()
+{
+    StoreFixture tree;
+    tree.put(tree.calendar(), QStringLiteral("series.ics"), eventText("series", "20250303T100000", "RRULE:FREQ=WEEKLY;COUNT=3\r\n"));
+    QVERIFY(tree.store().events(berlin(2025, 4, 1), berlin(2025, 5, 1)).isEmpty());
+    // Another program lets the series run on, in a file of the same size.
+    tree.put(tree.calendar(), QStringLiteral("series.ics"), eventText("series", "20250303T100000", "RRULE:FREQ=WEEKLY;COUNT=9\r\n"));
+
+    auto store = tree.open();
+    QCOMPARE(store->events(berlin(2025, 4, 1), berlin(2025, 5, 1)).size(), 4);
+    tree.store().reset();
+    QCOMPARE(tree.store().events(berlin(2025, 4, 1), berlin(2025, 5, 1)).size(), 4);
+    // The index now holds the longer span: a store opened after it finds April unparsed.
+    ParseCache::shared().clear();
+    auto later = tree.open();
+    QCOMPARE(later->events(berlin(2025, 4, 28), berlin(2025, 4, 29)).size(), 1);
+    QCOMPARE(later->events(berlin(2025, 5, 1), berlin(2025, 6, 1)).size(), 0);
+}
+
+void IndexTest::vanishedAndNewFilesFollowTheTree()
+{
+    StoreFixture tree;
+    putSmallTree(tree);
+    QCOMPARE(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 8);
+    QVERIFY(QFile::remove(tree.folderOf(tree.calendar()) + QStringLiteral("/mar-1.ics")));
+    tree.put(tree.calendar(), QStringLiteral("mar-9.ics"), eventText("mar-9", "20250319T100000"));
+
+    QStringList listed;
+    QCOMPARE(parsedByANewStore(tree, &listed), 4);
+    QVERIFY(!listed.contains(QStringLiteral("mar-1")));
+    QVERIFY(listed.contains(QStringLiteral("mar-9")));
+    QVERIFY(tree.open()->calendarItems(QStringLiteral("mar-1")).isEmpty());
+    // Files the store writes and removes itself go into the index as well.
+    const EventPtr event = std::static_pointer_cast<Event>(tree.store().calendarItems(QStringLiteral("jan-1")).front());
+    QVERIFY(tree.store().removeEvent(event, Span::ThisEvent));
+    EventPtr added = tree.store().newEvent();
+    added->setTitle(QStringLiteral("added"));
+    added->setCalendar(tree.calendar());
+    added->setStartDate(berlin(2025, 3, 20, 9));
+    added->setEndDate(berlin(2025, 3, 20, 10));
+    QVERIFY(tree.store().saveEvent(added, Span::ThisEvent));
+    ParseCache::shared().clear();
+    auto store = tree.open();
+    QVERIFY(store->calendarItems(QStringLiteral("jan-1")).isEmpty());
+    QVERIFY(titles(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1))).contains(QStringLiteral("added")));
+    QCOMPARE(ParseCache::shared().size(), 5);
+}
+
+void IndexTest::twoStoresOpeningAtOnceAgree()
+{
+    StoreFixture tree;
+    const StoreCalendar calendar = tree.calendar();
+    for (int i = 0; i < 60; ++i)
+        tree.put(calendar, QStringLiteral("e-%1.ics").arg(i), eventText("e-" + QByteArray::number(i), "202503" + QByteArray::number(10 + i % 18) + "T100000"));
+    removeIndex(tree.root());
+    ParseCache::shared().clear();
+
+    qsizetype found[2] = {0, 0};
+    std::unique_ptr<QThread> threads[2];
+    for (int i = 0; i < 2; ++i) {
+        threads[i].reset(QThread::create([&tree, &found, i] {
+            auto store = tree.open();
+            found[i] = store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size();
+        }));
+        threads[i]->start();
+    }
+    for (auto &thread : threads)
+        QVERIFY(thread->wait(30000));
+    QCOMPARE(found[0], 60);
+    QCOMPARE(found[1], 60);
+    // What they wrote together is whole: a third store parses only what it lists.
+    ParseCache::shared().clear();
+    auto third = tree.open();
+    QCOMPARE(third->events(berlin(2025, 3, 10), berlin(2025, 3, 11)).size(), 4);
+    QCOMPARE(ParseCache::shared().size(), 4);
+}
+
+void IndexTest::parseCacheKeepsOnlyTheRecentlyUsed()
+{
+    StoreFixture tree;
+    putSmallTree(tree);
+    ParseCache::shared().clear();
+    ParseCache::shared().setCapacity(2);
+    auto store = tree.open();
+    const QStringList march = titles(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)));
+    QVERIFY(ParseCache::shared().size() <= 2);
+    // What fell out of the cache is read again when asked for.
+    QCOMPARE(titles(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1))), march);
+    QCOMPARE(titles(store->events(berlin(2025, 1, 1), berlin(2025, 2, 1))).count(QStringLiteral("jan-3")), 1);
+    QVERIFY(ParseCache::shared().size() <= 2);
+}
+
+void IndexTest::remindersComeFromTheIndex()
+{
+    StoreFixture tree;
+    const StoreCalendar list = tree.calendar(EntityType::Reminder);
+    for (int i = 0; i < 5; ++i) {
+        tree.put(list, QStringLiteral("task-%1.ics").arg(i),
+                 "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\nBEGIN:VTODO\r\nUID:task-" + QByteArray::number(i)
+                     + "\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:Task " + QByteArray::number(i) + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+    }
+    putSmallTree(tree);
+    QCOMPARE(waitForTask(tree.store().reminders()).size(), 5);
+    ParseCache::shared().clear();
+    auto store = tree.open();
+    const QList<ReminderPtr> reminders = waitForTask(store->reminders());
+    QCOMPARE(reminders.size(), 5);
+    QCOMPARE(reminders.front()->title(), QStringLiteral("Task 0"));
+    // Only the task files are read.
+    QCOMPARE(ParseCache::shared().size(), 5);
+    // A task rewritten in place by another program is seen by the next call.
+    tree.put(list, QStringLiteral("task-4.ics"),
+             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\nBEGIN:VTODO\r\nUID:task-4\r\nDTSTAMP:20250101T000000Z\r\n"
+             "SUMMARY:Task X\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+    QCOMPARE(waitForTask(store->reminders()).back()->title(), QStringLiteral("Task X"));
+}
+
+TALVOR_TEST_MAIN(IndexTest)
+#include "tst_index.moc"
