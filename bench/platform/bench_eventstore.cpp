@@ -1,5 +1,6 @@
 #include "core/async/BlockingWait.h"
 #include "platform/eventstore/EventStore.h"
+#include "platform/eventstore/internal/IndexDatabase.h"
 #include "platform/eventstore/internal/ParseCache.h"
 
 #include <QCoreApplication>
@@ -148,21 +149,90 @@ Date berlin(int year, int month, int day)
     return Date::fromDateTime(QDateTime(QDate(year, month, day), QTime(0, 0), QTimeZone("Europe/Berlin")));
 }
 
+void removeIndex(const QString &root)
+{
+    const QString path = IndexDatabase::pathFor(root);
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(path + suffix);
+}
+
+// Rewrites one event of a generated tree as sync programs do: a new file renamed over it.
+void changeOneFile(const QString &collection, int round)
+{
+    const QString path = collection + QStringLiteral("/bench-7.ics");
+    QFile file(collection + QStringLiteral("/bench-7.ics.tmp"));
+    QRandomGenerator random(7);
+    (void)file.open(QIODevice::WriteOnly);
+    file.write(eventFile(7, random, 0).replace("SUMMARY:", "SUMMARY:Round " + QByteArray::number(round) + " "));
+    file.close();
+    (void)QFile::remove(path);
+    (void)file.rename(path);
+}
+
+constexpr int treeSizes[] = {1000, 10000, 50000, 100000};
+
+void treeArguments(benchmark::internal::Benchmark *benchmark)
+{
+    for (int size : treeSizes)
+        benchmark->Arg(size);
+}
+
 } // namespace
 
-// A new store over a tree no store of the process has read: list, parse, index, one month.
+// A new store over a tree that neither the process nor the index has seen: every file is
+// listed, parsed and indexed, then one month is listed.
 static void BM_ColdOpen(benchmark::State &state)
 {
     const QString root = eventTree(int(state.range(0)));
     for (auto _ : state) {
+        state.PauseTiming();
         ParseCache::shared().clear();
+        removeIndex(root);
+        state.ResumeTiming();
         auto store = openStore(root);
         const QList<EventPtr> events = store->events(berlin(2025, 3, 1), berlin(2025, 4, 1));
         benchmark::DoNotOptimize(events.size());
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_ColdOpen)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ColdOpen)->Apply(treeArguments)->Unit(benchmark::kMillisecond)->Complexity();
+
+// A new store with the index present and nothing changed, as at a program start: a stat of
+// every file, then one month, parsing only the files of the month.
+static void BM_WarmOpen(benchmark::State &state)
+{
+    const QString root = eventTree(int(state.range(0)));
+    (void)openStore(root)->events(berlin(2025, 3, 1), berlin(2025, 4, 1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        ParseCache::shared().clear();
+        state.ResumeTiming();
+        auto store = openStore(root);
+        const QList<EventPtr> events = store->events(berlin(2025, 3, 1), berlin(2025, 4, 1));
+        benchmark::DoNotOptimize(events.size());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_WarmOpen)->Apply(treeArguments)->Unit(benchmark::kMillisecond)->Complexity();
+
+// One file replaced behind an open store, then one month listed by it.
+static void BM_ChangedFileThenMonth(benchmark::State &state)
+{
+    const QString root = eventTree(int(state.range(0)));
+    auto store = openStore(root);
+    (void)store->events(berlin(2025, 3, 1), berlin(2025, 4, 1));
+    const QString collection = root + QStringLiteral("/local/") + store->defaultCalendar(EntityType::Event)->identifier.toLower();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        changeOneFile(collection, ++round);
+        state.ResumeTiming();
+        const QList<EventPtr> events = store->events(berlin(2025, 3, 1), berlin(2025, 4, 1));
+        benchmark::DoNotOptimize(events.size());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ChangedFileThenMonth)->Apply(treeArguments)->Unit(benchmark::kMillisecond)->Complexity();
 
 // A second store over a tree another store already read: parsing is shared.
 static void BM_SecondStoreOpen(benchmark::State &state)
@@ -192,7 +262,7 @@ static void BM_WarmMonthQuery(benchmark::State &state)
     state.counters["occurrences"] = double(occurrences);
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_WarmMonthQuery)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_WarmMonthQuery)->Apply(treeArguments)->Unit(benchmark::kMillisecond)->Complexity();
 
 // Every reminder of a warm store.
 static void BM_AllReminders(benchmark::State &state)

@@ -131,20 +131,10 @@ struct EventStore::State {
         for (Collection *collection : collections(EntityType::Reminder, only)) {
             // The index knows the files that hold tasks; another program may have rewritten
             // one in place, so those are looked at again.
-            const auto holdingTasks = [collection] {
-                std::vector<QString> names;
-                const QHash<QString, FileSummary> &files = collection->index->summaries();
-                for (auto file = files.cbegin(); file != files.cend(); ++file) {
-                    if (file->types().testFlag(EntityTypeBit::Reminder))
-                        names.push_back(file.key());
-                }
-                std::sort(names.begin(), names.end());
-                return names;
-            };
-            std::vector<QString> names = holdingTasks();
+            std::vector<QString> names = collection->index->filesHolding(EntityType::Reminder);
             if (collection->index->revalidate(names)) {
                 unreported = true;
-                names = holdingTasks();
+                names = collection->index->filesHolding(EntityType::Reminder);
             }
             for (const QString &name : names) {
                 const FileRecordPtr record = collection->index->record(name);

@@ -13,20 +13,23 @@
 namespace talvor {
 namespace {
 
-// Spans up to a week long go into the sorted list.
-constexpr double shortSpan = 7 * 86400.0;
+// Files re-read in one go are written to the index in batches of this many.
+constexpr size_t saveBatch = 512;
 
-// The item files of a folder with their stamps, from one listing and a stat of each.
-std::vector<std::pair<QString, FileStamp>> listItemFiles(const QString &path)
+// The item files of a folder (names as bytes) with their stamps, from one listing and a stat
+// of each, ordered by name.
+std::vector<std::pair<QByteArray, FileStamp>> listItemFiles(const QString &path)
 {
-    std::vector<std::pair<QString, FileStamp>> result;
+    std::vector<std::pair<QByteArray, FileStamp>> result;
     DIR *folder = ::opendir(QFile::encodeName(path).constData());
     if (!folder)
         return result;
     const int descriptor = ::dirfd(folder);
     while (const dirent *entry = ::readdir(folder)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (!CollectionIndex::isItemFileName(name))
+        const QByteArray name(entry->d_name);
+        if (!name.endsWith(".ics") && !name.toLower().endsWith(".ics"))
+            continue;
+        if (!CollectionIndex::isItemFileName(QFile::decodeName(name)))
             continue;
         struct stat info {};
         if (::fstatat(descriptor, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode))
@@ -34,6 +37,7 @@ std::vector<std::pair<QString, FileStamp>> listItemFiles(const QString &path)
         result.emplace_back(name, FileStamp::fromStat(info));
     }
     ::closedir(folder);
+    std::sort(result.begin(), result.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     return result;
 }
 
@@ -46,75 +50,65 @@ bool CollectionIndex::isItemFileName(const QString &name)
 
 void CollectionIndex::take(const QString &fileName, const FileRecordPtr &record)
 {
-    if (record) {
-        FileSummary summary = FileSummary::of(*record);
-        m_unsaved.insert(fileName, summary);
-        m_files.insert(fileName, std::move(summary));
-    } else if (m_files.remove(fileName) > 0) {
-        m_unsaved.insert(fileName, std::nullopt);
-    }
-    m_spansCurrent = false;
+    m_unsaved.emplace_back(fileName, record ? std::optional<FileSummary>(FileSummary::of(*record)) : std::nullopt);
+    m_held.reset();
+    if (m_unsaved.size() >= saveBatch)
+        save();
 }
 
 void CollectionIndex::save()
 {
-    if (m_unsaved.isEmpty())
+    if (m_unsaved.empty())
         return;
-    if (m_database) {
-        QList<std::pair<QString, FileSummary>> changed;
-        QStringList gone;
-        for (auto entry = m_unsaved.cbegin(); entry != m_unsaved.cend(); ++entry) {
-            if (entry->has_value())
-                changed.append({entry.key(), **entry});
-            else
-                gone.append(entry.key());
-        }
-        m_database->write(m_key, changed, gone);
-    }
+    m_database.write(m_key, m_unsaved);
     m_unsaved.clear();
 }
 
-bool CollectionIndex::reload(const QString &fileName, const FileStamp &stamp)
+void CollectionIndex::reload(const QString &fileName, const FileStamp &stamp)
 {
-    const auto current = m_files.constFind(fileName);
-    if (current != m_files.constEnd() && current->stamp == stamp)
-        return false;
-    const FileRecordPtr record =
-        ParseCache::shared().load(filePath(fileName), fileName, stamp, current != m_files.constEnd() ? &*current : nullptr);
+    const std::optional<FileSummary> known = m_database.summary(m_key, fileName);
+    const FileRecordPtr record = ParseCache::shared().load(filePath(fileName), fileName, stamp, known ? &*known : nullptr);
     if (record && !record->problem.isEmpty())
         qWarning("Calendar store: %s: %s", qPrintable(filePath(fileName)), qPrintable(record->problem));
     take(fileName, record);
-    return true;
 }
 
 bool CollectionIndex::refresh(bool force)
 {
     const FileStamp folderStamp = FileStamp::of(m_path, true);
-    if (!force && folderStamp == m_folderStamp && folderStamp.isValid())
+    const bool folderChanged = folderStamp != m_folderStamp;
+    if (!force && !folderChanged && folderStamp.isValid())
         return false;
     m_folderStamp = folderStamp;
-    if (!m_loaded) {
-        m_loaded = true;
-        if (m_database)
-            m_files = m_database->summaries(m_key);
-        m_spansCurrent = false;
-    }
-    bool changed = false;
-    QSet<QString> previous;
-    previous.reserve(m_files.size());
-    for (auto file = m_files.cbegin(); file != m_files.cend(); ++file)
-        previous.insert(file.key());
-    for (const auto &[name, stamp] : listItemFiles(m_path)) {
-        previous.remove(name);
-        changed = reload(name, stamp) || changed;
-    }
-    for (const QString &gone : std::as_const(previous)) {
-        take(gone, nullptr);
-        ParseCache::shared().forget(filePath(gone));
-        changed = true;
+    // The listing and the index, both ordered by name, are walked side by side.
+    const std::vector<std::pair<QByteArray, FileStamp>> files = listItemFiles(m_path);
+    std::vector<std::pair<QString, FileStamp>> changed;
+    std::vector<QString> gone;
+    size_t next = 0;
+    const auto passNew = [&](const QByteArray *until) {
+        for (; next < files.size() && (!until || files[next].first < *until); ++next)
+            changed.emplace_back(QFile::decodeName(files[next].first), files[next].second);
+    };
+    m_database.forEachStamp(m_key, [&](const QByteArray &name, const FileStamp &stamp) {
+        passNew(&name);
+        if (next < files.size() && files[next].first == name) {
+            if (files[next].second != stamp)
+                changed.emplace_back(QString::fromUtf8(name), files[next].second);
+            ++next;
+        } else {
+            gone.push_back(QString::fromUtf8(name));
+        }
+    });
+    passNew(nullptr);
+    for (const auto &[name, stamp] : changed)
+        reload(name, stamp);
+    for (const QString &name : gone) {
+        take(name, nullptr);
+        ParseCache::shared().forget(filePath(name));
     }
     save();
-    return changed;
+    // Another store may have indexed the change already; the folder tells of it all the same.
+    return folderChanged || !changed.empty() || !gone.empty();
 }
 
 bool CollectionIndex::revalidate(const std::vector<QString> &fileNames)
@@ -122,14 +116,18 @@ bool CollectionIndex::revalidate(const std::vector<QString> &fileNames)
     bool changed = false;
     for (const QString &name : fileNames) {
         const FileStamp stamp = FileStamp::of(filePath(name));
+        const std::optional<FileStamp> indexed = m_database.stamp(m_key, name);
         if (!stamp.isValid()) {
-            if (m_files.contains(name)) {
+            if (indexed) {
                 take(name, nullptr);
                 changed = true;
             }
             continue;
         }
-        changed = reload(name, stamp) || changed;
+        if (indexed != stamp) {
+            reload(name, stamp);
+            changed = true;
+        }
     }
     save();
     return changed;
@@ -137,22 +135,25 @@ bool CollectionIndex::revalidate(const std::vector<QString> &fileNames)
 
 FileRecordPtr CollectionIndex::record(const QString &fileName)
 {
-    const auto found = m_files.constFind(fileName);
-    if (found == m_files.constEnd())
+    const std::optional<FileStamp> indexed = m_database.stamp(m_key, fileName);
+    if (!indexed)
         return nullptr;
-    FileRecordPtr record = ParseCache::shared().load(filePath(fileName), fileName, found->stamp, &*found);
+    const QString path = filePath(fileName);
+    if (FileRecordPtr cached = ParseCache::shared().find(path, *indexed))
+        return cached;
+    const std::optional<FileSummary> known = m_database.summary(m_key, fileName);
+    FileRecordPtr record = ParseCache::shared().load(path, fileName, *indexed, known ? &*known : nullptr);
     // Read now, the file may have changed since it was last looked at.
-    if (!record || record->stamp != found->stamp) {
+    if (!record || record->stamp != *indexed) {
         take(fileName, record);
         save();
     }
     return record;
 }
 
-const FileSummary *CollectionIndex::summary(const QString &fileName) const
+bool CollectionIndex::holds(const QString &fileName) const
 {
-    const auto found = m_files.constFind(fileName);
-    return found == m_files.constEnd() ? nullptr : &*found;
+    return m_database.stamp(m_key, fileName).has_value();
 }
 
 void CollectionIndex::update(const QString &fileName, FileRecordPtr record)
@@ -167,66 +168,14 @@ void CollectionIndex::update(const QString &fileName, FileRecordPtr record)
     m_folderStamp = FileStamp::of(m_path, true);
 }
 
-void CollectionIndex::rebuild()
+std::vector<QString> CollectionIndex::filesOverlapping(Date from, Date to) const
 {
-    m_short.clear();
-    m_long.clear();
-    m_byUid.clear();
-    m_held = {};
-    for (auto file = m_files.cbegin(); file != m_files.cend(); ++file) {
-        const FileSummary &summary = *file;
-        if (summary.isSkipped())
-            continue;
-        for (const ItemSummary &item : summary.items) {
-            m_byUid.insert(item.uid, file.key());
-            m_held |= entityTypeBit(item.type);
-        }
-        const double start = summary.firstStart();
-        const double end = summary.lastEnd();
-        (end - start <= shortSpan ? m_short : m_long).push_back(Span{start, end, file.key()});
-    }
-    std::sort(m_short.begin(), m_short.end(), [](const Span &a, const Span &b) { return a.start < b.start; });
-    m_spansCurrent = true;
+    return m_database.overlapping(m_key, from.secondsSinceReference(), to.secondsSinceReference());
 }
 
-std::vector<QString> CollectionIndex::filesOverlapping(Date from, Date to)
+std::vector<QString> CollectionIndex::filesWithUid(const QString &uid) const
 {
-    if (!m_spansCurrent)
-        rebuild();
-    const double begin = from.secondsSinceReference();
-    const double end = to.secondsSinceReference();
-    const auto touches = [begin, end](const Span &span) { return span.start < end && span.end >= begin; };
-    std::vector<QString> result;
-    auto first = std::lower_bound(m_short.begin(), m_short.end(), begin - shortSpan,
-                                  [](const Span &span, double value) { return span.start < value; });
-    for (auto span = first; span != m_short.end() && span->start < end; ++span) {
-        if (touches(*span))
-            result.push_back(span->fileName);
-    }
-    for (const Span &span : m_long) {
-        if (touches(span))
-            result.push_back(span.fileName);
-    }
-    return result;
-}
-
-EntityTypes CollectionIndex::heldTypes()
-{
-    if (!m_spansCurrent)
-        rebuild();
-    return m_held;
-}
-
-std::vector<QString> CollectionIndex::filesWithUid(const QString &uid)
-{
-    if (!m_spansCurrent)
-        rebuild();
-    std::vector<QString> result;
-    for (auto found = m_byUid.constFind(uid); found != m_byUid.constEnd() && found.key() == uid; ++found)
-        result.push_back(*found);
-    std::sort(result.begin(), result.end());
-    result.erase(std::unique(result.begin(), result.end()), result.end());
-    return result;
+    return m_database.withUid(m_key, uid);
 }
 
 std::vector<FileRecordPtr> CollectionIndex::recordsWithUid(const QString &uid)
@@ -237,6 +186,23 @@ std::vector<FileRecordPtr> CollectionIndex::recordsWithUid(const QString &uid)
             result.push_back(std::move(found));
     }
     return result;
+}
+
+std::vector<QString> CollectionIndex::filesHolding(EntityType type) const
+{
+    return m_database.holding(m_key, entityTypeBit(type));
+}
+
+std::vector<std::pair<QString, FileSummary>> CollectionIndex::filesWithProblems() const
+{
+    return m_database.withProblems(m_key);
+}
+
+EntityTypes CollectionIndex::heldTypes()
+{
+    if (!m_held)
+        m_held = m_database.types(m_key);
+    return *m_held;
 }
 
 } // namespace talvor

@@ -5,19 +5,20 @@
 #include <QHash>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace talvor {
 
 class IndexDatabase;
 
-// The item files of one collection folder: a summary of each (stamp, items, time span, problem)
-// kept in the tree's persistent index, and their records, read through the parse cache only
-// when asked for. A range look-up touches only the files near the range.
+// The item files of one collection folder. Their summaries (stamp, items, time span, problem)
+// live in the tree's persistent index, their records in the parse cache, read only when asked
+// for; a range look-up touches only the files near the range.
 class CollectionIndex {
 public:
-    // `key` names the collection in `database` (none: the summaries live in memory only).
-    explicit CollectionIndex(QString path, QString key = {}, IndexDatabase *database = nullptr)
+    // `key` names the collection in `database`.
+    CollectionIndex(QString path, QString key, IndexDatabase &database)
         : m_path(std::move(path)), m_key(std::move(key)), m_database(database)
     {
     }
@@ -26,8 +27,8 @@ public:
     QString filePath(const QString &fileName) const { return m_path + QLatin1Char('/') + fileName; }
 
     // Lists the folder again when it changed since the last look (always when `force`),
-    // stats every file and re-reads those whose stamp changed. The first look starts from the
-    // persistent index. Answers whether any file changed.
+    // stats every file and re-reads those whose stamp is not the one indexed. Answers whether
+    // anything changed since the last look.
     bool refresh(bool force);
     // Checks the stamps of these files again and re-reads the changed ones; answers whether
     // any changed.
@@ -36,14 +37,17 @@ public:
     // The record of a file the index holds, from the parse cache or read now; none for a file
     // the index does not hold or that is gone.
     FileRecordPtr record(const QString &fileName);
-    const FileSummary *summary(const QString &fileName) const;
-    const QHash<QString, FileSummary> &summaries() const { return m_files; }
+    bool holds(const QString &fileName) const;
     // The files that may hold an occurrence overlapping [from, to).
-    std::vector<QString> filesOverlapping(Date from, Date to);
+    std::vector<QString> filesOverlapping(Date from, Date to) const;
     // The files that hold an item with `uid`, by name.
-    std::vector<QString> filesWithUid(const QString &uid);
+    std::vector<QString> filesWithUid(const QString &uid) const;
     // Their records.
     std::vector<FileRecordPtr> recordsWithUid(const QString &uid);
+    // The files that hold items of `type`, by name.
+    std::vector<QString> filesHolding(EntityType type) const;
+    // The files skipped or not to be rewritten, with their summaries.
+    std::vector<std::pair<QString, FileSummary>> filesWithProblems() const;
     // The entity types of the items the files hold.
     EntityTypes heldTypes();
 
@@ -54,34 +58,19 @@ public:
     static bool isItemFileName(const QString &name);
 
 private:
-    struct Span {
-        double start;
-        double end;
-        QString fileName;
-    };
-
-    // Reads the file again when `stamp` is not the one indexed; answers whether it changed.
-    bool reload(const QString &fileName, const FileStamp &stamp);
-    // Takes in the file's new version, or its removal (null).
+    // Reads the file again; `stamp` is what a stat just gave.
+    void reload(const QString &fileName, const FileStamp &stamp);
+    // Takes in the file's new version, or its removal (null), for the next `save`.
     void take(const QString &fileName, const FileRecordPtr &record);
     // Writes what changed into the persistent index.
     void save();
-    void rebuild();
 
     QString m_path;
     QString m_key;
-    IndexDatabase *m_database;
-    bool m_loaded = false;
+    IndexDatabase &m_database;
     FileStamp m_folderStamp;
-    QHash<QString, FileSummary> m_files;
-    // What the persistent index does not know yet: new summaries, and files gone (none).
-    QHash<QString, std::optional<FileSummary>> m_unsaved;
-    // Short spans sorted by start, found by binary search; long and endless ones apart.
-    std::vector<Span> m_short;
-    std::vector<Span> m_long;
-    QMultiHash<QString, QString> m_byUid;
-    EntityTypes m_held;
-    bool m_spansCurrent = false;
+    std::vector<std::pair<QString, std::optional<FileSummary>>> m_unsaved;
+    std::optional<EntityTypes> m_held;
 };
 
 } // namespace talvor

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <cmath>
+
 #include <sqlite3.h>
 
 namespace talvor {
@@ -19,8 +21,14 @@ constexpr qint64 applicationId = 0x54764369;
 const QString schema = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS tree(root TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS files(collection TEXT NOT NULL, name TEXT NOT NULL, size INTEGER NOT NULL,"
-    " modified INTEGER NOT NULL, changed INTEGER NOT NULL, inode INTEGER NOT NULL, problem TEXT,"
-    " damaged INTEGER NOT NULL, items BLOB NOT NULL, PRIMARY KEY(collection, name)) WITHOUT ROWID;");
+    " modified INTEGER NOT NULL, changed INTEGER NOT NULL, inode INTEGER NOT NULL, problem TEXT, damaged INTEGER NOT NULL,"
+    " types INTEGER NOT NULL, first REAL, last REAL, long INTEGER NOT NULL, items BLOB NOT NULL,"
+    " PRIMARY KEY(collection, name)) WITHOUT ROWID;"
+    "CREATE INDEX IF NOT EXISTS files_by_start ON files(collection, long, first);"
+    "CREATE TABLE IF NOT EXISTS uids(collection TEXT NOT NULL, uid TEXT NOT NULL, name TEXT NOT NULL,"
+    " PRIMARY KEY(collection, uid, name)) WITHOUT ROWID;");
+
+const QString summaryColumns = QStringLiteral("size, modified, changed, inode, problem, damaged, items");
 
 QByteArray encodeItems(const std::vector<ItemSummary> &items)
 {
@@ -172,8 +180,14 @@ Result<bool, SqliteError> IndexDatabase::adopt()
     return true;
 }
 
+IndexDatabase::~IndexDatabase()
+{
+    m_statements.clear();
+}
+
 void IndexDatabase::rebuild()
 {
+    m_statements.clear();
     m_database.reset();
     m_persistent = false;
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
@@ -182,6 +196,7 @@ void IndexDatabase::rebuild()
 
 void IndexDatabase::fallBackToMemory()
 {
+    m_statements.clear();
     m_persistent = false;
     m_database.reset();
     auto database = SqliteDatabase::openInMemory();
@@ -201,83 +216,283 @@ void IndexDatabase::recover(const SqliteError &error)
     }
 }
 
-QHash<QString, FileSummary> IndexDatabase::summaries(const QString &collection)
+Result<SqliteStatement *, SqliteError> IndexDatabase::statement(const QString &sql)
 {
     if (!m_database)
-        return {};
-    auto read = readSummaries(collection);
-    if (read)
-        return std::move(*read);
-    recover(read.error());
-    return {};
+        return Failure{SqliteError::withMessage(SQLITE_MISUSE, QStringLiteral("the index is closed"))};
+    for (auto &[text, prepared] : m_statements) {
+        if (text == sql) {
+            prepared->reset();
+            prepared->clearBindings();
+            return prepared.get();
+        }
+    }
+    auto prepared = m_database->prepare(sql);
+    if (!prepared)
+        return Failure{prepared.error()};
+    m_statements.emplace_back(sql, std::make_unique<SqliteStatement>(std::move(*prepared)));
+    return m_statements.back().second.get();
 }
 
-Result<QHash<QString, FileSummary>, SqliteError> IndexDatabase::readSummaries(const QString &collection)
+namespace {
+
+// The summary in the columns `summaryColumns` from `first` on; none when its items cannot be read.
+std::optional<FileSummary> summaryAt(const SqliteStatement &row, int first)
 {
-    QHash<QString, FileSummary> result;
-    auto select = m_database->prepare(QStringLiteral(
-        "SELECT name, size, modified, changed, inode, problem, damaged, items FROM files WHERE collection = ?"));
-    if (!select)
-        return Failure{select.error()};
-    if (auto bound = select->bind(1, collection); !bound)
-        return Failure{bound.error()};
+    FileSummary summary;
+    summary.stamp = FileStamp{row.int64(first), row.int64(first + 1), row.int64(first + 2), quint64(row.int64(first + 3))};
+    summary.problem = row.text(first + 4);
+    summary.damaged = row.int64(first + 5) != 0;
+    std::optional<std::vector<ItemSummary>> items = decodeItems(row.blob(first + 6));
+    if (!items)
+        return std::nullopt;
+    summary.items = std::move(*items);
+    return summary;
+}
+
+SqliteError unreadableItems()
+{
+    return SqliteError::withMessage(SQLITE_CORRUPT, QStringLiteral("the items of a file cannot be read"));
+}
+
+} // namespace
+
+void IndexDatabase::forEachStamp(const QString &collection, const std::function<void(const QByteArray &, const FileStamp &)> &visit)
+{
+    auto prepared = statement(QStringLiteral(
+        "SELECT name, size, modified, changed, inode FROM files WHERE collection = ? ORDER BY name"));
+    if (!prepared)
+        return recover(prepared.error());
+    SqliteStatement *select = *prepared;
+    if (!select->bind(1, collection))
+        return;
     for (;;) {
         auto row = select->step();
-        if (!row)
-            return Failure{row.error()};
+        if (!row) {
+            const SqliteError error = row.error();
+            select->reset();
+            recover(error);
+            return;
+        }
         if (!*row)
             break;
-        FileSummary summary;
-        summary.stamp = FileStamp{select->int64(1), select->int64(2), select->int64(3), quint64(select->int64(4))};
-        summary.problem = select->text(5);
-        summary.damaged = select->int64(6) != 0;
-        std::optional<std::vector<ItemSummary>> items = decodeItems(select->blob(7));
-        if (!items)
-            return Failure{SqliteError::withMessage(SQLITE_CORRUPT, QStringLiteral("the items of %1 cannot be read").arg(select->text(0)))};
-        summary.items = std::move(*items);
-        result.insert(select->text(0), std::move(summary));
+        visit(select->blob(0), FileStamp{select->int64(1), select->int64(2), select->int64(3), quint64(select->int64(4))});
     }
+    select->reset();
+}
+
+std::optional<FileStamp> IndexDatabase::stamp(const QString &collection, const QString &name)
+{
+    auto prepared = statement(QStringLiteral("SELECT size, modified, changed, inode FROM files WHERE collection = ? AND name = ?"));
+    if (!prepared) {
+        recover(prepared.error());
+        return std::nullopt;
+    }
+    SqliteStatement *select = *prepared;
+    if (!select->bindAll({collection, name}))
+        return std::nullopt;
+    auto row = select->step();
+    std::optional<FileStamp> result;
+    if (row && *row)
+        result = FileStamp{select->int64(0), select->int64(1), select->int64(2), quint64(select->int64(3))};
+    select->reset();
+    if (!row)
+        recover(row.error());
     return result;
 }
 
-void IndexDatabase::write(const QString &collection, const QList<std::pair<QString, FileSummary>> &changed, const QStringList &gone)
+std::optional<FileSummary> IndexDatabase::summary(const QString &collection, const QString &name)
 {
-    if (!m_database || (changed.isEmpty() && gone.isEmpty()))
+    auto prepared = statement(QStringLiteral("SELECT %1 FROM files WHERE collection = ? AND name = ?").arg(summaryColumns));
+    if (!prepared) {
+        recover(prepared.error());
+        return std::nullopt;
+    }
+    SqliteStatement *select = *prepared;
+    if (!select->bindAll({collection, name}))
+        return std::nullopt;
+    auto row = select->step();
+    std::optional<FileSummary> result;
+    bool unreadable = false;
+    if (row && *row) {
+        result = summaryAt(*select, 0);
+        unreadable = !result;
+    }
+    select->reset();
+    if (!row)
+        recover(row.error());
+    else if (unreadable)
+        recover(unreadableItems());
+    return result;
+}
+
+std::vector<QString> IndexDatabase::names(SqliteStatement *select)
+{
+    std::vector<QString> result;
+    for (;;) {
+        auto row = select->step();
+        if (!row) {
+            const SqliteError error = row.error();
+            select->reset();
+            recover(error);
+            return {};
+        }
+        if (!*row)
+            break;
+        result.push_back(select->text(0));
+    }
+    select->reset();
+    return result;
+}
+
+std::vector<QString> IndexDatabase::overlapping(const QString &collection, double from, double to)
+{
+    // Short spans start at most a short span before the range; long ones are few.
+    auto prepared = statement(QStringLiteral(
+        "SELECT name FROM files WHERE collection = ?1 AND long = 0 AND first >= ?2 AND first < ?3 AND last >= ?4"
+        " UNION ALL SELECT name FROM files WHERE collection = ?1 AND long = 1 AND first < ?3 AND last >= ?4"));
+    if (!prepared) {
+        recover(prepared.error());
+        return {};
+    }
+    SqliteStatement *select = *prepared;
+    if (!select->bindAll({collection, from - shortSpan, to, from}))
+        return {};
+    return names(select);
+}
+
+std::vector<QString> IndexDatabase::withUid(const QString &collection, const QString &uid)
+{
+    auto prepared = statement(QStringLiteral("SELECT name FROM uids WHERE collection = ? AND uid = ? ORDER BY name"));
+    if (!prepared) {
+        recover(prepared.error());
+        return {};
+    }
+    SqliteStatement *select = *prepared;
+    if (!select->bindAll({collection, uid}))
+        return {};
+    return names(select);
+}
+
+std::vector<QString> IndexDatabase::holding(const QString &collection, EntityTypes types)
+{
+    auto prepared = statement(QStringLiteral("SELECT name FROM files WHERE collection = ? AND (types & ?) != 0 ORDER BY name"));
+    if (!prepared) {
+        recover(prepared.error());
+        return {};
+    }
+    SqliteStatement *select = *prepared;
+    if (!select->bindAll({collection, qint64(types.toInt())}))
+        return {};
+    return names(select);
+}
+
+EntityTypes IndexDatabase::types(const QString &collection)
+{
+    auto prepared = statement(QStringLiteral("SELECT DISTINCT types FROM files WHERE collection = ?"));
+    EntityTypes result;
+    if (!prepared) {
+        recover(prepared.error());
+        return result;
+    }
+    SqliteStatement *select = *prepared;
+    if (!select->bind(1, collection))
+        return result;
+    for (;;) {
+        auto row = select->step();
+        if (!row) {
+            const SqliteError error = row.error();
+            select->reset();
+            recover(error);
+            return {};
+        }
+        if (!*row)
+            break;
+        result |= EntityTypes::fromInt(int(select->int64(0)));
+    }
+    select->reset();
+    return result;
+}
+
+std::vector<std::pair<QString, FileSummary>> IndexDatabase::withProblems(const QString &collection)
+{
+    auto prepared = statement(
+        QStringLiteral("SELECT name, %1 FROM files WHERE collection = ? AND problem IS NOT NULL ORDER BY name").arg(summaryColumns));
+    std::vector<std::pair<QString, FileSummary>> result;
+    if (!prepared) {
+        recover(prepared.error());
+        return result;
+    }
+    SqliteStatement *select = *prepared;
+    if (!select->bind(1, collection))
+        return result;
+    for (;;) {
+        auto row = select->step();
+        if (!row || (*row && !summaryAt(*select, 1))) {
+            const SqliteError error = row ? unreadableItems() : row.error();
+            select->reset();
+            recover(error);
+            return {};
+        }
+        if (!*row)
+            break;
+        result.emplace_back(select->text(0), *summaryAt(*select, 1));
+    }
+    select->reset();
+    return result;
+}
+
+void IndexDatabase::write(const QString &collection, const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes)
+{
+    if (!m_database || changes.empty())
         return;
-    if (auto written = tryWrite(collection, changed, gone); !written)
+    if (auto written = tryWrite(collection, changes); !written)
         recover(written.error());
 }
 
-Result<void, SqliteError> IndexDatabase::tryWrite(const QString &collection, const QList<std::pair<QString, FileSummary>> &changed,
-                                                  const QStringList &gone)
+Result<void, SqliteError> IndexDatabase::tryWrite(const QString &collection,
+                                                  const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes)
 {
     auto transaction = SqliteTransaction::begin(*m_database, SqliteTransaction::Kind::Immediate);
     if (!transaction)
         return Failure{transaction.error()};
-    auto insert = m_database->prepare(QStringLiteral(
-        "INSERT OR REPLACE INTO files(collection, name, size, modified, changed, inode, problem, damaged, items)"
-        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    if (!insert)
-        return Failure{insert.error()};
-    for (const auto &[name, summary] : changed) {
-        insert->reset();
-        const FileStamp &stamp = summary.stamp;
-        if (auto bound = insert->bindAll({collection, name, stamp.size, stamp.modifiedNanoseconds, stamp.changedNanoseconds,
-                                          qint64(stamp.inode), summary.problem, qint64(summary.damaged), encodeItems(summary.items)});
-            !bound)
+    const auto run = [this](const QString &sql, const QList<SqliteValue> &values) -> Result<void, SqliteError> {
+        auto prepared = statement(sql);
+        if (!prepared)
+            return Failure{prepared.error()};
+        if (auto bound = (*prepared)->bindAll(values); !bound)
             return bound;
-        if (auto ran = insert->run(); !ran)
-            return ran;
-    }
-    auto remove = m_database->prepare(QStringLiteral("DELETE FROM files WHERE collection = ? AND name = ?"));
-    if (!remove)
-        return Failure{remove.error()};
-    for (const QString &name : gone) {
-        remove->reset();
-        if (auto bound = remove->bindAll({collection, name}); !bound)
-            return bound;
-        if (auto ran = remove->run(); !ran)
-            return ran;
+        auto ran = (*prepared)->run();
+        (*prepared)->reset();
+        return ran;
+    };
+    for (const auto &[name, summary] : changes) {
+        if (auto removed = run(QStringLiteral("DELETE FROM files WHERE collection = ? AND name = ?"), {collection, name}); !removed)
+            return removed;
+        if (auto removed = run(QStringLiteral("DELETE FROM uids WHERE collection = ? AND name = ?"), {collection, name}); !removed)
+            return removed;
+        if (!summary)
+            continue;
+        const FileStamp &stamp = summary->stamp;
+        const double first = summary->firstStart();
+        const double last = summary->lastEnd();
+        const bool isLong = !(last - first <= shortSpan);
+        if (auto inserted = run(QStringLiteral("INSERT INTO files(collection, name, size, modified, changed, inode, problem, damaged,"
+                                               " types, first, last, long, items) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                {collection, name, stamp.size, stamp.modifiedNanoseconds, stamp.changedNanoseconds, qint64(stamp.inode),
+                                 summary->problem.isEmpty() ? SqliteValue(nullptr) : SqliteValue(summary->problem),
+                                 qint64(summary->damaged), qint64(summary->types().toInt()),
+                                 std::isnan(first) ? SqliteValue(nullptr) : SqliteValue(first),
+                                 std::isnan(last) ? SqliteValue(nullptr) : SqliteValue(last), qint64(isLong),
+                                 encodeItems(summary->items)});
+            !inserted)
+            return inserted;
+        for (const ItemSummary &item : summary->items) {
+            if (auto inserted = run(QStringLiteral("INSERT OR IGNORE INTO uids(collection, uid, name) VALUES (?, ?, ?)"),
+                                    {collection, item.uid, name});
+                !inserted)
+                return inserted;
+        }
     }
     return transaction->commit();
 }

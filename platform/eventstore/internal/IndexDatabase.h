@@ -3,22 +3,29 @@
 #include "core/sqlite/SqliteDatabase.h"
 #include "platform/eventstore/internal/FileRecord.h"
 
-#include <QHash>
+#include <QByteArray>
 #include <QString>
-#include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace talvor {
 
 // The persistent index of one tree: for every item file of every collection, its stamp and
-// what range and UID look-ups need of it. It lives in the cache folder and is only ever a
-// copy of what the files say: an index that is damaged, not ours, of another tree or of
-// another version is rebuilt, and one that cannot be kept on disk is kept in memory.
+// what look-ups by range, UID and entity type need of it, so that a store finds its files
+// without parsing them or keeping them all in memory. It lives in the cache folder and is
+// only ever a copy of what the files say: an index that is damaged, not ours, of another tree
+// or of another version is rebuilt, and one that cannot be kept on disk is kept in memory.
+// Collections are named by their folder relative to the root.
 class IndexDatabase {
 public:
     // The index of the tree at `root`, opened (or made) now.
     explicit IndexDatabase(QString root);
+    ~IndexDatabase();
+    IndexDatabase(const IndexDatabase &) = delete;
+    IndexDatabase &operator=(const IndexDatabase &) = delete;
 
     // "<cache>/Talvor/calendar-index-<digest of the root>.sqlite"
     static QString pathFor(const QString &root);
@@ -28,30 +35,49 @@ public:
     // Whether the index is kept on disk (else in memory, for this store only).
     bool isPersistent() const { return m_persistent; }
 
-    // The files of the collection `collection` (its folder relative to the root) as last
-    // indexed. An index that cannot be read is rebuilt and gives nothing.
-    QHash<QString, FileSummary> summaries(const QString &collection);
-    // Stores the new summaries and drops the files gone. A failure (another process holding
-    // the index for too long, a full disk) only costs a parse at the next start.
-    void write(const QString &collection, const QList<std::pair<QString, FileSummary>> &changed, const QStringList &gone);
+    // Calls `visit` with the name (UTF-8) and stamp of every file of the collection, ordered
+    // by the bytes of the name.
+    void forEachStamp(const QString &collection, const std::function<void(const QByteArray &, const FileStamp &)> &visit);
+    std::optional<FileStamp> stamp(const QString &collection, const QString &name);
+    std::optional<FileSummary> summary(const QString &collection, const QString &name);
+    // The files whose span may overlap [from, to), given in seconds since the reference date.
+    std::vector<QString> overlapping(const QString &collection, double from, double to);
+    std::vector<QString> withUid(const QString &collection, const QString &uid);
+    // The files that hold items of `types`, by name.
+    std::vector<QString> holding(const QString &collection, EntityTypes types);
+    // The entity types the collection's files hold.
+    EntityTypes types(const QString &collection);
+    // The files with a problem, and their summaries.
+    std::vector<std::pair<QString, FileSummary>> withProblems(const QString &collection);
+
+    // Stores new summaries (none: the file is gone). A failure (another process holding the
+    // index for too long, a full disk) only costs a parse later.
+    void write(const QString &collection, const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes);
+
+    // A span longer than this is kept apart from the short ones sorted by start.
+    static constexpr double shortSpan = 7 * 86400.0;
 
 private:
     void open();
     // Whether the open file is an index of this version for this tree; creates the schema in
     // an empty one.
     Result<bool, SqliteError> adopt();
-    // Removes the file and its companions.
+    // Closes the index and removes its file and companions.
     void rebuild();
     void fallBackToMemory();
     // After a failed call: a damaged index is made anew.
     void recover(const SqliteError &error);
-    Result<QHash<QString, FileSummary>, SqliteError> readSummaries(const QString &collection);
-    Result<void, SqliteError> tryWrite(const QString &collection, const QList<std::pair<QString, FileSummary>> &changed,
-                                       const QStringList &gone);
+    // The statement `sql`, prepared once and reset for this use.
+    Result<SqliteStatement *, SqliteError> statement(const QString &sql);
+    Result<void, SqliteError> tryWrite(const QString &collection,
+                                       const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes);
+    // Runs a statement that gives file names in column 0.
+    std::vector<QString> names(SqliteStatement *statement);
 
     QString m_root;
     QString m_path;
     std::optional<SqliteDatabase> m_database;
+    std::vector<std::pair<QString, std::unique_ptr<SqliteStatement>>> m_statements;
     bool m_persistent = false;
 };
 

@@ -78,7 +78,7 @@ Result<QString, StoreError> ItemWriter::freeFileName(const Collection &collectio
         return Failure{error(StoreError::Code::DuplicateItem, collection.index->filePath(holders.front()))};
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name = attempt == 0 && !preferred.isEmpty() ? preferred : FileNames::forUid(uid, attempt);
-        if (!FileStamp::of(collection.index->filePath(name)).isValid() && !collection.index->summary(name))
+        if (!FileStamp::of(collection.index->filePath(name)).isValid() && !collection.index->holds(name))
             return name;
     }
     return Failure{error(StoreError::Code::FileNotWritable, collection.index->path())};

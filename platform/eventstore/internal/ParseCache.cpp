@@ -82,14 +82,8 @@ ParseCache &ParseCache::shared()
 
 FileRecordPtr ParseCache::load(const QString &path, const QString &fileName, const FileStamp &expected, const FileSummary *known)
 {
-    if (expected.isValid()) {
-        std::lock_guard guard(m_lock);
-        const auto found = m_records.constFind(path);
-        if (found != m_records.constEnd() && (*found)->second->stamp == expected) {
-            m_order.splice(m_order.begin(), m_order, *found);
-            return (*found)->second;
-        }
-    }
+    if (FileRecordPtr cached = find(path, expected))
+        return cached;
     const std::optional<Snapshot> snapshot = readSnapshot(path);
     if (!snapshot)
         return nullptr;
@@ -116,6 +110,18 @@ void ParseCache::keep(const QString &path, FileRecordPtr record)
     m_order.emplace_front(path, std::move(record));
     m_records.insert(path, m_order.begin());
     trim();
+}
+
+FileRecordPtr ParseCache::find(const QString &path, const FileStamp &stamp)
+{
+    if (!stamp.isValid())
+        return nullptr;
+    std::lock_guard guard(m_lock);
+    const auto found = m_records.constFind(path);
+    if (found == m_records.constEnd() || (*found)->second->stamp != stamp)
+        return nullptr;
+    m_order.splice(m_order.begin(), m_order, *found);
+    return (*found)->second;
 }
 
 void ParseCache::trim()

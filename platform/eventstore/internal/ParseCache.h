@@ -23,6 +23,8 @@ public:
     // part of its work when it describes the version read.
     FileRecordPtr load(const QString &path, const QString &fileName, const FileStamp &expected = {},
                        const FileSummary *known = nullptr);
+    // The record of `path` kept for the stamp `stamp`, if any.
+    FileRecordPtr find(const QString &path, const FileStamp &stamp);
     // Keeps `record` (just written by a store) as the version of `path`.
     void remember(const QString &path, FileRecordPtr record);
     void forget(const QString &path);

@@ -45,7 +45,7 @@ bool TreeIndex::refresh(bool force, bool deep)
             changed = changed || !before || !(before->folder.calendar == folder.calendar);
             collection->index = before ? std::move(before->index)
                                        : std::make_unique<CollectionIndex>(folder.path, QDir(m_layout.root()).relativeFilePath(folder.path),
-                                                                           m_database.get());
+                                                                           *m_database);
             collection->folder = std::move(folder);
             collections.push_back(std::move(collection));
         }
@@ -92,11 +92,8 @@ std::vector<StoreIssue> TreeIndex::issues() const
 {
     std::vector<StoreIssue> result = m_repairs;
     for (const auto &collection : m_collections) {
-        const QHash<QString, FileSummary> &files = collection->index->summaries();
-        for (auto file = files.cbegin(); file != files.cend(); ++file) {
-            if (!file->problem.isEmpty())
-                result.push_back(StoreIssue{collection->index->filePath(file.key()), file->problem, file->isSkipped()});
-        }
+        for (const auto &[name, summary] : collection->index->filesWithProblems())
+            result.push_back(StoreIssue{collection->index->filePath(name), summary.problem, summary.isSkipped()});
     }
     std::sort(result.begin(), result.end(), [](const StoreIssue &a, const StoreIssue &b) { return a.path < b.path; });
     return result;

@@ -72,6 +72,7 @@ private Q_SLOTS:
     void thisAndFutureOverrideGovernsLaterOccurrences_data();
     void thisAndFutureOverrideGovernsLaterOccurrences();
     void instancesBeforeAndMembership();
+    void indexedCountedEndsServeOnlyTheirVersion();
 };
 
 void RecurrenceTest::fixturesEndByCountAndUntil_data()
@@ -122,6 +123,11 @@ void RecurrenceTest::jumpingAheadMatchesAPlainWalk_data()
     QTest::newRow("every seven hours") << zoned << QByteArray("FREQ=HOURLY;INTERVAL=7");
     QTest::newRow("all-day every other day") << QByteArray("DTSTART;VALUE=DATE:20250115") << QByteArray("FREQ=DAILY;INTERVAL=2");
     QTest::newRow("floating weekly") << QByteArray("DTSTART:20250115T080000\r\nDURATION:PT30M") << QByteArray("FREQ=WEEKLY;BYDAY=WE");
+    // Counted rules jump ahead too, read as rules up to their last instance.
+    QTest::newRow("daily, counted") << zoned << QByteArray("FREQ=DAILY;COUNT=5000");
+    QTest::newRow("fortnightly on two days, counted") << zoned << QByteArray("FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,TH;COUNT=700");
+    QTest::newRow("last Friday, counted to 2028") << zoned << QByteArray("FREQ=MONTHLY;BYDAY=-1FR;COUNT=38");
+    QTest::newRow("all-day, counted") << QByteArray("DTSTART;VALUE=DATE:20250115") << QByteArray("FREQ=DAILY;INTERVAL=2;COUNT=1200");
 }
 
 void RecurrenceTest::jumpingAheadMatchesAPlainWalk()
@@ -291,6 +297,33 @@ void RecurrenceTest::instancesBeforeAndMembership()
     // Excluded, and not on the rule at all.
     QVERIFY(!RecurrenceExpander::hasInstance(master, CivilTime::at(berlin(2025, 3, 17, 10), start.zone, false)));
     QVERIFY(!RecurrenceExpander::hasInstance(master, CivilTime::at(berlin(2025, 3, 11, 10), start.zone, false)));
+}
+
+void RecurrenceTest::indexedCountedEndsServeOnlyTheirVersion()
+{
+    const QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\nBEGIN:VEVENT\r\nUID:s@example.com\r\n"
+                            "DTSTART;TZID=Europe/Berlin:20250115T103000\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY;COUNT=3000\r\n"
+                            "SUMMARY:s\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const FileStamp stamp{int(text.size()), 1, 2, 3};
+    const FileRecord walked = FileParser::parse(QStringLiteral("s.ics"), stamp, text);
+    const ParsedItem &item = walked.items.front();
+    const QDate lastDay = QDate(2025, 1, 15).addDays(2999);
+    QCOMPARE(item.lastEnd, berlin(lastDay.year(), lastDay.month(), lastDay.day(), 11, 30).secondsSinceReference());
+    QCOMPARE(occurrenceStarts(item, berlin(2033, 3, 1), berlin(2033, 4, 1)).size(), 31);
+
+    // The summary of the same version gives the same record without a walk; one of another
+    // version (here with a wrong end) is not used.
+    const FileSummary summary = FileSummary::of(walked);
+    const FileRecord fromIndex = FileParser::parse(QStringLiteral("s.ics"), stamp, text, &summary);
+    QCOMPARE(FileSummary::of(fromIndex), summary);
+    FileSummary stale = summary;
+    stale.stamp.inode = 4;
+    stale.items.front().countedEnds = {QByteArrayLiteral("20250120T103000")};
+    const FileRecord fresh = FileParser::parse(QStringLiteral("s.ics"), stamp, text, &stale);
+    QCOMPARE(FileSummary::of(fresh), summary);
+    stale.stamp = stamp;
+    const FileRecord trusted = FileParser::parse(QStringLiteral("s.ics"), stamp, text, &stale);
+    QCOMPARE(occurrenceStarts(trusted.items.front(), berlin(2025, 1, 1), berlin(2025, 2, 1)).size(), 6);
 }
 
 TALVOR_TEST_MAIN(RecurrenceTest)
