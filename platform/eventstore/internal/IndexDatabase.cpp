@@ -25,8 +25,9 @@ const QString schema = QStringLiteral(
     " types INTEGER NOT NULL, first REAL, last REAL, long INTEGER NOT NULL, items BLOB NOT NULL,"
     " PRIMARY KEY(collection, name)) WITHOUT ROWID;"
     "CREATE INDEX IF NOT EXISTS files_by_start ON files(collection, long, first);"
-    "CREATE TABLE IF NOT EXISTS uids(collection TEXT NOT NULL, uid TEXT NOT NULL, name TEXT NOT NULL,"
-    " PRIMARY KEY(collection, uid, name)) WITHOUT ROWID;");
+    "CREATE TABLE IF NOT EXISTS uids(collection TEXT NOT NULL, name TEXT NOT NULL, uid TEXT NOT NULL,"
+    " PRIMARY KEY(collection, name, uid)) WITHOUT ROWID;"
+    "CREATE INDEX IF NOT EXISTS uids_by_uid ON uids(collection, uid);");
 
 const QString summaryColumns = QStringLiteral("size, modified, changed, inode, problem, damaged, items");
 
