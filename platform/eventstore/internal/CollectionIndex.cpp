@@ -108,7 +108,10 @@ bool CollectionIndex::refresh(bool force)
     }
     save();
     // Another store may have indexed the change already; the folder tells of it all the same.
-    return folderChanged || !changed.empty() || !gone.empty();
+    const bool news = folderChanged || !changed.empty() || !gone.empty();
+    if (news)
+        m_held.reset();
+    return news;
 }
 
 bool CollectionIndex::revalidate(const std::vector<QString> &fileNames)

@@ -154,12 +154,6 @@ void ParseCache::clear()
     m_order.clear();
 }
 
-qsizetype ParseCache::capacity() const
-{
-    std::lock_guard guard(m_lock);
-    return m_capacity;
-}
-
 void ParseCache::setCapacity(qsizetype records)
 {
     std::lock_guard guard(m_lock);

@@ -11,8 +11,8 @@
 namespace talvor {
 
 // The parsed files of the process, shared by every store instance: a file is parsed again
-// only when its stamp (size, times, inode) changed. It holds the files read last, at most
-// `capacity()` of them; the least recently used go first.
+// only when its stamp (size, times, inode) changed. It holds the files read last, at most its
+// capacity of them; the least recently used go first.
 class ParseCache {
 public:
     static ParseCache &shared();
@@ -31,7 +31,6 @@ public:
     // Drops every record; the next read of each file parses it again.
     void clear();
 
-    qsizetype capacity() const;
     void setCapacity(qsizetype records);
     qsizetype size() const;
 

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void seriesThatGrowsPastItsIndexedSpanIsFound();
     void vanishedAndNewFilesFollowTheTree();
     void twoStoresOpeningAtOnceAgree();
+    void indexWithoutACacheFolderLivesInMemory();
     void parseCacheKeepsOnlyTheRecentlyUsed();
     void remindersComeFromTheIndex();
 };
@@ -278,6 +279,24 @@ void IndexTest::twoStoresOpeningAtOnceAgree()
     auto third = tree.open();
     QCOMPARE(third->events(berlin(2025, 3, 10), berlin(2025, 3, 11)).size(), 4);
     QCOMPARE(ParseCache::shared().size(), 4);
+}
+
+void IndexTest::indexWithoutACacheFolderLivesInMemory()
+{
+    StoreFixture tree;
+    putSmallTree(tree);
+    const QString folder = QFileInfo(IndexDatabase::pathFor(tree.root())).absolutePath();
+    QVERIFY(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    QVERIFY(!IndexDatabase(tree.root()).isPersistent());
+    QStringList listed;
+    QCOMPARE(parsedByANewStore(tree, &listed), 7);
+    QCOMPARE(listed.size(), 8);
+    QVERIFY(QFile::remove(folder));
+    QVERIFY(IndexDatabase(tree.root()).isPersistent());
 }
 
 void IndexTest::parseCacheKeepsOnlyTheRecentlyUsed()
