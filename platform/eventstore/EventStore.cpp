@@ -131,13 +131,13 @@ struct EventStore::State {
         for (Collection *collection : collections(EntityType::Reminder, only)) {
             // The index knows the files that hold tasks; another program may have rewritten
             // one in place, so those are looked at again.
-            std::vector<QString> names = collection->index->filesHolding(EntityType::Reminder);
-            if (collection->index->revalidate(names)) {
+            std::vector<IndexedFile> files = collection->index->filesHolding(EntityType::Reminder);
+            if (collection->index->revalidate(files)) {
                 unreported = true;
-                names = collection->index->filesHolding(EntityType::Reminder);
+                files = collection->index->filesHolding(EntityType::Reminder);
             }
-            for (const QString &name : names) {
-                const FileRecordPtr record = collection->index->record(name);
+            for (const IndexedFile &file : files) {
+                const FileRecordPtr record = collection->index->record(file);
                 if (!record)
                     continue;
                 for (const ParsedItem &item : record->items) {
@@ -386,14 +386,14 @@ QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calend
             return {};
         d->prepare();
         for (Collection *collection : d->collections(EntityType::Event, calendarIdentifiers)) {
-            std::vector<QString> names = collection->index->filesOverlapping(from, to);
+            std::vector<IndexedFile> files = collection->index->filesOverlapping(from, to);
             // Another program may have rewritten a file in place; look again at the ones used.
-            if (collection->index->revalidate(names)) {
+            if (collection->index->revalidate(files)) {
                 d->unreported = true;
-                names = collection->index->filesOverlapping(from, to);
+                files = collection->index->filesOverlapping(from, to);
             }
-            for (const QString &name : names) {
-                const FileRecordPtr record = collection->index->record(name);
+            for (const IndexedFile &file : files) {
+                const FileRecordPtr record = collection->index->record(file);
                 if (!record)
                     continue;
                 // A file (a few series a second apart, say) gives at most its share of the query.

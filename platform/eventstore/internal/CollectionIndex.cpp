@@ -114,24 +114,35 @@ bool CollectionIndex::refresh(bool force)
     return news;
 }
 
+bool CollectionIndex::revalidate(const QString &fileName, const std::optional<FileStamp> &indexed)
+{
+    const FileStamp stamp = FileStamp::of(filePath(fileName));
+    if (!stamp.isValid()) {
+        if (!indexed)
+            return false;
+        take(fileName, nullptr);
+        return true;
+    }
+    if (indexed == stamp)
+        return false;
+    reload(fileName, stamp);
+    return true;
+}
+
 bool CollectionIndex::revalidate(const std::vector<QString> &fileNames)
 {
     bool changed = false;
-    for (const QString &name : fileNames) {
-        const FileStamp stamp = FileStamp::of(filePath(name));
-        const std::optional<FileStamp> indexed = m_database.stamp(m_key, name);
-        if (!stamp.isValid()) {
-            if (indexed) {
-                take(name, nullptr);
-                changed = true;
-            }
-            continue;
-        }
-        if (indexed != stamp) {
-            reload(name, stamp);
-            changed = true;
-        }
-    }
+    for (const QString &name : fileNames)
+        changed = revalidate(name, m_database.stamp(m_key, name)) || changed;
+    save();
+    return changed;
+}
+
+bool CollectionIndex::revalidate(const std::vector<IndexedFile> &files)
+{
+    bool changed = false;
+    for (const IndexedFile &file : files)
+        changed = revalidate(file.name, file.stamp) || changed;
     save();
     return changed;
 }
@@ -139,16 +150,19 @@ bool CollectionIndex::revalidate(const std::vector<QString> &fileNames)
 FileRecordPtr CollectionIndex::record(const QString &fileName)
 {
     const std::optional<FileStamp> indexed = m_database.stamp(m_key, fileName);
-    if (!indexed)
-        return nullptr;
-    const QString path = filePath(fileName);
-    if (FileRecordPtr cached = ParseCache::shared().find(path, *indexed))
+    return indexed ? record(IndexedFile{fileName, *indexed}) : nullptr;
+}
+
+FileRecordPtr CollectionIndex::record(const IndexedFile &file)
+{
+    const QString path = filePath(file.name);
+    if (FileRecordPtr cached = ParseCache::shared().find(path, file.stamp))
         return cached;
-    const std::optional<FileSummary> known = m_database.summary(m_key, fileName);
-    FileRecordPtr record = ParseCache::shared().load(path, fileName, *indexed, known ? &*known : nullptr);
+    const std::optional<FileSummary> known = m_database.summary(m_key, file.name);
+    FileRecordPtr record = ParseCache::shared().load(path, file.name, file.stamp, known ? &*known : nullptr);
     // Read now, the file may have changed since it was last looked at.
-    if (!record || record->stamp != *indexed) {
-        take(fileName, record);
+    if (!record || record->stamp != file.stamp) {
+        take(file.name, record);
         save();
     }
     return record;
@@ -171,7 +185,7 @@ void CollectionIndex::update(const QString &fileName, FileRecordPtr record)
     m_folderStamp = FileStamp::of(m_path, true);
 }
 
-std::vector<QString> CollectionIndex::filesOverlapping(Date from, Date to) const
+std::vector<IndexedFile> CollectionIndex::filesOverlapping(Date from, Date to) const
 {
     return m_database.overlapping(m_key, from.secondsSinceReference(), to.secondsSinceReference());
 }
@@ -191,7 +205,7 @@ std::vector<FileRecordPtr> CollectionIndex::recordsWithUid(const QString &uid)
     return result;
 }
 
-std::vector<QString> CollectionIndex::filesHolding(EntityType type) const
+std::vector<IndexedFile> CollectionIndex::filesHolding(EntityType type) const
 {
     return m_database.holding(m_key, entityTypeBit(type));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/eventstore/internal/FileRecord.h"
+#include "platform/eventstore/internal/IndexDatabase.h"
 
 #include <QHash>
 #include <QString>
@@ -9,8 +10,6 @@
 #include <vector>
 
 namespace talvor {
-
-class IndexDatabase;
 
 // The item files of one collection folder. Their summaries (stamp, items, time span, problem)
 // live in the tree's persistent index, their records in the parse cache, read only when asked
@@ -33,19 +32,22 @@ public:
     // Checks the stamps of these files again and re-reads the changed ones; answers whether
     // any changed.
     bool revalidate(const std::vector<QString> &fileNames);
+    // The same for files the index gave with their stamps.
+    bool revalidate(const std::vector<IndexedFile> &files);
 
     // The record of a file the index holds, from the parse cache or read now; none for a file
     // the index does not hold or that is gone.
     FileRecordPtr record(const QString &fileName);
+    FileRecordPtr record(const IndexedFile &file);
     bool holds(const QString &fileName) const;
     // The files that may hold an occurrence overlapping [from, to).
-    std::vector<QString> filesOverlapping(Date from, Date to) const;
+    std::vector<IndexedFile> filesOverlapping(Date from, Date to) const;
     // The files that hold an item with `uid`, by name.
     std::vector<QString> filesWithUid(const QString &uid) const;
     // Their records.
     std::vector<FileRecordPtr> recordsWithUid(const QString &uid);
     // The files that hold items of `type`, by name.
-    std::vector<QString> filesHolding(EntityType type) const;
+    std::vector<IndexedFile> filesHolding(EntityType type) const;
     // The files skipped or not to be rewritten, with their summaries.
     std::vector<std::pair<QString, FileSummary>> filesWithProblems() const;
     // The entity types of the items the files hold.
@@ -60,6 +62,8 @@ public:
 private:
     // Reads the file again; `stamp` is what a stat just gave.
     void reload(const QString &fileName, const FileStamp &stamp);
+    // Checks the stamp of one file against the one indexed (none: not indexed).
+    bool revalidate(const QString &fileName, const std::optional<FileStamp> &indexed);
     // Takes in the file's new version, or its removal (null), for the next `save`.
     void take(const QString &fileName, const FileRecordPtr &record);
     // Writes what changed into the persistent index.

@@ -346,12 +346,33 @@ std::vector<QString> IndexDatabase::names(SqliteStatement *select)
     return result;
 }
 
-std::vector<QString> IndexDatabase::overlapping(const QString &collection, double from, double to)
+std::vector<IndexedFile> IndexDatabase::files(SqliteStatement *select)
+{
+    std::vector<IndexedFile> result;
+    for (;;) {
+        auto row = select->step();
+        if (!row) {
+            const SqliteError error = row.error();
+            select->reset();
+            recover(error);
+            return {};
+        }
+        if (!*row)
+            break;
+        result.push_back(IndexedFile{select->text(0), FileStamp{select->int64(1), select->int64(2), select->int64(3), quint64(select->int64(4))}});
+    }
+    select->reset();
+    return result;
+}
+
+std::vector<IndexedFile> IndexDatabase::overlapping(const QString &collection, double from, double to)
 {
     // Short spans start at most a short span before the range; long ones are few.
     auto prepared = statement(QStringLiteral(
-        "SELECT name FROM files WHERE collection = ?1 AND long = 0 AND first >= ?2 AND first < ?3 AND last >= ?4"
-        " UNION ALL SELECT name FROM files WHERE collection = ?1 AND long = 1 AND first < ?3 AND last >= ?4"));
+        "SELECT name, size, modified, changed, inode FROM files INDEXED BY files_by_start"
+        " WHERE collection = ?1 AND long = 0 AND first >= ?2 AND first < ?3 AND last >= ?4"
+        " UNION ALL SELECT name, size, modified, changed, inode FROM files INDEXED BY files_by_start"
+        " WHERE collection = ?1 AND long = 1 AND first < ?3 AND last >= ?4"));
     if (!prepared) {
         recover(prepared.error());
         return {};
@@ -359,7 +380,7 @@ std::vector<QString> IndexDatabase::overlapping(const QString &collection, doubl
     SqliteStatement *select = *prepared;
     if (!select->bindAll({collection, from - shortSpan, to, from}))
         return {};
-    return names(select);
+    return files(select);
 }
 
 std::vector<QString> IndexDatabase::withUid(const QString &collection, const QString &uid)
@@ -375,9 +396,10 @@ std::vector<QString> IndexDatabase::withUid(const QString &collection, const QSt
     return names(select);
 }
 
-std::vector<QString> IndexDatabase::holding(const QString &collection, EntityTypes types)
+std::vector<IndexedFile> IndexDatabase::holding(const QString &collection, EntityTypes types)
 {
-    auto prepared = statement(QStringLiteral("SELECT name FROM files WHERE collection = ? AND (types & ?) != 0 ORDER BY name"));
+    auto prepared = statement(QStringLiteral(
+        "SELECT name, size, modified, changed, inode FROM files WHERE collection = ? AND (types & ?) != 0 ORDER BY name"));
     if (!prepared) {
         recover(prepared.error());
         return {};
@@ -385,7 +407,7 @@ std::vector<QString> IndexDatabase::holding(const QString &collection, EntityTyp
     SqliteStatement *select = *prepared;
     if (!select->bindAll({collection, qint64(types.toInt())}))
         return {};
-    return names(select);
+    return files(select);
 }
 
 EntityTypes IndexDatabase::types(const QString &collection)

@@ -13,6 +13,12 @@
 
 namespace talvor {
 
+// A file of a collection as the index has it.
+struct IndexedFile {
+    QString name;
+    FileStamp stamp;
+};
+
 // The persistent index of one tree: for every item file of every collection, its stamp and
 // what look-ups by range, UID and entity type need of it, so that a store finds its files
 // without parsing them or keeping them all in memory. It lives in the cache folder and is
@@ -41,10 +47,10 @@ public:
     std::optional<FileStamp> stamp(const QString &collection, const QString &name);
     std::optional<FileSummary> summary(const QString &collection, const QString &name);
     // The files whose span may overlap [from, to), given in seconds since the reference date.
-    std::vector<QString> overlapping(const QString &collection, double from, double to);
+    std::vector<IndexedFile> overlapping(const QString &collection, double from, double to);
     std::vector<QString> withUid(const QString &collection, const QString &uid);
     // The files that hold items of `types`, by name.
-    std::vector<QString> holding(const QString &collection, EntityTypes types);
+    std::vector<IndexedFile> holding(const QString &collection, EntityTypes types);
     // The entity types the collection's files hold.
     EntityTypes types(const QString &collection);
     // The files with a problem, and their summaries.
@@ -73,6 +79,8 @@ private:
                                        const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes);
     // Runs a statement that gives file names in column 0.
     std::vector<QString> names(SqliteStatement *statement);
+    // Runs a statement that gives file names and the four columns of their stamps.
+    std::vector<IndexedFile> files(SqliteStatement *statement);
 
     QString m_root;
     QString m_path;
