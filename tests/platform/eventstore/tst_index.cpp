@@ -6,6 +6,7 @@
 #include "tests/platform/eventstore/StoreFixture.h"
 #include "tests/support/TestMain.h"
 
+#include <QSignalSpy>
 #include <QThread>
 
 #include <fcntl.h>
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void changedFilesAreSeen();
     void seriesThatGrowsPastItsIndexedSpanIsFound();
     void vanishedAndNewFilesFollowTheTree();
+    void watcherKeepsTheIndexCurrent();
     void twoStoresOpeningAtOnceAgree();
     void indexWithoutACacheFolderLivesInMemory();
     void parseCacheKeepsOnlyTheRecentlyUsed();
@@ -250,6 +252,22 @@ void IndexTest::vanishedAndNewFilesFollowTheTree()
     QVERIFY(store->calendarItems(QStringLiteral("jan-1")).isEmpty());
     QVERIFY(titles(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1))).contains(QStringLiteral("added")));
     QCOMPARE(ParseCache::shared().size(), 5);
+}
+
+void IndexTest::watcherKeepsTheIndexCurrent()
+{
+    StoreFixture tree;
+    putSmallTree(tree);
+    auto store = tree.open();
+    QCOMPARE(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 8);
+    QSignalSpy changed(store.get(), &EventStore::changed);
+    tree.put(tree.calendar(), QStringLiteral("jan-9.ics"), eventText("jan-9", "20250119T100000"));
+    QVERIFY(changed.wait(2000));
+
+    // The store that saw the change indexed it: a new store parses only March.
+    QStringList listed;
+    QCOMPARE(parsedByANewStore(tree, &listed), 4);
+    QCOMPARE(tree.open()->calendarItems(QStringLiteral("jan-9")).size(), 1);
 }
 
 void IndexTest::twoStoresOpeningAtOnceAgree()
