@@ -76,8 +76,15 @@ FileSummary FileSummary::of(const FileRecord &record)
     for (const ParsedItem &item : record.items) {
         ItemSummary entry{item.type, item.uid, item.firstStart, item.lastEnd, {}};
         if (item.isSeries()) {
-            for (const std::optional<icaltimetype> &end : item.master->countedEnds)
-                entry.countedEnds.append(end ? QByteArray(icaltime_as_ical_string(*end)) : QByteArray());
+            for (const std::optional<icaltimetype> &end : item.master->countedEnds) {
+                QByteArray text;
+                if (end) {
+                    char *buffer = icaltime_as_ical_string_r(*end);
+                    text = buffer;
+                    icalmemory_free_buffer(buffer);
+                }
+                entry.countedEnds.append(text);
+            }
         }
         summary.items.push_back(std::move(entry));
     }
