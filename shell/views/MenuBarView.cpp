@@ -184,6 +184,12 @@ MenuBarView::MenuBarView(MenuBarModel &model, QWidget *parent) : QWidget(parent)
     m_dayTitle->setObjectName(u"shell.menuBar.day"_s);
     m_dayTitle->setContentsMargins(14, 12, 14, 8);
     column->addWidget(m_dayTitle);
+    m_monthSlot = new QWidget(this);
+    m_monthSlot->setObjectName(u"shell.menuBar.month"_s);
+    auto *monthRow = new QVBoxLayout(m_monthSlot);
+    monthRow->setContentsMargins(14, 0, 14, 10);
+    m_monthSlot->hide();
+    column->addWidget(m_monthSlot);
     column->addWidget(divider(this));
 
     m_error = new ShellLabel(QString(), 11, QFont::Normal, 1.0, this);
@@ -256,6 +262,16 @@ MenuBarView::MenuBarView(MenuBarModel &model, QWidget *parent) : QWidget(parent)
     followDay();
     followError();
     rebuildRows();
+}
+
+void MenuBarView::setMonthGrid(QWidget *grid)
+{
+    delete m_monthGrid;
+    m_monthGrid = grid;
+    if (grid)
+        m_monthSlot->layout()->addWidget(grid);
+    m_monthSlot->setVisible(grid != nullptr);
+    adjustSize();
 }
 
 QLabel *MenuBarView::emptyNote() const

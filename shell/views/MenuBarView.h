@@ -40,7 +40,7 @@ private:
 };
 
 // The panel of the tray entry, 340 px wide: a running recording with its time and stop
-// button, the day's title, the day's events and tasks (a task completes from its circle, any
+// button, the day's title, a month grid to choose the day, the day's events and tasks (a task completes from its circle, any
 // item opens in the main window) and the bar that opens the main window, goes to today and
 // reloads. It loads when it comes on screen.
 class MenuBarView : public QWidget {
@@ -54,6 +54,11 @@ public:
 
     // Shows the recording bar with `elapsedSeconds`; none hides it.
     void setRecording(std::optional<double> elapsedSeconds);
+
+    // The month grid under the day's title, choosing the day (given by the program, which
+    // binds it to the model's chosen day); the view takes it. Null removes it.
+    void setMonthGrid(QWidget *grid);
+    QWidget *monthGrid() const { return m_monthGrid; }
 
     QScrollArea *list() const { return m_list; }
     QLabel *emptyNote() const;
@@ -81,6 +86,8 @@ private:
     QWidget *m_recordingBar;
     QLabel *m_elapsed;
     ShellLabel *m_dayTitle;
+    QWidget *m_monthSlot;
+    QPointer<QWidget> m_monthGrid;
     ShellLabel *m_error;
     ShellLabel *m_listTitle;
     ShellLabel *m_count;

@@ -164,6 +164,7 @@ void BlockDrag::resizeChanged(Strip edge, double dy)
         m_ghosts->beginSession();
     }
     m_dragging = true;
+    m_resizing = true;
     if (edge == Strip::Bottom) {
         const Date end = BlockGeometry::snappedDate(end0() + dy, m_placement.dayStart);
         m_bottomDelta = BlockGeometry::y(end, m_placement.dayStart) - end0();
@@ -176,6 +177,7 @@ void BlockDrag::resizeChanged(Strip edge, double dy)
 void BlockDrag::resizeEnded(Strip edge, double dy)
 {
     m_dragging = false;
+    m_resizing = false;
     m_topDelta = 0;
     m_bottomDelta = 0;
     if (m_handlers.onResizePreview)
@@ -190,6 +192,25 @@ void BlockDrag::resizeEnded(Strip edge, double dy)
         m_handlers.onResizeStart(start);
     else if (m_handlers.onMove)
         m_handlers.onMove(start);
+}
+
+void BlockDrag::cancel()
+{
+    if (!m_dragging)
+        return;
+    m_dragging = false;
+    m_overSidebar = false;
+    if (m_resizing) {
+        m_resizing = false;
+        m_topDelta = 0;
+        m_bottomDelta = 0;
+        if (m_handlers.onResizePreview)
+            m_handlers.onResizePreview(std::nullopt);
+        return;
+    }
+    if (m_handlers.rowFrames)
+        m_handlers.rowFrames->setHighlighted(std::nullopt);
+    landGhost(m_dragStartFrame, false, landMilliseconds, false);
 }
 
 void BlockDrag::reportPreview()

@@ -108,6 +108,11 @@ public:
     double bottomDelta() const { return m_bottomDelta; }
     bool pointerOverSidebar() const { return m_overSidebar; }
     std::optional<QUuid> ghostSession() const { return m_ghostSession; }
+    // A new place in the column (its width changed); a running drag keeps going.
+    void setPlacement(const BlockGeometry::Placement &placement) { m_placement = placement; }
+    // The block goes away in the middle of a drag: the resize preview ends and the move's ghost
+    // flies back and is cleared. Nothing is written.
+    void cancel();
     // The block's frame in window coordinates, kept while no drag runs.
     void setGlobalFrame(const QRectF &frame);
     QRectF globalFrame() const { return m_globalFrame; }
@@ -149,6 +154,7 @@ private:
     double m_topDelta = 0;
     double m_bottomDelta = 0;
     bool m_dragging = false;
+    bool m_resizing = false;
     bool m_overSidebar = false;
 };
 

@@ -1,8 +1,12 @@
 #include "calendar/blocks/model/DayColumnBlocks.h"
 
+#include "app/core/AppSettings.h"
+#include "calendar/blocks/model/TravelTime.h"
 #include "calendar/model/CalendarViewModel.h"
 #include "calendar/model/QuarterHour.h"
+#include "core/LocalizedText.h"
 #include "planning/item/ColorHelpers.h"
+#include "planning/store/TravelTimeStore.h"
 #include "reminders/model/RemindersViewModel.h"
 
 #include <cmath>
@@ -55,11 +59,51 @@ CalendarGhost DayColumnBlocks::windowGhost(const PlannedItem &item, const LocalG
     return ghostInWindow(item, ghost, m_services.columnFrame);
 }
 
+BlockGeometry::Placement DayColumnBlocks::placement(const LaidOutItem &laidOut, Date dayStart, double columnWidth)
+{
+    return {dayStart, laidOut.x * columnWidth, laidOut.width * columnWidth, columnWidth, trailingGap, handleHeight};
+}
+
+std::optional<DayColumnBlocks::TravelBar> DayColumnBlocks::travelBar(const LaidOutItem &laidOut, Date dayStart,
+                                                                     double columnWidth) const
+{
+    const PlannedItem::EventCase *event = laidOut.item.asEvent();
+    if (!event || !m_services.travelTimes)
+        return std::nullopt;
+    const QString key = event->event->externalIdentifier();
+    if (key.isEmpty())
+        return std::nullopt;
+    const std::optional<qint64> minutes = m_services.travelTimes->minutes(key);
+    if (!minutes)
+        return std::nullopt;
+    return TravelBar {TravelTime::barFrame(laidOut.item.start(), int(*minutes), dayStart, laidOut.x * columnWidth),
+                      laidOut.item.color(), int(*minutes)};
+}
+
+void DayColumnBlocks::dropReminder(const QString &externalID, Date time) const
+{
+    RemindersViewModel &reminders = m_services.reminders;
+    runDetached(m_services.calendar.dropReminder(externalID, reminders.localReminder(externalID), time));
+    reminders.applyDueDateLocally(snappedToQuarterHour(time), externalID);
+}
+
+QString DayColumnBlocks::reminderTitle(const QString &externalID) const
+{
+    const ReminderPtr reminder = m_services.reminders.localReminder(externalID);
+    if (!reminder || reminder->title().isEmpty())
+        return localized(u"Напоминание", u"Reminder");
+    return reminder->title();
+}
+
+qint64 DayColumnBlocks::defaultReminderMinutes() const
+{
+    return m_services.calendar.settings().reminderDurationMinutes();
+}
+
 BlockSpec DayColumnBlocks::spec(const LaidOutItem &laidOut, Date dayStart, double columnWidth) const
 {
     const PlannedItem &item = laidOut.item;
-    BlockSpec spec(
-        item, {dayStart, laidOut.x * columnWidth, laidOut.width * columnWidth, columnWidth, trailingGap, handleHeight});
+    BlockSpec spec(item, placement(laidOut, dayStart, columnWidth));
     CalendarViewModel &calendar = m_services.calendar;
     RemindersViewModel &reminders = m_services.reminders;
     const QString id = item.id();

@@ -17,6 +17,7 @@ class CalendarViewModel;
 class LinksViewModel;
 class RemindersViewModel;
 class RowFrameRegistry;
+class TravelTimeStore;
 
 // What the blocks of a day column do: for each laid-out item, its place in the column, its
 // flags and the actions behind its gestures, written through the calendar model (moves,
@@ -49,6 +50,16 @@ public:
         std::function<void(QString, EventPtr)> inviteContact;
         // A note dropped on an event (identifier, folder, title).
         std::function<void(QString, QString, QString, EventPtr)> linkNoteToEvent;
+        // The events' travel times; none: no travel-time bars.
+        const TravelTimeStore *travelTimes = nullptr;
+    };
+
+    // The travel-time bar before an event: its frame in the column, colour and minutes.
+    struct TravelBar {
+        QRectF frame;
+        QColor color;
+        int minutes = 0;
+        bool operator==(const TravelBar &) const = default;
     };
 
     // The gap between neighbouring blocks, and the height of the resize strips.
@@ -57,8 +68,21 @@ public:
 
     explicit DayColumnBlocks(Services services);
 
-    // The block of `laidOut` in the column of `dayStart`, `columnWidth` px wide.
+    // Where the block of `laidOut` stands in the column of `dayStart`, `columnWidth` px wide.
+    static BlockGeometry::Placement placement(const LaidOutItem &laidOut, Date dayStart, double columnWidth);
+    // The block of `laidOut` in that column.
     BlockSpec spec(const LaidOutItem &laidOut, Date dayStart, double columnWidth) const;
+    // The bar of an event with a stored travel time; none for a reminder, an event without an
+    // external identifier or without a stored time.
+    std::optional<TravelBar> travelBar(const LaidOutItem &laidOut, Date dayStart, double columnWidth) const;
+
+    // A reminder dropped on the column's hours: the calendar model places it at `time` (its own
+    // task, which reports its failures), and the lists show the new due date at once.
+    void dropReminder(const QString &externalID, Date time) const;
+    // The title the drop preview shows for that reminder: "Reminder" when the lists lack it.
+    QString reminderTitle(const QString &externalID) const;
+    // The default reminder length, the height of the drop preview.
+    qint64 defaultReminderMinutes() const;
     // The window ghost of a resize preview of `item`.
     CalendarGhost windowGhost(const PlannedItem &item, const LocalGhost &ghost) const;
 

@@ -74,7 +74,44 @@ EventBlockView::EventBlockView(Inputs inputs, GhostBox *ghosts, Motion &motion, 
         m_completion->setFixedSize(22, 22);
         connect(m_completion, &QToolButton::clicked, this, [this] { m_inputs.onToggleComplete(); });
     }
-    setGeometry(frame().toAlignedRect());
+    setGeometry(placedRect());
+}
+
+EventBlockView::~EventBlockView()
+{
+    m_drag.cancel();
+}
+
+QRect EventBlockView::placedRect() const
+{
+    const QRectF rect = frame();
+    const int left = qRound(rect.left());
+    const int top = qRound(rect.top());
+    return QRect(left, top, qRound(rect.right()) - left, qRound(rect.bottom()) - top);
+}
+
+void EventBlockView::setPlacement(const BlockGeometry::Placement &placement)
+{
+    m_inputs.placement = placement;
+    m_drag.setPlacement(placement);
+    setGeometry(placedRect());
+}
+
+void EventBlockView::setSelected(bool selected)
+{
+    if (selected == m_inputs.isSelected)
+        return;
+    m_inputs.isSelected = selected;
+    update();
+}
+
+void EventBlockView::setFocusState(BlockFocus focus)
+{
+    if (focus == m_inputs.focus)
+        return;
+    m_inputs.focus = focus;
+    setAccessibleDescription(u"calendar.block."_qs + focusName(focus));
+    update();
 }
 
 BlockLook EventBlockView::look() const
@@ -125,8 +162,9 @@ void EventBlockView::showEvent(QShowEvent *event)
 void EventBlockView::pop()
 {
     m_popped = true;
-    const QRect placed = geometry();
-    const auto scaled = [placed](qreal scale) {
+    // Grown from the frame it has at each step, so a new placement meanwhile is kept.
+    const auto scaled = [this](qreal scale) {
+        const QRect placed = placedRect();
         const int width = qRound(placed.width() * scale);
         return QRect(placed.x() - (width - placed.width()) / 2, placed.top(), width, qRound(placed.height() * scale));
     };
@@ -135,7 +173,7 @@ void EventBlockView::pop()
     m_motion.animate(
         this, popScale, 1.0, popMilliseconds, Motion::bouncySpring(),
         [this, scaled](const QVariant &value) { setGeometry(scaled(value.toReal())); },
-        [this, placed] { setGeometry(placed); });
+        [this] { setGeometry(placedRect()); });
 }
 
 void EventBlockView::paintEvent(QPaintEvent *)
@@ -159,9 +197,11 @@ void EventBlockView::paintEvent(QPaintEvent *)
         painter.drawPath(rounded(box.adjusted(0.75, 0.75, -0.75, -0.75), cornerRadius - 0.75));
     }
 
-    // The text column: the completion mark and the title, then the time range.
+    // The text column: the completion mark and the title, then the time range; it starts at
+    // the top of the day for an item that began the day before.
     const qreal vertical = compact ? 1 : 4;
     QRectF content = box.adjusted(6, vertical, -6, -vertical);
+    content.setTop(content.top() + std::max(0.0, -frame().top()));
     const PlannedItem::ReminderCase *reminder = m_inputs.item.asReminder();
     const bool completed = reminder && reminder->reminder->isCompleted();
     if (reminder && m_inputs.onToggleComplete) {
@@ -217,6 +257,8 @@ void EventBlockView::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
         return;
     }
+    // The grid may have scrolled since the block was placed: the ghost starts where it is now.
+    updateGlobalFrame();
     m_press = Press {BlockDrag::stripAt(event->position().y(), height(), m_inputs.placement.handleHeight),
                      event->position(), windowPoint(event->position()), false};
     event->accept();

@@ -23,7 +23,8 @@ class Motion;
 // hover, click (select), double click and "Edit…" (open), the completion mark, drops of notes
 // and contacts, and the move and resize drags (through BlockDrag). It never writes: every
 // request goes to the column's handlers. Named "calendar.block.<item id>"; its accessible
-// description is "calendar.block.<focus>". The column sets its geometry to frame().
+// description is "calendar.block.<focus>". It places itself in its parent, the day column, at
+// frame(); the parent clips what lies outside the day.
 class EventBlockView : public QWidget {
     Q_OBJECT
 
@@ -37,12 +38,18 @@ public:
 
     // `ghosts` may be null; `motion` outlives the block.
     EventBlockView(Inputs inputs, GhostBox *ghosts, Motion &motion, QWidget *parent = nullptr);
+    // A block taken away during a drag ends its ghost or preview.
+    ~EventBlockView() override;
 
     const PlannedItem &item() const { return m_inputs.item; }
     const BlockDrag &drag() const { return m_drag; }
     // The frame in the column's coordinates.
     QRectF frame() const { return m_drag.frame().rect; }
     BlockLook look() const;
+    // A new place in the column, whose width changed.
+    void setPlacement(const BlockGeometry::Placement &placement);
+    void setSelected(bool selected);
+    void setFocusState(BlockFocus focus);
     bool isHovered() const { return m_hovered; }
     bool isDropTargeted() const { return m_dropTargeted; }
     // The context menu's entries, in order ("Edit…", then "Return to list" for a reminder).
@@ -80,6 +87,8 @@ private:
     };
 
     QPointF windowPoint(QPointF local) const;
+    // The frame on whole pixels; neighbouring blocks keep their gap.
+    QRect placedRect() const;
     void updateGlobalFrame();
     bool acceptsContextDrops() const { return bool(m_inputs.onDropContact) || bool(m_inputs.onDropNote); }
     void setDropTargeted(bool targeted);

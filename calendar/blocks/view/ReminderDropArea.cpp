@@ -119,43 +119,66 @@ bool ReminderDropArea::drop(const QMimeData &data, const QObject *source, double
     return true;
 }
 
+void ReminderDropArea::watch(QWidget &child)
+{
+    child.installEventFilter(this);
+}
+
 bool ReminderDropArea::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != &m_area)
-        return QObject::eventFilter(watched, event);
-    switch (event->type()) {
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (widget && (widget == &m_area || m_area.isAncestorOf(widget)) && handleDrag(*widget, *event))
+        return true;
+    return QObject::eventFilter(watched, event);
+}
+
+bool ReminderDropArea::handleDrag(QWidget &widget, QEvent &event)
+{
+    const bool child = &widget != &m_area;
+    const auto inArea = [&](QPointF position) { return child ? widget.mapTo(&m_area, position) : position; };
+    // A child keeps every drag that is not a reminder's.
+    const auto ours = [&](const QDropEvent &drop) {
+        return !child || (drop.source() && ReminderDrop::offersReminder(*drop.mimeData()));
+    };
+    switch (event.type()) {
     case QEvent::DragEnter: {
-        auto *entered = static_cast<QDragEnterEvent *>(event);
-        if (enter(*entered->mimeData(), entered->source(), entered->position().y())) {
-            entered->setDropAction(Qt::CopyAction);
-            entered->accept();
+        auto &entered = static_cast<QDragEnterEvent &>(event);
+        if (!ours(entered))
+            return false;
+        if (enter(*entered.mimeData(), entered.source(), inArea(entered.position()).y())) {
+            entered.setDropAction(Qt::CopyAction);
+            entered.accept();
         } else {
-            entered->ignore();
+            entered.ignore();
         }
         return true;
     }
     case QEvent::DragMove: {
-        auto *moved = static_cast<QDragMoveEvent *>(event);
-        moved->setDropAction(Qt::CopyAction);
-        moved->accept();
-        move(moved->position().y());
+        auto &moved = static_cast<QDragMoveEvent &>(event);
+        if (!ours(moved))
+            return false;
+        moved.setDropAction(Qt::CopyAction);
+        moved.accept();
+        move(inArea(moved.position()).y());
         return true;
     }
     case QEvent::DragLeave:
         clearPreview();
-        return true;
+        return !child;
     case QEvent::Drop: {
-        auto *dropped = static_cast<QDropEvent *>(event);
-        if (drop(*dropped->mimeData(), dropped->source(), dropped->position().y())) {
-            dropped->setDropAction(Qt::CopyAction);
-            dropped->accept();
+        auto &dropped = static_cast<QDropEvent &>(event);
+        if (!ours(dropped))
+            return false;
+        if (drop(*dropped.mimeData(), dropped.source(), inArea(dropped.position()).y())) {
+            dropped.setDropAction(Qt::CopyAction);
+            dropped.accept();
         } else {
-            dropped->ignore();
+            dropped.ignore();
         }
         return true;
     }
     default:
-        return QObject::eventFilter(watched, event);
+        return false;
     }
 }
 

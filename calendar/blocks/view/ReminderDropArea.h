@@ -43,6 +43,9 @@ public:
     QWidget *preview() const { return m_preview; }
     // Hides the preview; the column calls it when the calendar reloads.
     void clearPreview();
+    // Takes reminder drags over `child`, a widget on the area that takes drops of its own
+    // (an event block): they are the area's, at the same place. Other drags stay the child's.
+    void watch(QWidget &child);
 
     // The steps of a drag over the area, as its drag events call them. `source` is the drag
     // event's source, set only for drags of this program.
@@ -57,6 +60,8 @@ protected:
 
 private:
     void hover(double y);
+    // The drag events of the area and its watched children; false: not the area's.
+    bool handleDrag(QWidget &widget, QEvent &event);
 
     QWidget &m_area;
     Options m_options;

@@ -3,6 +3,7 @@
 #include "app/core/PhysicalShortcutKey.h"
 #include "calendar/canvas/SwipeAccumulator.h"
 #include "calendar/canvas/view/CanvasHeader.h"
+#include "calendar/canvas/view/FocusControl.h"
 #include "calendar/canvas/view/MonthView.h"
 #include "calendar/canvas/view/TimeGridView.h"
 #include "core/LocalizedText.h"
@@ -71,10 +72,12 @@ CalendarCanvasView::CalendarCanvasView(CalendarCanvasServices services, QWidget 
         PresentPopover{[this](QWidget *content, QWidget *anchor, Qt::Edge edge) { presentPopover(content, anchor, edge); },
                        [this] { m_popover->close(); }},
         background);
+    if (PomodoroTimer *timer = m_services.focusTimer)
+        m_header->setFocusControl(new FocusControl(*timer, *this));
     column->addWidget(m_header);
     column->addWidget(new Divider(Qt::Horizontal, 0.12, background));
     m_body = new QStackedWidget(background);
-    m_grid = new TimeGridView(*m_controller, m_services.blocks, m_body);
+    m_grid = new TimeGridView(*m_controller, m_services.decorations, m_body);
     m_month = new MonthView(*m_controller, m_body);
     m_body->addWidget(m_grid);
     m_body->addWidget(m_month);

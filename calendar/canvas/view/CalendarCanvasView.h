@@ -18,6 +18,7 @@ namespace talvor {
 
 class CanvasHeader;
 class MonthView;
+class PomodoroTimer;
 class Popover;
 class TimeGridView;
 class ToastCenter;
@@ -34,8 +35,10 @@ struct CalendarCanvasServices {
     const TravelTimeStore *travelTimes = nullptr;
     // What the screen asks of the application.
     CanvasHooks hooks;
-    // The blocks of the day columns; empty: plain rectangles.
-    BlockFactory blocks;
+    // What stands on the hours of each day column; empty: plain blocks.
+    ColumnDecorationsFactory decorations;
+    // The focus timer whose control the header carries; none: no control.
+    PomodoroTimer *focusTimer = nullptr;
 };
 
 // The calendar screen of a main window: the header, a divider and either the time grid of one

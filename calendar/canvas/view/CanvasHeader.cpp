@@ -313,13 +313,33 @@ void CanvasHeader::refresh()
     chooseLayout();
 }
 
+void CanvasHeader::setFocusControl(QWidget *control)
+{
+    delete m_focus;
+    m_focus = control;
+    if (control) {
+        control->setParent(this);
+        control->show();
+    }
+    chooseLayout();
+}
+
 void CanvasHeader::chooseLayout()
 {
-    const bool fits = m_full->sizeHint().width() <= width();
+    QRect rows = rect();
+    if (m_focus) {
+        // The control keeps the trailing edge; the rows share what is left.
+        constexpr int trailingPadding = 10;
+        const QSize size = m_focus->sizeHint().expandedTo(m_focus->minimumSize());
+        m_focus->setGeometry(QRect(QPoint(width() - trailingPadding - size.width(), (QWidget::height() - size.height()) / 2),
+                                   size));
+        rows.setRight(m_focus->x() - 1);
+    }
+    const bool fits = m_full->sizeHint().width() <= rows.width();
     m_full->setVisible(fits);
     m_compact->setVisible(!fits);
     QWidget *shown = fits ? m_full : m_compact;
-    shown->setGeometry(rect());
+    shown->setGeometry(rows);
 }
 
 void CanvasHeader::resizeEvent(QResizeEvent *event)

@@ -52,9 +52,9 @@ private:
 
 // The 44 px row above the calendar: the period's title (month and year of the anchor) with
 // the week number, the steps back and forward, Today, the shortcuts card and the view
-// switcher; buttons that show the reminders sidebar and the notes panel while they are hidden. When the full row
-// does not fit, a compact one: a smaller title, the arrows, a Today icon, the shortcuts and
-// the view menu.
+// switcher; buttons that show the reminders sidebar and the notes panel while they are
+// hidden; the focus timer's control at the trailing edge. When the full row does not fit, a
+// compact one: a smaller title, the arrows, a Today icon, the shortcuts and the view menu.
 class CanvasHeader : public QWidget {
     Q_OBJECT
 
@@ -73,6 +73,9 @@ public:
     // The full layout's view controls (shortcuts and switcher): the tour's anchor for "Your
     // day on one timeline", its arrow on the top edge.
     QWidget *viewControls() const;
+    // The focus timer's control, at the trailing edge beside either layout; the header takes it.
+    void setFocusControl(QWidget *control);
+    QWidget *focusControl() const { return m_focus; }
     void refresh();
 
 protected:
@@ -89,6 +92,7 @@ private:
     bool m_notesPanelHidden = false;
     QWidget *m_full;
     QWidget *m_compact;
+    QWidget *m_focus = nullptr;
 };
 
 } // namespace talvor

@@ -11,10 +11,10 @@
 #include <QMouseEvent>
 #include <QPainterPath>
 
+#include <QPainter>
+
 #include <cmath>
 #include <numeric>
-#include <QPainter>
-#include <QPainterPath>
 
 namespace talvor {
 
@@ -25,12 +25,12 @@ constexpr int blockGap = 2;
 // A plain timed block until the event blocks take over.
 class PlainBlock : public QWidget {
 public:
-    PlainBlock(const BlockRequest &request, QWidget *parent)
+    PlainBlock(CanvasController &controller, const PlannedItem &item, QWidget *parent)
         : QWidget(parent),
-          m_controller(request.controller),
-          m_item(request.laidOut.item),
+          m_controller(controller),
+          m_item(item),
           m_id(m_item.id()),
-          m_color(withMinimumBrightness(request.laidOut.item.color())),
+          m_color(withMinimumBrightness(item.color())),
           m_inFocus(m_controller.isInFocus(m_item))
     {
         setObjectName(QStringLiteral("calendar.block.") + m_id);
@@ -95,11 +95,63 @@ private:
     bool m_inFocus;
 };
 
+// The plain blocks of a column, placed from the layout and clipped to the day.
+class PlainDecorations : public ColumnDecorations {
+public:
+    explicit PlainDecorations(const ColumnContext &context) : m_column(context.column), m_controller(context.controller)
+    {
+    }
+
+    void setLayout(const QList<LaidOutItem> &items) override
+    {
+        for (const QPointer<QWidget> &block : std::as_const(m_blocks))
+            discard(block);
+        m_blocks.clear();
+        m_items = items;
+        for (const LaidOutItem &laidOut : std::as_const(m_items)) {
+            auto *block = new PlainBlock(m_controller, laidOut.item, &m_column);
+            m_blocks.append(block);
+            block->show();
+        }
+        place();
+    }
+
+    void place() override
+    {
+        for (qsizetype index = 0; index < m_items.size(); ++index) {
+            QWidget *block = m_blocks.value(index);
+            if (!block)
+                continue;
+            const QRectF frame = blockRect(m_items.at(index), m_column.dayStart(), m_column.width());
+            block->setGeometry(QRect(int(std::round(frame.left())), int(std::round(frame.top())),
+                                     std::max(int(std::round(frame.width())) - blockGap, 0),
+                                     int(std::round(frame.height()))));
+        }
+        // Foreground blocks over background ones, in the layout's drawing order.
+        QList<qsizetype> order(m_items.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [this](qsizetype a, qsizetype b) { return m_items.at(a).zIndex < m_items.at(b).zIndex; });
+        for (qsizetype index : order) {
+            if (QWidget *block = m_blocks.value(index))
+                block->raise();
+        }
+    }
+
+    QList<QPointer<QWidget>> blocks() const override { return m_blocks; }
+
+private:
+    DayColumnView &m_column;
+    CanvasController &m_controller;
+    QList<LaidOutItem> m_items;
+    QList<QPointer<QWidget>> m_blocks;
+};
+
 } // namespace
 
-QWidget *plainBlock(const BlockRequest &request, QWidget *parent)
+std::unique_ptr<ColumnDecorations> plainDecorations(const ColumnContext &context)
 {
-    return new PlainBlock(request, parent);
+    return std::make_unique<PlainDecorations>(context);
 }
 
 // The layers above the blocks: the drag rectangle, the preview, the current time line and the
@@ -169,14 +221,12 @@ private:
     DayColumnView &m_column;
 };
 
-DayColumnView::DayColumnView(CanvasController &controller, Date dayStart, BlockFactory blocks,
+DayColumnView::DayColumnView(CanvasController &controller, Date dayStart, const ColumnDecorationsFactory &decorations,
                              std::function<bool(QPointF)> isLeftOfGrid, QWidget *parent)
     : QWidget(parent),
       m_controller(controller),
       m_dayStart(dayStart),
-      m_dayEnd(CanvasScale::dayEnd(dayStart, controller.calendar())),
-      m_blockFactory(blocks ? std::move(blocks) : BlockFactory(plainBlock)),
-      m_isLeftOfGrid(std::move(isLeftOfGrid))
+      m_dayEnd(CanvasScale::dayEnd(dayStart, controller.calendar()))
 {
     setObjectName(QStringLiteral("calendar.column.%1").arg(dayStart.secondsSinceReference(), 0, 'f', 0));
     setFixedHeight(int(CanvasScale::dayHeight));
@@ -185,7 +235,11 @@ DayColumnView::DayColumnView(CanvasController &controller, Date dayStart, BlockF
     grid->lower();
     m_overlay = new ColumnOverlay(*this);
     connect(&controller, &CanvasController::minuteChanged, m_overlay, qOverload<>(&QWidget::update));
+    const ColumnContext context{*this, controller, std::move(isLeftOfGrid)};
+    m_decorations = decorations ? decorations(context) : plainDecorations(context);
 }
+
+DayColumnView::~DayColumnView() = default;
 
 QSize DayColumnView::sizeHint() const
 {
@@ -204,40 +258,7 @@ double DayColumnView::timeLineY() const
 
 void DayColumnView::setLayout(const QList<LaidOutItem> &items)
 {
-    for (const QPointer<QWidget> &block : std::as_const(m_blocks))
-        discard(block);
-    m_blocks.clear();
-    m_items = items;
-    for (const LaidOutItem &laidOut : std::as_const(m_items)) {
-        const BlockRequest request{laidOut, m_dayStart, m_controller, m_isLeftOfGrid};
-        QWidget *block = m_blockFactory(request, this);
-        m_blocks.append(block);
-        if (block)
-            block->show();
-    }
-    placeBlocks();
-}
-
-void DayColumnView::placeBlocks()
-{
-    for (qsizetype index = 0; index < m_items.size(); ++index) {
-        QWidget *block = m_blocks.value(index);
-        if (!block)
-            continue;
-        const QRectF frame = blockRect(m_items.at(index), m_dayStart, width());
-        block->setGeometry(QRect(int(std::round(frame.left())), int(std::round(frame.top())),
-                                 std::max(int(std::round(frame.width())) - blockGap, 0),
-                                 int(std::round(frame.height()))));
-    }
-    // Foreground blocks over background ones, in the layout's drawing order.
-    QList<qsizetype> order(m_items.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [this](qsizetype a, qsizetype b) { return m_items.at(a).zIndex < m_items.at(b).zIndex; });
-    for (qsizetype index : order) {
-        if (QWidget *block = m_blocks.value(index))
-            block->raise();
-    }
+    m_decorations->setLayout(items);
     m_overlay->raise();
 }
 
@@ -260,7 +281,7 @@ void DayColumnView::resizeEvent(QResizeEvent *event)
     for (QWidget *child : findChildren<TimeGrid *>(Qt::FindDirectChildrenOnly))
         child->setGeometry(rect());
     m_overlay->setGeometry(rect());
-    placeBlocks();
+    m_decorations->place();
 }
 
 void DayColumnView::mousePressEvent(QMouseEvent *event)

@@ -9,29 +9,45 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace talvor {
 
 class CanvasController;
 class ColumnOverlay;
+class DayColumnView;
 
-// What a block of a day column is built from.
-struct BlockRequest {
-    LaidOutItem laidOut;
-    Date dayStart;
+// What one day column is built with.
+struct ColumnContext {
+    DayColumnView &column;
     CanvasController &controller;
     // Whether a window point lies left of the grid (a block dragged out of it).
     std::function<bool(QPointF windowPoint)> isLeftOfGrid;
 };
 
-// Builds the widget of one timed block inside `parent`; the column places it at the item's
-// slot, clipped to the day, and deletes it at the next reload. The event blocks replace the plain rectangles here.
-using BlockFactory = std::function<QWidget *(const BlockRequest &request, QWidget *parent)>;
+// What stands on the hours of a day column: the blocks of its timed items and whatever goes
+// with them (travel-time bars, a drop target on the hours). The column owns it, hands it the
+// day's layout at every reload tick and tells it when its width changes; the decorations
+// place their own widgets, children of the column, and the column keeps its own layers (the
+// create drag, the new event's preview, the time line) above the blocks.
+class ColumnDecorations {
+public:
+    virtual ~ColumnDecorations() = default;
+    // The day's laid-out items at a reload tick: builds the widgets anew.
+    virtual void setLayout(const QList<LaidOutItem> &items) = 0;
+    // Places the widgets for the column's current width.
+    virtual void place() = 0;
+    // The blocks, in the layout's order.
+    virtual QList<QPointer<QWidget>> blocks() const = 0;
+};
 
-// The plain block: the item's colour at 20 % with a bar of it on the leading edge and the
-// title, named "calendar.block.<id>". A click selects the item, a double click opens it.
-QWidget *plainBlock(const BlockRequest &request, QWidget *parent);
+using ColumnDecorationsFactory = std::function<std::unique_ptr<ColumnDecorations>(const ColumnContext &context)>;
+
+// The plain blocks: the item's colour at 20 % with a bar of it on the leading edge and the
+// title, named "calendar.block.<id>", clipped to the day. A click selects the item, a double
+// click opens it.
+std::unique_ptr<ColumnDecorations> plainDecorations(const ColumnContext &context);
 
 // The new timed event the editor holds and has not saved yet, as the columns preview it.
 struct EventPreview {
@@ -41,8 +57,8 @@ struct EventPreview {
     QColor color;
 };
 
-// The timed part of one day, 1344 px high: the hour lines, the blocks of the day's laid-out
-// items (every item that overlaps the day, clipped to it), the drag rectangle of a new event,
+// The timed part of one day, 1344 px high: the hour lines, the decorations of the day's
+// laid-out items (every item that overlaps the day), the drag rectangle of a new event,
 // the preview of the unsaved one and, on today, the current time line. A vertical drag on empty
 // space draws a new event in quarter hours, a double click makes an hour, a click clears the
 // selection. Main thread only.
@@ -50,19 +66,20 @@ class DayColumnView : public QWidget {
     Q_OBJECT
 
 public:
-    // `isLeftOfGrid` is handed to every block.
-    DayColumnView(CanvasController &controller, Date dayStart, BlockFactory blocks,
+    // `isLeftOfGrid` is handed to the decorations; an empty factory gives the plain blocks.
+    DayColumnView(CanvasController &controller, Date dayStart, const ColumnDecorationsFactory &decorations,
                   std::function<bool(QPointF windowPoint)> isLeftOfGrid = {}, QWidget *parent = nullptr);
+    ~DayColumnView() override;
 
     Date dayStart() const { return m_dayStart; }
     Date dayEnd() const { return m_dayEnd; }
-    // Builds the blocks again from the laid-out items.
+    // Builds the decorations again from the laid-out items (once per reload tick).
     void setLayout(const QList<LaidOutItem> &items);
     void setPreview(const std::optional<EventPreview> &preview);
     // The span of a create drag under way.
     std::optional<CreateSpan> dragSpan() const { return m_drag; }
     // The blocks, in the layout's order.
-    const QList<QPointer<QWidget>> &blocks() const { return m_blocks; }
+    QList<QPointer<QWidget>> blocks() const { return m_decorations->blocks(); }
     // Whether the column is today's and shows the current time line; and where it is.
     bool showsTimeLine() const;
     double timeLineY() const;
@@ -78,15 +95,11 @@ protected:
 
 private:
     friend class ColumnOverlay;
-    void placeBlocks();
 
     CanvasController &m_controller;
     Date m_dayStart;
     Date m_dayEnd;
-    BlockFactory m_blockFactory;
-    std::function<bool(QPointF)> m_isLeftOfGrid;
-    QList<LaidOutItem> m_items;
-    QList<QPointer<QWidget>> m_blocks;
+    std::unique_ptr<ColumnDecorations> m_decorations;
     std::optional<EventPreview> m_preview;
     // The preview's title and times, and the drag's times, as drawn.
     QString m_previewTitle;

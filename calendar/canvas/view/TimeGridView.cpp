@@ -96,8 +96,8 @@ void DayHeaderView::paintEvent(QPaintEvent *)
     painter.drawText(numberRect, Qt::AlignCenter, number);
 }
 
-TimeGridView::TimeGridView(CanvasController &controller, BlockFactory blocks, QWidget *parent)
-    : QWidget(parent), m_controller(controller), m_blocks(std::move(blocks))
+TimeGridView::TimeGridView(CanvasController &controller, ColumnDecorationsFactory decorations, QWidget *parent)
+    : QWidget(parent), m_controller(controller), m_decorations(std::move(decorations))
 {
     setObjectName(QStringLiteral("calendar.timeGrid"));
     auto *column = new QVBoxLayout(this);
@@ -181,7 +181,7 @@ void TimeGridView::rebuildDays()
         m_headerRow->addWidget(header, 1);
         m_headers.append(header);
         auto *column = new DayColumnView(
-            m_controller, day, m_blocks,
+            m_controller, day, m_decorations,
             [this](QPointF windowPoint) { return isLeftOfGrid(windowPoint, gridMinX()); }, m_content);
         column->setPreview(m_preview);
         m_columnRow->addWidget(column, 1);

@@ -50,7 +50,7 @@ class TimeGridView : public QWidget {
     Q_OBJECT
 
 public:
-    TimeGridView(CanvasController &controller, BlockFactory blocks, QWidget *parent = nullptr);
+    TimeGridView(CanvasController &controller, ColumnDecorationsFactory decorations, QWidget *parent = nullptr);
 
     // Follows the model: new columns for new days, new layouts for new items.
     void rebuild();
@@ -73,7 +73,7 @@ private:
     void relayout();
 
     CanvasController &m_controller;
-    BlockFactory m_blocks;
+    ColumnDecorationsFactory m_decorations;
     DayLayoutCache m_layouts;
     QList<Date> m_days;
     std::optional<int> m_laidOutTick;

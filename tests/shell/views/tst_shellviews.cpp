@@ -433,6 +433,38 @@ private Q_SLOTS:
             QVERIFY2(!button->icon().isNull(), qPrintable(button->toolTip()));
     }
 
+    void trayPanelMonthSlot()
+    {
+        GatewayFixture tree;
+        RecordingDiagnostics diagnostics;
+        EventKitService service(diagnostics, tree.options());
+        MenuBarModel model({service, [](Date) -> QCoro::Task<QList<PlannedItem>> { co_return {}; },
+                            [](ReminderPtr) -> QCoro::Task<bool> { co_return true; },
+                            []() -> QCoro::Task<> { co_return; }},
+                           tree.clock());
+        MenuBarView view(model);
+        view.show();
+        QVERIFY(!view.findChild<QWidget *>(u"shell.menuBar.month"_s)->isVisible());
+        // The grid the program gives stands under the day's title, inset like it.
+        auto *grid = new QWidget;
+        grid->setFixedHeight(150);
+        view.setMonthGrid(grid);
+        QCOMPARE(view.monthGrid(), grid);
+        const QWidget *title = view.findChild<QWidget *>(u"shell.menuBar.day"_s);
+        const QRect placed(grid->mapTo(&view, QPoint(0, 0)), grid->size());
+        QCOMPARE(placed.top(), title->geometry().bottom() + 1);
+        QCOMPARE(placed.left(), 14);
+        QCOMPARE(placed.width(), MenuBarView::panelWidth - 28);
+        QCOMPARE(view.findChild<QWidget *>(u"shell.menuBar.month"_s)->geometry().bottom(), placed.bottom() + 10);
+        // A new grid replaces it; none removes the slot.
+        const QPointer<QWidget> old(grid);
+        view.setMonthGrid(new QWidget);
+        QVERIFY(!old);
+        view.setMonthGrid(nullptr);
+        QVERIFY(!view.monthGrid());
+        QVERIFY(!view.findChild<QWidget *>(u"shell.menuBar.month"_s)->isVisible());
+    }
+
     void trayPanelListHeightAndEmptyNote()
     {
         GatewayFixture tree;

@@ -372,6 +372,33 @@ private Q_SLOTS:
         QCOMPARE(header->switcher()->dayCountPill()->text(), u"Week"_s);
     }
 
+    void focusControlKeepsTheTrailingEdge()
+    {
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show();
+        CanvasHeader *header = canvas.header();
+        auto *control = new QWidget;
+        control->setFixedSize(38, 34);
+        header->setFocusControl(control);
+        QCOMPARE(header->focusControl(), control);
+        const auto check = [&](const QString &row) {
+            QCOMPARE(control->geometry(), QRect(header->width() - 10 - 38, 5, 38, 34));
+            QVERIFY(control->isVisible());
+            const QWidget *shown = header->findChild<QWidget *>(row);
+            QVERIFY(shown->isVisible());
+            QVERIFY(shown->geometry().right() < control->x());
+            // Every part of the row fits before the control.
+            for (const QWidget *part : shown->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (part->isVisible())
+                    QVERIFY2(part->geometry().right() < shown->width(), qPrintable(part->objectName()));
+            }
+        };
+        check(u"calendar.header.full.row"_s);
+        f.window->resize(520, 600);
+        QTRY_VERIFY(header->isCompact());
+        check(u"calendar.header.compact.row"_s);
+    }
+
     void switcherChoices()
     {
         CanvasFixture f;

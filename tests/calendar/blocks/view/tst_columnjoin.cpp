@@ -1,0 +1,443 @@
+#include "app/language/Localization.h"
+#include "calendar/blocks/model/GhostBox.h"
+#include "calendar/blocks/view/DayColumnDecorator.h"
+#include "calendar/blocks/view/EventBlockView.h"
+#include "calendar/blocks/view/GhostOverlay.h"
+#include "calendar/blocks/view/ReminderDropArea.h"
+#include "calendar/blocks/view/TravelTimeBar.h"
+#include "calendar/canvas/view/CalendarCanvasView.h"
+#include "calendar/canvas/view/TimeGridView.h"
+#include "core/async/BlockingWait.h"
+#include "links/drag/DragPayloads.h"
+#include "shell/toolkit/Motion.h"
+#include "tests/calendar/editors/session/EditorFixture.h"
+#include "tests/shell/support/Screens.h"
+#include "tests/support/TestMain.h"
+
+#include <QJsonDocument>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace talvor;
+using namespace talvor::test;
+
+Q_DECLARE_METATYPE(talvor::test::Scheme)
+
+namespace {
+
+// The calendar screen with the event blocks in its columns and the window's ghost layer,
+// over the calendar and reminders models of one tree. Saturday 1 March 2025 is today.
+struct JoinedCanvas {
+    EditorFixture fx;
+    GhostBox ghosts {fx.screen.tree.clock()};
+    Motion motion;
+    QStringList opened;
+    QWidget window;
+    CalendarCanvasView *canvas = nullptr;
+    GhostOverlay *overlay = nullptr;
+
+    JoinedCanvas()
+    {
+        motion.setReduceMotion(true);
+        StoreCalendar work = StoreCalendar::create(EntityType::Event, fx.screen.tree.calendar().source);
+        work.title = u"Work"_qs;
+        work.color = QColor(52, 120, 246);
+        if (!fx.screen.tree.store().saveCalendar(work))
+            qFatal("cannot create a calendar");
+        fx.screen.putEvent(u"Standup"_qs, local(2025, 3, 1, 9, 30), local(2025, 3, 1, 10), work);
+        fx.screen.putEvent(u"Design review"_qs, local(2025, 3, 1, 11), local(2025, 3, 1, 12, 30), work);
+        fx.screen.putEvent(u"Lunch"_qs, local(2025, 3, 1, 12), local(2025, 3, 1, 13));
+        fx.screen.putEvent(u"Early train"_qs, local(2025, 3, 2, 0, 10), local(2025, 3, 2, 1));
+        fx.screen.putEvent(u"Dentist"_qs, local(2025, 3, 3, 9), local(2025, 3, 3, 10), work);
+        fx.screen.putEvent(u"Night train"_qs, local(2025, 3, 2, 22), local(2025, 3, 3, 2));
+        fx.screen.putReminder(u"Send the report"_qs, local(2025, 3, 1, 15));
+        fx.screen.putReminder(u"Call the plumber"_qs, std::nullopt);
+        std::ignore = fx.screen.travelTimes.setMinutes(30, u"Design review"_qs);
+        std::ignore = fx.screen.travelTimes.setMinutes(60, u"Early train"_qs);
+        std::ignore = fx.screen.travelTimes.setMinutes(5, u"Dentist"_qs);
+        std::ignore = fx.screen.travelTimes.setMinutes(45, u"Send the report"_qs);
+        waitForTask(fx.reminders.reload());
+
+        window.setLocale(QLocale(u"en_US"_qs));
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        CanvasHooks hooks;
+        hooks.openEditor = [this](const EditTarget &target) { opened.append(target.title); };
+        canvas = new CalendarCanvasView({fx.screen.model, fx.screen.tree.clock(), nullptr, &fx.screen.travelTimes,
+                                         hooks, [this](const ColumnContext &context) { return decorate(context); }},
+                                        &window);
+        layout->addWidget(canvas);
+        overlay = new GhostOverlay(ghosts, motion, &window);
+        window.resize(1100, 760);
+        const int tick = fx.screen.model.reloadTick();
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qFatal("the window was not shown");
+        overlay->setGeometry(window.rect());
+        overlay->raise();
+        waitForReload(tick);
+    }
+
+    std::unique_ptr<ColumnDecorations> decorate(const ColumnContext &context)
+    {
+        DayColumnBlocks::Services blocks {fx.screen.model,
+                                          fx.reminders,
+                                          nullptr,
+                                          {},
+                                          {},
+                                          nullptr,
+                                          [this](PlannedItem item) { opened.append(item.title()); },
+                                          {},
+                                          [this](std::optional<CalendarGhost> ghost) { ghosts.setGhost(ghost); },
+                                          {},
+                                          {},
+                                          {},
+                                          {},
+                                          &fx.screen.travelTimes};
+        return std::make_unique<DayColumnDecorator>(context, DayColumnDecorator::Services {blocks, &ghosts, motion});
+    }
+
+    void waitForReload(int tickBefore)
+    {
+        if (!QTest::qWaitFor([&] { return fx.screen.model.reloadTick() != tickBefore; }, 5000))
+            qFatal("the calendar did not reload");
+        QCoreApplication::processEvents();
+    }
+
+    DayColumnView *column(Date day) const
+    {
+        for (DayColumnView *column : canvas->timeGrid()->columns()) {
+            if (column->dayStart() == day)
+                return column;
+        }
+        return nullptr;
+    }
+
+    EventBlockView *block(Date day, const QString &title) const
+    {
+        for (const QPointer<QWidget> &widget : column(day)->blocks()) {
+            auto *block = qobject_cast<EventBlockView *>(widget.data());
+            if (block && block->item().title() == title)
+                return block;
+        }
+        return nullptr;
+    }
+
+    TravelTimeBar *bar(Date day, int minutes) const
+    {
+        for (TravelTimeBar *bar : column(day)->findChildren<TravelTimeBar *>()) {
+            if (bar->minutes() == minutes && bar->isVisibleTo(column(day)))
+                return bar;
+        }
+        return nullptr;
+    }
+
+    ReminderDropArea *dropArea(Date day) const { return column(day)->findChild<ReminderDropArea *>(); }
+
+    // Scrolls the hours so that `hour` is at the top.
+    void scrollTo(int hour) const
+    {
+        canvas->timeGrid()->scroller()->verticalScrollBar()->setValue(hour * 56);
+        QCoreApplication::processEvents();
+    }
+};
+
+void sendMouse(QWidget *widget, QEvent::Type type, QPointF position, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, position, widget->mapToGlobal(position), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+// A left-button drag of `block` from `from` (in the block) by `by`, in steps; the release
+// only when `release`.
+void drag(QWidget *block, QPointF from, QPointF by, bool release = true)
+{
+    sendMouse(block, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        sendMouse(block, QEvent::MouseMove, from + by * step / 4, Qt::LeftButton);
+    if (release)
+        sendMouse(block, QEvent::MouseButtonRelease, from + by, Qt::NoButton);
+}
+
+QMimeData *reminderDrag(const QByteArray &payload)
+{
+    auto *data = new QMimeData;
+    data->setData(ReminderDragPayload::contentType, payload);
+    return data;
+}
+
+QByteArray payloadOf(const QString &externalID)
+{
+    return QJsonDocument(ReminderDragPayload {externalID}.toJson()).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+class ColumnJoinTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { Localization::shared().setLanguage(Localization::Language::English); }
+
+    void blocksPlaceThemselves();
+    void travelBars_data();
+    void travelBars();
+    void moveWritesTheSnappedTime_data();
+    void moveWritesTheSnappedTime();
+    void resizeShowsTheGhostAndWritesTheEnd();
+    void aReloadDuringADragTakesTheGhostAway();
+    void reminderDrops_data();
+    void reminderDrops();
+    void dropPreviewGoesWithTheReload();
+    void week_data();
+    void week();
+};
+
+void ColumnJoinTest::blocksPlaceThemselves()
+{
+    JoinedCanvas j;
+    DayColumnView *saturday = j.column(local(2025, 3, 1));
+    EventBlockView *review = j.block(local(2025, 3, 1), u"Design review"_qs);
+    EventBlockView *lunch = j.block(local(2025, 3, 1), u"Lunch"_qs);
+    QVERIFY(review && lunch);
+    const auto expect = [&](EventBlockView *block) {
+        QCOMPARE(block->drag().placement().columnWidth, double(saturday->width()));
+        const QRectF frame = block->frame();
+        QCOMPARE(block->geometry(), QRect(QPoint(qRound(frame.left()), qRound(frame.top())),
+                                          QPoint(qRound(frame.right()) - 1, qRound(frame.bottom()) - 1)));
+    };
+    expect(review);
+    QCOMPARE(review->geometry().top(), 11 * 56);
+    QVERIFY(review->geometry().right() < lunch->geometry().left());
+    // A narrower window: the blocks follow their column's new width.
+    j.window.resize(900, 760);
+    QCoreApplication::processEvents();
+    QTRY_COMPARE(review->drag().placement().columnWidth, double(saturday->width()));
+    expect(review);
+    expect(lunch);
+    QCOMPARE(lunch->geometry().right() + 1, qRound(saturday->width() - DayColumnBlocks::trailingGap));
+    // The night train stands in both days, its second part from above the top of the day.
+    EventBlockView *morning = j.block(local(2025, 3, 3), u"Night train"_qs);
+    QVERIFY(morning);
+    QCOMPARE(morning->geometry().top(), -2 * 56);
+    QCOMPARE(morning->geometry().bottom() + 1, 2 * 56);
+}
+
+void ColumnJoinTest::travelBars_data()
+{
+    QTest::addColumn<Date>("day");
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QRect>("frame");
+    // 11:00 with 30 minutes: from 10:30, 2 px in from the block's slot (the left half).
+    QTest::newRow("within the day") << local(2025, 3, 1) << 30 << u"Design review"_qs << QRect(2, 588, 14, 28);
+    // 00:10 with an hour: from the top of the day, 10 minutes tall.
+    QTest::newRow("from the day before") << local(2025, 3, 2) << 60 << u"Early train"_qs << QRect(2, 0, 14, 9);
+    // 5 minutes: raised to 6 px.
+    QTest::newRow("at least 6 px") << local(2025, 3, 3) << 5 << u"Dentist"_qs << QRect(2, 499, 14, 6);
+}
+
+void ColumnJoinTest::travelBars()
+{
+    QFETCH(Date, day);
+    QFETCH(int, minutes);
+    QFETCH(QString, title);
+    QFETCH(QRect, frame);
+    JoinedCanvas j;
+    TravelTimeBar *bar = j.bar(day, minutes);
+    QVERIFY(bar);
+    QCOMPARE(bar->geometry(), frame);
+    QVERIFY(bar->toolTip().startsWith(u"Travel time: "_qs));
+    // Under the block it goes before.
+    EventBlockView *block = j.block(day, title);
+    QVERIFY(block);
+    const QList<QObject *> stack = j.column(day)->children();
+    QVERIFY(stack.indexOf(bar) < stack.indexOf(block));
+    // A reminder gets no bar, whatever the store holds for it.
+    QVERIFY(!j.bar(local(2025, 3, 1), 45));
+}
+
+void ColumnJoinTest::moveWritesTheSnappedTime_data()
+{
+    QTest::addColumn<QPointF>("by");
+    QTest::addColumn<Date>("newStart");
+    // 09:30 + 20 minutes is 09:50: the nearest quarter is 09:45.
+    QTest::newRow("20 minutes down") << QPointF(0, 20 / 60.0 * 56) << local(2025, 3, 1, 9, 45);
+    // 23 minutes: 09:53, halves away from zero give 10:00.
+    QTest::newRow("23 minutes down") << QPointF(0, 23 / 60.0 * 56) << local(2025, 3, 1, 10);
+    // 1.4 columns to the right: the next day at the same time.
+    QTest::newRow("a day later") << QPointF(1.4, 0) << local(2025, 3, 2, 9, 30);
+}
+
+void ColumnJoinTest::moveWritesTheSnappedTime()
+{
+    QFETCH(QPointF, by);
+    QFETCH(Date, newStart);
+    JoinedCanvas j;
+    j.scrollTo(8);
+    EventBlockView *standup = j.block(local(2025, 3, 1), u"Standup"_qs);
+    QVERIFY(standup);
+    const QRect placed = standup->geometry();
+    const QPointF translation(by.x() * j.column(local(2025, 3, 1))->width(), by.y());
+    drag(standup, QPointF(20, 14), translation, false);
+    // While it runs the block stays where it was; the ghost follows the pointer over the window.
+    QVERIFY(standup->drag().isDragging());
+    QCOMPARE(standup->geometry(), placed);
+    QVERIFY(j.ghosts.ghost());
+    const QRectF start(standup->mapTo(&j.window, QPoint(0, 0)), QSizeF(placed.size()));
+    QCOMPARE(j.ghosts.ghost()->rect, start.translated(translation));
+    QCOMPARE(j.ghosts.ghost()->title, u"Standup"_qs);
+    QCOMPARE(j.overlay->shownRect(), j.ghosts.ghost()->rect.translated(-QPointF(j.overlay->pos())));
+
+    const int tick = j.fx.screen.model.reloadTick();
+    sendMouse(standup, QEvent::MouseButtonRelease, QPointF(20, 14) + translation, Qt::NoButton);
+    j.waitForReload(tick);
+    const std::optional<PlannedItem> moved = j.fx.screen.eventItem(u"Standup"_qs, newStart);
+    QVERIFY(moved);
+    QCOMPARE(moved->start(), newStart);
+    QCOMPARE(moved->end(), newStart.addingSeconds(1800));
+    QTRY_VERIFY(!j.ghosts.ghost());
+}
+
+void ColumnJoinTest::resizeShowsTheGhostAndWritesTheEnd()
+{
+    JoinedCanvas j;
+    j.scrollTo(8);
+    EventBlockView *standup = j.block(local(2025, 3, 1), u"Standup"_qs);
+    QVERIFY(standup);
+    DayColumnView *saturday = j.column(local(2025, 3, 1));
+    // The bottom strip, half an hour down.
+    drag(standup, QPointF(20, standup->height() - 3), QPointF(0, 28), false);
+    QVERIFY(j.ghosts.ghost());
+    const QPointF columnOrigin(saturday->mapTo(&j.window, QPoint(0, 0)));
+    QCOMPARE(j.ghosts.ghost()->rect.topLeft(), columnOrigin + QPointF(standup->frame().left(), 9.5 * 56));
+    QCOMPARE(j.ghosts.ghost()->rect.height(), 56.0);
+    QCOMPARE(j.ghosts.ghost()->subtitle, u"09:30 – 10:30"_qs);
+
+    const int tick = j.fx.screen.model.reloadTick();
+    sendMouse(standup, QEvent::MouseButtonRelease, QPointF(20, standup->height() - 3 + 28), Qt::NoButton);
+    QVERIFY(!j.ghosts.ghost());
+    j.waitForReload(tick);
+    const std::optional<PlannedItem> resized = j.fx.screen.eventItem(u"Standup"_qs, local(2025, 3, 1));
+    QVERIFY(resized);
+    QCOMPARE(resized->end(), local(2025, 3, 1, 10, 30));
+}
+
+void ColumnJoinTest::aReloadDuringADragTakesTheGhostAway()
+{
+    JoinedCanvas j;
+    j.scrollTo(8);
+    const QPointer<EventBlockView> standup = j.block(local(2025, 3, 1), u"Standup"_qs);
+    drag(standup, QPointF(20, 14), QPointF(0, 60), false);
+    QVERIFY(j.ghosts.ghost());
+    // Another program changes the calendar: the columns are built anew under the pointer.
+    const int tick = j.fx.screen.model.reloadTick();
+    waitForTask(j.fx.screen.model.reload());
+    j.waitForReload(tick);
+    QTRY_VERIFY(!standup);
+    QTRY_VERIFY(!j.ghosts.ghost());
+    // Nothing was moved.
+    QCOMPARE(j.fx.screen.eventItem(u"Standup"_qs, local(2025, 3, 1))->start(), local(2025, 3, 1, 9, 30));
+}
+
+void ColumnJoinTest::reminderDrops_data()
+{
+    QTest::addColumn<bool>("fromThisProgram");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("placed");
+    QTest::newRow("a reminder of the lists") << true << payloadOf(u"Call the plumber"_qs) << true;
+    QTest::newRow("from another program") << false << payloadOf(u"Call the plumber"_qs) << false;
+    QTest::newRow("not JSON") << true << QByteArray("{\"externalID\": ") << false;
+    QTest::newRow("no identifier") << true << QByteArray("{\"externalID\":\"\"}") << false;
+    QTest::newRow("an identifier of another type") << true << QByteArray("{\"externalID\":7}") << false;
+    QTest::newRow("over 4 KiB") << true << payloadOf(QString(5000, u'x')) << false;
+}
+
+void ColumnJoinTest::reminderDrops()
+{
+    QFETCH(bool, fromThisProgram);
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, placed);
+    JoinedCanvas j;
+    DayColumnView *sunday = j.column(local(2025, 3, 2));
+    ReminderDropArea *area = j.dropArea(local(2025, 3, 2));
+    QVERIFY(area);
+    QObject source;
+    const QObject *from = fromThisProgram ? &source : nullptr;
+    const std::unique_ptr<QMimeData> data(reminderDrag(payload));
+    // Shown while it hovers, on the quarter hour under the pointer (10:48 → 10:45).
+    const double y = 10.8 * 56;
+    QCOMPARE(area->enter(*data, from, y), fromThisProgram);
+    if (fromThisProgram) {
+        QCOMPARE(*area->previewTop(), 10.75 * 56);
+        QVERIFY(area->preview()->isVisibleTo(sunday));
+        QCOMPARE(area->previewTitle(), placed ? u"Call the plumber"_qs : u"Reminder"_qs);
+    }
+
+    const int tick = j.fx.screen.model.reloadTick();
+    QCOMPARE(area->drop(*data, from, y), placed);
+    QVERIFY(!area->previewTop());
+    if (!placed) {
+        QCoreApplication::processEvents();
+        QCOMPARE(j.fx.screen.model.reloadTick(), tick);
+        return;
+    }
+    // The lists show the new due date at once; the calendar places it after its write.
+    const std::optional<DateComponents> due = j.fx.reminders.localReminder(u"Call the plumber"_qs)->dueDateComponents();
+    QVERIFY(due);
+    QCOMPARE(QList<std::optional<int>>({due->day, due->hour, due->minute}), QList<std::optional<int>>({2, 10, 45}));
+    QTRY_VERIFY(j.block(local(2025, 3, 2), u"Call the plumber"_qs));
+    QCOMPARE(j.block(local(2025, 3, 2), u"Call the plumber"_qs)->item().start(), local(2025, 3, 2, 10, 45));
+}
+
+void ColumnJoinTest::dropPreviewGoesWithTheReload()
+{
+    JoinedCanvas j;
+    ReminderDropArea *area = j.dropArea(local(2025, 3, 2));
+    QObject source;
+    const std::unique_ptr<QMimeData> data(reminderDrag(payloadOf(u"Call the plumber"_qs)));
+    QVERIFY(area->enter(*data, &source, 100));
+    // 1 h 47 min after the start of the day: the preview at 01:45.
+    QCOMPARE(*area->previewTop(), 98.0);
+    const int tick = j.fx.screen.model.reloadTick();
+    waitForTask(j.fx.screen.model.reload());
+    j.waitForReload(tick);
+    QVERIFY(!area->previewTop());
+    QVERIFY(!area->preview()->isVisible());
+
+    // A drop sent by the platform without a drag of this program is refused.
+    QDropEvent drop(QPointF(20, 300), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(j.column(local(2025, 3, 2)), &drop);
+    QVERIFY(!drop.isAccepted());
+}
+
+void ColumnJoinTest::week_data()
+{
+    QTest::addColumn<Scheme>("scheme");
+    QTest::newRow("light") << Scheme::Light;
+    QTest::newRow("dark") << Scheme::Dark;
+}
+
+void ColumnJoinTest::week()
+{
+    QFETCH(Scheme, scheme);
+    applyScheme(scheme);
+    JoinedCanvas j;
+    j.scrollTo(8);
+    QVERIFY(j.bar(local(2025, 3, 1), 30));
+    QVERIFY(j.block(local(2025, 3, 1), u"Send the report"_qs));
+    // The standup dragged towards Sunday afternoon: faint in place, its ghost at the pointer.
+    EventBlockView *standup = j.block(local(2025, 3, 1), u"Standup"_qs);
+    drag(standup, QPointF(20, 14), QPointF(j.column(local(2025, 3, 1))->width() * 1.2, 4 * 56), false);
+    QVERIFY(j.ghosts.ghost());
+    QVERIFY(j.overlay->rect().contains(j.overlay->shownRect().toRect()));
+    QVERIFY(QFile::exists(saveScreen(j.window, u"calendar-week-blocks"_qs, scheme)));
+    // The block goes with the fixture in the middle of its drag, writing nothing.
+}
+
+TALVOR_TEST_MAIN(ColumnJoinTest)
+#include "tst_columnjoin.moc"
