@@ -100,6 +100,14 @@ qint64 DayColumnBlocks::defaultReminderMinutes() const
     return m_services.calendar.settings().reminderDurationMinutes();
 }
 
+BlockFocus DayColumnBlocks::focus(const PlannedItem &item) const
+{
+    if (!m_services.links || !m_services.contextReminderID)
+        return BlockFocus::None;
+    const std::optional<QString> context = m_services.contextReminderID();
+    return blockFocus(item, context, context ? linkedEventIdentities(*m_services.links, *context) : QSet<QString>());
+}
+
 BlockSpec DayColumnBlocks::spec(const LaidOutItem &laidOut, Date dayStart, double columnWidth) const
 {
     const PlannedItem &item = laidOut.item;
@@ -110,11 +118,7 @@ BlockSpec DayColumnBlocks::spec(const LaidOutItem &laidOut, Date dayStart, doubl
     spec.isEmphasized = !std::isnan(laidOut.zIndex) && laidOut.zIndex >= 10;
     spec.isSelected = calendar.selectedID() == id;
     spec.popsOnAppear = calendar.recentlyScheduledID() == id;
-    if (m_services.links && m_services.contextReminderID) {
-        const std::optional<QString> context = m_services.contextReminderID();
-        spec.focus =
-            blockFocus(item, context, context ? linkedEventIdentities(*m_services.links, *context) : QSet<QString>());
-    }
+    spec.focus = focus(item);
 
     const std::function<void(PlannedItem)> open = m_services.openItem;
     spec.onOpen = [open, item] {

@@ -70,6 +70,8 @@ public:
 
     // Where the block of `laidOut` stands in the column of `dayStart`, `columnWidth` px wide.
     static BlockGeometry::Placement placement(const LaidOutItem &laidOut, Date dayStart, double columnWidth);
+    // The task focus of an item's block: linked to or dimmed by the task in the context pane.
+    BlockFocus focus(const PlannedItem &item) const;
     // The block of `laidOut` in that column.
     BlockSpec spec(const LaidOutItem &laidOut, Date dayStart, double columnWidth) const;
     // The bar of an event with a stored travel time; none for a reminder, an event without an

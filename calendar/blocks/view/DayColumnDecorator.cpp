@@ -3,6 +3,7 @@
 #include "calendar/blocks/view/EventBlockView.h"
 #include "calendar/blocks/view/ReminderDropArea.h"
 #include "calendar/blocks/view/TravelTimeBar.h"
+#include "calendar/canvas/CanvasController.h"
 #include "calendar/canvas/view/Discard.h"
 #include "calendar/model/CalendarViewModel.h"
 
@@ -48,6 +49,7 @@ DayColumnDecorator::DayColumnDecorator(const ColumnContext &context, Services se
     drop.defaultMinutes = [this] { return m_blocks.defaultReminderMinutes(); };
     m_drop = new ReminderDropArea(m_column, std::move(drop));
     connect(&m_calendar, &CalendarViewModel::selectedIDChanged, this, &DayColumnDecorator::followSelection);
+    connect(&context.controller, &CanvasController::taskFocusChanged, this, &DayColumnDecorator::followTaskFocus);
 }
 
 DayColumnDecorator::~DayColumnDecorator()
@@ -131,6 +133,14 @@ void DayColumnDecorator::followSelection()
     for (const QPointer<EventBlockView> &block : std::as_const(m_blockViews)) {
         if (block)
             block->setSelected(selected == block->item().id());
+    }
+}
+
+void DayColumnDecorator::followTaskFocus()
+{
+    for (const QPointer<EventBlockView> &block : std::as_const(m_blockViews)) {
+        if (block)
+            block->setFocusState(m_blocks.focus(block->item()));
     }
 }
 

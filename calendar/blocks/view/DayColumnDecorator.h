@@ -17,7 +17,8 @@ class Motion;
 // The event blocks of one day column, the travel-time bars before its events and the drop
 // target for reminders on its hours. Blocks and bars are rebuilt at every reload tick and
 // placed again when the column's width changes; each block places itself at its own frame.
-// The selection ring follows the calendar's selection; a reload clears the drop preview.
+// The selection ring follows the calendar's selection and the task focus the canvas's (the
+// controller announces a new focus); a reload clears the drop preview.
 class DayColumnDecorator : public QObject, public ColumnDecorations {
     Q_OBJECT
 
@@ -43,6 +44,7 @@ public:
 
 private:
     void followSelection();
+    void followTaskFocus();
     void rebuild();
 
     DayColumnView &m_column;

@@ -8,7 +8,10 @@
 #include "calendar/canvas/view/CalendarCanvasView.h"
 #include "calendar/canvas/view/TimeGridView.h"
 #include "core/async/BlockingWait.h"
+#include "calendar/canvas/CanvasController.h"
 #include "links/drag/DragPayloads.h"
+#include "links/model/LinksViewModel.h"
+#include "store/eventkit/EventLinkIdentity.h"
 #include "shell/toolkit/Motion.h"
 #include "tests/calendar/editors/session/EditorFixture.h"
 #include "tests/shell/support/Screens.h"
@@ -35,6 +38,10 @@ struct JoinedCanvas {
     EditorFixture fx;
     GhostBox ghosts {fx.screen.tree.clock()};
     Motion motion;
+    LinksViewModel links {std::make_unique<LinkStore>(QDir(temporaryHome()).filePath(u"links-%1.json"_qs.arg(++s_count)),
+                                                      fx.screen.tree.clock())};
+    // The task in the context pane.
+    std::optional<QString> context;
     QStringList opened;
     QWidget window;
     CalendarCanvasView *canvas = nullptr;
@@ -88,8 +95,8 @@ struct JoinedCanvas {
                                           fx.reminders,
                                           nullptr,
                                           {},
-                                          {},
-                                          nullptr,
+                                          [this] { return this->context; },
+                                          &links,
                                           [this](PlannedItem item) { opened.append(item.title()); },
                                           {},
                                           [this](std::optional<CalendarGhost> ghost) { ghosts.setGhost(ghost); },
@@ -135,6 +142,8 @@ struct JoinedCanvas {
         }
         return nullptr;
     }
+
+    static inline int s_count = 0;
 
     ReminderDropArea *dropArea(Date day) const { return column(day)->findChild<ReminderDropArea *>(); }
 
@@ -190,6 +199,7 @@ private Q_SLOTS:
     void moveWritesTheSnappedTime();
     void resizeShowsTheGhostAndWritesTheEnd();
     void aReloadDuringADragTakesTheGhostAway();
+    void taskFocusFollowsTheContextPane();
     void reminderDrops_data();
     void reminderDrops();
     void dropPreviewGoesWithTheReload();
@@ -342,6 +352,32 @@ void ColumnJoinTest::aReloadDuringADragTakesTheGhostAway()
     QTRY_VERIFY(!j.ghosts.ghost());
     // Nothing was moved.
     QCOMPARE(j.fx.screen.eventItem(u"Standup"_qs, local(2025, 3, 1))->start(), local(2025, 3, 1, 9, 30));
+}
+
+void ColumnJoinTest::taskFocusFollowsTheContextPane()
+{
+    JoinedCanvas j;
+    const Date saturday = local(2025, 3, 1);
+    const EventPtr standup = j.block(saturday, u"Standup"_qs)->item().asEvent()->event;
+    ObjectLink link;
+    link.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    link.sourceType = LinkObjectType::Reminder;
+    link.sourceID = u"Send the report"_qs;
+    link.targetType = LinkObjectType::Event;
+    link.targetID = EventLinkIdentity::of(*standup)->encoded();
+    QVERIFY(QCoro::waitFor(j.links.add(link)));
+    const auto focusOf = [&](const QString &title) { return j.block(saturday, title)->accessibleDescription(); };
+    QCOMPARE(focusOf(u"Standup"_qs), u"calendar.block.none"_qs);
+
+    // The canvas hears of the new task in focus; the blocks follow without a reload.
+    j.context = u"Send the report"_qs;
+    j.canvas->setTaskFocus(linkedEventIdentities(j.links, *j.context));
+    QCOMPARE(focusOf(u"Standup"_qs), u"calendar.block.linked"_qs);
+    QCOMPARE(focusOf(u"Send the report"_qs), u"calendar.block.linked"_qs);
+    QCOMPARE(focusOf(u"Lunch"_qs), u"calendar.block.dimmed"_qs);
+    j.context.reset();
+    j.canvas->setTaskFocus(std::nullopt);
+    QCOMPARE(focusOf(u"Lunch"_qs), u"calendar.block.none"_qs);
 }
 
 void ColumnJoinTest::reminderDrops_data()
