@@ -3,11 +3,14 @@
 #include "app/scenes/AccessConsentDialog.h"
 #include "app/scenes/TrayEntry.h"
 #include "platform/desktop/SingleInstance.h"
+#include "calendar/blocks/model/BlockLook.h"
 #include "calendar/blocks/model/DayColumnBlocks.h"
-#include "calendar/blocks/view/EventBlockView.h"
+#include "calendar/blocks/view/DayColumnDecorator.h"
 #include "calendar/blocks/view/GhostOverlay.h"
 #include "calendar/canvas/view/CalendarCanvasView.h"
+#include "calendar/canvas/view/MiniMonthViews.h"
 #include "calendar/editors/view/EventEditorLayer.h"
+#include "links/model/LinksViewModel.h"
 #include "planning/store/TravelTimeStore.h"
 #include "reminders/sidebar/view/NewReminderSheet.h"
 #include "reminders/sidebar/view/RemindersSidebarView.h"
@@ -102,6 +105,7 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
     });
     m_environment.setOccurrenceDeletionPresenter(
         [this](OccurrenceDeletionQuestion question) { return askOccurrenceDeletion(&m_mainWindow, std::move(question)); });
+    addTrayMonthGrid();
     connect(m_trayView, &MenuBarView::openMainWindowRequested, &m_mainWindow, &MainWindow::present);
     connect(m_trayView, &MenuBarView::openItemRequested, this, [this](const PlannedItem &item) {
         m_environment.openEditor(item);
@@ -147,17 +151,25 @@ QWidget *TalvorApp::makeCanvas(RootView &root, QWidget *parent)
         [this] { return canvasTakesKeys(); },
     };
     // The environment shows the calendar model's errors itself.
-    return new CalendarCanvasView({e.calendar(), e.clock(), nullptr, &TravelTimeStore::shared(), std::move(hooks),
-                                   [this, &root](const BlockRequest &request, QWidget *column) {
-                                       return makeBlock(root, request, column);
-                                   }},
-                                  parent);
+    auto *canvas = new CalendarCanvasView(
+        {e.calendar(), e.clock(), nullptr, &TravelTimeStore::shared(), std::move(hooks),
+         [this, &root](const ColumnContext &context) { return makeColumn(root, context); }, &e.pomodoro()},
+        parent);
+    // The task in the context pane dims the items it is not linked to.
+    const auto followTaskFocus = [&e, canvas] {
+        const std::optional<QString> context = e.contextReminderID();
+        canvas->setTaskFocus(context ? std::optional(linkedEventIdentities(e.links(), *context)) : std::nullopt);
+    };
+    connect(&e, &AppEnvironment::contextReminderIDChanged, canvas, followTaskFocus);
+    connect(&e.links(), &LinksViewModel::linksChanged, canvas, followTaskFocus);
+    followTaskFocus();
+    return canvas;
 }
 
-QWidget *TalvorApp::makeBlock(RootView &root, const BlockRequest &request, QWidget *column)
+std::unique_ptr<ColumnDecorations> TalvorApp::makeColumn(RootView &root, const ColumnContext &context)
 {
     AppEnvironment &e = m_environment;
-    DayColumnBlocks blocks({
+    DayColumnBlocks::Services blocks {
         e.calendar(),
         e.reminders(),
         &e.rowFrames(),
@@ -165,9 +177,10 @@ QWidget *TalvorApp::makeBlock(RootView &root, const BlockRequest &request, QWidg
         [&e] { return e.contextReminderID(); },
         &e.links(),
         [&e](PlannedItem item) { e.openEditor(item); },
-        [column] { return QRectF(column->mapTo(column->window(), QPoint()), QSizeF(column->size())); },
+        // The column's frame and the grid test come from the column itself.
+        {},
         [this](std::optional<CalendarGhost> ghost) { m_ghosts.setGhost(ghost); },
-        request.isLeftOfGrid,
+        {},
         [&e](EventPtr event, QString reminderID) {
             return e.environmentLinks().linkEventToTask(std::move(event), std::move(reminderID));
         },
@@ -177,8 +190,20 @@ QWidget *TalvorApp::makeBlock(RootView &root, const BlockRequest &request, QWidg
             std::ignore = e.environmentLinks().linkNoteToEvent(std::move(noteID), std::move(folderID), std::move(title),
                                                                std::move(event));
         },
-    });
-    return new EventBlockView(blocks.spec(request.laidOut, request.dayStart, column->width()), &m_ghosts, m_motion, column);
+        &TravelTimeStore::shared(),
+    };
+    return std::make_unique<DayColumnDecorator>(context,
+                                                DayColumnDecorator::Services {std::move(blocks), &m_ghosts, m_motion});
+}
+
+void TalvorApp::addTrayMonthGrid()
+{
+    auto *grid = new MiniMonth(m_environment.calendar().calendar());
+    grid->setSelection(m_menuBarModel.selectedDate());
+    connect(grid, &MiniMonth::selectionChanged, &m_menuBarModel, &MenuBarModel::setSelectedDate);
+    connect(&m_menuBarModel, &MenuBarModel::selectedDateChanged, grid,
+            [this, grid] { grid->setSelection(m_menuBarModel.selectedDate()); });
+    m_trayView->setMonthGrid(grid);
 }
 
 bool TalvorApp::canvasTakesKeys() const

@@ -62,7 +62,10 @@ private:
     // What the main window's root view is built over.
     ShellContext shellContext();
     QWidget *makeCanvas(RootView &root, QWidget *parent);
-    QWidget *makeBlock(RootView &root, const BlockRequest &request, QWidget *column);
+    // The event blocks, travel-time bars and reminder drop target of one day column.
+    std::unique_ptr<ColumnDecorations> makeColumn(RootView &root, const ColumnContext &context);
+    // The tray panel's month grid, bound to the panel model's chosen day.
+    void addTrayMonthGrid();
     // The canvas takes keys while its workspace is shown and nothing else is up.
     bool canvasTakesKeys() const;
     void onMainWindowFirstShown();

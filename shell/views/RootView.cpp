@@ -92,7 +92,9 @@ RootView::RootView(ShellContext context, QWidget *parent)
     m_tour = new OnboardingPresenter(m_context.onboarding, m_windowID, *m_tourPopover, this);
     m_tour->setAnchor(LiveOnboardingStep::TaskLists, anchorIn(m_sidebar->content(), u"shell.panelHeading"_s),
                       Qt::LeftEdge);
-    m_tour->setAnchor(LiveOnboardingStep::Timeline, anchorIn(m_calendarCanvas, u"emptyState.title"_s), Qt::TopEdge);
+    // The canvas header's view controls, found by name: the canvas is built above the shell.
+    m_tour->setAnchor(LiveOnboardingStep::Timeline, anchorIn(m_calendarCanvas, u"calendar.header.full.viewControls"_s),
+                      Qt::TopEdge);
     m_tour->setAnchor(LiveOnboardingStep::AddInOwnWords, m_toolbar->button(WorkspaceFloatingToolbar::Button::Add),
                       Qt::BottomEdge);
     m_tour->setAnchor(LiveOnboardingStep::NotesBesideCalendar,
