@@ -2,7 +2,7 @@
 
 #include "tests/support/TemporaryHome.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 
 #include <benchmark/benchmark.h>
@@ -12,11 +12,17 @@
 
 namespace talvor::bench {
 
-int runBenchmarks(int argc, char **argv, const std::function<void()> &teardown)
+int runBenchmarks(int argc, char **argv, const std::function<void()> &teardown, Application application)
 {
     const test::TemporaryHome temporaryHome;
     ::setenv("TZ", "Europe/Berlin", 1);
-    QCoreApplication application(argc, argv);
+    std::unique_ptr<QCoreApplication> running;
+    if (application == Application::Widgets) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        running = std::make_unique<QApplication>(argc, argv);
+    } else {
+        running = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("Talvor"));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -15,11 +15,16 @@
 
 namespace talvor::bench {
 
+// The Qt application a benchmark run needs: the core one, or one for widgets on the offscreen
+// platform.
+enum class Application { Core, Widgets };
+
 // Runs the benchmarks named on the command line in a private world: a temporary home (the
 // real one is never touched), TZ pinned to Europe/Berlin and the Qt application the stores'
-// asynchronous calls need. `teardown` drops what the benchmarks built while the application
-// and the home still exist.
-int runBenchmarks(int argc, char **argv, const std::function<void()> &teardown = {});
+// asynchronous calls (and the widgets) need. `teardown` drops what the benchmarks built while
+// the application and the home still exist.
+int runBenchmarks(int argc, char **argv, const std::function<void()> &teardown = {},
+                  Application application = Application::Core);
 
 // The home of the running benchmarks.
 QString home();
