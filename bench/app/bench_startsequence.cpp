@@ -1,58 +1,38 @@
 #include "app/AppEnvironment.h"
+#include "bench/support/BenchSupport.h"
 #include "core/async/BlockingWait.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/eventstore/EventStore.h"
 #include "tests/support/FakeClock.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QRandomGenerator>
 #include <QTimeZone>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <map>
+#include <optional>
 
 using namespace talvor;
 
 namespace {
 
-// A private home for the run (the real one is never touched), the Qt application and the
-// access every environment of the run shares.
+// What every environment of the run shares, dropped before the application goes.
 struct World {
-    World()
-    {
-        char folder[] = "/tmp/talvor-bench-XXXXXX";
-        home = QString::fromLocal8Bit(::mkdtemp(folder));
-        for (const char *variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
-            ::setenv(variable, folder, 1);
-        ::setenv("TZ", "Europe/Berlin", 1);
-        static int argc = 1;
-        static char name[] = "bench_app_startsequence";
-        static char *argv[] = {name, nullptr};
-        application = new QCoreApplication(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("Talvor"));
-        access = std::make_shared<StoreAccess>(home + QStringLiteral("/access.json"), nullptr);
-        (void)access->setStatus(EntityType::Event, AuthorizationStatus::FullAccess);
-        (void)access->setStatus(EntityType::Reminder, AuthorizationStatus::FullAccess);
-    }
-    ~World() { QDir(home).removeRecursively(); }
-
-    QString home;
-    QCoreApplication *application = nullptr;
-    std::shared_ptr<StoreAccess> access;
+    std::shared_ptr<StoreAccess> access = bench::fullAccess(bench::home() + QStringLiteral("/access.json"));
     // Inside the five years of events.
     test::FakeClock clock{Date::fromDateTime(QDateTime(QDate(2025, 3, 3), QTime(8, 0), QTimeZone("Europe/Berlin")))};
-    UserDefaults defaults{home + QStringLiteral("/defaults.json")};
+    UserDefaults defaults {bench::home() + QStringLiteral("/defaults.json")};
 };
+
+std::optional<World> built;
 
 World &world()
 {
-    static World instance;
-    return instance;
+    if (!built)
+        built.emplace();
+    return *built;
 }
 
 // One event file: a single event at a random hour of five years, every so often a daily or
@@ -80,27 +60,21 @@ QString tree(int events)
     static std::map<int, QString> trees;
     if (auto found = trees.find(events); found != trees.end())
         return found->second;
-    const QString root = world().home + QStringLiteral("/calendars-%1").arg(events);
-    EventStore::Options options;
-    options.root = root;
-    options.access = world().access;
-    EventStore store(options);
-    const QString calendar = root + QStringLiteral("/local/") + store.defaultCalendar(EntityType::Event)->identifier.toLower();
-    const QString list = root + QStringLiteral("/local/") + store.defaultCalendar(EntityType::Reminder)->identifier.toLower();
+    const QString root = bench::home() + QStringLiteral("/calendars-%1").arg(events);
+    EventStore store(bench::storeOptions(root, world().access));
+    const QString calendar = bench::defaultCollectionFolder(store, EntityType::Event);
+    const QString list = bench::defaultCollectionFolder(store, EntityType::Reminder);
     QRandomGenerator random(42);
-    for (int i = 0; i < events; ++i) {
-        QFile file(calendar + QStringLiteral("/bench-%1.ics").arg(i));
-        (void)file.open(QIODevice::WriteOnly);
-        file.write(eventFile(i, random, events / 200));
-    }
-    for (int i = 0; i < 200; ++i) {
-        QFile file(list + QStringLiteral("/task-%1.ics").arg(i));
-        (void)file.open(QIODevice::WriteOnly);
-        file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\nBEGIN:VTODO\r\nUID:task-" + QByteArray::number(i)
-                   + "@example.com\r\nDTSTAMP:20230101T000000Z\r\nSUMMARY:Task\r\nDUE:20250305T1" + QByteArray::number(i % 10)
-                   + "0000\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:-PT5M\r\nEND:VALARM\r\n"
-                     "END:VTODO\r\nEND:VCALENDAR\r\n");
-    }
+    for (int i = 0; i < events; ++i)
+        bench::writeFile(calendar + QStringLiteral("/bench-%1.ics").arg(i), eventFile(i, random, events / 200));
+    for (int i = 0; i < 200; ++i)
+        bench::writeFile(
+            list + QStringLiteral("/task-%1.ics").arg(i),
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\nBEGIN:VTODO\r\nUID:task-" + QByteArray::number(i) +
+                "@example.com\r\nDTSTAMP:20230101T000000Z\r\nSUMMARY:Task\r\nDUE:20250305T1" +
+                QByteArray::number(i % 10) +
+                "0000\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:-PT5M\r\nEND:VALARM\r\n"
+                "END:VTODO\r\nEND:VCALENDAR\r\n");
     trees.emplace(events, root);
     return root;
 }
@@ -114,7 +88,7 @@ void startOnce(const QString &root)
     options.clock = &world().clock;
     options.eventStore.root = root;
     options.eventStore.access = world().access;
-    options.notifications.stateFilePath = world().home + QStringLiteral("/notifications.json");
+    options.notifications.stateFilePath = bench::home() + QStringLiteral("/notifications.json");
     options.notifications.authorizer = [](NotificationAuthorizationOptions) -> QCoro::Task<bool> { co_return true; };
     options.bus = QDBusConnection(QStringLiteral("no bus"));
     AppEnvironment environment(options);
@@ -148,3 +122,8 @@ static void BM_LaterStart(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_LaterStart)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
+
+int main(int argc, char **argv)
+{
+    return bench::runBenchmarks(argc, argv, [] { built.reset(); });
+}

@@ -1,4 +1,5 @@
 #include "app/core/AppSettings.h"
+#include "bench/support/BenchSupport.h"
 #include "calendar/canvas/DayColumnLayout.h"
 #include "calendar/canvas/MonthGrid.h"
 #include "calendar/canvas/view/AllDayBarsView.h"
@@ -14,7 +15,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "store/eventkit/EventKitService.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -214,20 +215,6 @@ BENCHMARK(BM_PaintMonth)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    char folder[] = "/tmp/talvor-bench-XXXXXX";
-    const QString home = QString::fromLocal8Bit(::mkdtemp(folder));
-    for (const char *variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        ::setenv(variable, folder, 1);
-    ::setenv("TZ", "Europe/Berlin", 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Talvor"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    screens().clear();
-    QDir(home).removeRecursively();
-    return 0;
+    return bench::runBenchmarks(
+        argc, argv, [] { screens().clear(); }, bench::Application::Widgets);
 }

@@ -1,37 +1,16 @@
 #include "app/core/AppSettings.h"
+#include "bench/support/BenchSupport.h"
 #include "calendar/model/CalendarViewModel.h"
 #include "core/async/BlockingWait.h"
 #include "diagnostics/DiagnosticsCenter.h"
-#include "planning/store/LocalObjectStore.h"
-#include "planning/store/ScheduleStore.h"
 #include "platform/defaults/UserDefaults.h"
-#include "store/eventkit/EventKitService.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
+#include "tests/support/FakeClock.h"
 
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <map>
-#include <memory>
 
 using namespace talvor;
 
 namespace {
-
-// A clock the benchmark moves, so that each reload may or may not find the store's cache
-// older than its reset throttle.
-class SteppingClock final : public Clock {
-public:
-    Date now() const override { return m_now; }
-    void advance(double seconds) { m_now = m_now.addingSeconds(seconds); }
-
-private:
-    Date m_now = Date::fromDateTime(QDateTime(QDate(2025, 3, 14), QTime(12, 0), Qt::UTC));
-};
 
 QByteArray reminderFile(int index)
 {
@@ -62,93 +41,46 @@ QByteArray eventFile(int index)
 // reminders with a stored length, showing March 2025 as a month.
 struct MonthScreen {
     explicit MonthScreen(int reminders)
-        : root(QDir(QString::fromLocal8Bit(std::getenv("HOME")))
-                   .filePath(QStringLiteral("calendars-%1").arg(reminders))),
-          access(std::make_shared<StoreAccess>(root + QStringLiteral("-access.json"), nullptr)),
-          eventKit(diagnostics, options()),
-          defaults(root + QStringLiteral("-defaults.json")),
+        : tree(bench::home() + QStringLiteral("/calendars-%1").arg(reminders), clock, diagnostics),
+          defaults(tree.root + QStringLiteral("-defaults.json")),
           settings(defaults, diagnostics),
-          local(openLocalObjectStore(false, root + QStringLiteral("-Slot.sqlite"))),
-          schedules(
-              local.context, local.status, [this] { return local.context->save(); }, {}, clock, diagnostics),
-          model(eventKit, schedules, settings, clock)
+          schedules(tree.root + QStringLiteral("-Slot.sqlite"), clock, diagnostics),
+          model(tree.eventKit, schedules.schedules, settings, clock)
     {
-        const QString reminderFolder = folderOf(*eventKit.store().defaultCalendar(EntityType::Reminder));
-        const QString eventFolder = folderOf(*eventKit.store().defaultCalendar(EntityType::Event));
         QList<ScheduleStore::SyncRecord> lengths;
         for (int i = 0; i < reminders; ++i) {
-            write(reminderFolder + QStringLiteral("/task-%1.ics").arg(i), reminderFile(i));
+            tree.writeItem(EntityType::Reminder, QStringLiteral("task-%1.ics").arg(i), reminderFile(i));
             if (i % 5 == 1)
                 lengths.append({QStringLiteral("task-%1").arg(i), std::nullopt, 1800, true});
         }
         for (int i = 0; i < 2'000; ++i)
-            write(eventFolder + QStringLiteral("/event-%1.ics").arg(i), eventFile(i));
-        std::sort(lengths.begin(), lengths.end(),
-                  [](const auto &a, const auto &b) { return a.externalID < b.externalID; });
-        if (!schedules.applySyncRecords({}, lengths).hasValue())
-            qFatal("cannot fill the schedule store");
-        eventKit.refreshAccess();
+            tree.writeItem(EntityType::Event, QStringLiteral("event-%1.ics").arg(i), eventFile(i));
+        schedules.store(lengths);
+        tree.eventKit.refreshAccess();
         model.setMode(CalendarViewModel::Mode::Month);
         model.setAnchorDate(clock.now());
     }
 
-    EventStore::Options options()
-    {
-        (void)access->setStatus(EntityType::Event, AuthorizationStatus::FullAccess);
-        (void)access->setStatus(EntityType::Reminder, AuthorizationStatus::FullAccess);
-        EventStore::Options options;
-        options.root = root;
-        options.access = access;
-        options.clock = &clock;
-        return options;
-    }
-
-    QString folderOf(const StoreCalendar &calendar) const
-    {
-        return root + QStringLiteral("/local/") + calendar.identifier.toLower();
-    }
-
-    static void write(const QString &path, const QByteArray &bytes)
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            qFatal("cannot write %s", qPrintable(path));
-        file.write(bytes);
-    }
-
-    QString root;
-    SteppingClock clock;
+    // Moved by the benchmark, so that each reload may or may not find the store's cache older
+    // than its reset throttle.
+    test::FakeClock clock {Date::fromDateTime(QDateTime(QDate(2025, 3, 14), QTime(12, 0), Qt::UTC))};
     DiagnosticsCenter diagnostics;
-    std::shared_ptr<StoreAccess> access;
-    EventKitService eventKit;
+    bench::GatewayTree tree;
     UserDefaults defaults;
     AppSettings settings;
-    LocalObjectStore local;
-    ScheduleStore schedules;
+    bench::LocalSchedules schedules;
     CalendarViewModel model;
 };
+
+// Built once per size and dropped before the application goes.
+bench::BuiltPerSize<MonthScreen> screens;
 
 // A month-view reload: every reminder fetched and filtered, the grid's events read, a length
 // looked up for every reminder in range. `reset` 1 drops the store's cache before each reload,
 // as reloads further apart than its throttle do; 0 reloads a warm store.
-// Built once per size and dropped before the application goes.
-std::map<int, std::unique_ptr<MonthScreen>> &screens()
-{
-    static std::map<int, std::unique_ptr<MonthScreen>> built;
-    return built;
-}
-
-MonthScreen &monthScreen(int reminders)
-{
-    std::unique_ptr<MonthScreen> &screen = screens()[reminders];
-    if (!screen)
-        screen = std::make_unique<MonthScreen>(reminders);
-    return *screen;
-}
-
 void BM_MonthReload(benchmark::State &state)
 {
-    MonthScreen &screen = monthScreen(int(state.range(0)));
+    MonthScreen &screen = screens[int(state.range(0))];
     const bool reset = state.range(1) != 0;
     waitForTask(screen.model.reload());
     for (auto _ : state) {
@@ -171,19 +103,5 @@ BENCHMARK(BM_MonthReload)
 // The store fetches reminders on worker threads and hands them back through the event loop.
 int main(int argc, char **argv)
 {
-    char folder[] = "/tmp/talvor-bench-XXXXXX";
-    const QString home = QString::fromLocal8Bit(::mkdtemp(folder));
-    for (const char *variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        ::setenv(variable, folder, 1);
-    ::setenv("TZ", "Europe/Berlin", 1);
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Talvor"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    screens().clear();
-    QDir(home).removeRecursively();
-    return 0;
+    return bench::runBenchmarks(argc, argv, [] { screens.clear(); });
 }

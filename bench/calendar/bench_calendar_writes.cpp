@@ -1,33 +1,18 @@
 #include "app/core/AppSettings.h"
+#include "bench/support/BenchSupport.h"
 #include "calendar/model/CalendarViewModel.h"
 #include "core/async/BlockingWait.h"
 #include "diagnostics/DiagnosticsCenter.h"
-#include "planning/store/LocalObjectStore.h"
-#include "planning/store/ScheduleStore.h"
 #include "planning/store/TravelTimeStore.h"
 #include "platform/defaults/UserDefaults.h"
-#include "store/eventkit/EventKitService.h"
 #include "store/eventkit/HolidayService.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
+#include "tests/support/FakeClock.h"
 
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <map>
-#include <memory>
 
 using namespace talvor;
 
 namespace {
-
-class FixedClock final : public Clock {
-public:
-    Date now() const override { return Date::fromDateTime(QDateTime(QDate(2025, 3, 5), QTime(9, 5), Qt::UTC)); }
-};
 
 const char *const words[] = {"report", "call", "invoice", "review", "groceries", "dentist", "budget", "slides",
                              "plan", "email", "garden", "tickets", "taxes", "meeting", "notes", "books"};
@@ -60,38 +45,33 @@ QByteArray eventFile(const QByteArray &uid, const QByteArray &start, const QByte
 // event one and a half years away that only the full-text search reaches.
 struct Screen {
     explicit Screen(int reminders)
-        : root(QDir(QString::fromLocal8Bit(std::getenv("HOME"))).filePath(QStringLiteral("writes-%1").arg(reminders))),
-          access(std::make_shared<StoreAccess>(root + QStringLiteral("-access.json"), nullptr)),
-          eventKit(diagnostics, options()),
-          defaults(root + QStringLiteral("-defaults.json")),
+        : tree(bench::home() + QStringLiteral("/writes-%1").arg(reminders), clock, diagnostics),
+          defaults(tree.root + QStringLiteral("-defaults.json")),
           settings(defaults, diagnostics),
           travelTimes(defaults),
-          local(openLocalObjectStore(false, root + QStringLiteral("-Slot.sqlite"))),
-          schedules(
-              local.context, local.status, [this] { return local.context->save(); }, {}, clock, diagnostics),
-          model(eventKit, schedules, settings, clock, CivilCalendar(), {}, services())
+          schedules(tree.root + QStringLiteral("-Slot.sqlite"), clock, diagnostics),
+          model(tree.eventKit, schedules.schedules, settings, clock, CivilCalendar(), {}, services())
     {
-        const QString reminderFolder = folderOf(*eventKit.store().defaultCalendar(EntityType::Reminder));
-        const QString eventFolder = folderOf(*eventKit.store().defaultCalendar(EntityType::Event));
         QList<ScheduleStore::SyncRecord> lengths;
         for (int i = 0; i < reminders; ++i) {
-            write(reminderFolder + QStringLiteral("/task-%1.ics").arg(i), reminderFile(i));
+            tree.writeItem(EntityType::Reminder, QStringLiteral("task-%1.ics").arg(i), reminderFile(i));
             if (i % 10 == 0)
                 lengths.append({QStringLiteral("task-%1").arg(i), std::nullopt, double(900 * (1 + i % 4)), false});
         }
-        write(eventFolder + QStringLiteral("/standup.ics"),
-              eventFile("standup", "20230301T091500", "RRULE:FREQ=DAILY;UNTIL=20270228T235959Z\r\n", "Standup"));
+        tree.writeItem(
+            EntityType::Event, QStringLiteral("standup.ics"),
+            eventFile("standup", "20230301T091500", "RRULE:FREQ=DAILY;UNTIL=20270228T235959Z\r\n", "Standup"));
         for (int i = 0; i < 200; ++i) {
             const QByteArray start = QDate(2025, 3, 1).addDays(i).toString(QStringLiteral("yyyyMMdd")).toLatin1() + "T1" +
                 QByteArray::number(i % 8) + "0000";
-            write(eventFolder + QStringLiteral("/event-%1.ics").arg(i),
-                  eventFile("event-" + QByteArray::number(i), start, {}, QByteArray(words[i % 16]) + " session"));
+            tree.writeItem(
+                EntityType::Event, QStringLiteral("event-%1.ics").arg(i),
+                eventFile("event-" + QByteArray::number(i), start, {}, QByteArray(words[i % 16]) + " session"));
         }
-        write(eventFolder + QStringLiteral("/offsite.ics"), eventFile("offsite", "20260915T090000", {}, "Quarterly offsite"));
-        std::sort(lengths.begin(), lengths.end(), [](const auto &a, const auto &b) { return a.externalID < b.externalID; });
-        if (!schedules.applySyncRecords({}, lengths).hasValue())
-            qFatal("cannot fill the schedule store");
-        eventKit.refreshAccess();
+        tree.writeItem(EntityType::Event, QStringLiteral("offsite.ics"),
+                       eventFile("offsite", "20260915T090000", {}, "Quarterly offsite"));
+        schedules.store(lengths);
+        tree.eventKit.refreshAccess();
         settings.setSkipWeekends(true);
     }
 
@@ -104,58 +84,19 @@ struct Screen {
         return services;
     }
 
-    EventStore::Options options()
-    {
-        (void)access->setStatus(EntityType::Event, AuthorizationStatus::FullAccess);
-        (void)access->setStatus(EntityType::Reminder, AuthorizationStatus::FullAccess);
-        EventStore::Options options;
-        options.root = root;
-        options.access = access;
-        options.clock = &clock;
-        return options;
-    }
-
-    QString folderOf(const StoreCalendar &calendar) const
-    {
-        return root + QStringLiteral("/local/") + calendar.identifier.toLower();
-    }
-
-    static void write(const QString &path, const QByteArray &bytes)
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            qFatal("cannot write %s", qPrintable(path));
-        file.write(bytes);
-    }
-
-    QString root;
-    FixedClock clock;
+    test::FakeClock clock {Date::fromDateTime(QDateTime(QDate(2025, 3, 5), QTime(9, 5), Qt::UTC))};
     DiagnosticsCenter diagnostics;
     HolidayService holidays;
-    std::shared_ptr<StoreAccess> access;
-    EventKitService eventKit;
+    bench::GatewayTree tree;
     UserDefaults defaults;
     AppSettings settings;
     TravelTimeStore travelTimes;
-    LocalObjectStore local;
-    ScheduleStore schedules;
+    bench::LocalSchedules schedules;
     CalendarViewModel model;
 };
 
 // Built once per size and dropped before the application goes.
-std::map<int, std::unique_ptr<Screen>> &screens()
-{
-    static std::map<int, std::unique_ptr<Screen>> built;
-    return built;
-}
-
-Screen &screen(int reminders)
-{
-    std::unique_ptr<Screen> &built = screens()[reminders];
-    if (!built)
-        built = std::make_unique<Screen>(reminders);
-    return *built;
-}
+bench::BuiltPerSize<Screen> screens;
 
 // The panel's search of a query that the ranking of the 400 nearest items misses: the
 // documents, the ranking, then the full-text search over every event of four years and every
@@ -163,7 +104,7 @@ Screen &screen(int reminders)
 // runs too.
 void BM_SearchFallback(benchmark::State &state)
 {
-    Screen &built = screen(int(state.range(0)));
+    Screen &built = screens[int(state.range(0))];
     const QString query = state.range(1) == 0 ? QStringLiteral("quarterly offsite") : QStringLiteral("zebra crossing");
     qsizetype hits = waitForTask(built.model.search(query)).size();
     for (auto _ : state)
@@ -181,7 +122,7 @@ BENCHMARK(BM_SearchFallback)
 // A search the ranking answers: the 400 nearest documents built and ranked.
 void BM_SearchRanked(benchmark::State &state)
 {
-    Screen &built = screen(int(state.range(0)));
+    Screen &built = screens[int(state.range(0))];
     qsizetype hits = waitForTask(built.model.search(QStringLiteral("budget"))).size();
     for (auto _ : state)
         hits = waitForTask(built.model.search(QStringLiteral("budget"))).size();
@@ -194,7 +135,7 @@ BENCHMARK(BM_SearchRanked)->ArgName("reminders")->Arg(1'000)->Arg(10'000)->Unit(
 // every reminder's due time busy.
 void BM_ProposeSchedule(benchmark::State &state)
 {
-    Screen &built = screen(int(state.range(0)));
+    Screen &built = screens[int(state.range(0))];
     qsizetype proposals = waitForTask(built.model.proposeSchedule(14)).size();
     for (auto _ : state)
         proposals = waitForTask(built.model.proposeSchedule(14)).size();
@@ -210,19 +151,5 @@ BENCHMARK(BM_ProposeSchedule)->ArgName("reminders")->Arg(1'000)->Arg(10'000)->Un
 // The store fetches reminders on worker threads and hands them back through the event loop.
 int main(int argc, char **argv)
 {
-    char folder[] = "/tmp/talvor-bench-XXXXXX";
-    const QString home = QString::fromLocal8Bit(::mkdtemp(folder));
-    for (const char *variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        ::setenv(variable, folder, 1);
-    ::setenv("TZ", "Europe/Berlin", 1);
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Talvor"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    screens().clear();
-    QDir(home).removeRecursively();
-    return 0;
+    return bench::runBenchmarks(argc, argv, [] { screens.clear(); });
 }

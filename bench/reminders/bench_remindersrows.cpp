@@ -1,35 +1,15 @@
+#include "bench/support/BenchSupport.h"
 #include "core/async/BlockingWait.h"
 #include "diagnostics/DiagnosticsCenter.h"
-#include "planning/store/LocalObjectStore.h"
-#include "planning/store/ScheduleStore.h"
 #include "reminders/model/ReminderDraftStore.h"
 #include "reminders/model/RemindersViewModel.h"
-#include "store/eventkit/EventKitService.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
+#include "tests/support/FakeClock.h"
 
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <map>
-#include <memory>
 
 using namespace talvor;
 
 namespace {
-
-// A clock the benchmark moves past the store's reset throttle before each reload.
-class SteppingClock final : public Clock {
-public:
-    Date now() const override { return m_now; }
-    void advance(double seconds) { m_now = m_now.addingSeconds(seconds); }
-
-private:
-    Date m_now = Date::fromDateTime(QDateTime(QDate(2025, 3, 14), QTime(12, 0), Qt::UTC));
-};
 
 QByteArray reminderFile(int index)
 {
@@ -52,47 +32,19 @@ QByteArray reminderFile(int index)
 // stored duration.
 struct ReminderScreen {
     explicit ReminderScreen(int count)
-        : root(QDir(QString::fromLocal8Bit(std::getenv("HOME"))).filePath(QStringLiteral("calendars-%1").arg(count))),
-          access(std::make_shared<StoreAccess>(root + QStringLiteral("-access.json"), nullptr)),
-          eventKit(diagnostics, options()),
-          local(openLocalObjectStore(false, root + QStringLiteral("-Slot.sqlite"))),
-          schedules(
-              local.context, local.status, [this] { return local.context->save(); }, {}, clock, diagnostics),
-          drafts(ReminderDraftFileOptions {root + QStringLiteral("-drafts/reminder-drafts.json")}),
-          model({eventKit, schedules, drafts, diagnostics, nullptr}, {}, clock)
+        : tree(bench::home() + QStringLiteral("/calendars-%1").arg(count), clock, diagnostics),
+          schedules(tree.root + QStringLiteral("-Slot.sqlite"), clock, diagnostics),
+          drafts(ReminderDraftFileOptions {tree.root + QStringLiteral("-drafts/reminder-drafts.json")}),
+          model({tree.eventKit, schedules.schedules, drafts, diagnostics, nullptr}, {}, clock)
     {
-        const QString folder = root + QStringLiteral("/local/") +
-            eventKit.store().defaultCalendar(EntityType::Reminder)->identifier.toLower();
         QList<ScheduleStore::SyncRecord> lengths;
         for (int i = 0; i < count; ++i) {
-            write(folder + QStringLiteral("/task-%1.ics").arg(i), reminderFile(i));
+            tree.writeItem(EntityType::Reminder, QStringLiteral("task-%1.ics").arg(i), reminderFile(i));
             if (i % 5 == 1)
                 lengths.append({QStringLiteral("task-%1").arg(i), std::nullopt, 1800, false});
         }
-        std::sort(lengths.begin(), lengths.end(),
-                  [](const auto &a, const auto &b) { return a.externalID < b.externalID; });
-        if (!schedules.applySyncRecords({}, lengths).hasValue())
-            qFatal("cannot fill the schedule store");
-        eventKit.refreshAccess();
-    }
-
-    EventStore::Options options()
-    {
-        (void)access->setStatus(EntityType::Event, AuthorizationStatus::FullAccess);
-        (void)access->setStatus(EntityType::Reminder, AuthorizationStatus::FullAccess);
-        EventStore::Options options;
-        options.root = root;
-        options.access = access;
-        options.clock = &clock;
-        return options;
-    }
-
-    static void write(const QString &path, const QByteArray &bytes)
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            qFatal("cannot write %s", qPrintable(path));
-        file.write(bytes);
+        schedules.store(lengths);
+        tree.eventKit.refreshAccess();
     }
 
     // Every row the sidebar shows, built from an empty cache.
@@ -104,36 +56,23 @@ struct ReminderScreen {
         return withDuration;
     }
 
-    QString root;
-    SteppingClock clock;
+    // Moved by the benchmark past the store's reset throttle before each reload.
+    test::FakeClock clock {Date::fromDateTime(QDateTime(QDate(2025, 3, 14), QTime(12, 0), Qt::UTC))};
     DiagnosticsCenter diagnostics;
-    std::shared_ptr<StoreAccess> access;
-    EventKitService eventKit;
-    LocalObjectStore local;
-    ScheduleStore schedules;
+    bench::GatewayTree tree;
+    bench::LocalSchedules schedules;
     ReminderDraftStore drafts;
     RemindersViewModel model;
 };
 
-std::map<int, std::unique_ptr<ReminderScreen>> &screens()
-{
-    static std::map<int, std::unique_ptr<ReminderScreen>> built;
-    return built;
-}
-
-ReminderScreen &screen(int count)
-{
-    std::unique_ptr<ReminderScreen> &screen = screens()[count];
-    if (!screen)
-        screen = std::make_unique<ReminderScreen>(count);
-    return *screen;
-}
+// Built once per size and dropped before the application goes.
+bench::BuiltPerSize<ReminderScreen> screens;
 
 // A reload from a reset store: every reminder read, the open ones kept, sorted and counted
 // for the badge.
 void BM_Reload(benchmark::State &state)
 {
-    ReminderScreen &s = screen(int(state.range(0)));
+    ReminderScreen &s = screens[int(state.range(0))];
     waitForTask(s.model.reload());
     for (auto _ : state) {
         s.clock.advance(1);
@@ -148,7 +87,7 @@ BENCHMARK(BM_Reload)->ArgName("reminders")->Arg(1'000)->Arg(10'000)->Unit(benchm
 // stored duration, revision and due date.
 void BM_LoadRows(benchmark::State &state)
 {
-    ReminderScreen &s = screen(int(state.range(0)));
+    ReminderScreen &s = screens[int(state.range(0))];
     qsizetype withDuration = 0;
     for (auto _ : state) {
         s.clock.advance(1);
@@ -164,7 +103,7 @@ BENCHMARK(BM_LoadRows)->ArgName("reminders")->Arg(1'000)->Arg(10'000)->Unit(benc
 // The rows alone, from an empty cache over a loaded list (the cost a language change pays).
 void BM_BuildRows(benchmark::State &state)
 {
-    ReminderScreen &s = screen(int(state.range(0)));
+    ReminderScreen &s = screens[int(state.range(0))];
     waitForTask(s.model.reload());
     for (auto _ : state) {
         state.PauseTiming();
@@ -181,19 +120,5 @@ BENCHMARK(BM_BuildRows)->ArgName("reminders")->Arg(1'000)->Arg(10'000)->Unit(ben
 // The store fetches reminders on worker threads and hands them back through the event loop.
 int main(int argc, char **argv)
 {
-    char folder[] = "/tmp/talvor-bench-XXXXXX";
-    const QString home = QString::fromLocal8Bit(::mkdtemp(folder));
-    for (const char *variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        ::setenv(variable, folder, 1);
-    ::setenv("TZ", "Europe/Berlin", 1);
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Talvor"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    screens().clear();
-    QDir(home).removeRecursively();
-    return 0;
+    return bench::runBenchmarks(argc, argv, [] { screens.clear(); });
 }

@@ -1,3 +1,4 @@
+#include "bench/support/BenchSupport.h"
 #include "core/async/BlockingWait.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "planning/store/LocalObjectStore.h"
@@ -7,7 +8,6 @@
 #include "reminders/sidebar/state/DurableDraftMirror.h"
 #include "store/eventkit/EventKitService.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 #include <benchmark/benchmark.h>
@@ -128,17 +128,5 @@ BENCHMARK(BM_TypingBurstPerKeystroke)->Unit(benchmark::kMillisecond)->UseRealTim
 // The draft store runs on its own thread and answers through the event loop.
 int main(int argc, char **argv)
 {
-    char folder[] = "/tmp/talvor-bench-XXXXXX";
-    const QString home = QString::fromLocal8Bit(::mkdtemp(folder));
-    for (const char *variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        ::setenv(variable, folder, 1);
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Talvor"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    QDir(home).removeRecursively();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

@@ -100,6 +100,19 @@ QCoro::Task<std::set<Date>> CalendarViewModel::skippedDays(Date from, Date to)
     co_return skipped;
 }
 
+QCoro::Task<std::optional<CalendarViewModel::PlacementObstacles>>
+CalendarViewModel::placementObstacles(Date from, Date to, QList<ReminderPtr> reminders)
+{
+    PlacementObstacles obstacles;
+    obstacles.busy = busyIntervals(from, to, reminders);
+    const QPointer<CalendarViewModel> self(this);
+    QCoro::Task<std::set<Date>> skipping = skippedDays(from, to);
+    obstacles.skipped = co_await skipping;
+    if (!self)
+        co_return std::nullopt;
+    co_return obstacles;
+}
+
 QCoro::Task<QList<CalendarViewModel::ScheduleProposal>> CalendarViewModel::proposeSchedule(int days)
 {
     if (!hasFullAccess())
@@ -130,13 +143,13 @@ QCoro::Task<QList<CalendarViewModel::ScheduleProposal>> CalendarViewModel::propo
     if (tasks.isEmpty())
         co_return QList<ScheduleProposal>();
 
-    const QList<TimeSpan> busy = busyIntervals(now, end, reminders);
-    QCoro::Task<std::set<Date>> skipping = skippedDays(now, end);
-    std::set<Date> skipped = co_await skipping;
-    if (!self)
+    QCoro::Task<std::optional<PlacementObstacles>> gathering = placementObstacles(now, end, reminders);
+    std::optional<PlacementObstacles> obstacles = co_await gathering;
+    if (!obstacles)
         co_return QList<ScheduleProposal>();
     QList<ScheduleProposal> proposals;
-    for (const AutoScheduler::Assignment &placed : scheduler(std::move(skipped)).schedule(tasks, busy, now, days, m_calendar))
+    for (const AutoScheduler::Assignment &placed :
+         scheduler(std::move(obstacles->skipped)).schedule(tasks, obstacles->busy, now, days, m_calendar))
         proposals.append({placed.id, titles.value(placed.id), placed.start, placed.duration});
     co_return proposals;
 }
@@ -200,13 +213,13 @@ QCoro::Task<std::optional<Date>> CalendarViewModel::autoScheduleReminders(QStrin
     QList<ReminderPtr> others;
     std::copy_if(reminders.begin(), reminders.end(), std::back_inserter(others),
                  [&externalID](const ReminderPtr &reminder) { return reminder->externalIdentifier() != externalID; });
-    const QList<TimeSpan> busy = busyIntervals(now, end, others);
-    QCoro::Task<std::set<Date>> skipping = skippedDays(now, end);
-    std::set<Date> skipped = co_await skipping;
-    if (!self)
+    QCoro::Task<std::optional<PlacementObstacles>> gathering = placementObstacles(now, end, others);
+    std::optional<PlacementObstacles> obstacles = co_await gathering;
+    if (!obstacles)
         co_return std::nullopt;
     const QList<AutoScheduler::Assignment> placed =
-        scheduler(std::move(skipped)).schedule({{externalID, duration}}, busy, now, days, m_calendar);
+        scheduler(std::move(obstacles->skipped))
+            .schedule({{externalID, duration}}, obstacles->busy, now, days, m_calendar);
     if (placed.isEmpty())
         co_return std::nullopt;
 
@@ -231,13 +244,13 @@ QCoro::Task<std::optional<Date>> CalendarViewModel::firstFreeStart(Date notBefor
     const QList<ReminderPtr> reminders = co_await fetch;
     if (!self)
         co_return std::nullopt;
-    const QList<TimeSpan> busy = busyIntervals(from, end, reminders);
-    QCoro::Task<std::set<Date>> skipping = skippedDays(from, end);
-    std::set<Date> skipped = co_await skipping;
-    if (!self)
+    QCoro::Task<std::optional<PlacementObstacles>> gathering = placementObstacles(from, end, reminders);
+    std::optional<PlacementObstacles> obstacles = co_await gathering;
+    if (!obstacles)
         co_return std::nullopt;
     const QList<AutoScheduler::Assignment> placed =
-        scheduler(std::move(skipped)).schedule({{findTaskID, duration}}, busy, from, days, m_calendar);
+        scheduler(std::move(obstacles->skipped))
+            .schedule({{findTaskID, duration}}, obstacles->busy, from, days, m_calendar);
     co_return placed.isEmpty() ? std::nullopt : std::optional(placed.first().start);
 }
 
@@ -253,13 +266,13 @@ QCoro::Task<QList<Date>> CalendarViewModel::freeSlots(Date from, int limit, int 
     const QList<ReminderPtr> reminders = co_await fetch;
     if (!self)
         co_return QList<Date>();
-    const QList<TimeSpan> busy = busyIntervals(start, end, reminders);
-    QCoro::Task<std::set<Date>> skipping = skippedDays(start, end);
-    std::set<Date> skipped = co_await skipping;
-    if (!self)
+    QCoro::Task<std::optional<PlacementObstacles>> gathering = placementObstacles(start, end, reminders);
+    std::optional<PlacementObstacles> obstacles = co_await gathering;
+    if (!obstacles)
         co_return QList<Date>();
     QList<Date> starts;
-    for (const TimeSpan &span : scheduler(std::move(skipped)).freeIntervals(busy, start, days, m_calendar)) {
+    for (const TimeSpan &span :
+         scheduler(std::move(obstacles->skipped)).freeIntervals(obstacles->busy, start, days, m_calendar)) {
         if (starts.size() >= limit)
             break;
         // One start per free stretch.

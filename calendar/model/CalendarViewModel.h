@@ -328,6 +328,13 @@ private:
     // The end of `days` days from the day of `from`; `from` when the calendar cannot form it.
     Date horizon(Date from, int days) const;
     AutoScheduler scheduler(std::set<Date> skipped) const;
+    // What a placement between `from` and `to` works around: `busyIntervals` over `reminders`
+    // and the `skippedDays`. Nothing when the model went while the holidays were read.
+    struct PlacementObstacles {
+        QList<TimeSpan> busy;
+        std::set<Date> skipped;
+    };
+    QCoro::Task<std::optional<PlacementObstacles>> placementObstacles(Date from, Date to, QList<ReminderPtr> reminders);
     std::optional<Date> dueDate(const Reminder &reminder) const;
     bool isHidden(const CalendarItem &item, const QSet<QString> &hidden) const;
     QList<PlannedItem> visibleEventItems(Date from, Date to, const QSet<QString> &hidden);

@@ -4,6 +4,7 @@
 #include "platform/contactstore/ContactSaveTransaction.h"
 
 #include <QCoro/QCoroSignal>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <tuple>
@@ -45,6 +46,10 @@ ContactStore::ContactStore(ContactStoreOptions options, QObject *parent)
     , m_tree(m_options.rootPath)
     , m_watcher(new ContactChangeWatcher(m_options.coalescingMilliseconds, this))
 {
+    // File times are the wall clock's.
+    const Date now = Clock::system().now();
+    removeLeftoverTemporaryFiles(QFileInfo(m_options.accessFilePath).path(), now);
+    m_tree.clearInterruptedWrites(now);
     const auto created = m_tree.createDefaultAccountIfEmpty();
     if (!created)
         m_creationIssue = ContactFileIssue{ContactFileIssue::Reason::NotCreated, created.error().path,

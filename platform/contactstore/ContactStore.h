@@ -57,6 +57,8 @@ class ContactStore : public QObject {
                    authorizationStatusChanged)
 
 public:
+    // Deletes the temporary files that interrupted writes left in the tree and beside the
+    // access file, then reads the tree.
     explicit ContactStore(ContactStoreOptions options = {}, QObject *parent = nullptr);
     ~ContactStore() override;
 

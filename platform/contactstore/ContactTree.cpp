@@ -192,6 +192,17 @@ Result<void, ContactStoreError> ContactTree::createDefaultAccountIfEmpty()
     return {};
 }
 
+void ContactTree::clearInterruptedWrites(Date now)
+{
+    QMutexLocker lock(&m_mutex);
+    removeLeftoverTemporaryFiles(m_rootPath, now);
+    for (const QFileInfo &account : QDir(m_rootPath).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        removeLeftoverTemporaryFiles(account.filePath(), now);
+        for (const QFileInfo &collection : QDir(account.filePath()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+            removeLeftoverTemporaryFiles(collection.filePath(), now);
+    }
+}
+
 std::shared_ptr<const ContactTreeSnapshot> ContactTree::refresh()
 {
     QMutexLocker lock(&m_mutex);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Date.h"
 #include "core/DurableFile.h"
 #include "core/Result.h"
 #include "platform/contactstore/ContactStoreError.h"
@@ -73,6 +74,10 @@ public:
 
     // Creates one local account with one address book when the root holds no account folder.
     Result<void, ContactStoreError> createDefaultAccountIfEmpty();
+
+    // Deletes the temporary files that interrupted writes left in the root, the account
+    // folders and the address books.
+    void clearInterruptedWrites(Date now);
 
     std::shared_ptr<const ContactTreeSnapshot> refresh();
 

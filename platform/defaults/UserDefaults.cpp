@@ -1,9 +1,11 @@
 #include "platform/defaults/UserDefaults.h"
 
+#include "core/Clock.h"
 #include "core/DurableFile.h"
 #include "core/Quarantine.h"
 #include "platform/defaults/DefaultsFileFormat.h"
 
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -14,6 +16,7 @@ namespace talvor {
 
 UserDefaults::UserDefaults(const QString &filePath, QObject *parent) : QObject(parent), m_filePath(filePath)
 {
+    removeLeftoverTemporaryFiles(QFileInfo(m_filePath).path(), Clock::system().now());
     load();
 }
 

@@ -23,7 +23,8 @@ class UserDefaults : public QObject {
     Q_PROPERTY(QString problemDescription READ problemDescription NOTIFY problemChanged)
 
 public:
-    // A store over `filePath`, read at once.
+    // A store over `filePath`, read at once, after deleting the temporary files that
+    // interrupted writes left beside it.
     explicit UserDefaults(const QString &filePath, QObject *parent = nullptr);
 
     // The standard store of the program, ~/.config/Talvor/defaults.json.

@@ -18,7 +18,7 @@ std::chrono::milliseconds interval(double seconds)
 const QString ToastCenter::errorIcon = u"exclamationmark.triangle.fill"_s;
 const QString ToastCenter::confirmationIcon = u"checkmark.circle.fill"_s;
 
-ToastCenter::ToastCenter(const Clock &clock, QObject *parent) : QObject(parent), m_clock(clock)
+ToastCenter::ToastCenter(const Clock &clock, QObject *parent) : QObject(parent), m_clock(clock), m_hideTimer(this)
 {
     m_hideTimer.setSingleShot(true);
     m_hideTimer.setTimerType(Qt::PreciseTimer);

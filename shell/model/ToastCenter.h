@@ -56,6 +56,7 @@ private:
     const Clock &m_clock;
     std::optional<Toast> m_current;
     Date m_hideAt;
+    // A child of the center, so that a test can make it fire.
     QTimer m_hideTimer;
 };
 

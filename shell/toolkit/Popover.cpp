@@ -3,8 +3,7 @@
 #include "shell/toolkit/GlassSurface.h"
 #include "shell/toolkit/ShellColors.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -61,28 +60,9 @@ QRect placed(const QRect &anchor, QSize size, Qt::Edge edge, const QRect &area)
 
 } // namespace
 
-Popover::Popover(QWidget *parent) : QWidget(parent)
+Popover::Popover(QWidget *parent) : CardLayer(parent)
 {
     setObjectName(QStringLiteral("shell.popover"));
-    setFocusPolicy(Qt::StrongFocus);
-    hide();
-}
-
-void Popover::setContent(QWidget *content)
-{
-    if (content == m_content)
-        return;
-    // The old content may be the sender of the signal that led here.
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
-    m_content = content;
-    if (content) {
-        content->setParent(this);
-        content->show();
-    }
-    reposition();
 }
 
 void Popover::open(QWidget *anchor, Qt::Edge edge)
@@ -113,24 +93,24 @@ void Popover::follow(QWidget *anchor)
 
 void Popover::reposition()
 {
-    if (!m_open || !m_content || !m_anchor || !m_anchor->isVisible() || !parentWidget()) {
+    QWidget *const content = this->content();
+    if (!m_open || !content || !m_anchor || !m_anchor->isVisible() || !parentWidget()) {
         hide();
         return;
     }
     const QRect area = rect().adjusted(margin, margin, -margin, -margin);
     const QRect anchor(m_anchor->mapTo(window(), QPoint(0, 0)) - mapTo(window(), QPoint(0, 0)), m_anchor->size());
-    QSize size = m_content->sizeHint().expandedTo(m_content->minimumSize()).boundedTo(m_content->maximumSize());
-    if (m_content->hasHeightForWidth())
-        size.setHeight(m_content->heightForWidth(size.width()));
+    const QSize size = contentSize();
     m_shownEdge = m_edge;
-    m_card = placed(anchor, size, m_edge, area);
-    if (!area.contains(m_card)) {
+    QRect card = placed(anchor, size, m_edge, area);
+    if (!area.contains(card)) {
         const QRect flipped = placed(anchor, size, opposite(m_edge), area);
         if (area.contains(flipped)) {
             m_shownEdge = opposite(m_edge);
-            m_card = flipped;
+            card = flipped;
         }
     }
+    setCardGeometry(card);
     switch (m_shownEdge) {
     case Qt::BottomEdge:
         m_arrowTip = QPoint(anchor.center().x(), anchor.bottom() + 1);
@@ -145,30 +125,30 @@ void Popover::reposition()
         m_arrowTip = QPoint(anchor.right() + 1, anchor.center().y());
         break;
     }
-    m_content->setGeometry(m_card);
+    content->setGeometry(card);
     const bool opening = isHidden();
     show();
     raise();
     // The content takes the keys it handles (Return); Escape comes up to the popover.
     if (opening)
-        (m_content->focusPolicy() != Qt::NoFocus ? m_content.data() : this)->setFocus(Qt::PopupFocusReason);
+        (content->focusPolicy() != Qt::NoFocus ? content : this)->setFocus(Qt::PopupFocusReason);
     update();
 }
 
 void Popover::paintEvent(QPaintEvent *)
 {
-    if (m_card.isEmpty())
+    if (cardGeometry().isEmpty())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    GlassSurface::paintCard(painter, QRectF(m_card), cornerRadius, palette(), 0.22, 18, 6);
+    const QRectF card(cardGeometry());
+    GlassSurface::paintCard(painter, card, cornerRadius, palette(), 0.22, 18, 6);
 
     // The arrow: a triangle from the card's edge to the anchor, clamped along the card's edge.
     const qreal half = arrowLength;
     QPointF tip = m_arrowTip;
     QPointF base1;
     QPointF base2;
-    const QRectF card(m_card);
     switch (m_shownEdge) {
     case Qt::BottomEdge:
     case Qt::TopEdge: {
@@ -196,28 +176,6 @@ void Popover::paintEvent(QPaintEvent *)
     painter.fillPath(arrow, ShellColors::glassFill(palette()));
     painter.setPen(QPen(ShellColors::primary(palette(), 0.08), 1));
     painter.drawPath(arrow);
-}
-
-void Popover::mousePressEvent(QMouseEvent *event)
-{
-    if (!m_card.contains(event->position().toPoint()))
-        dismiss();
-    event->accept();
-}
-
-void Popover::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        dismiss();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void Popover::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    reposition();
 }
 
 bool Popover::eventFilter(QObject *watched, QEvent *event)

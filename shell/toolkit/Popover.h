@@ -1,7 +1,8 @@
 #pragma once
 
+#include "shell/toolkit/CardLayer.h"
+
 #include <QPointer>
-#include <QWidget>
 
 namespace talvor {
 
@@ -10,7 +11,7 @@ namespace talvor {
 // closes on a click outside the card and on Escape, telling its owner by `dismissed`. It is a
 // layer of the window's overlay host: while open it covers the host so that the outside click
 // reaches it; closed it is hidden.
-class Popover : public QWidget {
+class Popover : public CardLayer {
     Q_OBJECT
 
 public:
@@ -21,10 +22,6 @@ public:
 
     explicit Popover(QWidget *parent = nullptr);
 
-    // The card's content, sized by its size hint; the popover takes ownership.
-    void setContent(QWidget *content);
-    QWidget *content() const { return m_content; }
-
     // Opens the card at `anchor`, which must be in the same window; while the anchor is not
     // on screen nothing shows.
     void open(QWidget *anchor, Qt::Edge edge);
@@ -33,33 +30,25 @@ public:
     // Closes without telling the owner.
     void close();
 
-    // Where the card is, in the popover's coordinates, and the anchor edge it is on.
-    QRect cardGeometry() const { return m_card; }
+    // The anchor edge the card is on (`cardGeometry` is where it is).
     Qt::Edge shownEdge() const { return m_shownEdge; }
 
     // Places the card again, after its anchor moved without telling.
     void reposition();
 
-Q_SIGNALS:
-    // The user clicked outside the card or pressed Escape; the popover has closed.
-    void dismissed();
-
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void dismiss();
+    void placeCard() override { reposition(); }
+    // Closes and sends `dismissed`.
+    void dismiss() override;
     void follow(QWidget *anchor);
 
-    QPointer<QWidget> m_content;
     QPointer<QWidget> m_anchor;
     Qt::Edge m_edge = Qt::BottomEdge;
     Qt::Edge m_shownEdge = Qt::BottomEdge;
-    QRect m_card;
     QPoint m_arrowTip;
     bool m_open = false;
 };

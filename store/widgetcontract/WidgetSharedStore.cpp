@@ -1,6 +1,7 @@
 #include "store/widgetcontract/WidgetSharedStore.h"
 
 #include "core/BoundedFileRead.h"
+#include "core/Clock.h"
 #include "core/DurableFile.h"
 
 #include <QFile>
@@ -76,7 +77,12 @@ std::optional<WidgetSharedStore> WidgetSharedStore::open(const BundleInfo &bundl
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (!group || dataFolder.isEmpty())
         return std::nullopt;
-    return WidgetSharedStore(dataFolder + u'/' + *group);
+    WidgetSharedStore store(dataFolder + u'/' + *group);
+    // Both programs open the folder: the age limit spares a write of the other under way.
+    const Date now = Clock::system().now();
+    removeLeftoverTemporaryFiles(store.root(), now);
+    removeLeftoverTemporaryFiles(store.commandsFolder(), now);
+    return store;
 }
 
 QString WidgetSharedStore::snapshotPath() const

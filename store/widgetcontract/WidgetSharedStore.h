@@ -31,7 +31,8 @@ public:
     // The shared folder named by the bundle's "TalvorWidgetAppGroup"; none when the key is
     // missing, not a string, empty, still a build variable ("$("), or not a plain folder name
     // (only letters, digits, ".", "-" and "_", and not "." or ".."), or when there is no
-    // user data folder. Nothing is created.
+    // user data folder. Nothing is created; the temporary files that interrupted writes left
+    // in the folder and its command folder are deleted.
     static std::optional<WidgetSharedStore> open(const BundleInfo &bundle = BundleInfo::main());
     static std::optional<QString> appGroupIdentifier(const BundleInfo &bundle);
 

@@ -7,6 +7,7 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/FsyncRecorder.h"
 #include "tests/platform/contactstore/ContactFixtures.h"
+#include "tests/support/LeftoverFile.h"
 #include "tests/support/TestMain.h"
 
 #include <QAction>
@@ -321,6 +322,25 @@ private Q_SLOTS:
         QVERIFY(saved.contains("EMAIL;TYPE=work;PREF=1:ines.moreau@atelier.example\r\nEMAIL;TYPE=home:ines@home.example\r\n"));
         QVERIFY(saved.contains("\r\nREV:20240301T090000Z\r\n"));
         QCOMPARE(contactWithUid(*store, foreignUid).emailAddresses.size(), 2);
+    }
+
+    void openingRemovesLeftoverTemporaryFiles()
+    {
+        openStoreWith({u"foreign-v4.vcf"_s});
+        const QString card = book() + u"/foreign-v4.vcf"_s;
+        const QStringList leftovers {
+            book() + u"/.foreign-v4.vcf.0123456789abcdef.tmp"_s,
+            root() + u"/local/.source.json.0123456789abcdef.tmp"_s,
+            m_dir->path() + u"/.access.json.0123456789abcdef.tmp"_s,
+        };
+        for (const QString &leftover : leftovers)
+            test::leaveTemporaryFile(leftover);
+
+        const auto store = openStore();
+        for (const QString &leftover : leftovers)
+            QVERIFY2(!QFile::exists(leftover), qPrintable(leftover));
+        QCOMPARE(fileBytes(card), contactFixture(u"foreign-v4.vcf"_s));
+        QCOMPARE(contactWithUid(*store, foreignUid).identifier, bookIdentifier(*store) + u'/' + foreignUid);
     }
 
     void neverRewritesAFileItCannotRead()

@@ -1,6 +1,7 @@
 #include "core/DurableFile.h"
 #include "platform/defaults/DefaultsFileFormat.h"
 #include "platform/defaults/UserDefaults.h"
+#include "tests/support/LeftoverFile.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TemporaryHome.h"
 
@@ -144,6 +145,21 @@ private Q_SLOTS:
         for (const auto &arguments : changed)
             QCOMPARE(arguments.at(0).toString(), u"theme"_s);
         QVERIFY(!UserDefaults(path).contains(u"theme"_s));
+    }
+
+    void openingRemovesLeftoverTemporaryFiles()
+    {
+        QTemporaryDir root;
+        const QString path = root.filePath(u"defaults.json"_s);
+        QVERIFY(UserDefaults(path).set(u"a"_s, 1).hasValue());
+        const QByteArray stored = readWholeFile(path).value();
+        const QString leftover = root.filePath(u".defaults.json.0123456789abcdef.tmp"_s);
+        test::leaveTemporaryFile(leftover);
+
+        UserDefaults defaults(path);
+        QVERIFY(!QFile::exists(leftover));
+        QCOMPARE(readWholeFile(path).value(), stored);
+        QCOMPARE(defaults.integer(u"a"_s), 1);
     }
 
     void damagedFileIsCopiedAsideBeforeItIsReplaced_data()

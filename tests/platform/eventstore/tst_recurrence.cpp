@@ -136,7 +136,10 @@ void RecurrenceTest::jumpingAheadMatchesAPlainWalk()
     QFETCH(QByteArray, rule);
     const FileRecord record = series(start, rule);
     const ParsedItem &item = record.items.front();
-    for (const auto &[from, to] : {std::pair{berlin(2031, 3, 1), berlin(2031, 4, 15)}, std::pair{berlin(2028, 2, 20), berlin(2028, 3, 10)}}) {
+    for (const auto &range :
+         {std::pair {berlin(2031, 3, 1), berlin(2031, 4, 15)}, std::pair {berlin(2028, 2, 20), berlin(2028, 3, 10)}}) {
+        const Date from = range.first;
+        const Date to = range.second;
         QList<Date> walked = walkedStarts(*item.master, from.addingSeconds(-86400 * 2), to);
         // An occurrence counts when it overlaps the range.
         const double length = item.master->fields.end->secondsSince(*item.master->fields.start);

@@ -3,6 +3,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace talvor;
 using namespace talvor::test;
@@ -109,10 +110,27 @@ private Q_SLOTS:
 
     void hidesOnItsOwnTimer()
     {
-        // The real clock and the center's own timer: the toast goes without any call.
-        ToastCenter toasts;
+        // The center's own timer hides the toast, the clock deciding: fired early, it waits
+        // again for the time left. The test only makes the timer fire now.
+        FakeClock clock;
+        ToastCenter toasts(clock);
+        QTimer *const timer = toasts.findChild<QTimer *>();
+        QVERIFY(timer);
         toasts.show(u"Done"_s, false);
-        QTRY_VERIFY_WITH_TIMEOUT(!toasts.current(), 5000);
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 2200);
+
+        clock.advance(1);
+        timer->start(0);
+        QTRY_VERIFY(timer->interval() > 0);
+        QVERIFY(timer->isActive());
+        QVERIFY(qAbs(timer->interval() - 1200) <= 1);
+        QVERIFY(toasts.current());
+
+        clock.advance(1.2);
+        timer->start(0);
+        QTRY_VERIFY(!toasts.current());
+        QVERIFY(!timer->isActive());
     }
 };
 

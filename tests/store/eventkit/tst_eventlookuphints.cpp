@@ -197,7 +197,7 @@ void EventLookupHintsTest::unusableFileSwitchesSavingOff_data()
     QTest::addColumn<QByteArray>("file");
 
     const QString key = identity(1);
-    const auto file = [&key](const QString &values, const QString &order, int version = 1) {
+    const auto file = [](const QString &values, const QString &order, int version = 1) {
         return QStringLiteral(R"({"version":%1,"values":{%2},"order":[%3]})").arg(version).arg(values, order).toUtf8();
     };
     const QString entry = QStringLiteral(R"("%1":[{"start":5}])").arg(key);

@@ -2,6 +2,7 @@
 #include "store/widgetcontract/CompleteReminderIntent.h"
 #include "store/widgetcontract/WidgetSharedStore.h"
 #include "tests/support/FsyncRecorder.h"
+#include "tests/support/LeftoverFile.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
@@ -149,6 +150,28 @@ private Q_SLOTS:
         QVERIFY(::chmod(QFile::encodeName(store.root()).constData(), 0755) == 0);
         QVERIFY(store.writeSnapshot(snapshot));
         QCOMPARE(modeOf(store.root()), 0700);
+    }
+
+    void openingRemovesLeftoverTemporaryFiles()
+    {
+        const BundleInfo bundle = bundleWithGroup(u"group.test"_s);
+        const WidgetSharedStore first = *WidgetSharedStore::open(bundle);
+        const WidgetSnapshot snapshot {Date(100), {reminderRow(u"A"_s)}, u"de_DE"_s, true};
+        QVERIFY(first.writeSnapshot(snapshot));
+        const auto completion = first.writeCompletion(reminderRow(u"B"_s), Date(7));
+        QVERIFY(completion);
+        const QStringList leftovers {
+            first.root() + u"/.WidgetTodayV2.json.0123456789abcdef.tmp"_s,
+            first.commandsFolder() + u"/."_s + completion->fileName() + u".0123456789abcdef.tmp"_s,
+        };
+        for (const QString &leftover : leftovers)
+            talvor::test::leaveTemporaryFile(leftover);
+
+        const WidgetSharedStore store = *WidgetSharedStore::open(bundle);
+        for (const QString &leftover : leftovers)
+            QVERIFY2(!QFile::exists(leftover), qPrintable(leftover));
+        QCOMPARE(store.readSnapshot(), std::optional<WidgetSnapshot>(snapshot));
+        QCOMPARE(store.pendingCompletions().value(), QList<WidgetCompletion> {*completion});
     }
 
     void readCapsHoldOnTheReadItself_data()
