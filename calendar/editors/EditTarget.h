@@ -118,8 +118,9 @@ struct EditTarget {
     static RecurrenceChoice parseRecurrenceRule(const std::optional<RecurrenceRule> &rule);
     // Whether the repeat choice differs from the one built. A weekly or monthly series whose
     // stored rule names its weekday or day of the month changes too when the start moves to
-    // another weekday or day (in `calendar`): the rule is then written again from the new start.
-    bool recurrenceChanged(const CivilCalendar &calendar = {}) const;
+    // another weekday or day (in `calendar`, the user's): the rule is then written again from
+    // the new start.
+    bool recurrenceChanged(const CivilCalendar &calendar) const;
     // The due date components to store for a reminder: the ones loaded while the start is the
     // loaded start (or the loaded due date), else minute components of `start` in the zone
     // of `calendar`.

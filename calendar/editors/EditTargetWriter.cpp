@@ -37,7 +37,8 @@ void writeAlert(const EditTarget &target, CalendarItem &item)
 
 } // namespace
 
-Span write(const EditTarget &target, const EventPtr &event, const std::optional<StoreCalendar> &calendar)
+Span write(const EditTarget &target, const EventPtr &event, const std::optional<StoreCalendar> &calendar,
+           const CivilCalendar &civil)
 {
     writeTitle(target, PlannedItem::event(event), *event);
     event->setAllDay(target.isAllDay);
@@ -57,7 +58,7 @@ Span write(const EditTarget &target, const EventPtr &event, const std::optional<
     }
     writeAlert(target, *event);
 
-    if (!target.recurrenceChanged())
+    if (!target.recurrenceChanged(civil))
         return target.span;
     const bool repeats = event->hasRecurrenceRules();
     if (const std::optional<RecurrenceRule> rule = target.makeRecurrenceRule()) {

@@ -20,8 +20,10 @@ namespace EditTargetWriter {
 // Title, all-day flag, start, end, the calendar when one is given, availability, location,
 // URL (cleared when it does not parse), notes with the slot marker, alert and recurrence.
 // Answers the span to save with: this and the future events when the recurrence of a repeating
-// event changed, where turning it off ends the series with this occurrence; else the copy's.
-Span write(const EditTarget &target, const EventPtr &event, const std::optional<StoreCalendar> &calendar);
+// event changed (read in the user's `civil` calendar), where turning it off ends the series with
+// this occurrence; else the copy's.
+Span write(const EditTarget &target, const EventPtr &event, const std::optional<StoreCalendar> &calendar,
+           const CivilCalendar &civil);
 
 // Title, notes, the list when one is given, due components and alert.
 void write(const EditTarget &target, const ReminderPtr &reminder, const std::optional<StoreCalendar> &list,

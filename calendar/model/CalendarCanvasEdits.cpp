@@ -233,18 +233,19 @@ void CalendarViewModel::clearRecentlyScheduledLater()
     QTimer::singleShot(recentlyScheduledMilliseconds, this, [this] { setRecentlyScheduledID(std::nullopt); });
 }
 
-QCoro::Task<> CalendarViewModel::unscheduleReminder(PlannedItem item)
+QCoro::Task<bool> CalendarViewModel::unscheduleReminder(PlannedItem item)
 {
     const PlannedItem::ReminderCase *placed = item.asReminder();
     if (!placed || placed->reminder->externalIdentifier().isEmpty())
-        co_return;
+        co_return false;
     const ReminderPtr reminder = placed->reminder;
     const QString externalID = reminder->externalIdentifier();
-    writeReminder(
+    const ReminderWrite written = writeReminder(
         externalID, [&] { return m_eventKit.setReminderDueDate(reminder, std::nullopt); },
         [&] { return m_scheduleStore.removeFromCalendar(externalID); });
     QCoro::Task<> reloading = reload();
     co_await reloading;
+    co_return written != ReminderWrite::NotWritten;
 }
 
 QCoro::Task<> CalendarViewModel::toggleReminderCompleted(PlannedItem item)

@@ -259,7 +259,7 @@ CalendarViewModel::EditSave CalendarViewModel::saveEventEdit(const EditTarget &t
     EventIdentityJournal &journal = m_eventKit.identityJournal();
     const bool movesCalendar = calendar && (!event->calendar() || event->calendar()->identifier != calendar->identifier);
     std::optional<QUuid> receipt;
-    if (movesCalendar || target.isAllDay != event->isAllDay() || target.recurrenceChanged()) {
+    if (movesCalendar || target.isAllDay != event->isAllDay() || target.recurrenceChanged(m_calendar)) {
         if (const std::optional<EventIdentityJournal::Endpoint> before = identityEndpoint(*event)) {
             auto recorded = journal.recordEdit(*before);
             if (!recorded) {
@@ -272,7 +272,7 @@ CalendarViewModel::EditSave CalendarViewModel::saveEventEdit(const EditTarget &t
 
     if (event->isAllDay() && !target.isAllDay && event->timeZone().isEmpty())
         event->setTimeZone(timedEventZone());
-    const Span span = EditTargetWriter::write(target, event, calendar);
+    const Span span = EditTargetWriter::write(target, event, calendar, m_calendar);
     if (auto saved = m_eventKit.store().saveEvent(event, span); !saved) {
         if (receipt) {
             // The failed save is what the user hears of; an open receipt left behind is settled

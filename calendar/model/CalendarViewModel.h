@@ -197,8 +197,9 @@ public:
     // is given: due at the snapped time for its planned duration, shown there at once with the
     // recently-scheduled highlight for 0.7 s, then reloaded. The canvas does not wait for it.
     QCoro::Task<> dropReminder(QString externalID, ReminderPtr reminder, Date dropTime);
-    // Clears the reminder's due date and takes its metadata off the calendar.
-    QCoro::Task<> unscheduleReminder(PlannedItem item);
+    // Clears the reminder's due date and takes its metadata off the calendar; true when the
+    // due date was cleared (also when only the metadata was not written, which is reported).
+    QCoro::Task<bool> unscheduleReminder(PlannedItem item);
     QCoro::Task<> toggleReminderCompleted(PlannedItem item);
     // Deletes the item (the caller kept its undo copy); true when deleted.
     QCoro::Task<bool> deleteItem(PlannedItem item);

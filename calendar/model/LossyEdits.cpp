@@ -42,7 +42,7 @@ std::optional<QString> lossyEventEdit(const EditTarget &target, const Event &eve
                          u"измените напоминания в приложении календаря.",
                          u"This event has multiple or absolute alerts. Talvor preserved them unchanged; edit its "
                          u"alerts in your calendar app.");
-    if (target.recurrenceChanged() &&
+    if (target.recurrenceChanged(calendar) &&
         !recurrenceIsSimple(event.recurrenceRules(), event.startDate().value_or(target.start), calendar))
         return localized(u"Существующее правило повтора нельзя безопасно заменить упрощённым правилом Talvor. "
                          u"Измените повтор в приложении календаря.",

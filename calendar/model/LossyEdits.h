@@ -20,7 +20,8 @@ bool alertChanged(const EditTarget &target);
 
 // An event with guests (attendees, an organizer or a booked meeting's marker), a structured
 // location, several, absolute or other than plain display alerts when the alert changed, or
-// a recurrence the repeat choices cannot express when the recurrence changed.
+// a recurrence the repeat choices cannot express when the recurrence changed (both read in the
+// user's `calendar`).
 std::optional<QString> lossyEventEdit(const EditTarget &target, const Event &event, const CivilCalendar &calendar);
 
 // A reminder with several, absolute or other than plain display alerts when the alert changed.

@@ -295,29 +295,54 @@ void RemindersViewModel::reloadLater()
 QCoro::Task<bool> RemindersViewModel::addReminder(QString title, std::optional<QString> listID, std::optional<Date> due,
                                                   QString notes, std::optional<RecurrenceRule> rule)
 {
-    const QString trimmed = title.trimmed();
+    NewReminder fields;
+    fields.title = std::move(title);
+    fields.listID = std::move(listID);
+    fields.due = due;
+    fields.notes = std::move(notes);
+    fields.rule = std::move(rule);
+    return addReminder(std::move(fields));
+}
+
+QCoro::Task<bool> RemindersViewModel::addReminder(NewReminder reminder)
+{
+    const QString trimmed = reminder.title.trimmed();
     if (trimmed.isEmpty())
         co_return false;
     std::optional<StoreCalendar> list;
-    if (listID) {
-        list = writableList(*listID);
+    if (reminder.listID) {
+        list = writableList(*reminder.listID);
         if (!list) {
             reportSaveFailure(StoreError {StoreError::Code::CalendarReadOnly, {}, {}}.description());
             co_return false;
         }
     }
-    const QPointer self(this);
-    auto created = m_services.eventKit.createReminder(trimmed, list, due, notes, rule, std::nullopt);
+    const bool placed = reminder.due && reminder.plannedDuration;
+    // A reminder meant for the calendar is created only when its place can be recorded.
+    if (placed) {
+        if (auto writable = m_services.scheduleStore.ensureWritable(); !writable) {
+            reportSaveFailure(writable.error().description());
+            co_return false;
+        }
+    }
+    auto created = m_services.eventKit.createReminder(trimmed, list, reminder.due, reminder.notes, reminder.rule,
+                                                      reminder.alertMinutes, reminder.dueComponents);
     if (!created) {
         reportSaveFailure(created.error().description());
         QCoro::Task<> reloading = reload();
         co_await reloading;
         co_return false;
     }
-    const ReminderPtr reminder = *created;
-    if (!isHidden(reminder->calendar(), m_preferences.hiddenCalendarIDs())) {
+    const ReminderPtr added = *created;
+    if (placed) {
+        if (auto kept = m_services.scheduleStore.setSchedule(added->externalIdentifier(), reminder.due,
+                                                             *reminder.plannedDuration, true);
+            !kept)
+            reportMetadataFailure(kept.error().description());
+    }
+    if (!isHidden(added->calendar(), m_preferences.hiddenCalendarIDs())) {
         QList<ReminderPtr> inserted = m_unscheduled;
-        inserted.prepend(reminder);
+        inserted.prepend(added);
         setUnscheduled(std::move(inserted));
     }
     changedLocally();

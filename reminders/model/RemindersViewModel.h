@@ -3,6 +3,7 @@
 #include "core/CivilCalendar.h"
 #include "core/Clock.h"
 #include "core/Date.h"
+#include "platform/eventstore/DateComponents.h"
 #include "platform/eventstore/RecurrenceRule.h"
 #include "platform/eventstore/Reminder.h"
 #include "platform/eventstore/StoreCalendar.h"
@@ -55,6 +56,22 @@ class RemindersViewModel : public QObject {
 
 public:
     using Filter = ReminderFilter;
+
+    // A reminder to create.
+    struct NewReminder {
+        QString title;
+        // None: the default list.
+        std::optional<QString> listID;
+        std::optional<Date> due;
+        // The due date as stored, written instead of the minute of `due` when given.
+        std::optional<DateComponents> dueComponents;
+        QString notes;
+        std::optional<RecurrenceRule> rule;
+        // Minutes before the due date of its one alert; none: no alert.
+        std::optional<int> alertMinutes;
+        // When given, the reminder is placed on the calendar at `due` for this many seconds.
+        std::optional<double> plannedDuration;
+    };
 
     struct Services {
         EventKitService &eventKit;
@@ -123,8 +140,12 @@ public:
     ReminderPtr localReminderForKey(const QString &key) const;
 
     // --- Writes ---------------------------------------------------------------------------
-    // A new reminder in `listID` (none: the default list); false for an empty title, a list
-    // that is not writable or a failed save.
+    // A new reminder, its title trimmed; false for an empty title, a list that is not writable,
+    // a place on the calendar while the schedule store takes no writes, or a failed save. A
+    // place on the calendar that could not be recorded once the reminder was saved is reported
+    // and still answers true.
+    QCoro::Task<bool> addReminder(NewReminder reminder);
+    // The same for a reminder of these fields only.
     QCoro::Task<bool> addReminder(QString title, std::optional<QString> listID, std::optional<Date> due,
                                   QString notes = {}, std::optional<RecurrenceRule> rule = std::nullopt);
     // Moves the reminder to another writable list when it is still as `revision` (else as

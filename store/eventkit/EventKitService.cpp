@@ -313,11 +313,10 @@ Result<void, EventKitError> EventKitService::deleteEvent(const EventPtr &event)
     return outcome;
 }
 
-Result<ReminderPtr, StoreError> EventKitService::createReminder(const QString &title,
-                                                                const std::optional<StoreCalendar> &list,
-                                                                std::optional<Date> due, const QString &notes,
-                                                                const std::optional<RecurrenceRule> &rule,
-                                                                std::optional<int> alarmMinutes)
+Result<ReminderPtr, StoreError>
+EventKitService::createReminder(const QString &title, const std::optional<StoreCalendar> &list, std::optional<Date> due,
+                                const QString &notes, const std::optional<RecurrenceRule> &rule,
+                                std::optional<int> alarmMinutes, const std::optional<DateComponents> &storedDue)
 {
     const std::optional<StoreCalendar> target = list ? list : m_store->defaultCalendar(EntityType::Reminder);
     if (!target)
@@ -329,7 +328,7 @@ Result<ReminderPtr, StoreError> EventKitService::createReminder(const QString &t
     if (!notes.isEmpty())
         reminder->setNotes(notes);
     reminder->setCalendar(*target);
-    reminder->setDueDateComponents(dueComponents(due));
+    reminder->setDueDateComponents(storedDue ? storedDue : dueComponents(due));
     if (rule)
         reminder->setRecurrenceRules({*rule});
     setAlarm(alarmMinutes, *reminder);

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Result.h"
 #include "diagnostics/DiagnosticVocabulary.h"
+#include "platform/eventstore/DateComponents.h"
 #include "platform/eventstore/EventStore.h"
 #include "store/eventkit/EventIdentityJournal.h"
 #include "store/eventkit/EventKitError.h"
@@ -108,11 +109,13 @@ public:
     // was shown, confirmed afterwards (GuardedEventDeletion).
     Result<void, EventKitError> deleteEvent(const EventPtr &event);
 
-    // A new reminder in `list` (else the default list), due at the minute of `due`.
+    // A new reminder in `list` (else the default list), due at the minute of `due`, or at
+    // `storedDue` as given when those are given (a date only, a zone of their own).
     Result<ReminderPtr, StoreError> createReminder(const QString &title, const std::optional<StoreCalendar> &list,
                                                    std::optional<Date> due, const QString &notes,
                                                    const std::optional<RecurrenceRule> &rule,
-                                                   std::optional<int> alarmMinutes);
+                                                   std::optional<int> alarmMinutes,
+                                                   const std::optional<DateComponents> &storedDue = std::nullopt);
     Result<void, StoreError> setReminderCompleted(const ReminderPtr &reminder, bool completed);
     // Year, month, day, hour and minute of the date in the user's zone; none clears it.
     Result<void, StoreError> setReminderDueDate(const ReminderPtr &reminder, std::optional<Date> due);

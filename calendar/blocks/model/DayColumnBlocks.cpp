@@ -161,9 +161,11 @@ BlockSpec DayColumnBlocks::spec(const LaidOutItem &laidOut, Date dayStart, doubl
     if (item.asReminder()) {
         handlers.onReturnToList = [&calendar, &reminders, item] {
             patchDueDate(reminders, item, std::nullopt);
-            runDetached(writeThenReload(calendar, reminders, item, [](CalendarViewModel &model, PlannedItem returned) {
-                return model.unscheduleReminder(returned);
-            }));
+            runDetached(writeThenReload(calendar, reminders, item,
+                                        [](CalendarViewModel &model, PlannedItem returned) -> QCoro::Task<> {
+                                            QCoro::Task<bool> unscheduling = model.unscheduleReminder(returned);
+                                            co_await unscheduling;
+                                        }));
         };
         spec.onToggleComplete = [&calendar, &reminders, item] {
             runDetached(writeThenReload(calendar, reminders, item, [](CalendarViewModel &model, PlannedItem toggled) {

@@ -1,7 +1,6 @@
 #include "calendar/editors/session/EventEditorSession.h"
 
 #include "core/LocalizedText.h"
-#include "planning/store/ScheduleStore.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "shell/model/ToastCenter.h"
 #include "store/eventkit/EventKitService.h"
@@ -225,39 +224,18 @@ QCoro::Task<bool> EventEditorSession::recreateReminder(const EditTarget &target)
     // The copy holds no rule of a repeating reminder: re-creating it would drop the series.
     if (repeatingReminder(target))
         co_return false;
-    EventKitService &eventKit = m_services.calendar.eventKit();
-    std::optional<StoreCalendar> list;
-    if (target.calendarID) {
-        list = eventKit.reminderList(*target.calendarID);
-        if (!list || !list->allowsContentModifications) {
-            m_services.reminders.reportSaveFailure(localized(u"Выбранный список больше недоступен для записи.",
-                                                             u"The selected reminder list is no longer writable."));
-            co_return false;
-        }
-    }
-    const CivilCalendar &calendar = m_services.calendar.calendar();
-    auto created = eventKit.createReminder(target.title, list, target.start, target.notes, target.makeRecurrenceRule(),
-                                           target.alertMinutes);
-    if (!created) {
-        m_services.reminders.reportSaveFailure(created.error().description());
-        co_return false;
-    }
-    const ReminderPtr reminder = *created;
+    RemindersViewModel::NewReminder reminder;
+    reminder.title = target.title;
+    reminder.listID = target.calendarID;
+    reminder.due = target.start;
     // The due date as the user had it: kept as loaded while the start did not move.
-    if (const std::optional<DateComponents> due = target.reminderDueComponents(calendar);
-        due != reminder->dueDateComponents()) {
-        reminder->setDueDateComponents(due);
-        if (auto saved = eventKit.saveReminder(reminder); !saved) {
-            m_services.reminders.reportSaveFailure(saved.error().description());
-            co_return false;
-        }
-    }
-    const double duration = std::max(target.end.secondsSince(target.start), 0.0);
-    if (auto placed = m_services.calendar.scheduleStore().setSchedule(reminder->externalIdentifier(), target.start,
-                                                                      duration, true);
-        !placed)
-        m_services.calendar.presentLocalMetadataError(placed.error().description());
-    co_return true;
+    reminder.dueComponents = target.reminderDueComponents(m_services.calendar.calendar());
+    reminder.notes = target.notes;
+    reminder.rule = target.makeRecurrenceRule();
+    reminder.alertMinutes = target.alertMinutes;
+    reminder.plannedDuration = std::max(target.end.secondsSince(target.start), 0.0);
+    QCoro::Task<bool> adding = m_services.reminders.addReminder(std::move(reminder));
+    co_return co_await adding;
 }
 
 CalendarItemPtr EventEditorSession::unchangedItem(const EditTarget &target)
@@ -306,16 +284,10 @@ QCoro::Task<> EventEditorSession::returnReminderToList(EditTarget target)
         current && current->entityType() == EntityType::Reminder) {
         const PlannedItem::ReminderCase &placed = *target.item->asReminder();
         const ReminderPtr reminder = std::static_pointer_cast<Reminder>(current);
-        QCoro::Task<> unscheduling =
+        // The model reports a failed write itself.
+        QCoro::Task<bool> unscheduling =
             m_services.calendar.unscheduleReminder(PlannedItem::reminder(reminder, placed.start, placed.duration));
-        co_await unscheduling;
-        if (!self)
-            co_return;
-        // The model reports a failed write itself (and drops the store's cached state): the
-        // reminder as the store holds it now tells whether it left the calendar.
-        QCoro::Task<ReminderPtr> rereading = m_services.calendar.eventKit().reminder(reminder->externalIdentifier());
-        const ReminderPtr stored = co_await rereading;
-        returned = stored && !stored->dueDateComponents();
+        returned = co_await unscheduling;
     }
     if (!self)
         co_return;

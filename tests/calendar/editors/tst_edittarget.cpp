@@ -110,6 +110,8 @@ struct Editor {
     QTemporaryDir folder;
     UserDefaults defaults{folder.filePath(QStringLiteral("defaults.json"))};
     TravelTimeStore travel{defaults};
+    // The user's calendar: the system's zone, Berlin.
+    CivilCalendar calendar;
 
     Editor()
     {
@@ -217,7 +219,7 @@ void EditTargetTest::eventLoadsEveryField()
     QCOMPARE(target.recurrence, Freq::None);
     QCOMPARE(target.recurrenceInterval, 2);
     QVERIFY(!target.recurrenceEnd);
-    QVERIFY(!target.recurrenceChanged());
+    QVERIFY(!target.recurrenceChanged(editor.calendar));
     QVERIFY(!target.isRecurring && !target.isDetached);
     QVERIFY(target.recurrenceEditable);
     QVERIFY(!target.dueComponents && !target.dueDate);
@@ -247,7 +249,7 @@ END:VEVENT)")}));
     for (const QString &uid : {QStringLiteral("meeting@example.com"), QStringLiteral("untitled@example.com")}) {
         const EditTarget target = editor.open(PlannedItem::event(editor.shown(uid, berlin(2025, 3, 5))));
         const EventPtr event = target.item->asEvent()->event;
-        QCOMPARE(EditTargetWriter::write(target, event, editor.tree.calendar()), Span::ThisEvent);
+        QCOMPARE(EditTargetWriter::write(target, event, editor.tree.calendar(), editor.calendar), Span::ThisEvent);
         QVERIFY2(!event->hasChanges(), qPrintable(uid));
     }
 
@@ -258,7 +260,7 @@ END:VEVENT)")}));
     current->setAlarms({});
     current->setRecurrenceRules({RecurrenceRule::simple(RecurrenceFrequency::Daily, 1)});
     const ItemFields newer = current->fields();
-    EditTargetWriter::write(loaded, current, std::nullopt);
+    EditTargetWriter::write(loaded, current, std::nullopt, editor.calendar);
     QCOMPARE(current->fields(), newer);
 
     const ReminderPtr reminder = editor.reminder(QStringLiteral("rent@example.com"));
@@ -283,7 +285,7 @@ void EditTargetTest::editedEventKeepsWhatTheEditorCannotShow()
     target.notes = QStringLiteral("Bring the card and the bill");
     target.availability = Availability::Tentative;
     EventPtr event = target.item->asEvent()->event;
-    const Span span = EditTargetWriter::write(target, event, std::nullopt);
+    const Span span = EditTargetWriter::write(target, event, std::nullopt, editor.calendar);
     QVERIFY(editor.service.store().saveEvent(event, span));
 
     ItemFields after = reread(editor.tree.store(), QStringLiteral("dentist@example.com"), berlin(2025, 3, 6));
@@ -303,7 +305,8 @@ void EditTargetTest::editedEventKeepsWhatTheEditorCannotShow()
     target = editor.open(PlannedItem::event(editor.shown(QStringLiteral("dentist@example.com"), berlin(2025, 3, 6))));
     target.alertMinutes = 10;
     event = target.item->asEvent()->event;
-    QVERIFY(editor.service.store().saveEvent(event, EditTargetWriter::write(target, event, std::nullopt)));
+    QVERIFY(
+        editor.service.store().saveEvent(event, EditTargetWriter::write(target, event, std::nullopt, editor.calendar)));
     after = reread(editor.tree.store(), QStringLiteral("dentist@example.com"), berlin(2025, 3, 6));
     QCOMPARE(after.alarms, QList<Alarm>{Alarm::relative(-600)});
     QCOMPARE(after.title, QStringLiteral("Dentist, second visit"));
@@ -428,7 +431,7 @@ END:VEVENT)")}));
 
     target.recurrence = Freq::None;
     EventPtr event = target.item->asEvent()->event;
-    const Span span = EditTargetWriter::write(target, event, std::nullopt);
+    const Span span = EditTargetWriter::write(target, event, std::nullopt, editor.calendar);
     QCOMPARE(span, Span::FutureEvents);
     QCOMPARE(event->recurrenceRules().size(), 1);
     QCOMPARE(event->recurrenceRules().first().end, RecurrenceEnd::byDate(berlin(2025, 3, 10, 10)));
@@ -448,7 +451,7 @@ END:VEVENT)")}));
     target.recurrence = Freq::EveryN;
     target.recurrenceInterval = 3;
     event = target.item->asEvent()->event;
-    QCOMPARE(EditTargetWriter::write(target, event, std::nullopt), Span::FutureEvents);
+    QCOMPARE(EditTargetWriter::write(target, event, std::nullopt, editor.calendar), Span::FutureEvents);
     QCOMPARE(event->recurrenceRules(),
              QList<RecurrenceRule>{RecurrenceRule::simple(RecurrenceFrequency::Daily, 3, RecurrenceEnd::byDate(*target.recurrenceEnd))});
 }
@@ -472,25 +475,25 @@ void EditTargetTest::aStartOffTheRuleDayRewritesTheRule()
     EditTarget byDay = editor.open(PlannedItem::event(editor.shown(QStringLiteral("byday"), berlin(2025, 3, 3))));
     QCOMPARE(byDay.recurrence, Freq::Weekly);
     byDay.start = berlin(2025, 3, 3, 12);
-    QVERIFY(!byDay.recurrenceChanged());
+    QVERIFY(!byDay.recurrenceChanged(editor.calendar));
     byDay.start = berlin(2025, 3, 4, 10);
     byDay.end = berlin(2025, 3, 4, 11);
-    QVERIFY(byDay.recurrenceChanged());
+    QVERIFY(byDay.recurrenceChanged(editor.calendar));
     EventPtr event = byDay.item->asEvent()->event;
-    QCOMPARE(EditTargetWriter::write(byDay, event, std::nullopt), Span::FutureEvents);
+    QCOMPARE(EditTargetWriter::write(byDay, event, std::nullopt, editor.calendar), Span::FutureEvents);
     QCOMPARE(event->recurrenceRules(), QList<RecurrenceRule>{RecurrenceRule::simple(RecurrenceFrequency::Weekly, 1)});
 
     // A rule without a weekday follows the start by itself.
     EditTarget plain = editor.open(PlannedItem::event(editor.shown(QStringLiteral("plain"), berlin(2025, 3, 3))));
     plain.start = berlin(2025, 3, 4, 10);
-    QVERIFY(!plain.recurrenceChanged());
+    QVERIFY(!plain.recurrenceChanged(editor.calendar));
 
     EditTarget monthly = editor.open(PlannedItem::event(editor.shown(QStringLiteral("monthly"), berlin(2025, 3, 3))));
     QCOMPARE(monthly.recurrence, Freq::Monthly);
     monthly.start = berlin(2025, 3, 3, 15);
-    QVERIFY(!monthly.recurrenceChanged());
+    QVERIFY(!monthly.recurrenceChanged(editor.calendar));
     monthly.start = berlin(2025, 3, 5, 10);
-    QVERIFY(monthly.recurrenceChanged());
+    QVERIFY(monthly.recurrenceChanged(editor.calendar));
 }
 
 void EditTargetTest::occurrencesOfSeries()
@@ -659,13 +662,14 @@ void EditTargetTest::choicesToRules()
     target.recurrenceEnd = end;
     QCOMPARE(target.makeRecurrenceRule(), rule);
     // Only the end, set where there was none, is a change too.
-    QVERIFY(target.recurrenceChanged() || (recurrence == Freq::None && interval == 2 && !end));
+    const CivilCalendar calendar;
+    QVERIFY(target.recurrenceChanged(calendar) || (recurrence == Freq::None && interval == 2 && !end));
     target.loadedRecurrence = recurrence;
     target.loadedRecurrenceInterval = interval;
     target.loadedRecurrenceEnd = end;
-    QVERIFY(!target.recurrenceChanged());
+    QVERIFY(!target.recurrenceChanged(calendar));
     target.recurrenceEnd = end ? std::nullopt : std::optional(berlin(2025, 7, 1));
-    QVERIFY(target.recurrenceChanged());
+    QVERIFY(target.recurrenceChanged(calendar));
 }
 
 void EditTargetTest::simpleRecurrence_data()

@@ -47,9 +47,13 @@ QString scheduleOf(ScheduleStore &schedules, const QString &externalID)
 
 enum class CanvasEdit { Move, ResizeStart, ResizeEnd, ToTime, Shift, Edge };
 
+// What stands in the way of taking a reminder off the calendar.
+enum class UnscheduleObstacle { None, LoadingScheduleStore, LockedJournal, AnEvent };
+
 } // namespace
 
 Q_DECLARE_METATYPE(CanvasEdit)
+Q_DECLARE_METATYPE(UnscheduleObstacle)
 
 class CanvasEditsTest : public QObject {
     Q_OBJECT
@@ -73,6 +77,8 @@ private Q_SLOTS:
     void droppedReminderShowsAtOnce();
     void droppedReminderThatIsGone();
     void unscheduleKeepsTheLength();
+    void unscheduleAnswersWhetherTheReminderLeft_data();
+    void unscheduleAnswersWhetherTheReminderLeft();
     void completionAndDeletion();
 };
 
@@ -385,6 +391,52 @@ void CanvasEditsTest::unscheduleKeepsTheLength()
     waitForTask(screen.model.dropReminder(u"Task"_qs, screen.reminderNamed(u"Task"_qs), local(2025, 3, 6, 10)));
     QCOMPARE(scheduleOf(screen.schedules, u"Task"_qs), u"06 10:00 2700 on"_qs);
     QVERIFY(screen.toasts.isEmpty());
+}
+
+void CanvasEditsTest::unscheduleAnswersWhetherTheReminderLeft_data()
+{
+    QTest::addColumn<UnscheduleObstacle>("obstacle");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("due");
+    QTest::addColumn<QString>("toast");
+
+    QTest::newRow("nothing") << UnscheduleObstacle::None << true << u"none"_qs << QString();
+    QTest::newRow("schedule store loading")
+        << UnscheduleObstacle::LoadingScheduleStore << false << u"05 09:00"_qs
+        << u"Couldn't save the change: The schedule database is loading. Wait a moment and try again."_qs;
+    // The due date was cleared: the reminder left the calendar, only its metadata stayed.
+    QTest::newRow("metadata refused") << UnscheduleObstacle::LockedJournal << true << u"none"_qs
+                                      << u"The change was saved in your reminders, but Talvor couldn't save"_qs;
+    QTest::newRow("an event") << UnscheduleObstacle::AnEvent << false << u"05 09:00"_qs << QString();
+}
+
+void CanvasEditsTest::unscheduleAnswersWhetherTheReminderLeft()
+{
+    QFETCH(UnscheduleObstacle, obstacle);
+    QFETCH(bool, answer);
+    QFETCH(QString, due);
+    QFETCH(QString, toast);
+
+    CalendarScreen screen;
+    screen.putReminder(u"Task"_qs, local(2025, 3, 5, 9));
+    screen.putEvent(u"Review"_qs, local(2025, 3, 5, 9), local(2025, 3, 5, 10));
+    QVERIFY(screen.schedules.setSchedule(u"Task"_qs, local(2025, 3, 5, 9), 1800, true).hasValue());
+    PlannedItem item = *screen.reminderItem(u"Task"_qs);
+    if (obstacle == UnscheduleObstacle::LoadingScheduleStore)
+        screen.setScheduleMode(PersistenceStoreStatus::Mode::Loading);
+    if (obstacle == UnscheduleObstacle::LockedJournal)
+        screen.schedules.setPlanningJournal(
+            [](const auto &, const auto &) -> Result<ScheduleStore::JournalCompletion, QString> {
+                return Failure {u"Journal locked."_qs};
+            });
+    if (obstacle == UnscheduleObstacle::AnEvent)
+        item = *screen.eventItem(u"Review"_qs, local(2025, 3, 5));
+
+    QCOMPARE(waitForTask(screen.model.unscheduleReminder(item)), answer);
+    QCOMPARE(dueOf(screen.reminderNamed(u"Task"_qs)), due);
+    QCOMPARE(screen.toasts.size(), toast.isEmpty() ? 0 : 1);
+    if (!toast.isEmpty())
+        QVERIFY2(screen.toasts.first().startsWith(toast), qPrintable(screen.toasts.first()));
 }
 
 void CanvasEditsTest::completionAndDeletion()

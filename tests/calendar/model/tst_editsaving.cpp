@@ -66,6 +66,8 @@ private Q_SLOTS:
     void anUnchangedAlertKeepsEveryAlarm();
     void thisEventAndFutureEvents();
     void recurrenceChangesSplitTheSeries();
+    void theRuleDayIsReadInTheUsersZone_data();
+    void theRuleDayIsReadInTheUsersZone();
     void identityChangesAreJournalled();
     void aBlockedJournalStopsTheSave();
     void calendarThatIsNoLongerWritable();
@@ -345,6 +347,64 @@ void EditSavingTest::recurrenceChangesSplitTheSeries()
         QCOMPARE(receipt.before.provider, u"local"_qs);
         QCOMPARE(receipt.before.title, std::optional(u"Weekly planning"_qs));
     }
+    QVERIFY(screen.toasts.isEmpty());
+}
+
+void EditSavingTest::theRuleDayIsReadInTheUsersZone_data()
+{
+    QTest::addColumn<int>("day");
+    QTest::addColumn<QStringList>("starts");
+    QTest::addColumn<qsizetype>("receipts");
+
+    // Tuesday 07:00 in Tokyo is still Monday in Berlin, the system's zone; 09:00 is Tuesday in
+    // both, and Monday 09:00 in Tokyo is Monday in both.
+    QTest::newRow("later on the same day: this occurrence only")
+        << 11 << QStringList {u"11 09:00"_qs, u"18 07:00"_qs} << qsizetype(0);
+    QTest::newRow("to the day before: the series follows")
+        << 10 << QStringList {u"10 09:00"_qs, u"17 09:00"_qs} << qsizetype(1);
+}
+
+void EditSavingTest::theRuleDayIsReadInTheUsersZone()
+{
+    QFETCH(int, day);
+    QFETCH(QStringList, starts);
+    QFETCH(qsizetype, receipts);
+
+    CalendarScreen screen;
+    const CivilCalendar tokyo = *CivilCalendar::inTimeZone(u"Asia/Tokyo"_qs, QLocale(u"de_DE"_qs));
+    CalendarViewModel model {screen.eventKit,
+                             screen.schedules,
+                             screen.settings,
+                             screen.tree.clock(),
+                             tokyo,
+                             [&screen](const QString &message) { screen.toasts.append(message); },
+                             screen.services()};
+    screen.tree.put(screen.tree.calendar(), u"standup.ics"_qs,
+                    GatewayFixture::calendarFile({u"BEGIN:VEVENT\nUID:standup\nDTSTAMP:20250301T120000Z\n"
+                                                  u"DTSTART;TZID=Asia/Tokyo:20250304T070000\n"
+                                                  u"DTEND;TZID=Asia/Tokyo:20250304T073000\n"
+                                                  u"RRULE:FREQ=WEEKLY;BYDAY=TU\nSUMMARY:Standup\nEND:VEVENT"_qs}));
+    const auto startsInTokyo = [&] {
+        screen.eventKit.store().reset();
+        QStringList result;
+        for (const EventPtr &event : screen.eventKit.events(*tokyo.date(2025, 3, 10), *tokyo.date(2025, 3, 20)))
+            result.append(
+                event->startDate()->toDateTime().toTimeZone(QTimeZone("Asia/Tokyo")).toString(u"dd HH:mm"_qs));
+        result.sort();
+        return result;
+    };
+
+    EditTargetSources sources;
+    sources.eventKit = &screen.eventKit;
+    sources.calendar = tokyo;
+    EditTarget target = EditTarget::of(*screen.eventItem(u"Standup"_qs, local(2025, 3, 10)), sources);
+    QCOMPARE(target.recurrence, RecurrenceFreq::Weekly);
+    QVERIFY(target.recurrenceEditable);
+    target.start = *tokyo.date(2025, 3, day, 9);
+    target.end = *tokyo.date(2025, 3, day, 9, 30);
+    QVERIFY(waitForTask(model.saveEdit(target, false)));
+    QCOMPARE(startsInTokyo(), starts);
+    QCOMPARE(screen.eventKit.identityJournal().load()->receipts.size(), receipts);
     QVERIFY(screen.toasts.isEmpty());
 }
 

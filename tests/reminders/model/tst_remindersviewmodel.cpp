@@ -49,6 +49,8 @@ private Q_SLOTS:
     void stateSettersNotifyOnChange();
 
     void addReminder();
+    void addReminderWithAlertDueAndPlace_data();
+    void addReminderWithAlertDueAndPlace();
     void moveBetweenLists();
     void moveRefusesAChangeMadeElsewhere();
     void completeRemovesEveryEntryOfTheReminder();
@@ -300,6 +302,76 @@ void RemindersViewModelTest::addReminder()
         return reminder->title() == u"Secret"_s && reminder->calendar()->identifier == hiddenList.identifier;
     }));
     QVERIFY(f.takeToasts().isEmpty());
+}
+
+void RemindersViewModelTest::addReminderWithAlertDueAndPlace_data()
+{
+    QTest::addColumn<bool>("placed");
+    QTest::addColumn<bool>("scheduleWritable");
+    QTest::addColumn<bool>("metadataSaves");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("created");
+    QTest::addColumn<QString>("toast");
+
+    const QString metadata = u"The reminder changed in your reminders app, but Talvor couldn't save its local planning "
+                             u"metadata: "_s;
+    QTest::newRow("placed") << true << true << true << true << true << QString();
+    QTest::newRow("placed, schedule unavailable")
+        << true << false << true << false << false << u"Couldn't save the reminder: "_s;
+    QTest::newRow("placed, metadata not saved") << true << true << false << true << true << metadata;
+    // Only a reminder for the calendar needs the schedule store.
+    QTest::newRow("not placed, schedule unavailable") << false << false << true << true << true << QString();
+}
+
+void RemindersViewModelTest::addReminderWithAlertDueAndPlace()
+{
+    QFETCH(bool, placed);
+    QFETCH(bool, scheduleWritable);
+    QFETCH(bool, metadataSaves);
+    QFETCH(bool, answer);
+    QFETCH(bool, created);
+    QFETCH(QString, toast);
+
+    RemindersFixture f;
+    f.reload();
+    if (!scheduleWritable)
+        f.local.status->store({PersistenceStoreStatus::Mode::Unavailable, {}, {}, {}, {}});
+    if (!metadataSaves)
+        f.scheduleSaveFailure = ObjectStoreError {ObjectStoreError::Kind::SaveFailed, {}, u"disk full"_s, 13};
+
+    RemindersViewModel::NewReminder fields;
+    fields.title = u"Pay rent"_s;
+    fields.due = berlin(2025, 3, 5, 9);
+    // Due on the day as another program stored it, without a time of day.
+    fields.dueComponents = DateComponents::dateOnly(2025, 3, 5);
+    fields.alertMinutes = 30;
+    if (placed)
+        fields.plannedDuration = 2700;
+    QCOMPARE(waitForTask(f.reminders().addReminder(fields)), answer);
+
+    const QStringList toasts = f.takeToasts();
+    if (toast.isEmpty())
+        QVERIFY2(toasts.isEmpty(), qPrintable(toasts.join(u'|')));
+    else
+        QVERIFY2(toasts.size() == 1 && toasts.first().startsWith(toast), qPrintable(toasts.join(u'|')));
+    f.tree.clock().advance(1);
+    f.eventKit.resetStore();
+    const QList<ReminderPtr> all = waitForTask(f.eventKit.allReminders());
+    QCOMPARE(all.size(), created ? 1 : 0);
+    QCOMPARE(f.openTitles(), created ? QStringList {u"Pay rent"_s} : QStringList {});
+    if (!created)
+        return;
+    const ReminderPtr stored = all.first();
+    QCOMPARE(stored->dueDateComponents(), fields.dueComponents);
+    QCOMPARE(stored->alarms().size(), 1);
+    QCOMPARE(stored->alarms().first().relativeOffset, -1800.0);
+    const std::shared_ptr<ReminderSchedule> schedule = f.schedules.schedule(stored->externalIdentifier());
+    QCOMPARE(bool(schedule), placed && metadataSaves);
+    if (schedule) {
+        QVERIFY(schedule->isOnCalendar());
+        QCOMPARE(schedule->plannedStart(), fields.due);
+        QCOMPARE(schedule->duration(), 2700.0);
+    }
 }
 
 void RemindersViewModelTest::moveBetweenLists()

@@ -123,8 +123,19 @@ void ServiceWritesTest::createsReminders()
     QCOMPARE(stored->dueDateComponents()->hour, 10);
     QCOMPARE(stored->dueDateComponents()->minute, 30);
     QVERIFY(!stored->dueDateComponents()->timeZoneIdentifier);
-    QCOMPARE(gateway.diagnostics.ran(), (QStringList{QStringLiteral("feature reminders/create_item/success"),
-                                                     QStringLiteral("feature reminders/create_item/success")}));
+
+    // Components given are stored as they are, not as the minute of the due date.
+    const DateComponents day = DateComponents::dateOnly(2025, 3, 7);
+    const auto dated = gateway.service.createReminder(QStringLiteral("Call Anna"), std::nullopt, berlin(2025, 3, 7, 9),
+                                                      QString(), std::nullopt, std::nullopt, day);
+    QVERIFY(dated);
+    const auto storedDated = std::static_pointer_cast<Reminder>(
+        gateway.service.store().calendarItem(dated.value()->calendarItemIdentifier()));
+    QCOMPARE(storedDated->dueDateComponents(), std::optional(day));
+    QCOMPARE(gateway.diagnostics.ran(),
+             (QStringList {QStringLiteral("feature reminders/create_item/success"),
+                           QStringLiteral("feature reminders/create_item/success"),
+                           QStringLiteral("feature reminders/create_item/success")}));
 }
 
 void ServiceWritesTest::reminderCreationNeedsAWritableList()

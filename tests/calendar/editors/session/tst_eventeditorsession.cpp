@@ -223,6 +223,14 @@ void EventEditorSessionTest::recreateWithMine()
     fx.screen.tree.remove(fx.screen.tree.calendar(EntityType::Reminder), u"Errand.ics"_qs);
     waitForTask(fx.session.saveEventEditor(errand));
     QCOMPARE(fx.session.conflict(), std::optional(Conflict::Deleted));
+    // Its place could not be kept while the schedule store takes no writes: nothing is created.
+    fx.screen.setScheduleMode(PersistenceStoreStatus::Mode::Loading);
+    waitForTask(fx.session.keepEventEditorChanges());
+    QVERIFY(fx.session.eventEditor());
+    QCOMPARE(fx.session.conflict(), std::optional(Conflict::Deleted));
+    fx.screen.eventKit.store().reset();
+    QVERIFY(waitForTask(fx.screen.eventKit.allReminders()).isEmpty());
+    fx.screen.setScheduleMode(PersistenceStoreStatus::Mode::Primary);
     waitForTask(fx.session.keepEventEditorChanges());
     QVERIFY(!fx.session.eventEditor());
     fx.screen.eventKit.store().reset();
