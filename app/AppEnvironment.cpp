@@ -20,6 +20,9 @@
 #include "platform/signals/WidgetCommandMonitor.h"
 #include "reminders/model/ReminderDraftStore.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
@@ -37,6 +40,8 @@ AppEnvironment *g_current = nullptr;
 // Set-aside damaged files: the newest 20 are kept, none older than 30 days.
 constexpr int quarantineKept = 20;
 constexpr double quarantineMaximumAge = 2'592'000;
+// How long the environment's end waits for a planning pass under way.
+constexpr int planningDrainMilliseconds = 10'000;
 // Widget command files written in a burst are taken in together.
 constexpr std::chrono::milliseconds commandCoalescing{100};
 
@@ -160,6 +165,11 @@ AppEnvironment::~AppEnvironment()
 {
     if (g_current == this)
         g_current = nullptr;
+    // A planning pass under way resumes into the stores after each step it awaits: it ends
+    // (or gives up at its next step) before they go.
+    const QDeadlineTimer deadline(planningDrainMilliseconds);
+    while (m_planning.running() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 AppEnvironment *AppEnvironment::current()

@@ -14,7 +14,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimeZone>
 
 #include <memory>
@@ -35,19 +34,6 @@ public:
     int questions = 0;
 };
 
-// Waits for the planning pass under way: it would resume into the environment after it is gone.
-inline void settlePlanning(AppEnvironment &environment)
-{
-    if (!QTest::qWaitFor([&environment] { return !environment.planning().running(); }, 10'000))
-        qWarning("a planning pass did not end");
-}
-
-// Settles the planning of an environment a test built itself, at the end of its scope.
-struct PlanningSettledAtEnd {
-    AppEnvironment &environment;
-    ~PlanningSettledAtEnd() { settlePlanning(environment); }
-};
-
 // A world of the test's own for AppEnvironment: a fresh calendar tree (its first start makes
 // one calendar and one list) with an access file and an authorizer of the test's, a clock that
 // stands still, a private bus with a notification server, preferences in a temporary file, and
@@ -64,12 +50,6 @@ public:
             grant(*access);
         if (const std::optional<WidgetSharedStore> folder = WidgetSharedStore::open())
             QDir(folder->root()).removeRecursively();
-    }
-
-    ~EnvironmentFixture()
-    {
-        if (m_environment)
-            settlePlanning(*m_environment);
     }
 
     AppEnvironment::Options options()

@@ -89,7 +89,6 @@ private Q_SLOTS:
         AppEnvironment::Options options = world.options();
         QVERIFY(options.defaults->set(ListIconStore::orderKey, DefaultsValue(QStringList{QStringLiteral("b"), QStringLiteral("a")})));
         AppEnvironment environment(options);
-        const test::PlanningSettledAtEnd settled{environment};
         QCOMPARE(environment.listIcons().order(), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
     }
 

@@ -404,7 +404,6 @@ private Q_SLOTS:
         AppEnvironment::Options options = world.options();
         options.diagnostics = &diagnostics;
         AppEnvironment environment(options);
-        const PlanningSettledAtEnd settled{environment};
         world.authorizer().answer = answer;
 
         world.run(environment.startRequestingAccess());

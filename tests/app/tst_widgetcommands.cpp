@@ -232,7 +232,6 @@ private Q_SLOTS:
         // The next run, in a new process, finds the reminder completed, passes it and deletes
         // the file without marking anything failed.
         AppEnvironment next(w.world.options());
-        const PlanningSettledAtEnd settled{next};
         w.world.run(next.processWidgetCommands());
         QVERIFY(!w.stored(command));
         QVERIFY(w.completedOnDisk());
@@ -271,7 +270,6 @@ private Q_SLOTS:
         AppEnvironment::Options options = w.world.options();
         options.bundle = &bundle;
         AppEnvironment without(options);
-        const PlanningSettledAtEnd settled{without};
         QVERIFY(!without.widgetFolder());
 
         w.world.run(without.processWidgetCommands());

@@ -32,8 +32,6 @@ struct Application {
             qFatal("the main window did not start");
     }
 
-    ~Application() { settlePlanning(app.environment()); }
-
     // Note edits that cannot be saved, and "Back to editing" in the alert.
     void keepSomethingUnsaved(bool &alerted)
     {
