@@ -5,12 +5,21 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QTest>
 #include <QWidget>
 
 namespace talvor::test {
 
 // The light and dark schemes the screenshot tests render in.
 enum class Scheme { Light, Dark };
+
+// The test's "scheme" column with a light and a dark row.
+inline void addSchemeRows()
+{
+    QTest::addColumn<Scheme>("scheme");
+    QTest::newRow("light") << Scheme::Light;
+    QTest::newRow("dark") << Scheme::Dark;
+}
 
 inline QString schemeName(Scheme scheme)
 {
@@ -35,3 +44,5 @@ inline QString saveScreen(QWidget &widget, const QString &view, Scheme scheme)
 }
 
 } // namespace talvor::test
+
+Q_DECLARE_METATYPE(talvor::test::Scheme)

@@ -21,16 +21,7 @@ using namespace talvor;
 using namespace talvor::test;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(talvor::test::Scheme)
-
 namespace {
-
-void addSchemes()
-{
-    QTest::addColumn<Scheme>("scheme");
-    QTest::newRow("light") << Scheme::Light;
-    QTest::newRow("dark") << Scheme::Dark;
-}
 
 // The tray panel's day over a small calendar tree: a morning event, an all-day event, a task
 // due in the afternoon and one without a due date.
@@ -80,7 +71,7 @@ class ScreensTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void mainWindow_data() { addSchemes(); }
+    void mainWindow_data() { addSchemeRows(); }
 
     void mainWindow()
     {
@@ -115,7 +106,7 @@ private Q_SLOTS:
         saveScreen(*w.window, u"main"_s, scheme);
     }
 
-    void tourCard_data() { addSchemes(); }
+    void tourCard_data() { addSchemeRows(); }
 
     void tourCard()
     {
@@ -143,7 +134,7 @@ private Q_SLOTS:
         saveScreen(*w.window, u"main-tour"_s, scheme);
     }
 
-    void welcome_data() { addSchemes(); }
+    void welcome_data() { addSchemeRows(); }
 
     void welcome()
     {
@@ -189,7 +180,7 @@ private Q_SLOTS:
         QCOMPARE(w.root->welcome()->columnRect().width(), column);
     }
 
-    void trayPanel_data() { addSchemes(); }
+    void trayPanel_data() { addSchemeRows(); }
 
     void trayPanel()
     {

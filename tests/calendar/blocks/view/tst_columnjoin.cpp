@@ -28,8 +28,6 @@
 using namespace talvor;
 using namespace talvor::test;
 
-Q_DECLARE_METATYPE(talvor::test::Scheme)
-
 namespace {
 
 // The calendar screen with the event blocks in its columns and the window's ghost layer,
@@ -453,9 +451,7 @@ void ColumnJoinTest::dropPreviewGoesWithTheReload()
 
 void ColumnJoinTest::week_data()
 {
-    QTest::addColumn<Scheme>("scheme");
-    QTest::newRow("light") << Scheme::Light;
-    QTest::newRow("dark") << Scheme::Dark;
+    addSchemeRows();
 }
 
 void ColumnJoinTest::week()

@@ -17,8 +17,6 @@
 using namespace talvor;
 using namespace talvor::test;
 
-Q_DECLARE_METATYPE(talvor::test::Scheme)
-
 namespace {
 
 constexpr int columnWidth = 150;
@@ -112,9 +110,7 @@ private Q_SLOTS:
 
     void week_data()
     {
-        QTest::addColumn<Scheme>("scheme");
-        QTest::newRow("light") << Scheme::Light;
-        QTest::newRow("dark") << Scheme::Dark;
+        addSchemeRows();
     }
 
     void week()

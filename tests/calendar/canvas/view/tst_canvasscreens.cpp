@@ -15,16 +15,7 @@ using namespace talvor;
 using namespace talvor::test;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(talvor::test::Scheme)
-
 namespace {
-
-void addSchemes()
-{
-    QTest::addColumn<Scheme>("scheme");
-    QTest::newRow("light") << Scheme::Light;
-    QTest::newRow("dark") << Scheme::Dark;
-}
 
 // The block of the item titled `title` in `column`, or null.
 QWidget *block(const DayColumnView *column, const QString &title)
@@ -49,7 +40,7 @@ class CanvasScreensTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void week_data() { addSchemes(); }
+    void week_data() { addSchemeRows(); }
 
     void week()
     {
@@ -98,7 +89,7 @@ private Q_SLOTS:
         saveScreen(*f.window, u"calendar-week"_s, scheme);
     }
 
-    void day_data() { addSchemes(); }
+    void day_data() { addSchemeRows(); }
 
     void day()
     {
@@ -125,7 +116,7 @@ private Q_SLOTS:
         saveScreen(*f.window, u"calendar-day"_s, scheme);
     }
 
-    void popovers_data() { addSchemes(); }
+    void popovers_data() { addSchemeRows(); }
 
     void popovers()
     {
@@ -150,7 +141,7 @@ private Q_SLOTS:
         saveScreen(*f.window, u"calendar-shortcuts"_s, scheme);
     }
 
-    void month_data() { addSchemes(); }
+    void month_data() { addSchemeRows(); }
 
     void month()
     {

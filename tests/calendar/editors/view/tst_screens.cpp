@@ -13,8 +13,6 @@
 using namespace talvor;
 using namespace talvor::test;
 
-Q_DECLARE_METATYPE(talvor::test::Scheme)
-
 namespace {
 
 StoreCalendar calendar(const QString &id, const QString &title, const QString &color)

@@ -13,8 +13,6 @@ using namespace talvor;
 using namespace talvor::test;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(talvor::test::Scheme)
-
 namespace {
 
 // Three lists: Work with an overdue task, one due today with a duration and notes, and an
@@ -45,13 +43,6 @@ struct ListsFixture {
     }
 };
 
-void addSchemes()
-{
-    QTest::addColumn<Scheme>("scheme");
-    QTest::newRow("light") << Scheme::Light;
-    QTest::newRow("dark") << Scheme::Dark;
-}
-
 QStringList rowIDs(const ReminderSectionView *section)
 {
     QStringList ids;
@@ -66,7 +57,7 @@ class SidebarScreensTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void full_data() { addSchemes(); }
+    void full_data() { addSchemeRows(); }
 
     void full()
     {
@@ -102,7 +93,7 @@ private Q_SLOTS:
         saveScreen(*lists.v.window, u"sidebar-full"_s, scheme);
     }
 
-    void compact_data() { addSchemes(); }
+    void compact_data() { addSchemeRows(); }
 
     void compact()
     {
@@ -117,7 +108,7 @@ private Q_SLOTS:
         saveScreen(*lists.v.window, u"sidebar-compact"_s, scheme);
     }
 
-    void proposals_data() { addSchemes(); }
+    void proposals_data() { addSchemeRows(); }
 
     void proposals()
     {
@@ -137,7 +128,7 @@ private Q_SLOTS:
         saveScreen(*lists.v.window, u"sidebar-proposals"_s, scheme);
     }
 
-    void editing_data() { addSchemes(); }
+    void editing_data() { addSchemeRows(); }
 
     void editing()
     {
