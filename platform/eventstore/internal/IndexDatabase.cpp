@@ -256,7 +256,31 @@ SqliteError unreadableItems()
     return SqliteError::withMessage(SQLITE_CORRUPT, QStringLiteral("the items of a file cannot be read"));
 }
 
+// The four stamp columns from `first` on.
+FileStamp stampAt(const SqliteStatement &select, int first)
+{
+    return FileStamp{select.int64(first), select.int64(first + 1), select.int64(first + 2),
+                     quint64(select.int64(first + 3))};
+}
+
 } // namespace
+
+bool IndexDatabase::eachRow(SqliteStatement &select, const std::function<bool()> &take)
+{
+    for (;;) {
+        auto row = select.step();
+        if (row && !*row)
+            break;
+        if (!row || !take()) {
+            const SqliteError error = row ? unreadableItems() : row.error();
+            select.reset();
+            recover(error);
+            return false;
+        }
+    }
+    select.reset();
+    return true;
+}
 
 void IndexDatabase::forEachStamp(const QString &collection, const std::function<void(const QByteArray &, const FileStamp &)> &visit)
 {
@@ -267,19 +291,10 @@ void IndexDatabase::forEachStamp(const QString &collection, const std::function<
     SqliteStatement *select = *prepared;
     if (!select->bind(1, collection))
         return;
-    for (;;) {
-        auto row = select->step();
-        if (!row) {
-            const SqliteError error = row.error();
-            select->reset();
-            recover(error);
-            return;
-        }
-        if (!*row)
-            break;
-        visit(select->blob(0), FileStamp{select->int64(1), select->int64(2), select->int64(3), quint64(select->int64(4))});
-    }
-    select->reset();
+    std::ignore = eachRow(*select, [&] {
+        visit(select->blob(0), stampAt(*select, 1));
+        return true;
+    });
 }
 
 std::optional<FileStamp> IndexDatabase::stamp(const QString &collection, const QString &name)
@@ -295,7 +310,7 @@ std::optional<FileStamp> IndexDatabase::stamp(const QString &collection, const Q
     auto row = select->step();
     std::optional<FileStamp> result;
     if (row && *row)
-        result = FileStamp{select->int64(0), select->int64(1), select->int64(2), quint64(select->int64(3))};
+        result = stampAt(*select, 0);
     select->reset();
     if (!row)
         recover(row.error());
@@ -330,39 +345,21 @@ std::optional<FileSummary> IndexDatabase::summary(const QString &collection, con
 std::vector<QString> IndexDatabase::names(SqliteStatement *select)
 {
     std::vector<QString> result;
-    for (;;) {
-        auto row = select->step();
-        if (!row) {
-            const SqliteError error = row.error();
-            select->reset();
-            recover(error);
-            return {};
-        }
-        if (!*row)
-            break;
+    const bool read = eachRow(*select, [&] {
         result.push_back(select->text(0));
-    }
-    select->reset();
-    return result;
+        return true;
+    });
+    return read ? result : std::vector<QString>();
 }
 
 std::vector<IndexedFile> IndexDatabase::files(SqliteStatement *select)
 {
     std::vector<IndexedFile> result;
-    for (;;) {
-        auto row = select->step();
-        if (!row) {
-            const SqliteError error = row.error();
-            select->reset();
-            recover(error);
-            return {};
-        }
-        if (!*row)
-            break;
-        result.push_back(IndexedFile{select->text(0), FileStamp{select->int64(1), select->int64(2), select->int64(3), quint64(select->int64(4))}});
-    }
-    select->reset();
-    return result;
+    const bool read = eachRow(*select, [&] {
+        result.push_back(IndexedFile{select->text(0), stampAt(*select, 1)});
+        return true;
+    });
+    return read ? result : std::vector<IndexedFile>();
 }
 
 std::vector<IndexedFile> IndexDatabase::overlapping(const QString &collection, double from, double to)
@@ -421,20 +418,11 @@ EntityTypes IndexDatabase::types(const QString &collection)
     SqliteStatement *select = *prepared;
     if (!select->bind(1, collection))
         return result;
-    for (;;) {
-        auto row = select->step();
-        if (!row) {
-            const SqliteError error = row.error();
-            select->reset();
-            recover(error);
-            return {};
-        }
-        if (!*row)
-            break;
+    const bool read = eachRow(*select, [&] {
         result |= EntityTypes::fromInt(int(select->int64(0)));
-    }
-    select->reset();
-    return result;
+        return true;
+    });
+    return read ? result : EntityTypes();
 }
 
 std::vector<std::pair<QString, FileSummary>> IndexDatabase::withProblems(const QString &collection)
@@ -449,20 +437,13 @@ std::vector<std::pair<QString, FileSummary>> IndexDatabase::withProblems(const Q
     SqliteStatement *select = *prepared;
     if (!select->bind(1, collection))
         return result;
-    for (;;) {
-        auto row = select->step();
-        if (!row || (*row && !summaryAt(*select, 1))) {
-            const SqliteError error = row ? unreadableItems() : row.error();
-            select->reset();
-            recover(error);
-            return {};
-        }
-        if (!*row)
-            break;
-        result.emplace_back(select->text(0), *summaryAt(*select, 1));
-    }
-    select->reset();
-    return result;
+    const bool read = eachRow(*select, [&] {
+        const std::optional<FileSummary> summary = summaryAt(*select, 1);
+        if (summary)
+            result.emplace_back(select->text(0), *summary);
+        return summary.has_value();
+    });
+    return read ? result : std::vector<std::pair<QString, FileSummary>>();
 }
 
 void IndexDatabase::write(const QString &collection, const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes)

@@ -77,6 +77,9 @@ private:
     Result<SqliteStatement *, SqliteError> statement(const QString &sql);
     Result<void, SqliteError> tryWrite(const QString &collection,
                                        const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes);
+    // Steps through the rows of `statement`, handing each to `take`, which answers whether it
+    // could read the row; false after a failed step or an unreadable row, which was recovered.
+    bool eachRow(SqliteStatement &statement, const std::function<bool()> &take);
     // Runs a statement that gives file names in column 0.
     std::vector<QString> names(SqliteStatement *statement);
     // Runs a statement that gives file names and the four columns of their stamps.
