@@ -251,10 +251,6 @@ QCoro::Task<> AppEnvironment::start()
         co_return;
     m_eventKit.refreshAccess();
     m_notifications.refreshAuthorization();
-    QCoro::Task<> maintenance = startMaintenance();
-    co_await maintenance;
-    if (!self)
-        co_return;
     QCoro::Task<> rest = finishStart();
     co_await rest;
 }
@@ -271,10 +267,6 @@ QCoro::Task<> AppEnvironment::startRequestingAccess()
     if (!self)
         co_return;
     recordAccessDiagnostics();
-    QCoro::Task<> maintenance = startMaintenance();
-    co_await maintenance;
-    if (!self)
-        co_return;
     QCoro::Task<> rest = finishStart();
     co_await rest;
 }
@@ -290,6 +282,10 @@ QCoro::Task<> AppEnvironment::startHead()
 QCoro::Task<> AppEnvironment::finishStart()
 {
     const QPointer<AppEnvironment> self(this);
+    QCoro::Task<> maintenance = startMaintenance();
+    co_await maintenance;
+    if (!self)
+        co_return;
     QCoro::Task<> links = m_links.reload();
     co_await links;
     if (!self)

@@ -1,9 +1,9 @@
+#include "bench/support/BenchSupport.h"
 #include "core/async/BlockingWait.h"
 #include "platform/eventstore/EventStore.h"
 #include "platform/eventstore/internal/IndexDatabase.h"
 #include "platform/eventstore/internal/ParseCache.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -13,51 +13,16 @@
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
 
-#include <cstdlib>
 #include <map>
 
 using namespace talvor;
 
 namespace {
 
-// A private home for the run (the real one is never touched) and the Qt application the
-// store's asynchronous calls need.
-struct Environment {
-    Environment()
-    {
-        char folder[] = "/tmp/talvor-bench-XXXXXX";
-        home = QString::fromLocal8Bit(::mkdtemp(folder));
-        for (const char *variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-            ::setenv(variable, folder, 1);
-        ::setenv("TZ", "Europe/Berlin", 1);
-        static int argc = 1;
-        static char name[] = "bench_platform_eventstore";
-        static char *argv[] = {name, nullptr};
-        application = new QCoreApplication(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("Talvor"));
-        access = std::make_shared<StoreAccess>(home + QStringLiteral("/access.json"), nullptr);
-        (void)access->setStatus(EntityType::Event, AuthorizationStatus::FullAccess);
-        (void)access->setStatus(EntityType::Reminder, AuthorizationStatus::FullAccess);
-    }
-    ~Environment() { QDir(home).removeRecursively(); }
-
-    QString home;
-    QCoreApplication *application = nullptr;
-    std::shared_ptr<StoreAccess> access;
-};
-
-Environment &environment()
-{
-    static Environment instance;
-    return instance;
-}
-
 std::unique_ptr<EventStore> openStore(const QString &root)
 {
-    EventStore::Options options;
-    options.root = root;
-    options.access = environment().access;
-    return std::make_unique<EventStore>(options);
+    static const std::shared_ptr<StoreAccess> access = bench::fullAccess(bench::home() + QStringLiteral("/access.json"));
+    return std::make_unique<EventStore>(bench::storeOptions(root, access));
 }
 
 QByteArray utcText(const QDateTime &time)
@@ -94,7 +59,7 @@ QString eventTree(int events)
     static std::map<int, QString> trees;
     if (auto found = trees.find(events); found != trees.end())
         return found->second;
-    const QString root = environment().home + QStringLiteral("/events-%1").arg(events);
+    const QString root = bench::home() + QStringLiteral("/events-%1").arg(events);
     auto store = openStore(root);
     const QString collection = root + QStringLiteral("/local/") + store->defaultCalendar(EntityType::Event)->identifier.toLower();
     QRandomGenerator random(42);
@@ -109,7 +74,7 @@ QString eventTree(int events)
 
 QString reminderTree(int reminders)
 {
-    const QString root = environment().home + QStringLiteral("/reminders-%1").arg(reminders);
+    const QString root = bench::home() + QStringLiteral("/reminders-%1").arg(reminders);
     if (QDir(root).exists())
         return root;
     auto store = openStore(root);
@@ -126,7 +91,7 @@ QString reminderTree(int reminders)
 // Trees of `files` files, each holding five endless series a second apart.
 QString floodTree(int files)
 {
-    const QString root = environment().home + QStringLiteral("/flood-%1").arg(files);
+    const QString root = bench::home() + QStringLiteral("/flood-%1").arg(files);
     if (QDir(root).exists())
         return root;
     auto store = openStore(root);
@@ -290,3 +255,8 @@ static void BM_FloodedWeek(benchmark::State &state)
     state.counters["occurrences"] = double(occurrences);
 }
 BENCHMARK(BM_FloodedWeek)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    return bench::runBenchmarks(argc, argv);
+}

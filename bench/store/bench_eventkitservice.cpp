@@ -1,9 +1,9 @@
+#include "bench/support/BenchSupport.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "platform/eventstore/EventStore.h"
 #include "platform/eventstore/StoreAccess.h"
 #include "store/eventkit/EventKitService.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -11,52 +11,25 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <map>
 
 using namespace talvor;
 
 namespace {
 
-// A private home for the run (the real one is never touched) and the Qt application.
-struct Environment {
-    Environment()
-    {
-        char folder[] = "/tmp/talvor-bench-XXXXXX";
-        home = QString::fromLocal8Bit(::mkdtemp(folder));
-        for (const char *variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-            ::setenv(variable, folder, 1);
-        ::setenv("TZ", "Europe/Berlin", 1);
-        static int argc = 1;
-        static char name[] = "bench_store_eventkitservice";
-        static char *argv[] = {name, nullptr};
-        application = new QCoreApplication(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("Talvor"));
-        access = std::make_shared<StoreAccess>(home + QStringLiteral("/access.json"), nullptr);
-        (void)access->setStatus(EntityType::Event, AuthorizationStatus::FullAccess);
-        (void)access->setStatus(EntityType::Reminder, AuthorizationStatus::FullAccess);
-        diagnostics = new DiagnosticsCenter();
-    }
-    ~Environment() { QDir(home).removeRecursively(); }
+std::unique_ptr<DiagnosticsCenter> g_diagnostics;
 
-    QString home;
-    QCoreApplication *application = nullptr;
-    std::shared_ptr<StoreAccess> access;
-    DiagnosticsCenter *diagnostics = nullptr;
-};
-
-Environment &environment()
+DiagnosticsCenter &diagnostics()
 {
-    static Environment instance;
-    return instance;
+    if (!g_diagnostics)
+        g_diagnostics = std::make_unique<DiagnosticsCenter>();
+    return *g_diagnostics;
 }
 
 EventStore::Options options(const QString &root)
 {
-    EventStore::Options options;
-    options.root = root;
-    options.access = environment().access;
-    return options;
+    static const std::shared_ptr<StoreAccess> access = bench::fullAccess(bench::home() + QStringLiteral("/access.json"));
+    return bench::storeOptions(root, access);
 }
 
 // A tree of `series` daily series at different hours of 2025 and 200 single events.
@@ -65,7 +38,7 @@ QString seriesTree(int series)
     static std::map<int, QString> trees;
     if (auto found = trees.find(series); found != trees.end())
         return found->second;
-    const QString root = environment().home + QStringLiteral("/series-%1").arg(series);
+    const QString root = bench::home() + QStringLiteral("/series-%1").arg(series);
     EventStore store(options(root));
     const QString collection = root + QStringLiteral("/local/") + store.defaultCalendar(EntityType::Event)->identifier.toLower();
     const auto write = [&](const QString &name, int index, const QByteArray &rule, QDate day) {
@@ -99,8 +72,8 @@ Date berlin(QDate day)
 void browseMonths(benchmark::State &state, bool saveEachFetch)
 {
     const QString root = seriesTree(int(state.range(0)));
-    QFile::remove(environment().home + QStringLiteral("/Talvor/event-lookup-hints-v1.json"));
-    EventKitService service(*environment().diagnostics, options(root));
+    QFile::remove(bench::home() + QStringLiteral("/Talvor/event-lookup-hints-v1.json"));
+    EventKitService service(diagnostics(), options(root));
     service.refreshAccess();
     int month = 0;
     qint64 shown = 0;
@@ -144,3 +117,8 @@ static void BM_StoreFetchAlone(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_StoreFetchAlone)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond)->Complexity();
+
+int main(int argc, char **argv)
+{
+    return bench::runBenchmarks(argc, argv, [] { g_diagnostics.reset(); });
+}
