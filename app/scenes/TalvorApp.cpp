@@ -2,7 +2,6 @@
 
 #include "app/scenes/AccessConsentDialog.h"
 #include "app/scenes/TrayEntry.h"
-#include "platform/desktop/SingleInstance.h"
 #include "calendar/blocks/model/BlockLook.h"
 #include "calendar/blocks/model/DayColumnBlocks.h"
 #include "calendar/blocks/view/DayColumnDecorator.h"
@@ -12,11 +11,12 @@
 #include "calendar/editors/view/EventEditorLayer.h"
 #include "links/model/LinksViewModel.h"
 #include "planning/store/TravelTimeStore.h"
+#include "platform/desktop/SingleInstance.h"
 #include "reminders/sidebar/view/NewReminderSheet.h"
 #include "reminders/sidebar/view/RemindersSidebarView.h"
+#include "shell/state/MainWindowPrompts.h"
 #include "shell/toolkit/OverlayHost.h"
 #include "shell/views/PalettesLayer.h"
-#include "shell/state/MainWindowPrompts.h"
 #include "shell/views/MenuBarView.h"
 #include "shell/views/RootView.h"
 #include "store/widgetcontract/WidgetLink.h"
@@ -90,31 +90,10 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
     // The program asks for access only through its own dialog, and only when the user asked.
     m_environment.eventKit().store().access().setAuthorizer(std::make_shared<CalendarAccessAuthorizer>(&m_mainWindow));
     m_mainWindow.setCentralWidget(m_rootView);
-    auto *editorLayer = new EventEditorLayer(m_environment.eventEditor(), m_motion);
-    m_rootView->overlayHost().setLayer(OverlayHost::Layer::EditorModal, editorLayer);
-    connect(&m_environment, &AppEnvironment::workspaceChanged, editorLayer, &EventEditorLayer::refreshVisibility);
-    m_rootView->overlayHost().setLayer(OverlayHost::Layer::DragGhosts, new GhostOverlay(m_ghosts, m_motion));
-    m_rootView->palettes().setContentFactory(ShellHost::Palette::NewReminder, [this](std::function<void()> close) {
-        RemindersViewModel &reminders = m_environment.reminders();
-        return new NewReminderSheet(
-            reminders.writableLists(),
-            [&reminders](QString title, std::optional<QString> listID, std::optional<Date> due) {
-                return reminders.addReminder(std::move(title), std::move(listID), due);
-            },
-            std::move(close));
-    });
+    setUpWindowLayers();
     m_environment.setOccurrenceDeletionPresenter(
         [this](OccurrenceDeletionQuestion question) { return askOccurrenceDeletion(&m_mainWindow, std::move(question)); });
-    addTrayMonthGrid();
-    connect(m_trayView, &MenuBarView::openMainWindowRequested, &m_mainWindow, &MainWindow::present);
-    connect(m_trayView, &MenuBarView::openItemRequested, this, [this](const PlannedItem &item) {
-        m_environment.openEditor(item);
-        m_mainWindow.present();
-    });
-    connect(m_trayView, &MenuBarView::showTranscriptionRequested, this, [this] {
-        m_environment.setTranscriptionShown(true);
-        m_mainWindow.present();
-    });
+    setUpTrayPanel();
     connect(&m_commands, &AppCommands::todayRequested, &m_environment, &AppEnvironment::showToday);
     connect(&m_commands, &AppCommands::restoreDeletedRequested, &m_environment, &AppEnvironment::restoreLastDeleted);
 
@@ -196,7 +175,24 @@ std::unique_ptr<ColumnDecorations> TalvorApp::makeColumn(RootView &root, const C
                                                 DayColumnDecorator::Services {std::move(blocks), &m_ghosts, m_motion});
 }
 
-void TalvorApp::addTrayMonthGrid()
+void TalvorApp::setUpWindowLayers()
+{
+    auto *editorLayer = new EventEditorLayer(m_environment.eventEditor(), m_motion);
+    m_rootView->overlayHost().setLayer(OverlayHost::Layer::EditorModal, editorLayer);
+    connect(&m_environment, &AppEnvironment::workspaceChanged, editorLayer, &EventEditorLayer::refreshVisibility);
+    m_rootView->overlayHost().setLayer(OverlayHost::Layer::DragGhosts, new GhostOverlay(m_ghosts, m_motion));
+    m_rootView->palettes().setContentFactory(ShellHost::Palette::NewReminder, [this](std::function<void()> close) {
+        RemindersViewModel &reminders = m_environment.reminders();
+        return new NewReminderSheet(
+            reminders.writableLists(),
+            [&reminders](QString title, std::optional<QString> listID, std::optional<Date> due) {
+                return reminders.addReminder(std::move(title), std::move(listID), due);
+            },
+            std::move(close));
+    });
+}
+
+void TalvorApp::setUpTrayPanel()
 {
     auto *grid = new MiniMonth(m_environment.calendar().calendar());
     grid->setSelection(m_menuBarModel.selectedDate());
@@ -204,6 +200,25 @@ void TalvorApp::addTrayMonthGrid()
     connect(&m_menuBarModel, &MenuBarModel::selectedDateChanged, grid,
             [this, grid] { grid->setSelection(m_menuBarModel.selectedDate()); });
     m_trayView->setMonthGrid(grid);
+
+    connect(m_trayView, &MenuBarView::openMainWindowRequested, &m_mainWindow, &MainWindow::present);
+    connect(m_trayView, &MenuBarView::openItemRequested, this, [this](const PlannedItem &item) {
+        m_environment.openEditor(item);
+        m_mainWindow.present();
+    });
+    connect(m_trayView, &MenuBarView::showTranscriptionRequested, this, [this] {
+        m_environment.setTranscriptionShown(true);
+        m_mainWindow.present();
+    });
+}
+
+QWidget *TalvorApp::makeSidebar(RootView &root, QWidget *parent)
+{
+    AppEnvironment &e = m_environment;
+    return new RemindersSidebarView({e.reminders(), e.calendar(), e.listIcons(), e.links(), m_sidebarHost, e.toasts(),
+                                     e.rowFrames(), e.listHeaderFrames(), m_motion, root.windowID(),
+                                     [&root] { root.closeSidebar(); }},
+                                    parent);
 }
 
 bool TalvorApp::canvasTakesKeys() const
@@ -224,14 +239,7 @@ ShellContext TalvorApp::shellContext()
                         m_environment.bundle(),
                         MemoryWarningCheck::physicalMemoryBytes(),
                         [this](RootView &root, QWidget *parent) { return makeCanvas(root, parent); },
-                        [this](RootView &root, QWidget *parent) -> QWidget * {
-                            AppEnvironment &e = m_environment;
-                            return new RemindersSidebarView({e.reminders(), e.calendar(), e.listIcons(), e.links(),
-                                                             m_sidebarHost, e.toasts(), e.rowFrames(),
-                                                             e.listHeaderFrames(), m_motion, root.windowID(),
-                                                             [&root] { root.closeSidebar(); }},
-                                                            parent);
-                        }};
+                        [this](RootView &root, QWidget *parent) { return makeSidebar(root, parent); }};
 }
 
 void TalvorApp::onMainWindowFirstShown()

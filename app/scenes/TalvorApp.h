@@ -64,8 +64,11 @@ private:
     QWidget *makeCanvas(RootView &root, QWidget *parent);
     // The event blocks, travel-time bars and reminder drop target of one day column.
     std::unique_ptr<ColumnDecorations> makeColumn(RootView &root, const ColumnContext &context);
-    // The tray panel's month grid, bound to the panel model's chosen day.
-    void addTrayMonthGrid();
+    QWidget *makeSidebar(RootView &root, QWidget *parent);
+    // The window's editor, drag-ghost and new-reminder layers.
+    void setUpWindowLayers();
+    // The tray panel's month grid, bound to the panel model's chosen day, and its requests.
+    void setUpTrayPanel();
     // The canvas takes keys while its workspace is shown and nothing else is up.
     bool canvasTakesKeys() const;
     void onMainWindowFirstShown();
