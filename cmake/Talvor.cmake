@@ -1,3 +1,31 @@
+# Precompiled headers: two shared sets (core, widgets), each built once by a target of its own
+# and reused by every library, test and benchmark of that kind. Qt Test's headers stay out of
+# them: they read each program's own QT_TESTCASE_BUILDDIR. A set is compiled with the fewest Qt
+# module definitions its users share, so that each user's extra ones keep it valid; -Winvalid-pch
+# (an error under TALVOR_WERROR) says when it is not. TALVOR_PCH=OFF builds without them, which
+# shows an include a file forgot.
+option(TALVOR_PCH "Use the shared precompiled headers" ON)
+
+function(talvor_precompiled_header_targets)
+  if(NOT TALVOR_PCH)
+    return()
+  endif()
+  set(pch ${PROJECT_SOURCE_DIR}/cmake/pch)
+  add_library(talvor_pch_core STATIC ${pch}/Anchor.cpp)
+  target_link_libraries(talvor_pch_core PRIVATE Qt6::Core QCoro6::Core)
+  target_precompile_headers(talvor_pch_core PRIVATE ${pch}/Core.h)
+  add_library(talvor_pch_widgets STATIC ${pch}/Anchor.cpp)
+  target_link_libraries(talvor_pch_widgets PRIVATE Qt6::Widgets QCoro6::Core)
+  target_precompile_headers(talvor_pch_widgets PRIVATE ${pch}/Widgets.h)
+endfunction()
+
+# talvor_use_precompiled_header(<target> core|widgets)
+function(talvor_use_precompiled_header target set)
+  if(TALVOR_PCH)
+    target_precompile_headers(${target} REUSE_FROM talvor_pch_${set})
+  endif()
+endfunction()
+
 # talvor_library(<name> [WIDGETS] SOURCES ... [DEPENDS ...])
 # One static library per source folder; headers are included as "folder/Header.h".
 # WIDGETS marks a library of windows and views: only those may link Qt Widgets, directly or
@@ -10,6 +38,11 @@ function(talvor_library name)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES TALVOR_FOLDER "${folder}" TALVOR_WIDGETS "${ARG_WIDGETS}")
   set_property(GLOBAL APPEND PROPERTY TALVOR_LIBRARIES ${name})
+  if(ARG_WIDGETS)
+    talvor_use_precompiled_header(${name} widgets)
+  else()
+    talvor_use_precompiled_header(${name} core)
+  endif()
 endfunction()
 
 # Writes what the layering test reads: every library with its folder, sources, direct
@@ -54,6 +87,7 @@ function(talvor_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE talvor_test_support Qt6::Test ${ARG_DEPENDS})
+  talvor_use_precompiled_header(${name} widgets)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;${ARG_ENVIRONMENT}"
@@ -65,4 +99,5 @@ function(talvor_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE benchmark::benchmark benchmark::benchmark_main ${ARG_DEPENDS})
+  talvor_use_precompiled_header(${name} core)
 endfunction()

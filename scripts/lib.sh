@@ -24,10 +24,19 @@ talvor_install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# talvor_build [target ...]: configures, then builds the targets named (everything without).
+# Line tables (-g1) are debug information enough for backtraces, at a fraction of the
+# compile and link time of full debug information.
 talvor_build() {
+  # ccache may reuse results compiled against the shared precompiled headers only when it
+  # may ignore their time stamps and macros.
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
   cmake -S "$TALVOR_ROOT" -B "$TALVOR_BUILD" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-    -DTALVOR_WERROR=ON "$@"
-  cmake --build "$TALVOR_BUILD"
+    -DTALVOR_WERROR=ON
+  local targets=()
+  (($#)) && targets=(--target "$@")
+  cmake --build "$TALVOR_BUILD" "${targets[@]}"
 }
