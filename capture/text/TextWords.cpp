@@ -1,25 +1,11 @@
-#include "calendar/model/TextWords.h"
+#include "capture/text/TextWords.h"
 
+#include "capture/text/CharacterBreaks.h"
 #include "core/IcuBridge.h"
 
-#include <unicode/brkiter.h>
-
-#include <memory>
 
 namespace talvor {
 namespace {
-
-// One character iterator per thread, made once: creating one is far dearer than a split.
-icu::BreakIterator *characterIterator()
-{
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> made(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        return U_SUCCESS(status) ? std::move(made) : nullptr;
-    }();
-    return iterator.get();
-}
 
 bool isWordCharacter(const icu::UnicodeString &text, int32_t start)
 {
@@ -31,7 +17,7 @@ bool isWordCharacter(const icu::UnicodeString &text, int32_t start)
 QList<TextWord> splitIntoWords(QStringView text)
 {
     QList<TextWord> words;
-    icu::BreakIterator *characters = characterIterator();
+    icu::BreakIterator *characters = characterBreaks();
     if (!characters || text.isEmpty())
         return words;
     const icu::UnicodeString unicodeText = icu_bridge::toIcu(text);

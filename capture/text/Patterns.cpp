@@ -1,0 +1,143 @@
+#include "capture/text/Patterns.h"
+
+#include "core/IcuBridge.h"
+
+#include <QHash>
+#include <QLoggingCategory>
+
+#include <unicode/regex.h>
+
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcCaptureText, "talvor.capture.text")
+
+namespace talvor {
+namespace {
+
+// Compiled patterns of this thread. A RegexPattern is immutable once built, but each thread
+// keeps its own so that no lock is needed on the typing path.
+class PatternCache {
+public:
+    const icu::RegexPattern *pattern(QStringView text, PatternCase patternCase)
+    {
+        QString key = text.toString();
+        key.append(patternCase == PatternCase::Insensitive ? u'i' : u's');
+        if (const auto found = m_patterns.constFind(key); found != m_patterns.constEnd())
+            return found->get();
+        UErrorCode status = U_ZERO_ERROR;
+        UParseError where{};
+        const uint32_t flags = patternCase == PatternCase::Insensitive ? UREGEX_CASE_INSENSITIVE : 0;
+        std::shared_ptr<icu::RegexPattern> compiled(
+            icu::RegexPattern::compile(icu_bridge::toIcu(text), flags, where, status));
+        if (U_FAILURE(status)) {
+            qCWarning(lcCaptureText) << "pattern does not compile at offset" << where.offset << u_errorName(status)
+                                     << text;
+            compiled.reset();
+        }
+        m_patterns.insert(key, compiled);
+        return compiled.get();
+    }
+
+private:
+    QHash<QString, std::shared_ptr<icu::RegexPattern>> m_patterns;
+};
+
+PatternCache &cache()
+{
+    thread_local PatternCache patterns;
+    return patterns;
+}
+
+// A matcher over `input` (which must outlive it), or none when the pattern does not compile.
+std::unique_ptr<icu::RegexMatcher> matcherFor(QStringView pattern, const icu::UnicodeString &input,
+                                              PatternCase patternCase)
+{
+    const icu::RegexPattern *compiled = cache().pattern(pattern, patternCase);
+    if (!compiled)
+        return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(input, status));
+    return U_SUCCESS(status) ? std::move(matcher) : nullptr;
+}
+
+// Walks the non-overlapping matches; `visit` sees the matcher at each.
+template<typename Visit>
+bool eachMatch(QStringView pattern, const icu::UnicodeString &input, PatternCase patternCase, Visit visit)
+{
+    const std::unique_ptr<icu::RegexMatcher> matcher = matcherFor(pattern, input, patternCase);
+    if (!matcher)
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    while (matcher->find(status) && U_SUCCESS(status)) {
+        if (!visit(*matcher))
+            break;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QStringList> firstMatch(QStringView pattern, QStringView text, PatternCase patternCase)
+{
+    const icu::UnicodeString input = icu_bridge::toIcu(text);
+    const std::unique_ptr<icu::RegexMatcher> matcher = matcherFor(pattern, input, patternCase);
+    UErrorCode status = U_ZERO_ERROR;
+    if (!matcher || !matcher->find(status) || U_FAILURE(status))
+        return std::nullopt;
+    QStringList groups;
+    for (int32_t group = 0; group <= matcher->groupCount(); ++group) {
+        const int32_t start = matcher->start(group, status);
+        const int32_t end = matcher->end(group, status);
+        groups.append(U_SUCCESS(status) && start >= 0 ? text.sliced(start, end - start).toString() : QString());
+        status = U_ZERO_ERROR;
+    }
+    return groups;
+}
+
+bool patternMatches(QStringView pattern, QStringView text, PatternCase patternCase)
+{
+    const icu::UnicodeString input = icu_bridge::toIcu(text);
+    const std::unique_ptr<icu::RegexMatcher> matcher = matcherFor(pattern, input, patternCase);
+    UErrorCode status = U_ZERO_ERROR;
+    return matcher && matcher->find(status) && U_SUCCESS(status);
+}
+
+QStringList allMatches(QStringView pattern, QStringView text, PatternCase patternCase)
+{
+    QStringList found;
+    for (const MatchSpan &span : matchSpans(pattern, text, patternCase).value_or(QList<MatchSpan>()))
+        found.append(text.sliced(span.start, span.end - span.start).toString());
+    return found;
+}
+
+std::optional<QList<MatchSpan>> matchSpans(QStringView pattern, QStringView text, PatternCase patternCase)
+{
+    const icu::UnicodeString input = icu_bridge::toIcu(text);
+    QList<MatchSpan> spans;
+    const bool compiled = eachMatch(pattern, input, patternCase, [&spans](icu::RegexMatcher &matcher) {
+        UErrorCode status = U_ZERO_ERROR;
+        spans.append({matcher.start(status), matcher.end(status)});
+        return U_SUCCESS(status);
+    });
+    if (!compiled)
+        return std::nullopt;
+    return spans;
+}
+
+QString replacingMatches(QStringView pattern, QStringView text, QStringView replacement, PatternCase patternCase)
+{
+    const std::optional<QList<MatchSpan>> spans = matchSpans(pattern, text, patternCase);
+    if (!spans || spans->isEmpty())
+        return text.toString();
+    QString result;
+    qsizetype from = 0;
+    for (const MatchSpan &span : *spans) {
+        result += text.sliced(from, span.start - from);
+        result += replacement;
+        from = span.end;
+    }
+    result += text.sliced(from);
+    return result;
+}
+
+} // namespace talvor
