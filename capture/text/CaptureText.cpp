@@ -52,6 +52,25 @@ QString trimmedCharacters(QStringView text, QStringView characters)
     return trimmedBy(text, [characters](char16_t c) { return characters.contains(QChar(c)); });
 }
 
+QString trimmedWhitespaceAnd(QStringView text, QStringView characters)
+{
+    return trimmedBy(text, [characters](char16_t c) { return u_isUWhiteSpace(c) || characters.contains(QChar(c)); });
+}
+
+QList<QStringView> lineFeedPieces(QStringView text)
+{
+    QList<QStringView> pieces;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && (text[i] != u'\n' || (i > 0 && text[i - 1] == u'\r')))
+            continue;
+        if (i > from)
+            pieces.append(text.sliced(from, i - from));
+        from = i + 1;
+    }
+    return pieces;
+}
+
 int characterCount(QStringView text)
 {
     icu::BreakIterator *characters = characterBreaks();

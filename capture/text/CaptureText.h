@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -18,6 +19,13 @@ QString trimmedWhitespace(QStringView text);
 QString trimmedSpaces(QStringView text);
 // Without the characters of `characters` at either end.
 QString trimmedCharacters(QStringView text, QStringView characters);
+
+// Without white space, line breaks and the characters of `characters` at either end.
+QString trimmedWhitespaceAnd(QStringView text, QStringView characters);
+
+// The pieces of a text between line feeds, without empty pieces. A carriage return and line
+// feed pair is one character and does not split.
+QList<QStringView> lineFeedPieces(QStringView text);
 
 // The number of user-perceived characters (extended grapheme clusters).
 int characterCount(QStringView text);
