@@ -4,6 +4,7 @@
 #include "capture/text/CaptureText.h"
 #include "capture/text/Patterns.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -51,6 +52,30 @@ const QList<Stem> &monthNameTable()
         {u"diciembre"_s, 12},
     };
     return table;
+}
+
+enum class WordMatch { Stem, Whole };
+
+// Where a table entry stands in the text as a word. Latin and Cyrillic entries may not start
+// inside another word; a Latin name, and any entry asked for whole, may not end inside one
+// either ("марта" holds the stem "март", "смартфон" does not; "mai" is no month in
+// "maintenance", "завтра" no day in "завтрак"). CJK entries may stand anywhere.
+qsizetype wordAt(QStringView text, const QString &entry, WordMatch match = WordMatch::Stem)
+{
+    const char16_t first = entry.front().unicode();
+    const bool cyrillic = first >= 0x0400 && first < 0x0530;
+    const bool latin = first < 0x0250;
+    if (!cyrillic && !latin)
+        return text.indexOf(entry);
+    const bool whole = latin || match == WordMatch::Whole;
+    for (qsizetype at = text.indexOf(entry); at >= 0; at = text.indexOf(entry, at + 1)) {
+        const qsizetype end = at + entry.size();
+        const bool startsWord = at == 0 || !text[at - 1].isLetterOrNumber();
+        const bool endsWord = end == text.size() || !text[end].isLetterOrNumber();
+        if (startsWord && (endsWord || !whole))
+            return at;
+    }
+    return -1;
 }
 
 bool isNextWeek(QStringView text)
@@ -115,12 +140,18 @@ Date CaptureParser::mondayOfWeek(Date date) const
 std::optional<int> CaptureParser::relativeDayOffset(QStringView text)
 {
     const QString lower = lowercased(text);
-    if (containsAny(lower, {u"послезавтра", u"day after tomorrow", u"übermorgen", u"uebermorgen", u"pasado mañana",
-                            u"明後日", u"后天", u"後天"}))
+    // Whole words: "завтрак" is no "завтра", "todays" no "today".
+    const auto holds = [&lower](std::initializer_list<QStringView> words) {
+        return std::any_of(words.begin(), words.end(), [&lower](QStringView word) {
+            return wordAt(lower, word.toString(), WordMatch::Whole) >= 0;
+        });
+    };
+    if (holds({u"послезавтра", u"day after tomorrow", u"übermorgen", u"uebermorgen", u"pasado mañana", u"明後日",
+               u"后天", u"後天"}))
         return 2;
-    if (containsAny(lower, {u"сегодня", u"today", u"heute", u"hoy", u"今日", u"今天"}))
+    if (holds({u"сегодня", u"today", u"heute", u"hoy", u"今日", u"今天"}))
         return 0;
-    if (containsAny(lower, {u"завтра", u"tomorrow", u"明日", u"明天"}))
+    if (holds({u"завтра", u"tomorrow", u"明日", u"明天"}))
         return 1;
     const QString rest =
         replacingMatches(u"\\b(?:de|por) la mañana\\b|\\b(?:heute|am) morgen\\b", lower, u"", PatternCase::Sensitive);
@@ -132,7 +163,7 @@ std::optional<int> CaptureParser::relativeDayOffset(QStringView text)
 std::optional<int> CaptureParser::weekdayNumber(QStringView text)
 {
     for (const Stem &entry : weekdayTable()) {
-        if (text.contains(entry.stem))
+        if (wordAt(text, entry.stem) >= 0)
             return entry.value;
     }
     return std::nullopt;
@@ -210,7 +241,7 @@ std::optional<Date> CaptureParser::parseExplicitDate(QStringView text, Date now,
     }
 
     for (const Stem &entry : monthNameTable()) {
-        const qsizetype at = text.indexOf(entry.stem);
+        const qsizetype at = wordAt(text, entry.stem);
         if (at < 0)
             continue;
         const QStringView before = text.first(at);

@@ -14,6 +14,9 @@ namespace {
 namespace patterns = phrase_patterns;
 
 constexpr qint64 daysPerWeek = 7;
+// Longer lengths are no item's length but a number that ran away ("на 99999999999999999999
+// минут"); no calendar could place the end.
+constexpr double longestDurationSeconds = 100.0 * 366 * 86400;
 
 QString normalized(QStringView text)
 {
@@ -68,7 +71,7 @@ std::optional<double> CaptureParser::durationSeconds(QStringView phrase)
     const double total =
         unitSeconds(p, u"(?:час\\w*|ч\\.?|hours?|hrs?|hr\\.?|horas?|stunden?|stunde|小时|小時|時間)"_s, 3600) +
         unitSeconds(p, u"(?:минут\\w*|мин\\.?|minutes?|mins?|min\\.?|minutos?|minuten?|分钟|分鐘|分(?:間)?)"_s, 60);
-    if (total > 0)
+    if (total > 0 && total <= longestDurationSeconds)
         return total;
     return std::nullopt;
 }
@@ -102,7 +105,8 @@ CaptureDraft::Recurrence CaptureParser::recurrence(QStringView text)
         u"jeden\\s+(montag|dienstag|mittwoch|donnerstag|freitag|samstag|sonntag)"_s,
         u"cada\\s+(lunes|martes|miércoles|miercoles|jueves|viernes|sábado|sabado|domingo)"_s,
         u"毎週?(?:月|火|水|木|金|土|日)曜日"_s,
-        u"每(?:周|週)?[一二三四五六日天]"_s,
+        // "每周一" is every Monday; "每天" and "每日" are every day, read below.
+        u"每(?:周|週)[一二三四五六日天]"_s,
     };
     for (const QString &pattern : repeatingWeekdays) {
         if (patternMatches(pattern, t))

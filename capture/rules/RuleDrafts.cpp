@@ -20,8 +20,9 @@ constexpr double defaultEventSeconds = 3600;
 const QStringList &cleanUpPatterns()
 {
     static const QStringList list{
+        // The hour after at, um or a las, with the am or pm that may follow it.
         u"\\b(?:at|um|a\\s+las?)\\s*"_s + patterns::clockHour +
-            u"(?![:.\\d])(?:\\s*(?:uhr|o'clock))?(?:\\s*(?:in the morning|in the afternoon|in the evening|morgens|vormittags|nachmittags|abends|de la mañana|de la tarde|de la noche))?\\b"_s,
+            u"(?![:.\\d])(?:\\s*(?:uhr|o'clock|[ap]\\.?m\\b\\.?))?(?:\\s*(?:in the morning|in the afternoon|in the evening|morgens|vormittags|nachmittags|abends|de la mañana|de la tarde|de la noche))?\\b"_s,
         u"\\b(?:by|for|until|bis|für|antes del?|para el?|para)\\s+(?=tomorrow|today|monday|tuesday|wednesday|thursday|friday|saturday|sunday|morgen|heute|montag|dienstag|mittwoch|donnerstag|freitag|samstag|sonntag|mañana|hoy|lunes|martes|miércoles|jueves|viernes|sábado|domingo)"_s,
         u"(?:明後日|明日|今日|(?:月|火|水|木|金|土|日)曜日)(?:までに|まで|の|に)?"_s,
         u"(?:在)?(?:后天|後天|明天|今天)(?:的)?"_s,
@@ -31,7 +32,7 @@ const QStringList &cleanUpPatterns()
         u"(?:ように)?リマインドして|をタスクに追加して"_s,
         u"\\b(?:поставь|добавь|создай)\\s+задачу\\s*"_s,
         u"\\bна\\s+час\\b"_s,
-        u"\\b(?:с|со)\\s+(\\d{1,2}|двенадцат\\w*|одиннадцат\\w*|десят\\w*|девят\\w*|восьм\\w*|восем\\w*|сем\\w*|шест\\w*|пят\\w*|четыр\\w*|трёх|трех|три|двух|две|два|одн\\w*)\\s+до\\s+(\\d{1,2}|двенадцат\\w*|одиннадцат\\w*|десят\\w*|девят\\w*|восьм\\w*|восем\\w*|сем\\w*|шест\\w*|пят\\w*|четыр\\w*|трёх|трех|три|двух|две|два|одн\\w*)\\b"_s,
+        u"\\b(?:с|со)\\s+(\\d{1,2}|двенадцат\\w*|одиннадцат\\w*|десят\\w*|девят\\w*|восьм\\w*|восем\\w*|сем\\w*|шест\\w*|пят\\w*|четыр\\w*|трёх|трех|три|двух|две|два|одн\\w*)\\s+до\\s+(\\d{1,2}|двенадцат\\w*|одиннадцат\\w*|десят\\w*|девят\\w*|восьм\\w*|восем\\w*|сем\\w*|шест\\w*|пят\\w*|четыр\\w*|трёх|трех|три|двух|две|два|одн\\w*)\\b(?![:.]\\d)"_s,
         u"\\b(?:в|во|к)\\s+"_s + patterns::rangeHour + u"(?![:.\\d])\\s*(?:утра|вечера|дня|ночи)?\\b"_s,
         u"\\b(?:во?|до|к|на)\\s+(?:следующ\\w+\\s+)?(?=понедельник|вторник|сред\\w+|четверг|пятниц\\w+|суббот\\w+|воскресень\\w+|завтра|сегодня|послезавтра)"_s,
         u"\\b(привет|здравствуй\\w*|слушай|окей|ок|оке|хорошо|ладно|hey|hi|hello|ok|okay)\\b[,!\\.]*"_s,
@@ -57,18 +58,23 @@ const QStringList &cleanUpPatterns()
         // Numeric dates, whole, before their parts could be read as clock times.
         u"(?<![\\d./\\-])(?:\\d{4}-\\d{1,2}-\\d{1,2}|\\d{1,2}[./]\\d{1,2}[./](?:\\d{4}|\\d{2}))(?!\\d|[./\\-]\\d)"_s,
         u"\\b\\d{1,2}\\s*(?:-?\\s*(?:е|го|ое))?\\s*числ\\w*\\b"_s,
-        u"\\b(?:on\\s+)?(?:the\\s+)?(?:\\d{1,2}(?:st|nd|rd|th)?\\s+(?:of|de|del)?\\s*)?(?:во?|den)?\\s*(январ\\w*|феврал\\w*|март\\w*|апрел\\w*|мая|мае|май|июн\\w*|июл\\w*|август\\w*|сентябр\\w*|октябр\\w*|ноябр\\w*|декабр\\w*|january|february|march|april|may|june|july|august|september|october|november|december|januar|februar|märz|maerz|mai|juni|juli|oktober|dezember|enero|febrero|marzo|abril|mayo|junio|julio|septiembre|setiembre|octubre|noviembre|diciembre)\\b(?:\\s+(?:the\\s+)?\\d{1,2}(?:st|nd|rd|th)?)?"_s,
+        // A month name with its day before or after it ("on 5-го марта", "March 20th") and a
+        // written year, whole: the year's digits are not taken for a day.
+        u"\\b(?:(?:on|in)\\s+)?(?:the\\s+)?(?:\\d{1,2}(?:st|nd|rd|th|\\s*-?\\s*(?:е|го|ое))?\\s+(?:of|de|del)?\\s*)?(?:во?|den)?\\s*(январ\\w*|феврал\\w*|март\\w*|апрел\\w*|мая|мае|май|июн\\w*|июл\\w*|август\\w*|сентябр\\w*|октябр\\w*|ноябр\\w*|декабр\\w*|january|february|march|april|may|june|july|august|september|october|november|december|januar|februar|märz|maerz|mai|juni|juli|oktober|dezember|enero|febrero|marzo|abril|mayo|junio|julio|septiembre|setiembre|octubre|noviembre|diciembre)\\b(?:\\s+(?:the\\s+)?\\d{1,2}(?:st|nd|rd|th)?(?!\\d))?(?:,?\\s+20\\d{2}\\b)?"_s,
         u"(?:\\d{4}年)?\\d{1,2}月\\d{1,2}日"_s,
         u"\\b(?:с|со|from|von|de|desde)\\s*\\d{1,2}(?:[:.]\\d{2})?\\s*(?:час\\w*|uhr)?\\s*(?:am|pm)?\\s*(?:до|по|to|till|until|bis|a|hasta)\\s*\\d{1,2}(?:[:.]\\d{2})?\\s*(?:час\\w*|uhr|am|pm)?\\b"_s,
         u"\\d{1,2}(?:時|时|点|點)(?:\\d{1,2}分?)?\\s*(?:から|到|至)\\s*\\d{1,2}(?:時|时|点|點)(?:\\d{1,2}分?)?(?:まで)?"_s,
+        // A range of digits joined by a dash ("10:00–11:30", "9-11"), as the range reader takes it.
+        u"(?<!\\d[./\\-])\\b\\d{1,2}(?:[:.]\\d{2})?\\s*(?:am|pm)?\\s*[-–—]\\s*\\d{1,2}(?:[:.]\\d{2})?\\s*(?:am|pm)?\\b(?![./\\-]\\d)"_s,
         u"\\b(?:в|во|к|at|um|a\\s+las?)?\\s*\\d{1,2}[:.：]\\d{2}\\s*(?:a\\.?m\\.?|p\\.?m\\.?|утра|вечера|дня|ночи)?"_s,
         u"\\d{1,2}(?:時|时|点|點)(?:\\d{1,2}分?)?"_s,
-        u"\\b(?:в|во|к|at)?\\s*\\d{1,2}\\s*(час\\w*|утра|вечера|дня|ночи|am|pm|o'?clock)\\b"_s,
+        u"\\b(?:в|во|к|at)?\\s*\\d{1,2}\\s*(час\\w*|утра|вечера|дня|ночи|am|pm|a\\.m|p\\.m|o'?clock)\\b\\.?(?:\\s+(?:утра|вечера|дня|ночи)\\b)?"_s,
         u"\\b(?:в|во|к|at)\\s*\\d{1,2}\\b"_s,
         u"\\b(?:в|во|к)?\\s*час(?:у|ов|а)?\\s*(?:дня|ночи|вечера|утра)\\b"_s,
-        u"\\bчас\\w*\\b"_s,
+        u"\\b(?:(?:в|во|к)\\s+)?час\\w*\\b"_s,
         u"\\b(?:in|at)\\s+the\\s+(?:morning|evening|afternoon)\\b"_s,
-        u"\\b(полдень|полночь|утром|вечером|днём|днем|noon|midnight|morning|evening|afternoon)\\b"_s,
+        // A part of the day with the word before it ("в полдень", "at noon", "this afternoon").
+        u"\\b(?:(?:в|во|at|this)\\s+)?(полдень|полночь|утром|вечером|днём|днем|noon|midnight|morning|evening|afternoon)\\b"_s,
     };
     return list;
 }

@@ -112,16 +112,18 @@ std::optional<ClockTime> namedTime(const QString &working)
         return ClockTime{*hour >= 1 && *hour <= 7 ? *hour + 12 : *hour, 0};
     }
 
-    if (containsAny(working, {u"полдень", u"noon"}))
-        return ClockTime{12, 0};
-    if (containsAny(working, {u"полночь", u"midnight"}))
-        return ClockTime{0, 0};
-    if (containsAny(working, {u"утром", u"morning"}))
-        return ClockTime{9, 0};
-    if (containsAny(working, {u"вечером", u"evening", u"tonight"}))
-        return ClockTime{19, 0};
-    if (containsAny(working, {u"днём", u"днем", u"afternoon"}))
-        return ClockTime{14, 0};
+    // Parts of the day as words: "afternoon" holds no "noon".
+    static const QList<std::pair<QString, int>> partsOfDay{
+        {u"\\b(?:полдень|noon)\\b"_s, 12},
+        {u"\\b(?:полночь|midnight)\\b"_s, 0},
+        {u"\\b(?:утром|morning)\\b"_s, 9},
+        {u"\\b(?:вечером|evening|tonight)\\b"_s, 19},
+        {u"\\b(?:днём|днем|afternoon)\\b"_s, 14},
+    };
+    for (const auto &part : partsOfDay) {
+        if (patternMatches(part.first, working, PatternCase::Sensitive))
+            return ClockTime{part.second, 0};
+    }
     return std::nullopt;
 }
 
@@ -142,13 +144,17 @@ DateAndTime CaptureParser::parseDateTime(QStringView text, Date now) const
     const Date today = m_calendar.startOfDay(now);
     const std::optional<Date> foundDay = parseDay(text, now);
     const Date day = foundDay.value_or(today);
-    const QString working = replacingMatches(u"(?:через|in)\\s+"_s + phrase_patterns::relativeCount +
+    // Counts of days, weeks and months ahead, for a length or between repeats ("через 3 дня",
+    // "на 3 дня", "каждые 3 дня") are no time of day, though "3 дня" alone is 15:00.
+    const QString working = replacingMatches(u"(?:через|in|на|кажд\\w+|every)\\s+"_s + phrase_patterns::relativeCount +
                                                  u"\\s*(?:дн\\w*|days?|недел\\w*|weeks?|месяц\\w*|months?)"_s,
                                              text, u" ");
     if (const std::optional<ClockTime> time = namedTime(working)) {
         const int hour = std::clamp(withPartOfDay(time->hour, working), 0, 23);
         const int minute = std::clamp(time->minute, 0, 59);
-        return {atTime(day, hour, minute), true};
+        // A date written in digits ("20.03.2025 в 15:00") is the day of the time.
+        const std::optional<Date> detected = foundDay ? std::nullopt : m_detector.firstDate(text, now);
+        return {atTime(detected ? m_calendar.startOfDay(*detected) : day, hour, minute), true};
     }
     if (foundDay)
         return {atTime(day, dayOnlyHour, 0), false};
