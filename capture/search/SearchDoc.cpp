@@ -20,15 +20,10 @@ namespace {
 constexpr int shortestTerm = 2;
 constexpr int shortestFuzzyTerm = 4;
 
-// The characters of a word, one string each; a word of plain code units is its own list.
+// The characters of a word, one string each.
 QStringList charactersOf(const TextWord &word)
 {
     QStringList characters;
-    if (word.characters == word.text.size()) {
-        for (QChar c : word.text)
-            characters.append(QString(c));
-        return characters;
-    }
     icu::BreakIterator *breaks = characterBreaks();
     const icu::UnicodeString text = icu_bridge::toIcu(word.text);
     breaks->setText(text);
@@ -38,16 +33,11 @@ QStringList charactersOf(const TextWord &word)
     return characters;
 }
 
-// Whether the title word `w` and the term `t` are at most one edit apart: walking both from
-// the start, one character replaced, one extra character of either skipped, or one left over.
-bool withinOneEdit(const TextWord &word, const TextWord &term)
+// Whether `w` and `t` are at most one edit apart: walking both from the start, one character
+// replaced, one extra character of either skipped, or one left over at the end.
+template<typename Characters>
+bool withinOneEditOf(const Characters &w, const Characters &t)
 {
-    if (std::abs(word.characters - term.characters) > 1)
-        return false;
-    if (word.text == term.text)
-        return true;
-    const QStringList w = charactersOf(word);
-    const QStringList t = charactersOf(term);
     qsizetype i = 0;
     qsizetype j = 0;
     int differences = 0;
@@ -69,6 +59,18 @@ bool withinOneEdit(const TextWord &word, const TextWord &term)
         }
     }
     return differences + (w.size() - i) + (t.size() - j) <= 1;
+}
+
+bool withinOneEdit(const TextWord &word, const TextWord &term)
+{
+    if (std::abs(word.characters - term.characters) > 1)
+        return false;
+    if (word.text == term.text)
+        return true;
+    // Words whose characters are their code units compare unit by unit.
+    if (word.characters == word.text.size() && term.characters == term.text.size())
+        return withinOneEditOf(QStringView(word.text), QStringView(term.text));
+    return withinOneEditOf(charactersOf(word), charactersOf(term));
 }
 
 double termBonus(const TextWord &term, const QList<TextWord> &titleWords, const QString &text)

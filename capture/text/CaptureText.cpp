@@ -37,14 +37,19 @@ QString lowercased(QStringView text)
     return icu_bridge::fromIcu(lower);
 }
 
+bool isWhitespace(char16_t c)
+{
+    return c < 0x80 ? c == u' ' || (c >= u'\t' && c <= u'\r') : bool(u_isUWhiteSpace(c));
+}
+
 QString trimmedWhitespace(QStringView text)
 {
-    return trimmedBy(text, [](char16_t c) { return bool(u_isUWhiteSpace(c)); });
+    return trimmedBy(text, isWhitespace);
 }
 
 QString trimmedSpaces(QStringView text)
 {
-    return trimmedBy(text, [](char16_t c) { return u_isUWhiteSpace(c) && !isLineBreak(c); });
+    return trimmedBy(text, [](char16_t c) { return isWhitespace(c) && !isLineBreak(c); });
 }
 
 QString trimmedCharacters(QStringView text, QStringView characters)
@@ -54,7 +59,7 @@ QString trimmedCharacters(QStringView text, QStringView characters)
 
 QString trimmedWhitespaceAnd(QStringView text, QStringView characters)
 {
-    return trimmedBy(text, [characters](char16_t c) { return u_isUWhiteSpace(c) || characters.contains(QChar(c)); });
+    return trimmedBy(text, [characters](char16_t c) { return isWhitespace(c) || characters.contains(QChar(c)); });
 }
 
 QList<QStringView> lineFeedPieces(QStringView text)
