@@ -53,6 +53,12 @@ void DayPhrasesTest::days_data()
         {u"через 9999999999999 недель"_s, u"-"_s},
         {u"in 9999999999 months"_s, u"-"_s},
         {u"купить хлеб"_s, u"-"_s},
+        // Names inside other words name no day.
+        {u"завтрак в кафе"_s, u"-"_s},
+        {u"server maintenance"_s, u"-"_s},
+        {u"купить смартфон"_s, u"-"_s},
+        {u"todays news"_s, u"-"_s},
+        {u"посмотреть мартовский отчёт"_s, u"2026-03-01 00:00"_s},
     };
     for (const auto &row : rows)
         QTest::newRow(row.first.toUtf8().constData()) << row.first << row.second;

@@ -65,6 +65,11 @@ void TimePhrasesTest::dateTimes_data()
     row(u"в 10.03.2025"_s, u"2025-03-10 12:00"_s, true);
     row(u"2024-05-10"_s, u"2024-05-10 12:00"_s, true);
     row(u"встреча в 10:30."_s, u"2025-03-12 10:30"_s, true);
+    row(u"отчёт 20.03.2025 в 15:00"_s, u"2025-03-20 15:00"_s, true);
+    // Counts between repeats and lengths are no hour; parts of the day are whole words.
+    row(u"каждые 3 дня полить цветы"_s, u"-"_s, false);
+    row(u"уехать на 3 дня"_s, u"-"_s, false);
+    row(u"this afternoon"_s, u"2025-03-12 14:00"_s, true);
     // The day that summer time skips 02:00-03:00: a skipped time is the next that exists.
     row(u"30 марта в 2:30"_s, u"2025-03-30 03:00"_s, true);
     row(u"26 октября в 2:30"_s, u"2025-10-26 02:30"_s, true);
