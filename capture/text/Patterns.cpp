@@ -18,12 +18,14 @@ namespace {
 // keeps its own so that no lock is needed on the typing path.
 class PatternCache {
 public:
-    const icu::RegexPattern *pattern(QStringView text, PatternCase patternCase)
+    static constexpr qsizetype capacity = 1024;
+
+    std::shared_ptr<const icu::RegexPattern> pattern(QStringView text, PatternCase patternCase)
     {
         QString key = text.toString();
         key.append(patternCase == PatternCase::Insensitive ? u'i' : u's');
         if (const auto found = m_patterns.constFind(key); found != m_patterns.constEnd())
-            return found->get();
+            return *found;
         UErrorCode status = U_ZERO_ERROR;
         UParseError where{};
         const uint32_t flags = patternCase == PatternCase::Insensitive ? UREGEX_CASE_INSENSITIVE : 0;
@@ -34,12 +36,16 @@ public:
                                      << text;
             compiled.reset();
         }
+        // The rules use a fixed set; patterns built from typed text (the digits of a search
+        // term) would grow it without end, so a full cache starts again.
+        if (m_patterns.size() >= capacity)
+            m_patterns.clear();
         m_patterns.insert(key, compiled);
-        return compiled.get();
+        return compiled;
     }
 
 private:
-    QHash<QString, std::shared_ptr<icu::RegexPattern>> m_patterns;
+    QHash<QString, std::shared_ptr<const icu::RegexPattern>> m_patterns;
 };
 
 PatternCache &cache()
@@ -48,28 +54,37 @@ PatternCache &cache()
     return patterns;
 }
 
-// A matcher over `input` (which must outlive it), or none when the pattern does not compile.
-std::unique_ptr<icu::RegexMatcher> matcherFor(QStringView pattern, const icu::UnicodeString &input,
-                                              PatternCase patternCase)
+// A matcher over `input` (which must outlive it), holding its pattern; none when the pattern
+// does not compile.
+struct Matcher {
+    std::shared_ptr<const icu::RegexPattern> pattern;
+    std::unique_ptr<icu::RegexMatcher> matcher;
+    icu::RegexMatcher *operator->() const { return matcher.get(); }
+    explicit operator bool() const { return bool(matcher); }
+};
+
+Matcher matcherFor(QStringView pattern, const icu::UnicodeString &input, PatternCase patternCase)
 {
-    const icu::RegexPattern *compiled = cache().pattern(pattern, patternCase);
-    if (!compiled)
-        return nullptr;
+    Matcher made{cache().pattern(pattern, patternCase), nullptr};
+    if (!made.pattern)
+        return made;
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(input, status));
-    return U_SUCCESS(status) ? std::move(matcher) : nullptr;
+    made.matcher.reset(made.pattern->matcher(input, status));
+    if (U_FAILURE(status))
+        made.matcher.reset();
+    return made;
 }
 
 // Walks the non-overlapping matches; `visit` sees the matcher at each.
 template<typename Visit>
 bool eachMatch(QStringView pattern, const icu::UnicodeString &input, PatternCase patternCase, Visit visit)
 {
-    const std::unique_ptr<icu::RegexMatcher> matcher = matcherFor(pattern, input, patternCase);
+    const Matcher matcher = matcherFor(pattern, input, patternCase);
     if (!matcher)
         return false;
     UErrorCode status = U_ZERO_ERROR;
     while (matcher->find(status) && U_SUCCESS(status)) {
-        if (!visit(*matcher))
+        if (!visit(*matcher.matcher))
             break;
     }
     return true;
@@ -80,7 +95,7 @@ bool eachMatch(QStringView pattern, const icu::UnicodeString &input, PatternCase
 std::optional<QStringList> firstMatch(QStringView pattern, QStringView text, PatternCase patternCase)
 {
     const icu::UnicodeString input = icu_bridge::toIcu(text);
-    const std::unique_ptr<icu::RegexMatcher> matcher = matcherFor(pattern, input, patternCase);
+    const Matcher matcher = matcherFor(pattern, input, patternCase);
     UErrorCode status = U_ZERO_ERROR;
     if (!matcher || !matcher->find(status) || U_FAILURE(status))
         return std::nullopt;
@@ -97,7 +112,7 @@ std::optional<QStringList> firstMatch(QStringView pattern, QStringView text, Pat
 bool patternMatches(QStringView pattern, QStringView text, PatternCase patternCase)
 {
     const icu::UnicodeString input = icu_bridge::toIcu(text);
-    const std::unique_ptr<icu::RegexMatcher> matcher = matcherFor(pattern, input, patternCase);
+    const Matcher matcher = matcherFor(pattern, input, patternCase);
     UErrorCode status = U_ZERO_ERROR;
     return matcher && matcher->find(status) && U_SUCCESS(status);
 }

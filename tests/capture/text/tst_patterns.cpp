@@ -14,6 +14,7 @@ private Q_SLOTS:
     void firstMatchGroups();
     void patternsThatDoNotCompileNeverMatch();
     void allMatchesAndReplacement();
+    void manyPatterns();
     void caseAndUnicode();
     void textConventions();
 };
@@ -52,6 +53,17 @@ void PatternsTest::allMatchesAndReplacement()
     QCOMPARE(replacingMatches(u"(\\d+)", u"at 10 or 11", u"$1\\"), u"at $1\\ or $1\\"_s);
     // Empty matches do not loop.
     QCOMPARE(replacingMatches(u"x*", u"ab", u"-"), u"-a-b-"_s);
+}
+
+void PatternsTest::manyPatterns()
+{
+    // Patterns built from typed text (a search term's digits) do not grow the cache without
+    // end; each still matches after the cache has started again.
+    for (int i = 0; i < 2500; ++i) {
+        const QString digits = QString::number(i);
+        QVERIFY(patternMatches(digits.split(QString(), Qt::SkipEmptyParts).join(u"[^0-9]{0,4}"_s), u"#"_s + digits));
+    }
+    QVERIFY(patternMatches(u"1[^0-9]{0,4}2", u"1-2"));
 }
 
 void PatternsTest::caseAndUnicode()
