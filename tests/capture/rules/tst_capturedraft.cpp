@@ -1,4 +1,5 @@
 #include "capture/rules/CaptureDraft.h"
+#include "core/LocalizedText.h"
 #include "tests/support/TestMain.h"
 
 #include <QTest>
@@ -8,6 +9,21 @@ using namespace Qt::StringLiterals;
 using Recurrence = CaptureDraft::Recurrence;
 
 Q_DECLARE_METATYPE(talvor::CaptureDraft::Recurrence)
+
+namespace {
+
+// The interface in Russian.
+class RussianTexts final : public TextResolver {
+public:
+    QString text(QStringView ru, QStringView) const override { return ru.toString(); }
+    QString format(QStringView ru, QStringView, const QList<FormatArgument> &arguments) const override
+    {
+        return formatString(ru.toString(), arguments, QLocale(QLocale::Russian, QLocale::Russia));
+    }
+    QStringList everyForm(QStringView ru, QStringView en) const override { return {ru.toString(), en.toString()}; }
+};
+
+} // namespace
 
 class CaptureDraftTest : public QObject {
     Q_OBJECT
@@ -62,6 +78,13 @@ void CaptureDraftTest::labels()
     QCOMPARE(Recurrence::everyNDays(14).label(), u"Every 14 days"_s);
     // The stored count as it stands.
     QCOMPARE(Recurrence::everyNDays(0).label(), u"Every 0 days"_s);
+
+    const RussianTexts russian;
+    installTextResolver(&russian);
+    QCOMPARE(Recurrence::none().label(), u"Не повторять"_s);
+    QCOMPARE(Recurrence::weekly().label(), u"Каждую неделю"_s);
+    QCOMPARE(Recurrence::everyNDays(14).label(), u"Каждые 14 дн."_s);
+    installTextResolver(nullptr);
 }
 
 void CaptureDraftTest::equality()
