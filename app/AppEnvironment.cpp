@@ -5,7 +5,7 @@
 #include "app/operations/EventLinkRekeying.h"
 #include "app/operations/LinksModelKeys.h"
 #include "calendar/canvas/NewEventTarget.h"
-#include "calendar/model/QuarterHour.h"
+#include "core/QuarterHour.h"
 #include "app/language/Localization.h"
 #include "core/LocalizedText.h"
 #include "core/Quarantine.h"

@@ -103,10 +103,41 @@ char16_t codePointOrderKey(char16_t unit)
 }
 } // namespace
 
+// Whether every character is ASCII or a letter of the basic Russian alphabet, whose folding
+// is a lower-casing, with "ё" to "е" and "й" to "и" (their marks removed).
+bool isAsciiOrBasicCyrillic(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x80 || (u >= 0x0410 && u <= 0x044F) || u == 0x0401 || u == 0x0451;
+    });
+}
+
+QString foldedAsciiOrBasicCyrillic(QStringView text)
+{
+    QString folded(text.size(), Qt::Uninitialized);
+    QChar *out = folded.data();
+    for (QChar c : text) {
+        char16_t u = c.unicode();
+        if (u < 0x80)
+            u = (u >= u'A' && u <= u'Z') ? char16_t(u + 0x20) : u;
+        else if (u >= 0x0410 && u <= 0x042F)
+            u = char16_t(u + 0x20);
+        if (u == 0x0451 || u == 0x0401)
+            u = 0x0435;
+        else if (u == 0x0439)
+            u = 0x0438;
+        *out++ = QChar(u);
+    }
+    return folded;
+}
+
 QString foldedText(QStringView text, WidthFolding width)
 {
     if (isAscii(text))
         return text.toString().toLower();
+    if (isAsciiOrBasicCyrillic(text))
+        return foldedAsciiOrBasicCyrillic(text);
     icu::UnicodeString folded = icu_bridge::toIcu(text);
     if (width == WidthFolding::Fold)
         folded = withoutWidthVariants(folded);

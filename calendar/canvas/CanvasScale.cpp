@@ -1,6 +1,6 @@
 #include "calendar/canvas/CanvasScale.h"
 
-#include "calendar/model/QuarterHour.h"
+#include "core/QuarterHour.h"
 #include "core/DateFormat.h"
 
 namespace talvor::CanvasScale {

@@ -2,7 +2,7 @@
 
 #include "calendar/model/CalendarViewModel.h"
 
-#include "calendar/model/QuarterHour.h"
+#include "core/QuarterHour.h"
 #include "core/LocalizedText.h"
 #include "planning/store/ScheduleStore.h"
 #include "store/eventkit/EventKitService.h"

@@ -5,7 +5,7 @@
 
 #include "app/core/AppSettings.h"
 #include "calendar/model/AutoScheduler.h"
-#include "calendar/model/QuarterHour.h"
+#include "core/QuarterHour.h"
 #include "planning/store/ScheduleStore.h"
 #include "store/eventkit/EventKitService.h"
 #include "store/eventkit/HolidayService.h"

@@ -192,7 +192,9 @@ QCoro::Task<QList<SearchHit>> CalendarViewModel::search(QString query)
 
     const Date start = m_clock.now();
     QFuture<QList<SearchHit>> ranking = QtConcurrent::run(
-        [query, documents = searchDocuments(*sources), start] { return SearchDoc::search(query, documents, start, rankedHits); });
+        [query, documents = searchDocuments(*sources), start] {
+            return SearchDoc::rankCalendarHits(query, documents, start, rankedHits);
+        });
     const QList<SearchHit> hits = co_await ranking;
     if (!self)
         co_return QList<SearchHit>();
@@ -201,8 +203,8 @@ QCoro::Task<QList<SearchHit>> CalendarViewModel::search(QString query)
                                     m_clock.now().secondsSince(start));
     if (!hits.isEmpty())
         co_return hits;
-    if (const QStringList terms = searchTokens(query); !terms.isEmpty()) {
-        if (QList<SearchHit> found = fullTextHits({terms, SearchQuery::Scope::Any, SearchQuery::Mode::All}, *sources, window);
+    if (const SearchQuery fullText = searchTokens(query); !fullText.terms.isEmpty()) {
+        if (QList<SearchHit> found = fullTextHits(fullText, *sources, window);
             !found.isEmpty())
             co_return found;
     }

@@ -1,6 +1,6 @@
 #include "calendar/model/TaskDurationGuess.h"
 
-#include "calendar/model/TextWords.h"
+#include "capture/text/TextWords.h"
 #include "core/TextFolding.h"
 
 #include <algorithm>

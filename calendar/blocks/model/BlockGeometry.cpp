@@ -1,6 +1,6 @@
 #include "calendar/blocks/model/BlockGeometry.h"
 
-#include "calendar/model/QuarterHour.h"
+#include "core/QuarterHour.h"
 #include "core/DateFormat.h"
 
 #include <QLocale>

@@ -3,7 +3,7 @@
 #include "app/core/AppSettings.h"
 #include "calendar/blocks/model/TravelTime.h"
 #include "calendar/model/CalendarViewModel.h"
-#include "calendar/model/QuarterHour.h"
+#include "core/QuarterHour.h"
 #include "core/LocalizedText.h"
 #include "planning/item/ColorHelpers.h"
 #include "planning/store/TravelTimeStore.h"

@@ -2,7 +2,7 @@
 
 #include "app/core/AppSettings.h"
 #include "calendar/model/CalendarViewModel.h"
-#include "calendar/model/QuarterHour.h"
+#include "core/QuarterHour.h"
 #include "calendar/model/TaskDurationGuess.h"
 #include "core/LocalizedText.h"
 #include "reminders/model/ReminderDraftsModel.h"

@@ -1,5 +1,5 @@
 #include "calendar/model/TaskDurationGuess.h"
-#include "calendar/model/TextWords.h"
+#include "capture/text/TextWords.h"
 #include "tests/support/TestMain.h"
 
 #include <QTest>

@@ -1,0 +1,187 @@
+#include "capture/rules/CaptureParser.h"
+
+#include "capture/rules/PhrasePatterns.h"
+#include "capture/text/CaptureText.h"
+#include "capture/text/Patterns.h"
+#include "core/QuarterHour.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace talvor {
+namespace {
+
+namespace patterns = phrase_patterns;
+
+constexpr double defaultEventSeconds = 3600;
+
+// Date, time, duration, repetition, cue and filler words, removed from titles in this order.
+const QStringList &cleanUpPatterns()
+{
+    static const QStringList list{
+        // The hour after at, um or a las, with the am or pm that may follow it.
+        u"\\b(?:at|um|a\\s+las?)\\s*"_s + patterns::clockHour +
+            u"(?![:.\\d])(?:\\s*(?:uhr|o'clock|[ap]\\.?m\\b\\.?))?(?:\\s*(?:in the morning|in the afternoon|in the evening|morgens|vormittags|nachmittags|abends|de la mañana|de la tarde|de la noche))?\\b"_s,
+        u"\\b(?:by|for|until|bis|für|antes del?|para el?|para)\\s+(?=tomorrow|today|monday|tuesday|wednesday|thursday|friday|saturday|sunday|morgen|heute|montag|dienstag|mittwoch|donnerstag|freitag|samstag|sonntag|mañana|hoy|lunes|martes|miércoles|jueves|viernes|sábado|domingo)"_s,
+        u"(?:明後日|明日|今日|(?:月|火|水|木|金|土|日)曜日)(?:までに|まで|の|に)?"_s,
+        u"(?:在)?(?:后天|後天|明天|今天)(?:的)?"_s,
+        u"(?:在)?(?:星期|周|週)[一二三四五六日天](?:之前|前)?"_s,
+        u"(?:午前|午後|上午|下午|早上|晚上)?[0-9一二两兩三四五六七八九十]{1,3}(?:時(?!間)|时(?!间)|点|點)(?:[0-9一二三四五六七八九十]{1,3}分|半)?(?:から|に)?"_s,
+        u"^\\s*(?:(?:add|create)\\s+(?:a\\s+)?task(?:\\s+to)?|füge\\s+eine\\s+aufgabe\\s+hinzu|añade\\s+una\\s+tarea|添加一个任务)\\s*[:：]?\\s*"_s,
+        u"(?:ように)?リマインドして|をタスクに追加して"_s,
+        u"\\b(?:поставь|добавь|создай)\\s+задачу\\s*"_s,
+        u"\\bна\\s+час\\b"_s,
+        u"\\b(?:с|со)\\s+(\\d{1,2}|двенадцат\\w*|одиннадцат\\w*|десят\\w*|девят\\w*|восьм\\w*|восем\\w*|сем\\w*|шест\\w*|пят\\w*|четыр\\w*|трёх|трех|три|двух|две|два|одн\\w*)\\s+до\\s+(\\d{1,2}|двенадцат\\w*|одиннадцат\\w*|десят\\w*|девят\\w*|восьм\\w*|восем\\w*|сем\\w*|шест\\w*|пят\\w*|четыр\\w*|трёх|трех|три|двух|две|два|одн\\w*)\\b(?![:.]\\d)"_s,
+        u"\\b(?:в|во|к)\\s+"_s + patterns::rangeHour + u"(?![:.\\d])\\s*(?:утра|вечера|дня|ночи)?\\b"_s,
+        u"\\b(?:во?|до|к|на)\\s+(?:следующ\\w+\\s+)?(?=понедельник|вторник|сред\\w+|четверг|пятниц\\w+|суббот\\w+|воскресень\\w+|завтра|сегодня|послезавтра)"_s,
+        u"\\b(привет|здравствуй\\w*|слушай|окей|ок|оке|хорошо|ладно|hey|hi|hello|ok|okay)\\b[,!\\.]*"_s,
+        u"\\b(а\\s+(?:ещё|еще)|и\\s+(?:ещё|еще)|а\\s+также|также|а\\s+потом|потом|затем|а\\s+после)\\b"_s,
+        u"\\b(and\\s+then|after\\s+that|also|und\\s+dann|und\\s+danach|y\\s+luego|y\\s+después|y\\s+despues)\\b"_s,
+        u"\\b(напомни\\w*( мне)?|не забыть|не забудь|remind me to|remind me|don'?t forget to|don'?t forget|todo|erinnere mich(?: daran)?|nicht vergessen|recu[eé]rdame|no olvidar)\\b|リマインド(?:して)?|忘れ(?:ない|ず)|提醒我?|别忘|別忘|不要忘"_s,
+        u"\\b(ежедневн\\w*|еженедельн\\w*|ежемесячн\\w*|daily|weekly|monthly)\\b"_s,
+        u"\\bкажд\\w+\\s+(?:\\d+\\s+)?(?:день|дня|дней|недел\\w+|месяц\\w*|понедельник\\w*|вторник\\w*|сред\\w+|четверг\\w*|пятниц\\w+|суббот\\w+|воскресень\\w+)\\b"_s,
+        u"\\bevery\\s+(?:\\d+\\s+)?(?:day|days|week|weeks|month|months|monday|tuesday|wednesday|thursday|friday|saturday|sunday)\\b"_s,
+        u"\\b(?:jeden|jede|alle)\\s+(?:\\d+\\s+)?(?:tag|tage|tagen|woche|wochen|monat|monate|montag|dienstag|mittwoch|donnerstag|freitag|samstag|sonntag)\\b"_s,
+        u"\\b(?:cada)\\s+(?:\\d+\\s+)?(?:día|dia|días|dias|semana|semanas|mes|meses|lunes|martes|miércoles|miercoles|jueves|viernes|sábado|sabado|domingo)\\b"_s,
+        u"\\b(?:täglich|taeglich|wöchentlich|woechentlich|monatlich|diariamente|semanalmente|mensualmente)\\b"_s,
+        u"(?:毎日|毎週|毎月|每天|每日|每周|每週|每月|\\d+\\s*(?:日|週間|週)\\s*ごと|每\\s*\\d+\\s*(?:天|周|週))"_s,
+        u"\\bпо\\s+(?:понедельник\\w*|вторник\\w*|сред\\w+|четверг\\w*|пятниц\\w+|суббот\\w+|воскресень\\w+)\\b"_s,
+        u"\\b(послезавтра|завтра|сегодня|tomorrow|today|tonight|сейчас|day after tomorrow|übermorgen|uebermorgen|heute|morgen|pasado mañana|hoy|mañana)\\b|明後日|明日|今日|后天|後天|明天|今天"_s,
+        u"\\b(?:через|in)\\s+(?:\\d+|a|an|one|two|three|four|five|six|seven|eight|nine|ten|одну|один|два|две|три|четыре|пять|шесть|семь|восемь|девять|десять)\\s*(?:дн\\w*|days?|недел\\w*|weeks?|месяц\\w*|months?)\\b"_s,
+        u"\\b(?:on\\s+)?(?:next|this)\\s+(?:week|month)\\b"_s,
+        u"\\b(?:на\\s+)?(?:следующ\\w+|этой)\\s+недел\\w+\\b"_s,
+        u"\\b(?:on\\s+)?(?:next|this)\\s+(?=monday|tuesday|wednesday|thursday|friday|saturday|sunday)"_s,
+        u"\\b(?:во?|к|on|at|am|el)?\\s*(понедельник\\w*|вторник\\w*|сред\\w+|четверг\\w*|пятниц\\w+|суббот\\w+|воскресень\\w+|monday|tuesday|wednesday|thursday|friday|saturday|sunday|montag|dienstag|mittwoch|donnerstag|freitag|samstag|sonntag|lunes|martes|miércoles|miercoles|jueves|viernes|sábado|sabado|domingo)\\b|(?:月|火|水|木|金|土|日)曜日|(?:星期|周|週)[一二三四五六日天]"_s,
+        patterns::durationLeadIn + patterns::durationPattern(),
+        u"(?:开|開)?"_s + patterns::cjkDurationPattern() + u"(?:の)?"_s,
+        // Numeric dates, whole, before their parts could be read as clock times.
+        u"(?<![\\d./\\-])(?:\\d{4}-\\d{1,2}-\\d{1,2}|\\d{1,2}[./]\\d{1,2}[./](?:\\d{4}|\\d{2}))(?!\\d|[./\\-]\\d)"_s,
+        u"\\b\\d{1,2}\\s*(?:-?\\s*(?:е|го|ое))?\\s*числ\\w*\\b"_s,
+        // A month name with its day before or after it ("on 5-го марта", "March 20th") and a
+        // written year, whole: the year's digits are not taken for a day.
+        u"\\b(?:(?:on|in)\\s+)?(?:the\\s+)?(?:\\d{1,2}(?:st|nd|rd|th|\\s*-?\\s*(?:е|го|ое))?\\s+(?:of|de|del)?\\s*)?(?:во?|den)?\\s*(январ\\w*|феврал\\w*|март\\w*|апрел\\w*|мая|мае|май|июн\\w*|июл\\w*|август\\w*|сентябр\\w*|октябр\\w*|ноябр\\w*|декабр\\w*|january|february|march|april|may|june|july|august|september|october|november|december|januar|februar|märz|maerz|mai|juni|juli|oktober|dezember|enero|febrero|marzo|abril|mayo|junio|julio|septiembre|setiembre|octubre|noviembre|diciembre)\\b(?:\\s+(?:the\\s+)?\\d{1,2}(?:st|nd|rd|th)?(?!\\d))?(?:,?\\s+20\\d{2}\\b)?"_s,
+        u"(?:\\d{4}年)?\\d{1,2}月\\d{1,2}日"_s,
+        u"\\b(?:с|со|from|von|de|desde)\\s*\\d{1,2}(?:[:.]\\d{2})?\\s*(?:час\\w*|uhr)?\\s*(?:am|pm)?\\s*(?:до|по|to|till|until|bis|a|hasta)\\s*\\d{1,2}(?:[:.]\\d{2})?\\s*(?:час\\w*|uhr|am|pm)?\\b"_s,
+        u"\\d{1,2}(?:時|时|点|點)(?:\\d{1,2}分?)?\\s*(?:から|到|至)\\s*\\d{1,2}(?:時|时|点|點)(?:\\d{1,2}分?)?(?:まで)?"_s,
+        // A range of digits joined by a dash ("10:00–11:30", "9-11"), as the range reader takes it.
+        u"(?<!\\d[./\\-])\\b\\d{1,2}(?:[:.]\\d{2})?\\s*(?:am|pm)?\\s*[-–—]\\s*\\d{1,2}(?:[:.]\\d{2})?\\s*(?:am|pm)?\\b(?![./\\-]\\d)"_s,
+        u"\\b(?:в|во|к|at|um|a\\s+las?)?\\s*\\d{1,2}[:.：]\\d{2}\\s*(?:a\\.?m\\.?|p\\.?m\\.?|утра|вечера|дня|ночи)?"_s,
+        u"\\d{1,2}(?:時|时|点|點)(?:\\d{1,2}分?)?"_s,
+        u"\\b(?:в|во|к|at)?\\s*\\d{1,2}\\s*(час\\w*|утра|вечера|дня|ночи|am|pm|a\\.m|p\\.m|o'?clock)\\b\\.?(?:\\s+(?:утра|вечера|дня|ночи)\\b)?"_s,
+        u"\\b(?:в|во|к|at)\\s*\\d{1,2}\\b"_s,
+        u"\\b(?:в|во|к)?\\s*час(?:у|ов|а)?\\s*(?:дня|ночи|вечера|утра)\\b"_s,
+        u"\\b(?:(?:в|во|к)\\s+)?час\\w*\\b"_s,
+        u"\\b(?:in|at)\\s+the\\s+(?:morning|evening|afternoon)\\b"_s,
+        // A part of the day with the word before it ("в полдень", "at noon", "this afternoon").
+        u"\\b(?:(?:в|во|at|this)\\s+)?(полдень|полночь|утром|вечером|днём|днем|noon|midnight|morning|evening|afternoon)\\b"_s,
+    };
+    return list;
+}
+
+const QString leadingFiller =
+    u"^\\s*(?:а|и|но|ну|вот|так|же|окей|ок|to|and|on|und|y|am|el|den|de)\\b[\\s,\\.—-]*"_s;
+
+// The lines of a text that hold more than spaces, untrimmed.
+QStringList nonBlankLines(QStringView text)
+{
+    QStringList lines;
+    for (QStringView line : lineFeedPieces(text)) {
+        if (!trimmedSpaces(line).isEmpty())
+            lines.append(line.toString());
+    }
+    return lines;
+}
+
+} // namespace
+
+QString CaptureParser::cleanTitle(QStringView text)
+{
+    QString title = text.toString();
+    for (const QString &pattern : cleanUpPatterns())
+        title = replacingMatches(pattern, title, u" ");
+    title = replacingMatches(u"\\s+", title, u" ");
+    title = replacingMatches(u"\\s*,(?:\\s*,)*\\s*", title, u", ");
+    for (;;) {
+        const std::optional<QStringList> filler = firstMatch(leadingFiller, title);
+        if (!filler || filler->first().isEmpty() || !title.startsWith(filler->first()))
+            break;
+        title.remove(0, filler->first().size());
+    }
+    title = trimmedWhitespaceAnd(title, u" ,.—-!");
+    return uppercasingFirstCharacter(title);
+}
+
+bool CaptureParser::isDateOnlyText(QStringView text)
+{
+    const QString lower = lowercased(text);
+    const QStringList &cues = captureCueWords();
+    if (std::any_of(cues.begin(), cues.end(), [&lower](const QString &cue) { return lower.contains(cue); }))
+        return false;
+    return cleanTitle(text).isEmpty();
+}
+
+std::optional<CaptureDraft> CaptureParser::ruleDraft(QStringView segment, Date now) const
+{
+    const QString trimmed = trimmedWhitespace(segment);
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QString working = lowercased(trimmed);
+    const DateAndTime dated = parseDateTime(working, now);
+    const Date day = dated.date ? m_calendar.startOfDay(*dated.date)
+                                : parseDay(working, now).value_or(m_calendar.startOfDay(now));
+    const std::optional<TimeRange> range = parseTimeRange(working, day);
+
+    CaptureDraft draft;
+    draft.kind = isReminder(working, dated.hasTime, range.has_value()) ? DraftKind::Reminder : DraftKind::Event;
+    const QString title = cleanTitle(trimmed);
+    draft.title = title.isEmpty() ? trimmed : title;
+    draft.recurrence = recurrence(working);
+    if (draft.kind == DraftKind::Reminder) {
+        if (dated.date)
+            draft.start = snappedToQuarterHour(*dated.date);
+    } else if (range) {
+        draft.start = range->start;
+        draft.end = range->end;
+    } else {
+        draft.start = snappedToQuarterHour(dated.date.value_or(now));
+        draft.end = draft.start->addingSeconds(duration(working).value_or(defaultEventSeconds));
+    }
+    return draft;
+}
+
+QList<CaptureDraft> CaptureParser::ruleDrafts(QStringView text, Date now) const
+{
+    QStringList segments = nonBlankLines(text);
+    if (segments.size() < 2)
+        segments = splitIntoTasks(text, false);
+    QList<CaptureDraft> drafts;
+    for (const QString &segment : segments) {
+        if (std::optional<CaptureDraft> draft = ruleDraft(segment, now))
+            drafts.append(std::move(*draft));
+    }
+    return drafts;
+}
+
+QList<CaptureDraft> CaptureParser::draftsFromListLines(const QStringList &lines, Date now) const
+{
+    QList<CaptureDraft> drafts;
+    for (const QString &line : lines) {
+        QString cleaned = replacingMatches(u"^\\s*\\d{1,2}\\s*[.)\\-–—]\\s*", trimmedWhitespace(line), u"");
+        cleaned = trimmedSpaces(trimmedCharacters(cleaned, u"-•*–—□☐○●◦▪✓✔☑·.)( "));
+        if (characterCount(cleaned) < 3)
+            continue;
+        const QList<CaptureDraft> found = ruleDrafts(cleaned, now);
+        if (!found.isEmpty()) {
+            drafts.append(found);
+            continue;
+        }
+        CaptureDraft bare;
+        bare.kind = DraftKind::Reminder;
+        bare.title = cleaned;
+        drafts.append(bare);
+    }
+    return drafts;
+}
+
+} // namespace talvor
