@@ -106,7 +106,11 @@ private:
             return;
         m_failure = failure;
         m_detail = detail;
-        m_reply->abort();
+        // An error status ends the reply by itself (its body is ignored); stopping it as well
+        // would report its error twice.
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (m_reply->error() == QNetworkReply::NoError && status < 400)
+            m_reply->abort();
     }
 
     void report(qint64 delta)
@@ -283,7 +287,7 @@ QCoro::Task<InstallResult<void>> downloadFile(DownloadRequest request)
         co_return Failure{InstallError::cancelled()};
     }
     // A complete ".part" file left by a check that did not finish needs no transfer.
-    if (existing == expected) {
+    if (existing == expected && expected > 0) {
         ::close(fd);
         co_return {};
     }
