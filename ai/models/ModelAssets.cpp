@@ -179,14 +179,14 @@ ModelAssets::InstalledCheck ModelAssets::checkInstalled(const Descriptor &descri
         check.problem = std::move(problem);
         return check;
     };
-    if (!isCompatible(descriptor))
-        return refused(QStringLiteral("the model is not compatible with this program or system"));
     const InstallResult<QString> root = m_folders.modelsRoot(false);
     if (!root)
         return refused(root.error().detail());
     const QString folder = ModelFolders::installedFolder(*root, descriptor.id);
     if (!existsAt(folder))
-        return refused(QStringLiteral("nothing is installed"));
+        return check;
+    if (!isCompatible(descriptor))
+        return refused(QStringLiteral("the model is not compatible with this program or system"));
     if (!ModelFolders::isRealFolderChain(*root, folder))
         return refused(QStringLiteral("%1 or a folder above it is not a real folder").arg(folder));
     const Result<QByteArray, FileError> bytes =
@@ -313,7 +313,11 @@ void ModelAssets::refreshStates()
                                                        : ModelVerification::Awaiting;
             setState(descriptor.id, ModelState{ModelStatus::of(ModelStatus::Kind::Installed), verification,
                                                descriptor.downloadBytes, descriptor.downloadBytes, version});
-        } else if (m_folders.hasStagedFiles(descriptor)) {
+            continue;
+        }
+        if (!check.problem.isEmpty())
+            qCWarning(lcModels) << "The installed copy of" << modelIDRawValue(descriptor.id) << "is not used:" << check.problem;
+        if (m_folders.hasStagedFiles(descriptor)) {
             setState(descriptor.id, ModelState{ModelStatus::of(ModelStatus::Kind::Paused), ModelVerification::Awaiting,
                                                m_folders.stagedBytes(descriptor), descriptor.downloadBytes, std::nullopt});
         } else {

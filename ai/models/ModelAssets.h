@@ -59,7 +59,7 @@ public:
         QString folder;
         // Files whose modification time is later than the receipt's installedAt.
         QStringList changedFiles;
-        // Why the copy does not count, for the log.
+        // Why a copy on the disk does not count, for the log; empty when there is none.
         QString problem;
     };
 
