@@ -1,14 +1,16 @@
 #include "ai/models/FileDigest.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
 
+#include <openssl/evp.h>
+
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -46,7 +48,13 @@ InstallResult<QString> fileSHA256(const QString &path, const CancelFlag *cancel)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return Failure{readFailure(QStringLiteral("Cannot open"), path)};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // libcrypto rather than QCryptographicHash: it uses the processor's SHA instructions,
+    // which multi-gigabyte model files need.
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!hash || EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) != 1) {
+        ::close(fd);
+        return Failure{InstallError::failed(FailureCode::StorageFailure, QStringLiteral("no SHA-256 available"))};
+    }
     QByteArray buffer(bufferBytes, Qt::Uninitialized);
     InstallResult<QString> result = QString();
     while (true) {
@@ -62,10 +70,13 @@ InstallResult<QString> fileSHA256(const QString &path, const CancelFlag *cancel)
             break;
         }
         if (count == 0) {
-            result = QString::fromLatin1(hash.result().toHex());
+            unsigned char digest[EVP_MAX_MD_SIZE];
+            unsigned int length = 0;
+            EVP_DigestFinal_ex(hash.get(), digest, &length);
+            result = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
             break;
         }
-        hash.addData(QByteArrayView(buffer.constData(), count));
+        EVP_DigestUpdate(hash.get(), buffer.constData(), size_t(count));
     }
     ::close(fd);
     return result;

@@ -9,7 +9,10 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 
-#include <QCoroSignal>
+#include <QCoroFuture>
+#include <QFuture>
+#include <QPromise>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -91,6 +94,8 @@ public:
     {
         if (m_failure == Failure::None && m_reply->error() == QNetworkReply::NoError)
             accept();
+        // What arrived before a cut or a cancellation is kept for the next attempt.
+        flush();
         if (m_unreported > 0)
             report(std::exchange(m_unreported, 0));
     }
@@ -174,23 +179,38 @@ private:
     {
         if (m_failure != Failure::None || !accept())
             return;
-        while (m_reply->bytesAvailable() > 0) {
-            const QByteArray data = m_reply->read(m_reply->bytesAvailable());
-            if (m_fileBytes + data.size() > m_request.expectedSize) {
-                refuse(QStringLiteral("the source sends more than the %1 bytes of the file").arg(m_request.expectedSize));
-                return;
-            }
-            if (!writeAll(m_fd, data.constData(), data.size())) {
-                const bool full = errno == ENOSPC || errno == EDQUOT;
-                refuse(QStringLiteral("cannot write the part file: %1").arg(systemError()),
-                       full ? Failure::FullDisk : Failure::Disk);
-                return;
-            }
-            m_fileBytes += data.size();
-            m_unreported += data.size();
-            if (m_unreported >= reportStep)
-                report(std::exchange(m_unreported, 0));
+        const qint64 available = m_reply->bytesAvailable();
+        if (available <= 0)
+            return;
+        if (m_fileBytes + m_pending.size() + available > m_request.expectedSize) {
+            flush();
+            refuse(QStringLiteral("the source sends more than the %1 bytes of the file").arg(m_request.expectedSize));
+            return;
         }
+        // Gathered into writes of a mebibyte: the pieces of the network come in a few kilobytes.
+        const qsizetype start = m_pending.size();
+        m_pending.resize(start + available);
+        m_pending.resize(start + m_reply->read(m_pending.data() + start, available));
+        if (m_pending.size() >= reportStep)
+            flush();
+    }
+
+    // Writes what was gathered, then announces it once a mebibyte or more is unannounced.
+    void flush()
+    {
+        if (m_pending.isEmpty() || m_failure == Failure::Disk || m_failure == Failure::FullDisk)
+            return;
+        if (!writeAll(m_fd, m_pending.constData(), m_pending.size())) {
+            const bool full = errno == ENOSPC || errno == EDQUOT;
+            m_pending.clear();
+            refuse(QStringLiteral("cannot write the part file: %1").arg(systemError()), full ? Failure::FullDisk : Failure::Disk);
+            return;
+        }
+        m_fileBytes += m_pending.size();
+        m_unreported += m_pending.size();
+        m_pending.clear();
+        if (m_unreported >= reportStep)
+            report(std::exchange(m_unreported, 0));
     }
 
     const DownloadRequest &m_request;
@@ -198,11 +218,55 @@ private:
     qint64 m_resumeOffset;
     qint64 m_fileBytes;
     qint64 m_unreported = 0;
+    QByteArray m_pending;
     bool m_accepted = false;
     Failure m_failure = Failure::None;
     QString m_detail;
     QNetworkReply *m_reply = nullptr;
 };
+
+// What the transfer thread hands back once its reply has finished.
+struct TransferOutcome {
+    Transfer::Failure failure = Transfer::Failure::None;
+    QString detail;
+    QString networkError; // empty when the reply had none
+    qint64 fileBytes = 0;
+    bool synced = false;
+};
+
+// The objects of one transfer, made and deleted on the transfer thread.
+struct TransferSession {
+    QNetworkAccessManager network;
+    std::unique_ptr<Transfer> transfer;
+    std::unique_ptr<QNetworkReply> reply;
+};
+
+QNetworkRequest makeRequest(const DownloadRequest &request, qint64 existing);
+
+// Starts the transfer on the calling (transfer) thread; `promise` gets its outcome.
+TransferSession *startTransfer(const DownloadRequest &request, int fd, qint64 existing, QPromise<TransferOutcome> &promise)
+{
+    auto *session = new TransferSession;
+    session->network.setAutoDeleteReplies(false);
+    session->transfer = std::make_unique<Transfer>(request, fd, existing);
+    session->reply.reset(session->network.get(makeRequest(request, existing)));
+    session->reply->setReadBufferSize(readBufferBytes);
+    session->transfer->run(session->reply.get());
+    QObject::connect(session->reply.get(), &QNetworkReply::finished, session->reply.get(), [session, fd, &promise] {
+        session->transfer->finish();
+        TransferOutcome outcome;
+        outcome.failure = session->transfer->failure();
+        outcome.detail = session->transfer->detail();
+        if (session->reply->error() != QNetworkReply::NoError)
+            outcome.networkError = session->reply->errorString();
+        outcome.fileBytes = session->transfer->fileBytes();
+        outcome.synced = ::fdatasync(fd) == 0;
+        promise.addResult(outcome);
+        promise.finish();
+    });
+    promise.start();
+    return session;
+}
 
 InstallError networkFailure(const QString &detail)
 {
@@ -292,46 +356,56 @@ QCoro::Task<InstallResult<void>> downloadFile(DownloadRequest request)
         co_return {};
     }
 
-    QNetworkAccessManager network;
-    network.setAutoDeleteReplies(false);
-    Transfer transfer(request, fd, existing);
-    std::unique_ptr<QNetworkReply> reply(network.get(makeRequest(request, existing)));
-    reply->setReadBufferSize(readBufferBytes);
-    transfer.run(reply.get());
-    bool cancelled = false;
+    // The reply and the writes run on a thread of their own; only progress (queued to
+    // `relay`) and the outcome come back to the caller's thread.
+    QObject relay;
+    DownloadRequest forTransfer = request;
+    forTransfer.progress = [&relay, progress = request.progress](qint64 delta) {
+        QMetaObject::invokeMethod(&relay, [progress, delta] { if (progress) progress(delta); }, Qt::QueuedConnection);
+    };
+    QThread thread;
+    thread.setObjectName(QStringLiteral("model-download"));
+    auto *worker = new QObject;
+    worker->moveToThread(&thread);
+    QPromise<TransferOutcome> promise;
+    QFuture<TransferOutcome> future = promise.future();
+    TransferSession *session = nullptr;
+    thread.start();
+    QMetaObject::invokeMethod(
+        worker, [&] { session = startTransfer(forTransfer, fd, existing, promise); }, Qt::QueuedConnection);
     QMetaObject::Connection onCancel;
-    if (request.cancel) {
-        onCancel = QObject::connect(request.cancel.get(), &CancelFlag::cancelled, reply.get(), [&cancelled, &reply] {
-            cancelled = true;
-            reply->abort();
+    if (request.cancel)
+        onCancel = QObject::connect(request.cancel.get(), &CancelFlag::cancelled, worker, [&session] {
+            if (session && !session->reply->isFinished())
+                session->reply->abort();
         });
-    }
-    if (!reply->isFinished())
-        co_await qCoro(reply.get(), &QNetworkReply::finished);
+    const TransferOutcome outcome = co_await future;
     QObject::disconnect(onCancel);
-    transfer.finish();
-
-    const bool synced = ::fdatasync(fd) == 0;
+    QMetaObject::invokeMethod(
+        worker, [worker, session] { delete session; delete worker; }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
     ::close(fd);
-    if (cancelled)
+
+    if (request.cancel && request.cancel->isCancelled())
         co_return Failure{InstallError::cancelled()};
-    switch (transfer.failure()) {
+    switch (outcome.failure) {
     case Transfer::Failure::FullDisk:
-        co_return Failure{InstallError::failed(FailureCode::InsufficientDiskSpace, transfer.detail())};
+        co_return Failure{InstallError::failed(FailureCode::InsufficientDiskSpace, outcome.detail)};
     case Transfer::Failure::Disk:
-        co_return Failure{storageFailure(transfer.detail())};
+        co_return Failure{storageFailure(outcome.detail)};
     case Transfer::Failure::Refused:
-        co_return Failure{networkFailure(transfer.detail())};
+        co_return Failure{networkFailure(outcome.detail)};
     case Transfer::Failure::None:
         break;
     }
-    if (reply->error() != QNetworkReply::NoError)
-        co_return Failure{networkFailure(reply->errorString())};
-    if (transfer.fileBytes() != expected)
+    if (!outcome.networkError.isEmpty())
+        co_return Failure{networkFailure(outcome.networkError)};
+    if (outcome.fileBytes != expected)
         co_return Failure{networkFailure(
-            QStringLiteral("the transfer ended after %1 of %2 bytes").arg(transfer.fileBytes()).arg(expected))};
-    if (!synced)
-        co_return Failure{storageFailure(QStringLiteral("cannot sync %1: %2").arg(request.partPath, systemError()))};
+            QStringLiteral("the transfer ended after %1 of %2 bytes").arg(outcome.fileBytes).arg(expected))};
+    if (!outcome.synced)
+        co_return Failure{storageFailure(QStringLiteral("cannot sync %1").arg(request.partPath))};
     co_return {};
 }
 
