@@ -265,6 +265,9 @@ TransferSession *startTransfer(const DownloadRequest &request, int fd, qint64 ex
         promise.finish();
     });
     promise.start();
+    // A cancellation that came before this thread ran.
+    if (request.cancel && request.cancel->isCancelled())
+        session->reply->abort();
     return session;
 }
 

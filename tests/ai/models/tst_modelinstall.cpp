@@ -170,6 +170,9 @@ private Q_SLOTS:
         QVERIFY(assets->hasRunningTask(ModelID::GemmaModel));
         assets->download(ModelID::GemmaModel);
         QCOMPARE(modelEvents().size(), 1);
+        // A refresh leaves a model with a running task alone.
+        assets->refreshStates();
+        QCOMPARE(assets->state(ModelID::GemmaModel).status, ModelStatus::of(ModelStatus::Kind::Downloading));
         assets->pauseDownload(ModelID::GemmaModel);
         QVERIFY(waitForTaskEnd(*assets, ModelID::GemmaModel));
     }
@@ -188,6 +191,10 @@ private Q_SLOTS:
         QVERIFY(waitUntil(*assets, [&] { return assets->state(ModelID::GemmaModel).completedBytes >= mebibyte; }));
         assets->pauseDownload(ModelID::GemmaModel);
         QVERIFY(waitForTaskEnd(*assets, ModelID::GemmaModel));
+        // Progress reaches diagnostics as a fraction of the whole model.
+        const QStringList calls = m_diagnostics.calls;
+        QVERIFY(std::any_of(calls.cbegin(), calls.cend(),
+                            [](const QString &call) { return call.startsWith(u"progress GemmaModel/local_ai/2.0/0."_s); }));
 
         const Descriptor chat = *assets->descriptor(ModelID::GemmaModel);
         const QString part = ModelFolders::stagingFolder(m_root, chat) + u"/weights/model.gguf.part"_s;
