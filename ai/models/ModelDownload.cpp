@@ -340,10 +340,11 @@ QCoro::Task<InstallResult<void>> downloadFile(DownloadRequest request)
     }
     if (request.freeSpace) {
         const std::optional<qint64> available = request.freeSpace(QFileInfo(request.partPath).path());
-        if (!available || *available < expected - existing)
+        const qint64 missing = expected - existing;
+        if ((!available && missing > 0) || (available && *available < missing))
             co_return Failure{InstallError::failed(
                 FailureCode::InsufficientDiskSpace,
-                QStringLiteral("%1 bytes are missing and %2 are free").arg(expected - existing).arg(available.value_or(-1)))};
+                QStringLiteral("%1 bytes are missing and %2 are free").arg(missing).arg(available.value_or(-1)))};
     }
     Result<int, QString> opened = openPartFile(request.partPath);
     if (!opened)
