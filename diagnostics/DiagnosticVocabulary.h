@@ -40,6 +40,12 @@ enum class DiagnosticErrorCategory { Network, Storage, Permission, Integrity, Co
 
 enum class DiagnosticEngine { WhisperLargeV3Turbo, GemmaModel, AppleSpeech, AppleFoundationModels, Heuristic };
 
+enum class DiagnosticEventName {
+    AppLaunch, SessionEngaged, SessionEnd, UnexpectedAppTermination, PermissionResult, ModelRequired,
+    ModelDownloadStarted, ModelDownloadPaused, ModelDownloadResult, ModelVerificationResult, ModelDeleted,
+    OperationResult, CriticalFailure, FeatureUsed, EngineSelected, ModelDownloadProgress, OnboardingResult,
+};
+
 // The stored texts of an enumeration, in the order of its cases.
 template <typename E>
 struct DiagnosticTexts;
@@ -92,6 +98,16 @@ template <>
 struct DiagnosticTexts<DiagnosticEngine> {
     static constexpr std::array<QStringView, 5> texts{
         u"WhisperLargeV3Turbo", u"GemmaModel", u"AppleSpeech", u"AppleFoundationModels", u"Heuristic",
+    };
+};
+
+template <>
+struct DiagnosticTexts<DiagnosticEventName> {
+    static constexpr std::array<QStringView, 17> texts{
+        u"app_launch", u"session_engaged", u"session_end", u"unexpected_app_termination", u"permission_result",
+        u"model_required", u"model_download_started", u"model_download_paused", u"model_download_result",
+        u"model_verification_result", u"model_deleted", u"operation_result", u"critical_failure",
+        u"feature_used", u"engine_selected", u"model_download_progress", u"onboarding_result",
     };
 };
 

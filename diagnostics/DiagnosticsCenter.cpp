@@ -66,6 +66,10 @@ void DiagnosticsCenter::recordModelDownloadProgress(DiagnosticEngine, Diagnostic
 {
 }
 
+void DiagnosticsCenter::recordModelEvent(const DiagnosticModelEvent &)
+{
+}
+
 void DiagnosticsCenter::setActiveWorkspace(DiagnosticFeature)
 {
 }

@@ -11,6 +11,21 @@
 
 namespace talvor {
 
+// One event of a local model's download, verification or removal.
+struct DiagnosticModelEvent {
+    DiagnosticEventName name = DiagnosticEventName::ModelDownloadStarted;
+    DiagnosticFeature feature = DiagnosticFeature::LocalAi;
+    DiagnosticOperation operation = DiagnosticOperation::ModelDownload;
+    std::optional<DiagnosticOutcome> outcome;
+    std::optional<DiagnosticErrorCode> errorCode;
+    std::optional<DiagnosticErrorCategory> errorCategory;
+    DiagnosticEngine model = DiagnosticEngine::GemmaModel;
+    std::optional<QString> modelVersion;
+    bool modelInstalled = false;
+
+    bool operator==(const DiagnosticModelEvent &) const = default;
+};
+
 // The one place through which the program records anonymous diagnostics. Nothing is built
 // while the user has not consented or no endpoint is configured; the recorders are virtual
 // so that tests of their callers can watch the calls. Main thread only.
@@ -58,6 +73,9 @@ public:
     // The 25, 50 and 75 percent milestones of a model download, once per session each.
     virtual void recordModelDownloadProgress(DiagnosticEngine model, DiagnosticFeature feature,
                                              const std::optional<QString> &modelVersion, double fraction);
+
+    // A model event, every time it is called (no per-session limit).
+    virtual void recordModelEvent(const DiagnosticModelEvent &event);
 
     // The screen now in use; the time spent on the previous one is recorded.
     virtual void setActiveWorkspace(DiagnosticFeature feature);

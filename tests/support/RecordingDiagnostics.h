@@ -42,6 +42,24 @@ public:
                               code ? QLatin1Char('/') + rawValue(*code) : QString(),
                               category ? QLatin1Char('/') + rawValue(*category) : QString()));
     }
+    void recordModelDownloadProgress(DiagnosticEngine model, DiagnosticFeature feature,
+                                     const std::optional<QString> &modelVersion, double fraction) override
+    {
+        calls.append(QStringLiteral("progress %1/%2/%3/%4")
+                         .arg(rawValue(model), rawValue(feature), modelVersion.value_or(QString()))
+                         .arg(fraction));
+    }
+    // e.g. "model model_download_result GemmaModel/2.0 model_download failure MODEL_CHECKSUM_MISMATCH/integrity"
+    void recordModelEvent(const DiagnosticModelEvent &event) override
+    {
+        calls.append(QStringLiteral("model %1 %2/%3 %4 %5%6%7")
+                         .arg(rawValue(event.name), rawValue(event.model), event.modelVersion.value_or(QStringLiteral("-")),
+                              rawValue(event.operation), event.outcome ? rawValue(*event.outcome) : QStringLiteral("-"),
+                              event.errorCode ? QLatin1Char(' ') + rawValue(*event.errorCode) : QString(),
+                              event.errorCategory ? QLatin1Char('/') + rawValue(*event.errorCategory) : QString())
+                     + (event.modelInstalled ? QStringLiteral(" installed") : QString())
+                     + (event.feature == DiagnosticFeature::LocalAi ? QString() : QLatin1Char(' ') + rawValue(event.feature)));
+    }
     void setActiveWorkspace(DiagnosticFeature feature) override { calls.append(QStringLiteral("screen ") + rawValue(feature)); }
     void closeActiveWorkspace() override { calls.append(QStringLiteral("close screen")); }
     void startEngagementTimer() override { calls.append(QStringLiteral("engagement")); }

@@ -1,0 +1,97 @@
+#include "ai/models/FileDigest.h"
+
+#include <QFile>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace talvor {
+namespace {
+
+constexpr qsizetype bufferBytes = 1 << 20;
+
+// Hashing runs here, away from the main thread and below the interface's priority.
+class DigestPool : public QThreadPool {
+public:
+    DigestPool()
+    {
+        setMaxThreadCount(2);
+        setThreadPriority(QThread::LowPriority);
+    }
+};
+
+QThreadPool &digestPool()
+{
+    static DigestPool pool;
+    return pool;
+}
+
+InstallError readFailure(const QString &what, const QString &path)
+{
+    return InstallError::failed(FailureCode::StorageFailure,
+                                QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+} // namespace
+
+InstallResult<QString> fileSHA256(const QString &path, const CancelFlag *cancel)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return Failure{readFailure(QStringLiteral("Cannot open"), path)};
+    // libcrypto rather than QCryptographicHash: it uses the processor's SHA instructions,
+    // which multi-gigabyte model files need.
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!hash || EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) != 1) {
+        ::close(fd);
+        return Failure{InstallError::failed(FailureCode::StorageFailure, QStringLiteral("no SHA-256 available"))};
+    }
+    QByteArray buffer(bufferBytes, Qt::Uninitialized);
+    InstallResult<QString> result = QString();
+    while (true) {
+        if (cancel && cancel->isCancelled()) {
+            result = Failure{InstallError::cancelled()};
+            break;
+        }
+        const ssize_t count = ::read(fd, buffer.data(), size_t(buffer.size()));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            result = Failure{readFailure(QStringLiteral("Cannot read"), path)};
+            break;
+        }
+        if (count == 0) {
+            unsigned char digest[EVP_MAX_MD_SIZE];
+            unsigned int length = 0;
+            EVP_DigestFinal_ex(hash.get(), digest, &length);
+            result = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+            break;
+        }
+        EVP_DigestUpdate(hash.get(), buffer.constData(), size_t(count));
+    }
+    ::close(fd);
+    return result;
+}
+
+QCoro::Task<InstallResult<bool>> sha256Matches(QString path, QString expected, std::shared_ptr<CancelFlag> cancel)
+{
+    // Awaited objects are kept in named variables: GCC 12 destroys temporaries of a co_await
+    // expression twice.
+    QFuture<InstallResult<QString>> digest =
+        QtConcurrent::run(&digestPool(), [path, cancel] { return fileSHA256(path, cancel.get()); });
+    InstallResult<QString> computed = co_await digest;
+    if (!computed)
+        co_return Failure{computed.error()};
+    co_return *computed == expected;
+}
+
+} // namespace talvor

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QSslConfiguration>
+
+#include <chrono>
+
+namespace talvor {
+
+// How model files are fetched. Nothing is kept between downloads: no cache, no cookies, no
+// credentials. The certificates trusted for HTTPS are part of it, so that a test can trust its
+// own loopback server and nothing else; the program trusts the system's.
+struct ModelSessionConfiguration {
+    // A transfer that receives nothing for this long fails.
+    std::chrono::milliseconds transferTimeout{120'000};
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    // Each one must lead to another https address.
+    int maximumRedirects = 5;
+};
+
+} // namespace talvor
