@@ -210,6 +210,7 @@ void RemindersSidebarView::showBanner()
                                                u"Recovered reminder draft needs review"),
                                      11, QFont::DemiBold, 1.0, title);
         label->setBaseColor(ShellColors::orange);
+        label->setWordWrap(true);
         titleLine->addWidget(label, 1);
         m_bannerLayout->addWidget(title);
     }
@@ -221,7 +222,9 @@ void RemindersSidebarView::showBanner()
         row->setSpacing(6);
         const QString title = draft.recordTitle.isEmpty() ? localized(u"Без названия", u"Untitled") : draft.recordTitle;
         auto *label = new ShellLabel(title, 11, QFont::Normal, 1.0, line);
+        label->setObjectName(QStringLiteral("title"));
         label->setTextFormat(Qt::PlainText);
+        label->setElideMode(Qt::ElideRight);
         row->addWidget(label, 1);
         auto *open = new QPushButton(localized(u"Открыть", u"Open"), line);
         open->setObjectName(QStringLiteral("open"));
