@@ -13,6 +13,7 @@
 #include "shell/toolkit/SymbolView.h"
 #include "shell/toolkit/WindowDragArea.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -242,6 +243,9 @@ void RemindersSidebarView::showBanner()
             QFont font = button->font();
             font.setPixelSize(11);
             button->setFont(font);
+            // As wide as their words: the style's least button width would leave the title
+            // almost no room in the column.
+            button->setFixedWidth(QFontMetrics(font).horizontalAdvance(button->text()) + 16);
         }
         m_bannerLayout->addWidget(line);
     }
