@@ -1,3 +1,5 @@
+#include "reminders/model/RemindersViewModel.h"
+#include "reminders/sidebar/view/ReminderRowView.h"
 #include "shell/chrome/EmptyState.h"
 #include "shell/chrome/SidebarCard.h"
 #include "shell/chrome/WorkspaceFloatingToolbar.h"
@@ -51,25 +53,18 @@ QRect frameIn(const QWidget &widget, const QWidget &ancestor)
     return QRect(widget.mapTo(&ancestor, QPoint(0, 0)), widget.size());
 }
 
-// Three reminders with long titles, so that the sidebar has something to lay out; back once
-// the program has seen them.
+// Three reminders with long titles, so that the sidebar has something to lay out, added as
+// the user would.
 void addReminders(Application &a)
 {
-    QSignalSpy changes(&a.app.environment().eventKit().store(), &EventStore::changed);
-    EventStore::Options options;
-    options.root = a.world.root();
-    options.access = a.world.shareAccess();
-    EventStore other(options);
+    RemindersViewModel &reminders = a.app.environment().reminders();
     for (const QString &title : {u"Send the quarterly report to Anna before the planning review"_s, u"Buy stamps"_s,
                                  u"Call the plumber about the kitchen sink"_s}) {
-        const ReminderPtr reminder = other.newReminder();
-        reminder->setTitle(title);
-        reminder->setCalendar(*other.defaultCalendar(EntityType::Reminder));
-        if (!other.saveReminder(reminder))
-            qFatal("cannot save a reminder");
+        if (!waitForTask(reminders.addReminder(title, std::nullopt, std::nullopt)))
+            qFatal("cannot add a reminder");
     }
-    if (!changes.wait())
-        qFatal("the program did not see the reminders");
+    if (!QTest::qWaitFor([&a] { return a.app.mainWindow().findChildren<ReminderRowView *>().size() == 3; }))
+        qFatal("the program did not show the reminders");
 }
 
 // The scheme for the program's own theme setting, which the window follows.
