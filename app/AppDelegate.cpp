@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSessionManager>
 
 #include <optional>
@@ -38,17 +39,21 @@ void AppDelegate::applicationDidFinishLaunching()
     if (AppEnvironment *environment = AppEnvironment::current()) {
         m_quitGuard.setSessionEnd([&diagnostics = environment->diagnostics()] { return diagnostics.endSession(); });
         // Every pending draft is saved to its reminder, then the draft file takes what is left;
-        // a row blocked by a conflict offers to quit without its draft.
+        // a row that could not be saved offers to quit keeping its draft on disk (it comes back
+        // at the next start) or discarding it.
         ReminderDraftsModel &drafts = environment->reminders().drafts();
         m_quitGuard.setReminderDrafts(
-            [&drafts, &file = environment->reminderDrafts()]() -> QCoro::Task<DraftFlushOutcome> {
+            [&drafts, &file = environment->reminderDrafts()]() -> QCoro::Task<DraftFlushReport> {
+                const QPointer<ReminderDraftsModel> model(&drafts);
                 QCoro::Task<std::optional<bool>> saving = drafts.flushDraftsForQuit();
                 const std::optional<bool> blocked = co_await saving;
-                if (blocked)
-                    co_return *blocked ? DraftFlushOutcome::Conflict : DraftFlushOutcome::Failed;
                 QCoro::Task<Result<void, ReminderDraftStore::SaveFailure>> flushing = file.flush();
                 const Result<void, ReminderDraftStore::SaveFailure> flushed = co_await flushing;
-                co_return flushed ? DraftFlushOutcome::Saved : DraftFlushOutcome::Failed;
+                if (!blocked)
+                    co_return flushed ? DraftFlushOutcome::Saved : DraftFlushOutcome::Failed;
+                co_return DraftFlushReport(*blocked ? DraftFlushOutcome::Conflict : DraftFlushOutcome::Failed,
+                                           model ? model->inlineDrafts().unsavedTitles() : QStringList(),
+                                           bool(flushed));
             },
             [&drafts] { return drafts.discardAllDrafts(); });
         [](AppEnvironment *environment) -> QCoro::Task<> {

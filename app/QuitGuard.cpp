@@ -14,33 +14,56 @@ UnsavedChangesAlert::Choice showMessageBox(const UnsavedChangesAlert &alert)
     QMessageBox box(QMessageBox::Warning, alert.message, alert.message);
     box.setInformativeText(alert.informativeText);
     QPushButton *back = box.addButton(alert.backButton, QMessageBox::RejectRole);
+    QPushButton *keep = alert.offersKeep() ? box.addButton(alert.keepButton, QMessageBox::AcceptRole) : nullptr;
     QPushButton *discard =
         alert.offersDiscard() ? box.addButton(alert.discardButton, QMessageBox::DestructiveRole) : nullptr;
     box.setDefaultButton(back);
+    box.setEscapeButton(back);
     box.exec();
+    if (keep && box.clickedButton() == keep)
+        return UnsavedChangesAlert::Choice::QuitKeepingDraft;
     return discard && box.clickedButton() == discard ? UnsavedChangesAlert::Choice::QuitAndDiscardDraft
                                                      : UnsavedChangesAlert::Choice::BackToEditing;
 }
 
 } // namespace
 
-UnsavedChangesAlert UnsavedChangesAlert::forDrafts(DraftFlushOutcome outcome)
+UnsavedChangesAlert UnsavedChangesAlert::forDrafts(const DraftFlushReport &report)
 {
     UnsavedChangesAlert alert;
     alert.message = localized(u"Изменения ещё не сохранены", u"Some changes haven't been saved yet");
     alert.backButton = localized(u"Вернуться к правке", u"Back to editing");
-    if (outcome == DraftFlushOutcome::Conflict) {
+    if (report.outcome == DraftFlushOutcome::Conflict) {
         alert.informativeText =
             localized(u"Запись изменили в другом приложении, поэтому черновик сохранить нельзя. Вернитесь к "
                       u"напоминанию и выберите, что оставить, — или выйдите, отбросив черновик.",
                       u"The item was changed in another app, so the draft can't be saved. Return to the reminder and "
                       u"choose which version to keep, or quit and discard the draft.");
         alert.discardButton = localized(u"Выйти и отбросить черновик", u"Quit and discard draft");
+    } else if (report.kept) {
+        alert.informativeText =
+            localized(u"Talvor не смог его сохранить, но черновик записан на диск и вернётся на боковую панель при "
+                      u"следующем запуске. Вернитесь к напоминанию — или выйдите, оставив или отбросив черновик.",
+                      u"Talvor couldn't save it, but the draft is on disk and comes back in the sidebar at the next "
+                      u"start. Return to the reminder, or quit keeping or discarding the draft.");
+        alert.discardButton = localized(u"Выйти и отбросить черновик", u"Quit and discard draft");
     } else {
         alert.informativeText = localized(
             u"Talvor отменил выход, чтобы не потерять текст. Вернитесь к заметке или напоминанию и повторите "
             u"сохранение.",
             u"Talvor cancelled quitting to protect your text. Return to the note or reminder and retry saving.");
+    }
+    if (report.kept)
+        alert.keepButton = localized(u"Выйти и сохранить черновик", u"Quit and keep draft");
+    if (!report.reminders.isEmpty()) {
+        QStringList names;
+        for (const QString &title : report.reminders) {
+            const QString name = title.trimmed().isEmpty() ? localized(u"Без названия", u"Untitled") : title.trimmed();
+            names.append(localized(u"«", u"“") + name + localized(u"»", u"”"));
+        }
+        alert.informativeText = (report.reminders.size() == 1 ? localized(u"Напоминание: ", u"Reminder: ")
+                                                              : localized(u"Напоминания: ", u"Reminders: "))
+            + names.join(QStringLiteral(", ")) + QStringLiteral("\n\n") + alert.informativeText;
     }
     return alert;
 }
@@ -95,19 +118,24 @@ QCoro::Task<> QuitGuard::flushAndReply(Interaction interaction)
         if (!self)
             co_return;
     }
-    DraftFlushOutcome drafts = DraftFlushOutcome::Saved;
+    DraftFlushReport drafts;
     if (m_flushDrafts) {
-        QCoro::Task<DraftFlushOutcome> flush = m_flushDrafts();
+        QCoro::Task<DraftFlushReport> flush = m_flushDrafts();
         drafts = co_await flush;
         if (!self)
             co_return;
     }
 
-    bool finishing = notesSaved && drafts == DraftFlushOutcome::Saved;
+    bool finishing = notesSaved && drafts.outcome == DraftFlushOutcome::Saved;
     if (!finishing && interaction == Interaction::Allowed) {
-        const UnsavedChangesAlert alert = UnsavedChangesAlert::forDrafts(drafts);
-        const bool discard =
-            m_presentAlert(alert) == UnsavedChangesAlert::Choice::QuitAndDiscardDraft && alert.offersDiscard();
+        UnsavedChangesAlert alert = UnsavedChangesAlert::forDrafts(drafts);
+        // Keeping the drafts saves nothing else that is unsaved.
+        if (!notesSaved)
+            alert.keepButton.clear();
+        const UnsavedChangesAlert::Choice choice = m_presentAlert(alert);
+        const bool discard = choice == UnsavedChangesAlert::Choice::QuitAndDiscardDraft && alert.offersDiscard();
+        if (choice == UnsavedChangesAlert::Choice::QuitKeepingDraft && alert.offersKeep())
+            finishing = true;
         if (discard && m_discardDrafts) {
             QCoro::Task<bool> discarding = m_discardDrafts();
             finishing = co_await discarding;

@@ -2,28 +2,47 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <utility>
 
 namespace talvor {
 
 // How flushing the reminder drafts before a quit ended.
 enum class DraftFlushOutcome { Saved, Conflict, Failed };
 
+// What flushing the reminder drafts before a quit left behind.
+struct DraftFlushReport {
+    DraftFlushReport(DraftFlushOutcome outcome = DraftFlushOutcome::Saved, QStringList reminders = {},
+                     bool kept = false)
+        : outcome(outcome), reminders(std::move(reminders)), kept(kept)
+    {
+    }
+
+    DraftFlushOutcome outcome;
+    // The reminders whose drafts are left, by the titles they had before the edit.
+    QStringList reminders;
+    // The drafts left are in the draft file: they come back at the next start.
+    bool kept;
+};
+
 // What the unsaved-changes alert offers and what the user chose.
 struct UnsavedChangesAlert {
-    enum class Choice { BackToEditing, QuitAndDiscardDraft };
+    enum class Choice { BackToEditing, QuitKeepingDraft, QuitAndDiscardDraft };
 
     QString message;
     QString informativeText;
     QString backButton;
-    // Empty when the alert offers no way to quit.
+    // Empty when the alert offers no such way to quit.
+    QString keepButton;
     QString discardButton;
 
-    // The alert for a drafts outcome, in the interface language.
-    static UnsavedChangesAlert forDrafts(DraftFlushOutcome outcome);
+    // The alert for what the drafts flush left, in the interface language.
+    static UnsavedChangesAlert forDrafts(const DraftFlushReport &report);
+    bool offersKeep() const { return !keepButton.isEmpty(); }
     bool offersDiscard() const { return !discardButton.isEmpty(); }
 };
 
@@ -40,7 +59,7 @@ public:
     enum class Interaction { Allowed, NotAllowed };
 
     using NoteEditsFlush = std::function<QCoro::Task<bool>()>;
-    using DraftsFlush = std::function<QCoro::Task<DraftFlushOutcome>()>;
+    using DraftsFlush = std::function<QCoro::Task<DraftFlushReport>()>;
     using DraftsDiscard = std::function<QCoro::Task<bool>()>;
     using SessionEnd = std::function<QCoro::Task<>()>;
     using ErasureConfirm = std::function<bool()>;
@@ -55,7 +74,8 @@ public:
     void setSessionEnd(SessionEnd end);
     // Arms a pending deletion of local data at quit (false: it could not be armed) and drops it.
     void setPendingErasure(ErasureConfirm confirmAtQuit, ErasureRemove removeRequest);
-    // Shows the alert modally; the default is a message box.
+    // Shows the alert modally; the default is a message box (its own event loop: a quit may
+    // come from a signal handler or the session manager, where nothing can await).
     void setAlertPresenter(AlertPresenter presenter);
 
     bool flushInProgress() const { return m_flushInProgress; }

@@ -4,12 +4,15 @@
 #include "platform/desktop/SingleInstance.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Talvor"));
     QApplication::setDesktopFileName(QStringLiteral("talvor"));
+    // The icon ./scripts/run installs under the name the desktop entry and the notifications use.
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("talvor")));
     // Every text of every layer is resolved by the language service from here on.
     talvor::Localization::shared();
 

@@ -40,3 +40,47 @@ talvor_build() {
   (($#)) && targets=(--target "$@")
   cmake --build "$TALVOR_BUILD" "${targets[@]}"
 }
+
+# One argument of a desktop entry's Exec key, as the freedesktop.org entry format reads it:
+# as it stands when it holds no reserved character, else in double quotes with `"`, `` ` ``,
+# `$` and `\` escaped; then `%` doubled (field codes) and `\` escaped once more (string value).
+talvor_desktop_exec_arg() {
+  local arg=$1
+  if [[ $arg == *[[:space:]\"\'\\\>\<~\|\&\;\$\*\?#\(\)\`]* ]]; then
+    arg=${arg//\\/\\\\}
+    arg=${arg//\"/\\\"}
+    arg=${arg//\`/\\\`}
+    arg=${arg//\$/\\\$}
+    arg="\"$arg\""
+  fi
+  arg=${arg//%/%%}
+  printf '%s' "${arg//\\/\\\\}"
+}
+
+# Registers `program` under <data home> (XDG_DATA_HOME): the "talvor" desktop entry that opens
+# talvor: links, and the program's icon under the name the entry and the notifications use.
+talvor_install_desktop_entry() {
+  local data=$1 program=$2
+  mkdir -p "$data/applications" "$data/icons/hicolor/scalable/apps"
+  cp "$TALVOR_ROOT/resources/talvor.svg" "$data/icons/hicolor/scalable/apps/talvor.svg"
+  cat > "$data/applications/talvor.desktop" <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=Talvor
+Comment=Calendars, reminders and planning
+Exec=$(talvor_desktop_exec_arg "$program") %u
+Icon=talvor
+Terminal=false
+Categories=Office;Calendar;
+MimeType=x-scheme-handler/talvor;
+DESKTOP
+  if command -v xdg-mime >/dev/null; then
+    xdg-mime default talvor.desktop x-scheme-handler/talvor || true
+  fi
+  if command -v update-desktop-database >/dev/null; then
+    update-desktop-database "$data/applications" || true
+  fi
+  if command -v gtk-update-icon-cache >/dev/null; then
+    gtk-update-icon-cache -q -t "$data/icons/hicolor" || true
+  fi
+}

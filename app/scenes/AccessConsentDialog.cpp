@@ -1,18 +1,17 @@
 #include "app/scenes/AccessConsentDialog.h"
 
 #include "core/LocalizedText.h"
+#include "shell/toolkit/BoxAnswer.h"
 
-#include <QCoro/QCoroSignal>
 #include <QMessageBox>
 #include <QPushButton>
-
-#include <memory>
 
 namespace talvor {
 
 QCoro::Task<bool> AccessConsentDialog::ask(QPointer<QWidget> parent, Texts texts)
 {
-    auto box = std::make_unique<QMessageBox>(parent.data());
+    // Owned by its parent window where there is one; BoxAnswer deletes it after the answer.
+    auto *box = new QMessageBox(parent.data());
     box->setIcon(QMessageBox::Question);
     box->setWindowTitle(texts.title);
     box->setText(texts.question);
@@ -21,12 +20,11 @@ QCoro::Task<bool> AccessConsentDialog::ask(QPointer<QWidget> parent, Texts texts
     QPushButton *deny = box->addButton(localized(u"Не разрешать", u"Don't Allow"), QMessageBox::RejectRole);
     box->setDefaultButton(allow);
     box->setEscapeButton(deny);
-    box->open();
     // Awaited objects are kept in named variables: GCC 12 destroys temporaries of a co_await
     // expression twice.
-    auto finished = qCoro(box.get(), &QMessageBox::finished);
-    co_await finished;
-    co_return box->clickedButton() == allow;
+    QCoro::Task<QMessageBox::ButtonRole> answered = BoxAnswer::ask(box);
+    const QMessageBox::ButtonRole role = co_await answered;
+    co_return role == QMessageBox::AcceptRole;
 }
 
 ContactAccessAuthorizer AccessConsentDialog::contactsAuthorizer(QWidget *parent)

@@ -6,19 +6,29 @@
 
 namespace talvor {
 AppCommands::AppCommands(QObject *parent)
-    : QObject(parent), m_today(new QAction(this)), m_restoreDeleted(new QAction(this)), m_quit(new QAction(this))
+    : QObject(parent), m_today(new QAction(this)), m_restoreDeleted(new QAction(this)), m_quit(new QAction(this)),
+      m_sidebar(new QAction(this)), m_notesPanel(new QAction(this))
 {
     m_today->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     m_restoreDeleted->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_quit->setMenuRole(QAction::QuitRole);
+    m_sidebar->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+    m_notesPanel->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N));
+    // Checked by the window while the column shows; a trigger asks to switch it.
+    for (QAction *action : {m_sidebar, m_notesPanel}) {
+        action->setCheckable(true);
+        action->setChecked(true);
+    }
     // Text fields take their own undo shortcut first (shortcut override), so the window-wide
     // shortcut only fires where no text field has focus.
-    for (QAction *action : {m_today, m_restoreDeleted, m_quit})
+    for (QAction *action : {m_today, m_restoreDeleted, m_quit, m_sidebar, m_notesPanel})
         action->setShortcutContext(Qt::ApplicationShortcut);
     connect(m_today, &QAction::triggered, this, &AppCommands::todayRequested);
     connect(m_restoreDeleted, &QAction::triggered, this, &AppCommands::restoreDeletedRequested);
     connect(m_quit, &QAction::triggered, this, &AppCommands::quitRequested);
+    connect(m_sidebar, &QAction::triggered, this, &AppCommands::sidebarToggleRequested);
+    connect(m_notesPanel, &QAction::triggered, this, &AppCommands::notesPanelToggleRequested);
     connect(&Localization::shared(), &Localization::languageChanged, this, &AppCommands::retranslate);
     retranslate();
 }
@@ -28,6 +38,8 @@ void AppCommands::retranslate()
     m_today->setText(localized(u"Сегодня", u"Today"));
     m_restoreDeleted->setText(localized(u"Вернуть удалённое", u"Restore deleted"));
     m_quit->setText(localized(u"Выйти из Talvor", u"Quit Talvor"));
+    m_sidebar->setText(localized(u"Панель напоминаний", u"Reminders sidebar"));
+    m_notesPanel->setText(localized(u"Панель заметок", u"Notes panel"));
 }
 
 } // namespace talvor

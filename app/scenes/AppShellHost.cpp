@@ -1,8 +1,11 @@
 #include "app/scenes/AppShellHost.h"
 
 #include "app/AppEnvironment.h"
+#include "platform/eventstore/StoreAccess.h"
 
 #include <QPointer>
+
+#include <tuple>
 
 namespace talvor {
 
@@ -47,6 +50,13 @@ QCoro::Task<> AppShellHost::startRequestingAccess()
     co_await notifications;
     if (!self)
         co_return;
+    // The program's own question stands in for the system's: a choice to start with access is
+    // the user's way to revise an earlier "Don't Allow", so a denial is asked again.
+    StoreAccess &access = m_environment.eventKit().store().access();
+    for (const EntityType type : {EntityType::Event, EntityType::Reminder}) {
+        if (access.status(type) == AuthorizationStatus::Denied)
+            std::ignore = access.setStatus(type, AuthorizationStatus::NotDetermined);
+    }
     QCoro::Task<> starting = m_environment.startRequestingAccess();
     co_await starting;
 }
@@ -115,7 +125,6 @@ void AppShellHost::showTranscription() { m_environment.setTranscriptionShown(tru
 
 void AppShellHost::openSettings() { m_environment.openSettings(); }
 void AppShellHost::openModelSettings() { m_environment.openSettings(SettingsDestination::AiModels); }
-void AppShellHost::openAccessSettings() { m_environment.openSettings(SettingsDestination::General); }
 bool AppShellHost::settingsShown() const { return m_environment.settingsShown(); }
 void AppShellHost::setSettingsShown(bool shown) { m_environment.setSettingsShown(shown); }
 int AppShellHost::settingsPresentationRequest() const { return m_environment.settingsPresentationRequest(); }

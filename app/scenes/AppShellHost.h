@@ -46,7 +46,6 @@ public:
 
     void openSettings() override;
     void openModelSettings() override;
-    void openAccessSettings() override;
     bool settingsShown() const override;
     void setSettingsShown(bool shown) override;
     int settingsPresentationRequest() const override;

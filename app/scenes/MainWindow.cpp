@@ -20,6 +20,9 @@ MainWindow::MainWindow(const AppCommands &commands, QAction *panelAction, QWidge
     m_editMenu->addAction(commands.restoreDeleted());
     m_viewMenu = menuBar()->addMenu(QString());
     m_viewMenu->addAction(commands.today());
+    m_viewMenu->addSeparator();
+    m_viewMenu->addAction(commands.sidebar());
+    m_viewMenu->addAction(commands.notesPanel());
     if (m_panelAction)
         m_viewMenu->addAction(m_panelAction);
 

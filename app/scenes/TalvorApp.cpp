@@ -75,7 +75,7 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
       m_theme(m_systemAppearance, m_appearance, m_dockBadge),
       m_host(m_environment),
       m_sidebarHost(m_environment),
-      m_onboarding(m_host, m_environment.settings()),
+      m_onboarding(m_host, m_environment.settings(), m_environment.clock()),
       m_frameSaver(m_environment.defaults()),
       m_settingsWindow(m_host),
       m_menuBarModel(menuBarServices(m_environment), m_environment.clock()),
@@ -96,12 +96,40 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
     setUpTrayPanel();
     connect(&m_commands, &AppCommands::todayRequested, &m_environment, &AppEnvironment::showToday);
     connect(&m_commands, &AppCommands::restoreDeletedRequested, &m_environment, &AppEnvironment::restoreLastDeleted);
+    // The menu's check marks follow the window; a trigger that changed nothing (another
+    // workspace) puts its mark back.
+    const auto followColumns = [this] {
+        m_commands.sidebar()->setChecked(m_rootView->isSidebarShown());
+        m_commands.notesPanel()->setChecked(m_rootView->isContextPanelShown());
+    };
+    connect(m_rootView, &RootView::columnsChanged, this, followColumns);
+    connect(&m_commands, &AppCommands::sidebarToggleRequested, this, [this, followColumns] {
+        m_rootView->toggleSidebar();
+        followColumns();
+    });
+    connect(&m_commands, &AppCommands::notesPanelToggleRequested, this, [this, followColumns] {
+        m_rootView->toggleContextPanel();
+        followColumns();
+    });
+    followColumns();
 
     connect(&m_commands, &AppCommands::quitRequested, &m_delegate, &AppDelegate::applicationShouldTerminate);
     connect(&m_mainWindow, &MainWindow::quitRequested, &m_delegate, &AppDelegate::applicationShouldTerminate);
     connect(&m_mainWindow, &MainWindow::firstShown, this, &TalvorApp::onMainWindowFirstShown);
     connect(&instance, &SingleInstance::activationRequested, &m_mainWindow, &MainWindow::present);
     connect(&instance, &SingleInstance::urlReceived, this, [this](const QUrl &url) { m_linkHandler.handleWidgetURL(url); });
+    // A click on a notification brings the window forward, on the alarm's item where it names one.
+    connect(&m_environment.notifications(), &NotificationService::notificationActivated, this,
+            [this](const QString &itemIdentifier, bool isReminder) {
+                if (itemIdentifier.isEmpty()) {
+                    m_mainWindow.present();
+                    return;
+                }
+                WidgetTask item;
+                item.itemIdentifier = itemIdentifier;
+                item.isReminder = isReminder;
+                m_linkHandler.handleWidgetURL(WidgetLink::item(WidgetLink::urlScheme(), item));
+            });
 
     if (TrayEntry::isAvailable()) {
         m_tray = std::make_unique<TrayEntry>(m_panel, m_commands);
@@ -125,8 +153,7 @@ QWidget *TalvorApp::makeCanvas(RootView &root, QWidget *parent)
         [&e](const PlannedItem &item) { std::ignore = e.deletion().deleteEvent(item); },
         [&root] { root.toggleSidebar(); },
         [&e] { e.setContextReminderID(std::nullopt); },
-        // The context panel beside the canvas shows the notes already.
-        {},
+        [&root] { root.toggleContextPanel(); },
         [this] { return canvasTakesKeys(); },
     };
     // The environment shows the calendar model's errors itself.
@@ -142,6 +169,12 @@ QWidget *TalvorApp::makeCanvas(RootView &root, QWidget *parent)
     connect(&e, &AppEnvironment::contextReminderIDChanged, canvas, followTaskFocus);
     connect(&e.links(), &LinksViewModel::linksChanged, canvas, followTaskFocus);
     followTaskFocus();
+    // The header offers the columns the window hides.
+    const auto followColumns = [&root, canvas] {
+        canvas->setSidebarCollapsed(!root.isSidebarShown());
+        canvas->setNotesPanelHidden(!root.isContextPanelShown());
+    };
+    connect(&root, &RootView::columnsChanged, canvas, followColumns);
     return canvas;
 }
 

@@ -189,6 +189,19 @@ bool ReminderDraftSaveState::hasUnsavedDrafts() const
                        [](const Entry &entry) { return entry.status.kind != Kind::Saved; });
 }
 
+QStringList ReminderDraftSaveState::unsavedTitles() const
+{
+    QStringList keys = m_entries.keys();
+    std::sort(keys.begin(), keys.end());
+    QStringList titles;
+    for (const QString &key : keys) {
+        const Entry &entry = *m_entries.constFind(key);
+        if (entry.status.kind != Kind::Saved)
+            titles.append(entry.base.title);
+    }
+    return titles;
+}
+
 bool ReminderDraftSaveState::hasBlockedDrafts() const
 {
     return anyEntry(Kind::Blocked);

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -112,6 +113,8 @@ public:
     QSet<QString> blockedKeys() const;
     bool hasSavingAttempt() const;
     bool hasUnsavedDrafts() const;
+    // The titles the reminders of the unsaved entries had when their editing began, in key order.
+    QStringList unsavedTitles() const;
     bool hasBlockedDrafts() const;
 
     quint64 lastGeneration() const { return m_lastGeneration; }

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace talvor {
 
 EmptyState::EmptyState(const QString &symbol, const QString &title, const QString &message, QWidget *parent)
@@ -17,7 +19,7 @@ EmptyState::EmptyState(const QString &symbol, const QString &title, const QStrin
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(40, 40, 40, 40);
     auto *column = new QWidget(this);
-    column->setMaximumWidth(430);
+    m_columnWidget = column;
     m_column = new QVBoxLayout(column);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(18);
@@ -41,6 +43,18 @@ EmptyState::EmptyState(const QString &symbol, const QString &title, const QStrin
     m_message->setWordWrap(true);
     m_message->setVisible(!message.isEmpty());
     m_column->addWidget(m_message);
+}
+
+void EmptyState::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The column takes the width there is, up to its own: its wrapped texts then get the
+    // height they need at that width, instead of the width of their first words.
+    const QMargins margins = layout()->contentsMargins();
+    const int column = std::max(0, std::min(maximumColumnWidth, width() - margins.left() - margins.right()));
+    m_columnWidget->setFixedWidth(column);
+    for (QLabel *label : {m_title, m_message})
+        label->setMinimumHeight(label->heightForWidth(column));
 }
 
 QString EmptyState::title() const

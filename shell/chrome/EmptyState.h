@@ -9,12 +9,14 @@ class QVBoxLayout;
 namespace talvor {
 
 // A centred column on the window colour: a large symbol in the secondary colour, a title, an
-// optional message and optional buttons; at most 430 px wide. A workspace that is not built
-// yet shows one with its name.
+// optional message and optional buttons; as wide as there is room for, at most 430 px, the
+// texts wrapping to that width. A workspace that is not built yet shows one with its name.
 class EmptyState : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int maximumColumnWidth = 430;
+
     EmptyState(const QString &symbol, const QString &title, const QString &message = {}, QWidget *parent = nullptr);
 
     QString title() const;
@@ -27,8 +29,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QWidget *m_columnWidget;
     QVBoxLayout *m_column;
     QLabel *m_title;
     QLabel *m_message;

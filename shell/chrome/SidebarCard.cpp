@@ -19,7 +19,18 @@ QRect SidebarCard::cardRect() const
     const int towardEdge = 10;
     const int towardMiddle = 9;
     const bool edgeIsLeft = m_leading == (layoutDirection() == Qt::LeftToRight);
-    return rect().adjusted(edgeIsLeft ? towardEdge : towardMiddle, 10, -(edgeIsLeft ? towardMiddle : towardEdge), -10);
+    return rect().adjusted(edgeIsLeft ? towardEdge : towardMiddle, 10, -(edgeIsLeft ? towardMiddle : towardEdge),
+                           -10 - m_bottomRoom);
+}
+
+void SidebarCard::setBottomRoom(int room)
+{
+    if (room == m_bottomRoom)
+        return;
+    m_bottomRoom = room;
+    if (m_content)
+        m_content->setGeometry(cardRect().adjusted(1, 1, -1, -1));
+    update();
 }
 
 void SidebarCard::setContent(QWidget *content)

@@ -23,6 +23,9 @@ public:
     QWidget *content() const { return m_content; }
     // Where the card is drawn, in the widget's coordinates.
     QRect cardRect() const;
+    // Room left free below the card (for floating chrome that cannot go elsewhere).
+    void setBottomRoom(int room);
+    int bottomRoom() const { return m_bottomRoom; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -30,6 +33,7 @@ protected:
 
 private:
     bool m_leading;
+    int m_bottomRoom = 0;
     QPointer<QWidget> m_content;
 };
 

@@ -34,8 +34,9 @@ public:
     // --- Access and the start paths ---------------------------------------------------------
     // Calendar and reminder access are both full.
     virtual bool scheduleAccessGranted() const = 0;
-    // The start without an access request, the one after the welcome screen's tour choice,
-    // and the catch-up when a main window becomes active.
+    // The start without an access request, the one after the welcome screen's tour choice
+    // (which asks again for what the user denied before), and the catch-up when a main window
+    // becomes active.
     virtual QCoro::Task<> start() = 0;
     virtual QCoro::Task<> startRequestingAccess() = 0;
     virtual QCoro::Task<> reloadAll() = 0;
@@ -71,11 +72,9 @@ public:
     virtual void refreshNotes() = 0;
 
     // --- Settings -----------------------------------------------------------------------------
-    // Opens the settings on the pane chosen last, on the AI models pane, or on the pane where
-    // calendar and reminder access is given.
+    // Opens the settings on the pane chosen last, or on the AI models pane.
     virtual void openSettings() = 0;
     virtual void openModelSettings() = 0;
-    virtual void openAccessSettings() = 0;
     virtual bool settingsShown() const = 0;
     virtual void setSettingsShown(bool shown) = 0;
     // Raised by every request to show the settings window.

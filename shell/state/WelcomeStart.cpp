@@ -21,6 +21,13 @@ QCoro::Task<WelcomeStart::Outcome> WelcomeStart::run(bool startTour, QUuid windo
         co_await asking;
         settings.setWelcomeShown(true);
         leaveWelcome();
+        while (!host.scheduleAccessGranted()) {
+            QCoro::Task<bool> alert = showAccessAlert();
+            if (!co_await alert)
+                break;
+            QCoro::Task<> again = host.startRequestingAccess();
+            co_await again;
+        }
         if (host.scheduleAccessGranted()) {
             QPointer<LiveOnboarding> tour(&onboarding);
             QTimer::singleShot(0, &onboarding, [tour, window] {
@@ -29,8 +36,6 @@ QCoro::Task<WelcomeStart::Outcome> WelcomeStart::run(bool startTour, QUuid windo
             });
             outcome = Outcome::TourStarting;
         } else {
-            QCoro::Task<> alert = showAccessAlert();
-            co_await alert;
             outcome = Outcome::AccessMissing;
         }
     } else {

@@ -30,8 +30,8 @@ struct WelcomeStart {
     AppSettings &settings;
     // Leaves this window's welcome screen: clears its own request to show it again.
     std::function<void()> leaveWelcome;
-    // The modal alert for missing calendar and reminder access, finished when answered.
-    std::function<QCoro::Task<>()> showAccessAlert;
+    // The modal alert for missing calendar and reminder access; answers whether to ask again.
+    std::function<QCoro::Task<bool>()> showAccessAlert;
 
     // Runs the user's choice for `window`. The objects outlive the run.
     QCoro::Task<Outcome> run(bool startTour, QUuid window);

@@ -73,6 +73,13 @@ void Popover::open(QWidget *anchor, Qt::Edge edge)
     reposition();
 }
 
+void Popover::openCentred()
+{
+    follow(nullptr);
+    m_open = true;
+    reposition();
+}
+
 void Popover::close()
 {
     m_open = false;
@@ -94,11 +101,19 @@ void Popover::follow(QWidget *anchor)
 void Popover::reposition()
 {
     QWidget *const content = this->content();
-    if (!m_open || !content || !m_anchor || !m_anchor->isVisible() || !parentWidget()) {
+    if (!m_open || !content || (m_anchor && !m_anchor->isVisible()) || !parentWidget()) {
         hide();
         return;
     }
     const QRect area = rect().adjusted(margin, margin, -margin, -margin);
+    if (!m_anchor) {
+        QRect card(QPoint(0, 0), contentSize());
+        card.moveCenter(area.center());
+        setCardGeometry(card);
+        m_arrowTip = QPoint();
+        showContent(content, card);
+        return;
+    }
     const QRect anchor(m_anchor->mapTo(window(), QPoint(0, 0)) - mapTo(window(), QPoint(0, 0)), m_anchor->size());
     const QSize size = contentSize();
     m_shownEdge = m_edge;
@@ -125,6 +140,11 @@ void Popover::reposition()
         m_arrowTip = QPoint(anchor.right() + 1, anchor.center().y());
         break;
     }
+    showContent(content, card);
+}
+
+void Popover::showContent(QWidget *content, const QRect &card)
+{
     content->setGeometry(card);
     const bool opening = isHidden();
     show();
@@ -143,6 +163,8 @@ void Popover::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card(cardGeometry());
     GlassSurface::paintCard(painter, card, cornerRadius, palette(), 0.22, 18, 6);
+    if (!m_anchor)
+        return;
 
     // The arrow: a triangle from the card's edge to the anchor, clamped along the card's edge.
     const qreal half = arrowLength;

@@ -25,6 +25,9 @@ public:
     // Opens the card at `anchor`, which must be in the same window; while the anchor is not
     // on screen nothing shows.
     void open(QWidget *anchor, Qt::Edge edge);
+    // Opens the card in the middle of the host, without an arrow.
+    void openCentred();
+    bool isCentred() const { return m_open && !m_anchor; }
     bool isOpen() const { return m_open; }
     QWidget *anchor() const { return m_anchor; }
     // Closes without telling the owner.
@@ -45,6 +48,7 @@ private:
     // Closes and sends `dismissed`.
     void dismiss() override;
     void follow(QWidget *anchor);
+    void showContent(QWidget *content, const QRect &card);
 
     QPointer<QWidget> m_anchor;
     Qt::Edge m_edge = Qt::BottomEdge;

@@ -4,6 +4,10 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPainter>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace talvor {
 
@@ -27,6 +31,45 @@ void ShellLabel::setBaseColor(const QColor &color)
 {
     m_base = color;
     applyColor();
+}
+
+void ShellLabel::setElideMode(Qt::TextElideMode mode)
+{
+    m_elide = mode;
+    updateGeometry();
+    update();
+}
+
+bool ShellLabel::isElided() const
+{
+    return m_elide != Qt::ElideNone && !wordWrap() && fontMetrics().horizontalAdvance(text()) > contentsRect().width();
+}
+
+QSize ShellLabel::minimumSizeHint() const
+{
+    QSize hint = QLabel::minimumSizeHint();
+    if (m_elide != Qt::ElideNone && !wordWrap())
+        hint.setWidth(std::min(hint.width(), fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3));
+    return hint;
+}
+
+void ShellLabel::paintEvent(QPaintEvent *event)
+{
+    if (!isElided()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    const QString shown = fontMetrics().elidedText(text(), m_elide, area.width());
+    style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+}
+
+void ShellLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    if (m_elide != Qt::ElideNone)
+        setToolTip(isElided() ? text() : QString());
 }
 
 void ShellLabel::changeEvent(QEvent *event)

@@ -21,15 +21,25 @@ public:
     void setOpacity(qreal opacity);
     // Draws in `color` at the label's opacity instead of the primary text colour.
     void setBaseColor(const QColor &color);
+    // A one-line text that does not fit its width ends in an ellipsis (the whole text is the
+    // tooltip then) instead of being cut; the label may then be narrower than its text.
+    void setElideMode(Qt::TextElideMode mode);
+    // Whether the text shown is shortened.
+    bool isElided() const;
+
+    QSize minimumSizeHint() const override;
 
 protected:
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void applyColor();
 
     qreal m_opacity;
     QColor m_base;
+    Qt::TextElideMode m_elide = Qt::ElideNone;
     bool m_applying = false;
 };
 

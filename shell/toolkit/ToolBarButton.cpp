@@ -1,6 +1,7 @@
 #include "shell/toolkit/ToolBarButton.h"
 
 #include "platform/symbols/SymbolIcon.h"
+#include "shell/toolkit/FocusRing.h"
 #include "shell/toolkit/ShellColors.h"
 
 #include <QFocusEvent>
@@ -43,10 +44,8 @@ void ToolBarButton::paintEvent(QPaintEvent *)
     QRect target(QPoint(0, 0), QSize(symbolSize, symbolSize));
     target.moveCenter(rect().center());
     painter.drawPixmap(target.topLeft(), symbol);
-    if (hasFocus() && m_keyboardFocus) {
-        painter.setPen(QPen(ShellColors::accent(palette()), 1.5));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
-    }
+    if (m_keyboardFocus)
+        FocusRing::paint(painter, *this, QRectF(rect()), 7);
 }
 
 void ToolBarButton::enterEvent(QEnterEvent *event)

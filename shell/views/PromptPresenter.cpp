@@ -2,8 +2,8 @@
 
 #include "core/LocalizedText.h"
 #include "shell/state/ShellHost.h"
+#include "shell/toolkit/BoxAnswer.h"
 
-#include <QCoro/QCoroSignal>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -32,12 +32,12 @@ PromptPresenter::PromptPresenter(ShellHost &host, QWidget &window, QObject *pare
     followModel();
 }
 
-QMessageBox *PromptPresenter::makeBox(const QString &name, const MainWindowPrompts::Texts &texts)
+QMessageBox *PromptPresenter::makeBox(const QString &name, const MainWindowPrompts::Texts &texts, bool deleteOnClose)
 {
     auto *box = new QMessageBox(&m_window);
     box->setObjectName(name);
     box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
     box->setText(texts.title);
     box->setInformativeText(texts.message);
     return box;
@@ -131,21 +131,22 @@ void PromptPresenter::checkMemory(MemoryWarningCheck check)
     box->open();
 }
 
-QCoro::Task<> PromptPresenter::showAccessAlert()
+QCoro::Task<bool> PromptPresenter::showAccessAlert()
 {
-    QMessageBox *box = makeBox(QStringLiteral("shell.prompt.access"), MainWindowPrompts::accessAlert());
+    // Awaited: the box outlives its answer (see BoxAnswer).
+    QMessageBox *box = makeBox(QStringLiteral("shell.prompt.access"), MainWindowPrompts::accessAlert(), false);
     box->setIcon(QMessageBox::Information);
-    QPushButton *open = box->addButton(localized(u"Открыть настройки", u"Open Settings"), QMessageBox::AcceptRole);
+    // The program's own question is the system prompt here: the way back to it is to be asked again.
+    QPushButton *again = box->addButton(localized(u"Спросить снова", u"Ask Again"), QMessageBox::AcceptRole);
     QPushButton *later = box->addButton(localized(u"Не сейчас", u"Not Now"), QMessageBox::RejectRole);
-    box->setDefaultButton(open);
+    box->setDefaultButton(again);
     box->setEscapeButton(later);
-    connect(open, &QPushButton::clicked, this, [this] { m_host.openAccessSettings(); });
     m_accessAlert = box;
-    box->open();
     // Awaited objects are kept in named variables: GCC 12 destroys temporaries of a co_await
     // expression twice.
-    auto answered = qCoro(box, &QMessageBox::finished);
-    co_await answered;
+    QCoro::Task<QMessageBox::ButtonRole> answered = BoxAnswer::ask(box);
+    const QMessageBox::ButtonRole role = co_await answered;
+    co_return role == QMessageBox::AcceptRole;
 }
 
 } // namespace talvor

@@ -29,8 +29,9 @@ public:
 
     // Shows the memory warning when `check` says so; its button acknowledges it.
     void checkMemory(MemoryWarningCheck check);
-    // The alert for missing calendar and reminder access; finished once answered.
-    QCoro::Task<> showAccessAlert();
+    // The alert for missing calendar and reminder access; answers whether the user wants to
+    // be asked again.
+    QCoro::Task<bool> showAccessAlert();
 
     // The boxes on screen now, null while closed.
     QMessageBox *addressChoice() const { return m_addressChoice; }
@@ -40,7 +41,7 @@ public:
     QMessageBox *accessAlert() const { return m_accessAlert; }
 
 private:
-    QMessageBox *makeBox(const QString &name, const MainWindowPrompts::Texts &texts);
+    QMessageBox *makeBox(const QString &name, const MainWindowPrompts::Texts &texts, bool deleteOnClose = true);
     void followAddressChoice();
     void followInvite();
     void followModel();

@@ -30,6 +30,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <tuple>
+
 namespace talvor {
 namespace {
 
@@ -64,6 +66,7 @@ QWidget *panelStandIn(const QString &title, const QString &symbol, const QString
 } // namespace
 
 const QString RootView::contextPanelWidthKey = u"contextPanelWidth"_s;
+const QString RootView::sidebarShownKey = u"remindersSidebarShown"_s;
 
 RootView::RootView(ShellContext context, QWidget *parent)
     : QWidget(parent), m_context(context),
@@ -71,6 +74,8 @@ RootView::RootView(ShellContext context, QWidget *parent)
 {
     setObjectName(u"shell.root"_s);
     setMinimumSize(900, 600);
+    if (const auto stored = m_context.defaults.object(sidebarShownKey); stored && stored->boolean())
+        m_allColumns = *stored->boolean();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_host = new OverlayHost(this);
@@ -90,16 +95,22 @@ RootView::RootView(ShellContext context, QWidget *parent)
     m_tourPopover = new Popover(m_host);
     m_host->setLayer(OverlayHost::Layer::Onboarding, m_tourPopover);
     m_tour = new OnboardingPresenter(m_context.onboarding, m_windowID, *m_tourPopover, this);
-    m_tour->setAnchor(LiveOnboardingStep::TaskLists, anchorIn(m_sidebar->content(), u"shell.panelHeading"_s),
-                      Qt::LeftEdge);
-    // The canvas header's view controls, found by name: the canvas is built above the shell.
-    m_tour->setAnchor(LiveOnboardingStep::Timeline, anchorIn(m_calendarCanvas, u"calendar.header.full.viewControls"_s),
+    // The sidebar's chip row, which the first step names, and the canvas header's view controls
+    // in its full and its compact layout, found by name: the sidebar and the canvas are built
+    // above the shell.
+    m_tour->setAnchor(LiveOnboardingStep::TaskLists,
+                      {m_sidebar->content()->findChild<QWidget *>(u"sidebar.chips"_s),
+                       anchorIn(m_sidebar->content(), u"shell.panelHeading"_s)},
+                      Qt::RightEdge);
+    m_tour->setAnchor(LiveOnboardingStep::Timeline,
+                      {m_calendarCanvas->findChild<QWidget *>(u"calendar.header.full.viewControls"_s),
+                       m_calendarCanvas->findChild<QWidget *>(u"calendar.header.compact.viewControls"_s)},
                       Qt::TopEdge);
-    m_tour->setAnchor(LiveOnboardingStep::AddInOwnWords, m_toolbar->button(WorkspaceFloatingToolbar::Button::Add),
+    m_tour->setAnchor(LiveOnboardingStep::AddInOwnWords, {m_toolbar->button(WorkspaceFloatingToolbar::Button::Add)},
                       Qt::BottomEdge);
     m_tour->setAnchor(LiveOnboardingStep::NotesBesideCalendar,
-                      m_contextPanel->content()->findChild<QWidget *>(u"shell.panelHeading"_s), Qt::RightEdge);
-    m_tour->setAnchor(LiveOnboardingStep::MainSections, m_toolbar->button(WorkspaceFloatingToolbar::Button::Notes),
+                      {m_contextPanel->content()->findChild<QWidget *>(u"shell.panelHeading"_s)}, Qt::RightEdge);
+    m_tour->setAnchor(LiveOnboardingStep::MainSections, {m_toolbar->button(WorkspaceFloatingToolbar::Button::Notes)},
                       Qt::BottomEdge);
     m_prompts = new PromptPresenter(m_context.host, *this, this);
 
@@ -109,11 +120,11 @@ RootView::RootView(ShellContext context, QWidget *parent)
         self->m_welcomeRequested = false;
         self->updateContent();
     };
-    m_welcomeStart.showAccessAlert = [self = QPointer<RootView>(this)]() -> QCoro::Task<> {
+    m_welcomeStart.showAccessAlert = [self = QPointer<RootView>(this)]() -> QCoro::Task<bool> {
         if (!self)
-            co_return;
-        QCoro::Task<> alert = self->m_prompts->showAccessAlert();
-        co_await alert;
+            co_return false;
+        QCoro::Task<bool> alert = self->m_prompts->showAccessAlert();
+        co_return co_await alert;
     };
 
     ShellHost &host = m_context.host;
@@ -282,16 +293,39 @@ void RootView::setColumnVisibility(bool allColumns)
 
 void RootView::toggleSidebar()
 {
+    if (!isCalendarWorkspace(m_context.host.workspace()))
+        return;
     setColumnVisibility(!isSidebarShown());
+    std::ignore = m_context.defaults.set(sidebarShownKey, m_allColumns);
 }
 
 void RootView::closeSidebar()
 {
+    if (!isCalendarWorkspace(m_context.host.workspace()))
+        return;
     setColumnVisibility(false);
+    std::ignore = m_context.defaults.set(sidebarShownKey, false);
+}
+
+void RootView::toggleContextPanel()
+{
+    if (!isCalendarWorkspace(m_context.host.workspace()))
+        return;
+    m_context.settings.setContextPanelShown(!isContextPanelShown());
+}
+
+void RootView::followColumns()
+{
+    const std::pair<bool, bool> shown{isSidebarShown(), isContextPanelShown()};
+    if (m_columnsTold == shown)
+        return;
+    m_columnsTold = shown;
+    Q_EMIT columnsChanged();
 }
 
 void RootView::updateSidebar(bool animated)
 {
+    followColumns();
     const int target = isSidebarShown() ? sidebarWidth : 0;
     if (m_sidebarAnimation)
         m_sidebarAnimation->stop();
@@ -327,6 +361,7 @@ void RootView::updateContextPanel()
     m_contextPanel->setFixedWidth(int(std::lround(contextPanelWidth())));
     m_contextPanel->setVisible(m_context.onboarding.isContextPanelVisible(m_windowID));
     placeToolbar();
+    followColumns();
 }
 
 double RootView::floatingToolbarTrailingPadding(Workspace workspace, bool contextPanelShown, double panelWidth)
@@ -344,8 +379,14 @@ void RootView::placeToolbar()
     const int room = m_detail->width() - int(std::lround(trailing));
     // The toolbar's own shadow margin sits around its capsule; the capsule is 16 px above the bottom.
     const int shadow = m_toolbar->capsuleRect().top();
-    m_toolbar->setGeometry((room - size.width()) / 2, m_detail->height() - 16 - size.height() + shadow, size.width(),
-                           size.height());
+    const int capsuleWidth = size.width() - 2 * shadow;
+    const bool fits = capsuleWidth + 16 <= room;
+    // Too narrow beside the notes panel (the smallest windows): centred in the whole column,
+    // the panel's card ending above it, so that nothing of the panel lies under it.
+    const int left = fits ? (room - size.width()) / 2 : std::max(-shadow + 8, (m_detail->width() - size.width()) / 2);
+    const int top = m_detail->height() - 16 - size.height() + shadow;
+    m_toolbar->setGeometry(left, top, size.width(), size.height());
+    m_contextPanel->setBottomRoom(fits || trailing == 0 ? 0 : m_detail->height() - (top + shadow) + 8 - 10);
     m_toolbar->raise();
 }
 

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 class QStackedWidget;
 class QVariantAnimation;
@@ -41,6 +42,8 @@ public:
     static constexpr int sidebarMilliseconds = 280;
     static constexpr double defaultContextPanelWidth = 320;
     static const QString contextPanelWidthKey;
+    // Whether the user left the reminders column open, for the next windows and the next run.
+    static const QString sidebarShownKey;
 
     // The objects of `context` outlive the view.
     explicit RootView(ShellContext context, QWidget *parent = nullptr);
@@ -52,10 +55,13 @@ public:
     bool showsWelcome() const;
     // The reminders column shows: the calendar workspaces with the column open.
     bool isSidebarShown() const;
-    // The calendar canvas's toggle and the sidebar's close button.
+    // The calendar canvas's toggle, the View menu's and the sidebar's close button; the choice
+    // is kept.
     void toggleSidebar();
     void closeSidebar();
     bool isContextPanelShown() const;
+    // Shows or hides the notes panel beside the calendar; the choice is kept.
+    void toggleContextPanel();
     // The context panel's width from the preferences, kept within the resize handle's range.
     double contextPanelWidth() const;
 
@@ -73,6 +79,9 @@ public:
 Q_SIGNALS:
     // The welcome start ended, with its outcome.
     void welcomeStartFinished(talvor::WelcomeStart::Outcome outcome);
+    // The reminders column or the notes panel was shown or hidden (also by a change of workspace
+    // or of access).
+    void columnsChanged();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -89,6 +98,8 @@ private:
     void updateContextPanel();
     void placeToolbar();
     void setColumnVisibility(bool allColumns);
+    // Tells `columnsChanged` when what shows differs from the last time.
+    void followColumns();
     void onTourPresentationChanged();
     void onScheduleAccessChanged();
     void onWelcomeRequest();
@@ -121,6 +132,7 @@ private:
     QPointer<QVariantAnimation> m_sidebarAnimation;
     // Whether the reminders column is open in the calendar workspaces.
     bool m_allColumns = true;
+    std::optional<std::pair<bool, bool>> m_columnsTold;
     std::optional<bool> m_visibilityBeforeTour;
     bool m_welcomeRequested = false;
     bool m_shown = false;

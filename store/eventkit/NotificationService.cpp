@@ -8,6 +8,7 @@
 #include "platform/notifications/UserNotificationCenter.h"
 #include "store/eventkit/EventKitService.h"
 
+#include <QJsonObject>
 #include <QLocale>
 #include <QPointer>
 #include <QSet>
@@ -56,11 +57,15 @@ std::optional<double> delayOf(const Alarm &alarm, Date anchor, Date now)
     return delay > 0 ? std::optional(delay) : std::nullopt;
 }
 
+const QString itemKey = u"item"_s;
+const QString reminderFlagKey = u"isReminder"_s;
+
 NotificationRequest alarmRequest(const QString &identifier, const QString &title, const QString &kind, Date when,
-                                 double delay, const DateFormatter &format)
+                                 double delay, const DateFormatter &format, QJsonObject item)
 {
     NotificationRequest request;
     request.identifier = identifier;
+    request.userInfo = std::move(item);
     request.title = textWithin(title.isEmpty() ? kind : title);
     request.body = kind + u" · "_s + format.format(when);
     request.sound = true;
@@ -73,6 +78,17 @@ NotificationRequest alarmRequest(const QString &identifier, const QString &title
 NotificationService::NotificationService(UserNotificationCenter &center, const Clock &clock, QObject *parent)
     : QObject(parent), m_center(center), m_clock(clock)
 {
+    connect(&m_center, &UserNotificationCenter::notificationActivated, this,
+            [this](const QString &, const QJsonObject &userInfo) {
+                // What a notification carries is looked up, never trusted further.
+                Q_EMIT notificationActivated(userInfo.value(itemKey).toString(),
+                                             userInfo.value(reminderFlagKey).toBool());
+            });
+}
+
+QJsonObject NotificationService::itemInfo(const QString &itemIdentifier, bool isReminder)
+{
+    return QJsonObject{{itemKey, itemIdentifier}, {reminderFlagKey, isReminder}};
 }
 
 void NotificationService::setAuthorized(bool authorized)
@@ -171,7 +187,7 @@ QList<NotificationRequest> NotificationService::eventRequests(const QList<EventP
             const Date anchor = alarm.relativeToEnd ? event->endDate().value_or(*start) : *start;
             if (const std::optional<double> delay = delayOf(alarm, anchor, now))
                 requests.append(alarmRequest(eventAlarmIdentifier(key, occurrence, position), event->title(), kind,
-                                             *start, *delay, format));
+                                             *start, *delay, format, itemInfo(event->eventIdentifier(), false)));
         }
     }
     return requests;
@@ -193,7 +209,7 @@ QList<NotificationRequest> NotificationService::reminderRequests(const QList<Rem
         for (qsizetype position = 0; position < alarms.size(); ++position) {
             if (const std::optional<double> delay = delayOf(alarms.at(position), *due, now))
                 requests.append(alarmRequest(reminderAlarmIdentifier(key, position), reminder->title(), kind, *due,
-                                             *delay, format));
+                                             *delay, format, itemInfo(reminder->calendarItemIdentifier(), true)));
         }
     }
     return requests;

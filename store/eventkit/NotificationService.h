@@ -6,6 +6,7 @@
 #include "platform/eventstore/Reminder.h"
 #include "platform/notifications/NotificationRequest.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -28,6 +29,7 @@ class UserNotificationCenter;
 // - a reminder alarm: "talvor.alarm.rem." + reminder key + "." + the alarm's position;
 // - a focus-timer end: "talvor.timer." + a new UUID.
 // A key that would make an identifier too long for the centre is replaced by its SHA-256.
+// An alarm's request carries the item it is for, so that a click on it can open the item.
 // Main thread only.
 class NotificationService : public QObject {
     Q_OBJECT
@@ -68,8 +70,15 @@ public:
     static QString eventAlarmIdentifier(const QString &eventKey, Date occurrence, qsizetype position);
     static QString reminderAlarmIdentifier(const QString &reminderKey, qsizetype position);
 
+    // What an alarm's request carries: the item it is for, as the store looks it up (an event
+    // identifier, or a reminder's local identifier).
+    static QJsonObject itemInfo(const QString &itemIdentifier, bool isReminder);
+
 Q_SIGNALS:
     void authorizedChanged();
+    // The user clicked one of the program's notifications: an alarm's names its item; another
+    // (the focus timer's, or one posted before alarms named their items) has none.
+    void notificationActivated(const QString &itemIdentifier, bool isReminder);
     // A run of syncAlarms ended.
     void syncFinished();
 

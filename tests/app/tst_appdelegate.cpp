@@ -2,6 +2,8 @@
 #include "app/AppEnvironment.h"
 #include "links/storage/RecoverableJSONFile.h"
 #include "reminders/model/ReminderDraftStore.h"
+#include "reminders/model/ReminderDraftsModel.h"
+#include "reminders/model/RemindersViewModel.h"
 #include "tests/app/EnvironmentFixture.h"
 #include "tests/support/TestMain.h"
 
@@ -160,6 +162,42 @@ private Q_SLOTS:
         QVERIFY(f.delegate.commitData(QuitGuard::Interaction::Allowed));
         QCOMPARE(alerts.size(), 1);
         QCOMPARE(f.quits, 1);
+    }
+
+    // A title cleared in the editor cannot be saved; its draft is on disk, so the user may
+    // quit keeping it, told which reminder it is.
+    void aTitleClearedInTheEditorMayBeKeptAsADraft()
+    {
+        Fixture f;
+        f.delegate.applicationDidFinishLaunching();
+        ReminderDraftStore &file = f.environment.reminderDrafts();
+        QCoro::Task<bool> loading = file.loadIfNeeded();
+        QVERIFY(waitForTask(loading));
+        const QString key = QStringLiteral("uid-1");
+        f.environment.reminders().drafts().inlineDrafts().recordEdit(
+            ReminderEditDraft{QString(), QStringLiteral("keys"), std::nullopt}, key,
+            ReminderEditDraft{QStringLiteral("Pay the rent"), QStringLiteral("keys"), std::nullopt}, std::nullopt);
+        const RecoveredReminderDraft draft{key, std::nullopt, QString(), QStringLiteral("keys"), std::nullopt,
+                                           QStringLiteral("Pay the rent"), f.world.clock().now()};
+        QCoro::Task<Result<void, ReminderDraftStore::SaveFailure>> upserting = file.upsert(draft);
+        QVERIFY(waitForTask(upserting));
+
+        std::optional<UnsavedChangesAlert> shown;
+        f.delegate.quitGuard().setAlertPresenter([&](const UnsavedChangesAlert &alert) {
+            shown = alert;
+            return UnsavedChangesAlert::Choice::QuitKeepingDraft;
+        });
+        QVERIFY(f.delegate.commitData(QuitGuard::Interaction::Allowed));
+        QVERIFY(shown);
+        QVERIFY(shown->informativeText.startsWith(QStringLiteral("Reminder: “Pay the rent”")));
+        QVERIFY(shown->offersKeep());
+        QCOMPARE(f.quits, 1);
+        QCoro::Task<QList<RecoveredReminderDraft>> reading = file.loadedDrafts();
+        const QList<RecoveredReminderDraft> left = waitForTask(reading);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first().recordTitle, QStringLiteral("Pay the rent"));
+        QCoro::Task<Result<void, ReminderDraftStore::SaveFailure>> clearing = file.removeAll();
+        QVERIFY(waitForTask(clearing));
     }
 };
 

@@ -19,6 +19,9 @@ namespace {
 struct Participants {
     bool notesSaved = true;
     DraftFlushOutcome drafts = DraftFlushOutcome::Saved;
+    // The reminders left with drafts, and whether their drafts are on disk.
+    QStringList reminders;
+    bool kept = false;
     Choice choice = Choice::BackToEditing;
     bool discardSucceeds = true;
     std::optional<bool> erasureConfirms; // none: no erasure participant
@@ -35,7 +38,7 @@ struct Participants {
             ++noteFlushes;
             co_return notesSaved;
         });
-        guard.setReminderDrafts([this]() -> QCoro::Task<DraftFlushOutcome> { co_return drafts; },
+        guard.setReminderDrafts([this]() -> QCoro::Task<DraftFlushReport> { co_return {drafts, reminders, kept}; },
                                 [this]() -> QCoro::Task<bool> {
                                     ++discards;
                                     co_return discardSucceeds;
@@ -123,6 +126,51 @@ private Q_SLOTS:
         QCOMPARE(participants.erasureRemovals, erasureRemoved ? 1 : 0);
     }
 
+    // A draft that could not be saved but is on disk may stay for the next start.
+    void keepingTheDraftQuitsWithoutDiscarding_data()
+    {
+        QTest::addColumn<bool>("notesSaved");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<Choice>("choice");
+        QTest::addColumn<bool>("keepOffered");
+        QTest::addColumn<bool>("quits");
+        QTest::addColumn<int>("discards");
+        const auto keep = Choice::QuitKeepingDraft;
+        QTest::newRow("kept, quit keeping it") << true << true << keep << true << true << 0;
+        QTest::newRow("kept, quit discarding it") << true << true << Choice::QuitAndDiscardDraft << true << true << 1;
+        QTest::newRow("kept, back to editing") << true << true << Choice::BackToEditing << true << false << 0;
+        QTest::newRow("kept, but a note is unsaved") << false << true << keep << false << false << 0;
+        QTest::newRow("not on disk") << true << false << keep << false << false << 0;
+    }
+
+    void keepingTheDraftQuitsWithoutDiscarding()
+    {
+        QFETCH(bool, notesSaved);
+        QFETCH(bool, kept);
+        QFETCH(Choice, choice);
+        QFETCH(bool, keepOffered);
+        QFETCH(bool, quits);
+        QFETCH(int, discards);
+        Participants participants;
+        participants.notesSaved = notesSaved;
+        participants.drafts = DraftFlushOutcome::Failed;
+        participants.reminders = {QStringLiteral("Pay the rent")};
+        participants.kept = kept;
+        participants.choice = choice;
+        QuitGuard guard;
+        participants.install(guard);
+        QSignalSpy replies(&guard, &QuitGuard::terminationReplied);
+
+        guard.requestTermination();
+        QCOMPARE(replies.size(), 1);
+        QCOMPARE(replies.first().first().toBool(), quits);
+        QVERIFY(participants.shownAlert);
+        QCOMPARE(participants.shownAlert->offersKeep(), keepOffered);
+        QVERIFY(participants.shownAlert->informativeText.startsWith(QStringLiteral("Reminder: “Pay the rent”")));
+        QCOMPARE(participants.discards, discards);
+        QCOMPARE(participants.sessionEnds, quits ? 1 : 0);
+    }
+
     void withoutInteractionEverythingIsFlushedAndNothingShown_data()
     {
         QTest::addColumn<bool>("notesSaved");
@@ -169,6 +217,16 @@ private Q_SLOTS:
         QVERIFY(failed.informativeText.startsWith(QStringLiteral("Talvor cancelled quitting to protect your text.")));
         QCOMPARE(failed.backButton, QStringLiteral("Back to editing"));
         QVERIFY(!failed.offersDiscard());
+        QVERIFY(!failed.offersKeep());
+
+        // A title cleared in the editor still names its reminder by the title it had; one
+        // without any is untitled.
+        const UnsavedChangesAlert kept = UnsavedChangesAlert::forDrafts(
+            {DraftFlushOutcome::Failed, {QStringLiteral("Pay the rent"), QString()}, true});
+        QVERIFY(kept.informativeText.startsWith(QStringLiteral("Reminders: “Pay the rent”, “Untitled”\n\n")));
+        QVERIFY(kept.informativeText.contains(QStringLiteral("the draft is on disk")));
+        QCOMPARE(kept.keepButton, QStringLiteral("Quit and keep draft"));
+        QCOMPARE(kept.discardButton, QStringLiteral("Quit and discard draft"));
     }
 
     void secondRequestWhileFlushingIsAnsweredOnce()
@@ -201,7 +259,7 @@ private Q_SLOTS:
         QObject gate;
         bool resumed = false;
         guard->setReminderDrafts(
-            [&]() -> QCoro::Task<DraftFlushOutcome> {
+            [&]() -> QCoro::Task<DraftFlushReport> {
                 co_await qCoro(&gate, &QObject::objectNameChanged);
                 resumed = true;
                 co_return DraftFlushOutcome::Saved;

@@ -1,6 +1,7 @@
 #include "calendar/canvas/view/CanvasButtons.h"
 
 #include "platform/symbols/SymbolIcon.h"
+#include "shell/toolkit/FocusRing.h"
 #include "shell/toolkit/ShellColors.h"
 
 #include <QFontMetrics>
@@ -56,6 +57,7 @@ void HeaderButton::paintEvent(QPaintEvent *)
         background.addRoundedRect(QRectF(rect()), 5, 5);
         painter.fillPath(background, ShellColors::primary(palette(), 0.06));
     }
+    FocusRing::paint(painter, *this, QRectF(rect()), 5);
     const QColor tint = m_secondary ? ShellColors::secondaryText(palette()) : ShellColors::primary(palette());
     if (m_content == Content::Text) {
         painter.setPen(tint);
@@ -147,6 +149,7 @@ void PillButton::paintEvent(QPaintEvent *)
     }
     painter.setPen(ink);
     painter.drawText(content, Qt::AlignVCenter | Qt::AlignLeft, text());
+    FocusRing::paint(painter, *this, frame, frame.height() / 2);
 }
 
 void PillButton::enterEvent(QEnterEvent *event)

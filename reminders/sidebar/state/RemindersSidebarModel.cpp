@@ -6,6 +6,7 @@
 #include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/model/ListIconStore.h"
 #include "reminders/sidebar/state/DurableDraftMirror.h"
+#include "reminders/sidebar/state/NewReminderDrafts.h"
 #include "reminders/sidebar/state/RemindersSidebarHost.h"
 #include "shell/model/ToastCenter.h"
 #include "store/eventkit/EventKitService.h"
@@ -29,7 +30,8 @@ QCoro::Task<> moveReminder(RemindersViewModel &reminders, CalendarViewModel &cal
 
 RemindersSidebarModel::RemindersSidebarModel(Services services, QObject *parent)
     : QObject(parent), m_services(services),
-      m_mirror(std::make_unique<DurableDraftMirror>(services.reminders.drafts()))
+      m_mirror(std::make_unique<DurableDraftMirror>(services.reminders.drafts())),
+      m_newReminderDrafts(std::make_unique<NewReminderDrafts>())
 {
     RemindersViewModel &reminders = m_services.reminders;
     ReminderDraftsModel &drafts = reminders.drafts();

@@ -18,6 +18,7 @@
 namespace talvor {
 
 class DurableDraftMirror;
+class NewReminderDrafts;
 class LinksViewModel;
 class ListIconStore;
 class RemindersSidebarHost;
@@ -52,6 +53,8 @@ public:
     const Services &services() const { return m_services; }
     // The durable mirror every inline editor of this sidebar writes through.
     DurableDraftMirror &draftMirror() { return *m_mirror; }
+    // The texts of the sections' new-reminder fields, kept until they are added.
+    NewReminderDrafts &newReminderDrafts() { return *m_newReminderDrafts; }
 
     // --- Sections -----------------------------------------------------------------------------
     const QList<SidebarSection> &sections() const { return m_sections; }
@@ -118,6 +121,7 @@ private:
 
     Services m_services;
     std::unique_ptr<DurableDraftMirror> m_mirror;
+    std::unique_ptr<NewReminderDrafts> m_newReminderDrafts;
     ListRanking m_ranking;
     QList<SidebarSection> m_sections;
     QHash<QString, bool> m_expandedByHand;

@@ -1,6 +1,7 @@
 #include "reminders/sidebar/view/CapsuleButton.h"
 
 #include "platform/symbols/SymbolIcon.h"
+#include "shell/toolkit/FocusRing.h"
 #include "shell/toolkit/ShellColors.h"
 
 #include <QEvent>
@@ -161,6 +162,7 @@ void CapsuleButton::paintEvent(QPaintEvent *)
         drawSymbol(m_look.symbol, m_look.symbolSize);
     if (!m_trailing.isEmpty())
         drawSymbol(m_trailing, 8);
+    FocusRing::paint(painter, *this, frame, frame.height() / 2);
 }
 
 } // namespace talvor

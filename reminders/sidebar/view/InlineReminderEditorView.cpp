@@ -131,17 +131,17 @@ InlineReminderEditorView::InlineReminderEditorView(InlineReminderEditor &editor,
     m_bannerMessage->setWordWrap(true);
     static_cast<ShellLabel *>(m_bannerMessage)->setBaseColor(ShellColors::orange);
     bannerColumn->addWidget(m_bannerMessage);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    // One above the other: side by side their texts are wider than the sidebar's column.
+    auto *buttons = new QVBoxLayout;
+    buttons->setSpacing(4);
     m_keep = new QPushButton(m_banner);
     m_apply = new QPushButton(m_banner);
     m_resolving = new ShellLabel(QStringLiteral("…"), 11, QFont::Normal, ShellLabel::secondary, m_banner);
     for (QPushButton *button : {m_keep, m_apply}) {
         button->setFont(pixelFont(this, 11));
-        buttons->addWidget(button);
+        buttons->addWidget(button, 0, Qt::AlignLeft);
     }
     buttons->addWidget(m_resolving);
-    buttons->addStretch(1);
     bannerColumn->addLayout(buttons);
     column->addWidget(m_banner);
     connect(m_keep, &QPushButton::clicked, this, [this] {
@@ -166,6 +166,7 @@ InlineReminderEditorView::InlineReminderEditorView(InlineReminderEditor &editor,
     close->setObjectName(QStringLiteral("reminder.editor.close"));
     close->setTint([](const QPalette &palette) { return ShellColors::secondaryText(palette); });
     close->setToolTip(localized(u"Закрыть", u"Close"));
+    close->setAccessibleName(close->toolTip());
     connect(close, &QAbstractButton::clicked, this, &InlineReminderEditorView::closeRequested);
     titleLine->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(titleLine);
@@ -217,6 +218,15 @@ InlineReminderEditorView::InlineReminderEditorView(InlineReminderEditor &editor,
         Q_UNUSED(detached);
     });
     column->addWidget(remove, 0, Qt::AlignLeft);
+
+    // Reading order, the title before the notes; the close button comes last (Return in the
+    // title and Escape close as well).
+    QWidget *previous = m_keep;
+    for (QWidget *next : std::initializer_list<QWidget *>{m_apply, m_title, m_notes, m_list, m_hasDue, m_due,
+                                                          m_duration, remove, close}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
 
     connect(m_title, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_showing)
@@ -334,6 +344,16 @@ void InlineReminderEditorView::paintEvent(QPaintEvent *)
     painter.fillPath(box, ShellColors::primary(palette(), 0.05));
     painter.setPen(QPen(ShellColors::withOpacity(m_listColor, 0.25), 1));
     painter.drawPath(box);
+}
+
+void InlineReminderEditorView::keyPressEvent(QKeyEvent *event)
+{
+    // Closing keeps what was typed: the editor records it as a draft and saves it.
+    if (event->key() == Qt::Key_Escape) {
+        Q_EMIT closeRequested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void InlineReminderEditorView::mousePressEvent(QMouseEvent *event)

@@ -37,11 +37,12 @@ public:
     CapsuleButton *listButton() const { return m_list; }
 
 Q_SIGNALS:
-    // The close button or Return in the title.
+    // The close button, Return in the title or Escape.
     void closeRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:

@@ -54,6 +54,8 @@ NewReminderSheet::NewReminderSheet(QList<StoreCalendar> lists, Create onCreate, 
 
     m_title = new QLineEdit(this);
     m_title->setPlaceholderText(localized(u"Название", u"Title"));
+    // Whoever focuses the sheet (the modal that opens it) puts the cursor in the title.
+    setFocusProxy(m_title);
     column->addWidget(m_title);
     connect(m_title, &QLineEdit::textChanged, this, &NewReminderSheet::refreshCreate);
     connect(m_title, &QLineEdit::returnPressed, this, &NewReminderSheet::create);
@@ -122,9 +124,14 @@ void NewReminderSheet::create()
        std::optional<Date> due) -> QCoro::Task<> {
         QCoro::Task<bool> creating = create(std::move(title), std::move(listID), due);
         const bool created = co_await creating;
-        // After a success the host closes the sheet.
-        if (!self || created)
+        if (!self)
             co_return;
+        if (created) {
+            // Saving stays on: nothing more is created from this sheet while it goes away.
+            if (self->m_onClose)
+                self->m_onClose();
+            co_return;
+        }
         self->m_saving = false;
         self->refreshCreate();
     }(self, m_onCreate, m_title->text(), listID(), due);

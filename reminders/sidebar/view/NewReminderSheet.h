@@ -20,7 +20,8 @@ namespace talvor {
 
 // The small form that creates a reminder: a title, one of the given lists and an optional due
 // date. It creates nothing itself: its host answers whether the creation worked (and reports
-// why not), and closes it after a success. Create is disabled while a creation runs.
+// why not); after a success the sheet closes. Create is disabled while a creation runs. The
+// sheet's focus is its title's.
 class NewReminderSheet : public QWidget {
     Q_OBJECT
 

@@ -4,6 +4,7 @@
 #include "links/drag/DragPayloads.h"
 #include "planning/item/ColorHelpers.h"
 #include "reminders/model/RemindersViewModel.h"
+#include "reminders/sidebar/state/NewReminderDrafts.h"
 #include "reminders/sidebar/state/RemindersSidebarModel.h"
 #include "reminders/sidebar/view/SymbolButton.h"
 #include "shell/model/RowFrameRegistry.h"
@@ -98,10 +99,21 @@ ReminderSectionView::ReminderSectionView(Context context, SidebarSection section
     fieldFont.setPixelSize(14);
     m_field->setFont(fieldFont);
     connect(m_field, &QLineEdit::returnPressed, this, &ReminderSectionView::commitAdding);
+    // What is typed is kept until it is added, so that a crash does not lose it.
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (m_adding)
+            m_context.row.sidebar.newReminderDrafts().setText(m_section.key, text);
+    });
     addLine->addWidget(m_field, 1);
     m_bodyLayout->addWidget(m_addRow);
     m_addRow->hide();
     column->addWidget(m_body);
+    // A text typed in the last run and never added comes back in the open field.
+    if (const std::optional<QString> kept = m_context.row.sidebar.newReminderDrafts().text(m_section.key)) {
+        m_adding = true;
+        m_field->setText(*kept);
+        m_addRow->show();
+    }
 
     showHeader();
     rebuildRows();
@@ -217,7 +229,9 @@ void ReminderSectionView::showFocus()
 
 void ReminderSectionView::startAdding()
 {
-    m_field->clear();
+    // A text brought back from the last run stays.
+    if (!m_adding)
+        m_field->clear();
     m_adding = true;
     if (!m_expanded)
         m_context.row.sidebar.toggleSection(m_section.key);
@@ -241,6 +255,7 @@ void ReminderSectionView::commitAdding()
     if (title.isEmpty()) {
         m_adding = false;
         m_addRow->hide();
+        m_context.row.sidebar.newReminderDrafts().setText(m_section.key, QString());
         return;
     }
     m_saving = true;
@@ -398,37 +413,64 @@ void ReminderSectionView::paintEvent(QPaintEvent *)
     }
 }
 
+void ReminderSectionView::setDropTargeted(bool targeted)
+{
+    if (targeted == m_dropTargeted)
+        return;
+    m_dropTargeted = targeted;
+    update();
+}
+
+bool ReminderSectionView::followDrag(const QMimeData &data, const QObject *source, QPoint position)
+{
+    // The section of no list takes no drop, so it does not tint either.
+    const bool targeted = data.hasFormat(ReminderDragPayload::contentType) && source && m_section.calendarID &&
+        m_header->geometry().contains(position);
+    setDropTargeted(targeted);
+    return targeted;
+}
+
+bool ReminderSectionView::dropAt(const QMimeData &data, const QObject *source, QPoint position)
+{
+    const bool targeted = followDrag(data, source, position);
+    setDropTargeted(false);
+    if (!targeted)
+        return false;
+    Result<ReminderDragPayload, DragPayloadError> payload = DragPayload::read<ReminderDragPayload>(data, source);
+    return payload && m_context.row.sidebar.dropReminder(m_section, payload.value().externalID);
+}
+
 void ReminderSectionView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!event->mimeData()->hasFormat(ReminderDragPayload::contentType) || !event->source() ||
-        !m_header->geometry().contains(event->position().toPoint()))
+    // A drag usually comes in through the padding: the section follows every reminder of this
+    // program over it and decides at each move whether it is over the header.
+    if (!event->mimeData()->hasFormat(ReminderDragPayload::contentType) || !event->source() || !m_section.calendarID)
         return;
-    // The section of no list takes no drop, so it does not tint either.
-    if (!m_section.calendarID)
-        return;
-    m_dropTargeted = true;
-    update();
-    event->acceptProposedAction();
+    event->accept();
+    if (followDrag(*event->mimeData(), event->source(), event->position().toPoint()))
+        event->acceptProposedAction();
+}
+
+void ReminderSectionView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (followDrag(*event->mimeData(), event->source(), event->position().toPoint()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void ReminderSectionView::dragLeaveEvent(QDragLeaveEvent *event)
 {
     QWidget::dragLeaveEvent(event);
-    m_dropTargeted = false;
-    update();
+    setDropTargeted(false);
 }
 
 void ReminderSectionView::dropEvent(QDropEvent *event)
 {
-    m_dropTargeted = false;
-    update();
-    Result<ReminderDragPayload, DragPayloadError> payload =
-        DragPayload::read<ReminderDragPayload>(*event->mimeData(), event->source());
-    if (!payload || !m_context.row.sidebar.dropReminder(m_section, payload.value().externalID)) {
+    if (dropAt(*event->mimeData(), event->source(), event->position().toPoint()))
+        event->acceptProposedAction();
+    else
         event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
 }
 
 } // namespace talvor

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QLabel;
+class QMimeData;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -58,6 +59,13 @@ public:
     // Registers the header's frame in the window.
     void reportFrames();
 
+    // A drag of `data` begun by `source` (null: another program) is at `position` (in the
+    // section): whether it may drop there, which is over the header of a list's section with a
+    // reminder of this program. The section tints while it may. Decided again at every move.
+    bool followDrag(const QMimeData &data, const QObject *source, QPoint position);
+    // Drops the reminder of `data` at `position`; whether it was taken.
+    bool dropAt(const QMimeData &data, const QObject *source, QPoint position);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     // Where the header and the rows are in the window changes with the section's place.
@@ -65,11 +73,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:
     void showHeader();
+    void setDropTargeted(bool targeted);
     void rebuildRows();
     void installClickWatch();
     void removeClickWatch();

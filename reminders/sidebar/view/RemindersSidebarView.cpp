@@ -13,6 +13,7 @@
 #include "shell/toolkit/SymbolView.h"
 #include "shell/toolkit/WindowDragArea.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -210,6 +211,7 @@ void RemindersSidebarView::showBanner()
                                                u"Recovered reminder draft needs review"),
                                      11, QFont::DemiBold, 1.0, title);
         label->setBaseColor(ShellColors::orange);
+        label->setWordWrap(true);
         titleLine->addWidget(label, 1);
         m_bannerLayout->addWidget(title);
     }
@@ -221,7 +223,9 @@ void RemindersSidebarView::showBanner()
         row->setSpacing(6);
         const QString title = draft.recordTitle.isEmpty() ? localized(u"Без названия", u"Untitled") : draft.recordTitle;
         auto *label = new ShellLabel(title, 11, QFont::Normal, 1.0, line);
+        label->setObjectName(QStringLiteral("title"));
         label->setTextFormat(Qt::PlainText);
+        label->setElideMode(Qt::ElideRight);
         row->addWidget(label, 1);
         auto *open = new QPushButton(localized(u"Открыть", u"Open"), line);
         open->setObjectName(QStringLiteral("open"));
@@ -239,6 +243,9 @@ void RemindersSidebarView::showBanner()
             QFont font = button->font();
             font.setPixelSize(11);
             button->setFont(font);
+            // As wide as their words: the style's least button width would leave the title
+            // almost no room in the column.
+            button->setFixedWidth(QFontMetrics(font).horizontalAdvance(button->text()) + 16);
         }
         m_bannerLayout->addWidget(line);
     }

@@ -1,6 +1,7 @@
 #include "reminders/sidebar/view/SymbolButton.h"
 
 #include "platform/symbols/SymbolIcon.h"
+#include "shell/toolkit/FocusRing.h"
 #include "shell/toolkit/ShellColors.h"
 
 #include <QPainter>
@@ -56,6 +57,7 @@ void SymbolButton::paintEvent(QPaintEvent *)
     const QSize size(m_pixelSize, m_pixelSize);
     const QPoint origin((width() - m_pixelSize) / 2, (height() - m_pixelSize) / 2);
     painter.drawPixmap(origin, SymbolIcon::pixmap(m_symbol, size, devicePixelRatioF(), color));
+    FocusRing::paint(painter, *this, QRectF(rect()), 4);
 }
 
 } // namespace talvor

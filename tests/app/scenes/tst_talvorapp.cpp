@@ -2,7 +2,7 @@
 #include "platform/desktop/SingleInstance.h"
 #include "shell/views/MenuBarView.h"
 #include "shell/views/RootView.h"
-#include "tests/app/EnvironmentFixture.h"
+#include "tests/app/scenes/AppFixture.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
@@ -18,33 +18,6 @@ using namespace talvor::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The application over a world of the test's own; its quits are counted, not carried out.
-struct Application {
-    EnvironmentFixture world;
-    SingleInstance instance{u"talvor"_s, QString()};
-    int quits = 0;
-    TalvorApp app{instance, world.options(), [this] { ++quits; }};
-
-    explicit Application(AuthorizationStatus access = AuthorizationStatus::NotDetermined) : world(access)
-    {
-        if (!QTest::qWaitForWindowExposed(&app.mainWindow()) || !QTest::qWaitFor([this] { return app.launched(); }))
-            qFatal("the main window did not start");
-    }
-
-    // Note edits that cannot be saved, and "Back to editing" in the alert.
-    void keepSomethingUnsaved(bool &alerted)
-    {
-        QuitGuard &guard = app.delegate().quitGuard();
-        guard.setNoteEditsFlush([]() -> QCoro::Task<bool> { co_return false; });
-        guard.setAlertPresenter([&alerted](const UnsavedChangesAlert &) {
-            alerted = true;
-            return UnsavedChangesAlert::Choice::BackToEditing;
-        });
-    }
-
-    QPushButton *welcomeStart() { return app.mainWindow().findChild<QPushButton *>(u"shell.welcome.start"_s); }
-};
 
 // Clicks "Allow" in the consent box each time one shows, `times` times.
 void allowConsent(QObject *context, int times)
@@ -67,6 +40,43 @@ void allowConsent(QObject *context, int times)
     });
     timer->start();
 }
+
+// Answers the consent boxes with the roles of `answers`, one per box, and the access alert
+// with "Not Now"; counts the alerts. Each box is answered in the program's own loop, where the
+// deletion of a closed box runs before whatever awaited it goes on.
+struct ScriptedConsent : QObject {
+    QList<QMessageBox::ButtonRole> answers;
+    int alerts = 0;
+
+    explicit ScriptedConsent(QList<QMessageBox::ButtonRole> script) : answers(std::move(script))
+    {
+        auto *timer = new QTimer(this);
+        timer->setInterval(10);
+        connect(timer, &QTimer::timeout, this, &ScriptedConsent::answerOne);
+        timer->start();
+    }
+
+    void answerOne()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            if (!box || !box->isVisible())
+                continue;
+            const bool alert = box->objectName() == u"shell.prompt.access"_s;
+            if (!alert && answers.isEmpty())
+                return;
+            const QMessageBox::ButtonRole role = alert ? QMessageBox::RejectRole : answers.takeFirst();
+            alerts += alert ? 1 : 0;
+            for (QAbstractButton *button : box->buttons()) {
+                if (box->buttonRole(button) == role) {
+                    button->click();
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    return;
+                }
+            }
+        }
+    }
+};
 
 } // namespace
 
@@ -96,6 +106,75 @@ private Q_SLOTS:
         QCOMPARE(a.world.authorizer().questions, 0);
         QTRY_VERIFY(a.world.widgetFolder().readSnapshot() && a.world.widgetFolder().readSnapshot()->hasAccess);
         QVERIFY(a.app.environment().notifications().authorized());
+    }
+
+    // "Don't Allow", the alert, then the way back from the calendar: the second start asks
+    // again although the first answer was kept.
+    void aDenialCanBeRevisedFromTheCalendar()
+    {
+        Application a;
+        ScriptedConsent consent({QMessageBox::RejectRole, QMessageBox::RejectRole, QMessageBox::AcceptRole,
+                                 QMessageBox::AcceptRole});
+        QSignalSpy finished(&a.app.rootView(), &RootView::welcomeStartFinished);
+        a.welcomeStart()->click();
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(consent.alerts, 1);
+        QCOMPARE(a.world.access().status(EntityType::Event), AuthorizationStatus::Denied);
+        QVERIFY(!a.app.rootView().showsWelcome());
+        auto *setUp = a.app.mainWindow().findChild<QPushButton *>(u"shell.access.setUp"_s);
+        QVERIFY(setUp && setUp->isVisible());
+
+        setUp->click();
+        QVERIFY(a.app.rootView().showsWelcome());
+        QVERIFY(a.welcomeStart()->isEnabled());
+        a.welcomeStart()->click();
+        QTRY_COMPARE(finished.size(), 2);
+        QVERIFY(consent.answers.isEmpty());
+        QVERIFY(a.app.environment().accessGranted());
+        QCOMPARE(consent.alerts, 1);
+        QCOMPARE(finished.at(1).at(0).value<WelcomeStart::Outcome>(), WelcomeStart::Outcome::TourStarting);
+    }
+
+    // Every way to hide a column has a way back: the canvas header's buttons, the View menu.
+    void hiddenColumnsComeBackFromTheHeaderAndTheMenu()
+    {
+        Application a(AuthorizationStatus::FullAccess);
+        a.app.environment().settings().setWelcomeShown(true);
+        RootView &root = a.app.rootView();
+        QTRY_VERIFY(root.isSidebarShown());
+        QVERIFY(!a.headerButton(u"sidebar"_s));
+        QVERIFY(a.app.commands().sidebar()->isChecked());
+
+        a.app.mainWindow().findChild<QAbstractButton *>(u"sidebar.hide"_s)->click();
+        QVERIFY(!root.isSidebarShown());
+        QVERIFY(!a.app.commands().sidebar()->isChecked());
+        QTRY_VERIFY(a.headerButton(u"sidebar"_s));
+        a.headerButton(u"sidebar"_s)->click();
+        QVERIFY(root.isSidebarShown());
+        QTRY_VERIFY(!a.headerButton(u"sidebar"_s));
+
+        a.app.commands().sidebar()->trigger();
+        QVERIFY(!root.isSidebarShown());
+        a.app.commands().sidebar()->trigger();
+        QVERIFY(root.isSidebarShown());
+
+        QVERIFY(root.isContextPanelShown());
+        QVERIFY(!a.headerButton(u"notes"_s));
+        a.app.commands().notesPanel()->trigger();
+        QVERIFY(!root.isContextPanelShown());
+        QVERIFY(!a.app.commands().notesPanel()->isChecked());
+        QTRY_VERIFY(a.headerButton(u"notes"_s));
+        a.headerButton(u"notes"_s)->click();
+        QVERIFY(root.isContextPanelShown());
+        QVERIFY(a.app.commands().notesPanel()->isChecked());
+
+        // Outside the calendar the switch changes nothing and keeps its mark.
+        a.app.environment().setWorkspace(Workspace::Notes);
+        a.app.commands().notesPanel()->trigger();
+        QVERIFY(!a.app.commands().notesPanel()->isChecked());
+        a.app.environment().setWorkspace(Workspace::Calendar);
+        QVERIFY(root.isContextPanelShown());
+        QVERIFY(a.app.commands().notesPanel()->isChecked());
     }
 
     void theTrayPanelListsTodaysItems()
@@ -153,6 +232,39 @@ private Q_SLOTS:
         a.app.delegate().quitGuard().setNoteEditsFlush([]() -> QCoro::Task<bool> { co_return true; });
         a.app.mainWindow().close();
         QTRY_COMPARE(a.quits, 1);
+    }
+
+    // A click on an alarm's notification brings the window forward on its item; another
+    // notification only brings the window forward.
+    void aClickedNotificationBringsTheWindowForward()
+    {
+        Application a(AuthorizationStatus::FullAccess);
+        AppEnvironment &environment = a.app.environment();
+        environment.settings().setWelcomeShown(true);
+        QString identifier;
+        {
+            EventStore::Options options;
+            options.root = a.world.root();
+            options.access = a.world.shareAccess();
+            EventStore other(options);
+            const EventPtr event = other.newEvent();
+            event->setTitle(u"Dentist"_s);
+            event->setCalendar(*other.defaultCalendar(EntityType::Event));
+            event->setStartDate(a.world.clock().now().addingSeconds(3600));
+            event->setEndDate(a.world.clock().now().addingSeconds(7200));
+            QVERIFY(other.saveEvent(event, Span::ThisEvent));
+            identifier = event->eventIdentifier();
+        }
+        a.app.mainWindow().hide();
+        Q_EMIT environment.notifications().notificationActivated(QString(), false);
+        QTRY_VERIFY(a.app.mainWindow().isVisible());
+        QVERIFY(!environment.eventEditor().eventEditor());
+
+        a.app.mainWindow().hide();
+        Q_EMIT environment.notifications().notificationActivated(identifier, false);
+        QTRY_VERIFY(a.app.mainWindow().isVisible());
+        QTRY_VERIFY(environment.eventEditor().eventEditor());
+        QCOMPARE(environment.eventEditor().eventEditor()->title, u"Dentist"_s);
     }
 
     void linksReachTheLinkHandler()

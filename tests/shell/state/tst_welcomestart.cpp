@@ -15,14 +15,21 @@ struct WelcomeFixture : OnboardingFixture {
     int alerts = 0;
     // Whether a start still counted as running while the alert was up.
     bool bootstrappingDuringAlert = false;
+    // The alerts answered with "Ask Again" before one is answered "Not Now"; the answer given
+    // last grants access when the host is set to.
+    int askAgain = 0;
+    bool grantOnLastAsk = false;
 
     WelcomeStart action()
     {
         return WelcomeStart{host, tour, settings, [this] { ++leftWelcome; },
-                            [this]() -> QCoro::Task<> {
+                            [this]() -> QCoro::Task<bool> {
                                 ++alerts;
                                 bootstrappingDuringAlert = tour.welcomeBootstrapInProgress();
-                                co_return;
+                                const bool again = alerts <= askAgain;
+                                if (again && alerts == askAgain)
+                                    host.grantOnRequest = grantOnLastAsk;
+                                co_return again;
                             }};
     }
 };
@@ -68,6 +75,40 @@ private Q_SLOTS:
         QVERIFY(!f.tour.presentationActive());
         // The tour stays chosen: it starts once access is granted and the window is key.
         QVERIFY(f.settings.pendingFirstRunTour());
+    }
+
+    void askingAgainFromTheAlert_data()
+    {
+        QTest::addColumn<int>("askAgain");
+        QTest::addColumn<bool>("grantOnLastAsk");
+        QTest::addColumn<int>("alerts");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::newRow("granted the second time") << 1 << true << 1 << 2 << Outcome::TourStarting;
+        QTest::newRow("denied again, then not now") << 2 << false << 3 << 3 << Outcome::AccessMissing;
+    }
+
+    void askingAgainFromTheAlert()
+    {
+        QFETCH(int, askAgain);
+        QFETCH(bool, grantOnLastAsk);
+        QFETCH(int, alerts);
+        QFETCH(int, requests);
+        QFETCH(Outcome, outcome);
+        WelcomeFixture f;
+        f.host.accessGranted = false;
+        f.host.grantOnRequest = false;
+        f.askAgain = askAgain;
+        f.grantOnLastAsk = grantOnLastAsk;
+        WelcomeStart start = f.action();
+
+        QCOMPARE(waitForTask(start.run(true, f.windowA)), outcome);
+
+        QCOMPARE(f.alerts, alerts);
+        QCOMPARE(f.host.calls.count(QStringLiteral("startRequestingAccess")), requests);
+        QVERIFY(!f.tour.welcomeBootstrapInProgress());
+        QCOMPARE(f.leftWelcome, 1);
+        QTRY_COMPARE(f.tour.presentationActive(), outcome == Outcome::TourStarting);
     }
 
     void withoutTourOpensNotesAndStartsPlainly()

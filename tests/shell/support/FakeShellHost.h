@@ -111,11 +111,6 @@ public:
         calls.append(QStringLiteral("openModelSettings"));
         requestSettings();
     }
-    void openAccessSettings() override
-    {
-        calls.append(QStringLiteral("openAccessSettings"));
-        requestSettings();
-    }
     bool settingsShown() const override { return shownSettings; }
     void setSettingsShown(bool shown) override
     {

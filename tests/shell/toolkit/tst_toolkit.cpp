@@ -1,3 +1,5 @@
+#include "core/async/BlockingWait.h"
+#include "shell/toolkit/BoxAnswer.h"
 #include "shell/toolkit/GlassModal.h"
 #include "shell/toolkit/Motion.h"
 #include "shell/toolkit/OverlayHost.h"
@@ -6,6 +8,7 @@
 #include "shell/toolkit/ToolBarButton.h"
 #include "tests/support/TestMain.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -202,6 +205,50 @@ private Q_SLOTS:
         QVERIFY(qAlpha(image.pixel(6, 32)) > 0);
         QVERIFY(qAlpha(image.pixel(62, 32)) > qAlpha(image.pixel(10, 32)));
         QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+    }
+
+    // Deferred deletions run between the answer and the resume, as in the program's own loop.
+    void boxAnswerOutlivesTheBoxClosing_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<int>("role");
+        QTest::newRow("button") << false << int(QMessageBox::AcceptRole);
+        QTest::newRow("Escape") << true << int(QMessageBox::RejectRole);
+    }
+
+    void boxAnswerOutlivesTheBoxClosing()
+    {
+        QFETCH(bool, byKey);
+        QFETCH(int, role);
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *box = new QMessageBox(&window);
+        QPushButton *allow = box->addButton(QStringLiteral("Allow"), QMessageBox::AcceptRole);
+        box->setEscapeButton(box->addButton(QStringLiteral("Later"), QMessageBox::RejectRole));
+        QPointer<QMessageBox> guard(box);
+        QCoro::Task<QMessageBox::ButtonRole> answer = BoxAnswer::ask(box);
+        QVERIFY(box->isVisible());
+        if (byKey)
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            allow->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(answer.isReady());
+        QCOMPARE(int(waitForTask(answer)), role);
+        QTRY_VERIFY(!guard);
+    }
+
+    void boxAnswerEndsWhenTheWindowGoesAway()
+    {
+        auto window = std::make_unique<QWidget>();
+        window->show();
+        auto *box = new QMessageBox(window.get());
+        box->addButton(QStringLiteral("Allow"), QMessageBox::AcceptRole);
+        QCoro::Task<QMessageBox::ButtonRole> answer = BoxAnswer::ask(box);
+        window.reset();
+        QTRY_VERIFY(answer.isReady());
+        QCOMPARE(waitForTask(answer), QMessageBox::InvalidRole);
     }
 };
 

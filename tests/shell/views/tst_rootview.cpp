@@ -77,6 +77,29 @@ private Q_SLOTS:
         QVERIFY(!w.root->welcome()->isBusy());
     }
 
+    // The alert is answered in the program's own loop, where the closed box's deletion runs
+    // before the awaiting start goes on.
+    void aDeniedStartEndsAfterTheAccessAlert()
+    {
+        ShellFixture f;
+        f.settings.setWelcomeShown(false);
+        f.host.grantOnRequest = false;
+        f.host.accessGranted = false;
+        auto w = f.window();
+        QSignalSpy finished(w.root, &RootView::welcomeStartFinished);
+
+        w.root->welcome()->startButton()->click();
+        QTRY_VERIFY(w.root->prompts().accessAlert());
+        QVERIFY(w.root->welcome()->isBusy() || !w.root->showsWelcome());
+        QTest::keyClick(w.root->prompts().accessAlert(), Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).value<WelcomeStart::Outcome>(), WelcomeStart::Outcome::AccessMissing);
+        QVERIFY(!f.onboarding.welcomeBootstrapInProgress());
+        QVERIFY(!w.root->welcome()->isBusy());
+        QCOMPARE(w.root->currentPage()->objectName(), u"schedule-access-empty-state"_s);
+    }
+
     void workspacesShowTheirPages()
     {
         ShellFixture f;
@@ -128,6 +151,40 @@ private Q_SLOTS:
         w.root->toggleSidebar();
         QVERIFY(w.root->isSidebarShown());
         QCOMPARE(w.root->findChild<QWidget *>(u"shell.sidebarColumn"_s)->width(), RootView::sidebarWidth);
+    }
+
+    // What the user hid stays hidden in the next window, and a later run reads the same
+    // preferences; the columns tell every change once.
+    void hiddenColumnsAreKeptAndTold()
+    {
+        ShellFixture f;
+        {
+            auto a = f.window();
+            QSignalSpy changes(a.root, &RootView::columnsChanged);
+            a.root->toggleSidebar();
+            QCOMPARE(changes.size(), 1);
+            a.root->toggleContextPanel();
+            QCOMPARE(changes.size(), 2);
+            QVERIFY(!a.root->isContextPanelShown());
+            QVERIFY(!f.settings.contextPanelShown());
+            // Outside the calendar both are gone, and the switches change nothing.
+            f.host.setWorkspace(Workspace::Notes);
+            QCOMPARE(changes.size(), 2);
+            a.root->toggleSidebar();
+            a.root->toggleContextPanel();
+            f.host.setWorkspace(Workspace::Calendar);
+            QVERIFY(!a.root->isSidebarShown());
+            QVERIFY(!a.root->isContextPanelShown());
+        }
+        auto b = f.window();
+        QVERIFY(!b.root->isSidebarShown());
+        QVERIFY(!b.root->isContextPanelShown());
+        QVERIFY(!b.root->findChild<QWidget *>(u"shell.sidebarColumn"_s)->isVisible());
+        b.root->toggleSidebar();
+        b.root->toggleContextPanel();
+        auto c = f.window();
+        QVERIFY(c.root->isSidebarShown());
+        QVERIFY(c.root->isContextPanelShown());
     }
 
     void toolbarPaddingClearsTheContextPanel_data()

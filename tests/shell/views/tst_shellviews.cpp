@@ -259,8 +259,8 @@ private Q_SLOTS:
         window.show();
         const QUuid id = QUuid::createUuid();
         OnboardingPresenter presenter(f.onboarding, id, *popover);
-        presenter.setAnchor(LiveOnboardingStep::TaskLists, anchor, Qt::BottomEdge);
-        presenter.setAnchor(LiveOnboardingStep::Timeline, anchor, Qt::BottomEdge);
+        presenter.setAnchor(LiveOnboardingStep::TaskLists, {anchor}, Qt::BottomEdge);
+        presenter.setAnchor(LiveOnboardingStep::Timeline, {anchor}, Qt::BottomEdge);
 
         f.onboarding.startLiveOnboarding(false, id);
         QCOMPARE(presenter.shownStep(), LiveOnboardingStep::TaskLists);
@@ -271,11 +271,49 @@ private Q_SLOTS:
         QVERIFY(f.onboarding.presentationActive());
         f.passPause();
         QCOMPARE(presenter.shownStep(), LiveOnboardingStep::Timeline);
-        // A step without an anchor in this window shows nothing and waits.
+        // A step without an anchor in this window still shows its card, in the middle.
         f.onboarding.nextStep();
         f.passPause();
-        QCOMPARE(presenter.shownStep(), std::nullopt);
-        QCOMPARE(f.onboarding.step(), LiveOnboardingStep::AddInOwnWords);
+        QCOMPARE(presenter.shownStep(), LiveOnboardingStep::AddInOwnWords);
+        QVERIFY(popover->isVisible());
+        QVERIFY(popover->isCentred());
+    }
+
+    // A layout that hides a step's anchor (the compact canvas header) shows the card at the
+    // next anchor on screen, else in the middle; Return still goes on.
+    void aHiddenAnchorFallsBackToTheNextOrTheMiddle()
+    {
+        ShellFixture f;
+        QWidget window;
+        auto *full = new QWidget(&window);
+        full->setGeometry(300, 100, 40, 30);
+        auto *compact = new QWidget(&window);
+        compact->setGeometry(500, 100, 40, 30);
+        auto *popover = new Popover(&window);
+        popover->setGeometry(0, 0, 800, 600);
+        window.resize(800, 600);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QUuid id = QUuid::createUuid();
+        OnboardingPresenter presenter(f.onboarding, id, *popover);
+        presenter.setAnchor(LiveOnboardingStep::TaskLists, {full, compact}, Qt::BottomEdge);
+        full->hide();
+
+        f.onboarding.startLiveOnboarding(false, id);
+        QVERIFY(popover->isVisible());
+        QCOMPARE(popover->anchor(), compact);
+        compact->hide();
+        QTRY_VERIFY(popover->isCentred() && popover->isVisible());
+        QCOMPARE(popover->cardGeometry().center(), popover->rect().adjusted(8, 8, -8, -8).center());
+        full->show();
+        QTRY_COMPARE(popover->anchor(), full);
+        QVERIFY(popover->isVisible());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(f.onboarding.step(), std::nullopt);
+        f.passPause();
+        QCOMPARE(f.onboarding.step(), LiveOnboardingStep::Timeline);
     }
 
     void addressChoiceLeadsToAConfirmedInvitation()
@@ -338,18 +376,29 @@ private Q_SLOTS:
         QCOMPARE(f.host.model, std::nullopt);
     }
 
-    void accessAlertWaitsForItsAnswer()
+    void accessAlertAnswersWhetherToAskAgain_data()
     {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("again");
+        QTest::newRow("ask again") << u"Ask Again"_s << true;
+        QTest::newRow("not now") << u"Not Now"_s << false;
+    }
+
+    void accessAlertAnswersWhetherToAskAgain()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, again);
         ShellFixture f;
         QWidget window;
         window.show();
         PromptPresenter prompts(f.host, window);
-        QCoro::Task<> alert = prompts.showAccessAlert();
+        QCoro::Task<bool> alert = prompts.showAccessAlert();
         QVERIFY(prompts.accessAlert());
+        // It says where access is given on this desktop.
+        QVERIFY(prompts.accessAlert()->informativeText().contains(u"Set up access and tour"_s));
         QVERIFY(!alert.isReady());
-        buttonTitled(prompts.accessAlert(), u"Open Settings"_s)->click();
-        waitForTask(alert);
-        QVERIFY(f.host.calls.contains(u"openAccessSettings"_s));
+        buttonTitled(prompts.accessAlert(), button)->click();
+        QCOMPARE(waitForTask(alert), again);
     }
 
     void settingsWindowPlacement_data()

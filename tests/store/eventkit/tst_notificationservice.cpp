@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace talvor;
 using namespace talvor::test;
@@ -143,6 +145,8 @@ private Q_SLOTS:
     void overlappingRunsEndWithTheLatestState();
     void longKeysStayWithinTheIdentifierLimit();
     void authorizationFollowsTheCentre();
+    void aClickedAlarmNamesItsItem_data();
+    void aClickedAlarmNamesItsItem();
     void focusTimerEndIsShownAtOnce_data();
     void focusTimerEndIsShownAtOnce();
 };
@@ -362,6 +366,50 @@ void NotificationServiceTest::authorizationFollowsTheCentre()
     QCOMPARE(waitForTask(denied.notifications.requestAuthorization()), false);
     QVERIFY(!denied.notifications.authorized());
     QCOMPARE(changes.size(), 2);
+}
+
+void NotificationServiceTest::aClickedAlarmNamesItsItem_data()
+{
+    QTest::addColumn<bool>("isReminder");
+    QTest::newRow("event") << false;
+    QTest::newRow("reminder") << true;
+}
+
+// Shown when due and clicked on the desktop: the program learns the item to open.
+void NotificationServiceTest::aClickedAlarmNamesItsItem()
+{
+    QFETCH(bool, isReminder);
+    Mirror mirror;
+    if (isReminder) {
+        mirror.put(EntityType::Reminder, u"task.ics"_s,
+                   u"BEGIN:VTODO\nUID:task@example.com\nDTSTAMP:20250301T120000Z\n"
+                   u"DUE;TZID=Europe/Berlin:20250304T130000\n%1\nEND:VTODO"_s.arg(alarm(u"TRIGGER:-P1D"_s)));
+    } else {
+        mirror.put(EntityType::Event, u"event.ics"_s, dailyStandup());
+    }
+    mirror.sync();
+    const Delays pending = mirror.pending();
+    QVERIFY(!pending.isEmpty());
+    QSignalSpy activated(&mirror.notifications, &NotificationService::notificationActivated);
+    QSignalSpy notified(&mirror.server, &RecordingNotificationServer::notified);
+    mirror.tree.clock().advance(*std::min_element(pending.cbegin(), pending.cend()) + 1);
+    mirror.center.checkDueRequests();
+    QVERIFY(notified.wait(5000));
+    mirror.server.invokeAction(mirror.server.notifications().first().id, u"default"_s);
+    QTRY_COMPARE(activated.size(), 1);
+
+    const QString identifier = activated.first().at(0).toString();
+    QCOMPARE(activated.first().at(1).toBool(), isReminder);
+    const QString external = isReminder ? u"task@example.com"_s : u"standup@example.com"_s;
+    if (isReminder) {
+        const CalendarItemPtr item = mirror.eventKit.store().calendarItem(identifier);
+        QVERIFY(item);
+        QCOMPARE(item->externalIdentifier(), external);
+    } else {
+        const EventPtr event = mirror.eventKit.store().event(identifier);
+        QVERIFY(event);
+        QCOMPARE(event->externalIdentifier(), external);
+    }
 }
 
 void NotificationServiceTest::focusTimerEndIsShownAtOnce_data()

@@ -1,6 +1,7 @@
 #include "reminders/sidebar/view/NewReminderSheet.h"
 #include "tests/support/TestMain.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -67,10 +68,29 @@ private Q_SLOTS:
         QCOMPARE(host.calls.at(0).title, u"  Call Anna  "_s);
         QCOMPARE(host.calls.at(0).listID, std::optional(u"L-home"_s));
         QCOMPARE(host.calls.at(0).due, std::nullopt);
-        // After a success the sheet waits for its host to close it: a second press does nothing.
+        // A success closes the sheet; a second press while it goes does nothing.
+        QCOMPARE(host.closes, 1);
         QVERIFY(sheet.isSaving());
         sheet.create();
         QCOMPARE(host.calls.size(), 1);
+        QCOMPARE(host.closes, 1);
+    }
+
+    // The modal that opens the sheet focuses it: what is typed at once lands in the title.
+    void typingAtOnceGoesIntoTheTitle()
+    {
+        Host host;
+        QWidget window;
+        auto *sheet = new NewReminderSheet(lists(), host.create(), [&] { ++host.closes; }, &window);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        sheet->setFocus(Qt::PopupFocusReason);
+        QTest::keyClicks(QApplication::focusWidget(), u"Call Anna"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(host.calls.size(), 1);
+        QCOMPARE(host.calls.at(0).title, u"Call Anna"_s);
+        QCOMPARE(host.closes, 1);
     }
 
     void aFailedCreationCanBeTriedAgain()

@@ -1,11 +1,13 @@
 #include "reminders/sidebar/view/AutoPlaceSheet.h"
 #include "reminders/sidebar/view/CapsuleButton.h"
 #include "reminders/sidebar/view/SidebarChipRow.h"
+#include "shell/toolkit/ShellLabel.h"
 #include "tests/reminders/sidebar/view/SidebarViewFixture.h"
 #include "tests/shell/support/Screens.h"
 #include "tests/support/TestMain.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -147,6 +149,54 @@ private Q_SLOTS:
         // The context panel follows the edited reminder.
         QCOMPARE(lists.v.f.host.contextID, std::optional(u"w2"_s));
         saveScreen(*lists.v.window, u"sidebar-editing"_s, scheme);
+    }
+
+    // A recovered draft of a long title at the column's width in the main window: the banner
+    // ends the title in an ellipsis, the editor with its banner stays inside its row.
+    void recoveredDraft_data() { addSchemeRows(); }
+
+    void recoveredDraft()
+    {
+        QFETCH(Scheme, scheme);
+        applyScheme(scheme);
+        SidebarViewFixture v;
+        const QString title = u"Send the quarterly report to Anna before the planning review on Thursday"_s;
+        v.f.r.putReminder(u"r1"_s, title);
+        v.f.r.reload();
+        {
+            auto editor = v.f.editor(u"r1"_s);
+            editor->setTitle(title + u" and the budget"_s);
+            waitForTask(v.f.sidebar->draftMirror().settled(u"r1"_s));
+            waitForTask(v.f.r.drafts().draftFileSettled(u"r1"_s));
+        }
+        v.f.restart();
+        waitForTask(v.f.r.drafts().loadRecoveredDrafts());
+        RemindersSidebarView &view = v.show(QSize(270, 640));
+        QApplication::processEvents();
+
+        QWidget *line = view.draftBanner()->findChild<QWidget *>(u"sidebar.draftBanner.r1"_s);
+        auto *label = line->findChild<ShellLabel *>(u"title"_s);
+        QVERIFY(label->isElided());
+        QCOMPARE(label->toolTip(), title);
+        // The buttons leave the title most of the line.
+        QVERIFY(label->width() > line->width() / 2);
+        for (const QPushButton *button : line->findChildren<QPushButton *>())
+            QVERIFY(line->rect().contains(button->geometry()));
+        QVERIFY(view.draftBanner()->geometry().right() <= view.width());
+
+        line->findChild<QPushButton *>(u"open"_s)->click();
+        QApplication::processEvents();
+        ReminderRowView *row = view.sections().at(0)->row(v.f.row(u"r1"_s).id);
+        QVERIFY(row->isEditing());
+        QTRY_VERIFY(row->editorView()->banner()->isVisible());
+        const QRect editor(row->editorView()->mapTo(&view, QPoint(0, 0)), row->editorView()->size());
+        QVERIFY2(editor.right() < view.width(), qPrintable(u"editor ends at %1"_s.arg(editor.right())));
+        for (const QPushButton *button : {row->editorView()->keepButton(), row->editorView()->applyButton()}) {
+            const QRect frame(button->mapTo(row->editorView(), QPoint(0, 0)), button->size());
+            QVERIFY(row->editorView()->rect().contains(frame));
+            QVERIFY(button->width() >= button->sizeHint().width());
+        }
+        saveScreen(*v.window, u"sidebar-recovered"_s, scheme);
     }
 };
 

@@ -1,11 +1,15 @@
 #include "platform/symbols/SymbolIcon.h"
+#include "links/drag/DragPayloads.h"
 #include "reminders/sidebar/view/AutoPlaceSheet.h"
+#include "reminders/sidebar/state/NewReminderDrafts.h"
+#include "reminders/sidebar/view/CapsuleButton.h"
 #include "reminders/sidebar/view/SymbolButton.h"
 #include "tests/reminders/sidebar/view/SidebarViewFixture.h"
 #include "tests/support/TestMain.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -150,6 +154,40 @@ private Q_SLOTS:
         QVERIFY(view.section(first.identifier)->isExpanded());
     }
 
+    // A drag comes into a section anywhere (usually its padding); only over the header of
+    // another list does it drop, decided again at every move.
+    void aReminderDropsOnAListHeaderReachedByMoving()
+    {
+        SidebarViewFixture v;
+        const StoreCalendar first = v.f.r.list();
+        const StoreCalendar errands = v.f.r.eventKit.createReminderList(u"Errands"_s, std::nullopt).value();
+        v.f.r.putReminder(u"r1"_s, u"Buy stamps"_s);
+        v.f.r.reload();
+        v.f.listIcons.setOrder({first.identifier, errands.identifier});
+        RemindersSidebarView &view = v.show();
+        QApplication::processEvents();
+        ReminderSectionView *target = view.section(errands.identifier);
+        QMimeData data;
+        DragPayload::write(data, ReminderDragPayload{u"r1"_s});
+        const QRect header = target->header()->geometry();
+        const QPoint padding(header.center().x(), header.bottom() + 3);
+        QVERIFY(target->rect().contains(padding));
+
+        QVERIFY(!target->followDrag(data, &view, padding));
+        QVERIFY(!target->isDropTargeted());
+        QVERIFY(target->followDrag(data, &view, header.center()));
+        QVERIFY(target->isDropTargeted());
+        // Another program's drag, or a drop that moved off the header, is not taken.
+        QVERIFY(!target->followDrag(data, nullptr, header.center()));
+        QVERIFY(!target->dropAt(data, &view, padding));
+        QCOMPARE(v.f.r.open(u"r1"_s)->calendar()->identifier, first.identifier);
+
+        QVERIFY(target->dropAt(data, &view, header.center()));
+        QVERIFY(!target->isDropTargeted());
+        QTRY_COMPARE(v.f.r.open(u"r1"_s) ? v.f.r.open(u"r1"_s)->calendar()->identifier : QString(),
+                     errands.identifier);
+    }
+
     void theProposalsSheetAppliesOnlyWhenConfirmed()
     {
         SidebarViewFixture v;
@@ -181,6 +219,100 @@ private Q_SLOTS:
         QTRY_VERIFY(view.model().canAutoPlace());
         QVERIFY(v.f.r.stored(u"r1"_s)->dueDateComponents().has_value());
         QVERIFY(v.f.r.stored(u"r2"_s)->dueDateComponents().has_value());
+    }
+
+    // Typed by keyboard alone: Tab leads from the title to the notes, Escape closes and keeps
+    // both.
+    void theKeyboardLeadsThroughTheEditorAndEscapeKeepsTheText()
+    {
+        SidebarViewFixture v;
+        v.f.r.putReminder(u"r1"_s, u"Call Anna"_s);
+        v.f.r.reload();
+        RemindersSidebarView &view = v.show();
+        QApplication::setActiveWindow(v.window.get());
+        QVERIFY(QTest::qWaitForWindowActive(v.window.get()));
+        view.model().setSelection(v.f.row(u"r1"_s).id);
+        ReminderRowView *row = view.sections().at(0)->rows().at(0);
+        QVERIFY(row->isEditing());
+        QTRY_VERIFY(row->editorView()->notesField()->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), row->editorView()->titleField());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), u" back"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), row->editorView()->notesField());
+        QTest::keyClicks(QApplication::focusWidget(), u"About the lease"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!row->isEditing());
+        waitForTask(row->editor()->savesSettled());
+        QTRY_COMPARE(v.f.r.stored(u"r1"_s)->notes(), std::optional(u"About the lease"_s));
+        QCOMPARE(v.f.r.stored(u"r1"_s)->title(), u"Call Anna back"_s);
+    }
+
+    void focusedControlsDrawARing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("symbol button") << u"symbol"_s;
+        QTest::newRow("capsule button") << u"capsule"_s;
+    }
+
+    void focusedControlsDrawARing()
+    {
+        QFETCH(QString, kind);
+        QWidget window;
+        auto *before = new QPushButton(u"Before"_s, &window);
+        before->move(0, 40);
+        QAbstractButton *button = nullptr;
+        if (kind == u"symbol"_s) {
+            button = new SymbolButton(u"chevron.up"_s, 11, &window);
+        } else {
+            auto *capsule = new CapsuleButton({u"calendar"_s, 10, 11}, &window);
+            capsule->setTitle(u"Today"_s);
+            button = capsule;
+        }
+        button->resize(button->sizeHint() + QSize(6, 6));
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QImage plain = button->grab().toImage();
+        // Focused without the keyboard (a click, the window's first focus): no ring.
+        button->setFocus(Qt::OtherFocusReason);
+        QVERIFY(button->hasFocus());
+        QCOMPARE(button->grab().toImage(), plain);
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QVERIFY(button->hasFocus());
+        QVERIFY(button->grab().toImage() != plain);
+    }
+
+    // What is typed into a list's new-reminder field survives a crash and comes back in the
+    // field; once added it is gone from the file.
+    void aNewReminderFieldKeepsItsTextAcrossACrash()
+    {
+        SidebarViewFixture v;
+        v.f.r.reload();
+        {
+            RemindersSidebarView &view = v.show();
+            ReminderSectionView *section = view.sections().at(0);
+            section->startAdding();
+            QTest::keyClicks(section->addField(), u"Call Anna"_s);
+            QVERIFY(view.model().newReminderDrafts().flush());
+            v.window.reset();
+        }
+        // The next run reads the file anew.
+        v.f.restart();
+        RemindersSidebarView &view = v.show();
+        ReminderSectionView *section = view.sections().at(0);
+        QVERIFY(section->isAdding());
+        QCOMPARE(section->addField()->text(), u"Call Anna"_s);
+        QVERIFY(section->addField()->isVisible());
+        // Opening the field again keeps the text; Return adds it.
+        section->startAdding();
+        QCOMPARE(section->addField()->text(), u"Call Anna"_s);
+        const QString key = section->section().key;
+        QTest::keyClick(section->addField(), Qt::Key_Return);
+        QTRY_VERIFY(!section->isAdding());
+        QVERIFY(view.model().newReminderDrafts().flush());
+        QCOMPARE(NewReminderDrafts().text(key), std::nullopt);
     }
 
     void returnInTheTitleClosesTheEditor()

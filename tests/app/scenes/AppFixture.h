@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/scenes/TalvorApp.h"
+#include "platform/desktop/SingleInstance.h"
+#include "tests/app/EnvironmentFixture.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QTest>
+
+namespace talvor::test {
+
+using namespace Qt::StringLiterals;
+
+// The application over a world of the test's own; its quits are counted, not carried out.
+struct Application {
+    EnvironmentFixture world;
+    SingleInstance instance{u"talvor"_s, QString()};
+    int quits = 0;
+    TalvorApp app{instance, world.options(), [this] { ++quits; }};
+
+    explicit Application(AuthorizationStatus access = AuthorizationStatus::NotDetermined) : world(access)
+    {
+        if (!QTest::qWaitForWindowExposed(&app.mainWindow()) || !QTest::qWaitFor([this] { return app.launched(); }))
+            qFatal("the main window did not start");
+    }
+
+    // Note edits that cannot be saved, and "Back to editing" in the alert.
+    void keepSomethingUnsaved(bool &alerted)
+    {
+        QuitGuard &guard = app.delegate().quitGuard();
+        guard.setNoteEditsFlush([]() -> QCoro::Task<bool> { co_return false; });
+        guard.setAlertPresenter([&alerted](const UnsavedChangesAlert &) {
+            alerted = true;
+            return UnsavedChangesAlert::Choice::BackToEditing;
+        });
+    }
+
+    QPushButton *welcomeStart() { return app.mainWindow().findChild<QPushButton *>(u"shell.welcome.start"_s); }
+
+    // The canvas header's button `part` ("sidebar", "notes") of the layout shown, null while
+    // the header does not offer it.
+    QAbstractButton *headerButton(const QString &part)
+    {
+        for (const QString &layout : {u"full"_s, u"compact"_s}) {
+            auto *button = app.mainWindow().findChild<QAbstractButton *>(u"calendar.header.%1.%2"_s.arg(layout, part));
+            if (button && button->isVisible())
+                return button;
+        }
+        return nullptr;
+    }
+};
+
+} // namespace talvor::test

@@ -1,0 +1,202 @@
+#include "reminders/model/RemindersViewModel.h"
+#include "reminders/sidebar/view/ReminderRowView.h"
+#include "shell/chrome/EmptyState.h"
+#include "shell/chrome/SidebarCard.h"
+#include "shell/chrome/WorkspaceFloatingToolbar.h"
+#include "shell/state/LiveOnboarding.h"
+#include "shell/toolkit/OverlayHost.h"
+#include "shell/toolkit/Popover.h"
+#include "shell/toolkit/ShellLabel.h"
+#include "shell/views/LiveOnboardingCard.h"
+#include "shell/views/RootView.h"
+#include "tests/app/scenes/AppFixture.h"
+#include "tests/shell/support/Screens.h"
+#include "tests/support/TestMain.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+
+using namespace talvor;
+using namespace talvor::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The window sizes every screen is looked at in: the least the window allows and the size a
+// first run opens at.
+const QSize minimumSize(900, 600);
+const QSize firstRunSize(1180, 770);
+
+// The texts under `root` that are cut: a wrapped one lower than its text at its width, a
+// one-line one narrower than its text unless it ends in an ellipsis.
+QStringList clippedTexts(const QWidget &root)
+{
+    QStringList clipped;
+    for (const QLabel *label : root.findChildren<QLabel *>()) {
+        if (!label->isVisible() || label->text().isEmpty() || !label->pixmap().isNull())
+            continue;
+        const auto *shell = qobject_cast<const ShellLabel *>(label);
+        const bool cut = label->wordWrap() ? label->height() < label->heightForWidth(label->width())
+                                           : label->width() < label->sizeHint().width() && !(shell && shell->isElided());
+        if (cut)
+            clipped.append(u"%1 (%2x%3, needs %4x%5)"_s.arg(label->text())
+                               .arg(label->width())
+                               .arg(label->height())
+                               .arg(label->sizeHint().width())
+                               .arg(label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height()));
+    }
+    return clipped;
+}
+
+QRect frameIn(const QWidget &widget, const QWidget &ancestor)
+{
+    return QRect(widget.mapTo(&ancestor, QPoint(0, 0)), widget.size());
+}
+
+// Three reminders with long titles, so that the sidebar has something to lay out, added as
+// the user would.
+void addReminders(Application &a)
+{
+    RemindersViewModel &reminders = a.app.environment().reminders();
+    for (const QString &title : {u"Send the quarterly report to Anna before the planning review"_s, u"Buy stamps"_s,
+                                 u"Call the plumber about the kitchen sink"_s}) {
+        if (!waitForTask(reminders.addReminder(title, std::nullopt, std::nullopt)))
+            qFatal("cannot add a reminder");
+    }
+    if (!QTest::qWaitFor([&a] { return a.app.mainWindow().findChildren<ReminderRowView *>().size() == 3; }))
+        qFatal("the program did not show the reminders");
+}
+
+// The scheme for the program's own theme setting, which the window follows.
+void useScheme(Application &a, Scheme scheme)
+{
+    applyScheme(scheme);
+    a.app.environment().settings().setTheme(scheme == Scheme::Dark ? AppSettings::Theme::Dark
+                                                                   : AppSettings::Theme::Light);
+}
+
+Popover &tourPopover(Application &a)
+{
+    return *qobject_cast<Popover *>(a.app.rootView().overlayHost().layer(OverlayHost::Layer::Onboarding));
+}
+
+// Waits for the card of `step`, letting the pause between two cards run out on the clock.
+bool waitForCard(Application &a, LiveOnboardingStep step)
+{
+    Popover &popover = tourPopover(a);
+    return QTest::qWaitFor([&] {
+        a.world.clock().advance(LiveOnboarding::stepDelaySeconds);
+        const auto *card = qobject_cast<LiveOnboardingCard *>(popover.content());
+        return popover.isVisible() && card && card->step() == step;
+    });
+}
+
+void addSizeAndSchemeRows()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<Scheme>("scheme");
+    for (const Scheme scheme : {Scheme::Light, Scheme::Dark}) {
+        QTest::addRow("minimum-%s", qPrintable(schemeName(scheme))) << minimumSize << scheme;
+        QTest::addRow("first-run-%s", qPrintable(schemeName(scheme))) << firstRunSize << scheme;
+    }
+}
+
+QString sizeName(QSize size)
+{
+    return size == minimumSize ? u"minimum"_s : u"first-run"_s;
+}
+
+} // namespace
+
+class AppScreensTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The calendar with the reminders column and the notes panel open.
+    void calendar_data() { addSizeAndSchemeRows(); }
+
+    void calendar()
+    {
+        QFETCH(QSize, size);
+        QFETCH(Scheme, scheme);
+        Application a(AuthorizationStatus::FullAccess);
+        useScheme(a, scheme);
+        addReminders(a);
+        a.app.environment().settings().setWelcomeShown(true);
+        a.app.mainWindow().resize(size);
+        RootView &root = a.app.rootView();
+        QTRY_VERIFY(root.isSidebarShown());
+        QVERIFY(root.isContextPanelShown());
+        QTRY_COMPARE(a.app.mainWindow().size(), size);
+        QApplication::processEvents();
+
+        const QWidget *sidebar = root.findChild<QWidget *>(u"shell.sidebarColumn"_s);
+        const QStringList sidebarCut = clippedTexts(*sidebar);
+        QVERIFY2(sidebarCut.isEmpty(), qPrintable(sidebarCut.join(u"; ")));
+        // The toolbar lies over the calendar, clear of the notes panel's card.
+        const WorkspaceFloatingToolbar &toolbar = root.toolbar();
+        const QRect capsule = toolbar.capsuleRect().translated(toolbar.mapTo(&root, QPoint(0, 0)));
+        const auto *panel = root.findChild<SidebarCard *>(u"shell.contextPanel"_s);
+        const QRect card = panel->cardRect().translated(panel->mapTo(&root, QPoint(0, 0)));
+        const QRect detail = frameIn(*root.findChild<QWidget *>(u"shell.detail"_s), root);
+        QVERIFY(!capsule.intersects(card));
+        QVERIFY(detail.contains(capsule));
+        // Where there is room beside the panel it stays beside it.
+        if (size == firstRunSize)
+            QVERIFY(capsule.right() < card.left());
+        saveScreen(a.app.mainWindow(), u"app-calendar-%1"_s.arg(sizeName(size)), scheme);
+    }
+
+    // Without access the calendar says what is needed, its whole text shown.
+    void accessState_data() { addSizeAndSchemeRows(); }
+
+    void accessState()
+    {
+        QFETCH(QSize, size);
+        QFETCH(Scheme, scheme);
+        Application a;
+        useScheme(a, scheme);
+        a.app.environment().settings().setWelcomeShown(true);
+        a.app.mainWindow().resize(size);
+        QTRY_COMPARE(a.app.mainWindow().size(), size);
+        QWidget *state = a.app.rootView().currentPage();
+        QCOMPARE(state->objectName(), u"schedule-access-empty-state"_s);
+        QApplication::processEvents();
+        const QStringList cut = clippedTexts(*state);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u"; ")));
+        const auto *message = state->findChild<QLabel *>(u"emptyState.message"_s);
+        QVERIFY(message->width() <= EmptyState::maximumColumnWidth);
+        QVERIFY(message->width() > EmptyState::maximumColumnWidth / 2);
+        saveScreen(a.app.mainWindow(), u"app-access-%1"_s.arg(sizeName(size)), scheme);
+    }
+
+    // The whole tour at the first-run size, by keyboard: every step shows its card inside the
+    // window and Return goes on.
+    void tour()
+    {
+        Application a(AuthorizationStatus::FullAccess);
+        useScheme(a, Scheme::Light);
+        addReminders(a);
+        a.app.mainWindow().resize(firstRunSize);
+        QTRY_COMPARE(a.app.mainWindow().size(), firstRunSize);
+        QApplication::setActiveWindow(&a.app.mainWindow());
+        a.welcomeStart()->click();
+        Popover &popover = tourPopover(a);
+        const QList<LiveOnboardingStep> steps = LiveOnboardingSteps::all();
+        for (qsizetype index = 0; index < steps.size(); ++index) {
+            const LiveOnboardingStep step = steps.at(index);
+            QVERIFY2(waitForCard(a, step), qPrintable(LiveOnboardingSteps::title(step)));
+            const QRect cardFrame = popover.cardGeometry().translated(popover.mapTo(&a.app.mainWindow(), QPoint(0, 0)));
+            QVERIFY2(a.app.mainWindow().rect().contains(cardFrame), qPrintable(LiveOnboardingSteps::title(step)));
+            QApplication::processEvents();
+            saveScreen(a.app.mainWindow(), u"tour-%1"_s.arg(index + 1), Scheme::Light);
+            QVERIFY(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        QTRY_COMPARE(a.app.environment().settings().onboardingStatus(), AppSettings::OnboardingStatus::Completed);
+        QVERIFY(!popover.isVisible());
+    }
+};
+
+TALVOR_TEST_MAIN(AppScreensTest)
+#include "tst_appscreens.moc"
