@@ -80,6 +80,16 @@ Result<std::unique_ptr<ExclusiveLock>, Error> lockStore(const NotesFileLocations
 
 } // namespace
 
+std::optional<NotesFileIdentity> NotesFileIdentity::of(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    const auto nanoseconds = [](const timespec &time) { return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec; };
+    return NotesFileIdentity{quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size), nanoseconds(info.st_mtim),
+                             nanoseconds(info.st_ctim)};
+}
+
 NotesFileAccess NotesFileAccess::standard()
 {
     return {[](const QString &path) { return readFileOfAtMost(path, largestFile, LinkPolicy::Refuse); },
@@ -125,10 +135,18 @@ NotesEnvelope LocalNotesFile::defaultEnvelope() const
     return envelope;
 }
 
-void LocalNotesFile::cache(NotesEnvelope envelope, QByteArray bytes)
+void LocalNotesFile::cache(NotesEnvelope envelope, QByteArray bytes, std::optional<NotesFileIdentity> file)
 {
     m_envelope = std::move(envelope);
     m_envelopeBytes = std::move(bytes);
+    m_envelopeFile = file;
+}
+
+void LocalNotesFile::dropCache()
+{
+    m_envelope.reset();
+    m_envelopeBytes.clear();
+    m_envelopeFile.reset();
 }
 
 Result<NotesEnvelope, Error> LocalNotesFile::loadEnvelope()
@@ -147,12 +165,16 @@ Result<NotesEnvelope, Error> LocalNotesFile::loadEnvelope()
 Result<NotesEnvelope, Error> LocalNotesFile::loadFromDisk(const NotesFileLocations &locations)
 {
     if (entryExists(locations.primary)) {
+        const std::optional<NotesFileIdentity> before = NotesFileIdentity::of(locations.primary);
         const auto bytes = m_access.read(locations.primary);
         if (!bytes)
             return Failure{saveFailed(bytes.error())};
+        // A file replaced while it was read is not known by what was read.
+        const std::optional<NotesFileIdentity> read =
+            NotesFileIdentity::of(locations.primary) == before ? before : std::nullopt;
         auto decoded = NotesEnvelope::decode(*bytes);
         if (decoded) {
-            cache(*decoded, *bytes);
+            cache(*decoded, *bytes, read);
             return std::move(decoded).value();
         }
         const Error problem = decoded.error();
@@ -179,7 +201,7 @@ Result<NotesEnvelope, Error> LocalNotesFile::loadFromDisk(const NotesFileLocatio
             return Failure{decoded.error()};
         if (auto written = m_access.write(locations.primary, *bytes); !written)
             return Failure{saveFailed(written.error())};
-        cache(*decoded, *bytes);
+        cache(*decoded, *bytes, NotesFileIdentity::of(locations.primary));
         m_recoveredFromBackup = true;
         return std::move(decoded).value();
     }
@@ -203,7 +225,7 @@ Result<void, Error> LocalNotesFile::recoverFromBackup(const QByteArray &data, co
             std::ignore = ::rename(QFile::encodeName(preserved).constData(), QFile::encodeName(locations.primary).constData()); // the copy stays either way
         return Failure{saveFailed(written.error())};
     }
-    cache(envelope, data);
+    cache(envelope, data, NotesFileIdentity::of(locations.primary));
     m_recoveredFromBackup = true;
     return {};
 }
@@ -246,27 +268,30 @@ Result<void, Error> LocalNotesFile::commitLocked(NotesEnvelope envelope, bool up
     if (!bytes)
         return Failure{bytes.error()};
 
-    if (entryExists(locations.primary)) {
-        const auto onDisk = m_access.read(locations.primary);
-        if (!onDisk)
-            return Failure{saveFailed(onDisk.error())};
-        if (!m_envelope || *onDisk != m_envelopeBytes) {
-            const auto current = NotesEnvelope::decode(*onDisk);
+    if (const std::optional<NotesFileIdentity> onDiskFile = NotesFileIdentity::of(locations.primary)) {
+        QByteArray onDisk = m_envelopeBytes;
+        if (!m_envelope || !m_envelopeFile || *onDiskFile != *m_envelopeFile) {
+            const auto read = m_access.read(locations.primary);
+            if (!read)
+                return Failure{saveFailed(read.error())};
+            onDisk = *read;
+        }
+        if (!m_envelope || onDisk != m_envelopeBytes) {
+            const auto current = NotesEnvelope::decode(onDisk);
             if (!current)
                 return Failure{current.error()};
             if (!m_envelope || current->storeRevision != m_envelope->storeRevision) {
                 // What this store holds is older than the file: the next load reads the file.
-                m_envelope.reset();
-                m_envelopeBytes.clear();
+                dropCache();
                 return Failure{Error::of(Error::Kind::ChangedExternally)};
             }
         }
-        if (auto written = m_access.write(locations.backup, updatingBackup ? *bytes : *onDisk); !written)
+        if (auto written = m_access.write(locations.backup, updatingBackup ? *bytes : onDisk); !written)
             return Failure{saveFailed(written.error())};
     }
     if (auto written = m_access.write(locations.primary, *bytes); !written)
         return Failure{saveFailed(written.error())};
-    cache(std::move(envelope), std::move(bytes).value());
+    cache(std::move(envelope), std::move(bytes).value(), NotesFileIdentity::of(locations.primary));
     return {};
 }
 

@@ -23,6 +23,20 @@ struct NotesFileLocations {
     QString backup;
 };
 
+// What tells one state of a file from another: any replacement or write changes it.
+struct NotesFileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNanoseconds = 0;
+    qint64 changedNanoseconds = 0;
+
+    // The identity of what is at `path` (a link itself, not its target); none when nothing is.
+    static std::optional<NotesFileIdentity> of(const QString &path);
+
+    bool operator==(const NotesFileIdentity &) const = default;
+};
+
 // How the notes file reaches the disk; tests substitute failing or interrupted calls.
 struct NotesFileAccess {
     std::function<Result<QByteArray, FileError>(const QString &path)> read;
@@ -56,7 +70,9 @@ public:
     Result<NotesEnvelope, LocalNotesStoreError> loadEnvelope();
 
     // Validates and writes `envelope` as the current version and caches it. The backup
-    // receives the new bytes with `updatingBackup`, else the bytes the file held before.
+    // receives the new bytes with `updatingBackup`, else the bytes the file held before. The
+    // file on disk is read and checked again first, unless it is still the one this object
+    // read or wrote last.
     // ChangedExternally when the file's store revision is not the cached one; the cache is
     // then dropped, so that the next load reads what the other process wrote.
     Result<void, LocalNotesStoreError> commit(NotesEnvelope envelope, bool updatingBackup);
@@ -81,7 +97,8 @@ private:
                                                         const NotesFileLocations &locations);
     // Keeps a copy of a refused file in quarantine, once per content.
     void keepRefusedFile(const QString &path, const QByteArray &bytes, const LocalNotesStoreError &why);
-    void cache(NotesEnvelope envelope, QByteArray bytes);
+    void cache(NotesEnvelope envelope, QByteArray bytes, std::optional<NotesFileIdentity> file);
+    void dropCache();
 
     std::optional<QString> m_explicitBaseDirectory;
     QString m_defaultFolderName;
@@ -91,6 +108,9 @@ private:
     // The bytes of the file that gave or took the cached envelope: the same bytes on disk at a
     // commit need no decoding.
     QByteArray m_envelopeBytes;
+    // Where those bytes are on disk: while the file keeps its inode, size and change times, it
+    // holds them and a commit need not read it again.
+    std::optional<NotesFileIdentity> m_envelopeFile;
     bool m_recoveredFromBackup = false;
     QString m_lastKeptDigest;
 };

@@ -1,10 +1,10 @@
 #include "notes/store/NotesEnvelope.h"
 
+#include "core/CanonicalJson.h"
 #include "core/json/JsonObjectReader.h"
 #include "core/json/StrictJson.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cmath>
@@ -242,111 +242,196 @@ Result<NotesEnvelope, Decoded> decodeEnvelope(const QJsonValue &value)
 
 // --- Writing --------------------------------------------------------------------------------
 
-// Builds the JSON of an envelope; the first date that cannot be written stops it.
+// Writes the envelope as indented JSON straight into bytes, each object's members in
+// ascending order of their keys, so that a file of many long notes is not built as a JSON
+// tree first. The first date that cannot be written stops it.
 class EnvelopeWriter {
 public:
     std::optional<QString> failure;
 
-    QJsonValue date(Date value)
+    explicit EnvelopeWriter(qsizetype expectedSize) { m_out.reserve(expectedSize); }
+
+    QByteArray take()
     {
-        const std::optional<QString> text = formatDate(value);
-        if (!text && !failure)
-            failure = u"a date outside the years 1 to 9999 can't be written (%1)"_s.arg(value.secondsSinceReference());
-        return text.value_or(QString());
+        m_out += '\n';
+        return std::move(m_out);
     }
 
-    QJsonObject syncRecord(const NotesSyncRecord &record)
+    void envelope(const NotesEnvelope &envelope)
     {
-        QJsonObject object{{u"schemaVersion"_s, record.schemaVersion},
-                           {u"id"_s, record.id},
-                           {u"entity"_s, rawValue(record.entity)},
-                           {u"name"_s, record.name},
-                           {u"bodyHTML"_s, record.bodyHTML},
-                           {u"kind"_s, rawValue(record.kind)},
-                           {u"deleted"_s, record.deleted},
-                           {u"createdAt"_s, date(record.createdAt)},
-                           {u"updatedAt"_s, date(record.updatedAt)}};
-        if (record.folderID)
-            object.insert(u"folderID"_s, *record.folderID);
-        return object;
-    }
-
-    QJsonObject trashRecord(const NoteTrashRecord &record)
-    {
-        QJsonObject object{{u"schemaVersion"_s, record.schemaVersion}, {u"id"_s, record.id},
-                           {u"originalID"_s, record.originalID},       {u"deletedAt"_s, date(record.deletedAt)},
-                           {u"restored"_s, record.restored},           {u"expired"_s, record.expired}};
-        if (record.document)
-            object.insert(u"document"_s, syncRecord(*record.document));
-        return object;
-    }
-
-    QJsonObject envelope(const NotesEnvelope &envelope)
-    {
-        QJsonArray folders;
-        for (const NotesFolderRecord &folder : envelope.folders)
-            folders.append(QJsonObject{{u"id"_s, folder.id},
-                                       {u"name"_s, folder.name},
-                                       {u"revision"_s, qint64(folder.revision)},
-                                       {u"createdAt"_s, date(folder.createdAt)},
-                                       {u"updatedAt"_s, date(folder.updatedAt)}});
-        QJsonArray notes;
-        for (const NotesNoteRecord &note : envelope.notes) {
-            QJsonObject object{{u"id"_s, note.id},
-                               {u"folderID"_s, note.folderID},
-                               {u"title"_s, note.title},
-                               {u"bodyHTML"_s, note.bodyHTML},
-                               {u"revision"_s, qint64(note.revision)},
-                               {u"createdAt"_s, date(note.createdAt)},
-                               {u"updatedAt"_s, date(note.updatedAt)}};
-            if (note.kind)
-                object.insert(u"kind"_s, rawValue(*note.kind));
-            notes.append(object);
-        }
-        QJsonObject object{{u"schemaVersion"_s, envelope.schemaVersion},
-                           {u"storeRevision"_s, qint64(envelope.storeRevision)},
-                           {u"folders"_s, folders},
-                           {u"notes"_s, notes}};
-        if (envelope.syncBaselines)
-            object.insert(u"syncBaselines"_s, stringMap(*envelope.syncBaselines));
-        if (envelope.tombstones) {
-            QJsonArray tombstones;
-            for (const NotesSyncRecord &tombstone : *envelope.tombstones)
-                tombstones.append(syncRecord(tombstone));
-            object.insert(u"tombstones"_s, tombstones);
-        }
+        open('{');
         if (envelope.cloudAccount)
-            object.insert(u"cloudAccount"_s, *envelope.cloudAccount);
-        if (envelope.trash) {
-            QJsonArray trash;
-            for (const NoteTrashRecord &record : *envelope.trash)
-                trash.append(trashRecord(record));
-            object.insert(u"trash"_s, trash);
-        }
-        if (envelope.knownCloudZones)
-            object.insert(u"knownCloudZones"_s, stringSet(*envelope.knownCloudZones));
-        if (envelope.trashBaselines)
-            object.insert(u"trashBaselines"_s, stringMap(*envelope.trashBaselines));
+            text("cloudAccount", *envelope.cloudAccount);
         if (envelope.cloudQuarantinedKeys)
-            object.insert(u"cloudQuarantinedKeys"_s, stringSet(*envelope.cloudQuarantinedKeys));
-        return object;
+            stringSet("cloudQuarantinedKeys", *envelope.cloudQuarantinedKeys);
+        list("folders", envelope.folders, [this](const NotesFolderRecord &folder) { this->folder(folder); });
+        if (envelope.knownCloudZones)
+            stringSet("knownCloudZones", *envelope.knownCloudZones);
+        list("notes", envelope.notes, [this](const NotesNoteRecord &note) { this->note(note); });
+        integer("schemaVersion", envelope.schemaVersion);
+        integer("storeRevision", qint64(envelope.storeRevision));
+        if (envelope.syncBaselines)
+            stringMap("syncBaselines", *envelope.syncBaselines);
+        if (envelope.tombstones)
+            list("tombstones", *envelope.tombstones, [this](const NotesSyncRecord &record) { syncRecord(record); });
+        if (envelope.trash)
+            list("trash", *envelope.trash, [this](const NoteTrashRecord &record) { trashRecord(record); });
+        if (envelope.trashBaselines)
+            stringMap("trashBaselines", *envelope.trashBaselines);
+        close('}');
     }
 
 private:
-    static QJsonObject stringMap(const QMap<QString, QString> &map)
+    void folder(const NotesFolderRecord &folder)
     {
-        QJsonObject object;
-        for (auto entry = map.begin(); entry != map.end(); ++entry)
-            object.insert(entry.key(), entry.value());
-        return object;
+        open('{');
+        date("createdAt", folder.createdAt);
+        text("id", folder.id);
+        text("name", folder.name);
+        integer("revision", qint64(folder.revision));
+        date("updatedAt", folder.updatedAt);
+        close('}');
     }
 
-    static QJsonArray stringSet(const QSet<QString> &set)
+    void note(const NotesNoteRecord &note)
+    {
+        open('{');
+        text("bodyHTML", note.bodyHTML);
+        date("createdAt", note.createdAt);
+        text("folderID", note.folderID);
+        text("id", note.id);
+        if (note.kind)
+            text("kind", rawValue(*note.kind));
+        integer("revision", qint64(note.revision));
+        text("title", note.title);
+        date("updatedAt", note.updatedAt);
+        close('}');
+    }
+
+    void syncRecord(const NotesSyncRecord &record)
+    {
+        open('{');
+        text("bodyHTML", record.bodyHTML);
+        date("createdAt", record.createdAt);
+        boolean("deleted", record.deleted);
+        text("entity", rawValue(record.entity));
+        if (record.folderID)
+            text("folderID", *record.folderID);
+        text("id", record.id);
+        text("kind", rawValue(record.kind));
+        text("name", record.name);
+        integer("schemaVersion", record.schemaVersion);
+        date("updatedAt", record.updatedAt);
+        close('}');
+    }
+
+    void trashRecord(const NoteTrashRecord &record)
+    {
+        open('{');
+        date("deletedAt", record.deletedAt);
+        if (record.document) {
+            key("document");
+            syncRecord(*record.document);
+        }
+        boolean("expired", record.expired);
+        text("id", record.id);
+        text("originalID", record.originalID);
+        boolean("restored", record.restored);
+        integer("schemaVersion", record.schemaVersion);
+        close('}');
+    }
+
+    void stringSet(const char *name, const QSet<QString> &set)
     {
         QStringList members(set.begin(), set.end());
         members.sort();
-        return QJsonArray::fromStringList(members);
+        list(name, members, [this](const QString &member) { appendCanonicalJsonString(m_out, member); });
     }
+
+    void stringMap(const char *name, const QMap<QString, QString> &map)
+    {
+        key(name);
+        open('{');
+        for (auto entry = map.begin(); entry != map.end(); ++entry)
+            text(entry.key(), entry.value());
+        close('}');
+    }
+
+    template <typename List, typename Write>
+    void list(const char *name, const List &elements, Write write)
+    {
+        key(name);
+        open('[');
+        for (const auto &element : elements) {
+            nextEntry();
+            write(element);
+        }
+        close(']');
+    }
+
+    void open(char bracket)
+    {
+        m_out += bracket;
+        m_first.push_back(true);
+    }
+    void close(char bracket)
+    {
+        const bool empty = m_first.back();
+        m_first.pop_back();
+        if (!empty)
+            newLine();
+        m_out += bracket;
+    }
+    // Starts the next member or element of the open object or array.
+    void nextEntry()
+    {
+        if (!m_first.back())
+            m_out += ',';
+        m_first.back() = false;
+        newLine();
+    }
+    void newLine()
+    {
+        m_out += '\n';
+        m_out.append(qsizetype(m_first.size()) * 4, ' ');
+    }
+    void key(QStringView name)
+    {
+        nextEntry();
+        appendCanonicalJsonString(m_out, name);
+        m_out += ": ";
+    }
+    void key(const char *name) { key(QString::fromLatin1(name)); }
+    void text(const char *name, QStringView value)
+    {
+        key(name);
+        appendCanonicalJsonString(m_out, value);
+    }
+    void text(QStringView name, QStringView value)
+    {
+        key(name);
+        appendCanonicalJsonString(m_out, value);
+    }
+    void integer(const char *name, qint64 value)
+    {
+        key(name);
+        appendCanonicalJsonInteger(m_out, value);
+    }
+    void boolean(const char *name, bool value)
+    {
+        key(name);
+        m_out += value ? "true" : "false";
+    }
+    void date(const char *name, Date value)
+    {
+        const std::optional<QString> formatted = formatDate(value);
+        if (!formatted && !failure)
+            failure = u"a date outside the years 1 to 9999 can't be written (%1)"_s.arg(value.secondsSinceReference());
+        text(name, formatted.value_or(QString()));
+    }
+
+    QByteArray m_out;
+    std::vector<bool> m_first;
 };
 
 } // namespace
@@ -374,11 +459,15 @@ Result<NotesEnvelope, LocalNotesStoreError> NotesEnvelope::decode(const QByteArr
 
 Result<QByteArray, LocalNotesStoreError> NotesEnvelope::encoded() const
 {
-    EnvelopeWriter writer;
-    const QJsonObject object = writer.envelope(*this);
+    // Room for the bodies and the rest of each record, so that the bytes rarely move.
+    qsizetype expected = 4096;
+    for (const NotesNoteRecord &note : notes)
+        expected += note.bodyHTML.size() + note.title.size() + 256;
+    EnvelopeWriter writer(expected + expected / 4);
+    writer.envelope(*this);
     if (writer.failure)
         return Failure{LocalNotesStoreError::saveFailed(*writer.failure)};
-    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+    return writer.take();
 }
 
 } // namespace talvor

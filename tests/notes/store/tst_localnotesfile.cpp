@@ -305,6 +305,21 @@ private Q_SLOTS:
         QVERIFY(mine.file.commit(withRevision(reread, 3), false));
     }
 
+    void changeInPlaceIsNoticedToo()
+    {
+        Store store(m_folder);
+        const NotesEnvelope start = store.file.loadEnvelope().value();
+        // Another program rewrites the file in place, keeping its size and inode.
+        QByteArray other = bytesAt(store.primary());
+        other.replace("\"storeRevision\": 1", "\"storeRevision\": 7");
+        QFile file(store.primary());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(other), other.size());
+        file.close();
+        QCOMPARE(store.file.commit(withRevision(start, 2), false).error(), Error::of(Error::Kind::ChangedExternally));
+        QCOMPARE(bytesAt(store.primary()), other);
+    }
+
     void invalidEnvelopeIsNotWritten()
     {
         Store store(m_folder);
@@ -400,7 +415,7 @@ private Q_SLOTS:
         QVERIFY(store.file.commit(withRevision(envelope, 3), true));
         Store second(m_folder, access);
         QVERIFY(second.file.loadEnvelope());
-        QCOMPARE(accesses, 8);
+        QCOMPARE(accesses, 6);
         QVERIFY(!unlockedAccess);
         QVERIFY(!lockIsHeld(m_folder));
     }
