@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -24,6 +25,11 @@ namespace {
 
 // Larger than any notes file the program writes; a bigger file is refused unread.
 constexpr qint64 largestFile = qint64(1) << 31;
+
+// The copies of refused files kept in quarantine: the newest 20, none older than 30 days. The
+// refused file itself stays where it is.
+constexpr int refusedCopiesKept = 20;
+constexpr double refusedCopiesMaximumAge = 2'592'000;
 
 using Error = LocalNotesStoreError;
 
@@ -242,6 +248,7 @@ void LocalNotesFile::keepRefusedFile(const QString &path, const QByteArray &byte
         return;
     }
     m_lastKeptDigest = digest;
+    Quarantine::prune(QFileInfo(path).absolutePath(), refusedCopiesKept, m_clock.now(), refusedCopiesMaximumAge);
     qCWarning(lcNotesStore, "The notes file %s is refused (%s); it stays in place and a copy is kept as %s",
               qPrintable(path), qPrintable(why.description()), qPrintable(*copy));
 }
