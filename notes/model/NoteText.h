@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 namespace talvor {
@@ -13,5 +14,13 @@ qsizetype characterCountUpTo(QStringView text, qsizetype limit);
 
 // The first `count` characters of `text`.
 QString leadingCharacters(QStringView text, qsizetype count);
+
+// The code-unit position `count` characters after `position` (before it for a negative
+// count), stopping at the ends of `text`. `position` is on a character boundary.
+qsizetype movedByCharacters(QStringView text, qsizetype position, qsizetype count);
+
+// The pieces of `text` between characters that are neither a letter nor a number, in order,
+// without empty pieces; a character is judged by its first code point.
+QStringList textWords(QStringView text);
 
 } // namespace talvor
