@@ -43,6 +43,66 @@ QString decodeNumericEntities(const QString &text)
     return decoded;
 }
 
+// The replacements of "<[^>]+>" by a space, of "[ \t]+" by a space and of " *\n+ *" by a line
+// feed, written out: the same leftmost-longest matches without a match object per tag or
+// space, which dominated the time of long bodies.
+QString tagsToSpaces(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i] == u'<' && i + 1 < text.size() && text[i + 1] != u'>') {
+            const qsizetype close = text.indexOf(u'>', i + 2);
+            if (close >= 0) {
+                out += u' ';
+                i = close + 1;
+                continue;
+            }
+        }
+        out += text[i++];
+    }
+    return out;
+}
+
+QString collapseSpaces(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool blank = text[i] == u' ' || text[i] == u'\t';
+        if (!blank) {
+            out += text[i];
+        } else if (i == 0 || !(text[i - 1] == u' ' || text[i - 1] == u'\t')) {
+            out += u' ';
+        }
+    }
+    return out;
+}
+
+QString collapseLineFeeds(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype at = i;
+        while (at < text.size() && text[at] == u' ')
+            ++at;
+        if (at < text.size() && text[at] == u'\n') {
+            while (at < text.size() && text[at] == u'\n')
+                ++at;
+            while (at < text.size() && text[at] == u' ')
+                ++at;
+            out += u'\n';
+            i = at;
+            continue;
+        }
+        out += text[i++];
+    }
+    return out;
+}
+
 } // namespace
 
 QString plainTextFromHTML(const QString &html)
@@ -54,9 +114,6 @@ QString plainTextFromHTML(const QString &html)
     static const QRegularExpression comments(u"<!--.*?-->"_s, Option::DotMatchesEverythingOption);
     static const QRegularExpression lineBreaks(u"<br[^>]*>"_s, Option::CaseInsensitiveOption);
     static const QRegularExpression blockEnds(u"</(div|p|li|tr|h[1-6]|ul|ol|blockquote)>"_s, Option::CaseInsensitiveOption);
-    static const QRegularExpression tags(u"<[^>]+>"_s);
-    static const QRegularExpression spaces(u"[ \\t]+"_s);
-    static const QRegularExpression lineFeeds(u" *\\n+ *"_s);
     static const std::array<std::pair<QStringView, QStringView>, 12> namedReferences{{
         {u"&nbsp;", u" "},
         {u"&amp;", u"&"},
@@ -79,7 +136,7 @@ QString plainTextFromHTML(const QString &html)
         text = replaced(std::move(text), comments, u" "_s);
         text = replaced(std::move(text), lineBreaks, u"\n"_s);
         text = replaced(std::move(text), blockEnds, u"\n"_s);
-        text = replaced(std::move(text), tags, u" "_s);
+        text = tagsToSpaces(text);
     }
     if (text.contains(u'&')) {
         for (const auto &[reference, character] : namedReferences)
@@ -87,8 +144,7 @@ QString plainTextFromHTML(const QString &html)
         text = decodeNumericEntities(text);
     }
     text.replace(QChar(0x00A0), u' ');
-    text = replaced(std::move(text), spaces, u" "_s);
-    text = replaced(std::move(text), lineFeeds, u"\n"_s);
+    text = collapseLineFeeds(collapseSpaces(text));
     return text.trimmed();
 }
 

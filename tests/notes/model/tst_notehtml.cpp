@@ -30,6 +30,11 @@ private Q_SLOTS:
                                                               << u"&#xD800;&#x110000;&#X41;"_s;
         QTest::newRow("spaces collapse, also around line feeds")
             << u"<div>  a \t b  </div>\n\n<div>\u00A0c&nbsp;</div>"_s << u"a b\nc"_s;
+        QTest::newRow("unclosed and empty brackets stay") << u"a<>b < c"_s << u"a<>b < c"_s;
+        QTest::newRow("a tag may hold an opening bracket") << u"a < b <> c"_s << u"a c"_s;
+        QTest::newRow("a tag runs to the first closing bracket") << u"x<a <b>y"_s << u"x y"_s;
+        QTest::newRow("line feeds separated by a space stay two")
+            << u"<div>a</div> \n <div>b</div>"_s << u"a\n\nb"_s;
         QTest::newRow("empty") << QString() << QString();
         QTest::newRow("markup only") << u"<div><br></div>"_s << QString();
     }
