@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -45,62 +46,69 @@ QString decodeNumericEntities(const QString &text)
 
 // The replacements of "<[^>]+>" by a space, of "[ \t]+" by a space and of " *\n+ *" by a line
 // feed, written out: the same leftmost-longest matches without a match object per tag or
-// space, which dominated the time of long bodies.
+// space, which dominated the time of long bodies. Each writes into a buffer of the input's
+// size, which no replacement outgrows.
+template <typename Step>
+QString rewritten(const QString &text, Step step)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    QChar *cursor = out.data();
+    const QChar *in = text.constData();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size)
+        i = step(in, size, i, cursor);
+    out.truncate(cursor - out.constData());
+    return out;
+}
+
 QString tagsToSpaces(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (text[i] == u'<' && i + 1 < text.size() && text[i + 1] != u'>') {
-            const qsizetype close = text.indexOf(u'>', i + 2);
-            if (close >= 0) {
-                out += u' ';
-                i = close + 1;
-                continue;
+    return rewritten(text, [](const QChar *in, qsizetype size, qsizetype i, QChar *&cursor) {
+        if (in[i] == u'<' && i + 1 < size && in[i + 1] != u'>') {
+            const QChar *close = std::find(in + i + 2, in + size, QChar(u'>'));
+            if (close != in + size) {
+                *cursor++ = u' ';
+                return qsizetype(close - in) + 1;
             }
         }
-        out += text[i++];
-    }
-    return out;
+        *cursor++ = in[i];
+        return i + 1;
+    });
 }
 
 QString collapseSpaces(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool blank = text[i] == u' ' || text[i] == u'\t';
-        if (!blank) {
-            out += text[i];
-        } else if (i == 0 || !(text[i - 1] == u' ' || text[i - 1] == u'\t')) {
-            out += u' ';
+    return rewritten(text, [](const QChar *in, qsizetype size, qsizetype i, QChar *&cursor) {
+        const auto blank = [in](qsizetype at) { return in[at] == u' ' || in[at] == u'\t'; };
+        if (!blank(i)) {
+            *cursor++ = in[i];
+            return i + 1;
         }
-    }
-    return out;
+        *cursor++ = u' ';
+        while (i < size && blank(i))
+            ++i;
+        return i;
+    });
 }
 
 QString collapseLineFeeds(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    qsizetype i = 0;
-    while (i < text.size()) {
+    return rewritten(text, [](const QChar *in, qsizetype size, qsizetype i, QChar *&cursor) {
         qsizetype at = i;
-        while (at < text.size() && text[at] == u' ')
+        while (at < size && in[at] == u' ')
             ++at;
-        if (at < text.size() && text[at] == u'\n') {
-            while (at < text.size() && text[at] == u'\n')
+        if (at < size && in[at] == u'\n') {
+            while (at < size && in[at] == u'\n')
                 ++at;
-            while (at < text.size() && text[at] == u' ')
+            while (at < size && in[at] == u' ')
                 ++at;
-            out += u'\n';
-            i = at;
-            continue;
+            *cursor++ = u'\n';
+            return at;
         }
-        out += text[i++];
-    }
-    return out;
+        *cursor++ = in[i];
+        return i + 1;
+    });
 }
 
 } // namespace
