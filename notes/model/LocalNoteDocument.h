@@ -24,4 +24,7 @@ struct LocalNoteDocument {
     bool operator==(const LocalNoteDocument &) const = default;
 };
 
+// Combines every field, so that equal values hash alike.
+size_t qHash(const LocalNoteDocument &document, size_t seed = 0);
+
 } // namespace talvor

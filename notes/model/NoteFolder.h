@@ -20,4 +20,7 @@ struct NoteFolder {
     bool operator==(const NoteFolder &) const = default;
 };
 
+// Combines every field, so that equal values hash alike.
+size_t qHash(const NoteFolder &folder, size_t seed = 0);
+
 } // namespace talvor

@@ -4,6 +4,7 @@
 #include "notes/model/LocalNoteDocument.h"
 #include "notes/model/NoteKind.h"
 
+#include <QHashFunctions>
 #include <QString>
 
 #include <optional>
@@ -29,5 +30,8 @@ struct NoteItem {
 
     bool operator==(const NoteItem &) const = default;
 };
+
+// Combines every field, so that equal values hash alike.
+size_t qHash(const NoteItem &item, size_t seed = 0);
 
 } // namespace talvor

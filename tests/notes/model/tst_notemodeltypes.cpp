@@ -2,6 +2,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QJsonObject>
+#include <QSet>
 
 using namespace talvor;
 using namespace Qt::StringLiterals;
@@ -86,6 +87,10 @@ private Q_SLOTS:
         NoteItem later = item;
         later.updatedAt = Date(201);
         QVERIFY(later != item);
+        QCOMPARE(qHash(NoteItem(document)), qHash(item));
+        QCOMPARE(QSet<NoteItem>({item, NoteItem(document), later}).size(), 2);
+        QCOMPARE(QSet<NoteFolder>({folder, folder}).size(), 1);
+        QCOMPARE(QSet<LocalNoteDocument>({document, document}).size(), 1);
     }
 };
 
