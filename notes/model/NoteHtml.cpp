@@ -111,6 +111,39 @@ QString collapseLineFeeds(const QString &text)
     });
 }
 
+// The twelve named references in one left-to-right pass: a reference that a replacement
+// leaves behind ("&amp;lt;" gives "&lt;") stays as text, as an HTML reader shows it.
+QString decodeNamedReferences(const QString &text)
+{
+    static const std::array<std::pair<QStringView, QChar>, 12> references{{
+        {u"&nbsp;", u' '},
+        {u"&amp;", u'&'},
+        {u"&lt;", u'<'},
+        {u"&gt;", u'>'},
+        {u"&quot;", u'"'},
+        {u"&#39;", u'\''},
+        {u"&apos;", u'\''},
+        {u"&mdash;", QChar(0x2014)},
+        {u"&ndash;", QChar(0x2013)},
+        {u"&hellip;", QChar(0x2026)},
+        {u"&laquo;", QChar(0x00AB)},
+        {u"&raquo;", QChar(0x00BB)},
+    }};
+    return rewritten(text, [](const QChar *in, qsizetype size, qsizetype i, QChar *&cursor) {
+        if (in[i] == u'&') {
+            const QStringView rest(in + i, size - i);
+            for (const auto &[reference, character] : references) {
+                if (rest.startsWith(reference)) {
+                    *cursor++ = character;
+                    return i + reference.size();
+                }
+            }
+        }
+        *cursor++ = in[i];
+        return i + 1;
+    });
+}
+
 } // namespace
 
 QString plainTextFromHTML(const QString &html)
@@ -122,34 +155,22 @@ QString plainTextFromHTML(const QString &html)
     static const QRegularExpression comments(u"<!--.*?-->"_s, Option::DotMatchesEverythingOption);
     static const QRegularExpression lineBreaks(u"<br[^>]*>"_s, Option::CaseInsensitiveOption);
     static const QRegularExpression blockEnds(u"</(div|p|li|tr|h[1-6]|ul|ol|blockquote)>"_s, Option::CaseInsensitiveOption);
-    static const std::array<std::pair<QStringView, QStringView>, 12> namedReferences{{
-        {u"&nbsp;", u" "},
-        {u"&amp;", u"&"},
-        {u"&lt;", u"<"},
-        {u"&gt;", u">"},
-        {u"&quot;", u"\""},
-        {u"&#39;", u"'"},
-        {u"&apos;", u"'"},
-        {u"&mdash;", u"\u2014"},
-        {u"&ndash;", u"\u2013"},
-        {u"&hellip;", u"\u2026"},
-        {u"&laquo;", u"\u00AB"},
-        {u"&raquo;", u"\u00BB"},
-    }};
 
     QString text = html;
     if (text.contains(u'<')) {
-        text = replaced(std::move(text), head, u" "_s);
-        text = replaced(std::move(text), scripts, u" "_s);
-        text = replaced(std::move(text), comments, u" "_s);
+        // The block expressions cannot match without their opening text, which is cheap to look for.
+        if (text.contains(u"<head", Qt::CaseInsensitive))
+            text = replaced(std::move(text), head, u" "_s);
+        if (text.contains(u"<script", Qt::CaseInsensitive) || text.contains(u"<style", Qt::CaseInsensitive))
+            text = replaced(std::move(text), scripts, u" "_s);
+        if (text.contains(u"<!--"))
+            text = replaced(std::move(text), comments, u" "_s);
         text = replaced(std::move(text), lineBreaks, u"\n"_s);
         text = replaced(std::move(text), blockEnds, u"\n"_s);
         text = tagsToSpaces(text);
     }
     if (text.contains(u'&')) {
-        for (const auto &[reference, character] : namedReferences)
-            text.replace(reference.toString(), character.toString());
-        text = decodeNumericEntities(text);
+        text = decodeNumericEntities(decodeNamedReferences(text));
     }
     text.replace(QChar(0x00A0), u' ');
     text = collapseLineFeeds(collapseSpaces(text));

@@ -22,9 +22,9 @@ private Q_SLOTS:
                "<style>p{}</style><!-- hidden\n -->Shown</body></html>"_s
             << u"Shown"_s;
         QTest::newRow("inline tags become spaces") << u"a<b>b</b>c"_s << u"a b c"_s;
-        QTest::newRow("named references, one after the other")
-            << u"&lt;b&gt; &amp;lt; &quot;q&quot; &#39;s&apos; &mdash;&ndash;&hellip; &laquo;x&raquo;"_s
-            << u"<b> < \"q\" 's' \u2014\u2013\u2026 \u00ABx\u00BB"_s;
+        QTest::newRow("named references, an escaped one stays text")
+            << u"&lt;b&gt; &amp;lt; &quot;q&quot; &#39;s&apos; &mdash;&ndash;&hellip; &laquo;x&raquo; &amp;amp;"_s
+            << u"<b> &lt; \"q\" 's' \u2014\u2013\u2026 \u00ABx\u00BB &amp;"_s;
         QTest::newRow("numeric references") << u"&#233;&#xE9;&#x1F600;"_s << u"éé\U0001F600"_s;
         QTest::newRow("references that name no scalar stay") << u"&#xD800;&#x110000;&#X41;"_s
                                                               << u"&#xD800;&#x110000;&#X41;"_s;
