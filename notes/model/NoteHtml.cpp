@@ -62,6 +62,58 @@ QString rewritten(const QString &text, Step step)
     return out;
 }
 
+bool startsWithFolded(const QChar *in, qsizetype size, qsizetype at, QLatin1StringView lowerCase)
+{
+    return size - at >= lowerCase.size()
+        && QStringView(in + at, lowerCase.size()).compare(lowerCase, Qt::CaseInsensitive) == 0;
+}
+
+// "(?i)<br[^>]*>" by a line feed.
+QString lineBreaksToLineFeeds(const QString &text)
+{
+    return rewritten(text, [](const QChar *in, qsizetype size, qsizetype i, QChar *&cursor) {
+        if (in[i] == u'<' && startsWithFolded(in, size, i + 1, "br"_L1)) {
+            const QChar *close = std::find(in + i + 3, in + size, QChar(u'>'));
+            if (close != in + size) {
+                *cursor++ = u'\n';
+                return qsizetype(close - in) + 1;
+            }
+        }
+        *cursor++ = in[i];
+        return i + 1;
+    });
+}
+
+// "(?i)</(div|p|li|tr|h[1-6]|ul|ol|blockquote)>" by a line feed.
+QString blockEndsToLineFeeds(const QString &text)
+{
+    static const std::array<QLatin1StringView, 13> blocks{"div"_L1, "p"_L1,  "li"_L1, "tr"_L1, "h1"_L1, "h2"_L1,        "h3"_L1,
+                                                          "h4"_L1,  "h5"_L1, "h6"_L1, "ul"_L1, "ol"_L1, "blockquote"_L1};
+    return rewritten(text, [](const QChar *in, qsizetype size, qsizetype i, QChar *&cursor) {
+        if (in[i] == u'<' && i + 1 < size && in[i + 1] == u'/') {
+            for (const QLatin1StringView block : blocks) {
+                const qsizetype close = i + 2 + block.size();
+                if (close < size && in[close] == u'>' && startsWithFolded(in, size, i + 2, block)) {
+                    *cursor++ = u'\n';
+                    return close + 1;
+                }
+            }
+        }
+        *cursor++ = in[i];
+        return i + 1;
+    });
+}
+
+// Whether `text` holds "<" + `name` in any case: the opening a block expression needs.
+bool holdsOpening(const QString &text, QLatin1StringView name)
+{
+    for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
+        if (startsWithFolded(text.constData(), text.size(), at + 1, name))
+            return true;
+    }
+    return false;
+}
+
 QString tagsToSpaces(const QString &text)
 {
     return rewritten(text, [](const QChar *in, qsizetype size, qsizetype i, QChar *&cursor) {
@@ -153,20 +205,17 @@ QString plainTextFromHTML(const QString &html)
     static const QRegularExpression scripts(u"<(script|style)\\b[^>]*>.*?</\\1>"_s,
                                             Option::CaseInsensitiveOption | Option::DotMatchesEverythingOption);
     static const QRegularExpression comments(u"<!--.*?-->"_s, Option::DotMatchesEverythingOption);
-    static const QRegularExpression lineBreaks(u"<br[^>]*>"_s, Option::CaseInsensitiveOption);
-    static const QRegularExpression blockEnds(u"</(div|p|li|tr|h[1-6]|ul|ol|blockquote)>"_s, Option::CaseInsensitiveOption);
 
     QString text = html;
     if (text.contains(u'<')) {
         // The block expressions cannot match without their opening text, which is cheap to look for.
-        if (text.contains(u"<head", Qt::CaseInsensitive))
+        if (holdsOpening(text, "head"_L1))
             text = replaced(std::move(text), head, u" "_s);
-        if (text.contains(u"<script", Qt::CaseInsensitive) || text.contains(u"<style", Qt::CaseInsensitive))
+        if (holdsOpening(text, "script"_L1) || holdsOpening(text, "style"_L1))
             text = replaced(std::move(text), scripts, u" "_s);
         if (text.contains(u"<!--"))
             text = replaced(std::move(text), comments, u" "_s);
-        text = replaced(std::move(text), lineBreaks, u"\n"_s);
-        text = replaced(std::move(text), blockEnds, u"\n"_s);
+        text = blockEndsToLineFeeds(lineBreaksToLineFeeds(text));
         text = tagsToSpaces(text);
     }
     if (text.contains(u'&')) {

@@ -21,6 +21,9 @@ private Q_SLOTS:
             << u"<html><HEAD><title>t</title></HEAD><body><script type=x>var a;</script>"
                "<style>p{}</style><!-- hidden\n -->Shown</body></html>"_s
             << u"Shown"_s;
+        QTest::newRow("line and block ends in any case")
+            << u"a<BR/>b<bR class=x>c<brx>d</DIV>e</Blockquote>f</H6>g"_s << u"a\nb\nc\nd\ne\nf\ng"_s;
+        QTest::newRow("other closing tags are spaces") << u"a</divx>b</h7>c</span>d"_s << u"a b c d"_s;
         QTest::newRow("inline tags become spaces") << u"a<b>b</b>c"_s << u"a b c"_s;
         QTest::newRow("named references, an escaped one stays text")
             << u"&lt;b&gt; &amp;lt; &quot;q&quot; &#39;s&apos; &mdash;&ndash;&hellip; &laquo;x&raquo; &amp;amp;"_s
