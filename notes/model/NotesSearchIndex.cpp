@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace talvor {
@@ -45,21 +47,58 @@ QString modificationStamp(Date date, const CivilCalendar &calendar)
                                                                                   + civil.second);
 }
 
+namespace {
+
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// The first match of needles in one text, ignoring case and diacritics. Folding ASCII only
+// lowers its letters, so an ASCII text is lowered once and searched plainly; any other text
+// goes through the full folding for each needle.
+class FirstMatch {
+public:
+    explicit FirstMatch(const QString &text) : m_text(text), m_ascii(isAscii(text))
+    {
+        if (m_ascii)
+            m_lowered = text.toLower();
+    }
+
+    std::optional<TextRange> of(const QString &needle) const
+    {
+        if (needle.isEmpty())
+            return std::nullopt;
+        if (m_ascii && isAscii(needle)) {
+            const qsizetype at = m_lowered.indexOf(needle.toLower());
+            return at < 0 ? std::nullopt : std::optional(TextRange{at, needle.size()});
+        }
+        const QList<TextRange> occurrences = foldedOccurrences(m_text, needle);
+        return occurrences.isEmpty() ? std::nullopt : std::optional(occurrences.first());
+    }
+
+private:
+    const QString &m_text;
+    bool m_ascii;
+    QString m_lowered;
+};
+
+} // namespace
+
 QString searchSnippet(const QString &text, const QString &query, int radius)
 {
     const QString t = QString(text).replace(u'\n', u' ');
     if (t.isEmpty())
         return {};
-    std::optional<TextRange> found;
-    if (const QList<TextRange> whole = foldedOccurrences(t, query); !whole.isEmpty()) {
-        found = whole.first();
-    } else {
+    const FirstMatch firstMatch(t);
+    std::optional<TextRange> found = firstMatch.of(query);
+    if (!found) {
         for (const QString &word : textWords(query)) {
             if (characterCountUpTo(word, 1) <= 1)
                 continue;
-            const QList<TextRange> occurrences = foldedOccurrences(t, word);
-            if (!occurrences.isEmpty() && (!found || occurrences.first().start < found->start))
-                found = occurrences.first();
+            const std::optional<TextRange> occurrence = firstMatch.of(word);
+            if (occurrence && (!found || occurrence->start < found->start))
+                found = occurrence;
         }
     }
     if (!found)

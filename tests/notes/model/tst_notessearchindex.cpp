@@ -107,6 +107,8 @@ private Q_SLOTS:
             << before + u"Budget review"_s + after << u"budget review"_s
             << u"\u2026"_s + QString(39, u'a') + u" Budget review "_s + QString(39, u'z') + u"\u2026"_s;
         QTest::newRow("diacritics ignored") << u"Café menu"_s << u"cafe"_s << u"Café menu"_s;
+        QTest::newRow("case ignored in plain text") << u"The BUDGET"_s << u"Budget"_s << u"The BUDGET"_s;
+        QTest::newRow("an accented query finds plain text") << u"cafe menu"_s << u"Café"_s << u"cafe menu"_s;
         QTest::newRow("earliest word") << u"one two three"_s << u"three x two"_s << u"one two three"_s;
         QTest::newRow("match near the start") << u"Budget"_s + after << u"budget"_s
                                               << u"Budget "_s + QString(39, u'z') + u"\u2026"_s;
