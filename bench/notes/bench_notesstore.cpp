@@ -19,7 +19,8 @@ const QString inbox = QStringLiteral("talvor-inbox");
 QString body(int index)
 {
     QString text = QStringLiteral("<div>Note %1</div>").arg(index);
-    const QString paragraph = QStringLiteral("<div>Meeting notes, item %1: the plan for the week &amp; the budget.</div>").arg(index);
+    const QString paragraph =
+        QStringLiteral("<div>Meeting notes, item %1: the plan for the week &amp; the budget.</div>").arg(index);
     while (text.size() < 10'240)
         text += paragraph;
     return text;

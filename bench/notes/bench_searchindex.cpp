@@ -15,9 +15,10 @@ QList<LocalNoteDocument> documents(int count)
     for (int i = 0; i < count; ++i) {
         QString body = QStringLiteral("<div>Note %1</div>").arg(i);
         while (body.size() < 10'240)
-            body += QStringLiteral("<div>Meeting notes, item %1: the plan <b>for</b> the week &amp; the budget.</div>").arg(i);
-        list.append({QStringLiteral("note-%1").arg(i), QStringLiteral("talvor-inbox"), QStringLiteral("Note %1").arg(i), body,
-                     1, Date(700'000'000), Date(700'000'000 + i), std::nullopt});
+            body += QStringLiteral("<div>Meeting notes, item %1: the plan <b>for</b> the week &amp; the budget.</div>")
+                        .arg(i);
+        list.append({QStringLiteral("note-%1").arg(i), QStringLiteral("talvor-inbox"), QStringLiteral("Note %1").arg(i),
+                     body, 1, Date(700'000'000), Date(700'000'000 + i), std::nullopt});
     }
     return list;
 }

@@ -48,8 +48,7 @@ QString decodeNumericEntities(const QString &text)
 // feed, written out: the same leftmost-longest matches without a match object per tag or
 // space, which dominated the time of long bodies. Each writes into a buffer of the input's
 // size, which no replacement outgrows.
-template <typename Step>
-QString rewritten(const QString &text, Step step)
+template <typename Step> QString rewritten(const QString &text, Step step)
 {
     QString out(text.size(), Qt::Uninitialized);
     QChar *cursor = out.data();
@@ -64,8 +63,8 @@ QString rewritten(const QString &text, Step step)
 
 bool startsWithFolded(const QChar *in, qsizetype size, qsizetype at, QLatin1StringView lowerCase)
 {
-    return size - at >= lowerCase.size()
-        && QStringView(in + at, lowerCase.size()).compare(lowerCase, Qt::CaseInsensitive) == 0;
+    return size - at >= lowerCase.size() &&
+        QStringView(in + at, lowerCase.size()).compare(lowerCase, Qt::CaseInsensitive) == 0;
 }
 
 // "(?i)<br[^>]*>" by a line feed.
@@ -87,8 +86,9 @@ QString lineBreaksToLineFeeds(const QString &text)
 // "(?i)</(div|p|li|tr|h[1-6]|ul|ol|blockquote)>" by a line feed.
 QString blockEndsToLineFeeds(const QString &text)
 {
-    static const std::array<QLatin1StringView, 13> blocks{"div"_L1, "p"_L1,  "li"_L1, "tr"_L1, "h1"_L1, "h2"_L1,        "h3"_L1,
-                                                          "h4"_L1,  "h5"_L1, "h6"_L1, "ul"_L1, "ol"_L1, "blockquote"_L1};
+    static const std::array<QLatin1StringView, 13> blocks {"div"_L1, "p"_L1,  "li"_L1,        "tr"_L1, "h1"_L1,
+                                                           "h2"_L1,  "h3"_L1, "h4"_L1,        "h5"_L1, "h6"_L1,
+                                                           "ul"_L1,  "ol"_L1, "blockquote"_L1};
     return rewritten(text, [](const QChar *in, qsizetype size, qsizetype i, QChar *&cursor) {
         if (in[i] == u'<' && i + 1 < size && in[i + 1] == u'/') {
             for (const QLatin1StringView block : blocks) {
@@ -167,7 +167,7 @@ QString collapseLineFeeds(const QString &text)
 // leaves behind ("&amp;lt;" gives "&lt;") stays as text, as an HTML reader shows it.
 QString decodeNamedReferences(const QString &text)
 {
-    static const std::array<std::pair<QStringView, QChar>, 12> references{{
+    static const std::array<std::pair<QStringView, QChar>, 12> references {{
         {u"&nbsp;", u' '},
         {u"&amp;", u'&'},
         {u"&lt;", u'<'},
@@ -201,7 +201,8 @@ QString decodeNamedReferences(const QString &text)
 QString plainTextFromHTML(const QString &html)
 {
     using Option = QRegularExpression::PatternOption;
-    static const QRegularExpression head(u"<head\\b[^>]*>.*?</head>"_s, Option::CaseInsensitiveOption | Option::DotMatchesEverythingOption);
+    static const QRegularExpression head(u"<head\\b[^>]*>.*?</head>"_s,
+                                         Option::CaseInsensitiveOption | Option::DotMatchesEverythingOption);
     static const QRegularExpression scripts(u"<(script|style)\\b[^>]*>.*?</\\1>"_s,
                                             Option::CaseInsensitiveOption | Option::DotMatchesEverythingOption);
     static const QRegularExpression comments(u"<!--.*?-->"_s, Option::DotMatchesEverythingOption);

@@ -36,12 +36,12 @@ quint64 readRevision(JsonObjectReader &reader)
 
 QJsonObject toJson(const NoteItem &item)
 {
-    QJsonObject object{{u"id"_s, item.id},
-                       {u"name"_s, item.name},
-                       {u"folderID"_s, item.folderID},
-                       {u"revision"_s, qint64(item.revision)},
-                       {u"createdAt"_s, item.createdAt.secondsSinceReference()},
-                       {u"updatedAt"_s, item.updatedAt.secondsSinceReference()}};
+    QJsonObject object {{u"id"_s, item.id},
+                        {u"name"_s, item.name},
+                        {u"folderID"_s, item.folderID},
+                        {u"revision"_s, qint64(item.revision)},
+                        {u"createdAt"_s, item.createdAt.secondsSinceReference()},
+                        {u"updatedAt"_s, item.updatedAt.secondsSinceReference()}};
     insertKind(object, item.documentKind);
     return object;
 }
@@ -59,13 +59,13 @@ QJsonObject toJson(const NoteFolder &folder)
 
 QJsonObject toJson(const LocalNoteDocument &document)
 {
-    QJsonObject object{{u"id"_s, document.id},
-                       {u"folderID"_s, document.folderID},
-                       {u"title"_s, document.title},
-                       {u"bodyHTML"_s, document.bodyHTML},
-                       {u"revision"_s, qint64(document.revision)},
-                       {u"createdAt"_s, document.createdAt.secondsSinceReference()},
-                       {u"updatedAt"_s, document.updatedAt.secondsSinceReference()}};
+    QJsonObject object {{u"id"_s, document.id},
+                        {u"folderID"_s, document.folderID},
+                        {u"title"_s, document.title},
+                        {u"bodyHTML"_s, document.bodyHTML},
+                        {u"revision"_s, qint64(document.revision)},
+                        {u"createdAt"_s, document.createdAt.secondsSinceReference()},
+                        {u"updatedAt"_s, document.updatedAt.secondsSinceReference()}};
     insertKind(object, document.documentKind);
     return object;
 }

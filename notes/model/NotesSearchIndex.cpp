@@ -24,7 +24,10 @@ NotesSearchEntry NotesSearchEntry::of(const LocalNoteDocument &document, const C
 
 QJsonObject NotesSearchEntry::toJson() const
 {
-    return {{u"noteID"_s, noteID}, {u"folderID"_s, folderID}, {u"title"_s, title}, {u"plaintext"_s, plaintext},
+    return {{u"noteID"_s, noteID},
+            {u"folderID"_s, folderID},
+            {u"title"_s, title},
+            {u"plaintext"_s, plaintext},
             {u"modStamp"_s, modStamp}};
 }
 
@@ -43,8 +46,10 @@ Result<NotesSearchEntry, JsonDecodeError> NotesSearchEntry::fromJson(const QJson
 QString modificationStamp(Date date, const CivilCalendar &calendar)
 {
     const CivilComponents civil = calendar.components(date);
-    return u"%1-%2-%3-%4"_s.arg(civil.year).arg(civil.month).arg(civil.day).arg(civil.hour * 3600 + civil.minute * 60
-                                                                                  + civil.second);
+    return u"%1-%2-%3-%4"_s.arg(civil.year)
+        .arg(civil.month)
+        .arg(civil.day)
+        .arg(civil.hour * 3600 + civil.minute * 60 + civil.second);
 }
 
 namespace {
@@ -71,7 +76,7 @@ public:
             return std::nullopt;
         if (m_ascii && isAscii(needle)) {
             const qsizetype at = m_lowered.indexOf(needle.toLower());
-            return at < 0 ? std::nullopt : std::optional(TextRange{at, needle.size()});
+            return at < 0 ? std::nullopt : std::optional(TextRange {at, needle.size()});
         }
         const QList<TextRange> occurrences = foldedOccurrences(m_text, needle);
         return occurrences.isEmpty() ? std::nullopt : std::optional(occurrences.first());

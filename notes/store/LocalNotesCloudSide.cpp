@@ -54,21 +54,21 @@ Result<void, Error> LocalNotesCloudSide::bindCloudAccount(const QString &account
 {
     auto envelope = m_file.loadEnvelope();
     if (!envelope)
-        return Failure{envelope.error()};
+        return Failure {envelope.error()};
     if (!envelope->cloudAccount) {
         envelope->cloudAccount = account;
         return commitChange(*envelope, false);
     }
     if (*envelope->cloudAccount == account)
         return {};
-    return Failure{Error::of(Error::Kind::AccountChanged)};
+    return Failure {Error::of(Error::Kind::AccountChanged)};
 }
 
 Result<NotesCloudSyncState, Error> LocalNotesCloudSide::cloudSyncState()
 {
     const auto envelope = m_file.loadEnvelope();
     if (!envelope)
-        return Failure{envelope.error()};
+        return Failure {envelope.error()};
     NotesCloudSyncState state;
     for (const QString &key : envelope->syncBaselines.value_or(QMap<QString, QString>()).keys())
         state.documentBaselineKeys.insert(key);
@@ -82,7 +82,7 @@ Result<void, Error> LocalNotesCloudSide::rememberCloudZone(const QString &zone)
 {
     auto envelope = m_file.loadEnvelope();
     if (!envelope)
-        return Failure{envelope.error()};
+        return Failure {envelope.error()};
     if (envelope->knownCloudZones && envelope->knownCloudZones->contains(zone))
         return {};
     if (!envelope->knownCloudZones)
@@ -96,17 +96,17 @@ Result<int, Error> LocalNotesCloudSide::applyCloudDocuments(QList<NotesSyncRecor
     QSet<QString> keys;
     for (const NotesSyncRecord &document : documents) {
         if (auto valid = document.validated(); !valid)
-            return Failure{valid.error()};
+            return Failure {valid.error()};
     }
     for (const NotesSyncRecord &document : documents) {
         const QString key = document.documentKey();
         if (keys.contains(key))
-            return Failure{Error::invalidData(u"duplicate cloud document"_s)};
+            return Failure {Error::invalidData(u"duplicate cloud document"_s)};
         keys.insert(key);
     }
     auto envelope = m_file.loadEnvelope();
     if (!envelope)
-        return Failure{envelope.error()};
+        return Failure {envelope.error()};
     std::sort(documents.begin(), documents.end(), cloudDocumentOrder);
 
     bool changed = false;
@@ -117,10 +117,9 @@ Result<int, Error> LocalNotesCloudSide::applyCloudDocuments(QList<NotesSyncRecor
         const QList<NotesSyncRecord> current = envelope->syncRecords();
         const NotesSyncRecord *local = findDocument(current, key);
         const std::optional<QString> localFingerprint = local ? std::optional(local->fingerprint()) : std::nullopt;
-        const std::optional<QString> baseline =
-            envelope->syncBaselines && envelope->syncBaselines->contains(key)
-                ? std::optional(envelope->syncBaselines->value(key))
-                : std::nullopt;
+        const std::optional<QString> baseline = envelope->syncBaselines && envelope->syncBaselines->contains(key)
+            ? std::optional(envelope->syncBaselines->value(key))
+            : std::nullopt;
 
         if (local && localFingerprint == remoteFingerprint) {
             if (baseline != remoteFingerprint)
@@ -156,7 +155,7 @@ Result<int, Error> LocalNotesCloudSide::applyCloudDocuments(QList<NotesSyncRecor
     const bool anyDeletion = std::any_of(documents.begin(), documents.end(),
                                          [](const NotesSyncRecord &document) { return document.deleted; });
     if (auto committed = commitChange(*envelope, anyDeletion); !committed)
-        return Failure{committed.error()};
+        return Failure {committed.error()};
     return conflicts;
 }
 
@@ -164,11 +163,11 @@ Result<void, Error> LocalNotesCloudSide::recordDocumentBaseline(const NotesSyncR
 {
     auto envelope = m_file.loadEnvelope();
     if (!envelope)
-        return Failure{envelope.error()};
+        return Failure {envelope.error()};
     const QString key = document.documentKey();
     const QString fingerprint = document.fingerprint();
-    if (envelope->syncBaselines && envelope->syncBaselines->value(key) == fingerprint
-        && envelope->syncBaselines->contains(key))
+    if (envelope->syncBaselines && envelope->syncBaselines->value(key) == fingerprint &&
+        envelope->syncBaselines->contains(key))
         return {};
     if (!envelope->syncBaselines)
         envelope->syncBaselines.emplace();
@@ -180,14 +179,14 @@ Result<void, Error> LocalNotesCloudSide::mergeCloudTrash(const QList<NoteTrashRe
 {
     auto envelope = m_file.loadEnvelope();
     if (!envelope)
-        return Failure{envelope.error()};
+        return Failure {envelope.error()};
     QMap<QString, NoteTrashRecord> merged;
     const QList<NoteTrashRecord> stored = envelope->trash.value_or(QList<NoteTrashRecord>());
     for (const NoteTrashRecord &record : stored)
         merged.insert(record.id, record);
     for (const NoteTrashRecord &record : records) {
         if (auto checked = record.checkedIdentity(); !checked)
-            return Failure{checked.error()};
+            return Failure {checked.error()};
         const auto kept = merged.find(record.id);
         if (kept == merged.end()) {
             merged.insert(record.id, record);
@@ -195,7 +194,7 @@ Result<void, Error> LocalNotesCloudSide::mergeCloudTrash(const QList<NoteTrashRe
         }
         auto union_ = kept->merged(record);
         if (!union_)
-            return Failure{union_.error()};
+            return Failure {union_.error()};
         *kept = std::move(union_).value();
     }
 
@@ -216,10 +215,11 @@ Result<void, Error> LocalNotesCloudSide::recordTrashBaseline(const NoteTrashReco
 {
     auto envelope = m_file.loadEnvelope();
     if (!envelope)
-        return Failure{envelope.error()};
+        return Failure {envelope.error()};
     const QString key = record.trashKey();
     const QString digest = record.digest();
-    if (envelope->trashBaselines && envelope->trashBaselines->contains(key) && envelope->trashBaselines->value(key) == digest)
+    if (envelope->trashBaselines && envelope->trashBaselines->contains(key) &&
+        envelope->trashBaselines->value(key) == digest)
         return {};
     if (!envelope->trashBaselines)
         envelope->trashBaselines.emplace();
@@ -231,7 +231,7 @@ Result<void, Error> LocalNotesCloudSide::setCloudQuarantine(const QSet<QString> 
 {
     auto envelope = m_file.loadEnvelope();
     if (!envelope)
-        return Failure{envelope.error()};
+        return Failure {envelope.error()};
     const QSet<QString> before = envelope->cloudQuarantinedKeys.value_or(QSet<QString>());
     const QSet<QString> after = quarantined ? before + keys : before - keys;
     if (after == before)
@@ -244,16 +244,16 @@ Result<void, Error> LocalNotesCloudSide::quarantineCloudPayload(const QByteArray
 {
     const auto locations = m_file.fileLocations();
     if (!locations)
-        return Failure{locations.error()};
+        return Failure {locations.error()};
     const QString folder = QDir(locations->directory).filePath(quarantineFolderName.toString());
     if (auto made = makePrivateFolder(folder); !made)
-        return Failure{Error::saveFailed(made.error().description)};
+        return Failure {Error::saveFailed(made.error().description)};
     const QString path = QDir(folder).filePath(sha256Hex(payload) + u".json"_s);
     struct stat info {};
     if (::lstat(QFile::encodeName(path).constData(), &info) == 0)
         return {};
     if (auto written = writeFileDurably(path, payload); !written)
-        return Failure{Error::saveFailed(written.error().description)};
+        return Failure {Error::saveFailed(written.error().description)};
     return {};
 }
 
@@ -261,7 +261,7 @@ Result<bool, Error> LocalNotesCloudSide::hasUnconfirmedChanges()
 {
     const auto envelope = m_file.loadEnvelope();
     if (!envelope)
-        return Failure{envelope.error()};
+        return Failure {envelope.error()};
     const QMap<QString, QString> baselines = envelope->syncBaselines.value_or(QMap<QString, QString>());
     for (const NotesSyncRecord &document : envelope->syncRecords()) {
         const auto baseline = baselines.constFind(document.documentKey());
@@ -281,7 +281,7 @@ Result<bool, Error> LocalNotesCloudSide::isNoteConfirmedInCloud(const QString &i
 {
     const auto envelope = m_file.loadEnvelope();
     if (!envelope)
-        return Failure{envelope.error()};
+        return Failure {envelope.error()};
     const QList<NotesSyncRecord> current = envelope->syncRecords();
     const auto found = std::find_if(current.begin(), current.end(), [&id](const NotesSyncRecord &document) {
         return document.id == id && document.entity == NotesSyncRecord::Entity::Note;
@@ -292,8 +292,8 @@ Result<bool, Error> LocalNotesCloudSide::isNoteConfirmedInCloud(const QString &i
     const QString key = note.documentKey();
     const QSet<QString> quarantined = envelope->cloudQuarantinedKeys.value_or(QSet<QString>());
     const QMap<QString, QString> baselines = envelope->syncBaselines.value_or(QMap<QString, QString>());
-    if (heldBackKeys.contains(key) || quarantined.contains(key) || !baselines.contains(key)
-        || baselines.value(key) != note.fingerprint())
+    if (heldBackKeys.contains(key) || quarantined.contains(key) || !baselines.contains(key) ||
+        baselines.value(key) != note.fingerprint())
         return false;
     if (!note.deleted)
         return true;
@@ -305,15 +305,15 @@ Result<bool, Error> LocalNotesCloudSide::isNoteConfirmedInCloud(const QString &i
             continue;
         any = true;
         if (auto checked = record.checkedIdentity(); !checked)
-            return Failure{checked.error()};
+            return Failure {checked.error()};
         const QString trashKey = record.trashKey();
-        if (heldBackKeys.contains(trashKey) || quarantined.contains(trashKey) || record.deletedAt > note.updatedAt
-            || !trashBaselines.contains(trashKey) || trashBaselines.value(trashKey) != record.digest())
+        if (heldBackKeys.contains(trashKey) || quarantined.contains(trashKey) || record.deletedAt > note.updatedAt ||
+            !trashBaselines.contains(trashKey) || trashBaselines.value(trashKey) != record.digest())
             return false;
         if (!record.document)
             continue;
-        if (record.document->createdAt != note.createdAt || record.document->kind != note.kind
-            || record.document->folderID != note.folderID)
+        if (record.document->createdAt != note.createdAt || record.document->kind != note.kind ||
+            record.document->folderID != note.folderID)
             return false;
     }
     return any;

@@ -58,7 +58,7 @@ public:
         const QByteArray native = QFile::encodeName(path);
         const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
-            return Failure{lastSaveFailure(u"Cannot open the lock file %1"_s.arg(path))};
+            return Failure {lastSaveFailure(u"Cannot open the lock file %1"_s.arg(path))};
         int locked;
         do {
             locked = ::flock(fd, LOCK_EX);
@@ -66,7 +66,7 @@ public:
         if (locked != 0) {
             const Error error = lastSaveFailure(u"Cannot lock %1"_s.arg(path));
             ::close(fd);
-            return Failure{error};
+            return Failure {error};
         }
         return std::unique_ptr<ExclusiveLock>(new ExclusiveLock(fd));
     }
@@ -92,8 +92,8 @@ std::optional<NotesFileIdentity> NotesFileIdentity::of(const QString &path)
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
     const auto nanoseconds = [](const timespec &time) { return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec; };
-    return NotesFileIdentity{quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size), nanoseconds(info.st_mtim),
-                             nanoseconds(info.st_ctim)};
+    return NotesFileIdentity {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+                              nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
 }
 
 NotesFileAccess NotesFileAccess::standard()
@@ -124,13 +124,14 @@ Result<NotesFileLocations, Error> LocalNotesFile::fileLocations() const
     } else {
         const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         if (appData.isEmpty())
-            return Failure{Error::of(Error::Kind::Unavailable)};
+            return Failure {Error::of(Error::Kind::Unavailable)};
         directory = QDir(appData).filePath(u"Notes"_s);
     }
     if (auto made = makePrivateFolder(directory); !made)
-        return Failure{saveFailed(made.error())};
+        return Failure {saveFailed(made.error())};
     const QDir folder(directory);
-    return NotesFileLocations{directory, folder.filePath(primaryName.toString()), folder.filePath(backupName.toString())};
+    return NotesFileLocations {directory, folder.filePath(primaryName.toString()),
+                               folder.filePath(backupName.toString())};
 }
 
 NotesEnvelope LocalNotesFile::defaultEnvelope() const
@@ -161,10 +162,10 @@ Result<NotesEnvelope, Error> LocalNotesFile::loadEnvelope()
         return *m_envelope;
     const auto locations = fileLocations();
     if (!locations)
-        return Failure{locations.error()};
+        return Failure {locations.error()};
     const auto lock = lockStore(*locations);
     if (!lock)
-        return Failure{lock.error()};
+        return Failure {lock.error()};
     return loadFromDisk(*locations);
 }
 
@@ -174,7 +175,7 @@ Result<NotesEnvelope, Error> LocalNotesFile::loadFromDisk(const NotesFileLocatio
         const std::optional<NotesFileIdentity> before = NotesFileIdentity::of(locations.primary);
         const auto bytes = m_access.read(locations.primary);
         if (!bytes)
-            return Failure{saveFailed(bytes.error())};
+            return Failure {saveFailed(bytes.error())};
         // A file replaced while it was read is not known by what was read.
         const std::optional<NotesFileIdentity> read =
             NotesFileIdentity::of(locations.primary) == before ? before : std::nullopt;
@@ -189,31 +190,31 @@ Result<NotesEnvelope, Error> LocalNotesFile::loadFromDisk(const NotesFileLocatio
             if (const auto backup = m_access.read(locations.backup)) {
                 if (const auto fromBackup = NotesEnvelope::decode(*backup)) {
                     if (auto recovered = recoverFromBackup(*backup, *fromBackup, locations); !recovered)
-                        return Failure{recovered.error()};
+                        return Failure {recovered.error()};
                     return *fromBackup;
                 }
             }
         }
         keepRefusedFile(locations.primary, *bytes, problem);
-        return Failure{problem};
+        return Failure {problem};
     }
 
     if (entryExists(locations.backup)) {
         const auto bytes = m_access.read(locations.backup);
         if (!bytes)
-            return Failure{saveFailed(bytes.error())};
+            return Failure {saveFailed(bytes.error())};
         auto decoded = NotesEnvelope::decode(*bytes);
         if (!decoded)
-            return Failure{decoded.error()};
+            return Failure {decoded.error()};
         if (auto written = m_access.write(locations.primary, *bytes); !written)
-            return Failure{saveFailed(written.error())};
+            return Failure {saveFailed(written.error())};
         cache(*decoded, *bytes, NotesFileIdentity::of(locations.primary));
         m_recoveredFromBackup = true;
         return std::move(decoded).value();
     }
 
     if (auto committed = commitLocked(defaultEnvelope(), false, locations); !committed)
-        return Failure{committed.error()};
+        return Failure {committed.error()};
     return *m_envelope;
 }
 
@@ -223,13 +224,14 @@ Result<void, Error> LocalNotesFile::recoverFromBackup(const QByteArray &data, co
     const QString preserved =
         QDir(locations.directory).filePath(u"local-notes-v1.corrupt-"_s + newUuidText() + u".json"_s);
     if (::rename(QFile::encodeName(locations.primary).constData(), QFile::encodeName(preserved).constData()) != 0)
-        return Failure{lastSaveFailure(u"Cannot move %1 aside"_s.arg(locations.primary))};
+        return Failure {lastSaveFailure(u"Cannot move %1 aside"_s.arg(locations.primary))};
     qCWarning(lcNotesStore, "The notes file was damaged; it is kept as %s and the backup takes its place",
               qPrintable(preserved));
     if (auto written = m_access.write(locations.primary, data); !written) {
         if (!entryExists(locations.primary))
-            std::ignore = ::rename(QFile::encodeName(preserved).constData(), QFile::encodeName(locations.primary).constData()); // the copy stays either way
-        return Failure{saveFailed(written.error())};
+            std::ignore = ::rename(QFile::encodeName(preserved).constData(),
+                                   QFile::encodeName(locations.primary).constData()); // the copy stays either way
+        return Failure {saveFailed(written.error())};
     }
     cache(envelope, data, NotesFileIdentity::of(locations.primary));
     m_recoveredFromBackup = true;
@@ -256,13 +258,13 @@ void LocalNotesFile::keepRefusedFile(const QString &path, const QByteArray &byte
 Result<void, Error> LocalNotesFile::commit(NotesEnvelope envelope, bool updatingBackup)
 {
     if (auto valid = envelope.validate(); !valid)
-        return Failure{valid.error()};
+        return Failure {valid.error()};
     const auto locations = fileLocations();
     if (!locations)
-        return Failure{locations.error()};
+        return Failure {locations.error()};
     const auto lock = lockStore(*locations);
     if (!lock)
-        return Failure{lock.error()};
+        return Failure {lock.error()};
     return commitLocked(std::move(envelope), updatingBackup, *locations);
 }
 
@@ -273,31 +275,31 @@ Result<void, Error> LocalNotesFile::commitLocked(NotesEnvelope envelope, bool up
     envelope.truncateDatesToWholeSeconds();
     auto bytes = envelope.encoded();
     if (!bytes)
-        return Failure{bytes.error()};
+        return Failure {bytes.error()};
 
     if (const std::optional<NotesFileIdentity> onDiskFile = NotesFileIdentity::of(locations.primary)) {
         QByteArray onDisk = m_envelopeBytes;
         if (!m_envelope || !m_envelopeFile || *onDiskFile != *m_envelopeFile) {
             const auto read = m_access.read(locations.primary);
             if (!read)
-                return Failure{saveFailed(read.error())};
+                return Failure {saveFailed(read.error())};
             onDisk = *read;
         }
         if (!m_envelope || onDisk != m_envelopeBytes) {
             const auto current = NotesEnvelope::decode(onDisk);
             if (!current)
-                return Failure{current.error()};
+                return Failure {current.error()};
             if (!m_envelope || current->storeRevision != m_envelope->storeRevision) {
                 // What this store holds is older than the file: the next load reads the file.
                 dropCache();
-                return Failure{Error::of(Error::Kind::ChangedExternally)};
+                return Failure {Error::of(Error::Kind::ChangedExternally)};
             }
         }
         if (auto written = m_access.write(locations.backup, updatingBackup ? *bytes : onDisk); !written)
-            return Failure{saveFailed(written.error())};
+            return Failure {saveFailed(written.error())};
     }
     if (auto written = m_access.write(locations.primary, *bytes); !written)
-        return Failure{saveFailed(written.error())};
+        return Failure {saveFailed(written.error())};
     cache(std::move(envelope), std::move(bytes).value(), NotesFileIdentity::of(locations.primary));
     return {};
 }

@@ -92,9 +92,9 @@ public:
 private:
     Result<NotesEnvelope, LocalNotesStoreError> loadFromDisk(const NotesFileLocations &locations);
     Result<void, LocalNotesStoreError> commitLocked(NotesEnvelope envelope, bool updatingBackup,
-                                                   const NotesFileLocations &locations);
+                                                    const NotesFileLocations &locations);
     Result<void, LocalNotesStoreError> recoverFromBackup(const QByteArray &data, const NotesEnvelope &envelope,
-                                                        const NotesFileLocations &locations);
+                                                         const NotesFileLocations &locations);
     // Keeps a copy of a refused file in quarantine, once per content.
     void keepRefusedFile(const QString &path, const QByteArray &bytes, const LocalNotesStoreError &why);
     void cache(NotesEnvelope envelope, QByteArray bytes, std::optional<NotesFileIdentity> file);

@@ -26,8 +26,9 @@ QList<LocalNoteDocument> newestFirst(QList<LocalNoteDocument> documents)
 
 NoteFolder folderValue(const NotesFolderRecord &folder, qint64 noteCount)
 {
-    return {folder.id, folder.name, LocalNotesOperations::accountLabel.toString(), noteCount,
-            folder.revision, folder.createdAt, folder.updatedAt};
+    return {folder.id,       folder.name,     LocalNotesOperations::accountLabel.toString(),
+            noteCount,       folder.revision, folder.createdAt,
+            folder.updatedAt};
 }
 
 NotesNoteRecord *findNote(NotesEnvelope &envelope, const QString &id)
@@ -45,8 +46,9 @@ bool hasFolder(const NotesEnvelope &envelope, const QString &id)
 
 bool hasTombstone(const NotesEnvelope &envelope, const QString &id)
 {
-    return envelope.tombstones && std::any_of(envelope.tombstones->begin(), envelope.tombstones->end(),
-                                              [&id](const NotesSyncRecord &tombstone) { return tombstone.id == id; });
+    return envelope.tombstones &&
+        std::any_of(envelope.tombstones->begin(), envelope.tombstones->end(),
+                    [&id](const NotesSyncRecord &tombstone) { return tombstone.id == id; });
 }
 
 void touchFolder(NotesEnvelope &envelope, const QString &id, Date now)
@@ -63,21 +65,22 @@ void touchFolder(NotesEnvelope &envelope, const QString &id, Date now)
 bool bodyTooLarge(const QString &bodyHTML)
 {
     // A UTF-16 unit becomes at most three UTF-8 bytes.
-    return bodyHTML.size() * 3 > NotesSyncRecord::maximumBodyBytes
-        && bodyHTML.toUtf8().size() > NotesSyncRecord::maximumBodyBytes;
+    return bodyHTML.size() * 3 > NotesSyncRecord::maximumBodyBytes &&
+        bodyHTML.toUtf8().size() > NotesSyncRecord::maximumBodyBytes;
 }
 
 bool nameTooLong(const QString &name)
 {
-    return name.size() > NotesSyncRecord::maximumNameCharacters
-        && characterCountUpTo(name, NotesSyncRecord::maximumNameCharacters) > NotesSyncRecord::maximumNameCharacters;
+    return name.size() > NotesSyncRecord::maximumNameCharacters &&
+        characterCountUpTo(name, NotesSyncRecord::maximumNameCharacters) > NotesSyncRecord::maximumNameCharacters;
 }
 
 } // namespace
 
 LocalNoteDocument LocalNotesOperations::document(const NotesNoteRecord &note)
 {
-    return {note.id, note.folderID, note.title, note.bodyHTML, note.revision, note.createdAt, note.updatedAt, note.kind};
+    return {note.id,       note.folderID,  note.title,     note.bodyHTML,
+            note.revision, note.createdAt, note.updatedAt, note.kind};
 }
 
 Result<void, Error> LocalNotesOperations::commitChange(NotesEnvelope &envelope, bool updatingBackup)
@@ -90,7 +93,7 @@ Result<QList<LocalNoteDocument>, Error> LocalNotesOperations::allNotes()
 {
     const auto envelope = m_file.loadEnvelope();
     if (!envelope)
-        return Failure{envelope.error()};
+        return Failure {envelope.error()};
     QList<LocalNoteDocument> documents;
     documents.reserve(envelope->notes.size());
     for (const NotesNoteRecord &note : envelope->notes)
@@ -102,9 +105,9 @@ Result<QList<LocalNoteDocument>, Error> LocalNotesOperations::notes(const QStrin
 {
     const auto envelope = m_file.loadEnvelope();
     if (!envelope)
-        return Failure{envelope.error()};
+        return Failure {envelope.error()};
     if (!hasFolder(*envelope, folderID))
-        return Failure{Error::of(Error::Kind::FolderNotFound)};
+        return Failure {Error::of(Error::Kind::FolderNotFound)};
     QList<LocalNoteDocument> documents;
     for (const NotesNoteRecord &note : envelope->notes) {
         if (note.folderID == folderID)
@@ -117,57 +120,58 @@ Result<LocalNoteDocument, Error> LocalNotesOperations::note(const QString &id)
 {
     auto envelope = m_file.loadEnvelope();
     if (!envelope)
-        return Failure{envelope.error()};
+        return Failure {envelope.error()};
     if (const NotesNoteRecord *found = findNote(*envelope, id))
         return document(*found);
-    return Failure{Error::of(Error::Kind::NoteNotFound)};
+    return Failure {Error::of(Error::Kind::NoteNotFound)};
 }
 
 Result<LocalNotesCreateResult, Error> LocalNotesOperations::createNote(const QString &id, const QString &folderID,
-                                                                       const QString &bodyHTML, std::optional<NoteKind> kind)
+                                                                       const QString &bodyHTML,
+                                                                       std::optional<NoteKind> kind)
 {
     if (!NotesSyncRecord::isValidCloudIdentifier(id))
-        return Failure{Error::invalidData(u"invalid note identifier"_s)};
+        return Failure {Error::invalidData(u"invalid note identifier"_s)};
     if (bodyTooLarge(bodyHTML))
-        return Failure{Error::of(Error::Kind::NoteTooLarge)};
+        return Failure {Error::of(Error::Kind::NoteTooLarge)};
     auto envelope = m_file.loadEnvelope();
     if (!envelope)
-        return Failure{envelope.error()};
+        return Failure {envelope.error()};
     if (const NotesNoteRecord *existing = findNote(*envelope, id))
-        return LocalNotesCreateResult{document(*existing), false};
+        return LocalNotesCreateResult {document(*existing), false};
     if (hasTombstone(*envelope, id))
-        return Failure{Error::of(Error::Kind::NoteDeleted)};
+        return Failure {Error::of(Error::Kind::NoteDeleted)};
     if (!hasFolder(*envelope, folderID))
-        return Failure{Error::of(Error::Kind::FolderNotFound)};
+        return Failure {Error::of(Error::Kind::FolderNotFound)};
     const Date now = m_file.now();
-    const NotesNoteRecord note{id, folderID, noteTitle(bodyHTML), bodyHTML, 1, now, now, kind};
+    const NotesNoteRecord note {id, folderID, noteTitle(bodyHTML), bodyHTML, 1, now, now, kind};
     envelope->notes.append(note);
     touchFolder(*envelope, folderID, now);
     if (auto committed = commitChange(*envelope, false); !committed)
-        return Failure{committed.error()};
-    return LocalNotesCreateResult{document(note), true};
+        return Failure {committed.error()};
+    return LocalNotesCreateResult {document(note), true};
 }
 
 Result<LocalNoteDocument, Error> LocalNotesOperations::updateNote(const QString &id, const QString &bodyHTML,
                                                                   quint64 expectedRevision)
 {
     if (bodyTooLarge(bodyHTML))
-        return Failure{Error::of(Error::Kind::NoteTooLarge)};
+        return Failure {Error::of(Error::Kind::NoteTooLarge)};
     auto envelope = m_file.loadEnvelope();
     if (!envelope)
-        return Failure{envelope.error()};
+        return Failure {envelope.error()};
     NotesNoteRecord *note = findNote(*envelope, id);
     if (!note)
-        return Failure{Error::of(Error::Kind::NoteNotFound)};
+        return Failure {Error::of(Error::Kind::NoteNotFound)};
     if (note->revision != expectedRevision)
-        return Failure{Error::revisionConflict(expectedRevision, note->revision)};
+        return Failure {Error::revisionConflict(expectedRevision, note->revision)};
     note->bodyHTML = bodyHTML;
     note->title = noteTitle(bodyHTML);
     note->revision += 1;
     note->updatedAt = m_file.now();
     const LocalNoteDocument updated = document(*note);
     if (auto committed = commitChange(*envelope, false); !committed)
-        return Failure{committed.error()};
+        return Failure {committed.error()};
     return updated;
 }
 
@@ -175,12 +179,12 @@ Result<LocalNoteDocument, Error> LocalNotesOperations::moveNote(const QString &i
 {
     auto envelope = m_file.loadEnvelope();
     if (!envelope)
-        return Failure{envelope.error()};
+        return Failure {envelope.error()};
     if (!hasFolder(*envelope, folderID))
-        return Failure{Error::of(Error::Kind::FolderNotFound)};
+        return Failure {Error::of(Error::Kind::FolderNotFound)};
     NotesNoteRecord *note = findNote(*envelope, id);
     if (!note)
-        return Failure{Error::of(Error::Kind::NoteNotFound)};
+        return Failure {Error::of(Error::Kind::NoteNotFound)};
     if (note->folderID == folderID)
         return document(*note);
     const Date now = m_file.now();
@@ -192,7 +196,7 @@ Result<LocalNoteDocument, Error> LocalNotesOperations::moveNote(const QString &i
     touchFolder(*envelope, previousFolder, now);
     touchFolder(*envelope, folderID, now);
     if (auto committed = commitChange(*envelope, false); !committed)
-        return Failure{committed.error()};
+        return Failure {committed.error()};
     return moved;
 }
 
@@ -200,10 +204,10 @@ Result<void, Error> LocalNotesOperations::trashNote(const QString &id, Date dele
 {
     auto envelope = m_file.loadEnvelope();
     if (!envelope)
-        return Failure{envelope.error()};
+        return Failure {envelope.error()};
     const NotesNoteRecord *note = findNote(*envelope, id);
     if (!note)
-        return Failure{Error::of(Error::Kind::NoteNotFound)};
+        return Failure {Error::of(Error::Kind::NoteNotFound)};
     const Date deletion = wholeSeconds(deletedAt);
     const NotesSyncRecord trashed = NotesEnvelope::document(*note);
     envelope->addToTrash(NoteTrashRecord(trashed, deletion));
@@ -228,7 +232,7 @@ Result<void, Error> LocalNotesOperations::expireTrash(Date now)
 {
     auto envelope = m_file.loadEnvelope();
     if (!envelope)
-        return Failure{envelope.error()};
+        return Failure {envelope.error()};
     bool changed = false;
     if (envelope->trash) {
         for (NoteTrashRecord &record : *envelope->trash) {
@@ -247,10 +251,10 @@ Result<void, Error> LocalNotesOperations::expireTrash(Date now)
 Result<QList<NoteTrashRecord>, Error> LocalNotesOperations::purgeExpiredTrash(Date now)
 {
     if (auto expired = expireTrash(now); !expired)
-        return Failure{expired.error()};
+        return Failure {expired.error()};
     const auto envelope = m_file.loadEnvelope();
     if (!envelope)
-        return Failure{envelope.error()};
+        return Failure {envelope.error()};
     QSet<QString> ids;
     for (const NotesNoteRecord &note : envelope->notes)
         ids.insert(note.id);
@@ -270,19 +274,19 @@ Result<LocalNoteDocument, Error> LocalNotesOperations::restoreTrashedNote(const 
 {
     auto envelope = m_file.loadEnvelope();
     if (!envelope)
-        return Failure{envelope.error()};
+        return Failure {envelope.error()};
     if (!envelope->trash)
-        return Failure{Error::of(Error::Kind::NoteNotFound)};
+        return Failure {Error::of(Error::Kind::NoteNotFound)};
     const auto record = std::find_if(envelope->trash->begin(), envelope->trash->end(),
                                      [&trashID](const NoteTrashRecord &candidate) { return candidate.id == trashID; });
-    if (record == envelope->trash->end() || record->expired || !record->document
-        || record->deletedAt.addingSeconds(trashRetentionSeconds) <= now)
-        return Failure{Error::of(Error::Kind::NoteNotFound)};
+    if (record == envelope->trash->end() || record->expired || !record->document ||
+        record->deletedAt.addingSeconds(trashRetentionSeconds) <= now)
+        return Failure {Error::of(Error::Kind::NoteNotFound)};
     const QString restoredID = restoredPrefix.toString() + record->id;
     if (const NotesNoteRecord *restored = findNote(*envelope, restoredID))
         return document(*restored);
     if (hasTombstone(*envelope, restoredID) || record->restored)
-        return Failure{Error::of(Error::Kind::NoteNotFound)};
+        return Failure {Error::of(Error::Kind::NoteNotFound)};
 
     NotesSyncRecord copy = *record->document;
     copy.id = restoredID;
@@ -290,36 +294,36 @@ Result<LocalNoteDocument, Error> LocalNotesOperations::restoreTrashedNote(const 
     record->restored = true;
     envelope->apply(copy);
     if (auto committed = commitChange(*envelope, false); !committed)
-        return Failure{committed.error()};
+        return Failure {committed.error()};
     return note(restoredID);
 }
 
 Result<NoteFolder, Error> LocalNotesOperations::createFolder(const QString &name)
 {
     if (nameTooLong(name))
-        return Failure{Error::of(Error::Kind::FolderNameTooLong)};
+        return Failure {Error::of(Error::Kind::FolderNameTooLong)};
     auto envelope = m_file.loadEnvelope();
     if (!envelope)
-        return Failure{envelope.error()};
+        return Failure {envelope.error()};
     const Date now = m_file.now();
-    const NotesFolderRecord folder{newUuidText(), name, 1, now, now};
+    const NotesFolderRecord folder {newUuidText(), name, 1, now, now};
     envelope->folders.append(folder);
     if (auto committed = commitChange(*envelope, false); !committed)
-        return Failure{committed.error()};
+        return Failure {committed.error()};
     return folderValue(folder, 0);
 }
 
 Result<void, Error> LocalNotesOperations::renameFolder(const QString &id, const QString &name)
 {
     if (nameTooLong(name))
-        return Failure{Error::of(Error::Kind::FolderNameTooLong)};
+        return Failure {Error::of(Error::Kind::FolderNameTooLong)};
     auto envelope = m_file.loadEnvelope();
     if (!envelope)
-        return Failure{envelope.error()};
+        return Failure {envelope.error()};
     const auto folder = std::find_if(envelope->folders.begin(), envelope->folders.end(),
                                      [&id](const NotesFolderRecord &candidate) { return candidate.id == id; });
     if (folder == envelope->folders.end())
-        return Failure{Error::of(Error::Kind::FolderNotFound)};
+        return Failure {Error::of(Error::Kind::FolderNotFound)};
     folder->name = name;
     folder->revision += 1;
     folder->updatedAt = m_file.now();
@@ -330,7 +334,7 @@ Result<void, Error> LocalNotesOperations::markAsTranscripts(const QSet<QString> 
 {
     auto envelope = m_file.loadEnvelope();
     if (!envelope)
-        return Failure{envelope.error()};
+        return Failure {envelope.error()};
     const Date now = m_file.now();
     bool changed = false;
     for (NotesNoteRecord &note : envelope->notes) {
@@ -350,7 +354,7 @@ Result<LocalNotesSnapshot, Error> LocalNotesOperations::snapshot()
 {
     const auto envelope = m_file.loadEnvelope();
     if (!envelope)
-        return Failure{envelope.error()};
+        return Failure {envelope.error()};
     QHash<QString, qint64> counts;
     for (const NotesNoteRecord &note : envelope->notes)
         counts[note.folderID] += 1;

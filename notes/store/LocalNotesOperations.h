@@ -53,8 +53,8 @@ public:
     // A note under a caller-chosen id (see NotesSyncRecord::isValidCloudIdentifier). An id that
     // exists returns its note unchanged; the id of a deleted note gives NoteDeleted; a body
     // over the sync limit gives NoteTooLarge.
-    Result<LocalNotesCreateResult, LocalNotesStoreError> createNote(const QString &id, const QString &folderID,
-                                                                    const QString &bodyHTML, std::optional<NoteKind> kind);
+    Result<LocalNotesCreateResult, LocalNotesStoreError>
+    createNote(const QString &id, const QString &folderID, const QString &bodyHTML, std::optional<NoteKind> kind);
     // RevisionConflict when the stored revision is not `expectedRevision`.
     Result<LocalNoteDocument, LocalNotesStoreError> updateNote(const QString &id, const QString &bodyHTML,
                                                                quint64 expectedRevision);

@@ -2,8 +2,8 @@
 
 namespace talvor {
 
-LocalNotesStore::LocalNotesStore(std::optional<QString> explicitBaseDirectory, QString defaultFolderName, const Clock &clock,
-                                 NotesFileAccess access)
+LocalNotesStore::LocalNotesStore(std::optional<QString> explicitBaseDirectory, QString defaultFolderName,
+                                 const Clock &clock, NotesFileAccess access)
     : m_file(std::move(explicitBaseDirectory), std::move(defaultFolderName), clock, std::move(access)),
       m_operations(m_file),
       m_cloud(m_file)
@@ -32,19 +32,25 @@ LocalNotesStore::Outcome<LocalNoteDocument> LocalNotesStore::note(QString id)
     return m_worker.run([this, id = std::move(id)] { return m_operations.note(id); });
 }
 
-LocalNotesStore::Outcome<LocalNotesStore::CreateResult> LocalNotesStore::createNote(QString id, QString folderID, QString bodyHTML, std::optional<NoteKind> kind)
+LocalNotesStore::Outcome<LocalNotesStore::CreateResult>
+LocalNotesStore::createNote(QString id, QString folderID, QString bodyHTML, std::optional<NoteKind> kind)
 {
-    return m_worker.run([this, id = std::move(id), folderID = std::move(folderID), bodyHTML = std::move(bodyHTML), kind] { return m_operations.createNote(id, folderID, bodyHTML, kind); });
+    return m_worker.run([this, id = std::move(id), folderID = std::move(folderID), bodyHTML = std::move(bodyHTML),
+                         kind] { return m_operations.createNote(id, folderID, bodyHTML, kind); });
 }
 
-LocalNotesStore::Outcome<LocalNoteDocument> LocalNotesStore::updateNote(QString id, QString bodyHTML, quint64 expectedRevision)
+LocalNotesStore::Outcome<LocalNoteDocument> LocalNotesStore::updateNote(QString id, QString bodyHTML,
+                                                                        quint64 expectedRevision)
 {
-    return m_worker.run([this, id = std::move(id), bodyHTML = std::move(bodyHTML), expectedRevision] { return m_operations.updateNote(id, bodyHTML, expectedRevision); });
+    return m_worker.run([this, id = std::move(id), bodyHTML = std::move(bodyHTML), expectedRevision] {
+        return m_operations.updateNote(id, bodyHTML, expectedRevision);
+    });
 }
 
 LocalNotesStore::Outcome<LocalNoteDocument> LocalNotesStore::moveNote(QString id, QString folderID)
 {
-    return m_worker.run([this, id = std::move(id), folderID = std::move(folderID)] { return m_operations.moveNote(id, folderID); });
+    return m_worker.run(
+        [this, id = std::move(id), folderID = std::move(folderID)] { return m_operations.moveNote(id, folderID); });
 }
 
 LocalNotesStore::Outcome<void> LocalNotesStore::trashNote(QString id, Date deletedAt)
@@ -64,7 +70,8 @@ LocalNotesStore::Outcome<void> LocalNotesStore::expireTrash(Date now)
 
 LocalNotesStore::Outcome<LocalNoteDocument> LocalNotesStore::restoreTrashedNote(QString trashID, Date now)
 {
-    return m_worker.run([this, trashID = std::move(trashID), now] { return m_operations.restoreTrashedNote(trashID, now); });
+    return m_worker.run(
+        [this, trashID = std::move(trashID), now] { return m_operations.restoreTrashedNote(trashID, now); });
 }
 
 LocalNotesStore::Outcome<NoteFolder> LocalNotesStore::createFolder(QString name)
@@ -74,7 +81,8 @@ LocalNotesStore::Outcome<NoteFolder> LocalNotesStore::createFolder(QString name)
 
 LocalNotesStore::Outcome<void> LocalNotesStore::renameFolder(QString id, QString name)
 {
-    return m_worker.run([this, id = std::move(id), name = std::move(name)] { return m_operations.renameFolder(id, name); });
+    return m_worker.run(
+        [this, id = std::move(id), name = std::move(name)] { return m_operations.renameFolder(id, name); });
 }
 
 LocalNotesStore::Outcome<void> LocalNotesStore::markAsTranscripts(QSet<QString> ids)
@@ -124,7 +132,8 @@ LocalNotesStore::Outcome<void> LocalNotesStore::recordTrashBaseline(NoteTrashRec
 
 LocalNotesStore::Outcome<void> LocalNotesStore::setCloudQuarantine(QSet<QString> keys, bool quarantined)
 {
-    return m_worker.run([this, keys = std::move(keys), quarantined] { return m_cloud.setCloudQuarantine(keys, quarantined); });
+    return m_worker.run(
+        [this, keys = std::move(keys), quarantined] { return m_cloud.setCloudQuarantine(keys, quarantined); });
 }
 
 LocalNotesStore::Outcome<void> LocalNotesStore::quarantineCloudPayload(QByteArray payload)
@@ -139,7 +148,9 @@ LocalNotesStore::Outcome<bool> LocalNotesStore::hasUnconfirmedChanges()
 
 LocalNotesStore::Outcome<bool> LocalNotesStore::isNoteConfirmedInCloud(QString id, QSet<QString> heldBackKeys)
 {
-    return m_worker.run([this, id = std::move(id), heldBackKeys = std::move(heldBackKeys)] { return m_cloud.isNoteConfirmedInCloud(id, heldBackKeys); });
+    return m_worker.run([this, id = std::move(id), heldBackKeys = std::move(heldBackKeys)] {
+        return m_cloud.isNoteConfirmedInCloud(id, heldBackKeys);
+    });
 }
 
 } // namespace talvor

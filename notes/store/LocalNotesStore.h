@@ -23,8 +23,7 @@ public:
     using NoteRecord = NotesNoteRecord;
     using CreateResult = LocalNotesCreateResult;
     using Snapshot = LocalNotesSnapshot;
-    template <typename T>
-    using Outcome = QCoro::Task<Result<T, StoreError>>;
+    template <typename T> using Outcome = QCoro::Task<Result<T, StoreError>>;
 
     // `explicitBaseDirectory`: the store directory; absent in the application, which keeps
     // the notes in "Notes" in its data folder. `defaultFolderName`: the name of the first

@@ -17,7 +17,8 @@ QString LocalNotesStoreError::description() const
         return localized(u"Заметка изменилась после открытия. Talvor не стал затирать более новую версию.",
                          u"The note changed after it was opened. Talvor didn't overwrite the newer version.");
     case Kind::SaveFailed:
-        return localizedFormat(u"Не удалось сохранить локальные заметки: %@", u"Couldn't save local notes: %@", {message});
+        return localizedFormat(u"Не удалось сохранить локальные заметки: %@", u"Couldn't save local notes: %@",
+                               {message});
     case Kind::Unavailable:
         return localized(u"Не удалось открыть локальное хранилище заметок.", u"Couldn't open the local notes store.");
     case Kind::Damaged:

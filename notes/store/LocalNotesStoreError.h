@@ -37,8 +37,14 @@ struct LocalNotesStoreError {
     quint64 expected = 0;
     quint64 actual = 0;
 
-    static LocalNotesStoreError unsupportedVersion(qint64 version) { return {Kind::UnsupportedVersion, version, {}, 0, 0}; }
-    static LocalNotesStoreError invalidData(QString message) { return {Kind::InvalidData, 0, std::move(message), 0, 0}; }
+    static LocalNotesStoreError unsupportedVersion(qint64 version)
+    {
+        return {Kind::UnsupportedVersion, version, {}, 0, 0};
+    }
+    static LocalNotesStoreError invalidData(QString message)
+    {
+        return {Kind::InvalidData, 0, std::move(message), 0, 0};
+    }
     static LocalNotesStoreError revisionConflict(quint64 expected, quint64 actual)
     {
         return {Kind::RevisionConflict, 0, {}, expected, actual};

@@ -62,16 +62,16 @@ QString NoteTrashRecord::identity(const NotesSyncRecord &document)
 
 Result<NoteTrashRecord, LocalNotesStoreError> NoteTrashRecord::checkedIdentity() const
 {
-    if (schemaVersion != 1 || !isLowerHexDigest(id) || originalID.isEmpty()
-        || !std::isfinite(deletedAt.secondsSinceReference()) || expired != !document.has_value())
-        return Failure{invalid("invalid trash record")};
+    if (schemaVersion != 1 || !isLowerHexDigest(id) || originalID.isEmpty() ||
+        !std::isfinite(deletedAt.secondsSinceReference()) || expired != !document.has_value())
+        return Failure {invalid("invalid trash record")};
     if (!document)
         return *this;
     if (auto valid = document->validated(); !valid)
-        return Failure{valid.error()};
-    if (document->deleted || document->entity != NotesSyncRecord::Entity::Note || document->id != originalID
-        || id != identity(*document))
-        return Failure{invalid("invalid trash identity")};
+        return Failure {valid.error()};
+    if (document->deleted || document->entity != NotesSyncRecord::Entity::Note || document->id != originalID ||
+        id != identity(*document))
+        return Failure {invalid("invalid trash identity")};
     return *this;
 }
 
@@ -81,9 +81,9 @@ Result<NoteTrashRecord, LocalNotesStoreError> NoteTrashRecord::merged(const Note
         return checked;
     if (auto checked = other.checkedIdentity(); !checked)
         return checked;
-    if (id != other.id || originalID != other.originalID
-        || (document && other.document && document->fingerprint() != other.document->fingerprint()))
-        return Failure{invalid("trash identity collision")};
+    if (id != other.id || originalID != other.originalID ||
+        (document && other.document && document->fingerprint() != other.document->fingerprint()))
+        return Failure {invalid("trash identity collision")};
 
     NoteTrashRecord result = *this;
     result.deletedAt = std::min(deletedAt, other.deletedAt);

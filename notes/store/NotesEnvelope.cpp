@@ -25,13 +25,14 @@ bool isLineBreak(QChar c)
     case u'\r':
     case 0x0085:
     case 0x2028:
-    case 0x2029: return true;
-    default: return false;
+    case 0x2029:
+        return true;
+    default:
+        return false;
     }
 }
 
-template <typename List, typename Key>
-bool allDifferent(const List &list, Key key)
+template <typename List, typename Key> bool allDifferent(const List &list, Key key)
 {
     QSet<QString> seen;
     seen.reserve(list.size());
@@ -70,33 +71,33 @@ Result<void, LocalNotesStoreError> NotesEnvelope::validate() const
 {
     const QList<NoteTrashRecord> trashRecords = trash.value_or(QList<NoteTrashRecord>());
     if (!allDifferent(trashRecords, [](const NoteTrashRecord &record) { return record.id; }))
-        return Failure{invalid("duplicate trash record")};
+        return Failure {invalid("duplicate trash record")};
     for (const NoteTrashRecord &record : trashRecords) {
         if (auto checked = record.checkedIdentity(); !checked)
-            return Failure{checked.error()};
+            return Failure {checked.error()};
     }
     if (!allDifferent(folders, [](const NotesFolderRecord &folder) { return folder.id; }))
-        return Failure{invalid("duplicate folder id")};
+        return Failure {invalid("duplicate folder id")};
     QSet<QString> noteIDs;
     noteIDs.reserve(notes.size());
     for (const NotesNoteRecord &note : notes) {
         if (noteIDs.contains(note.id))
-            return Failure{invalid("duplicate note id")};
+            return Failure {invalid("duplicate note id")};
         noteIDs.insert(note.id);
     }
 
     const QList<NotesSyncRecord> history = tombstones.value_or(QList<NotesSyncRecord>());
     const bool historyWellFormed =
-        allDifferent(history, [](const NotesSyncRecord &tombstone) { return tombstone.documentKey(); })
-        && std::all_of(history.begin(), history.end(), [&noteIDs](const NotesSyncRecord &tombstone) {
-               return tombstone.deleted && tombstone.entity == NotesSyncRecord::Entity::Note
-                   && tombstone.bodyHTML.isEmpty() && tombstone.name.isEmpty() && !noteIDs.contains(tombstone.id);
-           });
+        allDifferent(history, [](const NotesSyncRecord &tombstone) { return tombstone.documentKey(); }) &&
+        std::all_of(history.begin(), history.end(), [&noteIDs](const NotesSyncRecord &tombstone) {
+            return tombstone.deleted && tombstone.entity == NotesSyncRecord::Entity::Note &&
+                tombstone.bodyHTML.isEmpty() && tombstone.name.isEmpty() && !noteIDs.contains(tombstone.id);
+        });
     if (!historyWellFormed)
-        return Failure{invalid("invalid deletion history")};
+        return Failure {invalid("invalid deletion history")};
     for (const NotesSyncRecord &tombstone : history) {
         if (auto valid = tombstone.validated(); !valid)
-            return Failure{valid.error()};
+            return Failure {valid.error()};
     }
 
     QSet<QString> folderIDs;
@@ -105,15 +106,15 @@ Result<void, LocalNotesStoreError> NotesEnvelope::validate() const
         folderIDs.insert(folder.id);
     for (const NotesNoteRecord &note : notes) {
         if (!folderIDs.contains(note.folderID))
-            return Failure{invalid("orphan note")};
+            return Failure {invalid("orphan note")};
     }
     for (const NotesFolderRecord &folder : folders) {
         if (folder.id.isEmpty() || folder.name.trimmed().isEmpty() || folder.revision == 0)
-            return Failure{invalid("invalid folder")};
+            return Failure {invalid("invalid folder")};
     }
     for (const NotesNoteRecord &note : notes) {
         if (note.id.isEmpty() || note.revision == 0)
-            return Failure{invalid("invalid note")};
+            return Failure {invalid("invalid note")};
     }
     return {};
 }
@@ -204,8 +205,9 @@ void NotesEnvelope::apply(const NotesSyncRecord &record)
 
     if (!record.folderID)
         return;
-    const bool folderExists = std::any_of(folders.begin(), folders.end(),
-                                          [&record](const NotesFolderRecord &folder) { return folder.id == *record.folderID; });
+    const bool folderExists = std::any_of(folders.begin(), folders.end(), [&record](const NotesFolderRecord &folder) {
+        return folder.id == *record.folderID;
+    });
     if (!folderExists)
         folders.append({*record.folderID, u"Notes"_s, 1, record.createdAt, record.updatedAt});
     quint64 revision = 1;

@@ -52,8 +52,8 @@ std::optional<Date> parseDate(QStringView text)
     } else {
         const QChar sign = text[19];
         const auto offsetHours = digits(text, 20, 2), offsetMinutes = digits(text, 23, 2);
-        if ((sign != u'+' && sign != u'-') || text[22] != u':' || !offsetHours || !offsetMinutes || *offsetHours > 23
-            || *offsetMinutes > 59)
+        if ((sign != u'+' && sign != u'-') || text[22] != u':' || !offsetHours || !offsetMinutes || *offsetHours > 23 ||
+            *offsetMinutes > 59)
             return std::nullopt;
         offsetSeconds = (sign == u'-' ? -1 : 1) * (*offsetHours * 3600 + *offsetMinutes * 60);
     }
@@ -61,8 +61,8 @@ std::optional<Date> parseDate(QStringView text)
     if (!date.isValid() || *year == 0 || *hour > 23 || *minute > 59 || *second > 59)
         return std::nullopt;
     constexpr qint64 unixEpochJulianDay = 2440588;
-    const qint64 unixSeconds = (date.toJulianDay() - unixEpochJulianDay) * 86400 + *hour * 3600 + *minute * 60
-                             + *second - offsetSeconds;
+    const qint64 unixSeconds =
+        (date.toJulianDay() - unixEpochJulianDay) * 86400 + *hour * 3600 + *minute * 60 + *second - offsetSeconds;
     return Date::fromUnixSeconds(double(unixSeconds));
 }
 
@@ -101,14 +101,14 @@ template <typename T, typename DecodeElement>
 Result<QList<T>, Decoded> decodeList(const QJsonValue &value, const QString &path, DecodeElement decodeElement)
 {
     if (!value.isArray())
-        return Failure{Decoded{Decoded::Kind::TypeMismatch, path, u"Expected an array."_s}};
+        return Failure {Decoded {Decoded::Kind::TypeMismatch, path, u"Expected an array."_s}};
     const QJsonArray array = value.toArray();
     QList<T> list;
     list.reserve(array.size());
     for (qsizetype i = 0; i < array.size(); ++i) {
         auto element = decodeElement(array.at(i), path + u'[' + QString::number(i) + u']');
         if (!element)
-            return Failure{element.error()};
+            return Failure {element.error()};
         list.append(std::move(element).value());
     }
     return list;
@@ -116,25 +116,26 @@ Result<QList<T>, Decoded> decodeList(const QJsonValue &value, const QString &pat
 
 Result<QSet<QString>, Decoded> decodeStringSet(const QJsonValue &value, const QString &path)
 {
-    auto strings = decodeList<QString>(value, path, [](const QJsonValue &element, const QString &at) -> Result<QString, Decoded> {
-        if (!element.isString())
-            return Failure{Decoded{Decoded::Kind::TypeMismatch, at, u"Expected a string."_s}};
-        return element.toString();
-    });
+    auto strings =
+        decodeList<QString>(value, path, [](const QJsonValue &element, const QString &at) -> Result<QString, Decoded> {
+            if (!element.isString())
+                return Failure {Decoded {Decoded::Kind::TypeMismatch, at, u"Expected a string."_s}};
+            return element.toString();
+        });
     if (!strings)
-        return Failure{strings.error()};
+        return Failure {strings.error()};
     return QSet<QString>(strings->begin(), strings->end());
 }
 
 Result<QMap<QString, QString>, Decoded> decodeStringMap(const QJsonValue &value, const QString &path)
 {
     if (!value.isObject())
-        return Failure{Decoded{Decoded::Kind::TypeMismatch, path, u"Expected an object."_s}};
+        return Failure {Decoded {Decoded::Kind::TypeMismatch, path, u"Expected an object."_s}};
     const QJsonObject object = value.toObject();
     QMap<QString, QString> map;
     for (auto member = object.begin(); member != object.end(); ++member) {
         if (!member.value().isString())
-            return Failure{Decoded{Decoded::Kind::TypeMismatch, path + u'.' + member.key(), u"Expected a string."_s}};
+            return Failure {Decoded {Decoded::Kind::TypeMismatch, path + u'.' + member.key(), u"Expected a string."_s}};
         map.insert(member.key(), member.value().toString());
     }
     return map;
@@ -214,8 +215,7 @@ Result<NotesNoteRecord, Decoded> decodeNote(const QJsonValue &value, const QStri
     return reader.result(note);
 }
 
-template <typename T>
-auto listOf(Result<T, Decoded> (*decodeElement)(const QJsonValue &, const QString &))
+template <typename T> auto listOf(Result<T, Decoded> (*decodeElement)(const QJsonValue &, const QString &))
 {
     return [decodeElement](const QJsonValue &value, const QString &path) {
         return decodeList<T>(value, path, decodeElement);
@@ -357,8 +357,7 @@ private:
         close('}');
     }
 
-    template <typename List, typename Write>
-    void list(const char *name, const List &elements, Write write)
+    template <typename List, typename Write> void list(const char *name, const List &elements, Write write)
     {
         key(name);
         open('[');
@@ -440,20 +439,20 @@ Result<NotesEnvelope, LocalNotesStoreError> NotesEnvelope::decode(const QByteArr
 {
     const auto parsed = parseStrictJson(bytes);
     if (!parsed)
-        return Failure{LocalNotesStoreError::of(LocalNotesStoreError::Kind::Damaged)};
+        return Failure {LocalNotesStoreError::of(LocalNotesStoreError::Kind::Damaged)};
     // The version is judged before the rest, so that a file of a later version whose layout
     // changed is reported as such and not as damaged.
     const QJsonValue version = parsed->toObject().value("schemaVersion"_L1);
     if (version.isDouble() && std::trunc(version.toDouble()) == version.toDouble()) {
         const qint64 number = version.toInteger(qint64(version.toDouble()));
         if (number < oldestReadVersion || number > currentVersion)
-            return Failure{LocalNotesStoreError::unsupportedVersion(number)};
+            return Failure {LocalNotesStoreError::unsupportedVersion(number)};
     }
     auto envelope = decodeEnvelope(*parsed);
     if (!envelope)
-        return Failure{LocalNotesStoreError::of(LocalNotesStoreError::Kind::Damaged)};
+        return Failure {LocalNotesStoreError::of(LocalNotesStoreError::Kind::Damaged)};
     if (auto valid = envelope->validate(); !valid)
-        return Failure{valid.error()};
+        return Failure {valid.error()};
     return std::move(envelope).value();
 }
 
@@ -466,7 +465,7 @@ Result<QByteArray, LocalNotesStoreError> NotesEnvelope::encoded() const
     EnvelopeWriter writer(expected + expected / 4);
     writer.envelope(*this);
     if (writer.failure)
-        return Failure{LocalNotesStoreError::saveFailed(*writer.failure)};
+        return Failure {LocalNotesStoreError::saveFailed(*writer.failure)};
     return writer.take();
 }
 

@@ -31,9 +31,14 @@ QString NotesSyncRecord::documentKey() const
 
 QString NotesSyncRecord::fingerprint() const
 {
-    const QJsonArray parts{QString::number(schemaVersion), id,       rawValue(entity),
-                           folderID.value_or(QString()),  name,     bodyHTML,
-                           rawValue(kind),                deleted ? u"deleted"_s : u"live"_s};
+    const QJsonArray parts {QString::number(schemaVersion),
+                            id,
+                            rawValue(entity),
+                            folderID.value_or(QString()),
+                            name,
+                            bodyHTML,
+                            rawValue(kind),
+                            deleted ? u"deleted"_s : u"live"_s};
     return sha256Hex(canonicalJson(parts, SlashEscaping::Escaped));
 }
 
@@ -54,7 +59,8 @@ Result<NotesSyncRecord, LocalNotesStoreError> NotesSyncRecord::validated() const
     const bool valid = [this] {
         if (schemaVersion != 1 || !isValidCloudIdentifier(id))
             return false;
-        if (name.size() > maximumNameCharacters && characterCountUpTo(name, maximumNameCharacters) > maximumNameCharacters)
+        if (name.size() > maximumNameCharacters &&
+            characterCountUpTo(name, maximumNameCharacters) > maximumNameCharacters)
             return false;
         // A UTF-16 unit becomes at most three UTF-8 bytes.
         if (bodyHTML.size() * 3 > maximumBodyBytes && bodyHTML.toUtf8().size() > maximumBodyBytes)
@@ -66,7 +72,7 @@ Result<NotesSyncRecord, LocalNotesStoreError> NotesSyncRecord::validated() const
         return name.isEmpty() && bodyHTML.isEmpty();
     }();
     if (!valid)
-        return Failure{LocalNotesStoreError::invalidData(u"invalid cloud document"_s)};
+        return Failure {LocalNotesStoreError::invalidData(u"invalid cloud document"_s)};
     return *this;
 }
 

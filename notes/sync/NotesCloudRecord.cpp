@@ -22,15 +22,15 @@ using Problem = NotesCloudRecord::Problem;
 
 QJsonObject payloadObject(const NotesSyncRecord &record)
 {
-    QJsonObject object{{u"schemaVersion"_s, record.schemaVersion},
-                       {u"id"_s, record.id},
-                       {u"entity"_s, rawValue(record.entity)},
-                       {u"name"_s, record.name},
-                       {u"bodyHTML"_s, record.bodyHTML},
-                       {u"kind"_s, rawValue(record.kind)},
-                       {u"deleted"_s, record.deleted},
-                       {u"createdAt"_s, record.createdAt.secondsSinceReference()},
-                       {u"updatedAt"_s, record.updatedAt.secondsSinceReference()}};
+    QJsonObject object {{u"schemaVersion"_s, record.schemaVersion},
+                        {u"id"_s, record.id},
+                        {u"entity"_s, rawValue(record.entity)},
+                        {u"name"_s, record.name},
+                        {u"bodyHTML"_s, record.bodyHTML},
+                        {u"kind"_s, rawValue(record.kind)},
+                        {u"deleted"_s, record.deleted},
+                        {u"createdAt"_s, record.createdAt.secondsSinceReference()},
+                        {u"updatedAt"_s, record.updatedAt.secondsSinceReference()}};
     if (record.folderID)
         object.insert(u"folderID"_s, *record.folderID);
     return object;
@@ -63,7 +63,7 @@ std::optional<NotesSyncRecord> decodeObject(const QJsonValue &value)
 
 Failure<Problem> rejected(const QByteArray &payload, const QString &detail)
 {
-    return Failure{Problem{Problem::Kind::Rejected, payload, detail}};
+    return Failure {Problem {Problem::Kind::Rejected, payload, detail}};
 }
 
 } // namespace
@@ -71,8 +71,8 @@ Failure<Problem> rejected(const QByteArray &payload, const QString &detail)
 CloudZoneID NotesCloudRecord::zone(QStringView zoneName, const std::optional<QUuid> &verification)
 {
     if (!verification)
-        return CloudZoneID{zoneName.toString()};
-    return CloudZoneID{u"TalvorVerification-"_s + uuidText(*verification) + u'-' + zoneName.toString()};
+        return CloudZoneID {zoneName.toString()};
+    return CloudZoneID {u"TalvorVerification-"_s + uuidText(*verification) + u'-' + zoneName.toString()};
 }
 
 QByteArray NotesCloudRecord::payload(const NotesSyncRecord &record)
@@ -92,18 +92,20 @@ Result<NotesSyncRecord, Problem> NotesCloudRecord::accept(const CloudRecord &rec
 {
     const auto asset = record.asset(payloadField.toString());
     if (!asset || asset->filePath().isEmpty())
-        return Failure{Problem{Problem::Kind::Unusable, {}, u"the document has no payload file"_s}};
+        return Failure {Problem {Problem::Kind::Unusable, {}, u"the document has no payload file"_s}};
     const auto size = asset->fileSize();
     if (!size)
-        return Failure{Problem{Problem::Kind::ReadFailed, {}, size.error().description}};
+        return Failure {Problem {Problem::Kind::ReadFailed, {}, size.error().description}};
     if (*size > maximumPayloadBytes)
-        return Failure{Problem{Problem::Kind::Unusable, {}, u"the payload is larger than %1 bytes"_s.arg(maximumPayloadBytes)}};
+        return Failure {
+            Problem {Problem::Kind::Unusable, {}, u"the payload is larger than %1 bytes"_s.arg(maximumPayloadBytes)}};
     // The size can change after it was read: one byte more than the limit tells.
     const auto bytes = asset->readUpTo(maximumPayloadBytes + 1);
     if (!bytes)
-        return Failure{Problem{Problem::Kind::ReadFailed, {}, bytes.error().description}};
+        return Failure {Problem {Problem::Kind::ReadFailed, {}, bytes.error().description}};
     if (bytes->size() > maximumPayloadBytes)
-        return Failure{Problem{Problem::Kind::Unusable, {}, u"the payload is larger than %1 bytes"_s.arg(maximumPayloadBytes)}};
+        return Failure {
+            Problem {Problem::Kind::Unusable, {}, u"the payload is larger than %1 bytes"_s.arg(maximumPayloadBytes)}};
 
     const auto parsed = parseStrictJson(*bytes);
     if (!parsed)
@@ -117,26 +119,28 @@ Result<NotesSyncRecord, Problem> NotesCloudRecord::accept(const CloudRecord &rec
         return rejected(*bytes, u"the payload is not in its canonical form"_s);
     if (record.recordID().recordName != decoded->documentKey())
         return rejected(*bytes, u"the record name is not the document's key"_s);
-    if (const auto fingerprint = record.string(fingerprintField.toString()); fingerprint && *fingerprint != decoded->fingerprint())
+    if (const auto fingerprint = record.string(fingerprintField.toString());
+        fingerprint && *fingerprint != decoded->fingerprint())
         return rejected(*bytes, u"the fingerprint field does not match the payload"_s);
     return *decoded;
 }
 
-Result<std::unique_ptr<NotesCloudPayloadFile>, FileError> NotesCloudPayloadFile::write(const QByteArray &payload,
-                                                                                      QStringView prefix,
-                                                                                      QStringView fileName)
+Result<std::unique_ptr<NotesCloudPayloadFile>, FileError>
+NotesCloudPayloadFile::write(const QByteArray &payload, QStringView prefix, QStringView fileName)
 {
     const QString folder = QDir(QDir::tempPath()).filePath(prefix.toString() + newUuidText());
     if (auto made = makeFolder(QDir::tempPath()); !made)
-        return Failure{made.error()};
+        return Failure {made.error()};
     // mkdir fails on anything already there, so the folder is this call's own.
     if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0) {
         const int code = errno;
-        return Failure{FileError{code, u"Cannot create folder %1: %2"_s.arg(folder, QString::fromLocal8Bit(std::strerror(code)))}};
+        return Failure {FileError {
+            code, u"Cannot create folder %1: %2"_s.arg(folder, QString::fromLocal8Bit(std::strerror(code)))}};
     }
-    std::unique_ptr<NotesCloudPayloadFile> file(new NotesCloudPayloadFile(folder, QDir(folder).filePath(fileName.toString())));
+    std::unique_ptr<NotesCloudPayloadFile> file(
+        new NotesCloudPayloadFile(folder, QDir(folder).filePath(fileName.toString())));
     if (auto written = writeFileDurably(file->filePath(), payload); !written)
-        return Failure{written.error()};
+        return Failure {written.error()};
     return file;
 }
 

@@ -67,9 +67,8 @@ public:
 // removed with the object.
 class NotesCloudPayloadFile {
 public:
-    static Result<std::unique_ptr<NotesCloudPayloadFile>, FileError> write(const QByteArray &payload,
-                                                                         QStringView prefix = u"talvor-cloud-",
-                                                                         QStringView fileName = u"document.json");
+    static Result<std::unique_ptr<NotesCloudPayloadFile>, FileError>
+    write(const QByteArray &payload, QStringView prefix = u"talvor-cloud-", QStringView fileName = u"document.json");
     ~NotesCloudPayloadFile();
     NotesCloudPayloadFile(const NotesCloudPayloadFile &) = delete;
     NotesCloudPayloadFile &operator=(const NotesCloudPayloadFile &) = delete;
@@ -78,7 +77,10 @@ public:
     QString filePath() const { return m_filePath; }
 
 private:
-    NotesCloudPayloadFile(QString folder, QString filePath) : m_folder(std::move(folder)), m_filePath(std::move(filePath)) {}
+    NotesCloudPayloadFile(QString folder, QString filePath)
+        : m_folder(std::move(folder)), m_filePath(std::move(filePath))
+    {
+    }
 
     QString m_folder;
     QString m_filePath;

@@ -8,8 +8,9 @@ QString errorDescription(NotesSyncError error)
 {
     switch (error) {
     case NotesSyncError::UnavailableInThisBuild:
-        return localized(u"Заметки сохранены на этом компьютере. Синхронизация с облаком в этой сборке пока недоступна.",
-                         u"Notes are saved on this computer. Cloud sync is not available in this build yet.");
+        return localized(
+            u"Заметки сохранены на этом компьютере. Синхронизация с облаком в этой сборке пока недоступна.",
+            u"Notes are saved on this computer. Cloud sync is not available in this build yet.");
     case NotesSyncError::ICloudUnavailable:
         return localized(u"Облако недоступно. Локальные заметки продолжают работать.",
                          u"The cloud is unavailable. Local notes still work.");
@@ -35,8 +36,9 @@ QString cloudSyncErrorMessage(const NotesSyncFailure &failure)
         case CloudErrorCode::ServiceUnavailable:
         case CloudErrorCode::RequestRateLimited:
         case CloudErrorCode::ZoneBusy:
-            return localized(u"Нет связи с облаком. Изменения сохранены на этом компьютере; синхронизация повторится позже.",
-                             u"The cloud is unavailable. Changes are saved on this computer; sync will retry later.");
+            return localized(
+                u"Нет связи с облаком. Изменения сохранены на этом компьютере; синхронизация повторится позже.",
+                u"The cloud is unavailable. Changes are saved on this computer; sync will retry later.");
         case CloudErrorCode::NotAuthenticated:
             return localized(u"Войдите в облачный аккаунт. Заметки доступны на этом компьютере.",
                              u"Sign in to your cloud account. Notes are available on this computer.");
@@ -52,10 +54,11 @@ QString cloudSyncErrorMessage(const NotesSyncFailure &failure)
     } else if (const NotesSyncError *own = std::get_if<NotesSyncError>(&failure)) {
         return errorDescription(*own);
     }
-    return localized(u"Не удалось синхронизировать заметки с облаком. Изменения сохранены на этом компьютере. Если ошибка "
-                     u"повторяется, обратитесь в поддержку Talvor.",
-                     u"Couldn't sync notes with the cloud. Changes are saved on this computer. If the problem persists, "
-                     u"contact Talvor support.");
+    return localized(
+        u"Не удалось синхронизировать заметки с облаком. Изменения сохранены на этом компьютере. Если ошибка "
+        u"повторяется, обратитесь в поддержку Talvor.",
+        u"Couldn't sync notes with the cloud. Changes are saved on this computer. If the problem persists, "
+        u"contact Talvor support.");
 }
 
 } // namespace talvor

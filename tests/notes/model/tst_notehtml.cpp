@@ -29,15 +29,14 @@ private Q_SLOTS:
             << u"&lt;b&gt; &amp;lt; &quot;q&quot; &#39;s&apos; &mdash;&ndash;&hellip; &laquo;x&raquo; &amp;amp;"_s
             << u"<b> &lt; \"q\" 's' \u2014\u2013\u2026 \u00ABx\u00BB &amp;"_s;
         QTest::newRow("numeric references") << u"&#233;&#xE9;&#x1F600;"_s << u"éé\U0001F600"_s;
-        QTest::newRow("references that name no scalar stay") << u"&#xD800;&#x110000;&#X41;"_s
-                                                              << u"&#xD800;&#x110000;&#X41;"_s;
+        QTest::newRow("references that name no scalar stay")
+            << u"&#xD800;&#x110000;&#X41;"_s << u"&#xD800;&#x110000;&#X41;"_s;
         QTest::newRow("spaces collapse, also around line feeds")
             << u"<div>  a \t b  </div>\n\n<div>\u00A0c&nbsp;</div>"_s << u"a b\nc"_s;
         QTest::newRow("unclosed and empty brackets stay") << u"a<>b < c"_s << u"a<>b < c"_s;
         QTest::newRow("a tag may hold an opening bracket") << u"a < b <> c"_s << u"a c"_s;
         QTest::newRow("a tag runs to the first closing bracket") << u"x<a <b>y"_s << u"x y"_s;
-        QTest::newRow("line feeds separated by a space stay two")
-            << u"<div>a</div> \n <div>b</div>"_s << u"a\n\nb"_s;
+        QTest::newRow("line feeds separated by a space stay two") << u"<div>a</div> \n <div>b</div>"_s << u"a\n\nb"_s;
         QTest::newRow("empty") << QString() << QString();
         QTest::newRow("markup only") << u"<div><br></div>"_s << QString();
     }
@@ -52,7 +51,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("html");
-        QTest::newRow("escapes") << u"a & <b> \"c\" 'd'"_s << u"<div>a &amp; &lt;b&gt; &quot;c&quot; &#39;d&#39;</div>"_s;
+        QTest::newRow("escapes") << u"a & <b> \"c\" 'd'"_s
+                                 << u"<div>a &amp; &lt;b&gt; &quot;c&quot; &#39;d&#39;</div>"_s;
         QTest::newRow("every line break") << u"1\r\n2\r3\n4"_s << u"<div>1<br>\n2<br>\n3<br>\n4</div>"_s;
         QTest::newRow("empty") << QString() << u"<div></div>"_s;
     }
@@ -61,7 +61,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, html);
         QCOMPARE(htmlFromPlainText(text), html);
-        QCOMPARE(plainTextFromHTML(htmlFromPlainText(text)), QString(text).replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n'));
+        QCOMPARE(plainTextFromHTML(htmlFromPlainText(text)),
+                 QString(text).replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n'));
     }
 
     void kindsReadOnlyTheirExactRawValues()

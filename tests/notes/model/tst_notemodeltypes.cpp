@@ -9,8 +9,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const LocalNoteDocument document{u"N1"_s, u"F1"_s, u"Title"_s, u"<div>Body</div>"_s, 3, Date(100.5), Date(200), std::nullopt};
-const NoteFolder folder{u"F1"_s, u"Work"_s, u"Talvor"_s, 2, 4, Date(10), Date(20)};
+const LocalNoteDocument document {u"N1"_s, u"F1"_s,     u"Title"_s, u"<div>Body</div>"_s,
+                                  3,       Date(100.5), Date(200),  std::nullopt};
+const NoteFolder folder {u"F1"_s, u"Work"_s, u"Talvor"_s, 2, 4, Date(10), Date(20)};
 
 } // namespace
 
@@ -67,7 +68,8 @@ private Q_SLOTS:
     void folderKeysAreAllRequired_data()
     {
         QTest::addColumn<QString>("key");
-        for (const QString &key : {u"id"_s, u"name"_s, u"account"_s, u"noteCount"_s, u"revision"_s, u"createdAt"_s, u"updatedAt"_s})
+        for (const QString &key :
+             {u"id"_s, u"name"_s, u"account"_s, u"noteCount"_s, u"revision"_s, u"createdAt"_s, u"updatedAt"_s})
             QTest::newRow(qPrintable(key)) << key;
     }
     void folderKeysAreAllRequired()

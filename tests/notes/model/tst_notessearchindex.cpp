@@ -50,8 +50,9 @@ private Q_SLOTS:
     {
         // 5 March 2025, 09:05:07 in Berlin.
         const Date updated = Date::fromUnixSeconds(1741161907);
-        const NotesSearchEntry entry = NotesSearchEntry::of(note(u"N"_s, u"<div>Hello<br>World</div>"_s, updated), berlin());
-        QCOMPARE(entry, (NotesSearchEntry{u"N"_s, u"F"_s, u"Title N"_s, u"Hello\nWorld"_s, u"2025-3-5-32707"_s}));
+        const NotesSearchEntry entry =
+            NotesSearchEntry::of(note(u"N"_s, u"<div>Hello<br>World</div>"_s, updated), berlin());
+        QCOMPARE(entry, (NotesSearchEntry {u"N"_s, u"F"_s, u"Title N"_s, u"Hello\nWorld"_s, u"2025-3-5-32707"_s}));
         QCOMPARE(modificationStamp(Date::fromUnixSeconds(1741161907.9), berlin()), u"2025-3-5-32707"_s);
         QCOMPARE(NotesSearchEntry::fromJson(entry.toJson()).value(), entry);
         QJsonObject incomplete = entry.toJson();
@@ -63,12 +64,12 @@ private Q_SLOTS:
     {
         NotesSearchIndex index(berlin());
         waitForTask(index.rebuild({note(u"a"_s, u"first"_s), note(u"b"_s, u"bee"_s), note(u"a"_s, u"second"_s)}));
-        QCOMPARE(idsOf(waitForTask(index.allEntries())), (QStringList{u"a:first"_s, u"b:bee"_s}));
+        QCOMPARE(idsOf(waitForTask(index.allEntries())), (QStringList {u"a:first"_s, u"b:bee"_s}));
         waitForTask(index.upsert(note(u"a"_s, u"<p>changed</p>"_s)));
         waitForTask(index.remove(u"absent"_s));
-        QCOMPARE(idsOf(waitForTask(index.allEntries())), (QStringList{u"a:changed"_s, u"b:bee"_s}));
+        QCOMPARE(idsOf(waitForTask(index.allEntries())), (QStringList {u"a:changed"_s, u"b:bee"_s}));
         waitForTask(index.remove(u"b"_s));
-        QCOMPARE(idsOf(waitForTask(index.allEntries())), (QStringList{u"a:changed"_s}));
+        QCOMPARE(idsOf(waitForTask(index.allEntries())), (QStringList {u"a:changed"_s}));
         waitForTask(index.removeAll());
         QVERIFY(waitForTask(index.allEntries()).isEmpty());
         waitForTask(index.rebuild({note(u"c"_s, u"x"_s)}));
@@ -110,8 +111,8 @@ private Q_SLOTS:
         QTest::newRow("case ignored in plain text") << u"The BUDGET"_s << u"Budget"_s << u"The BUDGET"_s;
         QTest::newRow("an accented query finds plain text") << u"cafe menu"_s << u"Café"_s << u"cafe menu"_s;
         QTest::newRow("earliest word") << u"one two three"_s << u"three x two"_s << u"one two three"_s;
-        QTest::newRow("match near the start") << u"Budget"_s + after << u"budget"_s
-                                              << u"Budget "_s + QString(39, u'z') + u"\u2026"_s;
+        QTest::newRow("match near the start")
+            << u"Budget"_s + after << u"budget"_s << u"Budget "_s + QString(39, u'z') + u"\u2026"_s;
         QTest::newRow("line feeds become spaces") << u"a\nb"_s << u"b"_s << u"a b"_s;
         QTest::newRow("no match: the first 160 characters") << QString(200, u'q') << u"zz"_s << QString(160, u'q');
         QTest::newRow("empty text") << QString() << u"x"_s << QString();

@@ -10,8 +10,8 @@ namespace talvor::test {
 
 inline NotesSyncRecord noteDocument(const QString &id, const QString &folderID = QStringLiteral("F"),
                                     const QString &name = QStringLiteral("Title"),
-                                    const QString &body = QStringLiteral("<div>Title</div>"), Date createdAt = Date(1000),
-                                    Date updatedAt = Date(2000))
+                                    const QString &body = QStringLiteral("<div>Title</div>"),
+                                    Date createdAt = Date(1000), Date updatedAt = Date(2000))
 {
     NotesSyncRecord record;
     record.id = id;
@@ -35,18 +35,19 @@ inline NotesSyncRecord folderDocument(const QString &id, const QString &name, Da
     return record;
 }
 
-inline NotesSyncRecord tombstone(const QString &id, Date deletedAt = Date(3000), const QString &folderID = QStringLiteral("F"))
+inline NotesSyncRecord tombstone(const QString &id, Date deletedAt = Date(3000),
+                                 const QString &folderID = QStringLiteral("F"))
 {
     NotesSyncRecord record = noteDocument(id, folderID, QString(), QString(), Date(1000), deletedAt);
     record.deleted = true;
     return record;
 }
 
-inline NotesNoteRecord noteRecord(const QString &id, const QString &folderID = QStringLiteral("F"), quint64 revision = 1,
-                                  Date updatedAt = Date(2000))
+inline NotesNoteRecord noteRecord(const QString &id, const QString &folderID = QStringLiteral("F"),
+                                  quint64 revision = 1, Date updatedAt = Date(2000))
 {
-    return {id, folderID, QStringLiteral("Title"), QStringLiteral("<div>Title</div>"), revision, Date(1000), updatedAt,
-            std::nullopt};
+    return {id,        folderID,    QStringLiteral("Title"), QStringLiteral("<div>Title</div>"), revision, Date(1000),
+            updatedAt, std::nullopt};
 }
 
 // One folder "F" named "Inbox" and the given notes.

@@ -99,7 +99,8 @@ private Q_SLOTS:
         const auto other = m_store->cloud.bindCloudAccount(u"account-b"_s);
         QCOMPARE(other.error(), Error::of(Error::Kind::AccountChanged));
         QVERIFY(!other.error().description().contains(u"invalid data"_s));
-        QCOMPARE(other.error().description(), u"The cloud account changed. Sync stopped to keep account data separate."_s);
+        QCOMPARE(other.error().description(),
+                 u"The cloud account changed. Sync stopped to keep account data separate."_s);
         QCOMPARE(*m_store->envelope().cloudAccount, u"account-a"_s);
     }
 
@@ -111,8 +112,8 @@ private Q_SLOTS:
         QCOMPARE(m_store->storeRevision(), start + 1);
         m_store->confirmedNote(u"A1"_s);
         const NotesCloudSyncState state = m_store->cloud.cloudSyncState().value();
-        QCOMPARE(state.knownZones, QSet<QString>{u"Documents"_s});
-        QCOMPARE(state.documentBaselineKeys, QSet<QString>{u"note-A1"_s});
+        QCOMPARE(state.knownZones, QSet<QString> {u"Documents"_s});
+        QCOMPARE(state.documentBaselineKeys, QSet<QString> {u"note-A1"_s});
         QVERIFY(state.trashBaselineKeys.isEmpty());
     }
 
@@ -130,7 +131,8 @@ private Q_SLOTS:
         const quint64 start = m_store->storeRevision();
         QCOMPARE(m_store->cloud.applyCloudDocuments({noteDocument(u"good"_s, inbox), invalidNote}).error(),
                  Error::invalidData(u"invalid cloud document"_s));
-        QCOMPARE(m_store->cloud.applyCloudDocuments({noteDocument(u"twice"_s, inbox), noteDocument(u"twice"_s, inbox)}).error(),
+        QCOMPARE(m_store->cloud.applyCloudDocuments({noteDocument(u"twice"_s, inbox), noteDocument(u"twice"_s, inbox)})
+                     .error(),
                  Error::invalidData(u"duplicate cloud document"_s));
         QCOMPARE(m_store->storeRevision(), start);
         QVERIFY(m_store->notes.allNotes()->isEmpty());
@@ -138,7 +140,9 @@ private Q_SLOTS:
 
     void foldersComeFirst()
     {
-        QCOMPARE(m_store->cloud.applyCloudDocuments({noteDocument(u"N"_s, u"G"_s), folderDocument(u"G"_s, u"Work"_s)}).value(), 0);
+        QCOMPARE(m_store->cloud.applyCloudDocuments({noteDocument(u"N"_s, u"G"_s), folderDocument(u"G"_s, u"Work"_s)})
+                     .value(),
+                 0);
         const NotesEnvelope envelope = m_store->envelope();
         QCOMPARE(envelope.folders.last().name, u"Work"_s);
         QCOMPARE(envelope.folders.last().revision, 1u);
@@ -171,8 +175,7 @@ private Q_SLOTS:
     void localEditAgainstTheConfirmedVersionStays()
     {
         const NotesSyncRecord confirmed = m_store->confirmedNote(u"A1"_s);
-        const LocalNoteDocument edited =
-            m_store->notes.updateNote(u"A1"_s, u"<div>Edited here</div>"_s, 1).value();
+        const LocalNoteDocument edited = m_store->notes.updateNote(u"A1"_s, u"<div>Edited here</div>"_s, 1).value();
         const quint64 before = m_store->storeRevision();
         QCOMPARE(m_store->cloud.applyCloudDocuments({confirmed}).value(), 0);
         QCOMPARE(m_store->storeRevision(), before);
@@ -183,7 +186,8 @@ private Q_SLOTS:
     void onlyTheCloudChanged()
     {
         const NotesSyncRecord confirmed = m_store->confirmedNote(u"A1"_s);
-        QCOMPARE(m_store->cloud.applyCloudDocuments({editedInCloud(confirmed, u"<div>From the cloud</div>"_s)}).value(), 0);
+        QCOMPARE(m_store->cloud.applyCloudDocuments({editedInCloud(confirmed, u"<div>From the cloud</div>"_s)}).value(),
+                 0);
         const LocalNoteDocument note = m_store->notes.note(u"A1"_s).value();
         QCOMPARE(note.bodyHTML, u"<div>From the cloud</div>"_s);
         QCOMPARE(note.revision, 2u);
@@ -207,7 +211,8 @@ private Q_SLOTS:
 
         // The same conflict again makes no second copy.
         m_store->notes.updateNote(u"A1"_s, u"<div>Mine</div>"_s, 3).value();
-        QCOMPARE(m_store->cloud.applyCloudDocuments({editedInCloud(confirmed, u"<div>Theirs again</div>"_s)}).value(), 0);
+        QCOMPARE(m_store->cloud.applyCloudDocuments({editedInCloud(confirmed, u"<div>Theirs again</div>"_s)}).value(),
+                 0);
         QCOMPARE(m_store->notes.allNotes()->size(), 2);
     }
 
@@ -231,7 +236,7 @@ private Q_SLOTS:
         QVERIFY(envelope.notes.isEmpty());
         QCOMPARE(envelope.trash->size(), 1);
         QCOMPARE(envelope.trash->at(0).deletedAt, Date(700'000'500));
-        QCOMPARE(*envelope.tombstones, QList{deletion});
+        QCOMPARE(*envelope.tombstones, QList {deletion});
         QCOMPARE(m_store->backupBytes(), m_store->primaryBytes());
     }
 
@@ -267,15 +272,17 @@ private Q_SLOTS:
         expired.expired = true;
         QVERIFY(m_store->cloud.mergeCloudTrash({expired}));
         trash = *m_store->envelope().trash;
-        const auto kept = std::find_if(trash.begin(), trash.end(), [&first](const auto &r) { return r.id == first.id; });
+        const auto kept =
+            std::find_if(trash.begin(), trash.end(), [&first](const auto &r) { return r.id == first.id; });
         QVERIFY(kept->expired && !kept->document);
         QCOMPARE(m_store->backupBytes(), m_store->primaryBytes());
 
         NoteTrashRecord broken = second;
         broken.document->bodyHTML = u"changed"_s;
         const quint64 before = m_store->storeRevision();
-        QCOMPARE(m_store->cloud.mergeCloudTrash({NoteTrashRecord(noteDocument(u"C"_s, inbox), Date(1)), broken}).error(),
-                 Error::invalidData(u"invalid trash identity"_s));
+        QCOMPARE(
+            m_store->cloud.mergeCloudTrash({NoteTrashRecord(noteDocument(u"C"_s, inbox), Date(1)), broken}).error(),
+            Error::invalidData(u"invalid trash identity"_s));
         QCOMPARE(m_store->storeRevision(), before);
     }
 

@@ -25,8 +25,8 @@ using namespace Qt::StringLiterals;
 // The test stands in for fsync(2): a forked child that is to die at its n-th sync ends there,
 // as a process killed between two steps of a commit would.
 namespace {
-std::atomic<int> g_dieAtSync{0};
-std::atomic<int> g_syncs{0};
+std::atomic<int> g_dieAtSync {0};
+std::atomic<int> g_syncs {0};
 } // namespace
 
 extern "C" int fsync(int fd)
@@ -134,8 +134,7 @@ private Q_SLOTS:
         LocalNotesFile file(std::nullopt, u"Notes"_s);
         const auto locations = file.fileLocations();
         QVERIFY(locations);
-        QCOMPARE(locations->directory,
-                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/Notes"_s);
+        QCOMPARE(locations->directory, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/Notes"_s);
         QVERIFY(locations->primary.startsWith(temporaryHome()));
     }
 
@@ -200,9 +199,11 @@ private Q_SLOTS:
             QCOMPARE(bytesAt(store.primary()), good);
             const QStringList copies = corruptCopies(m_folder);
             QCOMPARE(copies.size(), 1);
-            QVERIFY(QRegularExpression(u"^local-notes-v1\\.corrupt-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.json$"_s)
-                        .match(copies[0])
-                        .hasMatch());
+            QVERIFY(
+                QRegularExpression(
+                    u"^local-notes-v1\\.corrupt-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.json$"_s)
+                    .match(copies[0])
+                    .hasMatch());
             QCOMPARE(bytesAt(m_folder + u'/' + copies[0]), damaged);
         }
         // The same damage later gives a second copy; the first stays.
@@ -223,8 +224,8 @@ private Q_SLOTS:
         later[u"schemaVersion"_s] = 5;
         const QByteArray invalidData = envelopeWith({noteRecord(u"N"_s, u"missing"_s)}).encoded().value();
         QTest::newRow("truncated, no backup") << broken << QByteArray() << Error::of(Error::Kind::Damaged);
-        QTest::newRow("foreign file, no backup") << QByteArray(R"({"tasks": []})") << QByteArray()
-                                                 << Error::of(Error::Kind::Damaged);
+        QTest::newRow("foreign file, no backup")
+            << QByteArray(R"({"tasks": []})") << QByteArray() << Error::of(Error::Kind::Damaged);
         QTest::newRow("invalid, damaged backup") << invalidData << broken << Error::invalidData(u"orphan note"_s);
         QTest::newRow("later version, good backup") << bytesOf(later) << good << Error::unsupportedVersion(5);
     }
@@ -353,7 +354,7 @@ private Q_SLOTS:
         const auto write = access.write;
         access.write = [&](const QString &path, const QByteArray &bytes) -> Result<void, FileError> {
             if ((failBackup && path.endsWith(u"backup.json"_s)) || (failPrimary && path.endsWith(u"v1.json"_s)))
-                return Failure{FileError{ENOSPC, u"No space left on device"_s}};
+                return Failure {FileError {ENOSPC, u"No space left on device"_s}};
             return write(path, bytes);
         };
         Store store(m_folder, access);
@@ -379,7 +380,7 @@ private Q_SLOTS:
     {
         NotesFileAccess access = NotesFileAccess::standard();
         access.write = [](const QString &, const QByteArray &) -> Result<void, FileError> {
-            return Failure{FileError{EROFS, u"Read-only file system"_s}};
+            return Failure {FileError {EROFS, u"Read-only file system"_s}};
         };
         put(m_folder + u"/local-notes-v1.json"_s, "{");
         put(m_folder + u"/local-notes-v1.backup.json"_s, envelopeWith().encoded().value());

@@ -81,10 +81,17 @@ private Q_SLOTS:
     {
         m_store->clock.set(Date(700'000'000.75));
         const LocalNotesCreateResult created =
-            m_store->notes.createNote(u"A1"_s, inbox, u"<div>Shopping</div><div>milk</div>"_s, NoteKind::Transcript).value();
+            m_store->notes.createNote(u"A1"_s, inbox, u"<div>Shopping</div><div>milk</div>"_s, NoteKind::Transcript)
+                .value();
         QVERIFY(created.created);
-        const LocalNoteDocument expected{u"A1"_s, inbox, u"Shopping"_s, u"<div>Shopping</div><div>milk</div>"_s, 1,
-                                         Date(700'000'000), Date(700'000'000), NoteKind::Transcript};
+        const LocalNoteDocument expected {u"A1"_s,
+                                          inbox,
+                                          u"Shopping"_s,
+                                          u"<div>Shopping</div><div>milk</div>"_s,
+                                          1,
+                                          Date(700'000'000),
+                                          Date(700'000'000),
+                                          NoteKind::Transcript};
         QCOMPARE(created.document, expected);
         QCOMPARE(m_store->notes.note(u"A1"_s).value(), expected);
         const LocalNotesSnapshot snapshot = m_store->notes.snapshot().value();
@@ -148,7 +155,8 @@ private Q_SLOTS:
                  Error::of(Error::Kind::NoteTooLarge));
         const LocalNoteDocument note = m_store->create(u"A1"_s);
         const quint64 revision = m_store->storeRevision();
-        QCOMPARE(m_store->notes.updateNote(u"A1"_s, overLimit, note.revision).error(), Error::of(Error::Kind::NoteTooLarge));
+        QCOMPARE(m_store->notes.updateNote(u"A1"_s, overLimit, note.revision).error(),
+                 Error::of(Error::Kind::NoteTooLarge));
         QCOMPARE(m_store->storeRevision(), revision);
 
         const LocalNoteDocument full = m_store->create(u"full"_s, atLimit);
@@ -168,14 +176,15 @@ private Q_SLOTS:
         m_store->create(u"b"_s);
         m_store->clock.advance(10);
         m_store->create(u"c"_s);
-        QCOMPARE(idsOf(m_store->notes.allNotes().value()), (QStringList{u"c"_s, u"b"_s, u"a"_s}));
+        QCOMPARE(idsOf(m_store->notes.allNotes().value()), (QStringList {u"c"_s, u"b"_s, u"a"_s}));
     }
 
     void updateChecksTheRevisionTheCallerRead()
     {
         const LocalNoteDocument note = m_store->create(u"A1"_s);
         m_store->clock.advance(5);
-        const LocalNoteDocument updated = m_store->notes.updateNote(u"A1"_s, u"<p>New title</p>"_s, note.revision).value();
+        const LocalNoteDocument updated =
+            m_store->notes.updateNote(u"A1"_s, u"<p>New title</p>"_s, note.revision).value();
         QCOMPARE(updated.revision, note.revision + 1);
         QCOMPARE(updated.title, u"New title"_s);
         QCOMPARE(updated.updatedAt, Date(700'000'005));
@@ -263,7 +272,8 @@ private Q_SLOTS:
         const QString trashID = m_store->envelope().trash->at(0).id;
         QCOMPARE(m_store->notes.restoreTrashedNote(trashID, deletedAt.addingSeconds(30 * day)).error(),
                  Error::of(Error::Kind::NoteNotFound));
-        QCOMPARE(m_store->notes.restoreTrashedNote(u"unknown"_s, deletedAt).error(), Error::of(Error::Kind::NoteNotFound));
+        QCOMPARE(m_store->notes.restoreTrashedNote(u"unknown"_s, deletedAt).error(),
+                 Error::of(Error::Kind::NoteNotFound));
 
         const Date now = deletedAt.addingSeconds(30 * day - 1);
         const LocalNoteDocument restored = m_store->notes.restoreTrashedNote(trashID, now).value();

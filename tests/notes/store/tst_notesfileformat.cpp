@@ -109,20 +109,20 @@ private Q_SLOTS:
         QVERIFY(decoded);
         QCOMPARE(*decoded, envelopeWith({noteRecord(u"N"_s)}));
         const QStringList written = jsonOf(*decoded).keys();
-        QCOMPARE(written, (QStringList{u"folders"_s, u"notes"_s, u"schemaVersion"_s, u"storeRevision"_s}));
+        QCOMPARE(written, (QStringList {u"folders"_s, u"notes"_s, u"schemaVersion"_s, u"storeRevision"_s}));
     }
 
     void everyMemberSurvivesTheFile()
     {
         NotesEnvelope envelope = envelopeWith({noteRecord(u"N"_s)});
         envelope.notes[0].kind = NoteKind::Transcript;
-        envelope.syncBaselines = QMap<QString, QString>{{u"note-N"_s, u"f"_s}};
-        envelope.tombstones = QList{tombstone(u"gone"_s)};
+        envelope.syncBaselines = QMap<QString, QString> {{u"note-N"_s, u"f"_s}};
+        envelope.tombstones = QList {tombstone(u"gone"_s)};
         envelope.cloudAccount = u"acct"_s;
-        envelope.trash = QList{trashOf(noteDocument(u"gone"_s, u"F"_s, u"Title"_s, u"<p>a/b</p>"_s))};
-        envelope.knownCloudZones = QSet<QString>{u"Z1"_s, u"Z2"_s};
-        envelope.trashBaselines = QMap<QString, QString>{};
-        envelope.cloudQuarantinedKeys = QSet<QString>{};
+        envelope.trash = QList {trashOf(noteDocument(u"gone"_s, u"F"_s, u"Title"_s, u"<p>a/b</p>"_s))};
+        envelope.knownCloudZones = QSet<QString> {u"Z1"_s, u"Z2"_s};
+        envelope.trashBaselines = QMap<QString, QString> {};
+        envelope.cloudQuarantinedKeys = QSet<QString> {};
         envelope.storeRevision = 41;
         const QByteArray bytes = envelope.encoded().value();
         QVERIFY2(bytes.contains("<p>a/b</p>"), "slashes are not escaped in the file");
@@ -160,7 +160,8 @@ private Q_SLOTS:
         folderRevisionZero.folders[0].revision = 0;
         QTest::newRow("folder revision 0") << folderRevisionZero << u"invalid folder"_s;
         QTest::newRow("note revision 0") << envelopeWith({noteRecord(u"N"_s, u"F"_s, 0)}) << u"invalid note"_s;
-        QTest::newRow("duplicate note") << envelopeWith({noteRecord(u"N"_s), noteRecord(u"N"_s)}) << u"duplicate note id"_s;
+        QTest::newRow("duplicate note") << envelopeWith({noteRecord(u"N"_s), noteRecord(u"N"_s)})
+                                        << u"duplicate note id"_s;
 
         const auto withTombstones = [](QList<NotesSyncRecord> tombstones, QList<NotesNoteRecord> notes = {}) {
             NotesEnvelope envelope = envelopeWith(std::move(notes));
@@ -172,12 +173,12 @@ private Q_SLOTS:
         NotesSyncRecord folderTombstone = tombstone(u"D"_s);
         folderTombstone.entity = NotesSyncRecord::Entity::Folder;
         NotesSyncRecord badID = tombstone(u"a b"_s);
-        QTest::newRow("two tombstones of a note") << withTombstones({tombstone(u"D"_s), tombstone(u"D"_s)})
-                                                  << u"invalid deletion history"_s;
+        QTest::newRow("two tombstones of a note")
+            << withTombstones({tombstone(u"D"_s), tombstone(u"D"_s)}) << u"invalid deletion history"_s;
         QTest::newRow("tombstone with a name") << withTombstones({named}) << u"invalid deletion history"_s;
         QTest::newRow("folder tombstone") << withTombstones({folderTombstone}) << u"invalid deletion history"_s;
-        QTest::newRow("tombstone of a live note") << withTombstones({tombstone(u"N"_s)}, {noteRecord(u"N"_s)})
-                                                  << u"invalid deletion history"_s;
+        QTest::newRow("tombstone of a live note")
+            << withTombstones({tombstone(u"N"_s)}, {noteRecord(u"N"_s)}) << u"invalid deletion history"_s;
         QTest::newRow("tombstone with a bad id") << withTombstones({badID}) << u"invalid cloud document"_s;
 
         const auto withTrash = [](QList<NoteTrashRecord> trash) {
@@ -203,7 +204,8 @@ private Q_SLOTS:
         bodyChanged.document->bodyHTML = u"<div>changed</div>"_s;
         NoteTrashRecord badDocument = trashOf(trashed);
         badDocument.document->folderID.reset();
-        QTest::newRow("duplicate trash record") << withTrash({trashOf(trashed), trashOf(trashed)}) << u"duplicate trash record"_s;
+        QTest::newRow("duplicate trash record")
+            << withTrash({trashOf(trashed), trashOf(trashed)}) << u"duplicate trash record"_s;
         QTest::newRow("upper-case trash id") << withTrash({upper}) << u"invalid trash record"_s;
         QTest::newRow("63 digits") << withTrash({short_}) << u"invalid trash record"_s;
         QTest::newRow("expired with document") << withTrash({expiredWithDocument}) << u"invalid trash record"_s;
@@ -231,9 +233,10 @@ private Q_SLOTS:
         redated.createdAt = Date(1);
         redated.updatedAt = Date(2);
         QCOMPARE(NoteTrashRecord(redated, Date(9)).id, id);
-        for (auto change : {+[](NotesSyncRecord &r) { r.folderID = u"G"_s; }, +[](NotesSyncRecord &r) { r.name = u"T2"_s; },
-                            +[](NotesSyncRecord &r) { r.bodyHTML = u"b"_s; },
-                            +[](NotesSyncRecord &r) { r.kind = NoteKind::Transcript; }}) {
+        for (auto change :
+             {+[](NotesSyncRecord &r) { r.folderID = u"G"_s; }, +[](NotesSyncRecord &r) { r.name = u"T2"_s; },
+              +[](NotesSyncRecord &r) { r.bodyHTML = u"b"_s; },
+              +[](NotesSyncRecord &r) { r.kind = NoteKind::Transcript; }}) {
             NotesSyncRecord changed = note;
             change(changed);
             QVERIFY(NoteTrashRecord(changed, Date(5000)).id != id);
@@ -283,10 +286,11 @@ private Q_SLOTS:
     void canonicalEncodingIsFixed()
     {
         NoteTrashRecord record(noteDocument(u"A1"_s, u"F"_s, u"T"_s, u"<p>x</p>"_s, Date(1.5), Date(2)), Date(3));
-        const QByteArray expected = "{\"deletedAt\":3,\"document\":{\"bodyHTML\":\"<p>x<\\/p>\",\"createdAt\":1.5,"
-                                    "\"deleted\":false,\"entity\":\"note\",\"folderID\":\"F\",\"id\":\"A1\",\"kind\":\"note\","
-                                    "\"name\":\"T\",\"schemaVersion\":1,\"updatedAt\":2},\"expired\":false,\"id\":\""
-                                  + record.id.toLatin1() + "\",\"originalID\":\"A1\",\"restored\":false,\"schemaVersion\":1}";
+        const QByteArray expected =
+            "{\"deletedAt\":3,\"document\":{\"bodyHTML\":\"<p>x<\\/p>\",\"createdAt\":1.5,"
+            "\"deleted\":false,\"entity\":\"note\",\"folderID\":\"F\",\"id\":\"A1\",\"kind\":\"note\","
+            "\"name\":\"T\",\"schemaVersion\":1,\"updatedAt\":2},\"expired\":false,\"id\":\"" +
+            record.id.toLatin1() + "\",\"originalID\":\"A1\",\"restored\":false,\"schemaVersion\":1}";
         QCOMPARE(record.canonicalEncoding(), expected);
         QCOMPARE(record.digest(), sha256Hex(expected));
         QCOMPARE(record.trashKey(), u"trash-"_s + record.id);
@@ -295,7 +299,8 @@ private Q_SLOTS:
     void fingerprintEscapesLikeTheCloudEncoder()
     {
         NotesSyncRecord record = noteDocument(u"A1"_s, u"F"_s, u"Tab\there"_s, u"<p>\"q\"</p>\u0001é"_s);
-        const QByteArray expected = "[\"1\",\"A1\",\"note\",\"F\",\"Tab\\there\",\"<p>\\\"q\\\"<\\/p>\\u0001\xC3\xA9\",\"note\",\"live\"]";
+        const QByteArray expected =
+            "[\"1\",\"A1\",\"note\",\"F\",\"Tab\\there\",\"<p>\\\"q\\\"<\\/p>\\u0001\xC3\xA9\",\"note\",\"live\"]";
         QCOMPARE(record.fingerprint(), sha256Hex(expected));
         NotesSyncRecord noFolder = record;
         noFolder.folderID.reset();
@@ -319,7 +324,8 @@ private Q_SLOTS:
         QTest::newRow("live note") << noteDocument(u"N"_s) << true;
         QTest::newRow("id of 128 characters") << with([](auto &r) { r.id = QString(128, u'a'); }) << true;
         QTest::newRow("id of 129 characters") << with([](auto &r) { r.id = QString(129, u'a'); }) << false;
-        QTest::newRow("id of 128 accented characters") << with([](auto &r) { r.id = u"e\u0301"_s.repeated(128); }) << true;
+        QTest::newRow("id of 128 accented characters")
+            << with([](auto &r) { r.id = u"e\u0301"_s.repeated(128); }) << true;
         QTest::newRow("Cyrillic id") << with([](auto &r) { r.id = u"заметка-1_а"_s; }) << true;
         QTest::newRow("empty id") << with([](auto &r) { r.id.clear(); }) << false;
         QTest::newRow("id with a dot") << with([](auto &r) { r.id = u"a.b"_s; }) << false;
@@ -327,7 +333,8 @@ private Q_SLOTS:
         QTest::newRow("version 2") << with([](auto &r) { r.schemaVersion = 2; }) << false;
         QTest::newRow("name of 10,000 characters") << with([](auto &r) { r.name = QString(10000, u'n'); }) << true;
         QTest::newRow("name of 10,001 characters") << with([](auto &r) { r.name = QString(10001, u'n'); }) << false;
-        QTest::newRow("body of 20,000,000 bytes") << with([](auto &r) { r.bodyHTML = QString(10'000'000, u'\u00E9'); }) << true;
+        QTest::newRow("body of 20,000,000 bytes")
+            << with([](auto &r) { r.bodyHTML = QString(10'000'000, u'\u00E9'); }) << true;
         QTest::newRow("body of 20,000,001 bytes")
             << with([](auto &r) { r.bodyHTML = QString(10'000'000, u'\u00E9') + u'x'; }) << false;
         QTest::newRow("live note without folder") << with([](auto &r) { r.folderID.reset(); }) << false;
@@ -366,8 +373,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::newRow("first paragraph") << u"<p>Hello</p><p>World</p>"_s << u"Hello"_s;
         QTest::newRow("cut at 240 characters") << u"<div>"_s + QString(300, u'x') + u"</div>"_s << QString(240, u'x');
-        QTest::newRow("240 characters, not code units")
-            << u"e\u0301"_s.repeated(300) << u"e\u0301"_s.repeated(240);
+        QTest::newRow("240 characters, not code units") << u"e\u0301"_s.repeated(300) << u"e\u0301"_s.repeated(240);
         QTest::newRow("empty") << QString() << u"Untitled"_s;
         QTest::newRow("markup only") << u"<div><br></div>"_s << u"Untitled"_s;
         QTest::newRow("line separator") << u"One\u2028Two"_s << u"One"_s;
@@ -383,12 +389,13 @@ private Q_SLOTS:
     {
         NotesEnvelope envelope = envelopeWith({noteRecord(u"N1"_s), noteRecord(u"N2"_s), noteRecord(u"N3"_s, u"G"_s)});
         envelope.folders.append({u"G"_s, u"Work"_s, 3, Date(1), Date(2)});
-        envelope.tombstones = QList{tombstone(u"D"_s)};
+        envelope.tombstones = QList {tombstone(u"D"_s)};
         const QList<NotesSyncRecord> records = envelope.syncRecords();
         QStringList keys;
         for (const NotesSyncRecord &record : records)
             keys.append(record.documentKey());
-        QCOMPARE(keys, (QStringList{u"folder-F"_s, u"folder-G"_s, u"note-N1"_s, u"note-N2"_s, u"note-N3"_s, u"note-D"_s}));
+        QCOMPARE(keys,
+                 (QStringList {u"folder-F"_s, u"folder-G"_s, u"note-N1"_s, u"note-N2"_s, u"note-N3"_s, u"note-D"_s}));
         NotesSyncRecord work = folderDocument(u"G"_s, u"Work"_s, Date(2));
         work.createdAt = Date(1);
         QCOMPARE(records[1], work);
@@ -429,14 +436,15 @@ private Q_SLOTS:
 
         const NotesSyncRecord deletion = tombstone(u"M"_s, Date(9000));
         envelope.apply(deletion);
-        QVERIFY(std::none_of(envelope.notes.begin(), envelope.notes.end(), [](const auto &n) { return n.id == u"M"_s; }));
+        QVERIFY(
+            std::none_of(envelope.notes.begin(), envelope.notes.end(), [](const auto &n) { return n.id == u"M"_s; }));
         QCOMPARE(envelope.trash->size(), 1);
         QCOMPARE(envelope.trash->at(0).deletedAt, Date(9000));
         QCOMPARE(envelope.trash->at(0).originalID, u"M"_s);
-        QCOMPARE(*envelope.tombstones, QList{deletion});
+        QCOMPARE(*envelope.tombstones, QList {deletion});
         envelope.apply(deletion);
         QCOMPARE(envelope.trash->size(), 1);
-        QCOMPARE(*envelope.tombstones, QList{deletion});
+        QCOMPARE(*envelope.tombstones, QList {deletion});
         QVERIFY(envelope.validate());
     }
 };

@@ -75,10 +75,10 @@ private Q_SLOTS:
         QTest::newRow("not JSON") << QByteArray("{") << key << fingerprint << int(Problem::Kind::Rejected);
         QTest::newRow("another record name") << good << u"note-B2"_s << fingerprint << int(Problem::Kind::Rejected);
         QTest::newRow("wrong fingerprint") << good << key << QString(64, u'0') << int(Problem::Kind::Rejected);
-        QTest::newRow("25,000,000 bytes are read") << QByteArray(24'999'999, ' ') + "x" << key << fingerprint
-                                                   << int(Problem::Kind::Rejected);
-        QTest::newRow("25,000,001 bytes are not") << QByteArray(25'000'001, ' ') << key << fingerprint
-                                                  << int(Problem::Kind::Unusable);
+        QTest::newRow("25,000,000 bytes are read")
+            << QByteArray(24'999'999, ' ') + "x" << key << fingerprint << int(Problem::Kind::Rejected);
+        QTest::newRow("25,000,001 bytes are not")
+            << QByteArray(25'000'001, ' ') << key << fingerprint << int(Problem::Kind::Unusable);
     }
     void downloadedDocuments()
     {
@@ -89,7 +89,7 @@ private Q_SLOTS:
         const QString path = m_dir->filePath(u"payload.json"_s);
         QVERIFY(writeFileDurably(path, payload));
         CloudRecord record(NotesCloudRecord::documentRecordType.toString(),
-                           CloudRecordID{recordName, NotesCloudRecord::zone(NotesCloudRecord::documentsZoneName)});
+                           CloudRecordID {recordName, NotesCloudRecord::zone(NotesCloudRecord::documentsZoneName)});
         record.setValue(u"payload"_s, CloudAsset::fromFile(path));
         if (!fingerprint.isEmpty())
             record.setValue(u"fingerprint"_s, fingerprint);
@@ -107,8 +107,9 @@ private Q_SLOTS:
 
     void documentWithoutPayloadIsUnusable()
     {
-        CloudRecord record(NotesCloudRecord::documentRecordType.toString(),
-                           CloudRecordID{document.documentKey(), NotesCloudRecord::zone(NotesCloudRecord::documentsZoneName)});
+        CloudRecord record(
+            NotesCloudRecord::documentRecordType.toString(),
+            CloudRecordID {document.documentKey(), NotesCloudRecord::zone(NotesCloudRecord::documentsZoneName)});
         QCOMPARE(NotesCloudRecord::accept(record).error().kind, Problem::Kind::Unusable);
         record.setValue(u"payload"_s, u"not an asset"_s);
         QCOMPARE(NotesCloudRecord::accept(record).error().kind, Problem::Kind::Unusable);
