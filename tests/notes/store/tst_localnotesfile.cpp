@@ -413,10 +413,15 @@ private Q_SLOTS:
         Store store(m_folder, access);
         const NotesEnvelope envelope = store.file.loadEnvelope().value();
         QVERIFY(store.file.commit(withRevision(envelope, 2), false));
+        // A touched file is read again before the next commit.
+        QFile touched(store.primary());
+        QVERIFY(touched.open(QIODevice::ReadWrite));
+        QVERIFY(touched.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60), QFileDevice::FileModificationTime));
+        touched.close();
         QVERIFY(store.file.commit(withRevision(envelope, 3), true));
         Store second(m_folder, access);
         QVERIFY(second.file.loadEnvelope());
-        QCOMPARE(accesses, 6);
+        QCOMPARE(accesses, 7);
         QVERIFY(!unlockedAccess);
         QVERIFY(!lockIsHeld(m_folder));
     }
