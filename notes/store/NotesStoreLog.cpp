@@ -1,0 +1,3 @@
+#include "notes/store/NotesStoreLog.h"
+
+Q_LOGGING_CATEGORY(lcNotesStore, "talvor.notes.store")
