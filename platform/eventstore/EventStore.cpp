@@ -354,9 +354,12 @@ Result<void, StoreError> EventStore::setDefaultCalendar(EntityType type, const Q
     const Collection *collection = d->tree.collection(identifier);
     if (!collection || !collection->calendar().allows(type))
         return Failure{failure(StoreError::Code::NoCalendar)};
-    StoreDefaults defaults = d->tree.layout().defaults();
-    (type == EntityType::Event ? defaults.eventCalendar : defaults.reminderList) = identifier;
-    return d->tree.layout().writeDefaults(defaults);
+    // The other type's choice is kept, so a file that cannot be read now is not replaced.
+    auto defaults = d->tree.layout().readDefaults();
+    if (!defaults)
+        return Failure{defaults.error()};
+    (type == EntityType::Event ? defaults->eventCalendar : defaults->reminderList) = identifier;
+    return d->tree.layout().writeDefaults(*defaults);
 }
 
 void EventStore::refreshSources()

@@ -24,14 +24,17 @@ std::vector<std::pair<QString, FileStamp>> TreeIndex::structureStamps() const
 bool TreeIndex::refresh(bool force, bool deep)
 {
     bool changed = false;
-    if (force || !m_scanned || structureStamps() != m_stamps) {
+    // A scan that could not read some metadata is tried again at the next look.
+    if (force || !m_scanned || !m_unreadable.empty() || structureStamps() != m_stamps) {
         QHash<QString, Collection *> previous;
-        QHash<QString, QString> known;
+        TreeScan known;
+        known.sources = m_sources;
         for (const auto &collection : m_collections) {
             previous.insert(collection->folder.path, collection.get());
-            known.insert(collection->folder.calendar.identifier, collection->folder.path);
+            known.collections.push_back(collection->folder);
         }
         TreeScan scan = m_layout.scan(known);
+        m_unreadable = std::move(scan.unreadable);
         std::vector<SourceFolder> &sources = scan.sources;
         std::vector<CollectionFolder> &folders = scan.collections;
         for (StoreIssue &issue : scan.issues) {
@@ -45,7 +48,7 @@ bool TreeIndex::refresh(bool force, bool deep)
             changed = changed || !before || !(before->folder.calendar == folder.calendar);
             collection->index = before ? std::move(before->index)
                                        : std::make_unique<CollectionIndex>(folder.path, QDir(m_layout.root()).relativeFilePath(folder.path),
-                                                                           *m_database);
+                                                                           *m_database, m_layout.calls());
             collection->folder = std::move(folder);
             collections.push_back(std::move(collection));
         }
@@ -91,6 +94,9 @@ QStringList TreeIndex::folders() const
 std::vector<StoreIssue> TreeIndex::issues() const
 {
     std::vector<StoreIssue> result = m_repairs;
+    result.insert(result.end(), m_unreadable.begin(), m_unreadable.end());
+    if (!m_database->problem().isEmpty())
+        result.push_back(StoreIssue{m_database->path(), m_database->problem(), false});
     for (const auto &collection : m_collections) {
         for (const auto &[name, summary] : collection->index->filesWithProblems())
             result.push_back(StoreIssue{collection->index->filePath(name), summary.problem, summary.isSkipped()});

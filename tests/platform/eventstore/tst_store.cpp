@@ -3,6 +3,7 @@
 #include "platform/eventstore/EventStore.h"
 #include "platform/eventstore/internal/ParseCache.h"
 #include "platform/eventstore/internal/StoreLayout.h"
+#include "platform/eventstore/internal/TreeIndex.h"
 #include "tests/platform/eventstore/StoreFixture.h"
 #include "tests/support/TestMain.h"
 
@@ -32,6 +33,8 @@ class StoreTest : public QObject {
 private Q_SLOTS:
     void firstStartCreatesLocalAccountCalendarAndList();
     void interruptedFirstStartLeavesNoHalfTree();
+    void unreadableMetadataKeepsWhatTheFolderWas_data();
+    void unreadableMetadataKeepsWhatTheFolderWas();
     void rangeQueryReadsFixtureTimes_data();
     void rangeQueryReadsFixtureTimes();
     void rangeQueryOrdersByStartUidAndOccurrence();
@@ -99,6 +102,68 @@ void StoreTest::interruptedFirstStartLeavesNoHalfTree()
     QCOMPARE(scan.collections.size(), size_t(2));
     QVERIFY(scan.issues.empty());
     QCOMPARE(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{QStringLiteral("local")});
+}
+
+void StoreTest::unreadableMetadataKeepsWhatTheFolderWas_data()
+{
+    QTest::addColumn<QString>("metadata");
+    QTest::newRow("the reminder list's calendar.json") << "calendar.json";
+    QTest::newRow("the account's source.json") << "source.json";
+}
+
+void StoreTest::unreadableMetadataKeepsWhatTheFolderWas()
+{
+    QFETCH(QString, metadata);
+    StoreFixture tree;
+    const StoreCalendar list = tree.calendar(EntityType::Reminder);
+    const QString listFolder = tree.folderOf(list);
+    const QString failing = metadata == QLatin1String("source.json") ? QFileInfo(listFolder).absolutePath() + QStringLiteral("/source.json")
+                                                                     : listFolder + QStringLiteral("/calendar.json");
+    QFile file(failing);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    // The drive answers EIO for that file while `broken` is set.
+    bool broken = false;
+    FileCalls calls = FileCalls::system();
+    calls.read = [&](const QString &path) -> Result<QByteArray, FileError> {
+        if (broken && path == failing)
+            return Failure{FileError{EIO, QStringLiteral("Input/output error")}};
+        return readWholeFile(path);
+    };
+    const auto listIn = [&list](const TreeIndex &index) -> std::optional<StoreCalendar> {
+        const Collection *found = index.collection(list.identifier);
+        return found ? std::optional<StoreCalendar>(found->calendar()) : std::nullopt;
+    };
+
+    // A store that knew the folder keeps it as it was, and tells of the failed read.
+    TreeIndex open{StoreLayout(tree.root(), calls)};
+    open.refresh(true, false);
+    QVERIFY(listIn(open));
+    broken = true;
+    open.refresh(true, false);
+    QCOMPARE(open.collections().size(), size_t(2));
+    QVERIFY(listIn(open));
+    QCOMPARE(listIn(open)->allowedEntityTypes, EntityTypes(EntityTypeBit::Reminder));
+    QCOMPARE(listIn(open)->source.identifier, list.source.identifier);
+    const std::vector<StoreIssue> issues = open.issues();
+    QVERIFY(std::any_of(issues.begin(), issues.end(), [&](const StoreIssue &issue) { return issue.path == failing; }));
+
+    // One that starts now leaves the folder out until the file reads again; nothing is written.
+    TreeIndex starting{StoreLayout(tree.root(), calls)};
+    starting.refresh(true, false);
+    QVERIFY(!listIn(starting));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    file.close();
+    broken = false;
+    starting.refresh(false, false);
+    QVERIFY(listIn(starting));
+    QCOMPARE(listIn(starting)->allowedEntityTypes, EntityTypes(EntityTypeBit::Reminder));
+    QVERIFY(starting.issues().empty());
+    open.refresh(false, false);
+    QVERIFY(open.issues().empty());
 }
 
 void StoreTest::rangeQueryReadsFixtureTimes_data()

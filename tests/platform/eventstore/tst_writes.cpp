@@ -67,6 +67,8 @@ private Q_SLOTS:
     void failedMoveLeavesTheItemWhereItWas_data();
     void failedMoveLeavesTheItemWhereItWas();
     void removalSyncsTheFolder();
+    void removalWhoseFolderDoesNotSyncIsDone_data();
+    void removalWhoseFolderDoesNotSyncIsDone();
     void refusedWrites_data();
     void refusedWrites();
     void fileNamesNeverLeaveTheCollection();
@@ -641,6 +643,52 @@ void WritesTest::removalSyncsTheFolder()
     QVERIFY(writer.removeEvent(*event, Span::ThisEvent));
     QVERIFY(tree.files(tree.calendar()).isEmpty());
     QCOMPARE(synced, QStringList{tree.folderOf(tree.calendar())});
+}
+
+void WritesTest::removalWhoseFolderDoesNotSyncIsDone_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::newRow("removal") << false;
+    QTest::newRow("move to another list") << true;
+}
+
+void WritesTest::removalWhoseFolderDoesNotSyncIsDone()
+{
+    QFETCH(bool, move);
+    StoreFixture tree;
+    const QString name = tree.putFixture(QStringLiteral("todo-date-due.ics"), EntityType::Reminder);
+    const StoreCalendar list = tree.calendar(EntityType::Reminder);
+    StoreCalendar errands = StoreCalendar::create(EntityType::Reminder, tree.store().sources().first());
+    errands.title = QStringLiteral("Errands");
+    QVERIFY(tree.store().saveCalendar(errands));
+    const QString listFolder = tree.folderOf(list);
+
+    // The file goes, but its folder cannot be synced after it.
+    FileCalls calls = FileCalls::system();
+    calls.syncFolder = [&listFolder](const QString &folder) -> Result<void, FileError> {
+        if (folder == listFolder)
+            return Failure{FileError{EIO, QStringLiteral("Input/output error")}};
+        return FileCalls::system().syncFolder(folder);
+    };
+    TreeIndex index{StoreLayout(tree.root())};
+    index.refresh(true, false);
+    ItemFactory factory(0);
+    ItemWriter writer(index, factory, tree.clock(), calls);
+    const Collection *home = index.collection(list.identifier);
+    const FileRecordPtr record = home->index->record(name);
+    const auto reminder = std::static_pointer_cast<Reminder>(factory.item(*home, *record, record->items.front()));
+
+    if (move) {
+        reminder->setCalendar(errands);
+        QVERIFY(writer.saveReminder(*reminder));
+        QCOMPARE(tree.files(errands), QStringList{name});
+    } else {
+        QVERIFY(writer.removeReminder(*reminder));
+    }
+    // What the caller is told is what the tree holds.
+    QVERIFY(tree.files(list).isEmpty());
+    QVERIFY(!index.collection(list.identifier)->index->holds(name));
+    QCOMPARE(waitForTask(tree.open()->reminders()).size(), move ? 1 : 0);
 }
 
 void WritesTest::refusedWrites_data()
