@@ -263,10 +263,13 @@ void EventStore::onTreeChanged(const QStringList &folders)
         const QStringList before = d->tree.folders();
         changedNow = d->tree.refresh(false, false);
         // The folder stamp does not tell apart a change of ours and one of another program made
-        // in the same moment; a folder the watcher saw change is listed again.
+        // in the same moment, nor tell of a file written in place; a folder the watcher saw
+        // change is listed again, and is news even when another store indexed it first.
         for (const auto &collection : d->tree.collections()) {
-            if (folders.contains(collection->folder.path))
-                changedNow = collection->index->refresh(true) || changedNow;
+            if (folders.contains(collection->folder.path)) {
+                collection->index->refresh(true);
+                changedNow = true;
+            }
         }
         changedNow = std::exchange(d->ownChange, false) || changedNow;
         changedNow = std::exchange(d->unreported, false) || changedNow;

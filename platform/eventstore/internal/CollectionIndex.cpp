@@ -126,7 +126,7 @@ bool CollectionIndex::refresh(bool force)
     const auto indexed = m_database.forEachStamp(m_key, [&](const QByteArray &name, const FileStamp &stamp) {
         passNew(&name);
         if (next < files.size() && files[next].first == name) {
-            if (files[next].second != stamp)
+            if (files[next].second != stamp || m_unreadable.contains(QString::fromUtf8(name)))
                 changed.emplace_back(QString::fromUtf8(name), files[next].second);
             ++next;
         } else {
@@ -212,6 +212,7 @@ FileRecordPtr CollectionIndex::record(const IndexedFile &file)
         m_unreadable.insert(file.name, FileSummary{record->stamp, {}, record->problem, false});
         return nullptr;
     }
+    m_unreadable.remove(file.name);
     // Read now, the file may have changed since it was last looked at.
     if (!record || record->stamp != file.stamp) {
         take(file.name, record);

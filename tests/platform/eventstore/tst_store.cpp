@@ -47,6 +47,7 @@ private Q_SLOTS:
     void invalidDatesAndTimesAreRefused();
     void externalEditIsSeenAndSignalled();
     void inPlaceRewriteInRangeIsSeen();
+    void inPlaceMoveIntoTheRangeIsReported();
     void burstIsOneReportAndWatchFollowsRenames();
     void metadataFilesGiveTitleColourAndOrder();
     void collectionWithoutMetadataGetsStableIdentifier();
@@ -424,6 +425,30 @@ void StoreTest::inPlaceRewriteInRangeIsSeen()
     bytes.replace("Floating breakfast", "Floating brunch");
     tree.put(tree.calendar(), QStringLiteral("floating.ics"), bytes);
     QCOMPARE(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1)).first()->title(), QStringLiteral("Floating brunch"));
+}
+
+void StoreTest::inPlaceMoveIntoTheRangeIsReported()
+{
+    StoreFixture tree;
+    auto store = tree.open();
+    QByteArray bytes = StoreFixture::fixture(QStringLiteral("floating.ics"));
+    bytes.replace("20250310T", "20250410T");
+    tree.put(tree.calendar(), QStringLiteral("floating.ics"), bytes);
+    // Written long ago, so that the rewrite's times differ from it.
+    QFile written(tree.folderOf(tree.calendar()) + QStringLiteral("/floating.ics"));
+    QVERIFY(written.open(QIODevice::ReadWrite));
+    QVERIFY(written.setFileTime(QDateTime(QDate(2025, 1, 1), QTime(12, 0), Qt::UTC), QFileDevice::FileModificationTime));
+    written.close();
+    QVERIFY(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)).isEmpty());
+    QCOMPARE(store->events(berlin(2025, 4, 1), berlin(2025, 5, 1)).size(), 1);
+
+    // Another program moves the event into March by writing the file in place: the folder's
+    // entries stay as they were.
+    QSignalSpy changed(store.get(), &EventStore::changed);
+    tree.put(tree.calendar(), QStringLiteral("floating.ics"), StoreFixture::fixture(QStringLiteral("floating.ics")));
+    QVERIFY(changed.wait(2000));
+    QCOMPARE(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 1);
+    QVERIFY(store->events(berlin(2025, 4, 1), berlin(2025, 5, 1)).isEmpty());
 }
 
 void StoreTest::burstIsOneReportAndWatchFollowsRenames()
