@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 namespace talvor::ical {
 namespace {
@@ -18,6 +19,31 @@ const char *propertyName(icalproperty *property)
     return x ? x : icalproperty_get_property_name(property);
 }
 
+// Whether an error marker stands for a property with an empty value, which iCalendar allows
+// for text; the parser dropped the property, which reads as the empty text it was.
+bool marksEmptyValue(icalproperty *marker)
+{
+    const char *text = icalproperty_get_xlicerror(marker);
+    return text && std::strncmp(text, "No value for ", 13) == 0;
+}
+
+void dropEmptyValueMarkers(icalcomponent *component)
+{
+    std::vector<icalproperty *> markers;
+    for (icalproperty *marker = icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY); marker;
+         marker = icalcomponent_get_next_property(component, ICAL_XLICERROR_PROPERTY)) {
+        if (marksEmptyValue(marker))
+            markers.push_back(marker);
+    }
+    for (icalproperty *marker : markers) {
+        icalcomponent_remove_property(component, marker);
+        icalproperty_free(marker);
+    }
+    for (icalcomponent *child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); child;
+         child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
+        dropEmptyValueMarkers(child);
+}
+
 } // namespace
 
 std::recursive_mutex &mutex()
@@ -30,7 +56,10 @@ std::recursive_mutex &mutex()
 
 Component parse(const QByteArray &bytes)
 {
-    return Component(icalparser_parse_string(bytes.constData()));
+    Component root(icalparser_parse_string(bytes.constData()));
+    if (root)
+        dropEmptyValueMarkers(root.get());
+    return root;
 }
 
 QByteArray serialize(icalcomponent *component)

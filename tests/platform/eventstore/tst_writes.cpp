@@ -48,6 +48,7 @@ private Q_SLOTS:
     void newItemsAreWrittenAndReadBack();
     void blankTextsReadBack_data();
     void blankTextsReadBack();
+    void emptyValuesOfOtherProgramsReadAsEmpty();
     void timesInTheRepeatedHourReadBackUnchanged();
     void saveAppliesOnlyChangedPropertiesOntoTheFileAsItIsNow();
     void saveRefusesWhenTheSamePropertyChangedOnDisk();
@@ -418,6 +419,28 @@ void WritesTest::blankTextsReadBack()
     QCOMPARE(read->location().value_or(QString()), expected);
     read->setNotes(text + QStringLiteral(" "));
     QVERIFY(reader->saveEvent(read, Span::ThisEvent));
+}
+
+void WritesTest::emptyValuesOfOtherProgramsReadAsEmpty()
+{
+    StoreFixture tree;
+    tree.put(tree.calendar(), QStringLiteral("empty.ics"),
+             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:other\r\nBEGIN:VEVENT\r\nUID:empty\r\nDTSTAMP:20250101T000000Z\r\n"
+             "DTSTART:20250320T150000\r\nDTEND:20250320T160000\r\nSUMMARY:Review\r\nDESCRIPTION:\r\nLOCATION:\r\n"
+             "X-FOO:\r\nX-BAR;Y=1:\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    QVERIFY(tree.store().issues().isEmpty());
+    const EventPtr read = firstEvent(tree.store(), berlin(2025, 3, 20), berlin(2025, 3, 21));
+    QVERIFY(read);
+    QCOMPARE(read->title(), QStringLiteral("Review"));
+    QCOMPARE(read->notes().value_or(QString()), QString());
+    QCOMPARE(read->location().value_or(QString()), QString());
+
+    // The file is not damaged: it can be edited, and reads back whole.
+    read->setNotes(QStringLiteral("Agenda"));
+    QVERIFY(tree.store().saveEvent(read, Span::ThisEvent));
+    auto reader = tree.open();
+    QVERIFY(reader->issues().isEmpty());
+    QCOMPARE(firstEvent(*reader, berlin(2025, 3, 20), berlin(2025, 3, 21))->notes(), std::optional<QString>(QStringLiteral("Agenda")));
 }
 
 void WritesTest::futureEventsSplitMovesEveryLaterPart_data()
