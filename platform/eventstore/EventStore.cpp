@@ -14,11 +14,17 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <mutex>
 
 namespace talvor {
 namespace {
+
+// The longest range answered without the per-query cap: six weeks of a month grid, and a day
+// more on either side for the zones.
+constexpr double maximumWholeRangeSeconds = 44 * 86400.0;
 
 quint64 nextToken()
 {
@@ -391,6 +397,9 @@ QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calend
         if (!d->allows(EntityType::Event) || !(from < to))
             return {};
         d->prepare();
+        // A view's range (a week, a month grid) is answered whole; only longer reads are capped.
+        const size_t queryLimit = to.secondsSince(from) <= maximumWholeRangeSeconds ? std::numeric_limits<size_t>::max()
+                                                                                    : d->maximumPerQuery;
         for (Collection *collection : d->collections(EntityType::Event, calendarIdentifiers)) {
             std::vector<IndexedFile> files = collection->index->filesOverlapping(from, to);
             // Another program may have rewritten a file in place; look again at the ones used.
@@ -402,8 +411,15 @@ QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calend
                 const FileRecordPtr record = collection->index->record(file);
                 if (!record)
                     continue;
+                if (found.size() >= queryLimit) {
+                    // The cap cut the query before this file: say so, naming it.
+                    if (record->items.end() != std::find_if(record->items.begin(), record->items.end(),
+                                                            [](const ParsedItem &item) { return item.type == EntityType::Event; }))
+                        d->noteCapped(collection->index->filePath(record->fileName), record->stamp, queryLimit);
+                    continue;
+                }
                 // A file (a few series a second apart, say) gives at most its share of the query.
-                const size_t limit = std::min(d->maximumPerFile, d->maximumPerQuery - found.size());
+                const size_t limit = std::min(d->maximumPerFile, queryLimit - found.size());
                 size_t fromFile = 0;
                 bool truncated = false;
                 for (const ParsedItem &item : record->items) {
@@ -417,11 +433,7 @@ QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calend
                 }
                 if (truncated)
                     d->noteCapped(collection->index->filePath(record->fileName), record->stamp, limit);
-                if (found.size() >= d->maximumPerQuery)
-                    break;
             }
-            if (found.size() >= d->maximumPerQuery)
-                break;
         }
     }
     settle();

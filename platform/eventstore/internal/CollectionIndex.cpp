@@ -17,8 +17,9 @@ namespace {
 constexpr size_t saveBatch = 512;
 
 // The item files of a folder (names as bytes) with their stamps, from one listing and a stat
-// of each, ordered by name.
-std::vector<std::pair<QByteArray, FileStamp>> listItemFiles(const QString &path)
+// of each, ordered by name. Files whose names are not UTF-8 text cannot be named to the rest
+// of the program: they go to `unnamed`, shown as well as their names can be.
+std::vector<std::pair<QByteArray, FileStamp>> listItemFiles(const QString &path, QHash<QString, FileSummary> *unnamed = nullptr)
 {
     std::vector<std::pair<QByteArray, FileStamp>> result;
     DIR *folder = ::opendir(QFile::encodeName(path).constData());
@@ -34,6 +35,12 @@ std::vector<std::pair<QByteArray, FileStamp>> listItemFiles(const QString &path)
         struct stat info {};
         if (::fstatat(descriptor, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode))
             continue;
+        if (QFile::encodeName(QFile::decodeName(name)) != name) {
+            if (unnamed)
+                unnamed->insert(QString::fromUtf8(name),
+                                FileSummary{FileStamp::fromStat(info), {}, QStringLiteral("the file name is not UTF-8 text; the file is not read"), false});
+            continue;
+        }
         result.emplace_back(name, FileStamp::fromStat(info));
     }
     ::closedir(folder);
@@ -115,7 +122,8 @@ bool CollectionIndex::refresh(bool force)
         return false;
     m_folderStamp = folderStamp;
     // The listing and the index, both ordered by name, are walked side by side.
-    const std::vector<std::pair<QByteArray, FileStamp>> files = listItemFiles(m_path);
+    m_unnamed.clear();
+    const std::vector<std::pair<QByteArray, FileStamp>> files = listItemFiles(m_path, &m_unnamed);
     std::vector<std::pair<QString, FileStamp>> changed;
     std::vector<QString> gone;
     size_t next = 0;
@@ -307,8 +315,10 @@ std::vector<std::pair<QString, FileSummary>> CollectionIndex::filesWithProblems(
         for (const FileRecordPtr &found : parseEvery([](const FileRecord &record) { return !record.problem.isEmpty(); }))
             result.emplace_back(found->fileName, FileSummary::of(*found));
     }
-    for (auto entry = m_unreadable.cbegin(); entry != m_unreadable.cend(); ++entry)
-        result.emplace_back(entry.key(), *entry);
+    for (const QHash<QString, FileSummary> *files : {&m_unreadable, &m_unnamed}) {
+        for (auto entry = files->cbegin(); entry != files->cend(); ++entry)
+            result.emplace_back(entry.key(), *entry);
+    }
     return result;
 }
 

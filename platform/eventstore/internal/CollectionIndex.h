@@ -89,6 +89,8 @@ private:
     std::optional<EntityTypes> m_held;
     // The files the last try could not read, and why; they are read again at the next look.
     QHash<QString, FileSummary> m_unreadable;
+    // The item files whose names are not UTF-8 text, as the last listing found them.
+    QHash<QString, FileSummary> m_unnamed;
 };
 
 } // namespace talvor

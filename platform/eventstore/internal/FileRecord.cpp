@@ -167,6 +167,9 @@ void computeBounds(ParsedItem &item, const ItemSummary *known)
         floating = floating || isFloating(data);
         if (data.fields.start)
             first = std::min(first, data.fields.start->secondsSinceReference());
+        // An RDATE may come before DTSTART.
+        for (const RecurrenceDate &date : data.recurrenceDates)
+            first = std::min(first, date.time.instant().secondsSinceReference());
         if (data.fields.end)
             last = std::max(last, data.fields.end->secondsSinceReference());
         else if (data.fields.start)

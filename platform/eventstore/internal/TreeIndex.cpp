@@ -1,5 +1,8 @@
 #include "platform/eventstore/internal/TreeIndex.h"
 
+#include "core/Clock.h"
+#include "core/DurableFile.h"
+
 #include <QDir>
 #include <QHash>
 
@@ -53,8 +56,16 @@ bool TreeIndex::refresh(bool force, bool deep)
             collections.push_back(std::move(collection));
         }
         changed = changed || collections.size() != m_collections.size() || !(sources.size() == m_sources.size());
+        const QStringList before = m_scanned ? TreeIndex::folders() : QStringList();
         m_sources = std::move(sources);
         m_collections = std::move(collections);
+        if (!m_scanned)
+            removeLeftoverTemporaryFiles(m_layout.root(), Clock::system().now());
+        // What interrupted writes left in a folder first seen now.
+        for (const QString &folder : TreeIndex::folders()) {
+            if (!before.contains(folder))
+                removeLeftoverTemporaryFiles(folder, Clock::system().now());
+        }
         m_scanned = true;
     }
     for (const auto &collection : m_collections)

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void blankTextsReadBack_data();
     void blankTextsReadBack();
     void emptyValuesOfOtherProgramsReadAsEmpty();
+    void timesInTheRepeatedHourReadBackUnchanged_data();
     void timesInTheRepeatedHourReadBackUnchanged();
     void saveAppliesOnlyChangedPropertiesOntoTheFileAsItIsNow();
     void saveRefusesWhenTheSamePropertyChangedOnDisk();
@@ -132,26 +133,37 @@ void WritesTest::newItemsAreWrittenAndReadBack()
     QCOMPARE(reminders.first()->completionDate(), tree.clock().now());
 }
 
+void WritesTest::timesInTheRepeatedHourReadBackUnchanged_data()
+{
+    QTest::addColumn<Date>("start");
+    QTest::addColumn<Date>("end");
+    // 02:30 summer time and 02:30 winter time on the night the clocks go back in Berlin.
+    QTest::newRow("from the first pass into the second") << utc(2027, 10, 31, 0, 30) << utc(2027, 10, 31, 1, 30);
+    QTest::newRow("from the second pass") << utc(2027, 10, 31, 1, 30) << utc(2027, 10, 31, 2, 30);
+}
+
 void WritesTest::timesInTheRepeatedHourReadBackUnchanged()
 {
+    QFETCH(Date, start);
+    QFETCH(Date, end);
     StoreFixture tree;
-    // 02:30 summer time on the night the clocks go back, in Berlin and floating.
+    // In Berlin and floating.
     for (const QString &zone : {QStringLiteral("Europe/Berlin"), QString()}) {
         EventPtr event = tree.store().newEvent();
         event->setCalendar(tree.calendar());
         event->setTitle(zone);
-        event->setStartDate(utc(2027, 10, 31, 0, 30));
-        event->setEndDate(utc(2027, 10, 31, 1, 30));
+        event->setStartDate(start);
+        event->setEndDate(end);
         event->setTimeZone(zone);
         QVERIFY(tree.store().saveEvent(event, Span::ThisEvent));
-        QCOMPARE(event->startDate(), utc(2027, 10, 31, 0, 30));
-        QCOMPARE(event->endDate(), utc(2027, 10, 31, 1, 30));
+        QCOMPARE(event->startDate(), start);
+        QCOMPARE(event->endDate(), end);
     }
     const QList<EventPtr> read = tree.open()->events(utc(2027, 10, 30), utc(2027, 11, 1));
     QCOMPARE(read.size(), 2);
     for (const EventPtr &event : read) {
-        QCOMPARE(event->startDate(), utc(2027, 10, 31, 0, 30));
-        QCOMPARE(event->endDate(), utc(2027, 10, 31, 1, 30));
+        QCOMPARE(event->startDate(), start);
+        QCOMPARE(event->endDate(), end);
     }
 }
 
