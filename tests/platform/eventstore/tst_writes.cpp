@@ -54,6 +54,7 @@ private Q_SLOTS:
     void saveAppliesOnlyChangedPropertiesOntoTheFileAsItIsNow();
     void saveRefusesWhenTheSamePropertyChangedOnDisk();
     void unmodelledPropertiesSurviveASave();
+    void unknownParametersSurviveASave();
     void thisEventRemovalExcludesTheOccurrence();
     void thisEventSaveDetachesTheOccurrence();
     void futureEventsSplitKeepsBothHalves_data();
@@ -266,6 +267,33 @@ void WritesTest::unmodelledPropertiesSurviveASave()
     QCOMPARE(read->alarms().at(1), event->alarms().at(1));
     QCOMPARE(read->attendees(), event->attendees());
     QCOMPARE(read->availability(), Availability::Unavailable);
+}
+
+void WritesTest::unknownParametersSurviveASave()
+{
+    StoreFixture tree;
+    // Parameters of names the reader does not know, one on a line long enough to be folded.
+    const QByteArray longValue = QByteArray("a long value that runs past the fold ").repeated(3).trimmed();
+    tree.put(tree.calendar(), QStringLiteral("params.ics"),
+             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:other\r\nBEGIN:VEVENT\r\nUID:params\r\nDTSTAMP:20250101T000000Z\r\n"
+             "DTSTART:20250320T150000\r\nDTEND:20250320T160000\r\nSUMMARY;Y=2:Review\r\nX-CUSTOM;Y=1;X-Z=\"a;b:c\":v\r\n"
+             "X-LONG;SOME-PARAMETER-NAME=some-value;ANOTHER=\"quoted, with a comma\":" + longValue + "\r\n"
+             "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    const EventPtr event = firstEvent(tree.store(), berlin(2025, 3, 20), berlin(2025, 3, 21));
+    QVERIFY(event);
+    QCOMPARE(event->title(), QStringLiteral("Review"));
+    event->setNotes(QStringLiteral("Agenda"));
+    QVERIFY(tree.store().saveEvent(event, Span::ThisEvent));
+
+    QByteArray written = tree.read(tree.calendar(), QStringLiteral("params.ics"));
+    written.replace("\r\n ", "");
+    QVERIFY(written.contains("\r\nSUMMARY;Y=2:Review\r\n"));
+    QVERIFY(written.contains("\r\nX-CUSTOM;Y=1;X-Z=\"a;b:c\":v\r\n"));
+    QVERIFY(written.contains("\r\nX-LONG;SOME-PARAMETER-NAME=some-value;ANOTHER=\"quoted, with a comma\":" + longValue + "\r\n"));
+    QVERIFY(!written.contains("X-TALVOR"));
+    for (const QByteArray &line : tree.read(tree.calendar(), QStringLiteral("params.ics")).split('\n'))
+        QVERIFY(line.size() <= 76);
+    QCOMPARE(firstEvent(*tree.open(), berlin(2025, 3, 20), berlin(2025, 3, 21))->notes(), std::optional<QString>(QStringLiteral("Agenda")));
 }
 
 void WritesTest::thisEventRemovalExcludesTheOccurrence()
