@@ -5,6 +5,7 @@
 #include "platform/eventstore/internal/ItemWriter.h"
 #include "platform/eventstore/internal/RecurrenceExpander.h"
 #include "platform/eventstore/internal/SeriesEdits.h"
+#include "platform/eventstore/internal/StoreLog.h"
 #include "platform/eventstore/internal/TreeWatcher.h"
 
 #include <QDateTime>
@@ -96,7 +97,7 @@ struct EventStore::State {
     {
         if (!opened) {
             if (auto created = tree.layout().ensureCreated(); !created)
-                qWarning("Calendar store: %s", qPrintable(created.error().description()));
+                qCWarning(eventStoreLog, "Calendar store: %s", qPrintable(created.error().description()));
             tree.refresh(true, false);
             opened = true;
             deepRefresh = false;

@@ -2,6 +2,7 @@
 
 #include "platform/eventstore/internal/IndexDatabase.h"
 #include "platform/eventstore/internal/ParseCache.h"
+#include "platform/eventstore/internal/StoreLog.h"
 
 #include <QFile>
 
@@ -99,7 +100,7 @@ void CollectionIndex::reload(const QString &fileName, const FileStamp &stamp)
     const std::optional<FileSummary> known = m_database.summary(m_key, fileName);
     const FileRecordPtr record = ParseCache::shared().load(filePath(fileName), fileName, m_calls, stamp, known ? &*known : nullptr);
     if (record && !record->problem.isEmpty())
-        qWarning("Calendar store: %s: %s", qPrintable(filePath(fileName)), qPrintable(record->problem));
+        qCWarning(eventStoreLog, "Calendar store: %s: %s", qPrintable(filePath(fileName)), qPrintable(record->problem));
     if (record && record->transient) {
         // Not a fact about the file: nothing of it is stored, and the folder is listed again
         // at the next look.
@@ -250,7 +251,7 @@ void CollectionIndex::update(const QString &fileName, FileRecordPtr record)
 
 std::vector<FileRecordPtr> CollectionIndex::parseEvery(const std::function<bool(const FileRecord &)> &keep)
 {
-    qWarning("Calendar store: the index cannot answer; the files of %s are read instead", qPrintable(m_path));
+    qCWarning(eventStoreLog, "Calendar store: the index cannot answer; the files of %s are read instead", qPrintable(m_path));
     std::vector<FileRecordPtr> result;
     for (const auto &[name, stamp] : listItemFiles(m_path)) {
         if (FileRecordPtr found = record(IndexedFile{QFile::decodeName(name), stamp}); found && keep(*found))

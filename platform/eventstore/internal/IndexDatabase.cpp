@@ -3,6 +3,7 @@
 #include "core/DurableFile.h"
 #include "core/Sha256.h"
 #include "core/sqlite/SqliteTransaction.h"
+#include "platform/eventstore/internal/StoreLog.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -98,7 +99,7 @@ void IndexDatabase::open()
 {
     const QString folder = m_path.left(m_path.lastIndexOf(QLatin1Char('/')));
     if (auto made = makeFolder(folder); !made) {
-        qWarning("Calendar store: no index in %s: %s", qPrintable(folder), qPrintable(made.error().description));
+        qCWarning(eventStoreLog, "Calendar store: no index in %s: %s", qPrintable(folder), qPrintable(made.error().description));
         fallBackToMemory();
         return;
     }
@@ -124,7 +125,7 @@ void IndexDatabase::open()
         }
         rebuild();
     }
-    qWarning("Calendar store: the index %s cannot be used (%s); it is kept in memory", qPrintable(m_path), qPrintable(problem));
+    qCWarning(eventStoreLog, "Calendar store: the index %s cannot be used (%s); it is kept in memory", qPrintable(m_path), qPrintable(problem));
     fallBackToMemory();
 }
 
@@ -215,7 +216,7 @@ void IndexDatabase::fallBackToMemory()
 
 void IndexDatabase::recover(const SqliteError &error)
 {
-    qWarning("Calendar store: the index %s: %s", qPrintable(m_path), qPrintable(error.description()));
+    qCWarning(eventStoreLog, "Calendar store: the index %s: %s", qPrintable(m_path), qPrintable(error.description()));
     // Another store holding the index for long is waited out at the next call.
     if (error.primaryCode() == SQLITE_BUSY || error.primaryCode() == SQLITE_LOCKED)
         return;
@@ -443,7 +444,7 @@ void IndexDatabase::write(const QString &collection, const std::vector<std::pair
         // take them (busy for long, or read-only) gives way to one in memory, which is told
         // everything again.
         if (written.error().primaryCode() == SQLITE_BUSY || written.error().primaryCode() == SQLITE_READONLY) {
-            qWarning("Calendar store: the index %s cannot be written (%s); it is kept in memory", qPrintable(m_path),
+            qCWarning(eventStoreLog, "Calendar store: the index %s cannot be written (%s); it is kept in memory", qPrintable(m_path),
                      qPrintable(written.error().description()));
             fallBackToMemory();
             return;

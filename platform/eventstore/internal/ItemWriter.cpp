@@ -5,6 +5,7 @@
 #include "platform/eventstore/internal/ItemState.h"
 #include "platform/eventstore/internal/RecurrenceExpander.h"
 #include "platform/eventstore/internal/SeriesEdits.h"
+#include "platform/eventstore/internal/StoreLog.h"
 
 #include <QUuid>
 
@@ -143,7 +144,7 @@ Result<void, StoreError> ItemWriter::removeFile(EditableFile &file)
         return removed;
     // Gone, though perhaps not for good: its folder did not sync. The removal took effect, and
     // telling it as failed would have the caller give up what it keeps of the item.
-    qWarning("Calendar store: %s was removed, but the removal may not survive a crash: %s", qPrintable(file.path()),
+    qCWarning(eventStoreLog, "Calendar store: %s was removed, but the removal may not survive a crash: %s", qPrintable(file.path()),
              qPrintable(removed.error().detail));
     return {};
 }

@@ -6,6 +6,7 @@
 #include "core/UuidText.h"
 #include "platform/eventstore/internal/FileRecord.h"
 #include "platform/eventstore/internal/ParseCache.h"
+#include "platform/eventstore/internal/StoreLog.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -95,7 +96,7 @@ template <typename Folder> std::optional<Folder> knownFolder(const std::vector<F
 
 void noteUnreadable(TreeScan &scan, const QString &path, const FileError &error)
 {
-    qWarning("Calendar store: %s", qPrintable(error.description));
+    qCWarning(eventStoreLog, "Calendar store: %s", qPrintable(error.description));
     scan.unreadable.push_back(StoreIssue{path, QStringLiteral("cannot be read (%1); the folder is shown as it was").arg(error.description), false});
 }
 

@@ -1,5 +1,7 @@
 #include "platform/eventstore/internal/TreeWatcher.h"
 
+#include "platform/eventstore/internal/StoreLog.h"
+
 #include <QFile>
 #include <QSet>
 #include <QSocketNotifier>
@@ -26,7 +28,7 @@ TreeWatcher::TreeWatcher(int delayMilliseconds, QObject *parent) : QObject(paren
     connect(&m_delay, &QTimer::timeout, this, [this] { Q_EMIT changed(std::exchange(m_changed, {})); });
     m_descriptor = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_descriptor < 0) {
-        qWarning("Calendar store: changes of other programs are not watched: %s", std::strerror(errno));
+        qCWarning(eventStoreLog, "Calendar store: changes of other programs are not watched: %s", std::strerror(errno));
         return;
     }
     m_notifier = new QSocketNotifier(m_descriptor, QSocketNotifier::Read, this);
