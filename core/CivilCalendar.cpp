@@ -212,6 +212,18 @@ Date CivilCalendar::startOfDay(Date date) const
     return resolve(calendar, dayOf(*civil), 0, 0, 0).value_or(date);
 }
 
+std::optional<Date> CivilCalendar::startOfNextDay(Date date) const
+{
+    std::lock_guard lock(m_shared->mutex);
+    icu::Calendar &calendar = *m_shared->calendar;
+    const std::optional<CivilComponents> civil = readComponents(calendar, date);
+    if (!civil)
+        return std::nullopt;
+    LenientDay next = dayOf(*civil);
+    next.day += 1;
+    return resolve(calendar, next, 0, 0, 0);
+}
+
 std::optional<Date> CivilCalendar::addingDays(Date date, int days) const
 {
     if (days == 0)

@@ -70,6 +70,10 @@ public:
 
     // The first instant of the day of `date` (midnight, or the first existing time after it).
     Date startOfDay(Date date) const;
+    // The first instant of the day after the day of `date`: where the day of `date` ends. That
+    // is not always 24 hours, nor the same clock time a day later, after its start: a day whose
+    // midnight the clocks skip starts at 01:00, and the day after it at midnight again.
+    std::optional<Date> startOfNextDay(Date date) const;
     // The same wall-clock time `days` days later (or earlier), across clock changes.
     std::optional<Date> addingDays(Date date, int days) const;
     // The same wall-clock time `months` months later (or earlier); a day that the target

@@ -117,7 +117,7 @@ Date berlin(int year, int month, int day)
 void removeIndex(const QString &root)
 {
     const QString path = IndexDatabase::pathFor(root);
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+    for (const QString &suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(path + suffix);
 }
 
@@ -242,7 +242,8 @@ static void BM_AllReminders(benchmark::State &state)
 }
 BENCHMARK(BM_AllReminders)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// One week of a tree whose files hold series a second apart: the caps keep the query short.
+// One week of a tree whose files hold series a second apart: a week is answered whole, and only
+// the cap per file keeps the query short.
 static void BM_FloodedWeek(benchmark::State &state)
 {
     auto store = openStore(floodTree(int(state.range(0))));

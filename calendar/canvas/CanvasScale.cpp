@@ -22,8 +22,7 @@ Date snappedInstantAt(double y, Date dayStart)
 
 Date dayEnd(Date dayStart, const CivilCalendar &calendar)
 {
-    const std::optional<Date> next = calendar.addingDays(dayStart, 1);
-    return next ? calendar.startOfDay(*next) : dayStart.addingSeconds(86400);
+    return calendar.startOfNextDay(dayStart).value_or(dayStart.addingSeconds(86400));
 }
 
 QString timeRangeLabel(Date start, Date end, const CivilCalendar &calendar)

@@ -73,9 +73,20 @@ QCoro::Task<std::optional<CalendarViewModel::SearchSources>> CalendarViewModel::
 {
     SearchSources sources;
     QSet<QString> hidden = m_settings.hiddenCalendarIDs();
-    for (EventPtr &event : m_eventKit.events(window.start, window.end)) {
-        if (!isHidden(*event, hidden))
-            sources.events.append(std::move(event));
+    // A month at a time: the store answers a view's range whole, where one read of years would
+    // be cut at its cap and leave whole series out.
+    for (Date month = window.start; month < window.end;) {
+        const Date monthEnd = std::min(m_calendar.addingMonths(month, 1).value_or(window.end), window.end);
+        if (!(month < monthEnd))
+            break;
+        for (EventPtr &event : m_eventKit.events(month, monthEnd)) {
+            // One that runs into this month from the last was read with it.
+            if (month != window.start && event->startDate().value_or(month) < month)
+                continue;
+            if (!isHidden(*event, hidden))
+                sources.events.append(std::move(event));
+        }
+        month = monthEnd;
     }
     const QPointer<CalendarViewModel> self(this);
     QCoro::Task<QList<ReminderPtr>> fetch = m_eventKit.allReminders();
@@ -182,7 +193,7 @@ QCoro::Task<QList<SearchHit>> CalendarViewModel::search(QString query)
 {
     if (!hasFullAccess())
         co_return QList<SearchHit>();
-    // The fallbacks read what the ranking read; the title search's year lies inside its window.
+    // The full-text fallback reads what the ranking read.
     const TimeSpan window = yearsAround(m_calendar, m_clock.now(), 2, 2);
     const QPointer<CalendarViewModel> self(this);
     QCoro::Task<std::optional<SearchSources>> reading = searchSources(window);
@@ -208,7 +219,9 @@ QCoro::Task<QList<SearchHit>> CalendarViewModel::search(QString query)
             !found.isEmpty())
             co_return found;
     }
-    co_return titleHits(query, *sources);
+    // The title search reads its own year either way.
+    QCoro::Task<QList<SearchHit>> titles = searchTitles(query);
+    co_return co_await titles;
 }
 
 QCoro::Task<QList<SearchHit>> CalendarViewModel::searchFullText(SearchQuery query)

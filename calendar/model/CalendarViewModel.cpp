@@ -128,7 +128,7 @@ QList<Date> CalendarViewModel::visibleDays() const
     QList<Date> days;
     for (int offset = 0; offset < count; ++offset) {
         if (const std::optional<Date> day = m_calendar.addingDays(first, offset))
-            days.append(*day);
+            days.append(m_calendar.startOfDay(*day));
     }
     return days;
 }
@@ -161,7 +161,7 @@ Date CalendarViewModel::rangeEnd() const
 {
     const QList<Date> days = visibleDays();
     const Date lastDay = m_calendar.startOfDay(days.isEmpty() ? m_anchorDate : days.last());
-    return m_calendar.addingDays(lastDay, 1).value_or(m_anchorDate);
+    return m_calendar.startOfNextDay(lastDay).value_or(m_anchorDate);
 }
 
 void CalendarViewModel::setAnchorDate(Date date)
@@ -279,7 +279,7 @@ QCoro::Task<> CalendarViewModel::reload(std::stop_token cancellation)
 QCoro::Task<QList<PlannedItem>> CalendarViewModel::loadDayItems(Date day, bool includeUndatedToday)
 {
     const Date dayStart = m_calendar.startOfDay(day);
-    const Date dayEnd = m_calendar.addingDays(dayStart, 1).value_or(dayStart);
+    const Date dayEnd = m_calendar.startOfNextDay(dayStart).value_or(dayStart);
     const bool today = m_calendar.isSameDay(day, m_clock.now());
     QList<PlannedItem> items = visibleEventItems(dayStart, dayEnd, m_settings.hiddenCalendarIDs());
 
@@ -347,7 +347,7 @@ CalendarViewModel::PeriodSummary CalendarViewModel::periodSummary(Date start, Da
 QList<PlannedItem> CalendarViewModel::dayColumnItems(Date day) const
 {
     const Date dayStart = m_calendar.startOfDay(day);
-    const Date dayEnd = m_calendar.addingDays(dayStart, 1).value_or(dayStart);
+    const Date dayEnd = m_calendar.startOfNextDay(dayStart).value_or(dayStart);
     QList<PlannedItem> items;
     for (const PlannedItem &item : m_items) {
         const Date start = item.start();

@@ -74,7 +74,7 @@ DaySummary summarizeDay(const QList<PlannedItem> &items, Date day, const CivilCa
     DaySummary summary;
     summary.day = day;
     const Date dayStart = calendar.startOfDay(day);
-    const Date nextDay = calendar.addingDays(dayStart, 1).value_or(dayStart);
+    const Date nextDay = calendar.startOfNextDay(dayStart).value_or(dayStart);
     for (const PlannedItem &item : items) {
         if (!(item.start() < nextDay && item.end() > dayStart))
             continue;
@@ -100,7 +100,7 @@ PeriodSummary summarizePeriod(const QList<PlannedItem> &items, Date start, Date 
     std::optional<Date> day = calendar.startOfDay(start);
     while (day && *day < lastExcluded && summary.days.size() < maximumSummaryDays) {
         summary.days.append(summarizeDay(items, *day, calendar, now));
-        day = calendar.addingDays(*day, 1);
+        day = calendar.startOfNextDay(*day);
     }
     if (summary.days.isEmpty())
         summary.days.append(summarizeDay(items, start, calendar, now));

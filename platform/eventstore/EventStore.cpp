@@ -5,6 +5,7 @@
 #include "platform/eventstore/internal/ItemWriter.h"
 #include "platform/eventstore/internal/RecurrenceExpander.h"
 #include "platform/eventstore/internal/SeriesEdits.h"
+#include "platform/eventstore/internal/StoreLog.h"
 #include "platform/eventstore/internal/TreeWatcher.h"
 
 #include <QDateTime>
@@ -14,11 +15,17 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <mutex>
 
 namespace talvor {
 namespace {
+
+// The longest range answered without the per-query cap: six weeks of a month grid, and a day
+// more on either side for the zones.
+constexpr double maximumWholeRangeSeconds = 44 * 86400.0;
 
 quint64 nextToken()
 {
@@ -90,7 +97,7 @@ struct EventStore::State {
     {
         if (!opened) {
             if (auto created = tree.layout().ensureCreated(); !created)
-                qWarning("Calendar store: %s", qPrintable(created.error().description()));
+                qCWarning(eventStoreLog, "Calendar store: %s", qPrintable(created.error().description()));
             tree.refresh(true, false);
             opened = true;
             deepRefresh = false;
@@ -263,10 +270,13 @@ void EventStore::onTreeChanged(const QStringList &folders)
         const QStringList before = d->tree.folders();
         changedNow = d->tree.refresh(false, false);
         // The folder stamp does not tell apart a change of ours and one of another program made
-        // in the same moment; a folder the watcher saw change is listed again.
+        // in the same moment, nor tell of a file written in place; a folder the watcher saw
+        // change is listed again, and is news even when another store indexed it first.
         for (const auto &collection : d->tree.collections()) {
-            if (folders.contains(collection->folder.path))
-                changedNow = collection->index->refresh(true) || changedNow;
+            if (folders.contains(collection->folder.path)) {
+                collection->index->refresh(true);
+                changedNow = true;
+            }
         }
         changedNow = std::exchange(d->ownChange, false) || changedNow;
         changedNow = std::exchange(d->unreported, false) || changedNow;
@@ -354,9 +364,12 @@ Result<void, StoreError> EventStore::setDefaultCalendar(EntityType type, const Q
     const Collection *collection = d->tree.collection(identifier);
     if (!collection || !collection->calendar().allows(type))
         return Failure{failure(StoreError::Code::NoCalendar)};
-    StoreDefaults defaults = d->tree.layout().defaults();
-    (type == EntityType::Event ? defaults.eventCalendar : defaults.reminderList) = identifier;
-    return d->tree.layout().writeDefaults(defaults);
+    // The other type's choice is kept, so a file that cannot be read now is not replaced.
+    auto defaults = d->tree.layout().readDefaults();
+    if (!defaults)
+        return Failure{defaults.error()};
+    (type == EntityType::Event ? defaults->eventCalendar : defaults->reminderList) = identifier;
+    return d->tree.layout().writeDefaults(*defaults);
 }
 
 void EventStore::refreshSources()
@@ -385,6 +398,9 @@ QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calend
         if (!d->allows(EntityType::Event) || !(from < to))
             return {};
         d->prepare();
+        // A view's range (a week, a month grid) is answered whole; only longer reads are capped.
+        const size_t queryLimit = to.secondsSince(from) <= maximumWholeRangeSeconds ? std::numeric_limits<size_t>::max()
+                                                                                    : d->maximumPerQuery;
         for (Collection *collection : d->collections(EntityType::Event, calendarIdentifiers)) {
             std::vector<IndexedFile> files = collection->index->filesOverlapping(from, to);
             // Another program may have rewritten a file in place; look again at the ones used.
@@ -396,8 +412,15 @@ QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calend
                 const FileRecordPtr record = collection->index->record(file);
                 if (!record)
                     continue;
+                if (found.size() >= queryLimit) {
+                    // The cap cut the query before this file: say so, naming it.
+                    if (record->items.end() != std::find_if(record->items.begin(), record->items.end(),
+                                                            [](const ParsedItem &item) { return item.type == EntityType::Event; }))
+                        d->noteCapped(collection->index->filePath(record->fileName), record->stamp, queryLimit);
+                    continue;
+                }
                 // A file (a few series a second apart, say) gives at most its share of the query.
-                const size_t limit = std::min(d->maximumPerFile, d->maximumPerQuery - found.size());
+                const size_t limit = std::min(d->maximumPerFile, queryLimit - found.size());
                 size_t fromFile = 0;
                 bool truncated = false;
                 for (const ParsedItem &item : record->items) {
@@ -411,11 +434,7 @@ QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calend
                 }
                 if (truncated)
                     d->noteCapped(collection->index->filePath(record->fileName), record->stamp, limit);
-                if (found.size() >= d->maximumPerQuery)
-                    break;
             }
-            if (found.size() >= d->maximumPerQuery)
-                break;
         }
     }
     settle();

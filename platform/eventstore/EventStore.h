@@ -43,8 +43,9 @@ public:
         const Clock *clock = nullptr;
         // Quiet time before a change on disk is reported.
         int changeDelayMilliseconds = 150;
-        // The most occurrences one range query gives, and the most one file gives it; a file
-        // with more is reported among the issues.
+        // The most occurrences a range query longer than six weeks gives (a shorter one, a
+        // view's, is answered whole), and the most one file gives any query; the files a cap
+        // cut are reported among the issues.
         qsizetype maximumOccurrencesPerQuery = 25000;
         qsizetype maximumOccurrencesPerFile = 10000;
     };
@@ -72,7 +73,8 @@ public:
 
     // The events overlapping [from, to), series expanded, each occurrence its own object,
     // ordered by start, UID and occurrence; of the given calendars only when any are named.
-    // At most the options' maximum of occurrences, and of those of one file.
+    // At most the options' maximum of occurrences for a range longer than six weeks, and of
+    // those of one file.
     QList<EventPtr> events(Date from, Date to, const QStringList &calendarIdentifiers = {});
     // Every reminder (of the given lists only when any are named), by list and file.
     QCoro::Task<QList<ReminderPtr>> reminders(QStringList calendarIdentifiers = {});

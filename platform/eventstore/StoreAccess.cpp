@@ -1,7 +1,9 @@
 #include "platform/eventstore/StoreAccess.h"
 
+#include "core/Clock.h"
 #include "core/DurableFile.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
@@ -32,6 +34,8 @@ QCoro::Task<AuthorizationStatus> FixedAuthorizer::authorize(EntityType)
 StoreAccess::StoreAccess(QString file, std::shared_ptr<AccessAuthorizer> authorizer, QObject *parent)
     : QObject(parent), m_file(std::move(file)), m_authorizer(std::move(authorizer))
 {
+    // File times are the wall clock's.
+    removeLeftoverTemporaryFiles(QFileInfo(m_file).path(), Clock::system().now());
     if (auto bytes = readWholeFile(m_file)) {
         const QJsonObject json = QJsonDocument::fromJson(*bytes).object();
         for (EntityType type : {EntityType::Event, EntityType::Reminder})

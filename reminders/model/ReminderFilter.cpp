@@ -15,7 +15,7 @@ ReminderDueWindow::ReminderDueWindow(Date now, const CivilCalendar &calendar)
     : m_zone(zoneOf(calendar)), m_todayStart(calendar.startOfDay(now))
 {
     // A day the calendar cannot step past ends nowhere: everything later is today.
-    m_tomorrowStart = calendar.addingDays(m_todayStart, 1).value_or(Date(std::numeric_limits<double>::infinity()));
+    m_tomorrowStart = calendar.startOfNextDay(m_todayStart).value_or(Date(std::numeric_limits<double>::infinity()));
 }
 
 std::optional<Date> ReminderDueWindow::dueDate(const Reminder &reminder) const

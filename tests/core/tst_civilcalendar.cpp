@@ -128,6 +128,39 @@ private Q_SLOTS:
         COMPARE_INSTANT(calendar.startOfDay(instantAt(instant)), instantAt(expected));
     }
 
+    void findsStartOfNextDay_data()
+    {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QString>("instant");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("ordinary") << QString() << u"2026-06-15T17:45:12.5+02:00"_qs << u"2026-06-16T00:00:00+02:00"_qs;
+        QTest::newRow("from midnight") << QString() << u"2026-06-15T00:00:00+02:00"_qs << u"2026-06-16T00:00:00+02:00"_qs;
+        QTest::newRow("spring day (23 h)") << QString() << u"2026-03-29T00:00:00+01:00"_qs << u"2026-03-30T00:00:00+02:00"_qs;
+        QTest::newRow("autumn day (25 h)") << QString() << u"2026-10-25T00:00:00+02:00"_qs << u"2026-10-26T00:00:00+01:00"_qs;
+        QTest::newRow("across a year") << QString() << u"2026-12-31T23:59:59+01:00"_qs << u"2027-01-01T00:00:00+01:00"_qs;
+        // Zones whose clocks skip midnight: the day of the change begins at 01:00 and ends at
+        // the next midnight, 23 hours later; the day before it ends at that 01:00.
+        QTest::newRow("Santiago, the day before") << u"America/Santiago"_qs << u"2025-09-06T12:00:00-04:00"_qs << u"2025-09-07T01:00:00-03:00"_qs;
+        QTest::newRow("Santiago, from its start") << u"America/Santiago"_qs << u"2025-09-07T01:00:00-03:00"_qs << u"2025-09-08T00:00:00-03:00"_qs;
+        QTest::newRow("Havana") << u"America/Havana"_qs << u"2025-03-09T01:00:00-04:00"_qs << u"2025-03-10T00:00:00-04:00"_qs;
+        QTest::newRow("Asunción, the day before") << u"America/Asuncion"_qs << u"2024-10-05T00:00:00-04:00"_qs << u"2024-10-06T01:00:00-03:00"_qs;
+        QTest::newRow("Beirut") << u"Asia/Beirut"_qs << u"2025-03-30T01:00:00+03:00"_qs << u"2025-03-31T00:00:00+03:00"_qs;
+        // Clocks going back from midnight to 23:00: the day before is 25 hours long.
+        QTest::newRow("Santiago in autumn") << u"America/Santiago"_qs << u"2025-04-05T00:00:00-03:00"_qs << u"2025-04-06T00:00:00-04:00"_qs;
+    }
+
+    void findsStartOfNextDay()
+    {
+        QFETCH(QString, zone);
+        QFETCH(QString, instant);
+        QFETCH(QString, expected);
+        const CivilCalendar calendar = zone.isEmpty() ? berlin() : *CivilCalendar::inTimeZone(zone, QLocale(u"en_US"_qs));
+        COMPARE_INSTANT(calendar.startOfNextDay(instantAt(instant)), instantAt(expected));
+        // It is the start of the day it lands in, and after the instant.
+        COMPARE_INSTANT(calendar.startOfDay(calendar.startOfNextDay(instantAt(instant)).value()), instantAt(expected));
+    }
+
     void addsDaysKeepingClockTime_data()
     {
         QTest::addColumn<QString>("instant");

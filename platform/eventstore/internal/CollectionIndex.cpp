@@ -2,6 +2,7 @@
 
 #include "platform/eventstore/internal/IndexDatabase.h"
 #include "platform/eventstore/internal/ParseCache.h"
+#include "platform/eventstore/internal/StoreLog.h"
 
 #include <QFile>
 
@@ -17,8 +18,9 @@ namespace {
 constexpr size_t saveBatch = 512;
 
 // The item files of a folder (names as bytes) with their stamps, from one listing and a stat
-// of each, ordered by name.
-std::vector<std::pair<QByteArray, FileStamp>> listItemFiles(const QString &path)
+// of each, ordered by name. Files whose names are not UTF-8 text cannot be named to the rest
+// of the program: they go to `unnamed`, shown as well as their names can be.
+std::vector<std::pair<QByteArray, FileStamp>> listItemFiles(const QString &path, QHash<QString, FileSummary> *unnamed = nullptr)
 {
     std::vector<std::pair<QByteArray, FileStamp>> result;
     DIR *folder = ::opendir(QFile::encodeName(path).constData());
@@ -34,6 +36,12 @@ std::vector<std::pair<QByteArray, FileStamp>> listItemFiles(const QString &path)
         struct stat info {};
         if (::fstatat(descriptor, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode))
             continue;
+        if (QFile::encodeName(QFile::decodeName(name)) != name) {
+            if (unnamed)
+                unnamed->insert(QString::fromUtf8(name),
+                                FileSummary{FileStamp::fromStat(info), {}, QStringLiteral("the file name is not UTF-8 text; the file is not read"), false});
+            continue;
+        }
         result.emplace_back(name, FileStamp::fromStat(info));
     }
     ::closedir(folder);
@@ -50,6 +58,7 @@ bool CollectionIndex::isItemFileName(const QString &name)
 
 void CollectionIndex::take(const QString &fileName, const FileRecordPtr &record)
 {
+    m_unreadable.remove(fileName);
     m_unsaved.emplace_back(fileName, record ? std::optional<FileSummary>(FileSummary::of(*record)) : std::nullopt);
     m_held.reset();
     if (m_unsaved.size() >= saveBatch)
@@ -64,24 +73,58 @@ void CollectionIndex::save()
     m_unsaved.clear();
 }
 
+void CollectionIndex::catchUp()
+{
+    // The index may be made anew while the folder is listed again; then it is listed once more.
+    for (int attempt = 0; attempt < 2 && m_generation != m_database.generation(); ++attempt) {
+        m_generation = m_database.generation();
+        m_unsaved.clear();
+        m_held.reset();
+        refresh(true);
+    }
+}
+
+template <typename T> std::optional<T> CollectionIndex::ask(const std::function<IndexDatabase::Answer<T>()> &lookUp)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        catchUp();
+        auto answer = lookUp();
+        if (answer && m_generation == m_database.generation())
+            return std::move(*answer);
+    }
+    return std::nullopt;
+}
+
 void CollectionIndex::reload(const QString &fileName, const FileStamp &stamp)
 {
     const std::optional<FileSummary> known = m_database.summary(m_key, fileName);
-    const FileRecordPtr record = ParseCache::shared().load(filePath(fileName), fileName, stamp, known ? &*known : nullptr);
+    const FileRecordPtr record = ParseCache::shared().load(filePath(fileName), fileName, m_calls, stamp, known ? &*known : nullptr);
     if (record && !record->problem.isEmpty())
-        qWarning("Calendar store: %s: %s", qPrintable(filePath(fileName)), qPrintable(record->problem));
+        qCWarning(eventStoreLog, "Calendar store: %s: %s", qPrintable(filePath(fileName)), qPrintable(record->problem));
+    if (record && record->transient) {
+        // Not a fact about the file: nothing of it is stored, and the folder is listed again
+        // at the next look.
+        m_unreadable.insert(fileName, FileSummary{record->stamp, {}, record->problem, false});
+        m_folderStamp = FileStamp();
+        return;
+    }
     take(fileName, record);
 }
 
 bool CollectionIndex::refresh(bool force)
 {
+    if (m_generation != m_database.generation()) {
+        m_generation = m_database.generation();
+        force = true;
+    }
     const FileStamp folderStamp = FileStamp::of(m_path, true);
     const bool folderChanged = folderStamp != m_folderStamp;
     if (!force && !folderChanged && folderStamp.isValid())
         return false;
     m_folderStamp = folderStamp;
     // The listing and the index, both ordered by name, are walked side by side.
-    const std::vector<std::pair<QByteArray, FileStamp>> files = listItemFiles(m_path);
+    m_unnamed.clear();
+    const std::vector<std::pair<QByteArray, FileStamp>> files = listItemFiles(m_path, &m_unnamed);
     std::vector<std::pair<QString, FileStamp>> changed;
     std::vector<QString> gone;
     size_t next = 0;
@@ -89,16 +132,24 @@ bool CollectionIndex::refresh(bool force)
         for (; next < files.size() && (!until || files[next].first < *until); ++next)
             changed.emplace_back(QFile::decodeName(files[next].first), files[next].second);
     };
-    m_database.forEachStamp(m_key, [&](const QByteArray &name, const FileStamp &stamp) {
+    const auto indexed = m_database.forEachStamp(m_key, [&](const QByteArray &name, const FileStamp &stamp) {
         passNew(&name);
         if (next < files.size() && files[next].first == name) {
-            if (files[next].second != stamp)
+            if (files[next].second != stamp || m_unreadable.contains(QString::fromUtf8(name)))
                 changed.emplace_back(QString::fromUtf8(name), files[next].second);
             ++next;
         } else {
             gone.push_back(QString::fromUtf8(name));
         }
     });
+    if (!indexed) {
+        // Every file is told again, to the index as it is now; a busy one is asked again next time.
+        changed.clear();
+        gone.clear();
+        next = 0;
+        m_generation = m_database.generation();
+        m_folderStamp = FileStamp();
+    }
     passNew(nullptr);
     for (const auto &[name, stamp] : changed)
         reload(name, stamp);
@@ -123,7 +174,7 @@ bool CollectionIndex::revalidate(const QString &fileName, const std::optional<Fi
         take(fileName, nullptr);
         return true;
     }
-    if (indexed == stamp)
+    if (indexed == stamp && !m_unreadable.contains(fileName))
         return false;
     reload(fileName, stamp);
     return true;
@@ -132,8 +183,10 @@ bool CollectionIndex::revalidate(const QString &fileName, const std::optional<Fi
 bool CollectionIndex::revalidate(const std::vector<QString> &fileNames)
 {
     bool changed = false;
-    for (const QString &name : fileNames)
-        changed = revalidate(name, m_database.stamp(m_key, name)) || changed;
+    for (const QString &name : fileNames) {
+        auto indexed = m_database.stamp(m_key, name);
+        changed = revalidate(name, indexed ? *indexed : std::nullopt) || changed;
+    }
     save();
     return changed;
 }
@@ -149,8 +202,12 @@ bool CollectionIndex::revalidate(const std::vector<IndexedFile> &files)
 
 FileRecordPtr CollectionIndex::record(const QString &fileName)
 {
-    const std::optional<FileStamp> indexed = m_database.stamp(m_key, fileName);
-    return indexed ? record(IndexedFile{fileName, *indexed}) : nullptr;
+    const auto indexed = ask<std::optional<FileStamp>>([&] { return m_database.stamp(m_key, fileName); });
+    if (!indexed) {
+        const FileStamp stamp = FileStamp::of(filePath(fileName));
+        return stamp.isValid() ? record(IndexedFile{fileName, stamp}) : nullptr;
+    }
+    return *indexed ? record(IndexedFile{fileName, **indexed}) : nullptr;
 }
 
 FileRecordPtr CollectionIndex::record(const IndexedFile &file)
@@ -159,7 +216,12 @@ FileRecordPtr CollectionIndex::record(const IndexedFile &file)
     if (FileRecordPtr cached = ParseCache::shared().find(path, file.stamp))
         return cached;
     const std::optional<FileSummary> known = m_database.summary(m_key, file.name);
-    FileRecordPtr record = ParseCache::shared().load(path, file.name, file.stamp, known ? &*known : nullptr);
+    FileRecordPtr record = ParseCache::shared().load(path, file.name, m_calls, file.stamp, known ? &*known : nullptr);
+    if (record && record->transient) {
+        m_unreadable.insert(file.name, FileSummary{record->stamp, {}, record->problem, false});
+        return nullptr;
+    }
+    m_unreadable.remove(file.name);
     // Read now, the file may have changed since it was last looked at.
     if (!record || record->stamp != file.stamp) {
         take(file.name, record);
@@ -168,9 +230,10 @@ FileRecordPtr CollectionIndex::record(const IndexedFile &file)
     return record;
 }
 
-bool CollectionIndex::holds(const QString &fileName) const
+bool CollectionIndex::holds(const QString &fileName)
 {
-    return m_database.stamp(m_key, fileName).has_value();
+    const auto indexed = ask<std::optional<FileStamp>>([&] { return m_database.stamp(m_key, fileName); });
+    return indexed ? indexed->has_value() : FileStamp::of(filePath(fileName)).isValid();
 }
 
 void CollectionIndex::update(const QString &fileName, FileRecordPtr record)
@@ -182,17 +245,49 @@ void CollectionIndex::update(const QString &fileName, FileRecordPtr record)
     take(fileName, record);
     save();
     // The folder changed through our own write; its new stamp is not news.
-    m_folderStamp = FileStamp::of(m_path, true);
+    if (m_generation == m_database.generation())
+        m_folderStamp = FileStamp::of(m_path, true);
 }
 
-std::vector<IndexedFile> CollectionIndex::filesOverlapping(Date from, Date to) const
+std::vector<FileRecordPtr> CollectionIndex::parseEvery(const std::function<bool(const FileRecord &)> &keep)
 {
-    return m_database.overlapping(m_key, from.secondsSinceReference(), to.secondsSinceReference());
+    qCWarning(eventStoreLog, "Calendar store: the index cannot answer; the files of %s are read instead", qPrintable(m_path));
+    std::vector<FileRecordPtr> result;
+    for (const auto &[name, stamp] : listItemFiles(m_path)) {
+        if (FileRecordPtr found = record(IndexedFile{QFile::decodeName(name), stamp}); found && keep(*found))
+            result.push_back(std::move(found));
+    }
+    return result;
 }
 
-std::vector<QString> CollectionIndex::filesWithUid(const QString &uid) const
+std::vector<IndexedFile> CollectionIndex::parsedFiles(const std::function<bool(const FileRecord &)> &keep)
 {
-    return m_database.withUid(m_key, uid);
+    std::vector<IndexedFile> result;
+    for (const FileRecordPtr &found : parseEvery(keep))
+        result.push_back(IndexedFile{found->fileName, found->stamp});
+    return result;
+}
+
+std::vector<IndexedFile> CollectionIndex::filesOverlapping(Date from, Date to)
+{
+    const double start = from.secondsSinceReference();
+    const double end = to.secondsSinceReference();
+    if (auto found = ask<std::vector<IndexedFile>>([&] { return m_database.overlapping(m_key, start, end); }))
+        return std::move(*found);
+    return parsedFiles([&](const FileRecord &record) {
+        const FileSummary summary = FileSummary::of(record);
+        return summary.firstStart() < end && summary.lastEnd() >= start;
+    });
+}
+
+std::vector<QString> CollectionIndex::filesWithUid(const QString &uid)
+{
+    if (auto found = ask<std::vector<QString>>([&] { return m_database.withUid(m_key, uid); }))
+        return std::move(*found);
+    std::vector<QString> result;
+    for (const FileRecordPtr &found : parseEvery([&uid](const FileRecord &record) { return record.item(uid) != nullptr; }))
+        result.push_back(found->fileName);
+    return result;
 }
 
 std::vector<FileRecordPtr> CollectionIndex::recordsWithUid(const QString &uid)
@@ -205,20 +300,43 @@ std::vector<FileRecordPtr> CollectionIndex::recordsWithUid(const QString &uid)
     return result;
 }
 
-std::vector<IndexedFile> CollectionIndex::filesHolding(EntityType type) const
+std::vector<IndexedFile> CollectionIndex::filesHolding(EntityType type)
 {
-    return m_database.holding(m_key, entityTypeBit(type));
+    if (auto found = ask<std::vector<IndexedFile>>([&] { return m_database.holding(m_key, entityTypeBit(type)); }))
+        return std::move(*found);
+    return parsedFiles([type](const FileRecord &record) { return bool(FileSummary::of(record).types() & entityTypeBit(type)); });
 }
 
-std::vector<std::pair<QString, FileSummary>> CollectionIndex::filesWithProblems() const
+std::vector<std::pair<QString, FileSummary>> CollectionIndex::filesWithProblems()
 {
-    return m_database.withProblems(m_key);
+    std::vector<std::pair<QString, FileSummary>> result;
+    if (auto found = ask<std::vector<std::pair<QString, FileSummary>>>([&] { return m_database.withProblems(m_key); })) {
+        result = std::move(*found);
+    } else {
+        for (const FileRecordPtr &found : parseEvery([](const FileRecord &record) { return !record.problem.isEmpty(); }))
+            result.emplace_back(found->fileName, FileSummary::of(*found));
+    }
+    for (const QHash<QString, FileSummary> *files : {&m_unreadable, &m_unnamed}) {
+        for (auto entry = files->cbegin(); entry != files->cend(); ++entry)
+            result.emplace_back(entry.key(), *entry);
+    }
+    return result;
 }
 
 EntityTypes CollectionIndex::heldTypes()
 {
-    if (!m_held)
-        m_held = m_database.types(m_key);
+    if (m_generation != m_database.generation())
+        m_held.reset();
+    if (!m_held) {
+        if (auto found = ask<EntityTypes>([&] { return m_database.types(m_key); })) {
+            m_held = *found;
+        } else {
+            EntityTypes types;
+            for (const FileRecordPtr &found : parseEvery([](const FileRecord &) { return true; }))
+                types |= FileSummary::of(*found).types();
+            return types;
+        }
+    }
     return *m_held;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/eventstore/internal/FileCalls.h"
 #include "platform/eventstore/internal/FileRecord.h"
 #include "platform/eventstore/internal/IndexDatabase.h"
 
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -16,9 +18,9 @@ namespace talvor {
 // for; a range look-up touches only the files near the range.
 class CollectionIndex {
 public:
-    // `key` names the collection in `database`.
-    CollectionIndex(QString path, QString key, IndexDatabase &database)
-        : m_path(std::move(path)), m_key(std::move(key)), m_database(database)
+    // `key` names the collection in `database`; its files are read through `calls`.
+    CollectionIndex(QString path, QString key, IndexDatabase &database, const FileCalls &calls)
+        : m_path(std::move(path)), m_key(std::move(key)), m_database(database), m_calls(calls), m_generation(database.generation())
     {
     }
 
@@ -36,20 +38,21 @@ public:
     bool revalidate(const std::vector<IndexedFile> &files);
 
     // The record of a file the index holds, from the parse cache or read now; none for a file
-    // the index does not hold or that is gone.
+    // the index does not hold, that is gone or that cannot be read now.
     FileRecordPtr record(const QString &fileName);
     FileRecordPtr record(const IndexedFile &file);
-    bool holds(const QString &fileName) const;
+    bool holds(const QString &fileName);
+    // The look-ups below ask the index; when it cannot answer, the files are parsed instead.
     // The files that may hold an occurrence overlapping [from, to).
-    std::vector<IndexedFile> filesOverlapping(Date from, Date to) const;
+    std::vector<IndexedFile> filesOverlapping(Date from, Date to);
     // The files that hold an item with `uid`, by name.
-    std::vector<QString> filesWithUid(const QString &uid) const;
+    std::vector<QString> filesWithUid(const QString &uid);
     // Their records.
     std::vector<FileRecordPtr> recordsWithUid(const QString &uid);
     // The files that hold items of `type`, by name.
-    std::vector<IndexedFile> filesHolding(EntityType type) const;
-    // The files skipped or not to be rewritten, with their summaries.
-    std::vector<std::pair<QString, FileSummary>> filesWithProblems() const;
+    std::vector<IndexedFile> filesHolding(EntityType type);
+    // The files skipped, not to be rewritten or that could not be read, with their summaries.
+    std::vector<std::pair<QString, FileSummary>> filesWithProblems();
     // The entity types of the items the files hold.
     EntityTypes heldTypes();
 
@@ -68,13 +71,26 @@ private:
     void take(const QString &fileName, const FileRecordPtr &record);
     // Writes what changed into the persistent index.
     void save();
+    // Lists the folder again when the index lost what it held.
+    void catchUp();
+    // Asks the index, caught up, twice at most; none when it could not answer.
+    template <typename T> std::optional<T> ask(const std::function<IndexDatabase::Answer<T>()> &lookUp);
+    // Without the index: the records of the files in the folder that `keep` takes.
+    std::vector<FileRecordPtr> parseEvery(const std::function<bool(const FileRecord &)> &keep);
+    std::vector<IndexedFile> parsedFiles(const std::function<bool(const FileRecord &)> &keep);
 
     QString m_path;
     QString m_key;
     IndexDatabase &m_database;
+    const FileCalls &m_calls;
+    quint64 m_generation;
     FileStamp m_folderStamp;
     std::vector<std::pair<QString, std::optional<FileSummary>>> m_unsaved;
     std::optional<EntityTypes> m_held;
+    // The files the last try could not read, and why; they are read again at the next look.
+    QHash<QString, FileSummary> m_unreadable;
+    // The item files whose names are not UTF-8 text, as the last listing found them.
+    QHash<QString, FileSummary> m_unnamed;
 };
 
 } // namespace talvor

@@ -79,8 +79,13 @@ Result<void, StoreError> writeEventTiming(icalcomponent *calendar, icalcomponent
     auto zone = eventZone(calendar, wanted);
     if (!zone)
         return Failure{zone.error()};
-    const CivilTime start = CivilTime::at(*wanted.start, *zone, wanted.allDay);
+    CivilTime start = CivilTime::at(*wanted.start, *zone, wanted.allDay);
     CivilTime end = CivilTime::at(*wanted.end, *zone, wanted.allDay);
+    // The second pass of a repeated hour reads back as the first: a single event's start there
+    // is kept in UTC. A series keeps its zone, whose wall clock its occurrences follow.
+    const bool repeats = !wanted.rules.isEmpty() || ical::firstProperty(component, ICAL_RDATE_PROPERTY);
+    if (!wanted.allDay && !repeats && start.instant() != *wanted.start)
+        start = CivilTime::at(*wanted.start, CivilZone::utc(), false);
     if (wanted.allDay) {
         // DTEND of an all-day event is the day after its last day.
         if (!isLocalMidnight(*wanted.end))

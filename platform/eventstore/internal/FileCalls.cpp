@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace talvor {
@@ -30,11 +31,63 @@ Result<void, FileError> renamePath(const QString &from, const QString &to)
     return {};
 }
 
+QString errorText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+std::optional<FileSnapshot> readSnapshot(const QString &path, qint64 limit)
+{
+    const QByteArray name = QFile::encodeName(path);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (descriptor < 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                return std::nullopt;
+            return FileSnapshot{FileStamp::of(path), {}, errorText(errno), true};
+        }
+        FileSnapshot snapshot{FileStamp::ofDescriptor(descriptor), {}, {}, false};
+        if (!snapshot.stamp.isValid()) {
+            ::close(descriptor);
+            return std::nullopt;
+        }
+        if (snapshot.stamp.size > limit) {
+            ::close(descriptor);
+            snapshot.problem = QStringLiteral("larger than %1 bytes").arg(limit);
+            return snapshot;
+        }
+        // One byte more than the size tells a file that grew.
+        snapshot.bytes.resize(qsizetype(snapshot.stamp.size) + 1);
+        qsizetype filled = 0;
+        int failure = 0;
+        while (filled < snapshot.bytes.size()) {
+            const ssize_t got = ::read(descriptor, snapshot.bytes.data() + filled, size_t(snapshot.bytes.size() - filled));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                failure = errno;
+            if (got <= 0)
+                break;
+            filled += got;
+        }
+        const FileStamp after = FileStamp::ofDescriptor(descriptor);
+        ::close(descriptor);
+        if (failure != 0)
+            return FileSnapshot{snapshot.stamp, {}, errorText(failure), true};
+        if (after != snapshot.stamp || filled != qsizetype(snapshot.stamp.size))
+            continue;
+        snapshot.bytes.resize(filled);
+        return snapshot;
+    }
+    // Still changing after three reads: read it again next time.
+    return FileSnapshot{FileStamp::of(path), {}, QStringLiteral("changed while it was read"), true};
+}
+
 } // namespace
 
 FileCalls FileCalls::system()
 {
-    return FileCalls{writeFileDurably, unlinkFile, talvor::syncFolder, renamePath};
+    return FileCalls{readWholeFile, readSnapshot, writeFileDurably, unlinkFile, talvor::syncFolder, renamePath};
 }
 
 Result<void, FileError> FileCalls::remove(const QString &path) const

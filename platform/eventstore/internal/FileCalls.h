@@ -2,17 +2,35 @@
 
 #include "core/DurableFile.h"
 #include "core/Result.h"
+#include "platform/eventstore/internal/FileRecord.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace talvor {
 
-// The file-system calls through which the store changes its tree, so that a test can make one
-// of them fail or watch it.
+// One version of an item file: its bytes and the stamp of the descriptor they were read through.
+struct FileSnapshot {
+    FileStamp stamp;
+    QByteArray bytes;
+    // Why the bytes could not be read; empty when they were.
+    QString problem;
+    // The read failed (an I/O error, say) and may succeed when tried again.
+    bool transient = false;
+};
+
+// The file-system calls through which the store reads its tree and changes it, so that a test
+// can make one of them fail or watch it.
 struct FileCalls {
+    // Reads a whole file; a missing one fails with ENOENT.
+    std::function<Result<QByteArray, FileError>(const QString &path)> read;
+    // Reads an item file of at most `limit` bytes through one descriptor: open, fstat, read,
+    // fstat again; a file that changes while it is read is read again, so that the stamp
+    // describes the bytes. None when the file is gone.
+    std::function<std::optional<FileSnapshot>(const QString &path, qint64 limit)> snapshot;
     // Replaces a file atomically and durably.
     std::function<Result<void, FileError>(const QString &path, const QByteArray &bytes)> write;
     // Removes a file; a file that is gone already counts as removed.

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace talvor {
@@ -143,15 +145,31 @@ void findCountedEnds(ComponentData &series, const ItemSummary *known)
     }
 }
 
+// Floating times and dates are instants only in the user's zone, which may be another at the
+// next start while the index stays: their spans are widened by the most two zones differ.
+constexpr double floatingSlack = 26 * 3600.0;
+
+bool isFloating(const ComponentData &data)
+{
+    return (data.start && data.start->zone.kind() == CivilZone::Kind::Floating)
+        || std::any_of(data.recurrenceDates.begin(), data.recurrenceDates.end(),
+                       [](const RecurrenceDate &date) { return date.time.zone.kind() == CivilZone::Kind::Floating; });
+}
+
 void computeBounds(ParsedItem &item, const ItemSummary *known)
 {
     if (item.isSeries())
         findCountedEnds(*item.master, known);
     double first = unbounded;
     double last = -unbounded;
+    bool floating = false;
     const auto include = [&](const ComponentData &data) {
+        floating = floating || isFloating(data);
         if (data.fields.start)
             first = std::min(first, data.fields.start->secondsSinceReference());
+        // An RDATE may come before DTSTART.
+        for (const RecurrenceDate &date : data.recurrenceDates)
+            first = std::min(first, date.time.instant().secondsSinceReference());
         if (data.fields.end)
             last = std::max(last, data.fields.end->secondsSinceReference());
         else if (data.fields.start)
@@ -167,6 +185,10 @@ void computeBounds(ParsedItem &item, const ItemSummary *known)
     }
     item.firstStart = first;
     item.lastEnd = std::max(first, last);
+    if (floating) {
+        item.firstStart -= floatingSlack;
+        item.lastEnd += floatingSlack;
+    }
 }
 
 } // namespace

@@ -57,6 +57,8 @@ struct FileRecord {
     QString problem;
     // Readable but left with parser errors: never rewritten.
     bool damaged = false;
+    // Not read this time (an I/O error): neither cached nor indexed, and read again next time.
+    bool transient = false;
 
     bool isSkipped() const { return items.empty(); }
     const ParsedItem *item(const QString &uid) const;

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <strings.h>
 
+#include <QList>
+#include <vector>
+
 namespace talvor::ical {
 namespace {
 
@@ -18,6 +21,133 @@ const char *propertyName(icalproperty *property)
     return x ? x : icalproperty_get_property_name(property);
 }
 
+// Whether an error marker stands for a property with an empty value, which iCalendar allows
+// for text; the parser dropped the property, which reads as the empty text it was.
+bool marksEmptyValue(icalproperty *marker)
+{
+    const char *text = icalproperty_get_xlicerror(marker);
+    return text && std::strncmp(text, "No value for ", 13) == 0;
+}
+
+void dropEmptyValueMarkers(icalcomponent *component)
+{
+    std::vector<icalproperty *> markers;
+    for (icalproperty *marker = icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY); marker;
+         marker = icalcomponent_get_next_property(component, ICAL_XLICERROR_PROPERTY)) {
+        if (marksEmptyValue(marker))
+            markers.push_back(marker);
+    }
+    for (icalproperty *marker : markers) {
+        icalcomponent_remove_property(component, marker);
+        icalproperty_free(marker);
+    }
+    for (icalcomponent *child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); child;
+         child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
+        dropEmptyValueMarkers(child);
+}
+
+// libical drops parameters whose names it does not know and that are not X- names (RFC 5545
+// lets IANA register more: "X-CUSTOM;Y=1:v"). They go through the parser under this prefix and
+// come back under their own names when the tree is written.
+constexpr char keptPrefix[] = "X-TALVOR-KEPT-";
+
+bool isKnownParameter(const QByteArray &name)
+{
+    return name.startsWith("X-") || name.startsWith("x-") || icalparameter_string_to_kind(name.constData()) != ICAL_NO_PARAMETER;
+}
+
+// One content line, unfolded, with its unknown parameter names prefixed.
+QByteArray keepParameters(const QByteArray &line)
+{
+    QByteArray result;
+    qsizetype i = 0;
+    // The property name.
+    while (i < line.size() && line[i] != ';' && line[i] != ':')
+        result += line[i++];
+    while (i < line.size() && line[i] == ';') {
+        result += line[i++];
+        const qsizetype nameStart = i;
+        while (i < line.size() && line[i] != '=' && line[i] != ';' && line[i] != ':')
+            ++i;
+        const QByteArray name = line.mid(nameStart, i - nameStart);
+        if (!name.isEmpty() && !isKnownParameter(name))
+            result += keptPrefix;
+        result += name;
+        // The values: quoted text may hold ';', ':' and ','.
+        bool quoted = false;
+        while (i < line.size() && (quoted || (line[i] != ';' && line[i] != ':'))) {
+            if (line[i] == '"')
+                quoted = !quoted;
+            result += line[i++];
+        }
+    }
+    result += line.mid(i);
+    return result;
+}
+
+// The lines of iCalendar text with their folds undone, each with its end of line.
+QList<QByteArray> unfoldedLines(const QByteArray &text)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf('\n', start);
+        end = end < 0 ? text.size() : end + 1;
+        const QByteArray piece = text.mid(start, end - start);
+        if (!lines.isEmpty() && (piece.startsWith(' ') || piece.startsWith('\t'))) {
+            QByteArray &last = lines.last();
+            while (last.endsWith('\n') || last.endsWith('\r'))
+                last.chop(1);
+            last += piece.mid(1);
+        } else {
+            lines.append(piece);
+        }
+        start = end;
+    }
+    return lines;
+}
+
+QByteArray withKeptParameters(const QByteArray &text)
+{
+    QByteArray result;
+    result.reserve(text.size());
+    for (const QByteArray &line : unfoldedLines(text))
+        result += keepParameters(line);
+    return result;
+}
+
+// A content line folded at 75 octets, never inside a UTF-8 sequence.
+QByteArray folded(const QByteArray &line)
+{
+    QByteArray result;
+    qsizetype width = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        const bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+        if (width >= 75 && !continuation && c != '\r' && c != '\n') {
+            result += "\r\n ";
+            width = 1;
+        }
+        result += c;
+        ++width;
+    }
+    return result;
+}
+
+QByteArray withOwnParameterNames(const QByteArray &text)
+{
+    if (!text.contains(keptPrefix))
+        return text;
+    QByteArray result;
+    for (const QByteArray &line : unfoldedLines(text)) {
+        if (line.contains(keptPrefix))
+            result += folded(QByteArray(line).replace(QByteArray(";") + keptPrefix, ";"));
+        else
+            result += folded(line);
+    }
+    return result;
+}
+
 } // namespace
 
 std::recursive_mutex &mutex()
@@ -30,7 +160,10 @@ std::recursive_mutex &mutex()
 
 Component parse(const QByteArray &bytes)
 {
-    return Component(icalparser_parse_string(bytes.constData()));
+    Component root(icalparser_parse_string(withKeptParameters(bytes).constData()));
+    if (root)
+        dropEmptyValueMarkers(root.get());
+    return root;
 }
 
 QByteArray serialize(icalcomponent *component)
@@ -38,7 +171,7 @@ QByteArray serialize(icalcomponent *component)
     char *buffer = icalcomponent_as_ical_string_r(component);
     QByteArray result(buffer);
     icalmemory_free_buffer(buffer);
-    return result;
+    return withOwnParameterNames(result);
 }
 
 Component clone(icalcomponent *component)

@@ -22,7 +22,8 @@ using Component = std::unique_ptr<icalcomponent, ComponentDeleter>;
 // the process holds this lock.
 std::recursive_mutex &mutex();
 
-// Parses one iCalendar object; none when the text holds no component at all.
+// Parses one iCalendar object; none when the text holds no component at all. A property with
+// an empty value (`DESCRIPTION:`) reads as absent, not as a parse error.
 Component parse(const QByteArray &bytes);
 QByteArray serialize(icalcomponent *component);
 Component clone(icalcomponent *component);

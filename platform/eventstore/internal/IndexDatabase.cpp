@@ -3,6 +3,7 @@
 #include "core/DurableFile.h"
 #include "core/Sha256.h"
 #include "core/sqlite/SqliteTransaction.h"
+#include "platform/eventstore/internal/StoreLog.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -98,7 +99,7 @@ void IndexDatabase::open()
 {
     const QString folder = m_path.left(m_path.lastIndexOf(QLatin1Char('/')));
     if (auto made = makeFolder(folder); !made) {
-        qWarning("Calendar store: no index in %s: %s", qPrintable(folder), qPrintable(made.error().description));
+        qCWarning(eventStoreLog, "Calendar store: no index in %s: %s", qPrintable(folder), qPrintable(made.error().description));
         fallBackToMemory();
         return;
     }
@@ -115,8 +116,8 @@ void IndexDatabase::open()
         const Result<bool, SqliteError> adopted = adopt();
         if (adopted && *adopted)
             return;
-        // An index another store holds for long is left to it; one that is not sound, not ours,
-        // of another tree or another version is made anew.
+        // An index another store holds for long, or one that cannot be written, is left as it
+        // is; one that is not sound, not ours, of another tree or another version is made anew.
         if (!adopted) {
             problem = adopted.error().description();
             if (!isDamage(adopted.error()))
@@ -124,7 +125,7 @@ void IndexDatabase::open()
         }
         rebuild();
     }
-    qWarning("Calendar store: the index %s cannot be used (%s); it is kept in memory", qPrintable(m_path), qPrintable(problem));
+    qCWarning(eventStoreLog, "Calendar store: the index %s cannot be used (%s); it is kept in memory", qPrintable(m_path), qPrintable(problem));
     fallBackToMemory();
 }
 
@@ -132,9 +133,12 @@ Result<bool, SqliteError> IndexDatabase::adopt()
 {
     SqliteDatabase &database = *m_database;
     std::ignore = database.setBusyTimeout(5000); // Without it a busy index only waits less.
-    // The index is a copy: losing its last writes to a crash costs a parse, not data. Another
-    // store may hold the lock the mode change needs; it has set the mode then.
-    std::ignore = database.exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL"));
+    // The index is a copy: losing its last writes to a crash costs a parse, not data. A rollback
+    // journal leaves no shared-memory file mapped, which another program could cut short.
+    if (auto journal = database.exec(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=NORMAL")); !journal)
+        return Failure{journal.error()};
+    if (sqlite3_db_readonly(database.handle(), "main") == 1)
+        return Failure{SqliteError::withMessage(SQLITE_READONLY, QStringLiteral("the index can only be read"))};
     auto transaction = SqliteTransaction::begin(database, SqliteTransaction::Kind::Immediate);
     if (!transaction)
         return Failure{transaction.error()};
@@ -188,6 +192,7 @@ IndexDatabase::~IndexDatabase()
 
 void IndexDatabase::rebuild()
 {
+    ++m_generation;
     m_statements.clear();
     m_database.reset();
     m_persistent = false;
@@ -197,6 +202,7 @@ void IndexDatabase::rebuild()
 
 void IndexDatabase::fallBackToMemory()
 {
+    ++m_generation;
     m_statements.clear();
     m_persistent = false;
     m_database.reset();
@@ -210,11 +216,17 @@ void IndexDatabase::fallBackToMemory()
 
 void IndexDatabase::recover(const SqliteError &error)
 {
-    qWarning("Calendar store: the index %s: %s", qPrintable(m_path), qPrintable(error.description()));
-    if (isDamage(error)) {
-        rebuild();
-        open();
+    qCWarning(eventStoreLog, "Calendar store: the index %s: %s", qPrintable(m_path), qPrintable(error.description()));
+    // Another store holding the index for long is waited out at the next call.
+    if (error.primaryCode() == SQLITE_BUSY || error.primaryCode() == SQLITE_LOCKED)
+        return;
+    m_problem = QStringLiteral("the index failed (%1) and was made anew").arg(error.description());
+    if (!m_persistent) {
+        fallBackToMemory();
+        return;
     }
+    rebuild();
+    open();
 }
 
 Result<SqliteStatement *, SqliteError> IndexDatabase::statement(const QString &sql)
@@ -265,7 +277,7 @@ FileStamp stampAt(const SqliteStatement &select, int first)
 
 } // namespace
 
-bool IndexDatabase::eachRow(SqliteStatement &select, const std::function<bool()> &take)
+IndexDatabase::Answer<void> IndexDatabase::eachRow(SqliteStatement &select, const std::function<bool()> &take)
 {
     for (;;) {
         auto row = select.step();
@@ -275,183 +287,170 @@ bool IndexDatabase::eachRow(SqliteStatement &select, const std::function<bool()>
             const SqliteError error = row ? unreadableItems() : row.error();
             select.reset();
             recover(error);
-            return false;
+            return Failure{error};
         }
     }
     select.reset();
-    return true;
+    return {};
 }
 
-void IndexDatabase::forEachStamp(const QString &collection, const std::function<void(const QByteArray &, const FileStamp &)> &visit)
+IndexDatabase::Answer<SqliteStatement *> IndexDatabase::query(const QString &sql, const QList<SqliteValue> &values)
 {
-    auto prepared = statement(QStringLiteral(
-        "SELECT name, size, modified, changed, inode FROM files WHERE collection = ? ORDER BY name"));
-    if (!prepared)
-        return recover(prepared.error());
-    SqliteStatement *select = *prepared;
-    if (!select->bind(1, collection))
-        return;
-    std::ignore = eachRow(*select, [&] {
-        visit(select->blob(0), stampAt(*select, 1));
+    auto prepared = statement(sql);
+    if (!prepared) {
+        recover(prepared.error());
+        return prepared;
+    }
+    if (auto bound = (*prepared)->bindAll(values); !bound) {
+        recover(bound.error());
+        return Failure{bound.error()};
+    }
+    return prepared;
+}
+
+IndexDatabase::Answer<void> IndexDatabase::forEachStamp(const QString &collection,
+                                                        const std::function<void(const QByteArray &, const FileStamp &)> &visit)
+{
+    auto select = query(QStringLiteral("SELECT name, size, modified, changed, inode FROM files WHERE collection = ? ORDER BY name"),
+                        {collection});
+    if (!select)
+        return Failure{select.error()};
+    return eachRow(**select, [&] {
+        visit((*select)->blob(0), stampAt(**select, 1));
         return true;
     });
 }
 
-std::optional<FileStamp> IndexDatabase::stamp(const QString &collection, const QString &name)
+IndexDatabase::Answer<std::optional<FileStamp>> IndexDatabase::stamp(const QString &collection, const QString &name)
 {
-    auto prepared = statement(QStringLiteral("SELECT size, modified, changed, inode FROM files WHERE collection = ? AND name = ?"));
-    if (!prepared) {
-        recover(prepared.error());
-        return std::nullopt;
-    }
-    SqliteStatement *select = *prepared;
-    if (!select->bindAll({collection, name}))
-        return std::nullopt;
-    auto row = select->step();
+    auto select = query(QStringLiteral("SELECT size, modified, changed, inode FROM files WHERE collection = ? AND name = ?"),
+                        {collection, name});
+    if (!select)
+        return Failure{select.error()};
     std::optional<FileStamp> result;
-    if (row && *row)
-        result = stampAt(*select, 0);
-    select->reset();
-    if (!row)
-        recover(row.error());
+    auto read = eachRow(**select, [&] {
+        result = stampAt(**select, 0);
+        return true;
+    });
+    if (!read)
+        return Failure{read.error()};
     return result;
 }
 
 std::optional<FileSummary> IndexDatabase::summary(const QString &collection, const QString &name)
 {
-    auto prepared = statement(QStringLiteral("SELECT %1 FROM files WHERE collection = ? AND name = ?").arg(summaryColumns));
-    if (!prepared) {
-        recover(prepared.error());
+    auto select = query(QStringLiteral("SELECT %1 FROM files WHERE collection = ? AND name = ?").arg(summaryColumns), {collection, name});
+    if (!select)
         return std::nullopt;
-    }
-    SqliteStatement *select = *prepared;
-    if (!select->bindAll({collection, name}))
-        return std::nullopt;
-    auto row = select->step();
     std::optional<FileSummary> result;
-    bool unreadable = false;
-    if (row && *row) {
-        result = summaryAt(*select, 0);
-        unreadable = !result;
-    }
-    select->reset();
-    if (!row)
-        recover(row.error());
-    else if (unreadable)
-        recover(unreadableItems());
-    return result;
-}
-
-std::vector<QString> IndexDatabase::names(SqliteStatement *select)
-{
-    std::vector<QString> result;
-    const bool read = eachRow(*select, [&] {
-        result.push_back(select->text(0));
-        return true;
+    auto read = eachRow(**select, [&] {
+        result = summaryAt(**select, 0);
+        return result.has_value();
     });
-    return read ? result : std::vector<QString>();
+    return read ? result : std::nullopt;
 }
 
-std::vector<IndexedFile> IndexDatabase::files(SqliteStatement *select)
+IndexDatabase::Answer<std::vector<IndexedFile>> IndexDatabase::files(SqliteStatement *select)
 {
     std::vector<IndexedFile> result;
-    const bool read = eachRow(*select, [&] {
+    auto read = eachRow(*select, [&] {
         result.push_back(IndexedFile{select->text(0), stampAt(*select, 1)});
         return true;
     });
-    return read ? result : std::vector<IndexedFile>();
+    if (!read)
+        return Failure{read.error()};
+    return result;
 }
 
-std::vector<IndexedFile> IndexDatabase::overlapping(const QString &collection, double from, double to)
+IndexDatabase::Answer<std::vector<IndexedFile>> IndexDatabase::overlapping(const QString &collection, double from, double to)
 {
     // Short spans start at most a short span before the range; long ones are few.
-    auto prepared = statement(QStringLiteral(
-        "SELECT name, size, modified, changed, inode FROM files INDEXED BY files_by_start"
-        " WHERE collection = ?1 AND long = 0 AND first >= ?2 AND first < ?3 AND last >= ?4"
-        " UNION ALL SELECT name, size, modified, changed, inode FROM files INDEXED BY files_by_start"
-        " WHERE collection = ?1 AND long = 1 AND first < ?3 AND last >= ?4"));
-    if (!prepared) {
-        recover(prepared.error());
-        return {};
-    }
-    SqliteStatement *select = *prepared;
-    if (!select->bindAll({collection, from - shortSpan, to, from}))
-        return {};
-    return files(select);
+    auto select = query(QStringLiteral(
+                            "SELECT name, size, modified, changed, inode FROM files INDEXED BY files_by_start"
+                            " WHERE collection = ?1 AND long = 0 AND first >= ?2 AND first < ?3 AND last >= ?4"
+                            " UNION ALL SELECT name, size, modified, changed, inode FROM files INDEXED BY files_by_start"
+                            " WHERE collection = ?1 AND long = 1 AND first < ?3 AND last >= ?4"),
+                        {collection, from - shortSpan, to, from});
+    if (!select)
+        return Failure{select.error()};
+    return files(*select);
 }
 
-std::vector<QString> IndexDatabase::withUid(const QString &collection, const QString &uid)
+IndexDatabase::Answer<std::vector<QString>> IndexDatabase::withUid(const QString &collection, const QString &uid)
 {
-    auto prepared = statement(QStringLiteral("SELECT name FROM uids WHERE collection = ? AND uid = ? ORDER BY name"));
-    if (!prepared) {
-        recover(prepared.error());
-        return {};
-    }
-    SqliteStatement *select = *prepared;
-    if (!select->bindAll({collection, uid}))
-        return {};
-    return names(select);
-}
-
-std::vector<IndexedFile> IndexDatabase::holding(const QString &collection, EntityTypes types)
-{
-    auto prepared = statement(QStringLiteral(
-        "SELECT name, size, modified, changed, inode FROM files WHERE collection = ? AND (types & ?) != 0 ORDER BY name"));
-    if (!prepared) {
-        recover(prepared.error());
-        return {};
-    }
-    SqliteStatement *select = *prepared;
-    if (!select->bindAll({collection, qint64(types.toInt())}))
-        return {};
-    return files(select);
-}
-
-EntityTypes IndexDatabase::types(const QString &collection)
-{
-    auto prepared = statement(QStringLiteral("SELECT DISTINCT types FROM files WHERE collection = ?"));
-    EntityTypes result;
-    if (!prepared) {
-        recover(prepared.error());
-        return result;
-    }
-    SqliteStatement *select = *prepared;
-    if (!select->bind(1, collection))
-        return result;
-    const bool read = eachRow(*select, [&] {
-        result |= EntityTypes::fromInt(int(select->int64(0)));
+    auto select = query(QStringLiteral("SELECT name FROM uids WHERE collection = ? AND uid = ? ORDER BY name"), {collection, uid});
+    if (!select)
+        return Failure{select.error()};
+    std::vector<QString> result;
+    auto read = eachRow(**select, [&] {
+        result.push_back((*select)->text(0));
         return true;
     });
-    return read ? result : EntityTypes();
+    if (!read)
+        return Failure{read.error()};
+    return result;
 }
 
-std::vector<std::pair<QString, FileSummary>> IndexDatabase::withProblems(const QString &collection)
+IndexDatabase::Answer<std::vector<IndexedFile>> IndexDatabase::holding(const QString &collection, EntityTypes types)
 {
-    auto prepared = statement(
-        QStringLiteral("SELECT name, %1 FROM files WHERE collection = ? AND problem IS NOT NULL ORDER BY name").arg(summaryColumns));
+    auto select = query(QStringLiteral("SELECT name, size, modified, changed, inode FROM files WHERE collection = ? AND (types & ?) != 0"
+                                       " ORDER BY name"),
+                        {collection, qint64(types.toInt())});
+    if (!select)
+        return Failure{select.error()};
+    return files(*select);
+}
+
+IndexDatabase::Answer<EntityTypes> IndexDatabase::types(const QString &collection)
+{
+    auto select = query(QStringLiteral("SELECT DISTINCT types FROM files WHERE collection = ?"), {collection});
+    if (!select)
+        return Failure{select.error()};
+    EntityTypes result;
+    auto read = eachRow(**select, [&] {
+        result |= EntityTypes::fromInt(int((*select)->int64(0)));
+        return true;
+    });
+    if (!read)
+        return Failure{read.error()};
+    return result;
+}
+
+IndexDatabase::Answer<std::vector<std::pair<QString, FileSummary>>> IndexDatabase::withProblems(const QString &collection)
+{
+    auto select = query(QStringLiteral("SELECT name, %1 FROM files WHERE collection = ? AND problem IS NOT NULL ORDER BY name")
+                            .arg(summaryColumns),
+                        {collection});
+    if (!select)
+        return Failure{select.error()};
     std::vector<std::pair<QString, FileSummary>> result;
-    if (!prepared) {
-        recover(prepared.error());
-        return result;
-    }
-    SqliteStatement *select = *prepared;
-    if (!select->bind(1, collection))
-        return result;
-    const bool read = eachRow(*select, [&] {
-        const std::optional<FileSummary> summary = summaryAt(*select, 1);
+    auto read = eachRow(**select, [&] {
+        const std::optional<FileSummary> summary = summaryAt(**select, 1);
         if (summary)
-            result.emplace_back(select->text(0), *summary);
+            result.emplace_back((*select)->text(0), *summary);
         return summary.has_value();
     });
-    return read ? result : std::vector<std::pair<QString, FileSummary>>();
+    if (!read)
+        return Failure{read.error()};
+    return result;
 }
 
 void IndexDatabase::write(const QString &collection, const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes)
 {
     if (!m_database || changes.empty())
         return;
-    if (auto written = tryWrite(collection, changes); !written)
+    if (auto written = tryWrite(collection, changes); !written) {
+        // The rows of the changes are stale now, and must not be trusted: an index that cannot
+        // take them (busy for long, or read-only) gives way to one in memory, which is told
+        // everything again.
+        if (written.error().primaryCode() == SQLITE_BUSY || written.error().primaryCode() == SQLITE_READONLY) {
+            qCWarning(eventStoreLog, "Calendar store: the index %s cannot be written (%s); it is kept in memory", qPrintable(m_path),
+                     qPrintable(written.error().description()));
+            fallBackToMemory();
+            return;
+        }
         recover(written.error());
+    }
 }
 
 Result<void, SqliteError> IndexDatabase::tryWrite(const QString &collection,

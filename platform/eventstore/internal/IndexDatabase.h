@@ -22,9 +22,12 @@ struct IndexedFile {
 // The persistent index of one tree: for every item file of every collection, its stamp and
 // what look-ups by range, UID and entity type need of it, so that a store finds its files
 // without parsing them or keeping them all in memory. It lives in the cache folder and is
-// only ever a copy of what the files say: an index that is damaged, not ours, of another tree
-// or of another version is rebuilt, and one that cannot be kept on disk is kept in memory.
-// Collections are named by their folder relative to the root.
+// only ever a copy of what the files say, and the cache of one connection: it keeps a rollback
+// journal (no shared-memory file another program could cut short under us). An index that is
+// damaged, not ours, of another tree or of another version, or that fails a call in any way
+// but being busy, is made anew; one that cannot be kept on disk or written is kept in memory.
+// Either way its generation changes, and what it held must be told again. Collections are
+// named by their folder relative to the root.
 class IndexDatabase {
 public:
     // The index of the tree at `root`, opened (or made) now.
@@ -35,29 +38,38 @@ public:
 
     // "<cache>/Talvor/calendar-index-<digest of the root>.sqlite"
     static QString pathFor(const QString &root);
+    const QString &path() const { return m_path; }
     // Bumped whenever what the index holds changes meaning.
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = 2;
 
     // Whether the index is kept on disk (else in memory, for this store only).
     bool isPersistent() const { return m_persistent; }
+    // Changes whenever the index lost what it held: made anew, or moved to memory.
+    quint64 generation() const { return m_generation; }
+    // The last failure the index was made anew after; empty when none.
+    const QString &problem() const { return m_problem; }
+
+    // The look-ups fail when the index could not answer; it has recovered when it could.
+    template <typename T> using Answer = Result<T, SqliteError>;
 
     // Calls `visit` with the name (UTF-8) and stamp of every file of the collection, ordered
     // by the bytes of the name.
-    void forEachStamp(const QString &collection, const std::function<void(const QByteArray &, const FileStamp &)> &visit);
-    std::optional<FileStamp> stamp(const QString &collection, const QString &name);
+    Answer<void> forEachStamp(const QString &collection, const std::function<void(const QByteArray &, const FileStamp &)> &visit);
+    // None when the index does not hold the file.
+    Answer<std::optional<FileStamp>> stamp(const QString &collection, const QString &name);
     std::optional<FileSummary> summary(const QString &collection, const QString &name);
     // The files whose span may overlap [from, to), given in seconds since the reference date.
-    std::vector<IndexedFile> overlapping(const QString &collection, double from, double to);
-    std::vector<QString> withUid(const QString &collection, const QString &uid);
+    Answer<std::vector<IndexedFile>> overlapping(const QString &collection, double from, double to);
+    Answer<std::vector<QString>> withUid(const QString &collection, const QString &uid);
     // The files that hold items of `types`, by name.
-    std::vector<IndexedFile> holding(const QString &collection, EntityTypes types);
+    Answer<std::vector<IndexedFile>> holding(const QString &collection, EntityTypes types);
     // The entity types the collection's files hold.
-    EntityTypes types(const QString &collection);
+    Answer<EntityTypes> types(const QString &collection);
     // The files with a problem, and their summaries.
-    std::vector<std::pair<QString, FileSummary>> withProblems(const QString &collection);
+    Answer<std::vector<std::pair<QString, FileSummary>>> withProblems(const QString &collection);
 
-    // Stores new summaries (none: the file is gone). A failure (another process holding the
-    // index for too long, a full disk) only costs a parse later.
+    // Stores new summaries (none: the file is gone). After a failure the index is made anew or
+    // kept in memory, and its generation changes.
     void write(const QString &collection, const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes);
 
     // A span longer than this is kept apart from the short ones sorted by start.
@@ -71,25 +83,27 @@ private:
     // Closes the index and removes its file and companions.
     void rebuild();
     void fallBackToMemory();
-    // After a failed call: a damaged index is made anew.
+    // After a failed call: an index that is not merely busy is made anew.
     void recover(const SqliteError &error);
     // The statement `sql`, prepared once and reset for this use.
     Result<SqliteStatement *, SqliteError> statement(const QString &sql);
     Result<void, SqliteError> tryWrite(const QString &collection,
                                        const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes);
     // Steps through the rows of `statement`, handing each to `take`, which answers whether it
-    // could read the row; false after a failed step or an unreadable row, which was recovered.
-    bool eachRow(SqliteStatement &statement, const std::function<bool()> &take);
-    // Runs a statement that gives file names in column 0.
-    std::vector<QString> names(SqliteStatement *statement);
+    // could read the row; fails after a failed step or an unreadable row, which was recovered.
+    Answer<void> eachRow(SqliteStatement &statement, const std::function<bool()> &take);
+    // Prepares `sql` with `values` bound, recovering from a failure.
+    Answer<SqliteStatement *> query(const QString &sql, const QList<SqliteValue> &values);
     // Runs a statement that gives file names and the four columns of their stamps.
-    std::vector<IndexedFile> files(SqliteStatement *statement);
+    Answer<std::vector<IndexedFile>> files(SqliteStatement *statement);
 
     QString m_root;
     QString m_path;
     std::optional<SqliteDatabase> m_database;
     std::vector<std::pair<QString, std::unique_ptr<SqliteStatement>>> m_statements;
     bool m_persistent = false;
+    quint64 m_generation = 0;
+    QString m_problem;
 };
 
 } // namespace talvor

@@ -5,6 +5,7 @@
 #include "platform/eventstore/internal/ItemState.h"
 #include "platform/eventstore/internal/RecurrenceExpander.h"
 #include "platform/eventstore/internal/SeriesEdits.h"
+#include "platform/eventstore/internal/StoreLog.h"
 
 #include <QUuid>
 
@@ -125,17 +126,27 @@ Result<void, StoreError> ItemWriter::finish(CalendarItem &item, EditableFile &fi
     auto record = copy.write();
     if (!record)
         return Failure{record.error()};
-    auto removed = file.remove();
-    if (!removed && FileStamp::of(file.path()).isValid()) {
+    if (auto removed = removeFile(file); !removed) {
         if (auto undone = copy.remove(); !undone)
             return Failure{undone.error()};
         return removed;
     }
-    // Gone but perhaps not for good (its folder did not sync): the item is where the copy is.
     from.index->update(fileName, nullptr);
     to.index->update(*name, *record);
     reload(item, to, *record, recurrenceId);
-    return removed;
+    return {};
+}
+
+Result<void, StoreError> ItemWriter::removeFile(EditableFile &file)
+{
+    auto removed = file.remove();
+    if (removed || FileStamp::of(file.path()).isValid())
+        return removed;
+    // Gone, though perhaps not for good: its folder did not sync. The removal took effect, and
+    // telling it as failed would have the caller give up what it keeps of the item.
+    qCWarning(eventStoreLog, "Calendar store: %s was removed, but the removal may not survive a crash: %s", qPrintable(file.path()),
+             qPrintable(removed.error().detail));
+    return {};
 }
 
 Result<void, StoreError> ItemWriter::moveOut(CalendarItem &item, EditableFile &file, Collection &from, Collection &to,
@@ -419,7 +430,7 @@ Result<void, StoreError> ItemWriter::removeWhole(CalendarItem &item, EditableFil
             return Failure{record.error()};
         collection.index->update(address.fileName, *record);
     } else {
-        if (auto removed = file.remove(); !removed)
+        if (auto removed = removeFile(file); !removed)
             return removed;
         collection.index->update(address.fileName, nullptr);
     }

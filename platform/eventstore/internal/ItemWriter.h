@@ -54,6 +54,8 @@ private:
                                          Collection &from, Collection &to);
     Result<void, StoreError> remove(CalendarItem &item, Span span);
     Result<void, StoreError> removeWhole(CalendarItem &item, EditableFile &file, Collection &collection);
+    // Removes the file; done once it is gone, even when its folder could not be synced.
+    Result<void, StoreError> removeFile(EditableFile &file);
 
     // Writes the file back (or into `to`, removing it from `from`) and reloads the object.
     Result<void, StoreError> finish(CalendarItem &item, EditableFile &file, Collection &from, Collection &to,

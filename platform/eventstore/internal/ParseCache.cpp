@@ -2,77 +2,8 @@
 
 #include <QFile>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace talvor {
-namespace {
-
-// One version of a file: its bytes and the stamp of the descriptor they were read through.
-struct Snapshot {
-    FileStamp stamp;
-    QByteArray bytes;
-    // Why the bytes could not be read; empty when they were.
-    QString problem;
-};
-
-QString errorText(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
-// Reads the file through one descriptor: open, fstat, read into a buffer of the file's size,
-// fstat again. A file that changes while it is read is read again, so that the stamp describes
-// the bytes. None when the file is gone.
-std::optional<Snapshot> readSnapshot(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (descriptor < 0) {
-            if (errno == ENOENT || errno == ENOTDIR)
-                return std::nullopt;
-            return Snapshot{FileStamp::of(path), {}, errorText(errno)};
-        }
-        Snapshot snapshot{FileStamp::ofDescriptor(descriptor), {}, {}};
-        if (!snapshot.stamp.isValid()) {
-            ::close(descriptor);
-            return std::nullopt;
-        }
-        if (snapshot.stamp.size > ParseCache::maximumFileSize) {
-            ::close(descriptor);
-            snapshot.problem = QStringLiteral("larger than %1 bytes").arg(ParseCache::maximumFileSize);
-            return snapshot;
-        }
-        // One byte more than the size tells a file that grew.
-        snapshot.bytes.resize(qsizetype(snapshot.stamp.size) + 1);
-        qsizetype filled = 0;
-        int failure = 0;
-        while (filled < snapshot.bytes.size()) {
-            const ssize_t got = ::read(descriptor, snapshot.bytes.data() + filled, size_t(snapshot.bytes.size() - filled));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                failure = errno;
-            if (got <= 0)
-                break;
-            filled += got;
-        }
-        const FileStamp after = FileStamp::ofDescriptor(descriptor);
-        ::close(descriptor);
-        if (failure != 0)
-            return Snapshot{snapshot.stamp, {}, errorText(failure)};
-        if (after != snapshot.stamp || filled != qsizetype(snapshot.stamp.size))
-            continue;
-        snapshot.bytes.resize(filled);
-        return snapshot;
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 ParseCache &ParseCache::shared()
 {
@@ -80,11 +11,12 @@ ParseCache &ParseCache::shared()
     return cache;
 }
 
-FileRecordPtr ParseCache::load(const QString &path, const QString &fileName, const FileStamp &expected, const FileSummary *known)
+FileRecordPtr ParseCache::load(const QString &path, const QString &fileName, const FileCalls &calls, const FileStamp &expected,
+                               const FileSummary *known)
 {
     if (FileRecordPtr cached = find(path, expected))
         return cached;
-    const std::optional<Snapshot> snapshot = readSnapshot(path);
+    const std::optional<FileSnapshot> snapshot = calls.snapshot(path, maximumFileSize);
     if (!snapshot)
         return nullptr;
     std::shared_ptr<FileRecord> record;
@@ -95,8 +27,10 @@ FileRecordPtr ParseCache::load(const QString &path, const QString &fileName, con
         record->fileName = fileName;
         record->stamp = snapshot->stamp;
         record->problem = snapshot->problem;
+        record->transient = snapshot->transient;
     }
-    remember(path, record);
+    if (!record->transient)
+        remember(path, record);
     return record;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/eventstore/internal/FileCalls.h"
 #include "platform/eventstore/internal/FileRecord.h"
 
 #include <QHash>
@@ -19,9 +20,10 @@ public:
 
     // The record of the file at `path`; none when it is gone. A record of the stamp `expected`
     // (the caller's last look at the file) is taken from the cache without touching the disk;
-    // otherwise the file is read now. `known`, the index's summary of the file, spares a parse
-    // part of its work when it describes the version read.
-    FileRecordPtr load(const QString &path, const QString &fileName, const FileStamp &expected = {},
+    // otherwise the file is read now through `calls`. `known`, the index's summary of the file,
+    // spares a parse part of its work when it describes the version read. A read that failed
+    // gives a transient record, which is not kept.
+    FileRecordPtr load(const QString &path, const QString &fileName, const FileCalls &calls, const FileStamp &expected = {},
                        const FileSummary *known = nullptr);
     // The record of `path` kept for the stamp `stamp`, if any.
     FileRecordPtr find(const QString &path, const FileStamp &stamp);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace talvor::RecurrenceExpander {
 namespace {
@@ -47,7 +48,58 @@ icalrecurrencetype localRule(icalrecurrencetype rule, const CivilTime &start)
 // Visits the instances of one rule in order, from the first that may start at or after
 // `skipTo`, until `visit` answers false. A COUNT rule whose last instance is known is read as
 // the same rule with that instance as UNTIL, so that it too can start anywhere.
-void forEachInstance(icalrecurrencetype rule, const CivilTime &start, std::optional<Date> skipTo,
+// The seconds one step of a sub-daily rule moves the wall clock; 0 for longer periods.
+qint64 subDailyUnit(const icalrecurrencetype &rule)
+{
+    switch (rule.freq) {
+    case ICAL_HOURLY_RECURRENCE:
+        return 3600;
+    case ICAL_MINUTELY_RECURRENCE:
+        return 60;
+    case ICAL_SECONDLY_RECURRENCE:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+bool hasByParts(const icalrecurrencetype &rule)
+{
+    for (const short *part : {rule.by_second, rule.by_minute, rule.by_hour, rule.by_day, rule.by_month_day, rule.by_year_day,
+                              rule.by_week_no, rule.by_month, rule.by_set_pos}) {
+        if (part[0] != ICAL_RECURRENCE_ARRAY_MAX)
+            return true;
+    }
+    return false;
+}
+
+// For a sub-daily rule of plain steps, its last instance a step or more before `skipTo` (a
+// wall-clock time without zone): the same series from there on. None when it cannot be known.
+std::optional<icaltimetype> subDailyStepBefore(const icalrecurrencetype &rule, const CivilTime &start, Date skipTo)
+{
+    const qint64 step = subDailyUnit(rule) * std::max<qint64>(rule.interval, 1);
+    if (step == 0 || hasByParts(rule) || start.isDate)
+        return std::nullopt;
+    const QDateTime first(start.date, start.time, Qt::UTC);
+    const CivilTime target = CivilTime::at(skipTo, start.zone, false);
+    // One step to spare for a clock change between the two wall-clock times.
+    const qint64 steps = first.secsTo(QDateTime(target.date, target.time, Qt::UTC)) / step - 1;
+    if (steps <= 0)
+        return std::nullopt;
+    const QDateTime from = first.addSecs(steps * step);
+    icaltimetype result = start.toIcal();
+    result.zone = nullptr;
+    result.year = from.date().year();
+    result.month = from.date().month();
+    result.day = from.date().day();
+    result.hour = from.time().hour();
+    result.minute = from.time().minute();
+    result.second = from.time().second();
+    return result;
+}
+
+// Answers false when the step limit stopped the rule before `visit` did or the rule ended.
+bool forEachInstance(icalrecurrencetype rule, const CivilTime &start, std::optional<Date> skipTo,
                      const std::optional<icaltimetype> &countedEnd, const std::function<bool(const CivilTime &)> &visit)
 {
     icaltimetype first = start.toIcal();
@@ -56,15 +108,20 @@ void forEachInstance(icalrecurrencetype rule, const CivilTime &start, std::optio
         rule.count = 0;
         rule.until = *countedEnd;
     }
+    // libical's jump ahead keeps the interval's rhythm for days and longer periods, but not
+    // for hours, minutes or seconds: those start again at an instance near the target, which
+    // plain steps allow to count.
+    const bool skips = skipTo && rule.count == 0 && *skipTo > start.instant();
+    const bool subDaily = subDailyUnit(rule) != 0;
+    if (skips && subDaily && rule.interval > 1) {
+        if (const std::optional<icaltimetype> from = subDailyStepBefore(rule, start, *skipTo))
+            first = *from;
+    }
     std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator *)> iterator(
         icalrecur_iterator_new(localRule(rule, start), first), icalrecur_iterator_free);
     if (!iterator)
-        return;
-    // libical's jump ahead keeps the interval's rhythm for days and longer periods, but not
-    // for hours, minutes or seconds; those walk from the start.
-    const bool subDaily = rule.freq == ICAL_HOURLY_RECURRENCE || rule.freq == ICAL_MINUTELY_RECURRENCE
-        || rule.freq == ICAL_SECONDLY_RECURRENCE;
-    if (skipTo && rule.count == 0 && *skipTo > start.instant() && (!subDaily || rule.interval <= 1)) {
+        return true;
+    if (skips && (!subDaily || rule.interval <= 1)) {
         icaltimetype from = CivilTime::at(*skipTo, start.zone, start.isDate).toIcal();
         from.zone = nullptr;
         icalrecur_iterator_set_start(iterator.get(), from);
@@ -72,10 +129,11 @@ void forEachInstance(icalrecurrencetype rule, const CivilTime &start, std::optio
     for (int step = 0; step < maximumSteps; ++step) {
         const icaltimetype next = icalrecur_iterator_next(iterator.get());
         if (icaltime_is_null_time(next))
-            return;
+            return true;
         if (!visit(CivilTime::fromIcal(next, start.zone)))
-            return;
+            return true;
     }
+    return false;
 }
 
 // The EXDATEs of a series, for quick look-ups while its instances are made.
@@ -115,14 +173,17 @@ using Visit = std::function<bool(const CivilTime &, const ItemDuration &)>;
 // Calls `take` with every instance of the series and its length, in start order per source
 // (the RDATEs, DTSTART, each rule); a rule stops when `take` answers false. RDATEs come first
 // so that a period that repeats a rule's instance keeps its own length.
-void visitInstances(const ComponentData &series, std::optional<Date> skipTo, const Visit &take)
+// Answers false when the step limit cut a rule.
+bool visitInstances(const ComponentData &series, std::optional<Date> skipTo, const Visit &take)
 {
     for (const RecurrenceDate &date : series.recurrenceDates)
         take(date.time, date.length.value_or(series.duration));
     take(*series.start, series.duration);
     const auto ruleInstance = [&](const CivilTime &time) { return take(time, series.duration); };
+    bool whole = true;
     for (size_t i = 0; i < series.rules.size(); ++i)
-        forEachInstance(series.rules[i], *series.start, skipTo, countedEnd(series, i), ruleInstance);
+        whole = forEachInstance(series.rules[i], *series.start, skipTo, countedEnd(series, i), ruleInstance) && whole;
+    return whole;
 }
 
 void sortUnique(std::vector<Instance> &found)
@@ -158,20 +219,25 @@ Occurrence seriesOccurrence(const ParsedItem &item, const Instance &instance)
 }
 
 // The instances of [from, to), EXDATEs left out; the rules stop once more than `limit` of
-// them pass `counts`.
+// them pass `counts`. `cut` tells whether the step limit stopped a rule first.
 std::vector<Instance> collectInstances(const ComponentData &series, Date from, Date to, size_t limit,
-                                       const std::function<bool(const Instance &)> &counts)
+                                       const std::function<bool(const Instance &)> &counts, bool *cut = nullptr)
 {
     std::vector<Instance> found;
     if (!series.start)
         return found;
     const Exceptions exceptions(series);
     size_t counted = 0;
+    // DTSTART is visited on its own and again as a rule's first instance; it counts once.
+    const Date seriesStart = series.start->instant();
+    bool startSeen = false;
     std::lock_guard lock(ical::mutex());
-    visitInstances(series, from, [&](const CivilTime &instance, const ItemDuration &length) {
+    const bool whole = visitInstances(series, from, [&](const CivilTime &instance, const ItemDuration &length) {
         const Date instant = instance.instant();
         if (instant >= to)
             return false;
+        if (instant == seriesStart && std::exchange(startSeen, true))
+            return true;
         if (instant >= from && !exceptions.excludes(instance, instant)) {
             found.push_back(Instance{instance, instant, length});
             if (counts(found.back()))
@@ -179,6 +245,8 @@ std::vector<Instance> collectInstances(const ComponentData &series, Date from, D
         }
         return counted <= limit;
     });
+    if (cut)
+        *cut = !whole;
     sortUnique(found);
     return found;
 }
@@ -220,6 +288,7 @@ double rangeSlack(const ParsedItem &item)
 std::vector<Occurrence> occurrences(const ParsedItem &item, Date from, Date to, size_t limit, bool *truncated)
 {
     std::vector<Occurrence> result;
+    bool cut = false;
     const auto overlaps = [&](Date start, Date end) { return start < to && (end > from || (start >= from && end == start)); };
     const auto single = [&](const ComponentData &data, bool detached) {
         const Date start = *data.fields.start;
@@ -237,7 +306,8 @@ std::vector<Occurrence> occurrences(const ParsedItem &item, Date from, Date to, 
             return overlaps(occurrence.start, occurrence.end);
         };
         for (const Instance &instance :
-             collectInstances(series, from.addingSeconds(-longestDuration(series) - slack), to.addingSeconds(slack), limit, shown)) {
+             collectInstances(series, from.addingSeconds(-longestDuration(series) - slack), to.addingSeconds(slack), limit, shown,
+                              &cut)) {
             if (shown(instance))
                 result.push_back(seriesOccurrence(item, instance));
         }
@@ -254,7 +324,7 @@ std::vector<Occurrence> occurrences(const ParsedItem &item, Date from, Date to, 
         return a.start != b.start ? a.start < b.start : a.recurrenceInstant < b.recurrenceInstant;
     });
     if (truncated)
-        *truncated = result.size() > limit;
+        *truncated = result.size() > limit || cut;
     if (result.size() > limit)
         result.resize(limit);
     return result;

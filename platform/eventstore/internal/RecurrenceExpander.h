@@ -33,7 +33,7 @@ namespace RecurrenceExpander {
 
 // The occurrences of `item` that overlap [from, to) (an empty one counts when it starts
 // there), ordered by start; at most `limit` of them, and `truncated` (when given) tells
-// whether there were more.
+// whether there were more, or whether a rule ran too long to be followed into the range.
 std::vector<Occurrence> occurrences(const ParsedItem &item, Date from, Date to, size_t limit = SIZE_MAX,
                                     bool *truncated = nullptr);
 

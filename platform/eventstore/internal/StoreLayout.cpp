@@ -6,6 +6,7 @@
 #include "core/UuidText.h"
 #include "platform/eventstore/internal/FileRecord.h"
 #include "platform/eventstore/internal/ParseCache.h"
+#include "platform/eventstore/internal/StoreLog.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -83,12 +84,20 @@ QString derivedIdentifier(const QString &relativePath)
     return QUuid::fromRfc4122(digest.left(16)).toString(QUuid::WithoutBraces).toUpper();
 }
 
-QJsonObject readJson(const QString &path)
+// The folder of `path` that an earlier scan found.
+template <typename Folder> std::optional<Folder> knownFolder(const std::vector<Folder> &folders, const QString &path)
 {
-    auto bytes = readWholeFile(path);
-    if (!bytes)
-        return {};
-    return QJsonDocument::fromJson(*bytes).object();
+    for (const Folder &folder : folders) {
+        if (folder.path == path)
+            return folder;
+    }
+    return std::nullopt;
+}
+
+void noteUnreadable(TreeScan &scan, const QString &path, const FileError &error)
+{
+    qCWarning(eventStoreLog, "Calendar store: %s", qPrintable(error.description));
+    scan.unreadable.push_back(StoreIssue{path, QStringLiteral("cannot be read (%1); the folder is shown as it was").arg(error.description), false});
 }
 
 QString readText(const QString &path)
@@ -258,10 +267,26 @@ Result<StoreDefaults, StoreError> StoreLayout::buildLocalAccount(const QString &
     return StoreDefaults{events->calendar.identifier, reminders->calendar.identifier};
 }
 
-SourceFolder StoreLayout::readSource(const QString &path, std::vector<StoreIssue> &issues) const
+Result<QJsonObject, FileError> StoreLayout::readJson(const QString &path) const
+{
+    auto bytes = m_calls.read(path);
+    if (!bytes && bytes.error().code == ENOENT)
+        return QJsonObject();
+    if (!bytes)
+        return Failure{bytes.error()};
+    return QJsonDocument::fromJson(*bytes).object();
+}
+
+std::optional<SourceFolder> StoreLayout::readSource(const QString &path, const TreeScan &previous, TreeScan &scan) const
 {
     const QString file = path + QLatin1Char('/') + sourceFile;
-    QJsonObject json = readJson(file);
+    auto read = readJson(file);
+    if (!read) {
+        noteUnreadable(scan, file, read.error());
+        return knownFolder(previous.sources, path);
+    }
+    std::vector<StoreIssue> &issues = scan.issues;
+    QJsonObject json = std::move(*read);
     SourceFolder folder;
     folder.path = path;
     folder.source.identifier = identifierIn(json).value_or(QString());
@@ -282,10 +307,17 @@ SourceFolder StoreLayout::readSource(const QString &path, std::vector<StoreIssue
     return folder;
 }
 
-CollectionFolder StoreLayout::readCollection(const QString &path, const StoreSource &source, std::vector<StoreIssue> &issues) const
+std::optional<CollectionFolder> StoreLayout::readCollection(const QString &path, const StoreSource &source, const TreeScan &previous,
+                                                            TreeScan &scan) const
 {
     const QString file = path + QLatin1Char('/') + calendarFile;
-    QJsonObject json = readJson(file);
+    auto read = readJson(file);
+    if (!read) {
+        noteUnreadable(scan, file, read.error());
+        return knownFolder(previous.collections, path);
+    }
+    std::vector<StoreIssue> &issues = scan.issues;
+    QJsonObject json = std::move(*read);
     CollectionFolder folder;
     folder.path = path;
     StoreCalendar &calendar = folder.calendar;
@@ -324,15 +356,22 @@ CollectionFolder StoreLayout::readCollection(const QString &path, const StoreSou
     return folder;
 }
 
-TreeScan StoreLayout::scan(const QHash<QString, QString> &known) const
+TreeScan StoreLayout::scan(const TreeScan &previous) const
 {
     TreeScan result;
     for (const QString &account : subfolders(m_root)) {
-        const SourceFolder source = readSource(m_root + QLatin1Char('/') + account, result.issues);
-        result.sources.push_back(source);
-        for (const QString &collection : subfolders(source.path))
-            result.collections.push_back(readCollection(source.path + QLatin1Char('/') + collection, source.source, result.issues));
+        const std::optional<SourceFolder> source = readSource(m_root + QLatin1Char('/') + account, previous, result);
+        if (!source)
+            continue;
+        result.sources.push_back(*source);
+        for (const QString &name : subfolders(source->path)) {
+            if (auto collection = readCollection(source->path + QLatin1Char('/') + name, source->source, previous, result))
+                result.collections.push_back(std::move(*collection));
+        }
     }
+    QHash<QString, QString> known;
+    for (const CollectionFolder &collection : previous.collections)
+        known.insert(collection.calendar.identifier, collection.path);
     separateCopies(result.collections, known, result.issues);
     std::stable_sort(result.collections.begin(), result.collections.end(), [](const CollectionFolder &a, const CollectionFolder &b) {
         if (a.calendar.order != b.calendar.order)
@@ -373,10 +412,11 @@ void StoreLayout::separateCopies(std::vector<CollectionFolder> &collections, con
                 continue;
             CollectionFolder &copy = collections[i];
             const QString file = copy.path + QLatin1Char('/') + calendarFile;
-            QJsonObject json = readJson(file);
+            auto json = readJson(file);
             copy.calendar.identifier = newUuidText();
-            json.insert(QStringLiteral("identifier"), copy.calendar.identifier);
-            if (!writeJson(file, json))
+            if (json)
+                json->insert(QStringLiteral("identifier"), copy.calendar.identifier);
+            if (!json || !writeJson(file, *json))
                 copy.calendar.identifier = derivedIdentifier(QDir(m_root).relativeFilePath(copy.path));
             issues.push_back(StoreIssue{file,
                                         QStringLiteral("the identifier %1 is also that of %2; this calendar got a new one")
@@ -388,9 +428,18 @@ void StoreLayout::separateCopies(std::vector<CollectionFolder> &collections, con
 
 StoreDefaults StoreLayout::defaults() const
 {
-    const QJsonObject json = readJson(m_root + QLatin1Char('/') + defaultsFile);
-    return StoreDefaults{json.value(QStringLiteral("defaultEventCalendar")).toString(),
-                         json.value(QStringLiteral("defaultReminderList")).toString()};
+    auto defaults = readDefaults();
+    return defaults ? *defaults : StoreDefaults();
+}
+
+Result<StoreDefaults, StoreError> StoreLayout::readDefaults() const
+{
+    const QString path = m_root + QLatin1Char('/') + defaultsFile;
+    const auto json = readJson(path);
+    if (!json)
+        return Failure{StoreError{StoreError::Code::FileUnreadable, path, json.error().description}};
+    return StoreDefaults{json->value(QStringLiteral("defaultEventCalendar")).toString(),
+                         json->value(QStringLiteral("defaultReminderList")).toString()};
 }
 
 Result<void, StoreError> StoreLayout::writeDefaults(const StoreDefaults &defaults) const

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class QJsonObject;
@@ -36,6 +37,9 @@ struct TreeScan {
     // The metadata the scan repaired: identifiers that were not UUID text, or that another
     // folder held as well.
     std::vector<StoreIssue> issues;
+    // The metadata files that could not be read this time; their folders kept what the
+    // previous scan knew of them, or were left out when it knew nothing.
+    std::vector<StoreIssue> unreadable;
 };
 
 // The defaults for new items kept in "store.json" at the root.
@@ -57,6 +61,7 @@ public:
     }
 
     const QString &root() const { return m_root; }
+    const FileCalls &calls() const { return m_calls; }
     // ~/.local/share/calendars
     static QString defaultRoot();
     // Where removed calendars are kept: "removed-calendars" in the program's data folder.
@@ -70,11 +75,15 @@ public:
     // Every account and collection, in store order. Missing source.json and calendar.json are
     // written (or, in a folder that cannot be written, derived from the path); so is a new
     // identifier in place of one that is not UUID text. When folders share an identifier (a
-    // copy of a folder inside the tree), the one `known` (identifier to folder) names keeps
-    // it, else the one whose calendar.json is oldest; the others get their own.
-    TreeScan scan(const QHash<QString, QString> &known) const;
+    // copy of a folder inside the tree), the one `previous` (the last scan) had keeps it, else
+    // the one whose calendar.json is oldest; the others get their own. A metadata file that
+    // exists but cannot be read is never written: its folder is as `previous` had it.
+    TreeScan scan(const TreeScan &previous = {}) const;
 
+    // The defaults; none chosen when "store.json" is missing or cannot be read.
     StoreDefaults defaults() const;
+    // The same, failing when "store.json" exists but cannot be read.
+    Result<StoreDefaults, StoreError> readDefaults() const;
     Result<void, StoreError> writeDefaults(const StoreDefaults &defaults) const;
 
     // Creates the folder and metadata of a new calendar in `source`; fills in its identifier.
@@ -90,8 +99,12 @@ public:
     static QString colorText(const QColor &color);
 
 private:
-    SourceFolder readSource(const QString &path, std::vector<StoreIssue> &issues) const;
-    CollectionFolder readCollection(const QString &path, const StoreSource &source, std::vector<StoreIssue> &issues) const;
+    // The object a metadata file holds; an empty one when the file is missing.
+    Result<QJsonObject, FileError> readJson(const QString &path) const;
+    // None when source.json cannot be read and `previous` does not know the folder.
+    std::optional<SourceFolder> readSource(const QString &path, const TreeScan &previous, TreeScan &scan) const;
+    std::optional<CollectionFolder> readCollection(const QString &path, const StoreSource &source, const TreeScan &previous,
+                                                   TreeScan &scan) const;
     void separateCopies(std::vector<CollectionFolder> &collections, const QHash<QString, QString> &known,
                         std::vector<StoreIssue> &issues) const;
     Result<StoreDefaults, StoreError> buildLocalAccount(const QString &path) const;

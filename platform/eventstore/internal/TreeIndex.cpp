@@ -1,5 +1,8 @@
 #include "platform/eventstore/internal/TreeIndex.h"
 
+#include "core/Clock.h"
+#include "core/DurableFile.h"
+
 #include <QDir>
 #include <QHash>
 
@@ -24,14 +27,17 @@ std::vector<std::pair<QString, FileStamp>> TreeIndex::structureStamps() const
 bool TreeIndex::refresh(bool force, bool deep)
 {
     bool changed = false;
-    if (force || !m_scanned || structureStamps() != m_stamps) {
+    // A scan that could not read some metadata is tried again at the next look.
+    if (force || !m_scanned || !m_unreadable.empty() || structureStamps() != m_stamps) {
         QHash<QString, Collection *> previous;
-        QHash<QString, QString> known;
+        TreeScan known;
+        known.sources = m_sources;
         for (const auto &collection : m_collections) {
             previous.insert(collection->folder.path, collection.get());
-            known.insert(collection->folder.calendar.identifier, collection->folder.path);
+            known.collections.push_back(collection->folder);
         }
         TreeScan scan = m_layout.scan(known);
+        m_unreadable = std::move(scan.unreadable);
         std::vector<SourceFolder> &sources = scan.sources;
         std::vector<CollectionFolder> &folders = scan.collections;
         for (StoreIssue &issue : scan.issues) {
@@ -45,13 +51,21 @@ bool TreeIndex::refresh(bool force, bool deep)
             changed = changed || !before || !(before->folder.calendar == folder.calendar);
             collection->index = before ? std::move(before->index)
                                        : std::make_unique<CollectionIndex>(folder.path, QDir(m_layout.root()).relativeFilePath(folder.path),
-                                                                           *m_database);
+                                                                           *m_database, m_layout.calls());
             collection->folder = std::move(folder);
             collections.push_back(std::move(collection));
         }
         changed = changed || collections.size() != m_collections.size() || !(sources.size() == m_sources.size());
+        const QStringList before = m_scanned ? TreeIndex::folders() : QStringList();
         m_sources = std::move(sources);
         m_collections = std::move(collections);
+        if (!m_scanned)
+            removeLeftoverTemporaryFiles(m_layout.root(), Clock::system().now());
+        // What interrupted writes left in a folder first seen now.
+        for (const QString &folder : TreeIndex::folders()) {
+            if (!before.contains(folder))
+                removeLeftoverTemporaryFiles(folder, Clock::system().now());
+        }
         m_scanned = true;
     }
     for (const auto &collection : m_collections)
@@ -91,6 +105,9 @@ QStringList TreeIndex::folders() const
 std::vector<StoreIssue> TreeIndex::issues() const
 {
     std::vector<StoreIssue> result = m_repairs;
+    result.insert(result.end(), m_unreadable.begin(), m_unreadable.end());
+    if (!m_database->problem().isEmpty())
+        result.push_back(StoreIssue{m_database->path(), m_database->problem(), false});
     for (const auto &collection : m_collections) {
         for (const auto &[name, summary] : collection->index->filesWithProblems())
             result.push_back(StoreIssue{collection->index->filePath(name), summary.problem, summary.isSkipped()});

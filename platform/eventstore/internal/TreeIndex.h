@@ -62,6 +62,8 @@ private:
     std::vector<std::unique_ptr<Collection>> m_collections;
     std::vector<std::pair<QString, FileStamp>> m_stamps;
     std::vector<StoreIssue> m_repairs;
+    // The metadata files the last scan could not read.
+    std::vector<StoreIssue> m_unreadable;
     bool m_scanned = false;
 };
 

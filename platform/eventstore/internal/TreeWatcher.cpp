@@ -1,15 +1,66 @@
 #include "platform/eventstore/internal/TreeWatcher.h"
 
+#include "platform/eventstore/internal/StoreLog.h"
+
+#include <QFile>
 #include <QSet>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace talvor {
+namespace {
+
+// Entries made, removed, renamed or given new attributes, files written (in place too), and
+// the folder itself going.
+constexpr quint32 watchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_MODIFY | IN_CLOSE_WRITE
+    | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+} // namespace
 
 TreeWatcher::TreeWatcher(int delayMilliseconds, QObject *parent) : QObject(parent)
 {
     m_delay.setSingleShot(true);
     m_delay.setInterval(delayMilliseconds);
     connect(&m_delay, &QTimer::timeout, this, [this] { Q_EMIT changed(std::exchange(m_changed, {})); });
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &TreeWatcher::folderChanged);
+    m_descriptor = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_descriptor < 0) {
+        qCWarning(eventStoreLog, "Calendar store: changes of other programs are not watched: %s", std::strerror(errno));
+        return;
+    }
+    m_notifier = new QSocketNotifier(m_descriptor, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TreeWatcher::readEvents);
+}
+
+TreeWatcher::~TreeWatcher()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
+
+void TreeWatcher::readEvents()
+{
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(m_descriptor, buffer, sizeof buffer);
+        if (got <= 0)
+            return;
+        for (ssize_t offset = 0; offset < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + offset);
+            offset += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_IGNORED) {
+                // The folder went (or is no longer watched).
+                m_watches.remove(m_folders.take(event->wd));
+                continue;
+            }
+            const auto folder = m_folders.constFind(event->wd);
+            if (folder != m_folders.constEnd())
+                folderChanged(*folder);
+        }
+    }
 }
 
 void TreeWatcher::folderChanged(const QString &folder)
@@ -28,23 +79,30 @@ void TreeWatcher::notify()
 
 void TreeWatcher::watch(const QStringList &folders)
 {
+    if (m_descriptor < 0)
+        return;
     const QSet<QString> wanted(folders.begin(), folders.end());
-    const QStringList current = m_watcher.directories();
-    QStringList stale;
-    for (const QString &folder : current) {
-        if (!wanted.contains(folder))
-            stale.append(folder);
+    for (auto entry = m_watches.begin(); entry != m_watches.end();) {
+        if (wanted.contains(entry.key())) {
+            ++entry;
+            continue;
+        }
+        ::inotify_rm_watch(m_descriptor, *entry);
+        m_folders.remove(*entry);
+        entry = m_watches.erase(entry);
     }
-    if (!stale.isEmpty())
-        m_watcher.removePaths(stale);
-    const QSet<QString> watched(current.begin(), current.end());
-    QStringList added;
     for (const QString &folder : folders) {
-        if (!watched.contains(folder))
-            added.append(folder);
+        if (m_watches.contains(folder))
+            continue;
+        const int watch = ::inotify_add_watch(m_descriptor, QFile::encodeName(folder).constData(), watchedEvents);
+        if (watch < 0)
+            continue;
+        // A folder renamed in the tree keeps its watch descriptor under its new name.
+        if (const auto before = m_folders.constFind(watch); before != m_folders.constEnd())
+            m_watches.remove(*before);
+        m_folders.insert(watch, folder);
+        m_watches.insert(folder, watch);
     }
-    if (!added.isEmpty())
-        m_watcher.addPaths(added);
 }
 
 } // namespace talvor

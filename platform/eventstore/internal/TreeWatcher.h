@@ -1,19 +1,23 @@
 #pragma once
 
-#include <QFileSystemWatcher>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
 
+class QSocketNotifier;
+
 namespace talvor {
 
 // Watches the folders of the tree and reports, after a short quiet delay, which of them
-// changed; a burst of changes gives one report.
+// changed; a burst of changes gives one report. A change is an entry made, removed or renamed,
+// and also a file of the folder written in place, which leaves the folder's own stamp as it was.
 class TreeWatcher : public QObject {
     Q_OBJECT
 
 public:
     explicit TreeWatcher(int delayMilliseconds, QObject *parent = nullptr);
+    ~TreeWatcher() override;
 
     // Watches exactly these folders: new ones are added, vanished or renamed ones dropped.
     void watch(const QStringList &folders);
@@ -25,8 +29,13 @@ Q_SIGNALS:
 
 private:
     void folderChanged(const QString &folder);
+    void readEvents();
 
-    QFileSystemWatcher m_watcher;
+    int m_descriptor = -1;
+    QSocketNotifier *m_notifier = nullptr;
+    // Watch descriptor to folder, and back.
+    QHash<int, QString> m_folders;
+    QHash<QString, int> m_watches;
     QTimer m_delay;
     QStringList m_changed;
 };

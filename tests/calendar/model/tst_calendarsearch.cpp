@@ -75,6 +75,7 @@ private Q_SLOTS:
     void queriesWithoutTermsGoToTheTitles();
     void fullTextScopesAndOrders();
     void titleSearch();
+    void searchReadsEverySeriesOfItsWindow();
     void hiddenCalendarsAreNeverSearched();
     void noSearchWithoutBothAccesses();
     void revealingAHit();
@@ -147,6 +148,26 @@ void CalendarSearchTest::titleSearch()
     QVERIFY(screen.titles(u"untitled"_qs).isEmpty());
     QCOMPARE(hitLines(screen.search(u"untitled"_qs)), QStringList{u"Untitled 2025-03-03 11:00"_qs});
     QVERIFY(screen.titles(u"   "_qs).isEmpty());
+}
+
+void CalendarSearchTest::searchReadsEverySeriesOfItsWindow()
+{
+    SearchScreen screen;
+    // Twenty more daily series over the four years: more occurrences than one read may give.
+    // The one to find starts last, and a read of the years at once would leave it out.
+    for (int i = 0; i <= 20; ++i) {
+        const QString uid = QStringLiteral("series-%1").arg(i);
+        screen.tree.put(screen.tree.calendar(), uid + QStringLiteral(".ics"),
+                        GatewayFixture::calendarFile({QStringLiteral("BEGIN:VEVENT\nUID:%1\nDTSTAMP:20250301T120000Z\n"
+                                                                     "DTSTART;TZID=Europe/Berlin:2023030%2T070000\n"
+                                                                     "DTEND;TZID=Europe/Berlin:2023030%2T071500\n"
+                                                                     "RRULE:FREQ=DAILY;UNTIL=20270228T235959Z\n"
+                                                                     "SUMMARY:%3\nEND:VEVENT")
+                                                          .arg(uid, i == 20 ? QStringLiteral("2") : QStringLiteral("1"),
+                                                               i == 20 ? QStringLiteral("Zebra crossing") : uid)}));
+    }
+    QVERIFY(!screen.fullText({u"zebra"_qs}, SearchQuery::Scope::Any).isEmpty());
+    QVERIFY(!screen.titles(u"zebra"_qs).isEmpty());
 }
 
 void CalendarSearchTest::hiddenCalendarsAreNeverSearched()

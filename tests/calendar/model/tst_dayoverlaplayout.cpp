@@ -67,6 +67,11 @@ void DayOverlapLayoutTest::layouts_data()
         << QList<PlannedItem> {item(u"D"_qs, 9, 40, 9, 55), item(u"C"_qs, 9, 20, 9, 30), item(u"B"_qs, 9, 10, 9, 40),
                                item(u"A"_qs, 9, 0, 9, 50)}
         << QStringList {u"A 0.000 0.333 10"_qs, u"B 0.333 0.333 11"_qs, u"C 0.667 0.333 12"_qs, u"D 0.333 0.667 11"_qs};
+    QTest::newRow("widened over two free columns, up to a busy one")
+        << QList<PlannedItem> {item(u"A"_qs, 9, 0, 9, 50), item(u"B"_qs, 9, 5, 9, 20), item(u"C"_qs, 9, 6, 9, 20),
+                               item(u"D"_qs, 9, 7, 9, 20), item(u"X"_qs, 9, 8, 9, 50), item(u"E"_qs, 9, 25, 9, 45)}
+        << QStringList {u"A 0.000 0.200 10"_qs, u"B 0.200 0.200 11"_qs, u"C 0.400 0.200 12"_qs,
+                        u"D 0.600 0.200 13"_qs, u"X 0.800 0.200 14"_qs, u"E 0.200 0.600 11"_qs};
     QTest::newRow("long item under a short one")
         << QList<PlannedItem> {item(u"A"_qs, 9, 0, 12, 0), item(u"B"_qs, 10, 0, 10, 30)}
         << QStringList {u"A 0.000 1.000 0"_qs, u"B 0.160 0.840 10"_qs};

@@ -3,7 +3,7 @@
 #include "core/sqlite/SqliteDatabase.h"
 #include "planning/store/LocalObjectStore.h"
 #include "planning/store/ReminderSchedule.h"
-#include "tests/planning/store/FaultingVfs.h"
+#include "tests/support/FaultingVfs.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TemporaryHome.h"
 

@@ -3,9 +3,12 @@
 #include "platform/eventstore/EventStore.h"
 #include "platform/eventstore/internal/IndexDatabase.h"
 #include "platform/eventstore/internal/ParseCache.h"
+#include "platform/eventstore/internal/TreeIndex.h"
 #include "tests/platform/eventstore/StoreFixture.h"
+#include "tests/support/FaultingVfs.h"
 #include "tests/support/TestMain.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -14,6 +17,8 @@
 
 using namespace talvor;
 using namespace talvor::test;
+
+Q_DECLARE_METATYPE(talvor::test::FaultingVfs::Call)
 
 namespace {
 
@@ -96,6 +101,13 @@ private Q_SLOTS:
     void indexWithoutACacheFolderLivesInMemory();
     void parseCacheKeepsOnlyTheRecentlyUsed();
     void remindersComeFromTheIndex();
+    void indexHarmedWhileOpenIsMadeAnew_data();
+    void indexHarmedWhileOpenIsMadeAnew();
+    void failingIndexNeverHidesEvents_data();
+    void failingIndexNeverHidesEvents();
+    void unreadableItemFileIsReadAgain();
+    void floatingTimesFollowTheZoneOfEachStart_data();
+    void floatingTimesFollowTheZoneOfEachStart();
 };
 
 void IndexTest::newStoreReadsOnlyTheFilesOfItsRange()
@@ -355,6 +367,190 @@ void IndexTest::remindersComeFromTheIndex()
              "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\nBEGIN:VTODO\r\nUID:task-4\r\nDTSTAMP:20250101T000000Z\r\n"
              "SUMMARY:Task X\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
     QCOMPARE(waitForTask(store->reminders()).back()->title(), QStringLiteral("Task X"));
+}
+
+void IndexTest::indexHarmedWhileOpenIsMadeAnew_data()
+{
+    QTest::addColumn<QString>("harm");
+    QTest::newRow("overwritten") << "overwritten";
+    QTest::newRow("truncated to nothing") << "truncated";
+    QTest::newRow("its shared-memory file emptied") << "shm";
+}
+
+void IndexTest::indexHarmedWhileOpenIsMadeAnew()
+{
+    QFETCH(QString, harm);
+    StoreFixture tree;
+    putSmallTree(tree);
+    auto store = tree.open();
+    const QStringList march = titles(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)));
+    QCOMPARE(march.size(), 8);
+    const QString path = IndexDatabase::pathFor(tree.root());
+
+    // Another program harms the index while the store has it open.
+    if (harm == QLatin1String("shm")) {
+        // Only a shared-memory index has the file; emptying it under a mapping kills the process.
+        if (QFile::exists(path + QStringLiteral("-shm")))
+            QVERIFY(QFile::resize(path + QStringLiteral("-shm"), 0));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        if (harm == QLatin1String("overwritten"))
+            file.write(QByteArray(8192, '\x5a'));
+        else
+            QVERIFY(file.resize(0));
+    }
+
+    // The store lists what a full parse does, and the index is sound again after.
+    QCOMPARE(titles(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1))), march);
+    QCOMPARE(titles(store->events(berlin(2025, 1, 1), berlin(2025, 2, 1))).count(QStringLiteral("jan-2")), 1);
+    QCOMPARE(store->calendarItems(QStringLiteral("mar-1")).size(), 1);
+    if (harm != QLatin1String("shm")) {
+        const QList<StoreIssue> issues = store->issues();
+        QVERIFY(std::any_of(issues.begin(), issues.end(), [&path](const StoreIssue &issue) { return issue.path == path; }));
+    }
+    QVERIFY(!QFile::exists(path + QStringLiteral("-shm")));
+    QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+    QStringList listed;
+    QCOMPARE(parsedByANewStore(tree, &listed), 4);
+    QCOMPARE(listed, march);
+}
+
+void IndexTest::failingIndexNeverHidesEvents_data()
+{
+    QTest::addColumn<FaultingVfs::Call>("call");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("lasting");
+    using Call = FaultingVfs::Call;
+    QTest::newRow("one read error") << Call::Read << SQLITE_IOERR_READ << false;
+    QTest::newRow("read errors from now on") << Call::Read << SQLITE_IOERR_READ << true;
+    QTest::newRow("short read") << Call::Read << SQLITE_IOERR_SHORT_READ << false;
+    QTest::newRow("write errors from now on") << Call::Write << SQLITE_IOERR_WRITE << true;
+    QTest::newRow("full disk") << Call::Write << SQLITE_FULL << true;
+    QTest::newRow("opened read-only") << Call::Write << SQLITE_READONLY << false;
+}
+
+void IndexTest::failingIndexNeverHidesEvents()
+{
+    QFETCH(FaultingVfs::Call, call);
+    QFETCH(int, code);
+    QFETCH(bool, lasting);
+    StoreFixture tree;
+    putSmallTree(tree);
+    QCOMPARE(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 8);
+    const QString path = IndexDatabase::pathFor(tree.root());
+
+    // The index fails a running store (or opens read-only for a new one).
+    FaultingVfs vfs;
+    if (code == SQLITE_READONLY)
+        vfs.openReadOnly(path);
+    auto store = tree.open();
+    QCOMPARE(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 8);
+    if (lasting)
+        vfs.failFrom(path, call, 1, code);
+    else if (code != SQLITE_READONLY)
+        vfs.failOnce(path, call, 1, code);
+
+    // Another program moves an event from March to April.
+    const QString moved = tree.folderOf(tree.calendar()) + QStringLiteral("/mar-2.ics");
+    renameOver(moved, eventText("mar-2", "20250412T100000"));
+    const QStringList april = titles(store->events(berlin(2025, 4, 1), berlin(2025, 5, 1)));
+    QCOMPARE(april.count(QStringLiteral("mar-2")), 1);
+    QCOMPARE(april.count(QStringLiteral("weekly")), 4);
+    const QStringList march = titles(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)));
+    QCOMPARE(march.size(), 7);
+    QVERIFY(!march.contains(QStringLiteral("mar-2")));
+    QCOMPARE(store->calendarItems(QStringLiteral("mar-2")).size(), 1);
+    QCOMPARE(titles(store->events(berlin(2025, 1, 1), berlin(2025, 2, 1))).size(), 3 + 4);
+    QVERIFY(vfs.hits() > 0 || code == SQLITE_READONLY);
+}
+
+void IndexTest::unreadableItemFileIsReadAgain()
+{
+    StoreFixture tree;
+    putSmallTree(tree);
+    const QString folder = tree.folderOf(tree.calendar());
+    const QString failing = folder + QStringLiteral("/mar-1.ics");
+    removeIndex(tree.root());
+    ParseCache::shared().clear();
+
+    // The drive answers EIO for one file while `broken` is set.
+    bool broken = true;
+    FileCalls calls = FileCalls::system();
+    const FileCalls system = FileCalls::system();
+    calls.snapshot = [&](const QString &path, qint64 limit) -> std::optional<FileSnapshot> {
+        if (broken && path == failing)
+            return FileSnapshot{FileStamp::of(path), {}, QStringLiteral("Input/output error"), true};
+        return system.snapshot(path, limit);
+    };
+    const auto shown = [](TreeIndex &index, const QString &identifier) {
+        CollectionIndex &files = *index.collection(identifier)->index;
+        QStringList names;
+        for (const IndexedFile &file : files.filesOverlapping(berlin(2025, 3, 1), berlin(2025, 4, 1))) {
+            if (const FileRecordPtr record = files.record(file); record && !record->isSkipped())
+                names.append(file.name);
+        }
+        names.sort();
+        return names;
+    };
+    const QStringList all{QStringLiteral("mar-1.ics"), QStringLiteral("mar-2.ics"), QStringLiteral("mar-3.ics"),
+                          QStringLiteral("weekly.ics")};
+
+    TreeIndex running{StoreLayout(tree.root(), calls)};
+    running.refresh(true, false);
+    const QString identifier = tree.calendar().identifier;
+    QCOMPARE(shown(running, identifier).size(), 3);
+    const std::vector<StoreIssue> issues = running.issues();
+    QVERIFY(std::any_of(issues.begin(), issues.end(), [&](const StoreIssue &issue) { return issue.path == failing; }));
+
+    // A later start reads it, as does the running store once the drive reads again.
+    {
+        TreeIndex starting{StoreLayout(tree.root())};
+        starting.refresh(true, false);
+        QCOMPARE(shown(starting, identifier), all);
+    }
+    broken = false;
+    running.refresh(false, false);
+    QCOMPARE(shown(running, identifier), all);
+    QVERIFY(running.issues().empty());
+}
+
+void IndexTest::floatingTimesFollowTheZoneOfEachStart_data()
+{
+    QTest::addColumn<QString>("zone");
+    QTest::newRow("New York") << "America/New_York";
+    QTest::newRow("Tokyo") << "Asia/Tokyo";
+    QTest::newRow("Kiritimati") << "Pacific/Kiritimati";
+}
+
+void IndexTest::floatingTimesFollowTheZoneOfEachStart()
+{
+    QFETCH(QString, zone);
+    StoreFixture tree;
+    const StoreCalendar calendar = tree.calendar();
+    const auto floating = [](const QByteArray &uid, const QByteArray &start, const QByteArray &length) {
+        return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\nBEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20250101T000000Z\r\n"
+            "DTSTART" + start + "\r\nDURATION:" + length + "\r\nSUMMARY:" + uid + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    };
+    tree.put(calendar, QStringLiteral("early.ics"), floating("early", ":20250110T040000", "PT30M"));
+    tree.put(calendar, QStringLiteral("evening.ics"), floating("evening", ":20250110T190000", "PT30M"));
+    tree.put(calendar, QStringLiteral("day.ics"), floating("day", ";VALUE=DATE:20250110", "P1D"));
+    tree.put(calendar, QStringLiteral("next-day.ics"), floating("next-day", ":20250111T003000", "PT30M"));
+    // The index is built here, in Berlin.
+    QCOMPARE(titles(tree.store().events(berlin(2025, 1, 10), berlin(2025, 1, 11))),
+             (QStringList{QStringLiteral("day"), QStringLiteral("early"), QStringLiteral("evening")}));
+
+    // The next start is in another zone: the same wall-clock day holds the same events.
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TZ"), zone);
+    probe.setProcessEnvironment(environment);
+    probe.start(QStringLiteral(EVENTSTORE_ZONE_PROBE), {tree.root(), tree.root() + QStringLiteral("-access.json"),
+                                                        QStringLiteral("2025-01-10")});
+    QVERIFY(probe.waitForFinished(30000));
+    QCOMPARE(probe.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             (QStringList{QStringLiteral("day"), QStringLiteral("early"), QStringLiteral("evening")}));
 }
 
 TALVOR_TEST_MAIN(IndexTest)

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <cmath>
+
 using namespace talvor;
 using namespace talvor::test;
 
@@ -69,6 +71,10 @@ private Q_SLOTS:
     void allDaySeriesWithExceptionDay();
     void detachedOccurrenceMovedIntoTheRangeIsFound();
     void recurrenceDatePeriodsKeepTheirLength();
+    void recurrenceDateBeforeTheStartIsFound();
+    void subDailySeriesFromLongAgo_data();
+    void subDailySeriesFromLongAgo();
+    void seriesTooLongToFollowIsReported();
     void thisAndFutureOverrideGovernsLaterOccurrences_data();
     void thisAndFutureOverrideGovernsLaterOccurrences();
     void instancesBeforeAndMembership();
@@ -245,6 +251,62 @@ void RecurrenceTest::recurrenceDatePeriodsKeepTheirLength()
     QCOMPARE(spans, expected);
     // The long period is found by a range that holds only its end.
     QCOMPARE(occurrenceStarts(item, berlin(2025, 3, 5, 16), berlin(2025, 3, 5, 16, 30)), QList<Date>{berlin(2025, 3, 5, 14)});
+}
+
+void RecurrenceTest::recurrenceDateBeforeTheStartIsFound()
+{
+    StoreFixture tree;
+    tree.put(tree.calendar(), QStringLiteral("early.ics"),
+             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\nBEGIN:VEVENT\r\nUID:early\r\nDTSTAMP:20250101T000000Z\r\n"
+             "DTSTART;TZID=Europe/Berlin:20250310T100000\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY;COUNT=2\r\n"
+             "RDATE;TZID=Europe/Berlin:20250220T080000\r\nSUMMARY:early\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    // A range that holds only the RDATE, from the index the store built and from a new store.
+    const QList<EventPtr> found = tree.store().events(berlin(2025, 2, 20), berlin(2025, 2, 21));
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(*found.first()->startDate(), berlin(2025, 2, 20, 8));
+    QCOMPARE(tree.open()->events(berlin(2025, 2, 20), berlin(2025, 2, 21)).size(), 1);
+    QCOMPARE(tree.store().events(berlin(2025, 2, 1), berlin(2025, 4, 1)).size(), 3);
+}
+
+void RecurrenceTest::subDailySeriesFromLongAgo_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QByteArray>("rule");
+    QTest::addColumn<int>("stepSeconds");
+    QTest::newRow("every 5 minutes since 2020") << QByteArray("DTSTART:20200101T000200Z") << QByteArray("FREQ=MINUTELY;INTERVAL=5") << 300;
+    QTest::newRow("every 7 seconds since December") << QByteArray("DTSTART:20241201T000003Z") << QByteArray("FREQ=SECONDLY;INTERVAL=7") << 7;
+    QTest::newRow("every 2 hours since 1970") << QByteArray("DTSTART:19700101T010000Z") << QByteArray("FREQ=HOURLY;INTERVAL=2") << 7200;
+}
+
+void RecurrenceTest::subDailySeriesFromLongAgo()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, rule);
+    QFETCH(int, stepSeconds);
+    const FileRecord record = series(start + "\r\nDURATION:PT1S", rule);
+    const ParsedItem &item = record.items.front();
+    const Date first = *item.master->fields.start;
+    const Date from = utc(2025, 3, 10, 10);
+    const Date to = utc(2025, 3, 10, 20);
+    // The instances of plain steps, counted from the start.
+    QList<Date> expected;
+    const double steps = std::ceil(from.secondsSince(first) / stepSeconds);
+    for (Date next = first.addingSeconds(steps * stepSeconds); next < to && expected.size() < 400; next = next.addingSeconds(stepSeconds))
+        expected.append(next);
+    QList<Date> found;
+    for (const Occurrence &occurrence : RecurrenceExpander::occurrences(item, from, to, 400))
+        found.append(occurrence.start);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(found, expected);
+}
+
+void RecurrenceTest::seriesTooLongToFollowIsReported()
+{
+    // Every other second in the first minute of each hour since 2015: no plain steps to count.
+    const FileRecord record = series("DTSTART:20150101T000000Z\r\nDURATION:PT1S", "FREQ=SECONDLY;INTERVAL=2;BYMINUTE=0");
+    bool truncated = false;
+    RecurrenceExpander::occurrences(record.items.front(), utc(2025, 3, 10), utc(2025, 3, 11), 1000, &truncated);
+    QVERIFY(truncated);
 }
 
 void RecurrenceTest::thisAndFutureOverrideGovernsLaterOccurrences_data()

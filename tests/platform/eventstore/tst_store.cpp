@@ -3,12 +3,16 @@
 #include "platform/eventstore/EventStore.h"
 #include "platform/eventstore/internal/ParseCache.h"
 #include "platform/eventstore/internal/StoreLayout.h"
+#include "platform/eventstore/internal/TreeIndex.h"
 #include "tests/platform/eventstore/StoreFixture.h"
+#include "tests/support/LeftoverFile.h"
 #include "tests/support/TestMain.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <fcntl.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -32,6 +36,9 @@ class StoreTest : public QObject {
 private Q_SLOTS:
     void firstStartCreatesLocalAccountCalendarAndList();
     void interruptedFirstStartLeavesNoHalfTree();
+    void openingRemovesLeftoverTemporaryFiles();
+    void unreadableMetadataKeepsWhatTheFolderWas_data();
+    void unreadableMetadataKeepsWhatTheFolderWas();
     void rangeQueryReadsFixtureTimes_data();
     void rangeQueryReadsFixtureTimes();
     void rangeQueryOrdersByStartUidAndOccurrence();
@@ -39,11 +46,14 @@ private Q_SLOTS:
     void identitiesOfSeriesOccurrencesAndCopies();
     void remindersCarryDateOnlyDue();
     void unparsableFileIsSkippedAndReported();
+    void fileWhoseNameIsNotUtf8IsReported();
     void occurrencesOfAFileAndOfAQueryAreCapped();
+    void queryCapNeverPicksTheSeriesOfAView();
     void invalidDatesAndTimesAreRefused_data();
     void invalidDatesAndTimesAreRefused();
     void externalEditIsSeenAndSignalled();
     void inPlaceRewriteInRangeIsSeen();
+    void inPlaceMoveIntoTheRangeIsReported();
     void burstIsOneReportAndWatchFollowsRenames();
     void metadataFilesGiveTitleColourAndOrder();
     void collectionWithoutMetadataGetsStableIdentifier();
@@ -99,6 +109,96 @@ void StoreTest::interruptedFirstStartLeavesNoHalfTree()
     QCOMPARE(scan.collections.size(), size_t(2));
     QVERIFY(scan.issues.empty());
     QCOMPARE(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{QStringLiteral("local")});
+}
+
+void StoreTest::openingRemovesLeftoverTemporaryFiles()
+{
+    StoreFixture tree;
+    const QString calendar = tree.folderOf(tree.calendar());
+    const QString name = tree.putFixture(QStringLiteral("floating.ics"));
+    const QString access = tree.root() + QStringLiteral("-access.json");
+    const QString suffix = QStringLiteral(".0123456789abcdef.tmp");
+    const QStringList leftovers{
+        calendar + QStringLiteral("/.floating.ics") + suffix,
+        QFileInfo(calendar).absolutePath() + QStringLiteral("/.source.json") + suffix,
+        tree.root() + QStringLiteral("/.store.json") + suffix,
+        QFileInfo(access).absolutePath() + QStringLiteral("/.") + QFileInfo(access).fileName() + suffix,
+    };
+    for (const QString &leftover : leftovers)
+        leaveTemporaryFile(leftover, 300);
+    // One that may belong to a write under way stays.
+    const QString young = calendar + QStringLiteral("/.other.ics") + suffix;
+    leaveTemporaryFile(young, 1);
+
+    const StoreAccess reopened(access, std::make_shared<FixedAuthorizer>(AuthorizationStatus::FullAccess));
+    auto store = tree.open();
+    QCOMPARE(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 1);
+    for (const QString &leftover : leftovers)
+        QVERIFY2(!QFile::exists(leftover), qPrintable(leftover));
+    QVERIFY(QFile::exists(young));
+    QCOMPARE(tree.files(tree.calendar()), QStringList{name});
+}
+
+void StoreTest::unreadableMetadataKeepsWhatTheFolderWas_data()
+{
+    QTest::addColumn<QString>("metadata");
+    QTest::newRow("the reminder list's calendar.json") << "calendar.json";
+    QTest::newRow("the account's source.json") << "source.json";
+}
+
+void StoreTest::unreadableMetadataKeepsWhatTheFolderWas()
+{
+    QFETCH(QString, metadata);
+    StoreFixture tree;
+    const StoreCalendar list = tree.calendar(EntityType::Reminder);
+    const QString listFolder = tree.folderOf(list);
+    const QString failing = metadata == QLatin1String("source.json") ? QFileInfo(listFolder).absolutePath() + QStringLiteral("/source.json")
+                                                                     : listFolder + QStringLiteral("/calendar.json");
+    QFile file(failing);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    // The drive answers EIO for that file while `broken` is set.
+    bool broken = false;
+    FileCalls calls = FileCalls::system();
+    calls.read = [&](const QString &path) -> Result<QByteArray, FileError> {
+        if (broken && path == failing)
+            return Failure{FileError{EIO, QStringLiteral("Input/output error")}};
+        return readWholeFile(path);
+    };
+    const auto listIn = [&list](const TreeIndex &index) -> std::optional<StoreCalendar> {
+        const Collection *found = index.collection(list.identifier);
+        return found ? std::optional<StoreCalendar>(found->calendar()) : std::nullopt;
+    };
+
+    // A store that knew the folder keeps it as it was, and tells of the failed read.
+    TreeIndex open{StoreLayout(tree.root(), calls)};
+    open.refresh(true, false);
+    QVERIFY(listIn(open));
+    broken = true;
+    open.refresh(true, false);
+    QCOMPARE(open.collections().size(), size_t(2));
+    QVERIFY(listIn(open));
+    QCOMPARE(listIn(open)->allowedEntityTypes, EntityTypes(EntityTypeBit::Reminder));
+    QCOMPARE(listIn(open)->source.identifier, list.source.identifier);
+    const std::vector<StoreIssue> issues = open.issues();
+    QVERIFY(std::any_of(issues.begin(), issues.end(), [&](const StoreIssue &issue) { return issue.path == failing; }));
+
+    // One that starts now leaves the folder out until the file reads again; nothing is written.
+    TreeIndex starting{StoreLayout(tree.root(), calls)};
+    starting.refresh(true, false);
+    QVERIFY(!listIn(starting));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    file.close();
+    broken = false;
+    starting.refresh(false, false);
+    QVERIFY(listIn(starting));
+    QCOMPARE(listIn(starting)->allowedEntityTypes, EntityTypes(EntityTypeBit::Reminder));
+    QVERIFY(starting.issues().empty());
+    open.refresh(false, false);
+    QVERIFY(open.issues().empty());
 }
 
 void StoreTest::rangeQueryReadsFixtureTimes_data()
@@ -249,6 +349,25 @@ void StoreTest::unparsableFileIsSkippedAndReported()
     QCOMPARE(tree.read(tree.calendar(), QStringLiteral("broken.ics")), StoreFixture::fixture(QStringLiteral("broken.ics")));
 }
 
+void StoreTest::fileWhoseNameIsNotUtf8IsReported()
+{
+    StoreFixture tree;
+    tree.putFixture(QStringLiteral("floating.ics"));
+    const QByteArray name = QFile::encodeName(tree.folderOf(tree.calendar())) + "/caf\xe9-latin1.ics";
+    QFile file;
+    const int descriptor = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QVERIFY(descriptor >= 0);
+    QVERIFY(file.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+    file.write(StoreFixture::fixture(QStringLiteral("floating.ics")).replace("UID:", "UID:latin1-"));
+    file.close();
+
+    QCOMPARE(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 1);
+    const QList<StoreIssue> issues = tree.store().issues();
+    QCOMPARE(issues.size(), 1);
+    QVERIFY(issues.first().path.endsWith(QStringLiteral("-latin1.ics")));
+    QVERIFY(issues.first().skipped);
+}
+
 void StoreTest::occurrencesOfAFileAndOfAQueryAreCapped()
 {
     StoreFixture tree;
@@ -276,16 +395,50 @@ void StoreTest::occurrencesOfAFileAndOfAQueryAreCapped()
     QVERIFY(issues.first().problem.contains(QStringLiteral("100")));
     QVERIFY(!issues.first().skipped);
 
-    // A second such file fills the query.
+    // A second such file: a view's week is answered whole, a longer read fills the query.
     tree.put(tree.calendar(), QStringLiteral("flood-2.ics"), flood);
-    QCOMPARE(store.events(berlin(2025, 3, 8), berlin(2025, 3, 15)).size(), 150);
+    QCOMPARE(store.events(berlin(2025, 3, 8), berlin(2025, 3, 15)).size(), 201);
+    QCOMPARE(store.events(berlin(2025, 3, 1), berlin(2025, 6, 1)).size(), 150);
     issues = store.issues();
-    QVERIFY(!issues.isEmpty());
+    QCOMPARE(issues.size(), 2);
     // Once the file is mended, it is no issue any more.
     QVERIFY(QFile::remove(tree.folderOf(tree.calendar()) + QStringLiteral("/flood-2.ics")));
     tree.put(tree.calendar(), QStringLiteral("flood-1.ics"), StoreFixture::fixture(QStringLiteral("zoned.ics")));
     QCOMPARE(store.events(berlin(2025, 3, 8), berlin(2025, 3, 15)).size(), 2);
     QVERIFY(store.issues().isEmpty());
+}
+
+void StoreTest::queryCapNeverPicksTheSeriesOfAView()
+{
+    StoreFixture tree;
+    // Thirty daily series since 2022.
+    for (int i = 0; i < 30; ++i) {
+        const QByteArray uid = "daily-" + QByteArray::number(i).rightJustified(2, '0');
+        tree.put(tree.calendar(), QString::fromLatin1(uid) + QStringLiteral(".ics"),
+                 "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\nBEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20220101T000000Z\r\n"
+                     "DTSTART;TZID=Europe/Berlin:20220101T080000\r\nDURATION:PT30M\r\nRRULE:FREQ=DAILY\r\nSUMMARY:" + uid
+                     + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    }
+    EventStore::Options options;
+    options.root = tree.root();
+    options.access = std::shared_ptr<StoreAccess>(&tree.access(), [](StoreAccess *) {});
+    options.maximumOccurrencesPerQuery = 500;
+    EventStore store(options);
+
+    // A month grid (six weeks) shows every series on every day.
+    const QList<EventPtr> grid = store.events(berlin(2025, 2, 24), berlin(2025, 4, 7));
+    QCOMPARE(grid.size(), 30 * 42);
+    QSet<QString> titles;
+    for (const EventPtr &event : grid)
+        titles.insert(event->title());
+    QCOMPARE(titles.size(), 30);
+    QVERIFY(store.issues().isEmpty());
+
+    // Four years are capped, and every file the cap cut is named.
+    QCOMPARE(store.events(berlin(2022, 1, 1), berlin(2026, 1, 1)).size(), 500);
+    const QList<StoreIssue> issues = store.issues();
+    QCOMPARE(issues.size(), 30);
+    QVERIFY(std::all_of(issues.begin(), issues.end(), [](const StoreIssue &issue) { return !issue.skipped; }));
 }
 
 void StoreTest::invalidDatesAndTimesAreRefused_data()
@@ -359,6 +512,30 @@ void StoreTest::inPlaceRewriteInRangeIsSeen()
     bytes.replace("Floating breakfast", "Floating brunch");
     tree.put(tree.calendar(), QStringLiteral("floating.ics"), bytes);
     QCOMPARE(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1)).first()->title(), QStringLiteral("Floating brunch"));
+}
+
+void StoreTest::inPlaceMoveIntoTheRangeIsReported()
+{
+    StoreFixture tree;
+    auto store = tree.open();
+    QByteArray bytes = StoreFixture::fixture(QStringLiteral("floating.ics"));
+    bytes.replace("20250310T", "20250410T");
+    tree.put(tree.calendar(), QStringLiteral("floating.ics"), bytes);
+    // Written long ago, so that the rewrite's times differ from it.
+    QFile written(tree.folderOf(tree.calendar()) + QStringLiteral("/floating.ics"));
+    QVERIFY(written.open(QIODevice::ReadWrite));
+    QVERIFY(written.setFileTime(QDateTime(QDate(2025, 1, 1), QTime(12, 0), Qt::UTC), QFileDevice::FileModificationTime));
+    written.close();
+    QVERIFY(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)).isEmpty());
+    QCOMPARE(store->events(berlin(2025, 4, 1), berlin(2025, 5, 1)).size(), 1);
+
+    // Another program moves the event into March by writing the file in place: the folder's
+    // entries stay as they were.
+    QSignalSpy changed(store.get(), &EventStore::changed);
+    tree.put(tree.calendar(), QStringLiteral("floating.ics"), StoreFixture::fixture(QStringLiteral("floating.ics")));
+    QVERIFY(changed.wait(2000));
+    QCOMPARE(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 1);
+    QVERIFY(store->events(berlin(2025, 4, 1), berlin(2025, 5, 1)).isEmpty());
 }
 
 void StoreTest::burstIsOneReportAndWatchFollowsRenames()

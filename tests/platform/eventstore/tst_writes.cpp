@@ -48,10 +48,13 @@ private Q_SLOTS:
     void newItemsAreWrittenAndReadBack();
     void blankTextsReadBack_data();
     void blankTextsReadBack();
+    void emptyValuesOfOtherProgramsReadAsEmpty();
+    void timesInTheRepeatedHourReadBackUnchanged_data();
     void timesInTheRepeatedHourReadBackUnchanged();
     void saveAppliesOnlyChangedPropertiesOntoTheFileAsItIsNow();
     void saveRefusesWhenTheSamePropertyChangedOnDisk();
     void unmodelledPropertiesSurviveASave();
+    void unknownParametersSurviveASave();
     void thisEventRemovalExcludesTheOccurrence();
     void thisEventSaveDetachesTheOccurrence();
     void futureEventsSplitKeepsBothHalves_data();
@@ -67,6 +70,8 @@ private Q_SLOTS:
     void failedMoveLeavesTheItemWhereItWas_data();
     void failedMoveLeavesTheItemWhereItWas();
     void removalSyncsTheFolder();
+    void removalWhoseFolderDoesNotSyncIsDone_data();
+    void removalWhoseFolderDoesNotSyncIsDone();
     void refusedWrites_data();
     void refusedWrites();
     void fileNamesNeverLeaveTheCollection();
@@ -129,26 +134,37 @@ void WritesTest::newItemsAreWrittenAndReadBack()
     QCOMPARE(reminders.first()->completionDate(), tree.clock().now());
 }
 
+void WritesTest::timesInTheRepeatedHourReadBackUnchanged_data()
+{
+    QTest::addColumn<Date>("start");
+    QTest::addColumn<Date>("end");
+    // 02:30 summer time and 02:30 winter time on the night the clocks go back in Berlin.
+    QTest::newRow("from the first pass into the second") << utc(2027, 10, 31, 0, 30) << utc(2027, 10, 31, 1, 30);
+    QTest::newRow("from the second pass") << utc(2027, 10, 31, 1, 30) << utc(2027, 10, 31, 2, 30);
+}
+
 void WritesTest::timesInTheRepeatedHourReadBackUnchanged()
 {
+    QFETCH(Date, start);
+    QFETCH(Date, end);
     StoreFixture tree;
-    // 02:30 summer time on the night the clocks go back, in Berlin and floating.
+    // In Berlin and floating.
     for (const QString &zone : {QStringLiteral("Europe/Berlin"), QString()}) {
         EventPtr event = tree.store().newEvent();
         event->setCalendar(tree.calendar());
         event->setTitle(zone);
-        event->setStartDate(utc(2027, 10, 31, 0, 30));
-        event->setEndDate(utc(2027, 10, 31, 1, 30));
+        event->setStartDate(start);
+        event->setEndDate(end);
         event->setTimeZone(zone);
         QVERIFY(tree.store().saveEvent(event, Span::ThisEvent));
-        QCOMPARE(event->startDate(), utc(2027, 10, 31, 0, 30));
-        QCOMPARE(event->endDate(), utc(2027, 10, 31, 1, 30));
+        QCOMPARE(event->startDate(), start);
+        QCOMPARE(event->endDate(), end);
     }
     const QList<EventPtr> read = tree.open()->events(utc(2027, 10, 30), utc(2027, 11, 1));
     QCOMPARE(read.size(), 2);
     for (const EventPtr &event : read) {
-        QCOMPARE(event->startDate(), utc(2027, 10, 31, 0, 30));
-        QCOMPARE(event->endDate(), utc(2027, 10, 31, 1, 30));
+        QCOMPARE(event->startDate(), start);
+        QCOMPARE(event->endDate(), end);
     }
 }
 
@@ -251,6 +267,33 @@ void WritesTest::unmodelledPropertiesSurviveASave()
     QCOMPARE(read->alarms().at(1), event->alarms().at(1));
     QCOMPARE(read->attendees(), event->attendees());
     QCOMPARE(read->availability(), Availability::Unavailable);
+}
+
+void WritesTest::unknownParametersSurviveASave()
+{
+    StoreFixture tree;
+    // Parameters of names the reader does not know, one on a line long enough to be folded.
+    const QByteArray longValue = QByteArray("a long value that runs past the fold ").repeated(3).trimmed();
+    tree.put(tree.calendar(), QStringLiteral("params.ics"),
+             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:other\r\nBEGIN:VEVENT\r\nUID:params\r\nDTSTAMP:20250101T000000Z\r\n"
+             "DTSTART:20250320T150000\r\nDTEND:20250320T160000\r\nSUMMARY;Y=2:Review\r\nX-CUSTOM;Y=1;X-Z=\"a;b:c\":v\r\n"
+             "X-LONG;SOME-PARAMETER-NAME=some-value;ANOTHER=\"quoted, with a comma\":" + longValue + "\r\n"
+             "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    const EventPtr event = firstEvent(tree.store(), berlin(2025, 3, 20), berlin(2025, 3, 21));
+    QVERIFY(event);
+    QCOMPARE(event->title(), QStringLiteral("Review"));
+    event->setNotes(QStringLiteral("Agenda"));
+    QVERIFY(tree.store().saveEvent(event, Span::ThisEvent));
+
+    QByteArray written = tree.read(tree.calendar(), QStringLiteral("params.ics"));
+    written.replace("\r\n ", "");
+    QVERIFY(written.contains("\r\nSUMMARY;Y=2:Review\r\n"));
+    QVERIFY(written.contains("\r\nX-CUSTOM;Y=1;X-Z=\"a;b:c\":v\r\n"));
+    QVERIFY(written.contains("\r\nX-LONG;SOME-PARAMETER-NAME=some-value;ANOTHER=\"quoted, with a comma\":" + longValue + "\r\n"));
+    QVERIFY(!written.contains("X-TALVOR"));
+    for (const QByteArray &line : tree.read(tree.calendar(), QStringLiteral("params.ics")).split('\n'))
+        QVERIFY(line.size() <= 76);
+    QCOMPARE(firstEvent(*tree.open(), berlin(2025, 3, 20), berlin(2025, 3, 21))->notes(), std::optional<QString>(QStringLiteral("Agenda")));
 }
 
 void WritesTest::thisEventRemovalExcludesTheOccurrence()
@@ -416,6 +459,28 @@ void WritesTest::blankTextsReadBack()
     QCOMPARE(read->location().value_or(QString()), expected);
     read->setNotes(text + QStringLiteral(" "));
     QVERIFY(reader->saveEvent(read, Span::ThisEvent));
+}
+
+void WritesTest::emptyValuesOfOtherProgramsReadAsEmpty()
+{
+    StoreFixture tree;
+    tree.put(tree.calendar(), QStringLiteral("empty.ics"),
+             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:other\r\nBEGIN:VEVENT\r\nUID:empty\r\nDTSTAMP:20250101T000000Z\r\n"
+             "DTSTART:20250320T150000\r\nDTEND:20250320T160000\r\nSUMMARY:Review\r\nDESCRIPTION:\r\nLOCATION:\r\n"
+             "X-FOO:\r\nX-BAR;Y=1:\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    QVERIFY(tree.store().issues().isEmpty());
+    const EventPtr read = firstEvent(tree.store(), berlin(2025, 3, 20), berlin(2025, 3, 21));
+    QVERIFY(read);
+    QCOMPARE(read->title(), QStringLiteral("Review"));
+    QCOMPARE(read->notes().value_or(QString()), QString());
+    QCOMPARE(read->location().value_or(QString()), QString());
+
+    // The file is not damaged: it can be edited, and reads back whole.
+    read->setNotes(QStringLiteral("Agenda"));
+    QVERIFY(tree.store().saveEvent(read, Span::ThisEvent));
+    auto reader = tree.open();
+    QVERIFY(reader->issues().isEmpty());
+    QCOMPARE(firstEvent(*reader, berlin(2025, 3, 20), berlin(2025, 3, 21))->notes(), std::optional<QString>(QStringLiteral("Agenda")));
 }
 
 void WritesTest::futureEventsSplitMovesEveryLaterPart_data()
@@ -641,6 +706,52 @@ void WritesTest::removalSyncsTheFolder()
     QVERIFY(writer.removeEvent(*event, Span::ThisEvent));
     QVERIFY(tree.files(tree.calendar()).isEmpty());
     QCOMPARE(synced, QStringList{tree.folderOf(tree.calendar())});
+}
+
+void WritesTest::removalWhoseFolderDoesNotSyncIsDone_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::newRow("removal") << false;
+    QTest::newRow("move to another list") << true;
+}
+
+void WritesTest::removalWhoseFolderDoesNotSyncIsDone()
+{
+    QFETCH(bool, move);
+    StoreFixture tree;
+    const QString name = tree.putFixture(QStringLiteral("todo-date-due.ics"), EntityType::Reminder);
+    const StoreCalendar list = tree.calendar(EntityType::Reminder);
+    StoreCalendar errands = StoreCalendar::create(EntityType::Reminder, tree.store().sources().first());
+    errands.title = QStringLiteral("Errands");
+    QVERIFY(tree.store().saveCalendar(errands));
+    const QString listFolder = tree.folderOf(list);
+
+    // The file goes, but its folder cannot be synced after it.
+    FileCalls calls = FileCalls::system();
+    calls.syncFolder = [&listFolder](const QString &folder) -> Result<void, FileError> {
+        if (folder == listFolder)
+            return Failure{FileError{EIO, QStringLiteral("Input/output error")}};
+        return FileCalls::system().syncFolder(folder);
+    };
+    TreeIndex index{StoreLayout(tree.root())};
+    index.refresh(true, false);
+    ItemFactory factory(0);
+    ItemWriter writer(index, factory, tree.clock(), calls);
+    const Collection *home = index.collection(list.identifier);
+    const FileRecordPtr record = home->index->record(name);
+    const auto reminder = std::static_pointer_cast<Reminder>(factory.item(*home, *record, record->items.front()));
+
+    if (move) {
+        reminder->setCalendar(errands);
+        QVERIFY(writer.saveReminder(*reminder));
+        QCOMPARE(tree.files(errands), QStringList{name});
+    } else {
+        QVERIFY(writer.removeReminder(*reminder));
+    }
+    // What the caller is told is what the tree holds.
+    QVERIFY(tree.files(list).isEmpty());
+    QVERIFY(!index.collection(list.identifier)->index->holds(name));
+    QCOMPARE(waitForTask(tree.open()->reminders()).size(), move ? 1 : 0);
 }
 
 void WritesTest::refusedWrites_data()

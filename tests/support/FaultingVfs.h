@@ -8,12 +8,13 @@
 
 namespace talvor::test {
 
-// Stands in for SQLite's default file system while it lives and makes one write or sync of
-// the files under a path fail with a result code, as a full disk (SQLITE_FULL) or a failing
-// drive (SQLITE_IOERR_WRITE, SQLITE_IOERR_FSYNC) does. Everything else goes to the real one.
+// Stands in for SQLite's default file system while it lives and makes one read, write or sync
+// of the files under a path (or every one from then on) fail with a result code, as a full disk
+// (SQLITE_FULL) or a failing drive (SQLITE_IOERR_READ, SQLITE_IOERR_WRITE, SQLITE_IOERR_FSYNC)
+// does, or opens them read-only. Everything else goes to the real one.
 class FaultingVfs {
 public:
-    enum class Call { Write, Sync };
+    enum class Call { Read, Write, Sync };
 
     FaultingVfs() : m_real(sqlite3_vfs_find(nullptr))
     {
@@ -26,6 +27,8 @@ public:
         m_methods.iVersion = 3;
         m_methods.xClose = [](sqlite3_file *f) { return real(f)->pMethods->xClose(real(f)); };
         m_methods.xRead = [](sqlite3_file *f, void *data, int amount, sqlite3_int64 offset) {
+            if (const int fault = owner(f)->fault(f, Call::Read))
+                return fault;
             return real(f)->pMethods->xRead(real(f), data, amount, offset);
         };
         m_methods.xWrite = [](sqlite3_file *f, const void *data, int amount, sqlite3_int64 offset) {
@@ -86,6 +89,22 @@ public:
         m_call = call;
         m_remaining = nth;
         m_code = code;
+        m_lasting = false;
+    }
+
+    // The same, for the `nth` call and every one after it.
+    void failFrom(const QString &path, Call call, int nth, int code)
+    {
+        failOnce(path, call, nth, code);
+        m_lasting = true;
+    }
+
+    // Files under `path` opened from now on can only be read, as for a file without write
+    // permission.
+    void openReadOnly(const QString &path)
+    {
+        m_path = QFile::encodeName(path);
+        m_readOnly = true;
     }
 
     // How many calls were failed.
@@ -110,6 +129,8 @@ private:
         file->watched = name && !self->m_path.isEmpty() && QByteArray(name).startsWith(self->m_path);
         sqlite3_file *inner = real(f);
         inner->pMethods = nullptr;
+        if (file->watched && self->m_readOnly)
+            flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
         const int rc = self->m_real->xOpen(self->m_real, name, inner, flags, outFlags);
         // SQLite closes a file whose methods are set, even after a failed open.
         file->base.pMethods = inner->pMethods ? &self->m_methods : nullptr;
@@ -118,8 +139,14 @@ private:
 
     int fault(sqlite3_file *f, Call call)
     {
-        if (!wrapper(f)->watched || call != m_call || m_remaining <= 0 || --m_remaining > 0)
+        if (!wrapper(f)->watched || call != m_call || m_remaining <= 0)
             return SQLITE_OK;
+        if (m_remaining > 1) {
+            --m_remaining;
+            return SQLITE_OK;
+        }
+        if (!m_lasting)
+            m_remaining = 0;
         ++m_hits;
         return m_code;
     }
@@ -131,6 +158,8 @@ private:
     Call m_call = Call::Write;
     int m_remaining = 0;
     int m_code = SQLITE_OK;
+    bool m_lasting = false;
+    bool m_readOnly = false;
     int m_hits = 0;
 };
 
