@@ -202,6 +202,19 @@ std::optional<Date> CivilCalendar::date(int year, int month, int day, int hour, 
     return resolve(*m_shared->calendar, LenientDay{year, month, day}, hour, minute, second);
 }
 
+std::optional<Date> CivilCalendar::exactDay(int year, int month, int day) const
+{
+    if (month < 1 || month > 12 || day < 1 || day > 31)
+        return std::nullopt;
+    const std::optional<Date> start = date(year, month, day);
+    if (!start)
+        return std::nullopt;
+    const CivilComponents civil = components(*start);
+    if (civil.year != year || civil.month != month || civil.day != day)
+        return std::nullopt;
+    return start;
+}
+
 Date CivilCalendar::startOfDay(Date date) const
 {
     std::lock_guard lock(m_shared->mutex);

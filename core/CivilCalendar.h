@@ -67,6 +67,9 @@ public:
     // The instant of a wall-clock time; out-of-range fields carry over (month 13 is January
     // of the next year, day 0 the last day of the month before).
     std::optional<Date> date(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) const;
+    // The start of the day written as `year`-`month`-`day`, or none when no such day exists
+    // (31 February, month 13): fields never carry over.
+    std::optional<Date> exactDay(int year, int month, int day) const;
 
     // The first instant of the day of `date` (midnight, or the first existing time after it).
     Date startOfDay(Date date) const;

@@ -145,8 +145,6 @@ public:
 private:
     // The day at hour:minute (a time skipped by a clock change moves to the next that exists).
     std::optional<Date> atTime(Date day, int hour, int minute) const;
-    // A calendar date that exists as written (no carrying of days into the next month).
-    std::optional<Date> strictDate(int year, int month, int day) const;
     std::optional<Date> addingDays(Date date, qint64 days) const;
     // Monday 00:00 of the week that holds `date`.
     Date mondayOfWeek(Date date) const;

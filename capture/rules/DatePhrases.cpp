@@ -110,19 +110,6 @@ std::optional<Date> CaptureParser::atTime(Date day, int hour, int minute) const
     return m_calendar.settingTime(day, hour, minute);
 }
 
-std::optional<Date> CaptureParser::strictDate(int year, int month, int day) const
-{
-    if (month < 1 || month > 12 || day < 1 || day > 31)
-        return std::nullopt;
-    const std::optional<Date> date = m_calendar.date(year, month, day);
-    if (!date)
-        return std::nullopt;
-    const CivilComponents civil = m_calendar.components(*date);
-    if (civil.year != year || civil.month != month || civil.day != day)
-        return std::nullopt;
-    return date;
-}
-
 std::optional<Date> CaptureParser::addingDays(Date date, qint64 days) const
 {
     if (days > std::numeric_limits<int>::max() || days < std::numeric_limits<int>::min())
@@ -223,9 +210,9 @@ std::optional<Date> CaptureParser::parseExplicitDate(QStringView text, Date now,
     const int thisYear = m_calendar.components(now).year;
     // A date without its year that lies before today (or that this year lacks) is next year's.
     const auto dated = [&](int year, bool yearWritten, int month, int day) -> std::optional<Date> {
-        std::optional<Date> date = strictDate(year, month, day);
+        std::optional<Date> date = m_calendar.exactDay(year, month, day);
         if (!yearWritten && (!date || *date < today)) {
-            if (const std::optional<Date> next = strictDate(year + 1, month, day))
+            if (const std::optional<Date> next = m_calendar.exactDay(year + 1, month, day))
                 date = next;
         }
         return date;

@@ -75,13 +75,10 @@ std::optional<Date> DateDetector::firstDate(QStringView text, Date now) const
                                   const QString &minute) -> std::optional<Date> {
         const int h = hour.isEmpty() ? noonHour : hour.toInt();
         const int m = minute.isEmpty() ? 0 : minute.toInt();
-        if (month < 1 || month > 12 || day < 1 || day > 31 || h > 23 || m > 59)
+        if (h > 23 || m > 59)
             return std::nullopt;
-        const std::optional<Date> date = m_calendar.date(year, month, day);
+        const std::optional<Date> date = m_calendar.exactDay(year, month, day);
         if (!date)
-            return std::nullopt;
-        const CivilComponents civil = m_calendar.components(*date);
-        if (civil.year != year || civil.month != month || civil.day != day)
             return std::nullopt;
         return m_calendar.settingTime(*date, h, m);
     };

@@ -219,6 +219,18 @@ private Q_SLOTS:
         COMPARE_INSTANT(calendar.date(2026, 10, 25, 2, 30), instantAt(u"2026-10-25T02:30:00+02:00"_qs));
     }
 
+    void buildsOnlyDaysThatExist()
+    {
+        const CivilCalendar calendar = berlin();
+        COMPARE_INSTANT(calendar.exactDay(2024, 2, 29), instantAt(u"2024-02-29T00:00:00+01:00"_qs));
+        QVERIFY(!calendar.exactDay(2025, 2, 29));
+        QVERIFY(!calendar.exactDay(2025, 2, 31));
+        QVERIFY(!calendar.exactDay(2025, 4, 31));
+        QVERIFY(!calendar.exactDay(2025, 13, 1));
+        QVERIFY(!calendar.exactDay(2025, 0, 10));
+        QVERIFY(!calendar.exactDay(2025, 3, 0));
+    }
+
     void countsDays()
     {
         const CivilCalendar calendar = berlin();
