@@ -29,7 +29,23 @@ QString firstCharacter(const QString &word)
     return word.left(end > 0 ? end : 1);
 }
 
+bool isSpaceOrTab(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
 } // namespace
+
+QString trimmedOfSpacesAndTabs(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isSpaceOrTab(text.at(start)))
+        ++start;
+    while (end > start && isSpaceOrTab(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
 
 std::optional<ContactEntry> ContactEntry::of(const Contact &contact)
 {
@@ -75,6 +91,17 @@ QString ContactEntry::subtitle() const
     if (!phones.isEmpty())
         return phones.constFirst();
     return {};
+}
+
+QStringList ContactEntry::usableEmails() const
+{
+    QStringList usable;
+    for (const QString &email : emails) {
+        QString trimmed = trimmedOfSpacesAndTabs(email);
+        if (trimmed.contains(u'@'))
+            usable.append(std::move(trimmed));
+    }
+    return usable;
 }
 
 } // namespace talvor

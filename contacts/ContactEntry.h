@@ -33,8 +33,14 @@ struct ContactEntry {
     QString initials() const;
     // The job title, else the organisation, else the first e-mail, else the first phone, else "".
     QString subtitle() const;
+    // The addresses an invitation can go to: each trimmed of spaces and tabs, those with "@",
+    // in the contact's order.
+    QStringList usableEmails() const;
 
     bool operator==(const ContactEntry &) const = default;
 };
+
+// The text without the spaces and tabs at either end (line breaks stay).
+QString trimmedOfSpacesAndTabs(const QString &text);
 
 } // namespace talvor

@@ -7,11 +7,6 @@
 namespace talvor {
 namespace {
 
-bool isSpaceOrTab(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
 qsizetype characterCount(const QString &text)
 {
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
@@ -42,13 +37,7 @@ ContactSearchIndex::ContactSearchIndex(const QList<ContactEntry> &entries)
 
 std::optional<QString> ContactSearchIndex::normalizedQuery(const QString &query)
 {
-    qsizetype start = 0;
-    qsizetype end = query.size();
-    while (start < end && isSpaceOrTab(query.at(start)))
-        ++start;
-    while (end > start && isSpaceOrTab(query.at(end - 1)))
-        --end;
-    QString folded = query.mid(start, end - start).toLower();
+    QString folded = trimmedOfSpacesAndTabs(query).toLower();
     // Fewer code units than characters is impossible: count characters only when it matters.
     if (folded.size() < minimumQueryCharacters || characterCount(folded) < minimumQueryCharacters)
         return std::nullopt;

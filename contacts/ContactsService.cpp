@@ -96,10 +96,16 @@ void ContactsService::setAccessAuthorizer(ContactAccessAuthorizer authorizer)
 // Every awaited task and future below is held in a variable: GCC 12 destroys temporaries of a
 // co_await expression twice. After each suspension the service may be gone.
 
-QCoro::Task<> ContactsService::load()
+QCoro::Task<> ContactsService::load(AccessQuestion question)
 {
     if (m_loaded)
         co_return;
+    if (question == AccessQuestion::OnlyWhenGranted && !m_loading) {
+        const QString accessFile =
+            m_options.accessFilePath.isEmpty() ? ContactStoreOptions::defaultAccessFilePath() : m_options.accessFilePath;
+        if (ContactAccess(accessFile).status() != ContactAuthorizationStatus::FullAccess)
+            co_return;
+    }
     const QPointer<ContactsService> self(this);
     if (m_loading) {
         auto finished = qCoro(this, &ContactsService::loadFinished);

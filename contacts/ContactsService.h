@@ -49,11 +49,17 @@ public:
     // Access to the contacts was granted.
     bool authorized() const { return m_authorized; }
 
+    enum class AccessQuestion {
+        AskWhenUndecided,
+        // Loads only when the user already allowed access, asking nothing.
+        OnlyWhenGranted,
+    };
+
     // Returns at once once loaded; otherwise opens the store, asks for access when it is
     // undecided and reads all contacts (those with neither a name nor an e-mail are left out).
     // Without access the list is empty. Either way `loaded` is true afterwards. Loads asked for
     // while one runs wait for it.
-    QCoro::Task<> load();
+    QCoro::Task<> load(AccessQuestion question = AccessQuestion::AskWhenUndecided);
 
     // At most `limit` contacts in list order whose lower-cased name or e-mail, or whose phone
     // number, contains the query trimmed of spaces and tabs and lower-cased; none for a query

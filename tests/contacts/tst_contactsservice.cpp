@@ -175,10 +175,15 @@ private Q_SLOTS:
         QCOMPARE(service.contacts().size(), authorized ? 4 : 0);
         QCOMPARE(service.search(u"ana"_s, 5).size(), authorized ? 1 : 0);
 
-        // A later run keeps a given answer and asks no more.
+        // A later run keeps a given answer and asks no more; a load that must not ask reads
+        // only after access was given.
+        ContactsService quiet(options(Status::FullAccess));
+        waitForTask(quiet.load(ContactsService::AccessQuestion::OnlyWhenGranted));
+        QCOMPARE(quiet.loaded(), authorized);
+        QCOMPARE(quiet.contacts().size(), authorized ? 4 : 0);
         ContactsService later(options(Status::FullAccess));
         waitForTask(later.load());
-        QCOMPARE(m_asked, answer ? 1 : 1);
+        QCOMPARE(m_asked, 1);
         QCOMPARE(later.authorized(), answer ? authorized : true);
     }
 
