@@ -1,4 +1,5 @@
 #include "bench/support/BenchSupport.h"
+#include "contacts/ContactSearchIndex.h"
 #include "contacts/ContactsService.h"
 #include "core/async/BlockingWait.h"
 
@@ -89,16 +90,25 @@ struct ContactTreeFixture {
     QString root;
 };
 
-struct LoadedContacts {
-    explicit LoadedContacts(int size) : tree(size, false), service(tree.options())
+// The search as a loaded service holds it: entries as the store's cards give them, folded once.
+struct FoldedContacts {
+    explicit FoldedContacts(int size)
     {
-        waitForTask(service.load());
-        if (service.contacts().size() != size)
-            qFatal("the fixture did not load");
+        for (int i = 0; i < size; ++i) {
+            const QString given = givenNames.at(i % givenNames.size());
+            const QString family = familyNames.at((i / givenNames.size()) % familyNames.size()) + QString::number(i);
+            ContactEntry entry;
+            entry.id = u"book/bench-%1"_s.arg(i);
+            entry.name = given + u' ' + family;
+            entry.emails = {u"%1.%2@example.org"_s.arg(given.toLower(), family.toLower())};
+            entry.phones = {u"+49 170 %1"_s.arg(i, 7, 10, QLatin1Char('0'))};
+            entries.append(entry);
+        }
+        index = ContactSearchIndex(entries);
     }
 
-    ContactTreeFixture tree;
-    ContactsService service;
+    QList<ContactEntry> entries;
+    ContactSearchIndex index;
 };
 
 struct PhotoTree {
@@ -106,23 +116,22 @@ struct PhotoTree {
     ContactTreeFixture tree;
 };
 
-bench::BuiltPerSize<LoadedContacts> loaded;
+bench::BuiltPerSize<FoldedContacts> folded;
 bench::BuiltPerSize<PhotoTree> photoTrees;
 
 // What a user types into a contact search field, one keystroke at a time; each query is
-// searched as the field changes, with the limit of the suggestion lists.
+// searched as the field changes, with the limit of the suggestion lists (6).
 const QStringList typedQueries{u"k"_s, u"ko"_s, u"kow"_s, u"kowa"_s, u"kowal"_s, u"kowals"_s, u"kowalsk"_s};
 
 void BM_SearchPerKeystroke(benchmark::State &state)
 {
-    ContactsService &service = loaded[int(state.range(0))].service;
+    const ContactSearchIndex &index = folded[int(state.range(0))].index;
     qsizetype found = 0;
     for (auto _ : state) {
         for (const QString &query : typedQueries)
-            found += service.search(query, 6).size();
+            found += index.matches(query, 6).size();
     }
     benchmark::DoNotOptimize(found);
-    state.SetItemsProcessed(state.iterations() * typedQueries.size());
     state.counters["per_keystroke_s"] = benchmark::Counter(
         double(typedQueries.size()) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetComplexityN(state.range(0));
@@ -130,15 +139,26 @@ void BM_SearchPerKeystroke(benchmark::State &state)
 BENCHMARK(BM_SearchPerKeystroke)->ArgName("contacts")->Arg(1'000)->Arg(10'000)->Arg(100'000)
     ->Unit(benchmark::kMillisecond)->Complexity();
 
-// A query that matches nobody reads every contact: the worst keystroke.
+// A keystroke that matches nobody reads every contact: the worst case.
 void BM_SearchWithoutMatch(benchmark::State &state)
 {
-    ContactsService &service = loaded[int(state.range(0))].service;
+    const ContactSearchIndex &index = folded[int(state.range(0))].index;
     for (auto _ : state)
-        benchmark::DoNotOptimize(service.search(u"zzqx"_s, 6));
+        benchmark::DoNotOptimize(index.matches(u"zzqx"_s, 6));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_SearchWithoutMatch)->ArgName("contacts")->Arg(1'000)->Arg(10'000)->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)->Complexity();
+
+// Loading folds the list: what each load and each change of the store pays for the search.
+void BM_FoldAtLoad(benchmark::State &state)
+{
+    const QList<ContactEntry> &entries = folded[int(state.range(0))].entries;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ContactSearchIndex(entries).size());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_FoldAtLoad)->ArgName("contacts")->Arg(1'000)->Arg(10'000)->Arg(100'000)
     ->Unit(benchmark::kMillisecond)->Complexity();
 
 // A first load of the program: the store opens and reads every card, photos included.
@@ -160,7 +180,7 @@ BENCHMARK(BM_LoadWithPhotos)->ArgName("cards")->Arg(1'000)->Arg(10'000)->Iterati
 int main(int argc, char **argv)
 {
     return bench::runBenchmarks(argc, argv, [] {
-        loaded.clear();
+        folded.clear();
         photoTrees.clear();
     });
 }
