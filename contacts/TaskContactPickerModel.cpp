@@ -65,11 +65,16 @@ QCoro::Task<bool> TaskContactPickerModel::pick(QString contactID)
 {
     const auto row = std::find_if(m_rows.cbegin(), m_rows.cend(),
                                   [&contactID](const Row &candidate) { return candidate.contact.id == contactID; });
-    if (row == m_rows.cend() || row->linked || !m_linkToReminder)
+    if (row == m_rows.cend() || row->linked || !m_linkToReminder || m_picking.contains(contactID))
         co_return false;
+    const QPointer<TaskContactPickerModel> self(this);
+    m_picking.insert(contactID);
     const ContextDrag drag{ContextDrag::Contact{row->contact.id, row->contact.name}};
     QCoro::Task<bool> linking = m_linkToReminder(drag, m_reminderID);
-    co_return co_await linking;
+    const bool linked = co_await linking;
+    if (self)
+        m_picking.remove(contactID);
+    co_return linked;
 }
 
 void TaskContactPickerModel::rebuild()

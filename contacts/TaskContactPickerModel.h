@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -53,7 +54,8 @@ public:
 
     // Loads the contacts (asking for access when undecided); the rows follow.
     QCoro::Task<> load();
-    // Links the contact to the task; nothing for a contact that is not listed or is linked.
+    // Links the contact to the task; nothing for a contact that is not listed, is linked, or
+    // is being linked by an earlier pick (a click that is also an activation picks once).
     QCoro::Task<bool> pick(QString contactID);
 
 Q_SIGNALS:
@@ -69,6 +71,7 @@ private:
     LinkToReminder m_linkToReminder;
     QString m_searchText;
     QList<Row> m_rows;
+    QSet<QString> m_picking;
 };
 
 } // namespace talvor

@@ -6,13 +6,10 @@
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
 
-#include <QApplication>
-#include <QDrag>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace talvor {
@@ -22,73 +19,109 @@ using namespace Qt::StringLiterals;
 
 constexpr int rowPadding = 8;
 constexpr int symbolSide = 16;
+constexpr int rowSpacing = 4;
+
+// Paints a row: the person symbol, the name on one line, the checkmark of a linked contact.
+class PickerRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return {option.rect.width(), option.fontMetrics.height() + 2 * rowPadding + rowSpacing};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QPalette &colors = option.palette;
+        const bool linked = index.data(TaskContactPickerList::linkedRole).toBool();
+        const QRect row = option.rect.adjusted(0, 0, 0, -rowSpacing);
+        if (!linked && (option.state & (QStyle::State_MouseOver | QStyle::State_Selected)))
+            painter->fillRect(row, ShellColors::primary(colors, 0.06));
+        if (option.state & QStyle::State_HasFocus) {
+            painter->setPen(QPen(colors.color(QPalette::Active, QPalette::Highlight), 2));
+            painter->drawRoundedRect(QRectF(row).adjusted(1, 1, -1, -1), 5, 5);
+        }
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        const QColor ink = ShellColors::primary(colors, linked ? 0.55 : 1.0);
+        const int middle = row.center().y();
+        painter->drawPixmap(row.left() + rowPadding, middle - symbolSide / 2,
+                            SymbolIcon::pixmap(u"person.crop.circle"_s, QSize(symbolSide, symbolSide), ratio, ink));
+        int right = row.right() - rowPadding;
+        if (linked) {
+            right -= symbolSide;
+            painter->drawPixmap(right, middle - symbolSide / 2,
+                                SymbolIcon::pixmap(u"checkmark"_s, QSize(symbolSide, symbolSide), ratio,
+                                                   colors.color(QPalette::Active, QPalette::Highlight)));
+            right -= 6;
+        }
+        const int left = row.left() + rowPadding + symbolSide + 6;
+        painter->setFont(option.font);
+        painter->setPen(ink);
+        const QString name = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                                           right - left);
+        painter->drawText(QRect(left, row.top(), right - left, row.height()),
+                          Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, name);
+        painter->restore();
+    }
+};
 
 } // namespace
 
-TaskContactPickerRow::TaskContactPickerRow(const TaskContactPickerModel::Row &row, QWidget *parent)
-    : QPushButton(parent), m_contact(row.contact), m_linked(row.linked)
+TaskContactPickerList::TaskContactPickerList(QWidget *parent) : QListWidget(parent)
 {
-    setObjectName(u"contacts.picker.row."_s + m_contact.id);
-    setFlat(true);
-    setEnabled(!m_linked);
-    setAccessibleName(m_contact.name);
-    setFocusPolicy(Qt::StrongFocus);
-    QFont font = this->font();
-    font.setPixelSize(13);
-    setFont(font);
-    setMinimumHeight(fontMetrics().height() + 2 * rowPadding);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setObjectName(u"contacts.picker.list"_s);
+    setFrameShape(QFrame::NoFrame);
+    setUniformItemSizes(true);
+    setMouseTracking(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setItemDelegate(new PickerRowDelegate(this));
+    QFont rows = font();
+    rows.setPixelSize(13);
+    setFont(rows);
 }
 
-void TaskContactPickerRow::paintEvent(QPaintEvent *)
+void TaskContactPickerList::setRows(const QList<TaskContactPickerModel::Row> &rows)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPalette &colors = palette();
-    if (isDown() || (underMouse() && isEnabled()))
-        painter.fillRect(rect(), ShellColors::primary(colors, 0.06));
-    if (hasFocus()) {
-        painter.setPen(QPen(ShellColors::accent(colors), 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
+    clear();
+    for (const TaskContactPickerModel::Row &row : rows) {
+        auto *item = new QListWidgetItem(row.contact.name, this);
+        item->setData(contactIDRole, row.contact.id);
+        item->setData(linkedRole, row.linked);
+        item->setFlags(row.linked ? Qt::ItemIsDragEnabled : Qt::ItemIsEnabled | Qt::ItemIsDragEnabled);
     }
-    const QColor ink = ShellColors::primary(colors, isEnabled() ? 1.0 : 0.55);
-    const int middle = height() / 2;
-    painter.drawPixmap(rowPadding, middle - symbolSide / 2,
-                       SymbolIcon::pixmap(u"person.crop.circle"_s, QSize(symbolSide, symbolSide), devicePixelRatioF(), ink));
-    int right = width() - rowPadding;
-    if (m_linked) {
-        right -= symbolSide;
-        painter.drawPixmap(right, middle - symbolSide / 2,
-                           SymbolIcon::pixmap(u"checkmark"_s, QSize(symbolSide, symbolSide), devicePixelRatioF(),
-                                              colors.color(QPalette::Active, QPalette::Highlight)));
-        right -= 6;
-    }
-    const int left = rowPadding + symbolSide + 6;
-    painter.setPen(ink);
-    const QString name = fontMetrics().elidedText(m_contact.name, Qt::ElideRight, right - left);
-    painter.drawText(QRect(left, 0, right - left, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, name);
 }
 
-void TaskContactPickerRow::mousePressEvent(QMouseEvent *event)
+QListWidgetItem *TaskContactPickerList::item(const QString &contactID) const
 {
-    m_pressPosition = event->position().toPoint();
-    QPushButton::mousePressEvent(event);
+    for (int i = 0; i < count(); ++i) {
+        if (QListWidget::item(i)->data(contactIDRole).toString() == contactID)
+            return QListWidget::item(i);
+    }
+    return nullptr;
 }
 
-void TaskContactPickerRow::mouseMoveEvent(QMouseEvent *event)
+QStringList TaskContactPickerList::mimeTypes() const
 {
-    if (!(event->buttons() & Qt::LeftButton)
-        || (event->position().toPoint() - m_pressPosition).manhattanLength() < QApplication::startDragDistance()) {
-        QPushButton::mouseMoveEvent(event);
-        return;
-    }
-    setDown(false);
+    return {ContextDrag::contentType};
+}
+
+QMimeData *TaskContactPickerList::dragData(const QListWidgetItem &item)
+{
     auto *data = new QMimeData;
-    DragPayload::write(*data, ContextDrag{ContextDrag::Contact{m_contact.id, m_contact.name}});
-    auto *drag = new QDrag(this);
-    drag->setMimeData(data);
-    drag->setPixmap(grab());
-    drag->exec(Qt::CopyAction | Qt::LinkAction);
+    DragPayload::write(*data, ContextDrag{ContextDrag::Contact{item.data(contactIDRole).toString(), item.text()}});
+    return data;
+}
+
+QMimeData *TaskContactPickerList::mimeData(const QList<QListWidgetItem *> &items) const
+{
+    return items.isEmpty() ? nullptr : dragData(*items.constFirst());
 }
 
 TaskContactPicker::TaskContactPicker(ContactsService &service, const LinksViewModel &links, QString reminderID,
@@ -104,30 +137,25 @@ TaskContactPicker::TaskContactPicker(ContactsService &service, const LinksViewMo
     m_search->setObjectName(u"contacts.picker.search"_s);
     m_search->setPlaceholderText(localized(u"Поиск контактов", u"Search contacts"));
     layout->addWidget(m_search);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    m_rows = new QVBoxLayout;
-    m_rows->setSpacing(4);
-    column->addLayout(m_rows);
+    m_list = new TaskContactPickerList(this);
+    layout->addWidget(m_list, 1);
     m_noAccess = new ShellLabel(localized(u"Нет доступа к Контактам. Разрешите его в настройках Talvor.",
                                           u"No access to Contacts. Allow it in the Talvor settings."),
-                                12, QFont::Normal, ShellLabel::secondary, content);
+                                12, QFont::Normal, ShellLabel::secondary, this);
     m_noAccess->setObjectName(u"contacts.picker.noAccess"_s);
+    m_noAccess->setTextFormat(Qt::PlainText);
     m_noAccess->setWordWrap(true);
-    column->addWidget(m_noAccess);
-    column->addStretch(1);
-    scroll->setWidget(content);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(m_noAccess);
 
     connect(m_search, &QLineEdit::textChanged, &m_model, &TaskContactPickerModel::setSearchText);
     connect(&m_model, &TaskContactPickerModel::rowsChanged, this, &TaskContactPicker::showRows);
+    // The pick runs on its own; the picker stays open and shows the link once it is saved.
+    const auto pick = [this](QListWidgetItem *item) {
+        if (item && !item->data(TaskContactPickerList::linkedRole).toBool())
+            std::ignore = m_model.pick(item->data(TaskContactPickerList::contactIDRole).toString());
+    };
+    connect(m_list, &QListWidget::itemClicked, this, pick);
+    connect(m_list, &QListWidget::itemActivated, this, pick);
     showRows();
 }
 
@@ -139,16 +167,7 @@ void TaskContactPicker::showEvent(QShowEvent *event)
 
 void TaskContactPicker::showRows()
 {
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const TaskContactPickerModel::Row &row : m_model.rows()) {
-        auto *button = new TaskContactPickerRow(row, this);
-        // The pick runs on its own; the picker stays open and shows the link once it is saved.
-        connect(button, &QPushButton::clicked, this, [this, id = row.contact.id] { std::ignore = m_model.pick(id); });
-        m_rows->addWidget(button);
-    }
+    m_list->setRows(m_model.rows());
     m_noAccess->setVisible(m_model.showsNoAccess());
 }
 

@@ -2,35 +2,38 @@
 
 #include "contacts/TaskContactPickerModel.h"
 
-#include <QPushButton>
+#include <QListWidget>
 #include <QWidget>
 
 class QLineEdit;
-class QVBoxLayout;
 
 namespace talvor {
 
 class ShellLabel;
 
-// One contact of the task contact picker: a button that links the contact to the task, and a
-// drag source of the contact.
-class TaskContactPickerRow : public QPushButton {
+// The contacts of the task contact picker: one row per contact (the person symbol, the name,
+// a checkmark when linked), a click links the contact to the task, and every row drags out as
+// a contact. Linked rows are disabled. Rows are items of one list, so that thousands of
+// contacts cost no widgets.
+class TaskContactPickerList : public QListWidget {
     Q_OBJECT
 
 public:
-    TaskContactPickerRow(const TaskContactPickerModel::Row &row, QWidget *parent = nullptr);
+    static constexpr int contactIDRole = Qt::UserRole + 1;
+    static constexpr int linkedRole = Qt::UserRole + 2;
 
-    const ContactEntry &contact() const { return m_contact; }
+    explicit TaskContactPickerList(QWidget *parent = nullptr);
+
+    void setRows(const QList<TaskContactPickerModel::Row> &rows);
+    // The row of the contact; null when it is not listed.
+    QListWidgetItem *item(const QString &contactID) const;
+    using QListWidget::item;
+    // What dragging the row carries: the contact's ContextDrag payload.
+    static QMimeData *dragData(const QListWidgetItem &item);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-
-private:
-    const ContactEntry m_contact;
-    const bool m_linked;
-    QPoint m_pressPosition;
+    QMimeData *mimeData(const QList<QListWidgetItem *> &items) const override;
+    QStringList mimeTypes() const override;
 };
 
 // The popover content that links contacts to one task: a search field over every contact,
@@ -45,6 +48,7 @@ public:
                       TaskContactPickerModel::LinkToReminder linkToReminder, QWidget *parent = nullptr);
 
     TaskContactPickerModel &model() { return m_model; }
+    TaskContactPickerList *list() const { return m_list; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -54,7 +58,7 @@ private:
 
     TaskContactPickerModel m_model;
     QLineEdit *m_search = nullptr;
-    QVBoxLayout *m_rows = nullptr;
+    TaskContactPickerList *m_list = nullptr;
     ShellLabel *m_noAccess = nullptr;
 };
 

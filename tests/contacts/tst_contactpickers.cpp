@@ -136,7 +136,10 @@ private Q_SLOTS:
         QCOMPARE(rowNames(picker.rows()), (QStringList{u"zoë Adler"_s, u"Ana Kowalski ✓"_s, u"Olaf"_s, u"Ben Okafor"_s}));
 
         QVERIFY(!waitForTask(picker.pick(book().contactID(u"2"_s))));
-        QVERIFY(waitForTask(picker.pick(book().contactID(u"5"_s))));
+        // A second pick while the first runs links nothing more.
+        QCoro::Task<bool> first = picker.pick(book().contactID(u"5"_s));
+        QVERIFY(!waitForTask(picker.pick(book().contactID(u"5"_s))));
+        QVERIFY(waitForTask(first));
         QCOMPARE(rowNames(picker.rows()), (QStringList{u"zoë Adler"_s, u"Ana Kowalski ✓"_s, u"Olaf"_s, u"Ben Okafor ✓"_s}));
         QCOMPARE(m_links->outgoingLinks(LinkObjectType::Reminder, u"R1"_s).size(), 2);
         // Another task's picker sees its own links only.

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -63,6 +64,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ContactsService> m_service;
     std::unique_ptr<LinksViewModel> m_links;
+    // Picks whose link write has ended; a test waits for them before the links model goes.
+    int m_linksWritten = 0;
 
     QString root() const { return m_dir->path() + u"/contacts"_s; }
     FixtureBook book() const { return FixtureBook(root(), u"local"_s, u"default"_s); }
@@ -86,7 +89,9 @@ private:
             QCoro::Task<bool> adding = m_links->add({QUuid::createUuid().toString(QUuid::WithoutBraces),
                                                      LinkObjectType::Reminder, reminderID, LinkObjectType::Contact,
                                                      contact.id, Date(), {{u"name"_s, contact.name}}});
-            co_return co_await adding;
+            const bool added = co_await adding;
+            ++m_linksWritten;
+            co_return added;
         };
     }
 
@@ -95,6 +100,7 @@ private Q_SLOTS:
     {
         Localization::shared().setLanguage(Localization::Language::English);
         m_dir = std::make_unique<QTemporaryDir>(temporaryHome() + u"/tree-XXXXXX"_s);
+        m_linksWritten = 0;
         const FixtureBook people = book();
         people.add({u"1"_s, u"Ana"_s, u"Kowalski"_s, {u"ana@studio.example"_s, u"ana@home.example"_s},
                     {u"+48 22 555 0101"_s}, u"Kowalski Studio"_s, u"Interaction designer"_s,
@@ -187,19 +193,33 @@ private Q_SLOTS:
         present(picker);
         QCOMPARE(picker.size(), QSize(300, 360));
 
-        const QList<TaskContactPickerRow *> rows = picker.findChildren<TaskContactPickerRow *>();
-        QCOMPARE(rows.size(), 6);
-        auto *carla = picker.findChild<TaskContactPickerRow *>(u"contacts.picker.row."_s + book().contactID(u"4"_s));
-        QVERIFY(carla && !carla->isEnabled());
+        TaskContactPickerList *list = picker.list();
+        QCOMPARE(list->count(), 6);
+        QCOMPARE(list->item(2)->text(), u"<b>Eve</b> & Co"_s);
+        QListWidgetItem *carla = list->item(book().contactID(u"4"_s));
+        QVERIFY(carla && !(carla->flags() & Qt::ItemIsEnabled));
         QVERIFY(!picker.findChild<QWidget *>(u"contacts.picker.noAccess"_s)->isVisible());
         saveScreen(picker, u"contacts-picker"_s, scheme);
 
-        picker.findChild<TaskContactPickerRow *>(u"contacts.picker.row."_s + book().contactID(u"1"_s))->click();
-        QTRY_VERIFY(!picker.findChild<TaskContactPickerRow *>(u"contacts.picker.row."_s + book().contactID(u"1"_s))->isEnabled());
+        // A click links the contact; the picker stays open and marks it.
+        const QRect ana = list->visualItemRect(list->item(book().contactID(u"1"_s)));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, ana.center());
+        QTRY_COMPARE(m_linksWritten, 1);
+        QTRY_VERIFY(!(list->item(book().contactID(u"1"_s))->flags() & Qt::ItemIsEnabled));
         QVERIFY(picker.isVisible());
+        // A click on a linked contact links nothing more.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(book().contactID(u"4"_s))).center());
+        QCOMPARE(m_links->outgoingLinks(LinkObjectType::Reminder, u"R1"_s).size(), 2);
+
+        // Every row drags out as the contact.
+        const std::unique_ptr<QMimeData> dragged(TaskContactPickerList::dragData(*list->item(book().contactID(u"2"_s))));
+        const auto payload = DragPayload::read<ContextDrag>(*dragged, list);
+        QVERIFY(payload);
+        QCOMPARE(std::get<ContextDrag::Contact>(payload->value).name, u"Ben Okafor"_s);
 
         picker.findChild<QLineEdit *>(u"contacts.picker.search"_s)->setText(u"@okafor"_s);
-        QCOMPARE(picker.findChildren<TaskContactPickerRow *>().size(), 1);
+        QCOMPARE(list->count(), 1);
     }
 
     void pickerWithoutAccess()
@@ -208,7 +228,7 @@ private Q_SLOTS:
         open(ContactAuthorizationStatus::Denied);
         TaskContactPicker picker(*m_service, *m_links, u"R1"_s, linker());
         present(picker);
-        QVERIFY(picker.findChildren<TaskContactPickerRow *>().isEmpty());
+        QCOMPARE(picker.list()->count(), 0);
         QVERIFY(picker.findChild<QWidget *>(u"contacts.picker.noAccess"_s)->isVisible());
         saveScreen(picker, u"contacts-picker-noaccess"_s, Scheme::Light);
     }
