@@ -118,6 +118,7 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
       m_notificationCenter(notificationOptions(std::move(options.notifications), m_clock), m_bus),
       m_notifications(m_notificationCenter, m_clock),
       m_pomodoro(m_notifications, &DesktopServices::beep, m_clock),
+      m_contacts(std::move(options.contactStore)),
       m_links(std::make_unique<LinkStore>(std::nullopt, m_clock)),
       m_toasts(Clock::monotonic()),
       m_eventKit(m_diagnostics, eventStoreOptions(std::move(options.eventStore), m_clock)),
@@ -144,8 +145,12 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
                  m_toasts, m_diagnostics, m_clock, [this] { return rekeyEventLinks(); },
                  [this] { m_planning.requestSync(); }, {}}),
       m_environmentLinks({m_links, m_toasts, m_clock,
-                          // Contacts and notes join with their subsystems.
-                          [](const QString &) { return std::optional<QString>(); },
+                          [this](const QString &contactID) {
+                              const std::optional<ContactEntry> contact = m_contacts.entry(contactID);
+                              return contact && !contact->emails.isEmpty() ? std::optional(contact->emails.first())
+                                                                           : std::nullopt;
+                          },
+                          // Notes join with their subsystem.
                           [](QString) -> QCoro::Task<> { co_return; }, [this] { return m_planning.available(); },
                           [this] { m_planning.requestSync(); }}),
       m_eventEditor({m_calendar, m_reminders, m_toasts, &TravelTimeStore::shared(),
@@ -335,6 +340,8 @@ QCoro::Task<> AppEnvironment::comeAliveWithAccess()
 
 QCoro::Task<> AppEnvironment::startPlanning()
 {
+    // Runs beside the start; it asks a pass of its own once the contacts are in.
+    loadContactsForPlanning();
     MacPlanningCoordinator::Services services{
         m_scheduleStore,
         m_listIcons,
@@ -343,8 +350,12 @@ QCoro::Task<> AppEnvironment::startPlanning()
         m_recentlyDeleted,
         m_planningNotes,
         PlanningScreens{
-            // Contacts join the candidates with the contacts service.
-            [] { return QList<PlanningContact>(); },
+            [this] {
+                QList<PlanningContact> contacts;
+                for (const ContactEntry &entry : m_contacts.contacts())
+                    contacts.append({entry.id, entry.name, entry.emails, entry.phones});
+                return contacts;
+            },
             [this] { return PlanningVisibleRange{m_calendar.rangeStart(), m_calendar.rangeEnd()}; },
             [] { return QLocale(Localization::shared().localeIdentifier()); },
             [this] { return reloadModels(); },
@@ -352,6 +363,16 @@ QCoro::Task<> AppEnvironment::startPlanning()
     };
     QCoro::Task<> starting = m_planning.start(std::move(services));
     co_await starting;
+}
+
+QCoro::Task<> AppEnvironment::loadContactsForPlanning()
+{
+    // The contacts join the candidates when the user allowed them; nothing is asked here.
+    const QPointer<AppEnvironment> self(this);
+    QCoro::Task<> loading = m_contacts.load(ContactsService::AccessQuestion::OnlyWhenGranted);
+    co_await loading;
+    if (self && m_contacts.authorized() && !m_contacts.contacts().isEmpty())
+        m_planning.requestSync();
 }
 
 QCoro::Task<> AppEnvironment::reloadModels()
@@ -592,6 +613,31 @@ void AppEnvironment::newEvent()
 {
     const Date start = ceilToQuarterHour(m_clock.now());
     m_eventEditor.setEventEditor(newTimedEventTarget(start, start.addingSeconds(3600), std::nullopt));
+}
+
+QCoro::Task<> AppEnvironment::inviteContact(QString contactID, EventPtr event)
+{
+    const QPointer<AppEnvironment> self(this);
+    QCoro::Task<> loading = m_contacts.load();
+    co_await loading;
+    if (!self)
+        co_return;
+    const std::optional<ContactEntry> contact = m_contacts.entry(contactID);
+    if (!contact) {
+        m_toasts.show(localized(u"Контакт не найден в ваших контактах", u"Contact not found in your contacts"), true);
+        co_return;
+    }
+    const QStringList emails = contact->usableEmails();
+    if (emails.isEmpty()) {
+        m_toasts.show(localizedFormat(u"У «%@» нет email — приглашение отправить нельзя",
+                                      u"“%@” has no email — can't send an invitation", {contact->name}),
+                      true);
+        co_return;
+    }
+    if (emails.size() == 1)
+        setPendingInvite(PendingInvite{QUuid::createUuid(), contact->name, emails.first(), std::move(event)});
+    else
+        setContactEventChoice(ContactEventChoice{QUuid::createUuid(), contact->name, emails, std::move(event)});
 }
 
 QCoro::Task<> AppEnvironment::inviteAttendee(QString, QString, EventPtr)

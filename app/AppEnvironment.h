@@ -9,6 +9,7 @@
 #include "app/operations/UndoCopies.h"
 #include "calendar/editors/session/EventEditorSession.h"
 #include "calendar/model/CalendarViewModel.h"
+#include "contacts/ContactsService.h"
 #include "core/Clock.h"
 #include "diagnostics/DiagnosticVocabulary.h"
 #include "links/model/LinksViewModel.h"
@@ -92,6 +93,8 @@ public:
         const BundleInfo *bundle = nullptr;
         // The user's calendar tree with the program's access when empty.
         EventStore::Options eventStore;
+        // The user's contacts tree with the program's access when empty.
+        ContactStoreOptions contactStore;
         // The program's own notification state when empty.
         UserNotificationCenterOptions notifications;
         // The session bus when none: notifications and the widget's signals.
@@ -116,6 +119,7 @@ public:
     DiagnosticsCenter &diagnostics() const { return m_diagnostics; }
     RecentlyDeletedStore &recentlyDeleted() { return m_recentlyDeleted; }
     PomodoroTimer &pomodoro() { return m_pomodoro; }
+    ContactsService &contacts() { return m_contacts; }
     LinksViewModel &links() { return m_links; }
     ToastCenter &toasts() { return m_toasts; }
     RowFrameRegistry &listHeaderFrames() { return m_listHeaderFrames; }
@@ -252,6 +256,9 @@ public:
     void newEvent();
     // Opens the event editor on a copy of the item as the store holds it.
     void openEditor(const PlannedItem &item);
+    // Proposes the invitation of a contact to the event: the confirmation of its one usable
+    // address, or the choice between several; a toast when the contact is unknown or has none.
+    QCoro::Task<> inviteContact(QString contactID, EventPtr event);
     // Adds the guest to the event and sends the invitation, reporting the outcome itself.
     QCoro::Task<> inviteAttendee(QString email, QString displayName, EventPtr event);
 
@@ -296,6 +303,8 @@ private:
     QCoro::Task<> reloadModels();
     // Brings the planning layer up once both accesses are granted; later calls do nothing.
     QCoro::Task<> startPlanning();
+    // Loads the contacts the user already allowed, then asks the planning layer for a pass.
+    QCoro::Task<> loadContactsForPlanning();
     template <typename T>
     bool assign(T &field, const T &value, void (AppEnvironment::*changed)());
 
@@ -337,6 +346,7 @@ private:
     UserNotificationCenter m_notificationCenter;
     NotificationService m_notifications;
     PomodoroTimer m_pomodoro;
+    ContactsService m_contacts;
     LinksViewModel m_links;
     ToastCenter m_toasts;
     RowFrameRegistry m_listHeaderFrames;

@@ -89,6 +89,7 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
 {
     // The program asks for access only through its own dialog, and only when the user asked.
     m_environment.eventKit().store().access().setAuthorizer(std::make_shared<CalendarAccessAuthorizer>(&m_mainWindow));
+    m_environment.contacts().setAccessAuthorizer(AccessConsentDialog::contactsAuthorizer(&m_mainWindow));
     m_mainWindow.setCentralWidget(m_rootView);
     setUpWindowLayers();
     m_environment.setOccurrenceDeletionPresenter(
@@ -196,8 +197,7 @@ std::unique_ptr<ColumnDecorations> TalvorApp::makeColumn(RootView &root, const C
         [&e](EventPtr event, QString reminderID) {
             return e.environmentLinks().linkEventToTask(std::move(event), std::move(reminderID));
         },
-        // Invitations of contacts join with the contacts service.
-        [](QString, EventPtr) {},
+        [&e](QString contactID, EventPtr event) { std::ignore = e.inviteContact(std::move(contactID), std::move(event)); },
         [&e](QString noteID, QString folderID, QString title, EventPtr event) {
             std::ignore = e.environmentLinks().linkNoteToEvent(std::move(noteID), std::move(folderID), std::move(title),
                                                                std::move(event));

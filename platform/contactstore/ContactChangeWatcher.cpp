@@ -5,7 +5,7 @@
 namespace talvor {
 
 ContactChangeWatcher::ContactChangeWatcher(int coalescingMilliseconds, QObject *parent)
-    : QObject(parent)
+    : QObject(parent), m_watcher(this), m_timer(this)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(coalescingMilliseconds);

@@ -26,6 +26,7 @@ Q_SIGNALS:
     void settled();
 
 private:
+    // Children as well as members, so that the watcher can move to another thread whole.
     QFileSystemWatcher m_watcher;
     QTimer m_timer;
     // Since the first change not reported yet.

@@ -50,7 +50,9 @@ struct ContactStoreOptions {
 // with one address book. Every read and write requires full access: without it, reads give
 // nothing and writes fail with AccessDenied. Files that cannot be read as contacts are passed
 // over, listed in `issues`, and never rewritten or removed. The reads and `execute` may be
-// called from any thread; `requestAccess` and the signals belong to the store's thread.
+// called from any thread; `requestAccess` and the signals belong to the store's thread. A store
+// opened on another thread (the first read of a large tree takes a while) may be moved whole
+// to the thread that uses it.
 class ContactStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(talvor::ContactAuthorizationStatus authorizationStatus READ authorizationStatus NOTIFY

@@ -67,6 +67,12 @@ public:
         options.notifications.authorizer = [](NotificationAuthorizationOptions) -> QCoro::Task<bool> { co_return true; };
         options.bus = m_program;
         options.bundle = bundle;
+        options.contactStore.rootPath = m_root + QStringLiteral("-contacts");
+        options.contactStore.accessFilePath = m_root + QStringLiteral("-contacts-access.json");
+        options.contactStore.authorizer = [this]() -> QCoro::Task<ContactAuthorizationStatus> {
+            ++contactQuestions;
+            co_return contactsAnswer;
+        };
         return options;
     }
 
@@ -102,6 +108,9 @@ public:
     WidgetSharedStore widgetFolder() { return *environment().widgetFolder(); }
 
     RecordingDiagnostics diagnostics;
+    // The answer to the contacts access question, and how often it was asked.
+    ContactAuthorizationStatus contactsAnswer = ContactAuthorizationStatus::FullAccess;
+    int contactQuestions = 0;
     // The program's information dictionary unless a test names another.
     const BundleInfo *bundle = nullptr;
 

@@ -1,0 +1,7 @@
+#include "contacts/ContactsLog.h"
+
+namespace talvor {
+
+Q_LOGGING_CATEGORY(contactsLog, "talvor.contacts")
+
+} // namespace talvor
