@@ -11,6 +11,7 @@
 #include "widget/view/WidgetWindow.h"
 
 #include <QDesktopServices>
+#include <QProcess>
 #include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
@@ -129,6 +130,47 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!window.findChild<QWidget *>(u"widget.row."_s + rowId), 10'000);
         QVERIFY(timeline.entry().pending.isEmpty());
         QVERIFY(window.findChild<QWidget *>(u"widget.message"_s));
+    }
+
+    void theWidgetProgramCompletesAReminderForTheRunningProgram()
+    {
+        EnvironmentFixture world;
+        AppEnvironment &environment = world.environment();
+        world.run(environment.start());
+        const ReminderPtr reminder = environment.eventKit()
+                                         .createReminder(u"Water the plants"_s, std::nullopt, berlin(18), QString(),
+                                                         std::nullopt, std::nullopt)
+                                         .value();
+        world.run(environment.writeWidgetSnapshot());
+        const WidgetSnapshot snapshot = world.widgetFolder().readSnapshot().value();
+        QCOMPARE(snapshot.tasks.size(), 1);
+        const WidgetTask row = snapshot.tasks.front();
+
+        // The program's command runs check the command's age against the program's clock.
+        world.clock().set(Clock::system().now());
+        QSignalSpy processed(&environment, &AppEnvironment::widgetCommandsProcessed);
+        QProcess widget;
+        widget.setProcessChannelMode(QProcess::ForwardedChannels);
+        // A row that the snapshot does not hold: nothing is written.
+        widget.start(QStringLiteral(TALVOR_WIDGET_PROGRAM), {u"--complete"_s, row.id, u"--occurrence"_s, u"other"_s});
+        QVERIFY(widget.waitForFinished(30'000));
+        QCOMPARE(widget.exitCode(), 1);
+        QVERIFY(world.widgetFolder().pendingCompletions()->isEmpty());
+
+        widget.start(QStringLiteral(TALVOR_WIDGET_PROGRAM),
+                     {u"--complete"_s, row.id, u"--occurrence"_s, row.dueSignature.value()});
+        QVERIFY(widget.waitForFinished(30'000));
+        QCOMPARE(widget.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(widget.exitCode(), 0);
+        QVERIFY(processed.wait(10'000));
+        QTRY_VERIFY_WITH_TIMEOUT(world.widgetFolder().pendingCompletions()->isEmpty(), 10'000);
+
+        EventStore::Options options;
+        options.root = world.root();
+        options.access = world.shareAccess();
+        EventStore fresh(options);
+        const auto stored = std::dynamic_pointer_cast<Reminder>(fresh.calendarItem(reminder->calendarItemIdentifier()));
+        QVERIFY(stored && stored->isCompleted());
     }
 };
 
