@@ -28,6 +28,21 @@ QLabel *label(const QString &text, qreal pointScale, bool bold, bool secondary, 
     return shown;
 }
 
+// A one-line label that ends in "…" when its text does not fit.
+class ElidingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(contentsRect(), int(Qt::AlignLeft | Qt::AlignVCenter),
+                         fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+    }
+};
+
 QColor accentOf(const QWidget *widget)
 {
     return widget->palette().color(QPalette::Highlight);
@@ -127,6 +142,8 @@ void AgendaWidgetView::present(const AgendaPresentation &presentation)
             stack->addWidget(linkLabel(u"widget.more"_s, presentation.openLabel(), presentation.moreText()));
     }
     m_layout->addWidget(m_content);
+    // Children made after the view was shown stay hidden until told otherwise.
+    m_content->show();
 }
 
 void AgendaWidgetView::mousePressEvent(QMouseEvent *event)
@@ -211,7 +228,8 @@ QWidget *AgendaWidgetView::row(const AgendaRow &shown, const QString &pendingLab
     auto *content = new QHBoxLayout(link);
     content->setContentsMargins(2, 2, 2, 2);
     content->setSpacing(4);
-    QLabel *title = label(task.title, 1.0, false, false, link);
+    QLabel *title = shown.titleLines > 1 ? label(task.title, 1.0, false, false, link) : new ElidingLabel(task.title, link);
+    title->setAttribute(Qt::WA_TransparentForMouseEvents);
     title->setWordWrap(shown.titleLines > 1);
     title->setMaximumHeight(title->fontMetrics().lineSpacing() * shown.titleLines + 2);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

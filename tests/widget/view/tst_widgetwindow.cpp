@@ -136,11 +136,13 @@ private Q_SLOTS:
         QWidget *more = f.find<QWidget>(u"widget.more"_s);
         QVERIFY(more);
         QCOMPARE(more->accessibleName(), u"Open Talvor"_s);
-        // Growing the window lists more rows at once.
-        f.window->resize(340, 420);
-        QVERIFY(f.find<QWidget>(u"widget.row.event-E2"_s));
-        QVERIFY(!f.find<QWidget>(u"widget.more"_s));
+        QCOMPARE(more->findChildren<QWidget *>().size(), 2);
         saveScreen(*f.window, u"widget-small"_s, Scheme::Light);
+        // Growing the window lists more rows at once, shown.
+        f.window->resize(340, 420);
+        QWidget *row = f.find<QWidget>(u"widget.row.event-E2"_s);
+        QVERIFY(row && row->isVisible());
+        QVERIFY(!f.find<QWidget>(u"widget.more"_s));
     }
 
     void everyElementOpensItsLink()
@@ -169,6 +171,7 @@ private Q_SLOTS:
 
         auto *button = f.find<CompletionButton>(u"widget.complete.reminder-R2"_s);
         QCOMPARE(button->symbolName(), u"clock"_s);
+        QVERIFY(button->isVisible());
         QVERIFY(!button->isEnabled());
         QCOMPARE(button->accessibleName(), u"Saving…"_s);
 
