@@ -151,6 +151,13 @@ private Q_SLOTS:
         QSignalSpy processed(&environment, &AppEnvironment::widgetCommandsProcessed);
         QProcess widget;
         widget.setProcessChannelMode(QProcess::ForwardedChannels);
+        // Its signal goes to a bus of the test's own, never the user's; the program sees the
+        // command file in its folder.
+        PrivateSessionBus widgetBus;
+        QVERIFY(widgetBus.isRunning());
+        QProcessEnvironment environmentOfWidget = QProcessEnvironment::systemEnvironment();
+        environmentOfWidget.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, widgetBus.address());
+        widget.setProcessEnvironment(environmentOfWidget);
         // A row that the snapshot does not hold: nothing is written.
         widget.start(QStringLiteral(TALVOR_WIDGET_PROGRAM), {u"--complete"_s, row.id, u"--occurrence"_s, u"other"_s});
         QVERIFY(widget.waitForFinished(30'000));
