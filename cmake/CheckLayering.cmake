@@ -3,7 +3,9 @@
 # - depends on a library listed after it in TALVOR_FOLDERS,
 # - has a file that includes a header of a library it does not depend on,
 # - includes a header from another library's "internal" folder,
-# - links Qt Widgets, directly or through its dependencies, without the WIDGETS mark.
+# - links Qt Widgets, directly or through its dependencies, without the WIDGETS mark,
+# - lies under widget/ (the desktop widget program) and depends on a library of the main
+#   program: it may reach only core/, platform/, store/widgetcontract and widget/.
 cmake_minimum_required(VERSION 3.25)
 include(${MANIFEST})
 
@@ -68,6 +70,14 @@ foreach(library IN LISTS TALVOR_LIBRARY_ORDER)
       string(APPEND problems "${library} depends on ${dependency}, which is listed after it\n")
     endif()
   endforeach()
+
+  if("${${library}_FOLDER}" MATCHES "^widget(/|$)")
+    foreach(dependency IN LISTS reached)
+      if(DEFINED ${dependency}_FOLDER AND NOT "${${dependency}_FOLDER}" MATCHES "^(core|platform|store/widgetcontract|widget)(/|$)")
+        string(APPEND problems "${library} of the widget program reaches ${dependency} of the main program\n")
+      endif()
+    endforeach()
+  endif()
 
   if("Qt6::Widgets" IN_LIST reached AND NOT ${library}_WIDGETS)
     string(APPEND problems "${library} links Qt Widgets but is not marked WIDGETS\n")

@@ -85,3 +85,28 @@ DESKTOP
     gtk-update-icon-cache -q -t "$data/icons/hicolor" || true
   fi
 }
+
+# The desktop widget: an entry of its own, started apart from the program.
+talvor_install_widget_entry() {
+  local data=$1 widget=$2 exec
+  exec=$(talvor_desktop_exec_arg "$widget")
+  mkdir -p "$data/applications"
+  cat > "$data/applications/talvor-widget.desktop" <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=Today in Talvor
+Name[ru]=Сегодня в Talvor
+Comment=Your agenda and tasks. Complete reminders or add a task.
+Comment[ru]=Ваши дела и задачи. Отмечайте напоминания или добавляйте задачу.
+Exec=$exec
+Icon=talvor
+Terminal=false
+Categories=Office;Calendar;
+Actions=tasks;
+
+[Desktop Action tasks]
+Name=Tasks in Talvor
+Name[ru]=Задачи в Talvor
+Exec=$exec --kind TalvorTasksWidget
+DESKTOP
+}
