@@ -8,12 +8,13 @@
 
 namespace talvor::test {
 
-// Stands in for SQLite's default file system while it lives and makes one write or sync of
-// the files under a path fail with a result code, as a full disk (SQLITE_FULL) or a failing
-// drive (SQLITE_IOERR_WRITE, SQLITE_IOERR_FSYNC) does. Everything else goes to the real one.
+// Stands in for SQLite's default file system while it lives and makes one read, write or sync
+// of the files under a path fail with a result code, as a full disk (SQLITE_FULL) or a failing
+// drive (SQLITE_IOERR_READ, SQLITE_IOERR_WRITE, SQLITE_IOERR_FSYNC) does. Everything else goes
+// to the real one.
 class FaultingVfs {
 public:
-    enum class Call { Write, Sync };
+    enum class Call { Read, Write, Sync };
 
     FaultingVfs() : m_real(sqlite3_vfs_find(nullptr))
     {
@@ -26,6 +27,8 @@ public:
         m_methods.iVersion = 3;
         m_methods.xClose = [](sqlite3_file *f) { return real(f)->pMethods->xClose(real(f)); };
         m_methods.xRead = [](sqlite3_file *f, void *data, int amount, sqlite3_int64 offset) {
+            if (const int fault = owner(f)->fault(f, Call::Read))
+                return fault;
             return real(f)->pMethods->xRead(real(f), data, amount, offset);
         };
         m_methods.xWrite = [](sqlite3_file *f, const void *data, int amount, sqlite3_int64 offset) {

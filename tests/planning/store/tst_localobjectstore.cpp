@@ -262,15 +262,22 @@ private Q_SLOTS:
         QCOMPARE(corruptCopies(m_root->path()).size(), 1);
     }
 
+    // A database the load itself created holds nothing of the user's: whatever its load
+    // answers, it is not damage, nothing is set aside, and the next start creates it afresh.
     void nothingToPreserveMakesNoFolder()
     {
         StoreFaults faults{m_main, {u"main"_s}, {}};
         const LocalObjectStore store = openLocalObjectStore(false, m_main, {faults.injector(), writeFileDurably});
         const auto snapshot = store.status->snapshot();
-        QCOMPARE(snapshot.mode, Mode::Recovery);
+        QCOMPARE(snapshot.mode, Mode::Unavailable);
         QVERIFY(!snapshot.preservedFilesPath);
+        QVERIFY(!ObjectStoreFiles::markerExists(m_marker));
         QVERIFY(!QFileInfo::exists(m_root->filePath(u"CorruptStores"_s)));
         QCOMPARE(snapshot.issue->path, m_main);
+
+        const LocalObjectStore next = openLocalObjectStore(false, m_main);
+        QCOMPARE(next.status->mode(), Mode::Primary);
+        QVERIFY(writeRow(next, u"A"_s));
     }
 
     void copyFailingHalfWayReportsNoCopies()
@@ -381,6 +388,8 @@ private Q_SLOTS:
             QTest::addRow("I/O error at write %d", nth) << Call::Write << nth << SQLITE_IOERR_WRITE;
         }
         QTest::newRow("I/O error at the first sync") << Call::Sync << 1 << SQLITE_IOERR_FSYNC;
+        for (int nth = 1; nth <= 3; ++nth)
+            QTest::addRow("I/O error at read %d", nth) << Call::Read << nth << SQLITE_IOERR_READ;
     }
 
     void firstOpenSurvivesOneFault()
