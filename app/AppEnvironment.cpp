@@ -132,7 +132,7 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
                   m_clock),
       m_planningNotes(m_defaults),
       m_planning(m_bundle, {&Clock::monotonic(), &m_clock, {}}),
-      m_undoCopies({m_links, m_scheduleStore, TravelTimeStore::shared(), m_clock}),
+      m_undoCopies({m_eventKit.store(), m_links, m_scheduleStore, TravelTimeStore::shared(), m_clock}),
       m_deletion({m_eventKit, m_recentlyDeleted, m_undoCopies, m_calendar, m_reminders, m_toasts, m_clock,
                   [this](OccurrenceDeletionQuestion question) -> QCoro::Task<bool> {
                       if (!m_occurrenceDeletionPresenter)
