@@ -85,6 +85,9 @@ Opened openOnDisk(const QString &mainPath, const LocalObjectStore::Seams &seams)
         // could be damaged.
         const bool hadContent = QFileInfo(mainPath).size() > 0 || QFileInfo(mainPath + QStringLiteral("-wal")).size() > 0;
         auto main = ObjectStore::load(StoreDescription::sqlite(mainPath), model, seams.faults);
+        // What looks like damage may be a read that failed once: a second load tells.
+        if (!main && hadContent && main.error().showsDamagedFile())
+            main = ObjectStore::load(StoreDescription::sqlite(mainPath), model, seams.faults);
         if (main)
             return {std::move(main).value(), Snapshot{Mode::Primary, std::nullopt, mainPath, std::nullopt, std::nullopt}};
         if (!hadContent) {
