@@ -7,6 +7,7 @@
 #include "calendar/canvas/NewEventTarget.h"
 #include "core/QuarterHour.h"
 #include "app/language/Localization.h"
+#include "core/DurableFile.h"
 #include "core/LocalizedText.h"
 #include "core/Quarantine.h"
 #include "diagnostics/DiagnosticsCenter.h"
@@ -23,7 +24,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -44,6 +47,16 @@ constexpr double quarantineMaximumAge = 2'592'000;
 constexpr int planningDrainMilliseconds = 10'000;
 // Widget command files written in a burst are taken in together.
 constexpr std::chrono::milliseconds commandCoalescing{100};
+
+// The folders of the program's settings and access files: created 0700, or made so.
+QStringList ownConfigFolders()
+{
+    QStringList folders {QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/Talvor"_s,
+                         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)};
+    folders.removeDuplicates();
+    folders.removeAll(QString());
+    return folders;
+}
 
 const Clock &clockOf(const AppEnvironment::Options &options)
 {
@@ -133,7 +146,7 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
                   m_clock),
       m_planningNotes(m_defaults),
       m_planning(m_bundle, {&Clock::monotonic(), &m_clock, {}}),
-      m_undoCopies({m_links, m_scheduleStore, TravelTimeStore::shared(), m_clock}),
+      m_undoCopies({m_eventKit.store(), m_links, m_scheduleStore, TravelTimeStore::shared(), m_clock}),
       m_deletion({m_eventKit, m_recentlyDeleted, m_undoCopies, m_calendar, m_reminders, m_toasts, m_clock,
                   [this](OccurrenceDeletionQuestion question) -> QCoro::Task<bool> {
                       if (!m_occurrenceDeletionPresenter)
@@ -160,9 +173,14 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
       m_widgetFolder(WidgetSharedStore::open(m_bundle)),
       m_widgetSignals(m_bus),
       m_widgetCommands(m_clock),
-      m_reloadTimer(m_clock, reloadQuietSeconds)
+      m_reloadTimer(options.timerClock ? *options.timerClock : Clock::monotonic(), reloadQuietSeconds)
 {
     connect(&m_reloadTimer, &QuietTimer::elapsed, this, [this] { runReloadChain(); });
+    connect(&m_planning, &MacPlanningCoordinator::journalUnusable, this, [this](const QString &description) {
+        m_toasts.show(description, true,
+                      {ToastCenter::Action {localized(u"Начать новый журнал", u"Start a new journal"),
+                                            [this] { startFreshPlanningJournal(); }}});
+    });
     g_current = this;
 }
 
@@ -312,6 +330,12 @@ QCoro::Task<> AppEnvironment::finishStart()
 QCoro::Task<> AppEnvironment::comeAliveWithAccess()
 {
     const QPointer<AppEnvironment> self(this);
+    // Every step below may write the schedules, the list order or the links: the planning
+    // journal sees those changes from the first one on.
+    QCoro::Task<> attaching = m_planning.attach(planningServices());
+    co_await attaching;
+    if (!self)
+        co_return;
     QCoro::Task<> reloading = reloadModels();
     co_await reloading;
     if (!self)
@@ -338,11 +362,9 @@ QCoro::Task<> AppEnvironment::comeAliveWithAccess()
     co_await planning;
 }
 
-QCoro::Task<> AppEnvironment::startPlanning()
+MacPlanningCoordinatorServices AppEnvironment::planningServices()
 {
-    // Runs beside the start; it asks a pass of its own once the contacts are in.
-    loadContactsForPlanning();
-    MacPlanningCoordinator::Services services{
+    return MacPlanningCoordinator::Services{
         m_scheduleStore,
         m_listIcons,
         m_links,
@@ -361,7 +383,21 @@ QCoro::Task<> AppEnvironment::startPlanning()
             [this] { return reloadModels(); },
         },
     };
-    QCoro::Task<> starting = m_planning.start(std::move(services));
+}
+
+void AppEnvironment::startFreshPlanningJournal()
+{
+    if (const Result<void, MacPlanningJournalError> fresh = m_planning.startFreshJournal(); !fresh)
+        m_toasts.show(fresh.error().description(), true);
+    else
+        m_toasts.show(localized(u"Начат новый журнал планирования.", u"A new planning journal was started."), false);
+}
+
+QCoro::Task<> AppEnvironment::startPlanning()
+{
+    // Runs beside the start; it asks a pass of its own once the contacts are in.
+    loadContactsForPlanning();
+    QCoro::Task<> starting = m_planning.start(planningServices());
     co_await starting;
 }
 
@@ -462,12 +498,34 @@ QCoro::Task<> AppEnvironment::refreshNotificationsAndWidgets()
 
 QCoro::Task<> AppEnvironment::startMaintenance()
 {
-    // Off the main thread and not awaited: the prune touches nothing but the quarantine folder.
+    // Off the main thread and not awaited: the prune touches nothing but the quarantine folder,
+    // the rest only temporary files old enough to belong to no write under way, and the mode
+    // of the program's own folders.
     const Date now = m_clock.now();
-    std::ignore = QtConcurrent::run([now] {
+    QStringList written;
+    if (m_widgetFolder)
+        written << m_widgetFolder->root() << m_widgetFolder->commandsFolder();
+    std::ignore = QtConcurrent::run([now, written] {
         const auto probe = RecoverableJSONFile::fileURL(u"quarantine-probe"_s);
         if (probe)
             Quarantine::prune(QFileInfo(*probe).absolutePath(), quarantineKept, now, quarantineMaximumAge);
+        QStringList folders = written;
+        for (const QString &own : ownConfigFolders()) {
+            std::ignore = makePrivateFolder(own);
+            folders.append(own);
+        }
+        if (probe) {
+            const QString data = QFileInfo(*probe).absolutePath();
+            const QString planning = QDir(data).filePath(u"Planning"_s);
+            folders << data << Quarantine::folderBeside(*probe) << planning
+                    << Quarantine::folderBeside(QDir(planning).filePath(u"probe"_s));
+            if (QFileInfo(planning).isDir())
+                std::ignore = makePrivateFolder(planning);
+        }
+        // File times are the system's.
+        const Date fileNow = Clock::system().now();
+        for (const QString &folder : std::as_const(folders))
+            removeLeftoverTemporaryFiles(folder, fileNow);
     });
     // The compaction of the invitation outbox joins here with the invitations.
     co_return;

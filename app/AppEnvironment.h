@@ -89,6 +89,9 @@ public:
         // timer, and of the calendar store and the notification centre unless their options
         // name one. Toasts always measure their time on the monotonic clock.
         const Clock *clock = nullptr;
+        // The monotonic clock when none: the reload chain's quiet time, which a step of the
+        // wall clock must neither stretch nor cut.
+        const Clock *timerClock = nullptr;
         // The program's information dictionary when none (app group, planning entitlements).
         const BundleInfo *bundle = nullptr;
         // The user's calendar tree with the program's access when empty.
@@ -302,6 +305,9 @@ private:
     // The reminders, then the calendar, read again from the store.
     QCoro::Task<> reloadModels();
     // Brings the planning layer up once both accesses are granted; later calls do nothing.
+    MacPlanningCoordinatorServices planningServices();
+    // The user's answer to a planning journal that cannot be used.
+    void startFreshPlanningJournal();
     QCoro::Task<> startPlanning();
     // Loads the contacts the user already allowed, then asks the planning layer for a pass.
     QCoro::Task<> loadContactsForPlanning();

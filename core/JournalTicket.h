@@ -9,6 +9,12 @@ namespace talvor {
 // write failed, so that the journal keeps no open entry for a change that never happened.
 // Exactly one of them runs; either may be empty.
 struct JournalTicket {
+    JournalTicket() = default;
+    JournalTicket(std::function<void()> onCommit, std::function<void()> onAbort = {})
+        : commit(std::move(onCommit)), abort(std::move(onAbort))
+    {
+    }
+
     std::function<void()> commit;
     std::function<void()> abort;
 

@@ -75,8 +75,28 @@ QCoro::Task<bool> DeletedItemRestore::restoreLastDeleted()
     const QList<DeletedItem> &items = m_services.journal.items();
     if (items.isEmpty())
         co_return false;
-    QCoro::Task<bool> restoring = restoreDeletedItem(items.last());
+    // A copy held by an unfinished restore hides no older one; only when every copy is held
+    // does the newest come up, to be found in the store or settled by the user.
+    const RecentlyDeletedStore::RestoreIDs &held = m_services.journal.restoreInProgressIDs();
+    const auto free = std::find_if(items.crbegin(), items.crend(),
+                                   [&held](const DeletedItem &item) { return !held.contains(item.id); });
+    QCoro::Task<bool> restoring = restoreDeletedItem(free != items.crend() ? *free : items.last());
     co_return co_await restoring;
+}
+
+void DeletedItemRestore::offerSettling(const DeletedItem &copy, const QString &message)
+{
+    ToastCenter::Action back {localized(u"Вернулось", u"It's back"), [this, copy] { toggleRestoredMark(copy, true); }};
+    ToastCenter::Action retry {localized(u"Повторить", u"Try again"), [this, copy] {
+                                   if (!m_services.journal.endRestore(copy.id)) {
+                                       showError(localized(u"Не удалось обновить журнал Undo.",
+                                                           u"Couldn't update the Undo journal."));
+                                       return;
+                                   }
+                                   // Runs to its end on its own.
+                                   std::ignore = restoreDeletedItem(copy);
+                               }};
+    m_services.toasts.show(message, true, {back, retry});
 }
 
 QCoro::Task<bool> DeletedItemRestore::restoreDeletedItem(DeletedItem copy)
@@ -96,9 +116,9 @@ QCoro::Task<bool> DeletedItemRestore::restoreDeletedItem(DeletedItem copy)
         co_return false;
     case Presence::Unreadable:
         showError(localized(u"Не удалось прочитать напоминания, поэтому ничего не восстановлено. Проверьте доступ "
-                            u"к Напоминаниям и повторите.",
-                            u"The reminders couldn't be read, so nothing was restored. Check access to Reminders "
-                            u"and try again."));
+                            u"Talvor к напоминаниям и повторите.",
+                            u"The reminders couldn't be read, so nothing was restored. Check Talvor's access to "
+                            u"your reminders and try again."));
         co_return false;
     case Presence::Absent:
         break;
@@ -114,10 +134,12 @@ QCoro::Task<bool> DeletedItemRestore::restoreDeletedItem(DeletedItem copy)
         co_return false;
     }
     if (m_services.journal.restoreInProgressIDs().contains(copy.id)) {
-        showError(localized(u"Предыдущее восстановление могло завершиться перед сбоем. Проверьте приложения "
-                            u"календаря и напоминаний и разрешите повтор только из раздела «Недавно удалённые».",
-                            u"A previous restore may have completed before an interruption. Check your calendar "
-                            u"and reminders apps and allow a retry only from Recently Deleted."));
+        offerSettling(copy,
+                      localizedFormat(u"Восстановление «%@» могло завершиться перед сбоем. Проверьте календарь и "
+                                      u"напоминания: элемент вернулся?",
+                                      u"Restoring “%@” may have completed before an interruption. Check your "
+                                      u"calendar and reminders: is it back?",
+                                      {copy.title}));
         co_return false;
     }
     if (!m_services.journal.beginRestore(copy.id)) {
@@ -255,6 +277,18 @@ DeletedItemRestore::Created DeletedItemRestore::recreateEvent(const DeletedItem 
         return released(storeErrorText(StoreError::Code::CalendarReadOnly));
 
     const EventPtr event = store.newEvent();
+    if (copy.itemText && copy.restoredAsStandaloneOccurrence != true) {
+        // The item as it was stored: the same UID and every property, modelled or not.
+        event->setCalendar(*calendar);
+        const auto written = store.restoreItemText(event, copy.itemText->toUtf8());
+        recordCreation(true, written.hasValue());
+        if (!written)
+            return Created {{}, {}, Failure {written.error().description(), false}};
+        m_services.eventKit.indexEvents({event});
+        if (!m_services.travelTimes.setMinutes(copy.travelMinutes, event->externalIdentifier()))
+            return Created {{}, event, Failure {DomainError {u"RestoreTravelMetadata"_s, 1}.description(), false}};
+        return Created {{}, event, std::nullopt};
+    }
     event->setTitle(copy.title);
     event->setAllDay(copy.isAllDay);
     event->setStartDate(start);
@@ -311,17 +345,23 @@ DeletedItemRestore::Created DeletedItemRestore::recreateReminder(const DeletedIt
         return released(storeErrorText(StoreError::Code::CalendarReadOnly));
 
     const ReminderPtr reminder = store.newReminder();
-    reminder->setTitle(copy.title);
-    if (!copy.notes.isEmpty())
-        reminder->setNotes(copy.notes);
     reminder->setCalendar(*list);
-    reminder->setDueDateComponents(copy.dueComponents);
-    EventKitService::setAlarm(std::nullopt, *reminder);
-    if (copy.restorableFields) {
-        if (const auto applied = copy.restorableFields->applyTo(*reminder); !applied)
-            return released(applied.error().description());
+    Result<void, StoreError> saved;
+    if (copy.itemText) {
+        // The reminder as it was stored: the same UID and every property, modelled or not.
+        saved = store.restoreItemText(reminder, copy.itemText->toUtf8());
+    } else {
+        reminder->setTitle(copy.title);
+        if (!copy.notes.isEmpty())
+            reminder->setNotes(copy.notes);
+        reminder->setDueDateComponents(copy.dueComponents);
+        EventKitService::setAlarm(std::nullopt, *reminder);
+        if (copy.restorableFields) {
+            if (const auto applied = copy.restorableFields->applyTo(*reminder); !applied)
+                return released(applied.error().description());
+        }
+        saved = m_services.eventKit.saveReminder(reminder);
     }
-    const auto saved = m_services.eventKit.saveReminder(reminder);
     recordCreation(false, saved.hasValue());
     // A failed save may still have written: the lock stays until the user has looked.
     if (!saved)
@@ -379,11 +419,11 @@ void DeletedItemRestore::failAfterLock(const DeletedItem &copy, const Created &c
         createdSomething ? removeCreatedCopy(copy, created.reminder, created.event) : created.failure->releasesLock;
     const bool held = !release || !m_services.journal.endRestore(copy.id);
     if (held)
-        showError(localizedFormat(u"Не удалось однозначно завершить восстановление «%@»: %@ Повтор заблокирован до "
-                                  u"проверки приложений календаря и напоминаний.",
-                                  u"Couldn't conclusively finish restoring “%@”: %@ Retry is blocked until you check "
-                                  u"your calendar and reminders apps.",
-                                  {copy.title, created.failure->description}));
+        offerSettling(copy, localizedFormat(u"Не удалось однозначно завершить восстановление «%@»: %@ Проверьте "
+                                            u"календарь и напоминания: элемент вернулся?",
+                                            u"Couldn't conclusively finish restoring “%@”: %@ Check your calendar "
+                                            u"and reminders: is it back?",
+                                            {copy.title, created.failure->description}));
     else
         showError(localizedFormat(u"Не удалось восстановить «%@»: %@", u"Couldn't restore “%@”: %@",
                                   {copy.title, created.failure->description}));
@@ -423,7 +463,9 @@ bool DeletedItemRestore::removeCreatedCopy(const DeletedItem &copy, const Remind
     bool removed = true;
     if (reminder) {
         const QString externalID = reminder->externalIdentifier();
-        if ((copy.isOnCalendar || copy.hasScheduleMetadata == true) && !externalID.isEmpty())
+        // Under the deleted reminder's own UID the row is the one it left behind, as it was.
+        const bool ownRow = copy.originalExternalID == externalID;
+        if ((copy.isOnCalendar || copy.hasScheduleMetadata == true) && !externalID.isEmpty() && !ownRow)
             removed = m_services.schedules.removeSchedule(externalID).hasValue();
         removed = removed && m_services.eventKit.removeReminder(reminder).hasValue();
     } else if (event) {

@@ -76,12 +76,14 @@ struct DeletedItemRestoreServices {
 // Brings a deleted event or reminder back from its undo copy into the calendar or list it
 // came from, with its schedule metadata or travel minutes, and leaves a receipt in the journal
 // that the planning layer and the object links follow to the new item. An item found in the
-// store again only completes the copy; a copy that may be incomplete is refused. The copy is
-// marked in the journal before the store is touched, and the mark is cleared only once the
-// outcome is known: after an interruption or an uncertain failure the copy stays marked until
-// the user says whether it was restored (toggleRestoredMark). A created item that the journal
-// cannot record is deleted again. Every refusal and failure is an error toast; success is
-// silent. Main thread only.
+// store again only completes the copy; a copy that may be incomplete is refused. A copy that
+// kept the item's stored text brings it back under the same UID with every property; older
+// copies re-create it from their fields under a new one. The copy is marked in the journal
+// before the store is touched, and the mark is cleared only once the outcome is known: after
+// an interruption or an uncertain failure the copy stays marked until the user says, in the
+// toast's choices or through toggleRestoredMark, whether it came back. A created item that
+// the journal cannot record is deleted again. Every refusal and failure is an error toast;
+// success is silent. Main thread only.
 class DeletedItemRestore {
 public:
     using Services = DeletedItemRestoreServices;
@@ -90,8 +92,9 @@ public:
 
     // True when the item is in the store afterwards and the copy has left the journal.
     QCoro::Task<bool> restoreDeletedItem(DeletedItem copy);
-    // The restore of the copy deleted last; false without one. Callers may drop the task: it
-    // runs to its end on its own.
+    // The restore of the copy deleted last that no unfinished restore holds (of the newest
+    // copy when all are held); false without one. Callers may drop the task: it runs to its
+    // end on its own.
     QCoro::Task<bool> restoreLastDeleted();
     // Settles a marked copy by hand: restored (it leaves the journal) or not (retry allowed).
     void toggleRestoredMark(const DeletedItem &copy, bool markRestored);
@@ -127,6 +130,9 @@ private:
     void resetStoreNow();
     bool proceed(RestoreStep step) const;
     void showError(const QString &message);
+    // The error toast for a copy held by a restore whose outcome is unknown, with the two
+    // answers: the item came back (the copy is settled) or it did not (the restore runs again).
+    void offerSettling(const DeletedItem &copy, const QString &message);
 
     Services m_services;
 };

@@ -74,12 +74,16 @@ template <typename Item> std::optional<DeletedItem> ItemDeletion::recordCopy(con
         showError(*reason);
         return std::nullopt;
     }
-    DeletedItem copy = m_services.undoCopies.makeUndoCopy(item);
-    if (!m_services.journal.record(copy)) {
+    Result<DeletedItem, QString> copy = m_services.undoCopies.makeUndoCopy(item);
+    if (!copy) {
+        showError(copy.error());
+        return std::nullopt;
+    }
+    if (!m_services.journal.record(*copy)) {
         showError(copyNotSaved());
         return std::nullopt;
     }
-    return copy;
+    return std::move(*copy);
 }
 
 QCoro::Task<bool> ItemDeletion::deleteEvent(PlannedItem item)
@@ -162,6 +166,10 @@ QCoro::Task<bool> ItemDeletion::deleteReminder(ReminderPtr reminder)
     if (!m_services.journal.pruneExpired(m_services.clock.now()))
         showError(localized(u"Напоминание удалено, но журнал Undo не удалось сократить. Копия сохранена.",
                             u"The reminder was deleted, but the Undo journal couldn't be trimmed. Its copy was kept."));
+    else
+        m_services.toasts.show(localizedFormat(u"Напоминание «%@» удалено. Отменить: Ctrl+Z.",
+                                               u"The reminder “%@” was deleted. Undo: Ctrl+Z.", {copy->title}),
+                               false);
     QCoro::Task<> reloadingCalendar = m_services.calendar.reload();
     co_await reloadingCalendar;
     co_return true;

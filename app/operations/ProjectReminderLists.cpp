@@ -159,7 +159,12 @@ QCoro::Task<std::optional<QList<DeletedItem>>> ProjectReminderLists::copiesBefor
             showError(*reason);
             co_return std::nullopt;
         }
-        copies.append(m_services.undoCopies.makeUndoCopy(*reminder));
+        Result<DeletedItem, QString> copy = m_services.undoCopies.makeUndoCopy(*reminder);
+        if (!copy) {
+            showError(copy.error());
+            co_return std::nullopt;
+        }
+        copies.append(std::move(*copy));
     }
     co_return copies;
 }

@@ -4,6 +4,7 @@
 #include "links/model/LinksViewModel.h"
 #include "planning/store/ScheduleStore.h"
 #include "planning/store/TravelTimeStore.h"
+#include "platform/eventstore/EventStore.h"
 #include "store/eventkit/EventLinkIdentity.h"
 #include "store/eventkit/SlotMarker.h"
 
@@ -105,15 +106,34 @@ std::optional<QString> UndoCopies::eventCancellationReason(const Event &event) c
                      u"recurrence, alarm, mapped location, travel time, or links. Delete it in your calendar app.");
 }
 
-DeletedItem UndoCopies::makeUndoCopy(const PlannedItem &item)
+Result<QString, QString> UndoCopies::storedText(const CalendarItem &item) const
+{
+    const Result<QByteArray, StoreError> text = m_sources.store.itemText(item);
+    if (!text)
+        return Failure{localizedFormat(u"Удаление отменено: Talvor не смог прочитать сохранённый элемент для Undo (%@).",
+                                       u"Deletion was cancelled because Talvor couldn't read the stored item for "
+                                       u"Undo (%@).",
+                                       {text.error().description()})};
+    if (text->size() > maximumItemTextBytes)
+        return Failure{localized(u"Удаление отменено: элемент слишком велик для копии Undo. Удалите его в приложении "
+                                 u"календаря.",
+                                 u"Deletion was cancelled because the item is too large for an Undo copy. Delete it "
+                                 u"in your calendar app.")};
+    return QString::fromUtf8(*text);
+}
+
+Result<DeletedItem, QString> UndoCopies::makeUndoCopy(const PlannedItem &item)
 {
     if (const PlannedItem::ReminderCase *placed = item.asReminder())
         return makeUndoCopy(*placed->reminder);
     return eventCopy(*item.asEvent()->event);
 }
 
-DeletedItem UndoCopies::makeUndoCopy(const Reminder &reminder)
+Result<DeletedItem, QString> UndoCopies::makeUndoCopy(const Reminder &reminder)
 {
+    Result<QString, QString> text = storedText(reminder);
+    if (!text)
+        return Failure{text.error()};
     DeletedItem copy;
     copy.id = QUuid::createUuid();
     copy.deletedAt = m_sources.clock.now();
@@ -135,13 +155,20 @@ DeletedItem UndoCopies::makeUndoCopy(const Reminder &reminder)
     }
     copy.restorableFields = RestorableFields::of(reminder);
     copy.hasScheduleMetadata = schedule != nullptr;
+    copy.itemText = std::move(*text);
     return copy;
 }
 
-DeletedItem UndoCopies::eventCopy(const Event &event) const
+Result<DeletedItem, QString> UndoCopies::eventCopy(const Event &event) const
 {
     const bool occurrence = isOccurrence(event);
     DeletedItem copy;
+    if (!occurrence) {
+        Result<QString, QString> text = storedText(event);
+        if (!text)
+            return Failure{text.error()};
+        copy.itemText = std::move(*text);
+    }
     copy.id = QUuid::createUuid();
     copy.deletedAt = m_sources.clock.now();
     copy.snapshotVersion = occurrence ? 4 : 3;

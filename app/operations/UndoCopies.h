@@ -4,6 +4,7 @@
 #include "planning/item/PlannedItem.h"
 #include "platform/eventstore/Event.h"
 #include "platform/eventstore/Reminder.h"
+#include "core/Result.h"
 #include "reminders/records/DeletedItem.h"
 
 #include <QString>
@@ -12,12 +13,15 @@
 
 namespace talvor {
 
+class EventStore;
 class LinksViewModel;
 class ScheduleStore;
 class TravelTimeStore;
 
 // What the checks and the copies read; all of it outlives the UndoCopies.
 struct UndoCopySources {
+    // Where the copies read the items' stored text.
+    EventStore &store;
     LinksViewModel &links;
     ScheduleStore &schedules;
     TravelTimeStore &travelTimes;
@@ -39,16 +43,23 @@ public:
     std::optional<QString> deletionCancellationReason(const PlannedItem &item);
     std::optional<QString> deletionCancellationReason(const Reminder &reminder);
 
-    // Snapshot version 3, or 4 for an occurrence of a series (it comes back on its own).
-    DeletedItem makeUndoCopy(const PlannedItem &item);
-    DeletedItem makeUndoCopy(const Reminder &reminder);
+    // Snapshot version 3 with the item's stored text, or 4 for an occurrence of a series (it
+    // comes back on its own, from its fields). Fails with the text that cancels the deletion
+    // when the stored text cannot be read or is too large to keep.
+    Result<DeletedItem, QString> makeUndoCopy(const PlannedItem &item);
+    Result<DeletedItem, QString> makeUndoCopy(const Reminder &reminder);
+
+    // The most a kept item text may hold.
+    static constexpr qsizetype maximumItemTextBytes = 1 << 20;
 
     // Whether the event is an occurrence of a series or a detached occurrence.
     static bool isOccurrence(const Event &event);
 
 private:
     std::optional<QString> eventCancellationReason(const Event &event) const;
-    DeletedItem eventCopy(const Event &event) const;
+    Result<DeletedItem, QString> eventCopy(const Event &event) const;
+    // The item's stored text, or the text that cancels the deletion.
+    Result<QString, QString> storedText(const CalendarItem &item) const;
     bool linkStorageBlocked() const;
     bool hasLinks(const Event &event) const;
 

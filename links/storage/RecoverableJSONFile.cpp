@@ -59,12 +59,12 @@ QString RecoverableJSONFile::backupPath(const QString &path)
 }
 
 RecoverableJSONFile::LoadOutcome RecoverableJSONFile::loadDecoding(const QString &path, const Decode &decode,
-                                                                   const DurableWrite &write)
+                                                                   const DurableWrite &write, const Read &read)
 {
     const QString backup = backupPath(path);
     // Reads, decodes and writes the backup over the file; the failing step's description.
     const auto restoreFromBackup = [&]() -> Result<void, QString> {
-        const auto bytes = readWholeFile(backup);
+        const auto bytes = read(backup);
         if (!bytes)
             return Failure{bytes.error().description};
         if (auto decoded = decodeDocument(bytes.value(), decode); !decoded)
@@ -87,7 +87,11 @@ RecoverableJSONFile::LoadOutcome RecoverableJSONFile::loadDecoding(const QString
                          copyPathOr(backupCopy, backup))};
     }
 
-    const auto bytes = readWholeFile(path);
+    const auto bytes = read(path);
+    if (!bytes && QFileInfo(path).isFile())
+        // An I/O error is not damage: nothing is copied aside or restored over the file, and
+        // the next load reads it again.
+        return {blocking(u"Cannot read the local file: "_s + bytes.error().description, path), false, true};
     const Result<void, DecodeFailure> decoded =
         bytes ? decodeDocument(bytes.value(), decode) : Failure{DecodeFailure::damaged(bytes.error().description)};
     if (decoded)
@@ -143,6 +147,10 @@ Result<void, RecoverableJSONFile::SaveFailure> RecoverableJSONFile::saveEncoded(
         if (auto backedUp = write(backupNewData ? bytes : existing.value(), backup); !backedUp)
             return saveFailure(u"Cannot update the local backup: "_s + backedUp.error().description, backup, false);
     } else if (auto initial = write(bytes, backup); !initial) {
+        // The write may have failed after its rename (at the folder's sync): a backup of data
+        // that was never saved must not come back at the next load.
+        if (!backupExisted)
+            QFile::remove(backup);
         return saveFailure(u"Cannot create the initial local backup: "_s + initial.error().description, backup, false);
     }
 

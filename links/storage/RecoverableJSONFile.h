@@ -65,6 +65,8 @@ public:
     // The durable write used for documents and backups; writeDurably unless a caller
     // substitutes its own.
     using DurableWrite = std::function<Result<void, FileError>(const QByteArray &, const QString &)>;
+    // How a load reads the file; readWholeFile unless a caller substitutes its own.
+    using Read = std::function<Result<QByteArray, FileError>(const QString &)>;
 
     // The error of fileURL and save.
     struct SaveFailure {
@@ -79,6 +81,9 @@ public:
         std::optional<LocalStoreIssue> issue;
         // False exactly when the issue blocks writes.
         bool allowsWrites = true;
+        // The file was there but could not be read this time: it was neither taken for
+        // damaged nor replaced, and only this load refuses writes.
+        bool readFailed = false;
     };
 
     // `name` inside the data folder (AppDataLocation), after creating the folder when missing
@@ -87,9 +92,11 @@ public:
 
     // Reads the file at `path`, falling back to its backup. Never fails: every problem is
     // in the result, and a damaged file is copied to quarantine, never replaced by an empty
-    // document.
+    // document. Only bytes that do not decode are damage: a file that cannot be read this
+    // time fails the load (readFailed) and is left as it is.
     template <typename T>
-    static LoadResult<T> load(const QString &path, const Codec<T> &codec, const DurableWrite &write = writeDurably)
+    static LoadResult<T> load(const QString &path, const Codec<T> &codec, const DurableWrite &write = writeDurably,
+                              const Read &read = readWholeFile)
     {
         std::optional<T> value;
         const Decode decode = [&](const QByteArray &bytes) -> Result<void, DecodeFailure> {
@@ -99,11 +106,11 @@ public:
             value = std::move(decoded).value();
             return {};
         };
-        LoadOutcome outcome = loadDecoding(path, decode, write);
+        LoadOutcome outcome = loadDecoding(path, decode, write, read);
         if (!outcome.hasValue)
             value.reset();
         const bool allowsWrites = !outcome.issue || !outcome.issue->blocksWrites;
-        return LoadResult<T>{std::move(value), std::move(outcome.issue), allowsWrites};
+        return LoadResult<T>{std::move(value), std::move(outcome.issue), allowsWrites, outcome.readFailed};
     }
 
     // Writes `value` to its backup and then to `path`, after the file on disk, if any, passed
@@ -133,9 +140,11 @@ private:
         std::optional<LocalStoreIssue> issue;
         // The last successful decode holds the loaded value.
         bool hasValue = false;
+        bool readFailed = false;
     };
 
-    static LoadOutcome loadDecoding(const QString &path, const Decode &decode, const DurableWrite &write);
+    static LoadOutcome loadDecoding(const QString &path, const Decode &decode, const DurableWrite &write,
+                                    const Read &read);
     static Result<void, SaveFailure> saveEncoded(const Result<QByteArray, QString> &encoded, const QString &path,
                                                  bool backupNewData, const CheckExisting &checkExisting,
                                                  const DurableWrite &write);

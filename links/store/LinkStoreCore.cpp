@@ -4,6 +4,10 @@
 #include "links/storage/RecoverableJSONFile.h"
 #include "links/store/LinksDocument.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
 
 namespace talvor {
@@ -36,6 +40,21 @@ QSet<ObjectLink> asSet(const QList<ObjectLink> &links)
 QSet<QString> asSet(const QStringList &identifiers)
 {
     return QSet<QString>(identifiers.begin(), identifiers.end());
+}
+
+// Whether a link of the file lacks a value the decoder makes up anew at each load: its
+// identifier or its creation time.
+bool linksTakeDefaults(const QString &path)
+{
+    const Result<QByteArray, FileError> bytes = readWholeFile(path);
+    if (!bytes)
+        return false;
+    const QJsonArray links = QJsonDocument::fromJson(*bytes).object().value(u"links"_s).toArray();
+    return std::ranges::any_of(links, [](const QJsonValue &link) {
+        const QJsonObject object = link.toObject();
+        return object.value(u"id"_s).isNull() || object.value(u"id"_s).isUndefined() ||
+            object.value(u"createdAt"_s).isNull() || object.value(u"createdAt"_s).isUndefined();
+    });
 }
 
 } // namespace
@@ -86,6 +105,11 @@ bool LinkStoreCore::loadIfNeeded()
     }
     m_storageIssue = std::move(loaded.issue);
     m_allowsWrites = loaded.allowsWrites;
+    // What the decoder filled in (a new identifier, the current time) is written back at once:
+    // read again it would come out different, and the planning journal's entries of this run
+    // must match what the next run reads.
+    if (loaded.value && m_allowsWrites && linksTakeDefaults(path.value()))
+        persist(loaded.value->version, m_links, m_transcriptNoteIDs.values(), false);
     return m_allowsWrites;
 }
 

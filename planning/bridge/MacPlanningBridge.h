@@ -63,8 +63,11 @@ public:
 
     // Copies the local state into the planning store once, under legacyMarker, after writing
     // the snapshot it imports into the migration backup; a run that stopped resumes with the
-    // backup's snapshot and operation id.
-    virtual QCoro::Task<Result<void, PlanningBridgeError>>
+    // backup's snapshot and operation id. A link the planning records refuse (an identifier
+    // they do not take or that two links share, a link of an object to itself) stays out,
+    // with a copy in the quarantine folder, and the rest is migrated; the answer names each
+    // link set aside, at the run that migrated.
+    virtual QCoro::Task<Result<QList<LocalStoreIssue>, PlanningBridgeError>>
     migrateLegacy(Snapshot snapshot, QList<PlanningCandidate> candidates, QList<PlanningSource> sources);
     // Settles the journal's pending entries of each domain against the snapshot, "schedules",
     // then "links", then "order"; the first failure leaves the later domains as they are.

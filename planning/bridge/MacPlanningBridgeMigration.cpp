@@ -1,10 +1,16 @@
 #include "planning/bridge/MacPlanningBridge.h"
 
+#include "core/Quarantine.h"
 #include "core/UuidText.h"
 #include "core/json/JsonObjectReader.h"
 #include "core/json/StrictJson.h"
 
+#include "links/store/LinksDocument.h"
+#include "planning/preview/PlanningIdentifier.h"
+
 #include <QDir>
+#include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 using namespace Qt::StringLiterals;
@@ -74,9 +80,43 @@ Result<MigrationBackup, PlanningBridgeError> preparedBackup(const QString &path,
     return backup;
 }
 
+// The links the planning records would refuse, which stay out of the migration.
+QList<ObjectLink> refusedLinks(const QList<ObjectLink> &links)
+{
+    QHash<QString, int> uses;
+    for (const ObjectLink &link : links)
+        ++uses[link.id];
+    QList<ObjectLink> refused;
+    for (const ObjectLink &link : links) {
+        const bool toItself = link.sourceType == link.targetType && link.sourceID == link.targetID;
+        if (uses.value(link.id) > 1 || !isValidPlanningID(link.id) || toItself)
+            refused.append(link);
+    }
+    return refused;
+}
+
+// A copy of the refused links in the quarantine folder beside the backup, and an issue for each.
+QList<LocalStoreIssue> setAside(const QString &backupPath, const QList<ObjectLink> &links)
+{
+    if (links.isEmpty())
+        return {};
+    QJsonArray copies;
+    for (const ObjectLink &link : links)
+        copies.append(LinksDocument::toJson(link));
+    const Result<QString, FileError> copy =
+        Quarantine::keep(backupPath, QJsonDocument(QJsonObject {{u"links"_s, copies}}).toJson(QJsonDocument::Compact));
+    QList<LocalStoreIssue> issues;
+    for (const ObjectLink &link : links)
+        issues.append(LocalStoreIssue {
+            u"A link that the planning records do not accept was left out of the migration (link %1)%2"_s.arg(
+                link.id, copy ? QString() : u"; its copy could not be kept: "_s + copy.error().description),
+            copy ? std::optional(*copy) : std::nullopt, false});
+    return issues;
+}
+
 } // namespace
 
-QCoro::Task<Result<void, PlanningBridgeError>>
+QCoro::Task<Result<QList<LocalStoreIssue>, PlanningBridgeError>>
 MacPlanningBridge::migrateLegacy(Snapshot snapshot, QList<PlanningCandidate> candidates, QList<PlanningSource> sources)
 {
     auto loading = m_store.load();
@@ -84,7 +124,7 @@ MacPlanningBridge::migrateLegacy(Snapshot snapshot, QList<PlanningCandidate> can
     if (!state)
         co_return Failure {PlanningBridgeError {state.error()}};
     if (state->importMarkers && state->importMarkers->contains(legacyMarker.toString()))
-        co_return {};
+        co_return QList<LocalStoreIssue>();
 
     const QString path = QDir(m_directory).filePath(migrationBackupName.toString());
     auto preparing = m_files.run([path, snapshot = snapshot.normalized()] { return preparedBackup(path, snapshot); });
@@ -97,21 +137,27 @@ MacPlanningBridge::migrateLegacy(Snapshot snapshot, QList<PlanningCandidate> can
         co_return Failure {PlanningBridgeError {registered.error()}};
 
     const MigrationBackup migration = *backup;
+    const QList<ObjectLink> refused = refusedLinks(migration.snapshot.links.links);
+    QList<ObjectLink> accepted = migration.snapshot.links.links;
+    accepted.removeIf([&refused](const ObjectLink &link) { return refused.contains(link); });
     auto applying = apply(
         legacyMarker.toString(), true, std::move(candidates),
-        [&migration](MacPlanningImport &import) -> Result<void, PlanningBridgeError> {
+        [&migration, &accepted](MacPlanningImport &import) -> Result<void, PlanningBridgeError> {
             const MacPlanningSnapshot &snapshot = migration.snapshot;
             if (const Result<void, PlanningBridgeError> schedules = import.importSchedule(
                     {}, snapshot.schedules, migration.operationID, {}, MacPlanningScheduleContext {});
                 !schedules)
                 return schedules;
-            if (const Result<void, PlanningBridgeError> links = import.importLinks({}, snapshot.links.links); !links)
+            if (const Result<void, PlanningBridgeError> links = import.importLinks({}, accepted); !links)
                 return links;
             if (snapshot.order.isEmpty())
                 return {};
             return import.importListOrder(snapshot.order, migration.operationID);
         });
-    co_return co_await applying;
+    if (const Result<void, PlanningBridgeError> applied = co_await applying; !applied)
+        co_return Failure {applied.error()};
+    auto keeping = m_files.run([path, refused] { return setAside(path, refused); });
+    co_return co_await keeping;
 }
 
 } // namespace talvor

@@ -187,7 +187,9 @@ Result<QList<Entry>, Error> MacPlanningJournal::load()
     RecoverableJSONFile::LoadResult<JournalFile> loaded = RecoverableJSONFile::load(m_path, journalCodec(), m_write);
     if (!loaded.allowsWrites) {
         const QString detail = loaded.issue ? loaded.issue->message : QString();
-        return failure(Error::Kind::InvalidState, detail, loaded.issue ? loaded.issue->path : std::nullopt);
+        // A file that could not be read this time is not damaged: only this operation fails.
+        return failure(loaded.readFailed ? Error::Kind::Storage : Error::Kind::InvalidState, detail,
+                       loaded.issue ? loaded.issue->path : std::nullopt);
     }
     if (!loaded.value)
         return QList<Entry>();
@@ -290,6 +292,24 @@ Result<QString, Error> MacPlanningJournal::setAside(const Entry &entry)
         if (const Result<void, Error> saved = save(*entries); !saved)
             return Failure {saved.error()};
         return *copy;
+    });
+}
+
+Result<void, Error> MacPlanningJournal::startFresh()
+{
+    return locked([&]() -> Result<void, Error> {
+        for (const QString &file : {m_path, RecoverableJSONFile::backupPath(m_path)}) {
+            if (!QFileInfo::exists(file))
+                continue;
+            if (const Result<QString, FileError> copy = Quarantine::copy(file); !copy)
+                return failure(Error::Kind::Storage, copy.error().description, Quarantine::folderBeside(file));
+        }
+        const QByteArray empty = encodeJournal(JournalFile {2, {}});
+        for (const QString &file : {RecoverableJSONFile::backupPath(m_path), m_path}) {
+            if (const Result<void, FileError> written = m_write(empty, file); !written)
+                return failure(Error::Kind::Storage, written.error().description, file);
+        }
+        return {};
     });
 }
 

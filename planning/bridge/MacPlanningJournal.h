@@ -78,6 +78,11 @@ public:
     // Removes `entry` as remove does, after writing it as a journal of its own into the
     // quarantine folder beside the journal; returns the copy's path.
     Result<QString, Error> setAside(const Entry &entry);
+    // Replaces a journal that cannot be used (damaged without a usable backup, of a newer
+    // format) by an empty one, after keeping the file and its backup in the quarantine folder.
+    // What its committed entries held is in the local stores already; the next pass settles
+    // against them. Storage when a copy or the new file cannot be written.
+    Result<void, Error> startFresh();
 
 private:
     template <typename Operation> auto locked(Operation operation) -> decltype(operation());

@@ -8,6 +8,15 @@ QString MacPlanningJournalError::description() const
 {
     switch (kind) {
     case Kind::InvalidState:
+        if (path)
+            return localizedFormat(
+                u"Журнал изменений планирования повреждён или в неподдерживаемом формате (%@), поэтому изменения "
+                u"расписания, связей и порядка списков приостановлены. Файл оставлен без изменений. Начните новый "
+                u"журнал: уже сохранённое не потеряется.",
+                u"The planning journal is damaged or in an unsupported format (%@), so schedule, link and list "
+                u"order changes are paused. The file was left untouched. Start a new journal to go on: nothing "
+                u"already saved is lost.",
+                {*path});
         return localized(
             u"Журнал изменений планирования повреждён или в неподдерживаемом формате. Файл оставлен без изменений.",
             u"The planning journal is damaged or in an unsupported format. The file was left untouched.");

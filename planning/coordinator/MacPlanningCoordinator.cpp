@@ -1,9 +1,11 @@
 #include "planning/coordinator/MacPlanningCoordinator.h"
 
+#include "core/DurableFile.h"
 #include "links/model/LinksViewModel.h"
 #include "links/storage/RecoverableJSONFile.h"
 #include "planning/bridge/MacPlanningPayloads.h"
 #include "planning/preview/PlanningCloudAvailability.h"
+#include "planning/store/PlanningProjection.h"
 #include "planning/store/PlanningStore.h"
 #include "planning/records/PlanningError.h"
 #include "planning/store/ScheduleStore.h"
@@ -15,6 +17,8 @@
 #include "store/eventkit/ProviderClass.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -47,11 +51,22 @@ MacPlanningCoordinator::MacPlanningCoordinator(const BundleInfo &bundle, Options
 
 MacPlanningCoordinator::~MacPlanningCoordinator() = default;
 
-QCoro::Task<> MacPlanningCoordinator::start(Services services)
+QCoro::Task<> MacPlanningCoordinator::attach(Services services)
 {
     if (!m_available || m_services)
         co_return;
     m_services.emplace(std::move(services));
+    auto hooking = hookIn();
+    co_await hooking;
+}
+
+QCoro::Task<> MacPlanningCoordinator::start(Services services)
+{
+    if (!m_available || m_started)
+        co_return;
+    m_started = true;
+    auto attaching = attach(std::move(services));
+    co_await attaching;
     auto preparing = prepare();
     const bool prepared = co_await preparing;
     if (prepared) {
@@ -62,20 +77,54 @@ QCoro::Task<> MacPlanningCoordinator::start(Services services)
     }
 }
 
-QCoro::Task<bool> MacPlanningCoordinator::prepare()
+QCoro::Task<bool> MacPlanningCoordinator::hookIn()
 {
-    Services &services = *m_services;
+    const Result<QString, RecoverableJSONFile::SaveFailure> folder = RecoverableJSONFile::fileURL(u"Planning"_s);
     if (!m_bridge) {
-        const Result<QString, RecoverableJSONFile::SaveFailure> folder = RecoverableJSONFile::fileURL(u"Planning"_s);
-        if (!folder) {
-            setIssue(folder.error().description());
-            co_return false;
-        }
-        m_bridge = std::make_shared<MacPlanningBridge>(*folder, m_wallClock);
+        // Hooked in even while the folder cannot be made: a change then fails its journal
+        // entry and is refused, instead of reaching a store where no pass would see it.
+        const QString directory =
+            folder ? *folder
+                   : QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(u"Planning"_s);
+        m_bridge = std::make_shared<MacPlanningBridge>(directory, m_wallClock);
+        auto seeding = seedObservedHistories();
+        co_await seeding;
         installScheduleAndOrderHooks();
         auto installing = installLinksHook();
         co_await installing;
     }
+    if (!folder) {
+        setIssue(folder.error().description());
+        co_return false;
+    }
+    // What interrupted writes of the journal and the planning store left behind; file times
+    // are the system's.
+    removeLeftoverTemporaryFiles(*folder, Clock::system().now());
+    co_return true;
+}
+
+QCoro::Task<> MacPlanningCoordinator::seedObservedHistories()
+{
+    if (!m_observedScheduleHistories.isEmpty())
+        co_return;
+    auto loading = m_bridge->store().load();
+    const Result<PlanningStoreState, PlanningStoreError> state = co_await loading;
+    if (!state)
+        co_return;
+    // The reminders the last pass bound, with the time blocks the store holds for them.
+    PlanningProjection bound;
+    bound.resolvedCandidates = state->bindings;
+    if (Result<MacPlanningScheduleContext::Histories, PlanningStoreError> histories =
+            MacPlanningScheduleContext::observedHistories(*state, bound))
+        m_observedScheduleHistories = std::move(histories).value();
+}
+
+QCoro::Task<bool> MacPlanningCoordinator::prepare()
+{
+    Services &services = *m_services;
+    auto hooking = hookIn();
+    if (!co_await hooking)
+        co_return false;
 
     auto reading = readLinks();
     const LinkStore::State links = co_await reading;
@@ -96,6 +145,32 @@ QCoro::Task<bool> MacPlanningCoordinator::prepare()
     }
     m_prepared = true;
     co_return true;
+}
+
+void MacPlanningCoordinator::reportUnusable(const QPointer<MacPlanningCoordinator> &self,
+                                            const MacPlanningJournalError &error)
+{
+    if (error.kind != MacPlanningJournalError::Kind::InvalidState)
+        return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, description = error.description()] {
+            if (self)
+                Q_EMIT self->journalUnusable(description);
+        },
+        Qt::QueuedConnection);
+}
+
+Result<void, MacPlanningJournalError> MacPlanningCoordinator::startFreshJournal()
+{
+    if (!m_bridge)
+        return Failure {MacPlanningJournalError {MacPlanningJournalError::Kind::MissingEntry, {}, std::nullopt}};
+    const Result<void, MacPlanningJournalError> fresh = m_bridge->journal().startFresh();
+    if (fresh) {
+        setIssue(std::nullopt);
+        requestSync();
+    }
+    return fresh;
 }
 
 void MacPlanningCoordinator::installScheduleAndOrderHooks()
@@ -124,20 +199,27 @@ void MacPlanningCoordinator::installScheduleAndOrderHooks()
                 return Failure {contextPayload.error().description()};
             const Result<QString, MacPlanningJournalError> id = bridge->journal().begin(
                 MacPlanningDomains::schedules.toString(), *beforePayload, *afterPayload, *contextPayload);
-            if (!id)
+            if (!id) {
+                reportUnusable(self, id.error());
                 return Failure {id.error().description()};
-            return ScheduleStore::JournalCompletion([bridge, self, id = *id, edits = context->edits] {
-                if (self) {
-                    for (auto edit = edits.cbegin(); edit != edits.cend(); ++edit)
-                        self->m_observedScheduleHistories.insert(edit.key(), edit.value());
-                }
-                const Result<void, MacPlanningJournalError> marked = bridge->journal().markCommitted(id);
-                if (!self)
-                    return;
-                if (!marked)
-                    self->setIssue(marked.error().description());
-                self->requestSync();
-            });
+            }
+            return ScheduleStore::JournalCompletion(
+                [bridge, self, id = *id, edits = context->edits] {
+                    if (self) {
+                        for (auto edit = edits.cbegin(); edit != edits.cend(); ++edit)
+                            self->m_observedScheduleHistories.insert(edit.key(), edit.value());
+                    }
+                    const Result<void, MacPlanningJournalError> marked = bridge->journal().markCommitted(id);
+                    if (!self)
+                        return;
+                    if (!marked)
+                        self->setIssue(marked.error().description());
+                    self->requestSync();
+                },
+                // The store kept the rows it had: the entry settles as not written.
+                [bridge, before = *beforePayload] {
+                    std::ignore = bridge->journal().commit(MacPlanningDomains::schedules.toString(), before);
+                });
         });
 
     m_services->listIcons.setPlanningJournal([bridge, self](const QStringList &current,
@@ -148,8 +230,10 @@ void MacPlanningCoordinator::installScheduleAndOrderHooks()
             return Failure {(beforePayload ? afterPayload.error() : beforePayload.error()).description()};
         const Result<QString, MacPlanningJournalError> id =
             bridge->journal().begin(MacPlanningDomains::order.toString(), *beforePayload, *afterPayload, {});
-        if (!id)
+        if (!id) {
+            reportUnusable(self, id.error());
             return Failure {id.error().description()};
+        }
         return JournalTicket {[bridge, self, id = *id] {
                                   const Result<void, MacPlanningJournalError> marked =
                                       bridge->journal().markCommitted(id);
@@ -183,8 +267,10 @@ QCoro::Task<> MacPlanningCoordinator::installLinksHook()
                 (beforePayload ? afterPayload.error() : beforePayload.error()).description(), std::nullopt}};
         const Result<QString, MacPlanningJournalError> id =
             bridge->journal().begin(MacPlanningDomains::links.toString(), *beforePayload, *afterPayload, {});
-        if (!id)
+        if (!id) {
+            reportUnusable(self, id.error());
             return Failure {LinkStoreCore::JournalRefusal {id.error().description(), std::nullopt}};
+        }
         return JournalTicket {[bridge, self, id = *id] {
                                   const Result<void, MacPlanningJournalError> marked =
                                       bridge->journal().markCommitted(id);

@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -84,9 +85,15 @@ public:
     bool available() const { return m_available; }
 
     // The first call on an available coordinator creates the bridge over the "Planning"
-    // folder, hooks the journal into the three stores, settles the journal against their
-    // content and starts the loop, whose first pass runs at once. Failures end in `issue`;
-    // when setting up failed the loop tries again on its period. Later calls do nothing.
+    // folder and hooks the journal into the three stores, so that every change they write
+    // from then on is journalled; nothing else runs. The program attaches before any step of
+    // its start that can write those stores: a change the journal never saw would be undone
+    // by the first pass. Failures end in `issue`; `start` tries again. Later calls do nothing.
+    QCoro::Task<> attach(Services services);
+    // Attaches (with these services, unless attached already), settles the journal against
+    // the stores' content and starts the loop, whose first pass runs at once. Failures end in
+    // `issue`; when setting up failed the loop tries again on its period. Later calls do
+    // nothing.
     QCoro::Task<> start(Services services);
 
     // A pass 0.5 s from now, in place of any request still waiting.
@@ -108,6 +115,10 @@ public:
     // a pass follows.
     QCoro::Task<> resolvePendingEventEdit(EventIdentityJournal::Receipt receipt, PlanningCandidate candidate);
 
+    // Replaces a planning journal that cannot be used by an empty one, its file kept in the
+    // quarantine folder, and asks for a pass; what the journal answered.
+    Result<void, MacPlanningJournalError> startFreshJournal();
+
     // The bridge, once `start` created it.
     MacPlanningBridge *bridge() const { return m_bridge.get(); }
 
@@ -126,6 +137,9 @@ public:
     const QHash<QString, QString> &eventChoiceLabels() const { return m_eventChoiceLabels; }
 
 Q_SIGNALS:
+    // A change of the stores was refused because the planning journal cannot be used;
+    // `description` names the file and what to do (startFreshJournal).
+    void journalUnusable(const QString &description);
     void runningChanged();
     void issueChanged();
     void lastSyncChanged();
@@ -143,10 +157,16 @@ private:
     enum class PassEnd { Completed, StopForAnotherPass };
     using PassResult = Result<PassEnd, PlanningCoordinatorError>;
 
-    // Creates the bridge and hooks the journal in (once), then settles the journal against
-    // the stores; whether the journal is settled.
+    // Creates the bridge and hooks the journal in, once; whether the bridge is there.
+    QCoro::Task<bool> hookIn();
+    // Before the first pass of a run: the schedule histories the planning store holds for the
+    // reminders it has bound, so that a change journalled before that pass extends them.
+    QCoro::Task<> seedObservedHistories();
+    // Hooks in, then settles the journal against the stores; whether the journal is settled.
     QCoro::Task<bool> prepare();
     void installScheduleAndOrderHooks();
+    // Tells journalUnusable, on the main thread, when `error` says the journal cannot be used.
+    static void reportUnusable(const QPointer<MacPlanningCoordinator> &self, const MacPlanningJournalError &error);
     QCoro::Task<> installLinksHook();
     // The loop's pass: set up first while that failed, then a pass, then the next in 120 s.
     QCoro::Task<> loopPass();
@@ -201,6 +221,7 @@ private:
     std::shared_ptr<MacPlanningBridge> m_bridge;
     std::unique_ptr<CloudContainer> m_cloudContainer;
     std::unique_ptr<PlanningCloudSync> m_cloud;
+    bool m_started = false;
     // The journal was settled against the stores once; until then the loop sets up again.
     bool m_prepared = false;
     bool m_repeatRequested = false;

@@ -38,7 +38,8 @@ template <typename Error> Failure<PlanningCoordinatorError> failed(Error error)
 
 QCoro::Task<> MacPlanningCoordinator::syncRound()
 {
-    if (!m_services || !m_bridge)
+    // Attached only, the journal is not settled yet: the first pass runs at the start.
+    if (!m_started || !m_services || !m_bridge)
         co_return;
     if (m_running) {
         m_repeatRequested = true;
@@ -115,7 +116,8 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
 
     // Migration and import.
     auto migrating = bridge->migrateLegacy(*first, withReceipts, sources);
-    if (const Result<void, PlanningBridgeError> migrated = co_await migrating; !migrated)
+    const Result<QList<LocalStoreIssue>, PlanningBridgeError> migrated = co_await migrating;
+    if (!migrated)
         co_return failed(migrated.error());
     const bool eventEditsPending = !pendingEdits.isEmpty();
     auto loadingB = store.load();
@@ -267,7 +269,8 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
         co_await reloading;
     }
 
-    auto publishing = publishStatus(eventEditsPending, !setAside->isEmpty(), std::move(cloudError));
+    auto publishing =
+        publishStatus(eventEditsPending, !setAside->isEmpty() || !migrated->isEmpty(), std::move(cloudError));
     co_return co_await publishing;
 }
 

@@ -13,23 +13,25 @@ QString cloudCodeText(CloudErrorCode code)
     case CloudErrorCode::ServiceUnavailable:
     case CloudErrorCode::RequestRateLimited:
     case CloudErrorCode::ZoneBusy:
-        return localized(u"Нет связи с iCloud. Изменения сохранены на Mac; синхронизация повторится позже.",
-                         u"iCloud is unavailable. Changes are saved on this Mac; sync will retry later.");
+        return localized(u"Нет связи с облачной синхронизацией. Изменения сохранены на этом компьютере; синхронизация "
+                         u"повторится позже.",
+                         u"Cloud sync is unavailable. Changes are saved on this computer; sync will retry later.");
     case CloudErrorCode::NotAuthenticated:
-        return localized(u"Войдите в iCloud в настройках macOS. Заметки доступны на этом Mac.",
-                         u"Sign in to iCloud in macOS Settings. Notes are available on this Mac.");
+        return localized(u"Войдите в аккаунт облачной синхронизации в настройках Talvor. Заметки доступны на этом "
+                         u"компьютере.",
+                         u"Sign in to the cloud sync account in Talvor's settings. Notes are available on this computer.");
     case CloudErrorCode::ServerRecordChanged:
-        return localized(u"В iCloud появилась новая версия. Изменения сохранены; синхронизация повторится.",
-                         u"A newer version is in iCloud. Changes are saved; sync will retry.");
+        return localized(u"В облаке появилась новая версия. Изменения сохранены; синхронизация повторится.",
+                         u"A newer version is in the cloud. Changes are saved; sync will retry.");
     case CloudErrorCode::QuotaExceeded:
-        return localized(u"В iCloud не хватает места. Изменения сохранены на Mac.",
-                         u"iCloud storage is full. Changes are saved on this Mac.");
+        return localized(u"В облаке не хватает места. Изменения сохранены на этом компьютере.",
+                         u"Cloud storage is full. Changes are saved on this computer.");
     default:
         break;
     }
-    return localized(u"Не удалось синхронизировать заметки с iCloud. Изменения сохранены на Mac. Если ошибка "
+    return localized(u"Не удалось синхронизировать заметки с облаком. Изменения сохранены на этом компьютере. Если ошибка "
                      u"повторяется, обратитесь в поддержку Talvor.",
-                     u"Couldn't sync notes with iCloud. Changes are saved on this Mac. If the problem persists, "
+                     u"Couldn't sync notes with the cloud. Changes are saved on this computer. If the problem persists, "
                      u"contact Talvor support.");
 }
 
@@ -52,14 +54,14 @@ QString planningSyncFailureText(const PlanningCoordinatorError &error)
 {
     if (error.isCloudFailure())
         return cloudFailureText(error.cause);
-    return localizedFormat(u"Не удалось синхронизировать слоты и связи на этом Mac: %@",
-                           u"Couldn't sync schedules and links on this Mac: %@", {error.description()});
+    return localizedFormat(u"Не удалось синхронизировать слоты и связи на этом компьютере: %@",
+                           u"Couldn't sync schedules and links on this computer: %@", {error.description()});
 }
 
 QString planningSyncWaitingText()
 {
-    return localized(u"Изменения сохранены на Mac и ожидают синхронизации.",
-                     u"Changes are saved on this Mac and waiting to sync.");
+    return localized(u"Изменения сохранены на этом компьютере и ожидают синхронизации.",
+                     u"Changes are saved on this computer and waiting to sync.");
 }
 
 QString planningSyncSetAsideText()

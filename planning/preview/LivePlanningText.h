@@ -11,6 +11,8 @@ namespace talvor {
 struct LivePlanningText {
     QStringView russian;
     QStringView english;
+    // The Russian form earlier versions stored, where it was worded differently.
+    QStringView formerRussian = {};
 };
 
 namespace LivePlanningTexts {
@@ -19,8 +21,9 @@ inline constexpr LivePlanningText unsupportedRecord{
     u"Формат слота или связи не поддерживается. Исходные данные сохранены.",
     u"Unsupported planning record. Original data was preserved."};
 inline constexpr LivePlanningText accountChanged{
-    u"Учётная запись iCloud изменилась. Данные сохранены локально; войдите в прежний аккаунт.",
-    u"The iCloud account changed. Local data is safe; sign in to the original account."};
+    u"Учётная запись облачной синхронизации изменилась. Данные сохранены локально; войдите в прежний аккаунт.",
+    u"The cloud sync account changed. Local data is safe; sign in to the original account.",
+    u"Учётная запись iCloud изменилась. Данные сохранены локально; войдите в прежний аккаунт."};
 inline constexpr LivePlanningText cloudRecordsRemoved{
     u"Облачная зона или запись удалена. Автоматическое восстановление остановлено, локальные данные сохранены.",
     u"Cloud records were removed. Automatic recovery stopped; local data is safe."};
@@ -28,8 +31,9 @@ inline constexpr LivePlanningText incompatibleRecords{
     u"Получены несовместимые данные. Обмен остановлен, исходные записи сохранены.",
     u"Incompatible records received. Original records were preserved."};
 inline constexpr LivePlanningText signInRequired{
-    u"Войдите в iCloud, чтобы синхронизировать слоты и связи.",
-    u"Sign in to iCloud to sync schedules and links."};
+    u"Войдите в аккаунт облачной синхронизации, чтобы синхронизировать слоты и связи.",
+    u"Sign in to the cloud sync account to sync schedules and links.",
+    u"Войдите в iCloud, чтобы синхронизировать слоты и связи."};
 inline constexpr LivePlanningText migrationPending{
     u"Дождитесь завершения переноса локальных слотов и связей.",
     u"Wait for local schedules and links to finish migrating."};

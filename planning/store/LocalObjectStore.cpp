@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "planning/store/ReminderSchedule.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -80,9 +81,21 @@ Opened openOnDisk(const QString &mainPath, const LocalObjectStore::Seams &seams)
     std::optional<QString> recoveryError;
     bool markerCreated = false;
     if (!continuing) {
+        // A database this load creates, or an empty one (its log included), holds nothing that
+        // could be damaged.
+        const bool hadContent = QFileInfo(mainPath).size() > 0 || QFileInfo(mainPath + QStringLiteral("-wal")).size() > 0;
         auto main = ObjectStore::load(StoreDescription::sqlite(mainPath), model, seams.faults);
+        // What looks like damage may be a read that failed once: a second load tells.
+        if (!main && hadContent && main.error().showsDamagedFile())
+            main = ObjectStore::load(StoreDescription::sqlite(mainPath), model, seams.faults);
         if (main)
             return {std::move(main).value(), Snapshot{Mode::Primary, std::nullopt, mainPath, std::nullopt, std::nullopt}};
+        if (!hadContent) {
+            // Nothing of the user's is in it: the next start creates it afresh.
+            for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+                QFile::remove(mainPath + QLatin1String(suffix));
+            return leftAlone(mainPath, main.error());
+        }
         if (!main.error().showsDamagedFile())
             return leftAlone(mainPath, main.error());
         mainError = main.error().description();

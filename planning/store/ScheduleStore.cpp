@@ -346,10 +346,12 @@ Result<void, MutationError> ScheduleStore::commit(const std::optional<QList<Sync
             return failed(journalled.error());
         completion = std::move(journalled).value();
     }
-    if (auto saved = m_saveContext(); !saved)
+    if (auto saved = m_saveContext(); !saved) {
+        // The journal keeps no open entry for a change that was never written.
+        completion.aborted();
         return failed(saved.error().description());
-    if (completion)
-        completion();
+    }
+    completion.committed();
     return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "core/JournalTicket.h"
 #include "core/Result.h"
 #include "core/json/JsonDecodeError.h"
 #include "diagnostics/DiagnosticsCenter.h"
@@ -67,8 +68,8 @@ public:
         QList<SkippedRow> skipped;
     };
 
-    // Runs after the journalled change was saved.
-    using JournalCompletion = std::function<void()>;
+    // Committed after the journalled change was saved, aborted when its save failed.
+    using JournalCompletion = JournalTicket;
     // Hears every change with all rows before and after it, before it is saved; a failure
     // (its description) stops the change.
     using PlanningJournal =

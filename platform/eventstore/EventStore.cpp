@@ -600,6 +600,25 @@ Result<void, StoreError> EventStore::removeReminder(const ReminderPtr &reminder,
     return write(reminder.get(), EntityType::Reminder, commitNow, [state, reminder] { return state->writer.removeReminder(*reminder); });
 }
 
+Result<QByteArray, StoreError> EventStore::itemText(const CalendarItem &item)
+{
+    if (!d->allows(item.entityType()))
+        return Failure{failure(StoreError::Code::AccessDenied)};
+    if (ItemState::address(item).storeToken != d->token)
+        return Failure{failure(StoreError::Code::ObjectOfAnotherStore)};
+    std::lock_guard guard(d->lock);
+    d->prepare();
+    return d->writer.itemText(item);
+}
+
+Result<void, StoreError> EventStore::restoreItemText(const CalendarItemPtr &item, const QByteArray &text)
+{
+    if (!item || !item->isNew())
+        return Failure{failure(StoreError::Code::InternalFailure)};
+    State *state = d.get();
+    return write(item.get(), item->entityType(), true, [state, item, text] { return state->writer.restoreText(*item, text); });
+}
+
 Result<void, StoreError> EventStore::commit()
 {
     Result<void, StoreError> outcome;

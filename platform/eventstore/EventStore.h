@@ -90,6 +90,13 @@ public:
     EventPtr newEvent() const;
     ReminderPtr newReminder() const;
 
+    // The stored item as iCalendar text that holds only it, every property as written, and
+    // what restoreItemText brings back whole.
+    Result<QByteArray, StoreError> itemText(const CalendarItem &item);
+    // Writes the one item `text` holds, under its UID and with every property, into the
+    // calendar the new object `item` names, and loads the object from what was written.
+    Result<void, StoreError> restoreItemText(const CalendarItemPtr &item, const QByteArray &text);
+
     // Saves and removals; without `commit` they wait for `commit()`.
     Result<void, StoreError> saveEvent(const EventPtr &event, Span span, bool commit = true);
     Result<void, StoreError> removeEvent(const EventPtr &event, Span span, bool commit = true);

@@ -318,13 +318,32 @@ bool RecentlyDeletedStore::pruneExpired(Date now)
 {
     if (!m_allowsWrites)
         return false;
+    const auto held = [this](const DeletedItem &item) { return m_restoreInProgressIDs.contains(item.id); };
+    const auto expired = [&](const DeletedItem &item) {
+        return !held(item) && !(item.deletedAt.addingSeconds(retentionSeconds) > now);
+    };
+    // A clock that jumped ahead looks like a month without deletions; either way nothing goes
+    // when every copy would go at once, or when every copy before the last one recorded is a
+    // month older than it (the last one may carry the jumped time). A real month of quiet
+    // lets the old copies go at a later prune.
+    const auto free = [&](qsizetype count) {
+        return std::count_if(m_items.cbegin(), m_items.cbegin() + count, [&](const DeletedItem &item) { return !held(item); });
+    };
+    const auto expiring = std::count_if(m_items.cbegin(), m_items.cend(), expired);
+    if (expiring == 0 || expiring == free(m_items.size()))
+        return true;
+    const qsizetype earlier = m_items.size() - 1;
+    const Date last = m_items.last().deletedAt;
+    const auto monthBeforeLast = std::count_if(m_items.cbegin(), m_items.cbegin() + earlier, [&](const DeletedItem &item) {
+        return !held(item) && !(item.deletedAt.addingSeconds(retentionSeconds) > last);
+    });
+    if (monthBeforeLast > 0 && monthBeforeLast == free(earlier))
+        return true;
     Items kept;
     for (const DeletedItem &item : std::as_const(m_items)) {
-        if (item.deletedAt.addingSeconds(retentionSeconds) > now || m_restoreInProgressIDs.contains(item.id))
+        if (!expired(item))
             kept.append(item);
     }
-    if (kept.size() == m_items.size())
-        return true;
     return persist(kept, m_restoreInProgressIDs, true, std::nullopt);
 }
 

@@ -78,7 +78,9 @@ public:
     bool endRestore(const QUuid &id);
     // Drops every receipt with the id of `receipt` once a receipt equal to it in every field is stored.
     bool removeReceipt(const PlanningRecreationReceipt &receipt);
-    // Drops the copies deleted `retentionSeconds` or more before `now`, except marked ones.
+    // Drops the copies deleted `retentionSeconds` or more before `now`, except marked ones,
+    // unless that would drop every copy before the last one recorded (a clock that jumped
+    // ahead): then it drops none.
     bool pruneExpired(Date now);
     // Writes the journal with these contents (the current receipts without new ones) and adopts
     // them. The backup takes the new content with `refreshBackup`, else the previous file.

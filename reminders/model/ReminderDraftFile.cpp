@@ -104,6 +104,7 @@ bool ReminderDraftFile::loadIfNeeded()
                 m_drafts.insert(draft.key, draft);
         }
     }
+    m_written = m_drafts;
     m_storageIssue = std::move(loaded.issue);
     m_allowsWrites = loaded.allowsWrites;
     return m_allowsWrites;
@@ -130,14 +131,16 @@ Result<void, ReminderDraftFile::SaveFailure> ReminderDraftFile::ensureWritable()
 
 Result<void, ReminderDraftFile::SaveFailure> ReminderDraftFile::persist()
 {
+    // Memory already holds the change; the file is what decides whether a write is due.
+    if (m_drafts == m_written)
+        return {};
     const auto path = location();
-    if (!path) {
-        m_unwritten = true;
+    if (!path)
         return Failure{path.error()};
-    }
     auto saved = RecoverableJSONFile::save(DraftsData{1, newestFirst(m_drafts)}, path.value(), codec, true, {},
                                            m_options.write);
-    m_unwritten = !saved;
+    if (saved)
+        m_written = m_drafts;
     return saved;
 }
 
@@ -146,8 +149,6 @@ Result<void, ReminderDraftFile::SaveFailure> ReminderDraftFile::upsert(const Rec
     if (auto writable = ensureWritable(); !writable)
         return writable;
     const auto held = m_drafts.constFind(draft.key);
-    if (held != m_drafts.cend() && *held == draft)
-        return {};
     if (held == m_drafts.cend() && m_drafts.size() >= capacity)
         return Failure{SaveFailure{fullIssue()}};
     m_drafts.insert(draft.key, draft);
@@ -158,8 +159,7 @@ Result<void, ReminderDraftFile::SaveFailure> ReminderDraftFile::remove(const QSt
 {
     if (auto writable = ensureWritable(); !writable)
         return writable;
-    if (!m_drafts.remove(key))
-        return {};
+    m_drafts.remove(key);
     return persist();
 }
 
@@ -168,9 +168,7 @@ Result<bool, ReminderDraftFile::SaveFailure> ReminderDraftFile::removeIfUnchange
     if (auto writable = ensureWritable(); !writable)
         return Failure{writable.error()};
     const auto held = m_drafts.constFind(draft.key);
-    if (held == m_drafts.cend())
-        return true;
-    if (!(*held == draft))
+    if (held != m_drafts.cend() && !(*held == draft))
         return false;
     m_drafts.remove(draft.key);
     if (auto saved = persist(); !saved)
@@ -182,8 +180,6 @@ Result<void, ReminderDraftFile::SaveFailure> ReminderDraftFile::removeAll()
 {
     if (auto writable = ensureWritable(); !writable)
         return writable;
-    if (m_drafts.isEmpty())
-        return {};
     m_drafts.clear();
     return persist();
 }
@@ -192,7 +188,7 @@ Result<void, ReminderDraftFile::SaveFailure> ReminderDraftFile::flush()
 {
     if (auto writable = ensureWritable(); !writable)
         return writable;
-    return m_unwritten ? persist() : Result<void, SaveFailure>();
+    return persist();
 }
 
 } // namespace talvor

@@ -43,22 +43,26 @@ public:
     // The problem the load met; a later failed write does not change it.
     const std::optional<LocalStoreIssue> &storageIssue();
 
-    // Stores the draft under its key and writes; a draft equal to the stored one writes nothing.
+    // Every change is compared with what the file was last written with, not with memory: after
+    // a failed write the same change is written again.
+
+    // Stores the draft under its key and writes; a draft the file holds already writes nothing.
     Result<void, SaveFailure> upsert(const RecoveredReminderDraft &draft);
-    // Removes the key's draft and writes; nothing to remove writes nothing.
+    // Removes the key's draft and writes; a key the file does not hold writes nothing.
     Result<void, SaveFailure> remove(const QString &key);
     // Removes the key's draft only while it equals `draft`: false when another draft is stored
     // under the key (it stays), true when removed or when there was none.
     Result<bool, SaveFailure> removeIfUnchanged(const RecoveredReminderDraft &draft);
     Result<void, SaveFailure> removeAll();
-    // Writes the drafts again when the last write failed, so that the file holds what memory
-    // holds; nothing to do otherwise.
+    // Writes the drafts when the file lags behind memory (the last write failed); nothing to do
+    // otherwise.
     Result<void, SaveFailure> flush();
 
 private:
     Result<QString, SaveFailure> location() const;
     // The blocked-store error when writes are not allowed.
     Result<void, SaveFailure> ensureWritable();
+    // Writes memory unless the file holds it already.
     Result<void, SaveFailure> persist();
 
     Options m_options;
@@ -66,8 +70,8 @@ private:
     bool m_loadAttempted = false;
     bool m_allowsWrites = false;
     std::optional<LocalStoreIssue> m_storageIssue;
-    // The last write failed: the file lags behind memory.
-    bool m_unwritten = false;
+    // The drafts as the file holds them: loaded, or last written.
+    QHash<QString, RecoveredReminderDraft> m_written;
 };
 
 } // namespace talvor

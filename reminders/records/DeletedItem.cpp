@@ -86,6 +86,7 @@ QJsonObject DeletedItem::toJson() const
     insertOptional(object, "hasScheduleMetadata"_L1, hasScheduleMetadata);
     insertOptional(object, "originalEventLinkKey"_L1, originalEventLinkKey);
     insertOptional(object, "restoredAsStandaloneOccurrence"_L1, restoredAsStandaloneOccurrence);
+    insertOptional(object, "itemText"_L1, itemText);
     return object;
 }
 
@@ -118,6 +119,7 @@ Result<DeletedItem, JsonDecodeError> DeletedItem::fromJson(const QJsonValue &val
     item.hasScheduleMetadata = reader.optionalBoolean("hasScheduleMetadata"_L1);
     item.originalEventLinkKey = reader.optionalString("originalEventLinkKey"_L1);
     item.restoredAsStandaloneOccurrence = reader.optionalBoolean("restoredAsStandaloneOccurrence"_L1);
+    item.itemText = reader.optionalString("itemText"_L1);
     return reader.result(item);
 }
 

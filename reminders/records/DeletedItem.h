@@ -53,6 +53,10 @@ struct DeletedItem {
     std::optional<bool> hasScheduleMetadata;
     std::optional<QString> originalEventLinkKey;
     std::optional<bool> restoredAsStandaloneOccurrence;
+    // The stored item as iCalendar text: a restore writes it back under the same UID with
+    // every property, those the program does not model as well. None in copies of
+    // occurrences and in older copies, which are re-created from the fields above.
+    std::optional<QString> itemText;
 
     static QString rawValue(Kind kind);
     static std::optional<Kind> kindFromRawValue(const QString &text);

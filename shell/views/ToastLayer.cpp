@@ -6,6 +6,7 @@
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/SoftShadow.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -18,6 +19,8 @@ constexpr int symbolSize = 13;
 constexpr int spacing = 7;
 constexpr int paddingX = 14;
 constexpr int paddingY = 9;
+// Between the message and the first action, and between actions.
+constexpr int actionGap = 12;
 // How far below its place a pill starts and ends.
 constexpr int travel = 24;
 
@@ -30,6 +33,13 @@ QFont messageFont(const QFont &base)
 }
 
 // The message broken into at most two lines of `width`, the second elided.
+QFont actionFont(const QFont &base)
+{
+    QFont font = messageFont(base);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
 QStringList twoLines(const QString &message, const QFont &font, int width)
 {
     QTextLayout layout(message, font);
@@ -77,6 +87,47 @@ QStringList ToastLayer::shownLines() const
     return m_shown ? m_shown->lines : QStringList();
 }
 
+QList<QRect> ToastLayer::actionRects() const
+{
+    if (!m_shown)
+        return {};
+    return actionRects(*m_shown, pillRect());
+}
+
+QList<QRect> ToastLayer::actionRects(const Pill &pill, const QRect &rect) const
+{
+    QList<QRect> rects;
+    int right = rect.right() - paddingX + 1;
+    for (qsizetype i = pill.actionWidths.size() - 1; i >= 0; --i) {
+        const int width = pill.actionWidths.at(i);
+        rects.prepend(QRect(right - width, rect.top(), width, rect.height()));
+        right -= width + actionGap;
+    }
+    return rects;
+}
+
+void ToastLayer::updateMouseArea()
+{
+    const bool choosing = m_shown && !m_shown->toast.actions.isEmpty();
+    setAttribute(Qt::WA_TransparentForMouseEvents, !choosing);
+    if (choosing)
+        setMask(QRegion(pillRect()));
+    else
+        clearMask();
+}
+
+void ToastLayer::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QList<QRect> rects = actionRects();
+    for (qsizetype i = 0; i < rects.size(); ++i) {
+        if (rects.at(i).contains(event->position().toPoint())) {
+            m_toasts.trigger(i);
+            return;
+        }
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
 QRect ToastLayer::pillRect() const
 {
     if (!m_shown)
@@ -89,16 +140,23 @@ QRect ToastLayer::pillRect() const
 
 ToastLayer::Pill ToastLayer::makePill(const ToastCenter::Toast &toast) const
 {
-    Pill pill{toast, {}, {}, 0, {}};
+    Pill pill{toast, {}, {}, {}, 0, {}};
     const QFont font = messageFont(this->font());
     const QFontMetrics metrics(font);
-    const int available = std::max(80, std::min(maximumTextWidth, width() - 2 * (paddingX + symbolSize + spacing) - 32));
+    const QFontMetrics actionMetrics(actionFont(this->font()));
+    int actionsWidth = 0;
+    for (const QString &action : toast.actions) {
+        pill.actionWidths.append(actionMetrics.horizontalAdvance(action));
+        actionsWidth += actionGap + pill.actionWidths.last();
+    }
+    const int available =
+        std::max(80, std::min(maximumTextWidth, width() - 2 * (paddingX + symbolSize + spacing) - 32 - actionsWidth));
     pill.lines = toast.message.isEmpty() ? QStringList() : twoLines(toast.message, font, available);
     int textWidth = 0;
     for (const QString &line : std::as_const(pill.lines))
         textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
     const int textHeight = int(pill.lines.size()) * metrics.height();
-    const int contentWidth = symbolSize + (textWidth > 0 ? spacing + textWidth : 0);
+    const int contentWidth = symbolSize + (textWidth > 0 ? spacing + textWidth : 0) + actionsWidth;
     pill.size = QSize(contentWidth + 2 * paddingX, std::max(symbolSize, textHeight) + 2 * paddingY);
     return pill;
 }
@@ -137,6 +195,7 @@ void ToastLayer::follow()
                                                   update();
                                               });
     }
+    updateMouseArea();
     update();
 }
 
@@ -147,8 +206,10 @@ void ToastLayer::resizeEvent(QResizeEvent *event)
     if (m_shown) {
         const Pill fitted = makePill(m_shown->toast);
         m_shown->lines = fitted.lines;
+        m_shown->actionWidths = fitted.actionWidths;
         m_shown->size = fitted.size;
     }
+    updateMouseArea();
 }
 
 QRect ToastLayer::placed(const Pill &pill) const
@@ -192,12 +253,18 @@ void ToastLayer::paintPill(QPainter &painter, const Pill &pill) const
     painter.setFont(font);
     painter.setPen(ShellColors::primary(palette()));
     const QFontMetrics metrics(font);
+    const QList<QRect> actions = actionRects(pill, rect);
+    const int textRight = actions.isEmpty() ? rect.right() : actions.first().left() - actionGap;
     int y = rect.top() + (rect.height() - int(pill.lines.size()) * metrics.height()) / 2;
     for (const QString &line : pill.lines) {
-        painter.drawText(QRect(x + symbolSize + spacing, y, rect.right() - x - symbolSize - spacing, metrics.height()),
+        painter.drawText(QRect(x + symbolSize + spacing, y, textRight - x - symbolSize - spacing, metrics.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, line);
         y += metrics.height();
     }
+    painter.setFont(actionFont(this->font()));
+    painter.setPen(ShellColors::accent(palette()));
+    for (qsizetype i = 0; i < actions.size() && i < pill.toast.actions.size(); ++i)
+        painter.drawText(actions.at(i), Qt::AlignCenter, pill.toast.actions.at(i));
     painter.restore();
 }
 

@@ -14,9 +14,10 @@ namespace talvor {
 class Motion;
 
 // Draws the toast center's current toast as a pill at the bottom centre of the window, 92 px
-// above its bottom: the symbol (orange for an error, green otherwise) and up to two lines of
-// the message. A new toast rises in while the one it replaces sinks out; clicks go through to
-// what lies beneath.
+// above its bottom: the symbol (orange for an error, green otherwise), up to two lines of the
+// message and the toast's actions after it, in the accent colour. A new toast rises in while
+// the one it replaces sinks out; clicks go through to what lies beneath, except on the pill
+// of a toast with actions, where a click on an action chooses it.
 class ToastLayer : public QWidget {
     Q_OBJECT
 
@@ -35,15 +36,20 @@ public:
     QRect pillRect() const;
     // The lines the message is drawn in, at most two.
     QStringList shownLines() const;
+    // Where each action of the shown toast is drawn, in its order.
+    QList<QRect> actionRects() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     struct Pill {
         ToastCenter::Toast toast;
         QStringList lines;
+        // The actions' widths, after the text.
+        QList<int> actionWidths;
         QSize size;
         // 0 away below, 1 in place.
         qreal presence = 0;
@@ -53,6 +59,9 @@ private:
     void follow();
     Pill makePill(const ToastCenter::Toast &toast) const;
     QRect placed(const Pill &pill) const;
+    QList<QRect> actionRects(const Pill &pill, const QRect &rect) const;
+    // Clicks reach the layer only on the pill of a toast with actions.
+    void updateMouseArea();
     void paintPill(QPainter &painter, const Pill &pill) const;
 
     ToastCenter &m_toasts;

@@ -58,6 +58,7 @@ public:
         options.defaults = &m_defaults;
         options.diagnostics = &diagnostics;
         options.clock = &m_clock;
+        options.timerClock = &m_timerClock;
         options.eventStore.root = m_root;
         options.eventStore.access = m_access;
         options.eventStore.changeDelayMilliseconds = 20;
@@ -103,6 +104,8 @@ public:
     StoreAccess &access() { return *m_access; }
     const std::shared_ptr<StoreAccess> &shareAccess() const { return m_access; }
     FakeClock &clock() { return m_clock; }
+    // The reload chain's quiet time.
+    FakeClock &timerClock() { return m_timerClock; }
     const QString &root() const { return m_root; }
     const RecordingNotificationServer &server() const { return m_server; }
     WidgetSharedStore widgetFolder() { return *environment().widgetFolder(); }
@@ -120,6 +123,7 @@ private:
     std::shared_ptr<CountingAuthorizer> m_authorizer;
     std::shared_ptr<StoreAccess> m_access;
     FakeClock m_clock;
+    FakeClock m_timerClock {Date(1000)};
     QTemporaryDir m_folder;
     UserDefaults m_defaults{m_folder.filePath(QStringLiteral("defaults.json"))};
     PrivateSessionBus m_bus;

@@ -13,7 +13,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QStandardPaths>
 
+#include <sys/stat.h>
 #include <utime.h>
 
 using namespace talvor;
@@ -208,7 +210,7 @@ private Q_SLOTS:
         // Another program adds an event; the store's watch sees it.
         addEventWithAlarm(world, u"Review"_s);
         QVERIFY(changes.wait());
-        world.clock().advance(AppEnvironment::reloadQuietSeconds);
+        world.timerClock().advance(AppEnvironment::reloadQuietSeconds);
         environment.checkReloadDue();
         QTRY_COMPARE(chains.size(), 1);
         QCOMPARE(environment.calendar().items().size(), 1);
@@ -218,7 +220,7 @@ private Q_SLOTS:
         // The reminders reload in the same chain.
         addReminder(world, u"Buy stamps"_s);
         QVERIFY(changes.wait());
-        world.clock().advance(AppEnvironment::reloadQuietSeconds);
+        world.timerClock().advance(AppEnvironment::reloadQuietSeconds);
         environment.checkReloadDue();
         QTRY_COMPARE(chains.size(), 2);
         QCOMPARE(environment.reminders().unscheduled().size(), 1);
@@ -266,7 +268,7 @@ private Q_SLOTS:
         QTRY_COMPARE(runs.size(), 1);
         QSignalSpy chains(&environment, &AppEnvironment::reloadChainFinished);
         Q_EMIT environment.eventKit().store().changed();
-        world.clock().advance(AppEnvironment::reloadQuietSeconds);
+        world.timerClock().advance(AppEnvironment::reloadQuietSeconds);
         environment.checkReloadDue();
         QTRY_COMPARE(chains.size(), 1);
     }
@@ -280,19 +282,44 @@ private Q_SLOTS:
 
         for (int change = 0; change < 10; ++change) {
             Q_EMIT environment.eventKit().store().changed();
-            world.clock().advance(0.03);
+            world.timerClock().advance(0.03);
             environment.checkReloadDue();
         }
-        world.clock().advance(AppEnvironment::reloadQuietSeconds - 0.03 - 0.01);
+        world.timerClock().advance(AppEnvironment::reloadQuietSeconds - 0.03 - 0.01);
         environment.checkReloadDue();
         QVERIFY(environment.reloadPending());
         QCOMPARE(chains.size(), 0);
 
-        world.clock().advance(0.01);
+        world.timerClock().advance(0.01);
         environment.checkReloadDue();
         QVERIFY(!environment.reloadPending());
         QTRY_COMPARE(chains.size(), 1);
         QCOMPARE(snapshot(world)->generatedAt, world.clock().now());
+    }
+
+    void aStepOfTheWallClockNeitherStretchesNorCutsTheQuietTime_data()
+    {
+        QTest::addColumn<double>("step");
+        QTest::newRow("an hour back") << -3600.0;
+        QTest::newRow("a day ahead") << 86400.0;
+    }
+
+    void aStepOfTheWallClockNeitherStretchesNorCutsTheQuietTime()
+    {
+        QFETCH(double, step);
+        EnvironmentFixture world;
+        AppEnvironment &environment = world.environment();
+        world.run(environment.start());
+        QSignalSpy chains(&environment, &AppEnvironment::reloadChainFinished);
+
+        Q_EMIT environment.eventKit().store().changed();
+        world.clock().advance(step);
+        environment.checkReloadDue();
+        QVERIFY(environment.reloadPending());
+        world.timerClock().advance(AppEnvironment::reloadQuietSeconds);
+        environment.checkReloadDue();
+        QVERIFY(!environment.reloadPending());
+        QTRY_COMPARE(chains.size(), 1);
     }
 
     void aChangeDuringAChainRunsTheNextChain()
@@ -305,13 +332,13 @@ private Q_SLOTS:
         QSignalSpy chains(&environment, &AppEnvironment::reloadChainFinished);
 
         Q_EMIT environment.eventKit().store().changed();
-        world.clock().advance(AppEnvironment::reloadQuietSeconds);
+        world.timerClock().advance(AppEnvironment::reloadQuietSeconds);
         environment.checkReloadDue();
         // The chain now waits for the reminders of the store; a change meanwhile does not stop it.
         Q_EMIT environment.eventKit().store().changed();
         QVERIFY(environment.reloadPending());
         QTRY_COMPARE(chains.size(), 1);
-        world.clock().advance(AppEnvironment::reloadQuietSeconds);
+        world.timerClock().advance(AppEnvironment::reloadQuietSeconds);
         environment.checkReloadDue();
         QTRY_COMPARE(chains.size(), 2);
     }
@@ -335,7 +362,7 @@ private Q_SLOTS:
         QVERIFY(!changes.wait(300));
         QVERIFY(environment.reloadPending());
 
-        world.clock().advance(AppEnvironment::reloadQuietSeconds);
+        world.timerClock().advance(AppEnvironment::reloadQuietSeconds);
         environment.checkReloadDue();
         QTRY_COMPARE(chains.size(), 1);
         QVERIFY(!changes.wait(300));
@@ -377,6 +404,48 @@ private Q_SLOTS:
         QTRY_COMPARE(QDir(folder).entryList(QDir::Files).size(), 20);
         QVERIFY(!QFile::exists(folder + u"/links.json.25.corrupt"_s));
         QVERIFY(QFile::exists(folder + u"/links.json.0.corrupt"_s));
+    }
+
+    void upkeepCleansLeftoversAndTightensTheProgramsFolders()
+    {
+        EnvironmentFixture world;
+        AppEnvironment &environment = world.environment();
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/Talvor"_s;
+        const QString planning = data + u"/Planning"_s;
+        for (const QString &folder : {config, planning}) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                      QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                      QFileDevice::ExeOther));
+        }
+        // Leftovers of interrupted writes, five minutes old, and one of a write under way.
+        const QString name = u"/.state.json.0123456789abcdef.tmp"_s;
+        const QStringList old {data + name, planning + name, data + u"/Quarantine"_s + name, config + name,
+                               world.widgetFolder().root() + name};
+        const QString underWay = planning + u"/.state.json.fedcba9876543210.tmp"_s;
+        const qint64 fiveMinutesAgo = QDateTime::currentSecsSinceEpoch() - 300;
+        for (const QString &path : old + QStringList {underWay}) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            if (path == underWay)
+                continue;
+            const utimbuf times {fiveMinutesAgo, fiveMinutesAgo};
+            QCOMPARE(::utime(QFile::encodeName(path).constData(), &times), 0);
+        }
+
+        world.run(environment.start());
+        for (const QString &path : old)
+            QTRY_VERIFY2(!QFile::exists(path), qPrintable(path));
+        QVERIFY(QFile::exists(underWay));
+        for (const QString &folder : {config, planning}) {
+            struct stat info {};
+            QCOMPARE(::stat(QFile::encodeName(folder).constData(), &info), 0);
+            QCOMPARE(info.st_mode & 0777, 0700u);
+        }
     }
 
     void accessDiagnostics_data()

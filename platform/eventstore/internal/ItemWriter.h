@@ -29,6 +29,14 @@ public:
     Result<void, StoreError> saveReminder(Reminder &reminder);
     Result<void, StoreError> removeReminder(Reminder &reminder);
 
+    // The stored item's file as iCalendar text that holds of its items only this one, with
+    // the time zones it names and every property as written (ItemText.cpp).
+    Result<QByteArray, StoreError> itemText(const CalendarItem &item) const;
+    // Writes the one item `text` holds, under its own UID and with every property, as a new
+    // file of the calendar `item` names, and loads `item` from it. Fails when that calendar
+    // already holds the UID or the text holds anything but one item of the item's type.
+    Result<void, StoreError> restoreText(CalendarItem &item, const QByteArray &text);
+
 private:
     // The series of an occurrence as it is in the file now.
     struct SeriesTarget {

@@ -118,7 +118,7 @@ struct OperationsFixture {
             return RecoverableJSONFile::writeDurably(bytes, path);
         };
         journal = std::make_unique<RecentlyDeletedStore>(defaults, options);
-        undoCopies = std::make_unique<UndoCopies>(UndoCopies::Sources {links, schedules, travelTimes, tree.clock()});
+        undoCopies = std::make_unique<UndoCopies>(UndoCopies::Sources {eventKit.store(), links, schedules, travelTimes, tree.clock()});
         deletion = std::make_unique<ItemDeletion>(
             ItemDeletion::Services {eventKit, *journal, *undoCopies, calendar, reminders, toastCenter, tree.clock(),
                                     [this](OccurrenceDeletionQuestion) -> QCoro::Task<bool> {
@@ -221,7 +221,13 @@ struct OperationsFixture {
     PlannedItem shown(const EventPtr &event) { return PlannedItem::event(eventKit.refetchedEvent(event)); }
 
     bool deleteEvent(const PlannedItem &item) { return waitForTask(deletion->deleteEvent(item)); }
-    bool deleteReminder(const ReminderPtr &reminder) { return waitForTask(deletion->deleteReminder(reminder)); }
+    // Without its confirmation toast, which tst_itemdeletion checks.
+    bool deleteReminder(const ReminderPtr &reminder)
+    {
+        const bool deleted = waitForTask(deletion->deleteReminder(reminder));
+        toasts.removeIf([](const QString &toast) { return toast.endsWith(QStringLiteral(" Undo: Ctrl+Z.")); });
+        return deleted;
+    }
     bool restoreLast() { return waitForTask(restore->restoreLastDeleted()); }
     bool restoreCopy(const DeletedItem &copy) { return waitForTask(restore->restoreDeletedItem(copy)); }
 

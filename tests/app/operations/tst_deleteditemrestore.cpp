@@ -15,13 +15,53 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString lockedText = u"A previous restore may have completed before an interruption. Check your calendar "
-                           u"and reminders apps and allow a retry only from Recently Deleted."_s;
+QString lockedText(const QString &title)
+{
+    return u"Restoring “%1” may have completed before an interruption. Check your calendar and reminders: is it "
+           u"back?"_s.arg(title);
+}
 const QString olderCopyText = u"This Undo copy was created by an older Talvor version and may not contain every "
                               u"field. Automatic restore was blocked to avoid creating an incomplete item."_s;
 
 const Date start = berlin(2025, 3, 5, 9);
 const Date end = berlin(2025, 3, 5, 10);
+
+// What another program writes and this one does not model.
+const QString foreignEventLines = u"CATEGORIES:WORK\nCLASS:PRIVATE\nSTATUS:TENTATIVE\nPRIORITY:3\n"
+                                  u"ATTACH;FMTTYPE=application/pdf:https://example.com/agenda.pdf\nCOLOR:teal\n"
+                                  u"X-OTHER-FLAG:1\n"_s;
+const QString foreignTaskLines = u"RELATED-TO;RELTYPE=PARENT:Plan trip\nPERCENT-COMPLETE:40\nCATEGORIES:HOME\n"
+                                 u"X-OTHER-FLAG:1\n"_s;
+
+QStringList missingLines(const QByteArray &file, const QString &lines)
+{
+    QStringList missing;
+    for (const QString &line : lines.split(u'\n', Qt::SkipEmptyParts)) {
+        if (!file.contains(line.toUtf8()))
+            missing.append(line);
+    }
+    return missing;
+}
+
+// Every item file of the calendar, one after the other.
+QByteArray itemFiles(const OperationsFixture &f, const StoreCalendar &calendar)
+{
+    QByteArray all;
+    const QDir folder(f.tree.folderOf(calendar));
+    for (const QString &name : folder.entryList({u"*.ics"_s}, QDir::Files, QDir::Name)) {
+        QFile file(folder.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            all += file.readAll();
+    }
+    return all;
+}
+
+// The copy as older versions kept it, without the item's stored text.
+DeletedItem withoutText(DeletedItem copy)
+{
+    copy.itemText.reset();
+    return copy;
+}
 
 } // namespace
 
@@ -37,6 +77,45 @@ private Q_SLOTS:
         const StoreCalendar work = f.tree.addCalendar(u"Work"_s);
         f.putEvent(u"Dentist"_s, start, end,
                    u"LOCATION:Main street 1\nURL:https://example.com/visit\nDESCRIPTION:Bring the card\n"
+                   u"BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT15M\nEND:VALARM\n"_s +
+                       foreignEventLines,
+                   work);
+        const EventPtr event = f.eventTitled(u"Dentist"_s);
+        QVERIFY(f.travelTimes.setMinutes(20, event->externalIdentifier()));
+        const QString key = EventLinkIdentity::of(*event)->encoded();
+        QVERIFY(f.deleteEvent(f.shown(event)));
+
+        QVERIFY(f.restoreLast());
+
+        QCOMPARE(f.takeToasts(), QStringList());
+        const EventPtr back = f.eventTitled(u"Dentist"_s);
+        QVERIFY(back);
+        // The same item: its UID and identity, so peers and links see no change.
+        QCOMPARE(back->externalIdentifier(), u"Dentist"_s);
+        QCOMPARE(EventLinkIdentity::of(*back)->encoded(), key);
+        QCOMPARE(back->calendar()->identifier, work.identifier);
+        QCOMPARE(back->startDate(), start);
+        QCOMPARE(back->endDate(), end);
+        QCOMPARE(back->timeZone(), u"Europe/Berlin"_s);
+        QCOMPARE(back->location(), u"Main street 1"_s);
+        QCOMPARE(back->url(), u"https://example.com/visit"_s);
+        QCOMPARE(back->notes(), u"Bring the card"_s);
+        QCOMPARE(back->alarms().size(), 1);
+        const QByteArray written = itemFiles(f, work);
+        QVERIFY2(missingLines(written, foreignEventLines).isEmpty(), written.constData());
+        QCOMPARE(f.travelTimes.minutes(back->externalIdentifier()), 20);
+        QVERIFY(f.journal->items().isEmpty());
+        QVERIFY(f.journal->restoreInProgressIDs().isEmpty());
+        QVERIFY(f.journal->recreationReceipts().isEmpty());
+        QCOMPARE(f.syncRequests, 1);
+    }
+
+    void aCopyWithoutItsTextComesBackFromItsFields()
+    {
+        OperationsFixture f;
+        const StoreCalendar work = f.tree.addCalendar(u"Work"_s);
+        f.putEvent(u"Dentist"_s, start, end,
+                   u"LOCATION:Main street 1\nURL:https://example.com/visit\nDESCRIPTION:Bring the card\n"
                    u"BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT15M\nEND:VALARM\n"_s,
                    work);
         const EventPtr event = f.eventTitled(u"Dentist"_s);
@@ -44,7 +123,7 @@ private Q_SLOTS:
         const QString oldKey = EventLinkIdentity::of(*event)->encoded();
         QVERIFY(f.deleteEvent(f.shown(event)));
 
-        QVERIFY(f.restoreLast());
+        QVERIFY(f.restoreCopy(withoutText(f.journal->items().last())));
 
         QCOMPARE(f.takeToasts(), QStringList());
         const EventPtr back = f.eventTitled(u"Dentist"_s);
@@ -98,8 +177,10 @@ private Q_SLOTS:
         QVERIFY(f.deleteEvent(f.shown(event)));
         QVERIFY(f.deleteReminder(f.reminderTitled(u"Call Ann"_s)));
 
-        QVERIFY(f.restoreLast());
-        QVERIFY(f.restoreLast());
+        // Copies of older versions come back under new identifiers; the links follow them.
+        const QList<DeletedItem> copies = f.journal->items();
+        QVERIFY(f.restoreCopy(withoutText(copies.at(1))));
+        QVERIFY(f.restoreCopy(withoutText(copies.at(0))));
 
         const QString newEventKey = EventLinkIdentity::of(*f.eventTitled(u"Review"_s))->encoded();
         const QString newReminderID = f.reminderTitled(u"Call Ann"_s)->externalIdentifier();
@@ -157,7 +238,8 @@ private Q_SLOTS:
     void aReminderComesBackWithItsSchedule()
     {
         OperationsFixture f;
-        f.putReminder(u"Call Ann"_s, berlin(2025, 3, 3, 9), u"PRIORITY:1\nDESCRIPTION:About the trip\n"_s);
+        f.putReminder(u"Call Ann"_s, berlin(2025, 3, 3, 9),
+                      u"PRIORITY:1\nDESCRIPTION:About the trip\n"_s + foreignTaskLines);
         QVERIFY(f.schedules.setSchedule(u"Call Ann"_s, berlin(2025, 3, 3, 9), 1800, true));
         f.putReminder(u"Sized"_s);
         QVERIFY(f.schedules.setDuration(u"Sized"_s, 900));
@@ -183,8 +265,29 @@ private Q_SLOTS:
         QVERIFY(sized);
         QCOMPARE(sized->duration(), 900.0);
         QVERIFY(!sized->isOnCalendar());
-        QCOMPARE(f.journal->recreationReceipts().size(), 2);
-        QCOMPARE(f.journal->recreationReceipts().at(1).newEventLinkKey, std::nullopt);
+        // Both under their own UIDs, with what the program does not model.
+        QCOMPARE(placed->externalIdentifier(), u"Call Ann"_s);
+        QCOMPARE(f.reminderTitled(u"Sized"_s)->externalIdentifier(), u"Sized"_s);
+        QCOMPARE(missingLines(itemFiles(f, f.reminderList()), foreignTaskLines), QStringList());
+        QVERIFY(f.journal->recreationReceipts().isEmpty());
+    }
+
+    void aReminderCopyWithoutItsTextLeavesAReceipt()
+    {
+        OperationsFixture f;
+        f.putReminder(u"Call Ann"_s, berlin(2025, 3, 3, 9), u"PRIORITY:1\n"_s);
+        QVERIFY(f.schedules.setSchedule(u"Call Ann"_s, berlin(2025, 3, 3, 9), 1800, true));
+        QVERIFY(f.deleteReminder(f.reminderTitled(u"Call Ann"_s)));
+
+        QVERIFY(f.restoreCopy(withoutText(f.journal->items().last())));
+
+        const ReminderPtr placed = f.reminderTitled(u"Call Ann"_s);
+        QVERIFY(placed);
+        QVERIFY(placed->externalIdentifier() != u"Call Ann"_s);
+        QCOMPARE(placed->priority(), 1);
+        QVERIFY(f.schedules.schedule(placed->externalIdentifier()));
+        QCOMPARE(f.journal->recreationReceipts().size(), 1);
+        QCOMPARE(f.journal->recreationReceipts().first().newEventLinkKey, std::nullopt);
     }
 
     void aGoneOrReadOnlyCalendarRefusesAndReleasesTheLock_data()
@@ -247,7 +350,8 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(f.folder + u"/defaults.json"_s));
         QVERIFY(QDir().mkpath(f.folder + u"/defaults.json"_s));
 
-        QVERIFY(!f.restoreLast());
+        // A copy of an older version: the event comes back under a new UID, whose minutes fail.
+        QVERIFY(!f.restoreCopy(withoutText(f.journal->items().first())));
 
         QCOMPARE(f.takeToasts(),
                  QStringList {u"Couldn't restore “Dentist”: %1"_s.arg(
@@ -328,8 +432,8 @@ private Q_SLOTS:
         f.eventKit.refreshAccess();
         QVERIFY(!f.restoreCopy(f.journal->items().first()));
         QCOMPARE(f.takeToasts(),
-                 QStringList {u"The reminders couldn't be read, so nothing was restored. Check access to Reminders "
-                              u"and try again."_s});
+                 QStringList {u"The reminders couldn't be read, so nothing was restored. Check Talvor's access to "
+                              u"your reminders and try again."_s});
         QCOMPARE(f.journal->items().size(), 2);
         QVERIFY(f.journal->restoreInProgressIDs().isEmpty());
     }
@@ -398,26 +502,74 @@ private Q_SLOTS:
 
         if (step == RestoreStep::Completed) {
             QVERIFY(f.journal->items().isEmpty());
-            QCOMPARE(f.journal->recreationReceipts().size(), 1);
             QVERIFY(!f.restoreLast());
             QCOMPARE(f.remindersTitled(u"Call Ann"_s).size(), 1);
             return;
         }
         f.takeToasts();
+        if (step == RestoreStep::Created) {
+            // Back under its own UID, the item is found again and completes the copy.
+            QVERIFY(f.restoreLast());
+            QCOMPARE(f.remindersTitled(u"Call Ann"_s).size(), 1);
+            QVERIFY(f.journal->items().isEmpty());
+            return;
+        }
         QVERIFY(!f.restoreLast());
-        QCOMPARE(f.takeToasts(), QStringList {lockedText});
+        QCOMPARE(f.takeToasts(), QStringList {lockedText(u"Call Ann"_s)});
+        QCOMPARE(f.toastCenter.current()->actions, (QStringList {u"It's back"_s, u"Try again"_s}));
         QCOMPARE(f.remindersTitled(u"Call Ann"_s).size(), createdBefore);
         QCOMPARE(f.journal->items(), QList<DeletedItem> {copy});
 
-        // The user looked: nothing there allows a retry, the item there marks the copy restored.
-        f.restore->toggleRestoredMark(copy, step == RestoreStep::Created);
-        QCOMPARE(f.takeToasts(),
-                 QStringList {step == RestoreStep::Created ? u"The copy was marked as already restored."_s
-                                                           : u"Restore retry is allowed again."_s});
-        if (step == RestoreStep::Locked)
-            QVERIFY(f.restoreLast());
+        // The user looked: nothing there allows a retry.
+        f.restore->toggleRestoredMark(copy, false);
+        QCOMPARE(f.takeToasts(), QStringList {u"Restore retry is allowed again."_s});
+        QVERIFY(f.restoreLast());
         QCOMPARE(f.remindersTitled(u"Call Ann"_s).size(), 1);
         QVERIFY(f.journal->items().isEmpty());
+    }
+
+    void aHeldCopyHidesNoOlderOneAndIsSettledFromItsToast_data()
+    {
+        QTest::addColumn<bool>("itCameBack");
+        QTest::newRow("it came back") << true;
+        QTest::newRow("try again") << false;
+    }
+
+    void aHeldCopyHidesNoOlderOneAndIsSettledFromItsToast()
+    {
+        QFETCH(bool, itCameBack);
+        OperationsFixture f;
+        f.putEvent(u"Review"_s, start, end);
+        f.putReminder(u"Call Ann"_s);
+        QVERIFY(f.deleteEvent(f.shown(f.eventTitled(u"Review"_s))));
+        QVERIFY(f.deleteReminder(f.reminderTitled(u"Call Ann"_s)));
+        // The restore of the newest copy was interrupted after its lock.
+        f.stopAfter = RestoreStep::Locked;
+        QVERIFY(!f.restoreLast());
+        f.stopAfter = std::nullopt;
+        f.start();
+        f.takeToasts();
+
+        // Ctrl+Z goes to the older copy, which nothing holds.
+        QVERIFY(f.restoreLast());
+        QVERIFY(f.eventTitled(u"Review"_s));
+        QCOMPARE(f.takeToasts(), QStringList());
+
+        // Then the held one comes up with its two answers.
+        QVERIFY(!f.restoreLast());
+        QCOMPARE(f.takeToasts(), QStringList {lockedText(u"Call Ann"_s)});
+        const int passesAsked = f.syncRequests;
+        f.toastCenter.trigger(itCameBack ? 0 : 1);
+        if (itCameBack) {
+            QCOMPARE(f.takeToasts(), QStringList {u"The copy was marked as already restored."_s});
+            QVERIFY(f.remindersTitled(u"Call Ann"_s).isEmpty());
+        } else {
+            // The restore runs on its own; it has ended when it asks for a planning pass.
+            QTRY_COMPARE(f.syncRequests, passesAsked + 1);
+            QCOMPARE(f.remindersTitled(u"Call Ann"_s).size(), 1);
+        }
+        QVERIFY(f.journal->items().isEmpty());
+        QVERIFY(f.journal->restoreInProgressIDs().isEmpty());
     }
 
     void aLockedCopyWithoutAJournalCannotBeBegun()

@@ -106,7 +106,7 @@ private Q_SLOTS:
             OperationsFixture f;
             f.putEvent(u"Review"_s, start, end);
             LinksViewModel unloaded {std::make_unique<LinkStore>(f.folder + u"/other-links.json"_s, f.tree.clock())};
-            UndoCopies copies {{unloaded, f.schedules, f.travelTimes, f.tree.clock()}};
+            UndoCopies copies {{f.eventKit.store(), unloaded, f.schedules, f.travelTimes, f.tree.clock()}};
             QCOMPARE(copies.deletionCancellationReason(f.shown(f.eventTitled(u"Review"_s))), eventRefusal);
             f.links.setStorageIssue(LocalStoreIssue {u"damaged"_s, std::nullopt, true});
             QVERIFY(!f.deleteEvent(f.shown(f.eventTitled(u"Review"_s))));
@@ -221,6 +221,19 @@ private Q_SLOTS:
         QVERIFY(!f.deleteEvent(occurrence));
         QCOMPARE(f.takeToasts().last(), u"Deletion could not be confirmed. The recovery copy was kept."_s);
         QCOMPARE(f.journal->items().size(), 1);
+    }
+
+    void aDeletedReminderTellsHowToUndo()
+    {
+        OperationsFixture f;
+        f.putReminder(u"Call Ann"_s);
+        QVERIFY(waitForTask(f.deletion->deleteReminder(f.reminderTitled(u"Call Ann"_s))));
+        QCOMPARE(f.takeToasts(), QStringList {u"The reminder “Call Ann” was deleted. Undo: Ctrl+Z."_s});
+        QVERIFY(!f.toastCenter.current()->isError);
+        // The copy keeps the file's text, and the restore brings back the same UID.
+        QVERIFY(f.journal->items().first().itemText->contains(u"UID:Call Ann"_s));
+        QVERIFY(f.restoreLast());
+        QCOMPARE(f.reminderTitled(u"Call Ann"_s)->externalIdentifier(), u"Call Ann"_s);
     }
 
     void deletingAReminderKeepsItsScheduleInTheCopy()

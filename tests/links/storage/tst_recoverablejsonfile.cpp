@@ -587,17 +587,22 @@ private Q_SLOTS:
     void failedFirstSaveLeavesNothingToLoad_data()
     {
         QTest::addColumn<bool>("renamed");
-        QTest::newRow("file not written") << false;
-        QTest::newRow("file renamed, sync failed") << true;
+        QTest::addColumn<bool>("backupFails");
+        QTest::newRow("file not written") << false << false;
+        QTest::newRow("file renamed, sync failed") << true << false;
+        QTest::newRow("backup not written") << false << true;
+        QTest::newRow("backup renamed, sync failed") << true << true;
     }
 
     void failedFirstSaveLeavesNothingToLoad()
     {
         QFETCH(bool, renamed);
+        QFETCH(bool, backupFails);
         QTemporaryDir root;
         const QString path = root.filePath(u"doc.json"_s);
+        const QString failing = backupFails ? File::backupPath(path) : path;
         const File::DurableWrite failsForFile = [&](const QByteArray &bytes, const QString &target) -> Result<void, FileError> {
-            if (target != path)
+            if (target != failing)
                 return File::writeDurably(bytes, target);
             if (renamed)
                 std::ignore = File::writeDurably(bytes, target); // the failure reported is the folder's sync
@@ -607,12 +612,43 @@ private Q_SLOTS:
         const auto failed = File::save(u"A"_s, path, codec, false, {}, failsForFile);
 
         QVERIFY(!failed.hasValue());
-        QCOMPARE(failed.error().issue, (LocalStoreIssue{u"Cannot save local data: No space left on device"_s, path, false}));
+        const LocalStoreIssue expected =
+            backupFails ? LocalStoreIssue{u"Cannot create the initial local backup: No space left on device"_s,
+                                          File::backupPath(path), false}
+                        : LocalStoreIssue{u"Cannot save local data: No space left on device"_s, path, false};
+        QCOMPARE(failed.error().issue, expected);
         QCOMPARE(observe(path), missing());
         QCOMPARE(observe(File::backupPath(path)), missing());
         const auto loaded = File::load(path, codec);
         QVERIFY(!loaded.value);
         QVERIFY(!loaded.issue);
+    }
+
+    // A file that cannot be read this time is not damaged: the load fails and refuses writes,
+    // nothing is copied aside or restored over it, and the next load reads it again.
+    void loadReadFailureIsNotDamage()
+    {
+        QTemporaryDir root;
+        const QString path = root.filePath(u"doc.json"_s);
+        QVERIFY(File::save(u"A"_s, path, codec, false).hasValue());
+        QVERIFY(File::save(u"B"_s, path, codec, false).hasValue());
+        const File::Read failsForFile = [&](const QString &target) -> Result<QByteArray, FileError> {
+            if (target == path)
+                return Failure{FileError{EIO, u"Input/output error"_s}};
+            return readWholeFile(target);
+        };
+
+        const auto loaded = File::load(path, codec, File::writeDurably, failsForFile);
+
+        QVERIFY(!loaded.value);
+        QVERIFY(!loaded.allowsWrites);
+        QVERIFY(loaded.readFailed);
+        QCOMPARE(loaded.issue->message, u"Cannot read the local file: Input/output error"_s);
+        QVERIFY(quarantined(root.path()).isEmpty());
+        QCOMPARE(observe(path), content(document(u"B"_s)));
+        const auto again = File::load(path, codec);
+        QCOMPARE(again.value, std::optional(u"B"_s));
+        QVERIFY(!again.issue);
     }
 
     void quarantineCopiesAreFreshPrivateCopies()

@@ -222,9 +222,27 @@ private Q_SLOTS:
         QCOMPARE(first.createdAt, files.clock.now());
         QVERIFY(first.metadata.isEmpty());
 
-        // The identifier is new at every load until the document is written again.
+        // The defaults are written back at the load: a later load reads the same link, and a
+        // journal entry of a change interrupted by a kill still matches what the next run reads.
+        QCOMPARE(files.onDisk().links, QList<ObjectLink>{first});
+        RecordingJournal journal;
+        files.store.setPlanningJournal(journal.hook());
+        journal.onCommit = [] {};
+        files.clock.advance(3600);
         LinkStoreCore again(files.path, files.clock);
-        QVERIFY(again.snapshot().links.value(0).id != first.id);
+        QCOMPARE(again.snapshot().links, QList<ObjectLink>{first});
+        QVERIFY(files.store.add(noteOfTask));
+        QCOMPARE(journal.calls.first().first.links, again.snapshot().links);
+    }
+
+    void linksAsWrittenAreNotRewrittenAtLoad()
+    {
+        Files files;
+        files.place(documentWith(plainLink()));
+        const ino_t inode = inodeOf(files.path);
+        QVERIFY(files.store.loadIfNeeded());
+        QCOMPARE(inodeOf(files.path), inode);
+        QVERIFY(!QFileInfo::exists(files.backup));
     }
 
     void addMergesMetadataIntoLinkWithSameEnds()

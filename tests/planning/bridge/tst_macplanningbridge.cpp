@@ -282,6 +282,36 @@ private Q_SLOTS:
         QCOMPARE(computer.planningState(), state);
     }
 
+    void refusedLegacyLinksAreSetAsideAndTheRestMigrated()
+    {
+        PlanningComputer &computer = *m_computer;
+        MacPlanningBridge::Snapshot snapshot = computer.snapshot();
+        const auto link = [](const QString &id, const QString &target) {
+            return ObjectLink {id, LinkObjectType::Reminder, u"R1"_s, LinkObjectType::Note, target, firstStart, {}};
+        };
+        snapshot.links.links = {link(u"L1"_s, u"D1"_s), link(u"not/url safe"_s, u"D2"_s), link(u"L2"_s, u"D3"_s),
+                                link(u"L2"_s, u"D4"_s)};
+        const auto migrated =
+            awaited(computer.bridge->migrateLegacy(snapshot, {reminderCandidate(u"R1"_s)}, {inbox}));
+        QVERIFY(migrated);
+        QCOMPARE(migrated->size(), 3);
+        QVERIFY(std::ranges::any_of(*migrated, [](const LocalStoreIssue &issue) {
+            return issue.message.contains(u"not/url safe"_s);
+        }));
+        const std::optional<QString> copy = migrated->first().path;
+        QVERIFY(copy && QFile::exists(*copy));
+        QVERIFY(readFile(*copy).contains("D4"));
+
+        const PlanningStoreState state = computer.planningState();
+        QVERIFY(state.importMarkers->contains(u"mac-legacy-planning-v1"_s));
+        QVERIFY(state.records.contains(u"link-L1"_s));
+        QVERIFY(!state.records.contains(u"link-L2"_s));
+        QVERIFY(timeBlockOf(state, u"R1"_s));
+        // Migrated once: the next pass neither migrates nor reports again.
+        const auto again = awaited(computer.bridge->migrateLegacy(snapshot, {}, {inbox}));
+        QVERIFY(again && again->isEmpty());
+    }
+
     void anInterruptedMigrationResumesFromItsBackup()
     {
         PlanningComputer &computer = *m_computer;

@@ -137,8 +137,13 @@ public:
         local.emplace(openLocalObjectStore(false, folder.filePath(QStringLiteral("Slot.sqlite"))));
         ObjectContext *context = local->context.get();
         schedules = std::make_unique<ScheduleStore>(
-            local->context, local->status, [context] { return context->save(); }, ScheduleStore::PlanningJournal(),
-            wallClock, diagnostics);
+            local->context, local->status,
+            [this, context]() -> Result<void, ObjectStoreError> {
+                if (failScheduleSaves)
+                    return Failure {ObjectStoreError {}};
+                return context->save();
+            },
+            ScheduleStore::PlanningJournal(), wallClock, diagnostics);
         defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.json")));
         listIcons = std::make_unique<ListIconStore>(*defaults);
         links = std::make_unique<LinksViewModel>(
@@ -172,6 +177,23 @@ public:
                                      co_return;
                                  }};
         return {*schedules, *listIcons, *links, *eventKit, *recentlyDeleted, notes, std::move(screens)};
+    }
+
+    // The next run of the program over the same files: a new coordinator, the stores
+    // without the old one's hooks.
+    void restartCoordinator()
+    {
+        waitForIdle();
+        coordinator.reset();
+        schedules->setPlanningJournal({});
+        listIcons->setPlanningJournal({});
+        waitForTask(links->store().setPlanningJournal({}));
+        MacPlanningCoordinator::Options coordinatorOptions;
+        coordinatorOptions.timerClock = &timerClock;
+        coordinatorOptions.wallClock = &wallClock;
+        coordinator = std::make_unique<MacPlanningCoordinator>(BundleInfo::main(), coordinatorOptions);
+        QObject::connect(coordinator.get(), &MacPlanningCoordinator::runningChanged, coordinator.get(),
+                         [this] { passes += coordinator->running() ? 1 : 0; });
     }
 
     // Starts the coordinator and waits for the loop's first pass.
@@ -364,6 +386,8 @@ public:
     QLocale language {QLocale::English, QLocale::UnitedStates};
     int reloads = 0;
     int passes = 0;
+    // The schedule store's saves fail while set.
+    bool failScheduleSaves = false;
     std::unique_ptr<MacPlanningCoordinator> coordinator;
 };
 

@@ -1,3 +1,4 @@
+#include "core/DurableFile.h"
 #include "core/UuidText.h"
 #include "planning/bridge/MacPlanningPayloads.h"
 #include "planning/records/CanonicalPlanningCodec.h"
@@ -12,6 +13,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -22,7 +24,7 @@ using namespace talvor::test;
 
 namespace {
 
-const QString waitingText = u"Changes are saved on this Mac and waiting to sync."_s;
+const QString waitingText = u"Changes are saved on this computer and waiting to sync."_s;
 
 // The revisions of the time block of the planning object located at the reminder.
 QList<PlanningSlotV2::Revision> revisionsOf(const PlanningStoreState &state, const QString &externalID)
@@ -159,6 +161,51 @@ private Q_SLOTS:
         QCOMPARE(durationsOf(desk.planningState(), id), (QList<double> {1800, 2700}));
         QVERIFY(desk.coordinator->bridge()->journal().committedEntries().value().isEmpty());
         QCOMPARE(desk.rows().first().duration, 2700);
+    }
+
+    void aChangeWhileTheProgramStartsSurvivesTheFirstPass()
+    {
+        PlanningDesk desk;
+        const ReminderPtr reminder = desk.addReminder(u"Call"_s);
+        const QString id = reminder->externalIdentifier();
+        desk.place(id, berlinTime(2025, 3, 3, 10), 1800);
+        desk.start();
+        desk.settle();
+
+        // The next run: attached before its start steps, one of which moves the reminder.
+        const int passes = desk.passes;
+        desk.restartCoordinator();
+        waitForTask(desk.coordinator->attach(desk.services()));
+        desk.place(id, berlinTime(2025, 3, 3, 14), 1800);
+        // Attached only: no pass before the start.
+        desk.advance(1);
+        QCOMPARE(desk.passes, passes);
+        desk.start();
+        desk.settle();
+        QCOMPARE(desk.rows().first().plannedStart, berlinTime(2025, 3, 3, 14));
+        QCOMPARE(durationsOf(desk.planningState(), id).size(), 2);
+        // Later passes agree.
+        desk.pass();
+        QCOMPARE(desk.rows().first().plannedStart, berlinTime(2025, 3, 3, 14));
+    }
+
+    void leftoversOfInterruptedJournalWritesAreCleaned()
+    {
+        PlanningDesk desk;
+        const QString planning = desk.dataFolder() + u"/Planning"_s;
+        QVERIFY(QDir().mkpath(planning));
+        const QString old = planning + u"/.mac-journal-v1.json.00112233445566aa.tmp"_s;
+        const QString young = planning + u"/.mac-journal-v1.json.00112233445566bb.tmp"_s;
+        for (const QString &path : {old, young})
+            QVERIFY(writeFileDurably(path, "{"));
+        QFile file(old);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-300), QFileDevice::FileModificationTime));
+        file.close();
+
+        waitForTask(desk.coordinator->attach(desk.services()));
+        QVERIFY(!QFile::exists(old));
+        QVERIFY(QFile::exists(young));
     }
 
     void requestsCoalesceIntoOnePass()
@@ -331,7 +378,7 @@ private Q_SLOTS:
         QVERIFY(accountSettings()->signOut());
         desk.place(reminder->externalIdentifier(), berlinTime(2025, 3, 3, 10), 2700);
         desk.settle();
-        QCOMPARE(desk.coordinator->issue(), u"Sign in to iCloud to sync schedules and links."_s);
+        QCOMPARE(desk.coordinator->issue(), u"Sign in to the cloud sync account to sync schedules and links."_s);
         QCOMPARE(durationsOf(desk.planningState(), reminder->externalIdentifier()), (QList<double> {1800, 2700}));
         std::ignore = desk.eventKit->identityJournal().removeReceipt(open);
     }
@@ -371,7 +418,7 @@ private Q_SLOTS:
         desk.notes.trashFailure = PlanningNotesError {PlanningNotesError::Kind::StoreUnreadable, u"gone"_s};
         desk.pass();
         QCOMPARE(desk.coordinator->issue(),
-                 u"Couldn't sync schedules and links on this Mac: Couldn't read the notes."_s);
+                 u"Couldn't sync schedules and links on this computer: Couldn't read the notes."_s);
     }
 
     void unwritableLinksStopEveryPass()
@@ -386,7 +433,7 @@ private Q_SLOTS:
         file.close();
         desk.start();
         QCOMPARE(desk.coordinator->issue(),
-                 u"Couldn't sync schedules and links on this Mac: The object links file can't be written."_s);
+                 u"Couldn't sync schedules and links on this computer: The object links file can't be written."_s);
         QCOMPARE(recordsOfType(desk.planningState(), PlanningRecordTypes::timeBlockV2), 0);
     }
 
@@ -397,17 +444,19 @@ private Q_SLOTS:
         QFile blocking(desk.dataFolder());
         QVERIFY(blocking.open(QIODevice::WriteOnly));
         blocking.close();
+        const ReminderPtr reminder = desk.addReminder(u"Call"_s);
         waitForTask(desk.coordinator->start(desk.services()));
-        QCOMPARE(desk.coordinator->bridge(), nullptr);
         QVERIFY(desk.coordinator->issue());
         desk.advance(PlanningPassTimer::loopPeriodSeconds);
-        QCOMPARE(desk.coordinator->bridge(), nullptr);
+        QCOMPARE(desk.passes, 0);
+        // Meanwhile a change cannot be journalled and is refused, not written unseen.
+        QVERIFY(!desk.schedules->setSchedule(reminder->externalIdentifier(), berlinTime(2025, 3, 3, 10), 900, true));
+        QVERIFY(desk.rows().isEmpty());
 
         QVERIFY(QFile::remove(desk.dataFolder()));
         desk.advance(PlanningPassTimer::loopPeriodSeconds - 1);
-        QCOMPARE(desk.coordinator->bridge(), nullptr);
+        QCOMPARE(desk.passes, 0);
         desk.advance(1);
-        QVERIFY(desk.coordinator->bridge());
         QTRY_COMPARE(desk.passes, 1);
         desk.waitForIdle();
         QCOMPARE(desk.coordinator->issue(), waitingText);
@@ -426,6 +475,55 @@ private Q_SLOTS:
         QVERIFY(desk.coordinator->bridge()->journal().begin(u"schedules"_s, rows, rows, std::nullopt));
         QVERIFY(!desk.schedules->setSchedule(reminder->externalIdentifier(), std::nullopt, 600, false));
         QCOMPARE(desk.rows().first().duration, 1800);
+    }
+
+    void aFailedScheduleSaveLeavesNoEntryBehind()
+    {
+        PlanningDesk desk;
+        const ReminderPtr reminder = desk.addReminder(u"Call"_s);
+        const QString id = reminder->externalIdentifier();
+        desk.place(id, berlinTime(2025, 3, 3, 10), 1800);
+        desk.start();
+        desk.settle();
+
+        desk.failScheduleSaves = true;
+        QVERIFY(!desk.schedules->setSchedule(id, berlinTime(2025, 3, 3, 10), 600, true));
+        desk.failScheduleSaves = false;
+        // The next change goes through at once, not after the next pass.
+        QVERIFY(desk.schedules->setSchedule(id, berlinTime(2025, 3, 3, 10), 2700, true));
+        desk.settle();
+        QCOMPARE(desk.rows().first().duration, 2700);
+        QCOMPARE(durationsOf(desk.planningState(), id), (QList<double> {1800, 2700}));
+        QVERIFY(desk.coordinator->bridge()->journal().committedEntries().value().isEmpty());
+    }
+
+    void aDamagedJournalNamesItsFileAndCanStartFresh()
+    {
+        PlanningDesk desk;
+        const ReminderPtr reminder = desk.addReminder(u"Call"_s);
+        const QString id = reminder->externalIdentifier();
+        desk.place(id, berlinTime(2025, 3, 3, 10), 1800);
+        desk.start();
+        desk.settle();
+        const QString journal = desk.coordinator->bridge()->journal().path();
+        QVERIFY(writeFileDurably(journal, "{\"version\":"));
+        QFile::remove(RecoverableJSONFile::backupPath(journal));
+        QSignalSpy unusable(desk.coordinator.get(), &MacPlanningCoordinator::journalUnusable);
+
+        QVERIFY(!desk.schedules->setSchedule(id, berlinTime(2025, 3, 3, 10), 600, true));
+        QTRY_COMPARE(unusable.size(), 1);
+        const QString description = unusable.first().first().toString();
+        QVERIFY2(description.contains(u"/Quarantine/mac-journal-v1.json"_s), qPrintable(description));
+
+        QVERIFY(desk.coordinator->startFreshJournal());
+        QVERIFY(QDir(QFileInfo(journal).absolutePath() + u"/Quarantine"_s).entryList(QDir::Files).size() >= 2);
+        QVERIFY(desk.schedules->setSchedule(id, berlinTime(2025, 3, 3, 10), 600, true));
+        desk.settle();
+        QCOMPARE(desk.rows().first().duration, 600);
+        QVERIFY(durationsOf(desk.planningState(), id).contains(600));
+        desk.pass();
+        QCOMPARE(desk.rows().first().duration, 600);
+        QVERIFY(desk.coordinator->bridge()->journal().committedEntries().value().isEmpty());
     }
 
     void aPassWithAccessRevokedMidScanLosesNothing()

@@ -254,15 +254,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("text");
-        const QString unavailable = u"iCloud is unavailable. Changes are saved on this Mac; sync will retry later."_s;
+        const QString unavailable =
+            u"Cloud sync is unavailable. Changes are saved on this computer; sync will retry later."_s;
         for (const int code : {3, 4, 6, 7, 23})
             QTest::addRow("code %d", code) << code << unavailable;
-        QTest::newRow("signed out") << 9 << u"Sign in to iCloud in macOS Settings. Notes are available on this Mac."_s;
-        QTest::newRow("newer version") << 14 << u"A newer version is in iCloud. Changes are saved; sync will retry."_s;
-        QTest::newRow("storage full") << 25 << u"iCloud storage is full. Changes are saved on this Mac."_s;
+        QTest::newRow("signed out") << 9
+                                    << u"Sign in to the cloud sync account in Talvor's settings. Notes are available "
+                                       u"on this computer."_s;
+        QTest::newRow("newer version") << 14 << u"A newer version is in the cloud. Changes are saved; sync will retry."_s;
+        QTest::newRow("storage full") << 25 << u"Cloud storage is full. Changes are saved on this computer."_s;
         QTest::newRow("anything else") << 28
-                                       << u"Couldn't sync notes with iCloud. Changes are saved on this Mac. If the "
-                                          u"problem persists, contact Talvor support."_s;
+                                       << u"Couldn't sync notes with the cloud. Changes are saved on this computer. If "
+                                          u"the problem persists, contact Talvor support."_s;
     }
 
     void failureTexts()
@@ -280,7 +283,7 @@ private Q_SLOTS:
                  errorDescription(PlanningError::AccountChanged));
         const PlanningCoordinatorError local {ScheduleMutationError::persistenceFailed(u"disk full"_s)};
         const QString text = planningSyncFailureText(local);
-        QVERIFY(text.startsWith(u"Couldn't sync schedules and links on this Mac: "_s));
+        QVERIFY(text.startsWith(u"Couldn't sync schedules and links on this computer: "_s));
         QVERIFY(text.endsWith(local.description()));
         QVERIFY(!planningSyncFailureText({PlanningCoordinatorError::Kind::LinksNotWritable}).contains(u"iCloud"_s));
     }

@@ -19,8 +19,8 @@ private Q_SLOTS:
                                             << u"Unsupported planning record. Original data was preserved."_s;
         QTest::newRow("account changed")
             << PlanningError::AccountChanged
-            << u"Учётная запись iCloud изменилась. Данные сохранены локально; войдите в прежний аккаунт."_s
-            << u"The iCloud account changed. Local data is safe; sign in to the original account."_s;
+            << u"Учётная запись облачной синхронизации изменилась. Данные сохранены локально; войдите в прежний аккаунт."_s
+            << u"The cloud sync account changed. Local data is safe; sign in to the original account."_s;
         QTest::newRow("cloud records removed")
             << PlanningError::CloudRecordsRemoved
             << u"Облачная зона или запись удалена. Автоматическое восстановление остановлено, локальные данные сохранены."_s
@@ -30,8 +30,8 @@ private Q_SLOTS:
             << u"Получены несовместимые данные. Обмен остановлен, исходные записи сохранены."_s
             << u"Incompatible records received. Original records were preserved."_s;
         QTest::newRow("sign in required") << PlanningError::SignInRequired
-                                          << u"Войдите в iCloud, чтобы синхронизировать слоты и связи."_s
-                                          << u"Sign in to iCloud to sync schedules and links."_s;
+                                          << u"Войдите в аккаунт облачной синхронизации, чтобы синхронизировать слоты и связи."_s
+                                          << u"Sign in to the cloud sync account to sync schedules and links."_s;
     }
     void descriptionsFollowTheInterfaceLanguage()
     {

@@ -133,7 +133,7 @@ private Q_SLOTS:
         const QString mainError = u"The local database is damaged (%1/Slot.sqlite): main is damaged"_s;
         QTest::newRow("main fails, recovery used")
             << QStringList{u"main"_s} << false << false << false << Mode::Recovery
-            << QStringList{u"main"_s, u"recovery"_s}
+            << QStringList{u"main"_s, u"main"_s, u"recovery"_s}
             << u"The main local database could not be loaded. Talvor is using a separate recovery database: "_s + mainError
             << true << u"Slot"_s;
         QTest::newRow("recovery marker present")
@@ -141,7 +141,7 @@ private Q_SLOTS:
             << u"Talvor is continuing with its previously activated recovery database."_s << true << QString();
         QTest::newRow("recovery fails in the launch that chose it, memory only")
             << QStringList{u"main"_s, u"recovery"_s} << false << true << false << Mode::MemoryOnly
-            << QStringList{u"main"_s, u"recovery"_s, u"memory"_s}
+            << QStringList{u"main"_s, u"main"_s, u"recovery"_s, u"memory"_s}
             << u"Main database error: "_s + mainError
                    + u". Recovery database error: The local database is damaged (%1/Slot-recovery.sqlite): recovery is "
                      "damaged. Changes are temporary until storage is repaired."_s
@@ -154,14 +154,14 @@ private Q_SLOTS:
             << true << QString();
         QTest::newRow("marker cannot be written, memory only")
             << QStringList{u"main"_s} << false << true << true << Mode::MemoryOnly
-            << QStringList{u"main"_s, u"memory"_s}
+            << QStringList{u"main"_s, u"main"_s, u"memory"_s}
             << u"Main database error: "_s + mainError
                    + u". Recovery database error: A durable recovery-store marker could not be created: disk full. "
                      "Changes are temporary until storage is repaired."_s
             << false << u"Slot"_s;
         QTest::newRow("all fail")
             << QStringList{u"main"_s, u"recovery"_s, u"memory"_s} << false << false << false << Mode::Unavailable
-            << QStringList{u"main"_s, u"recovery"_s, u"memory"_s}
+            << QStringList{u"main"_s, u"main"_s, u"recovery"_s, u"memory"_s}
             << u"Local databases and the emergency memory store failed to load: The local database is damaged: memory "
                "is damaged"_s
             << false << u"Slot"_s;
@@ -262,15 +262,22 @@ private Q_SLOTS:
         QCOMPARE(corruptCopies(m_root->path()).size(), 1);
     }
 
+    // A database the load itself created holds nothing of the user's: whatever its load
+    // answers, it is not damage, nothing is set aside, and the next start creates it afresh.
     void nothingToPreserveMakesNoFolder()
     {
         StoreFaults faults{m_main, {u"main"_s}, {}};
         const LocalObjectStore store = openLocalObjectStore(false, m_main, {faults.injector(), writeFileDurably});
         const auto snapshot = store.status->snapshot();
-        QCOMPARE(snapshot.mode, Mode::Recovery);
+        QCOMPARE(snapshot.mode, Mode::Unavailable);
         QVERIFY(!snapshot.preservedFilesPath);
+        QVERIFY(!ObjectStoreFiles::markerExists(m_marker));
         QVERIFY(!QFileInfo::exists(m_root->filePath(u"CorruptStores"_s)));
         QCOMPARE(snapshot.issue->path, m_main);
+
+        const LocalObjectStore next = openLocalObjectStore(false, m_main);
+        QCOMPARE(next.status->mode(), Mode::Primary);
+        QVERIFY(writeRow(next, u"A"_s));
     }
 
     void copyFailingHalfWayReportsNoCopies()
@@ -347,6 +354,23 @@ private Q_SLOTS:
         QCOMPARE(rowsOf(next), QStringList{u"main-row"_s});
     }
 
+    // Damage that a second load does not find was a read that failed once: nothing is set aside.
+    void damageSeenOnceIsNotSetAside()
+    {
+        QVERIFY(writeRow(openLocalObjectStore(false, m_main), u"main-row"_s));
+        int damaged = 1;
+        const ObjectStore::FaultInjector fault = [&](const StoreDescription &description, ObjectStore::LoadStage stage) {
+            if (description.path != m_main || stage != ObjectStore::LoadStage::IntegrityCheck || damaged-- <= 0)
+                return std::optional<ObjectStoreError>();
+            return std::optional(ObjectStoreError{ObjectStoreError::Kind::Damaged, m_main, u"malformed"_s, SQLITE_CORRUPT});
+        };
+        const LocalObjectStore store = openLocalObjectStore(false, m_main, {fault, writeFileDurably});
+        QCOMPARE(store.status->mode(), Mode::Primary);
+        QCOMPARE(rowsOf(store), QStringList{u"main-row"_s});
+        QVERIFY(!ObjectStoreFiles::markerExists(m_marker));
+        QVERIFY(corruptCopies(m_root->path()).isEmpty());
+    }
+
     void newerVersionIsLeftAlone()
     {
         QVERIFY(writeRow(openLocalObjectStore(false, m_main), u"main-row"_s));
@@ -381,6 +405,8 @@ private Q_SLOTS:
             QTest::addRow("I/O error at write %d", nth) << Call::Write << nth << SQLITE_IOERR_WRITE;
         }
         QTest::newRow("I/O error at the first sync") << Call::Sync << 1 << SQLITE_IOERR_FSYNC;
+        for (int nth = 1; nth <= 3; ++nth)
+            QTest::addRow("I/O error at read %d", nth) << Call::Read << nth << SQLITE_IOERR_READ;
     }
 
     void firstOpenSurvivesOneFault()

@@ -55,6 +55,9 @@ private Q_SLOTS:
     void saveRefusesWhenTheSamePropertyChangedOnDisk();
     void unmodelledPropertiesSurviveASave();
     void unknownParametersSurviveASave();
+    void keptItemTextBringsARemovedItemBackWhole();
+    void keptItemTextOfAnotherShapeIsRefused_data();
+    void keptItemTextOfAnotherShapeIsRefused();
     void thisEventRemovalExcludesTheOccurrence();
     void thisEventSaveDetachesTheOccurrence();
     void futureEventsSplitKeepsBothHalves_data();
@@ -294,6 +297,68 @@ void WritesTest::unknownParametersSurviveASave()
     for (const QByteArray &line : tree.read(tree.calendar(), QStringLiteral("params.ics")).split('\n'))
         QVERIFY(line.size() <= 76);
     QCOMPARE(firstEvent(*tree.open(), berlin(2025, 3, 20), berlin(2025, 3, 21))->notes(), std::optional<QString>(QStringLiteral("Agenda")));
+}
+
+void WritesTest::keptItemTextBringsARemovedItemBackWhole()
+{
+    StoreFixture tree;
+    tree.putFixture(QStringLiteral("foreign.ics"));
+    const EventPtr event = firstEvent(tree.store(), utc(2025, 3, 12), utc(2025, 3, 13));
+    QVERIFY(event);
+    const QString uid = event->externalIdentifier();
+    const auto text = tree.store().itemText(*event);
+    QVERIFY(text);
+    QVERIFY(tree.store().removeEvent(event, Span::ThisEvent));
+    QVERIFY(!firstEvent(tree.store(), utc(2025, 3, 12), utc(2025, 3, 13)));
+
+    const EventPtr restored = tree.store().newEvent();
+    restored->setCalendar(tree.calendar());
+    QVERIFY(tree.store().restoreItemText(restored, *text));
+    QCOMPARE(restored->externalIdentifier(), uid);
+    QVERIFY(!restored->isNew());
+    QCOMPARE(restored->attendees().size(), 3);
+    const QStringList names = tree.files(tree.calendar());
+    QCOMPARE(names.size(), 1);
+    const QByteArray written = tree.read(tree.calendar(), names.first());
+    for (const char *kept : {"CLASS:PRIVATE", "CATEGORIES:WORK", "X-OTHER-COLOR:teal",
+                             "ATTACH;FMTTYPE=application/pdf:https://example.com/agenda.pdf", "X-OTHER-ALARM-ID:7",
+                             "GEO:", "PARTSTAT=DELEGATED"})
+        QVERIFY2(written.contains(kept), kept);
+
+    // The same UID twice in one calendar is refused; the first copy stays.
+    const EventPtr again = tree.store().newEvent();
+    again->setCalendar(tree.calendar());
+    const auto duplicate = tree.store().restoreItemText(again, *text);
+    QVERIFY(!duplicate);
+    QCOMPARE(duplicate.error().code, StoreError::Code::DuplicateItem);
+    QCOMPARE(tree.files(tree.calendar()).size(), 1);
+}
+
+void WritesTest::keptItemTextOfAnotherShapeIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    const QByteArray event = "BEGIN:VEVENT\r\nUID:A\r\nDTSTAMP:20250101T000000Z\r\nDTSTART:20250312T100000Z\r\n"
+                             "DTEND:20250312T110000Z\r\nSUMMARY:One\r\nEND:VEVENT\r\n";
+    const QByteArray other = QByteArray(event).replace("UID:A", "UID:B");
+    const QByteArray todo = "BEGIN:VTODO\r\nUID:T\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:Task\r\nEND:VTODO\r\n";
+    const auto calendar = [](const QByteArray &body) {
+        return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" + body + "END:VCALENDAR\r\n";
+    };
+    QTest::newRow("two items") << calendar(event + other);
+    QTest::newRow("a task for an event") << calendar(todo);
+    QTest::newRow("no item") << calendar({});
+    QTest::newRow("not iCalendar") << QByteArray("SUMMARY:loose\r\n");
+}
+
+void WritesTest::keptItemTextOfAnotherShapeIsRefused()
+{
+    QFETCH(QByteArray, text);
+    StoreFixture tree;
+    const EventPtr event = tree.store().newEvent();
+    event->setCalendar(tree.calendar());
+    QVERIFY(!tree.store().restoreItemText(event, text));
+    QVERIFY(event->isNew());
+    QVERIFY(tree.files(tree.calendar()).isEmpty());
 }
 
 void WritesTest::thisEventRemovalExcludesTheOccurrence()

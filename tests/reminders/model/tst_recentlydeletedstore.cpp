@@ -125,6 +125,8 @@ private Q_SLOTS:
     void completingARestoreKeepsItsReceipt();
     void receiptsLeaveOnlyWhenTakenOver();
     void pruningKeepsThirtyDays();
+    void aClockAheadPrunesNoCopy_data();
+    void aClockAheadPrunesNoCopy();
     void removeAndEmpty();
     void damageBehindTheStoreBlocksLaterChanges();
     void observersHearOnlyChanges();
@@ -329,12 +331,17 @@ void RecentlyDeletedStoreTest::restoreMarkSurvivesACrash()
     QVERIFY(!store->beginRestore(old.id));
 
     // The user releases it from the list; the restore may be tried again, and the copy is
-    // pruned once its mark is gone.
+    // pruned once its mark is gone: not alone (a clock that jumped ahead looks the same), but
+    // beside copies of this month.
     QVERIFY(store->endRestore(old.id));
     QVERIFY(store->restoreInProgressIDs().isEmpty());
     QVERIFY(store->beginRestore(old.id));
     QVERIFY(store->endRestore(old.id));
-    QVERIFY(journal.open()->items().isEmpty());
+    QCOMPARE(journal.open()->items(), QList<DeletedItem>{old});
+    QVERIFY(store->record(copyOf(QStringLiteral("First"), now.addingSeconds(-2 * day))));
+    QVERIFY(store->record(copyOf(QStringLiteral("Second"), now.addingSeconds(-day))));
+    QVERIFY(store->pruneExpired(now));
+    QCOMPARE(titles(store->items()), (QStringList{QStringLiteral("First"), QStringLiteral("Second")}));
 }
 
 void RecentlyDeletedStoreTest::completingARestoreKeepsItsReceipt()
@@ -408,6 +415,41 @@ void RecentlyDeletedStoreTest::pruningKeepsThirtyDays()
     const int writes = journal.writes;
     QVERIFY(store->pruneExpired(now));
     QCOMPARE(journal.writes, writes);
+}
+
+void RecentlyDeletedStoreTest::aClockAheadPrunesNoCopy_data()
+{
+    QTest::addColumn<bool>("deleting");
+    QTest::newRow("at the start") << false;
+    QTest::newRow("with a deletion") << true;
+}
+
+void RecentlyDeletedStoreTest::aClockAheadPrunesNoCopy()
+{
+    QFETCH(bool, deleting);
+    Journal journal;
+    journal.clock.set(now.addingSeconds(-2 * day));
+    {
+        auto store = journal.open();
+        QVERIFY(store->record(copyOf(QStringLiteral("First"), now.addingSeconds(-2 * day))));
+        QVERIFY(store->record(copyOf(QStringLiteral("Second"), now.addingSeconds(-day))));
+    }
+    // The clock is 31 days ahead.
+    const Date ahead = now.addingSeconds(31 * day);
+    journal.clock.set(ahead);
+    auto store = journal.open();
+    if (deleting) {
+        QVERIFY(store->record(copyOf(QStringLiteral("Third"), ahead)));
+        QVERIFY(store->pruneExpired(ahead));
+    }
+    QCOMPARE(titles(store->items()).mid(0, 2), (QStringList{QStringLiteral("First"), QStringLiteral("Second")}));
+
+    // A later deletion on the same clock is a month after the last one: the old copies go.
+    if (deleting) {
+        QVERIFY(store->record(copyOf(QStringLiteral("Fourth"), ahead.addingSeconds(60))));
+        QVERIFY(store->pruneExpired(ahead.addingSeconds(60)));
+        QCOMPARE(titles(store->items()), (QStringList{QStringLiteral("Third"), QStringLiteral("Fourth")}));
+    }
 }
 
 void RecentlyDeletedStoreTest::removeAndEmpty()

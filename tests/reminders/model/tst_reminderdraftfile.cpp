@@ -52,6 +52,8 @@ private Q_SLOTS:
     void unavailableDataFolderBlocksTheStore();
     void fullStoreRefusesNewRowsInsteadOfDroppingOne();
     void failedWriteStaysInMemoryUntilFlushed();
+    void aChangeRepeatedAfterAFailedWriteIsWritten_data();
+    void aChangeRepeatedAfterAFailedWriteIsWritten();
     void fileChangedBehindTheStoreIsNotOverwritten();
     void draftsFindTheirRows_data();
     void draftsFindTheirRows();
@@ -319,6 +321,48 @@ void ReminderDraftFileTest::failedWriteStaysInMemoryUntilFlushed()
     QCOMPARE(ReminderDraftFile({folder.file}).drafts().value(QStringLiteral("a")).title, QStringLiteral("typed on"));
     const int writes = folder.writes;
     QVERIFY(file.flush());
+    QCOMPARE(folder.writes, writes);
+}
+
+void ReminderDraftFileTest::aChangeRepeatedAfterAFailedWriteIsWritten_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("the same draft again") << QStringLiteral("upsert");
+    QTest::newRow("the same removal again") << QStringLiteral("remove");
+    QTest::newRow("removal while unchanged") << QStringLiteral("removeIfUnchanged");
+    QTest::newRow("removal of all") << QStringLiteral("removeAll");
+}
+
+void ReminderDraftFileTest::aChangeRepeatedAfterAFailedWriteIsWritten()
+{
+    QFETCH(QString, change);
+    DraftFolder folder;
+    ReminderDraftFile file = fileIn(folder);
+    const RecoveredReminderDraft first = draftOf(QStringLiteral("a"), 10);
+    const RecoveredReminderDraft typed = draftOf(QStringLiteral("a"), 20, QStringLiteral("typed on"));
+    QVERIFY(file.upsert(first));
+    const auto apply = [&]() -> bool {
+        if (change == u"upsert")
+            return file.upsert(typed).hasValue();
+        if (change == u"remove")
+            return file.remove(QStringLiteral("a")).hasValue();
+        if (change == u"removeIfUnchanged")
+            return file.removeIfUnchanged(first).hasValue();
+        return file.removeAll().hasValue();
+    };
+
+    folder.failWrites = true;
+    QVERIFY(!apply());
+    folder.failWrites = false;
+    QVERIFY(apply());
+    const QHash<QString, RecoveredReminderDraft> onDisk = ReminderDraftFile({folder.file}).drafts();
+    if (change == u"upsert")
+        QCOMPARE(onDisk.value(QStringLiteral("a")).title, QStringLiteral("typed on"));
+    else
+        QVERIFY(onDisk.isEmpty());
+    // Repeated once more, it writes nothing.
+    const int writes = folder.writes;
+    QVERIFY(apply());
     QCOMPARE(folder.writes, writes);
 }
 

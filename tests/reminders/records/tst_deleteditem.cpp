@@ -40,6 +40,7 @@ DeletedItem reminderRecord()
     fields.startComponents = DateComponents::dateOnly(2025, 3, 1);
     fields.isCompleted = false;
     item.restorableFields = fields;
+    item.itemText = QStringLiteral("BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nUID:r-1\r\nX-OTHER:kept\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
     return item;
 }
 

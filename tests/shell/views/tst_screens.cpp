@@ -106,6 +106,23 @@ private Q_SLOTS:
         saveScreen(*w.window, u"main"_s, scheme);
     }
 
+    void toastWithChoices_data() { addSchemeRows(); }
+
+    void toastWithChoices()
+    {
+        QFETCH(Scheme, scheme);
+        applyScheme(scheme);
+        ShellFixture f;
+        auto w = f.window();
+        f.toasts.show(u"Restoring “Call Ann” may have completed before an interruption. Check your calendar and "
+                      u"reminders: is it back?"_s,
+                      true, {ToastCenter::Action {u"It's back"_s, {}}, ToastCenter::Action {u"Try again"_s, {}}});
+        QCoreApplication::processEvents();
+        const auto *toasts = w.root->findChild<ToastLayer *>();
+        QCOMPARE(toasts->actionRects().size(), 2);
+        saveScreen(*w.window, u"toast-choices"_s, scheme);
+    }
+
     void tourCard_data() { addSchemeRows(); }
 
     void tourCard()

@@ -98,6 +98,32 @@ private Q_SLOTS:
         QCOMPARE(layer->shownToastID(), std::nullopt);
     }
 
+    void aToastWithActionsTakesClicksOnlyOnItsChoices()
+    {
+        ShellFixture f;
+        auto *layer = new ToastLayer(f.toasts, f.motion);
+        Host host(layer);
+        int chosen = -1;
+        f.toasts.show(u"Is it back?"_s, true,
+                      {ToastCenter::Action {u"It's back"_s, [&chosen] { chosen = 0; }},
+                       ToastCenter::Action {u"Try again"_s, [&chosen] { chosen = 1; }}});
+        QVERIFY(!layer->testAttribute(Qt::WA_TransparentForMouseEvents));
+        const QList<QRect> actions = layer->actionRects();
+        QCOMPARE(actions.size(), 2);
+        QVERIFY(layer->pillRect().contains(actions.first()) && layer->pillRect().contains(actions.last()));
+        QVERIFY(actions.first().right() < actions.last().left());
+        QVERIFY(!layer->mask().contains(layer->rect().topLeft()));
+
+        // Still there after an error's usual time, chosen by a click.
+        f.clock.advance(ToastCenter::errorSeconds + 1);
+        f.toasts.hideExpired();
+        QVERIFY(layer->shownToastID());
+        QTest::mouseClick(layer, Qt::LeftButton, {}, actions.last().center());
+        QCOMPARE(chosen, 1);
+        QCOMPARE(layer->shownToastID(), std::nullopt);
+        QVERIFY(layer->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+
     void longToastsKeepTwoLines()
     {
         ShellFixture f;
