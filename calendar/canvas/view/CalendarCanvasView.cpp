@@ -6,6 +6,7 @@
 #include "calendar/canvas/view/FocusControl.h"
 #include "calendar/canvas/view/MonthView.h"
 #include "calendar/canvas/view/TimeGridView.h"
+#include "calendar/editors/session/EventEditorSession.h"
 #include "core/LocalizedText.h"
 #include "shell/model/ToastCenter.h"
 #include "shell/toolkit/Divider.h"
@@ -93,6 +94,11 @@ CalendarCanvasView::CalendarCanvasView(CalendarCanvasServices services, QWidget 
     connect(m_controller.get(), &CanvasController::todayChanged, this, &CalendarCanvasView::followModel);
     connect(m_controller.get(), &CanvasController::pendingDeleteChanged, this,
             &CalendarCanvasView::followPendingDelete);
+    if (EventEditorSession *editor = m_services.editor) {
+        connect(editor, &EventEditorSession::eventEditorChanged, this,
+                [this, editor] { setEditTarget(editor->eventEditor()); });
+        setEditTarget(editor->eventEditor());
+    }
     followModel();
 }
 
