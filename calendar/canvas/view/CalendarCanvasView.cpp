@@ -88,6 +88,14 @@ CalendarCanvasView::CalendarCanvasView(CalendarCanvasServices services, QWidget 
     m_popover->setObjectName(QStringLiteral("calendar.popover"));
 
     CalendarViewModel &model = m_services.calendar;
+    // A moved anchor shows once its days' items are in: the grid does not paint the shifted
+    // columns over the old items first.
+    connect(&model, &CalendarViewModel::anchorDateChanged, this, [this] {
+        if (m_grid->isVisible())
+            m_grid->setUpdatesEnabled(false);
+    });
+    connect(m_controller.get(), &CanvasController::anchorReloadFinished, this,
+            [this] { m_grid->setUpdatesEnabled(true); });
     for (auto signal : {&CalendarViewModel::modeChanged, &CalendarViewModel::dayCountChanged,
                         &CalendarViewModel::anchorDateChanged, &CalendarViewModel::reloadTickChanged})
         connect(&model, signal, this, &CalendarCanvasView::followModel);

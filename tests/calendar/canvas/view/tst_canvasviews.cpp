@@ -517,6 +517,18 @@ private Q_SLOTS:
         QVERIFY(last->mapTo(&canvas, QPoint(0, last->height())).y() <= canvas.height() - covered);
     }
 
+    void aDayStepPaintsOnceItsItemsAreIn()
+    {
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show();
+        const int tick = f.screen.model.reloadTick();
+        canvas.controller().step(1);
+        // The shifted columns wait for the new days' items rather than painting the old ones.
+        QVERIFY(!canvas.timeGrid()->updatesEnabled());
+        QTRY_VERIFY(canvas.timeGrid()->updatesEnabled());
+        QVERIFY(f.screen.model.reloadTick() != tick);
+    }
+
     void hoursOpenAtEightAgainAfterTheMonth()
     {
         CanvasFixture f;
