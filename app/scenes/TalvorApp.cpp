@@ -160,7 +160,8 @@ QWidget *TalvorApp::makeCanvas(RootView &root, QWidget *parent)
     // The environment shows the calendar model's errors itself.
     auto *canvas = new CalendarCanvasView(
         {e.calendar(), e.clock(), nullptr, &TravelTimeStore::shared(), std::move(hooks),
-         [this, &root](const ColumnContext &context) { return makeColumn(root, context); }, &e.pomodoro()},
+         [this, &root](const ColumnContext &context) { return makeColumn(root, context); }, &e.pomodoro(),
+         &e.eventEditor()},
         parent);
     // The task in the context pane dims the items it is not linked to.
     const auto followTaskFocus = [&e, canvas] {

@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
+#include <QWindow>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
@@ -210,6 +212,57 @@ void BM_PaintMonth(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PaintMonth)->Unit(benchmark::kMillisecond);
+
+// One day step of the week view, from the key to the finished repaint: the Right key goes to
+// the window as the platform delivers it, the model reloads the new week, and the canvas
+// paints once the reload has landed. The trees hold 15 events, or 5,000 spread over 100 days
+// (about 350 of them in any week); steps alternate right and left so that every week is full.
+void BM_WeekDayStep(benchmark::State &state)
+{
+    const int events = int(state.range(0));
+    Screen &s = screen(QStringLiteral("step-%1").arg(events), [events](Screen &screen) {
+        const QDate first(2025, 1, 20);
+        for (int i = 0; i < events; ++i)
+            screen.put(QStringLiteral("step-%1").arg(i),
+                       QDateTime(first.addDays(i % 100), QTime(7 + (i / 100) % 13, ((i / 100) * 17) % 4 * 15)),
+                       30 + (i * 7) % 60);
+    });
+    s.load(CalendarViewModel::Mode::Week);
+    CalendarCanvasView canvas(CalendarCanvasServices{s.model, s.clock, nullptr, nullptr, {}, {}});
+    canvas.resize(1400, 900);
+    canvas.show();
+    canvas.activateWindow();
+    QCoreApplication::processEvents();
+    const auto settle = [&](int tickBefore) {
+        while (s.model.reloadTick() == tickBefore)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents();
+        canvas.repaint();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    int direction = 1;
+    for (auto _ : state) {
+        const int tick = s.model.reloadTick();
+        const Date anchor = s.model.anchorDate();
+        QKeyEvent press(QEvent::KeyPress, direction > 0 ? Qt::Key_Right : Qt::Key_Left, Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas.windowHandle(), &press);
+        if (s.model.anchorDate() == anchor) {
+            state.SkipWithError("the key did not move the week");
+            break;
+        }
+        settle(tick);
+        direction = -direction;
+    }
+    state.counters["widgets"] = double(canvas.findChildren<QWidget *>().size());
+}
+BENCHMARK(BM_WeekDayStep)
+    ->Arg(15)
+    ->Arg(5000)
+    ->Iterations(20)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,6 +3,8 @@
 #include "calendar/canvas/NewEventTarget.h"
 #include "store/eventkit/EventLinkIdentity.h"
 
+#include <QPointer>
+
 #include <cmath>
 
 namespace talvor {
@@ -46,7 +48,16 @@ void CanvasController::reloadForAnchor()
     // A newer anchor makes the reload of the previous one moot.
     m_anchorReload.request_stop();
     m_anchorReload = std::stop_source();
-    detach(m_model.reload(m_anchorReload.get_token()));
+    detach(reloadAnchor(m_anchorReload.get_token()));
+}
+
+QCoro::Task<> CanvasController::reloadAnchor(std::stop_token token)
+{
+    const QPointer<CanvasController> self(this);
+    QCoro::Task<> reloading = m_model.reload(token);
+    co_await reloading;
+    if (self && !token.stop_requested())
+        Q_EMIT anchorReloadFinished();
 }
 
 void CanvasController::showDay(Date day)

@@ -125,9 +125,12 @@ Q_SIGNALS:
     void minuteChanged();
     // Midnight passed: the columns decide again which one is today.
     void todayChanged();
+    // The reload for the latest anchor has finished, whether or not it read anything.
+    void anchorReloadFinished();
 
 private:
     void reloadForAnchor();
+    QCoro::Task<> reloadAnchor(std::stop_token token);
     void scheduleTick();
     void applySteps(int days);
 

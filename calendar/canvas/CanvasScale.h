@@ -18,6 +18,9 @@ inline constexpr double gutterWidth = 50;
 inline constexpr double headerRowHeight = 24;
 // The hour the hour scroller opens at.
 inline constexpr int openingHour = 8;
+// Where the hours open: a little above the opening hour's line, so that its label, centred on
+// the line, shows whole.
+inline constexpr int openingScroll = int(openingHour * hourHeight) - 12;
 
 double y(Date instant, Date dayStart);
 Date instantAt(double y, Date dayStart);

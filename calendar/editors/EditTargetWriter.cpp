@@ -1,9 +1,12 @@
 #include "calendar/editors/EditTargetWriter.h"
 
+#include "calendar/editors/GuestAddress.h"
 #include "store/eventkit/EventKitService.h"
 #include "store/eventkit/SlotMarker.h"
 
 #include <QUrl>
+
+#include <algorithm>
 
 namespace talvor::EditTargetWriter {
 namespace {
@@ -35,7 +38,47 @@ void writeAlert(const EditTarget &target, CalendarItem &item)
         EventKitService::setAlarm(target.alertMinutes, item);
 }
 
+bool listsGuest(const EditTarget &target, const QString &address)
+{
+    const QString wanted = address.normalized(QString::NormalizationForm_C);
+    return std::any_of(target.invitees.begin(), target.invitees.end(), [&](const EditTarget::Invitee &invitee) {
+        return invitee.email.normalized(QString::NormalizationForm_C) == wanted;
+    });
+}
+
 } // namespace
+
+void writeGuests(const EditTarget &target, Event &event)
+{
+    const StoreSource source = event.calendar() ? event.calendar()->source : StoreSource{};
+    QList<Attendee> attendees;
+    QStringList kept;
+    for (const Attendee &attendee : event.attendees()) {
+        const std::optional<QString> address = guestAddress(attendee.url);
+        if (attendee.isCurrentUser || !address || listsGuest(target, *address)) {
+            attendees.append(attendee);
+            if (address)
+                kept.append(address->normalized(QString::NormalizationForm_C));
+        }
+    }
+    for (const EditTarget::Invitee &invitee : target.invitees) {
+        if (kept.contains(invitee.email.normalized(QString::NormalizationForm_C)))
+            continue;
+        Attendee guest;
+        guest.url = u"mailto:"_qs + invitee.email;
+        guest.status = ParticipantStatus::Pending;
+        guest.isCurrentUser = source.isOwnAddress(guest.url);
+        attendees.append(guest);
+    }
+    if (attendees != event.attendees())
+        event.setAttendees(attendees);
+    if (!target.invitees.isEmpty() && !event.organizer() && !source.ownAddresses.isEmpty()) {
+        Attendee organizer;
+        organizer.url = u"mailto:"_qs + source.ownAddresses.first();
+        organizer.isCurrentUser = true;
+        event.setOrganizer(organizer);
+    }
+}
 
 Span write(const EditTarget &target, const EventPtr &event, const std::optional<StoreCalendar> &calendar,
            const CivilCalendar &civil)
@@ -56,6 +99,7 @@ Span write(const EditTarget &target, const EventPtr &event, const std::optional<
         const QString notes = appendSlotMarker(target.notes, target.slotMarker);
         event->setNotes(notes.isEmpty() ? std::nullopt : std::optional(notes));
     }
+    writeGuests(target, *event);
     writeAlert(target, *event);
 
     if (!target.recurrenceChanged(civil))

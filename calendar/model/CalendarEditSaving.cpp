@@ -111,6 +111,7 @@ QCoro::Task<bool> CalendarViewModel::createEvent(EditTarget target)
     event->setStartDate(target.start);
     event->setEndDate(target.end);
     event->setCalendar(*calendar);
+    EditTargetWriter::writeGuests(target, *event);
     event->setAvailability(target.availability);
     // A timed event keeps its instant when the user's zone changes; an all-day one floats.
     event->setTimeZone(target.isAllDay ? QString() : timedEventZone());

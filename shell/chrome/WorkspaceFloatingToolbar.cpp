@@ -17,6 +17,10 @@ namespace {
 using namespace Qt::StringLiterals;
 
 constexpr int shadowMargin = GlassSurface::capsuleShadowMargin;
+// The capsule's padding above and below its buttons.
+constexpr int verticalPadding = 8;
+static_assert(WorkspaceFloatingToolbar::bottomRoom
+              == ToolBarButton::frameSize.height() + 2 * verticalPadding + WorkspaceFloatingToolbar::bottomGap + 8);
 
 QString textOf(WorkspaceFloatingToolbar::Button button)
 {
@@ -56,7 +60,8 @@ WorkspaceFloatingToolbar::WorkspaceFloatingToolbar(ShellHost &host, QWidget *par
 {
     setObjectName(u"shell.floatingToolbar"_s);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(shadowMargin + 10, shadowMargin + 8, shadowMargin + 10, shadowMargin + 8);
+    row->setContentsMargins(shadowMargin + 10, shadowMargin + verticalPadding, shadowMargin + 10,
+                            shadowMargin + verticalPadding);
     row->setSpacing(6);
     row->setSizeConstraint(QLayout::SetFixedSize);
 

@@ -35,6 +35,12 @@ public:
     };
     Q_ENUM(Button)
 
+    // How far above the window's bottom the capsule floats.
+    static constexpr int bottomGap = 16;
+    // The room a scroll area under the toolbar keeps below its content, so that nothing sits
+    // under the capsule for good: the capsule's height, its gap and a little air.
+    static constexpr int bottomRoom = 34 + 2 * 8 + bottomGap + 8;
+
     // `host` outlives the toolbar.
     explicit WorkspaceFloatingToolbar(ShellHost &host, QWidget *parent = nullptr);
 

@@ -82,6 +82,27 @@ void GlassModal::placeCard()
     content()->setGeometry(card);
 }
 
+bool GlassModal::focusNextPrevChild(bool next)
+{
+    QWidget *current = window()->focusWidget();
+    if (!current || !isAncestorOf(current))
+        current = this;
+    for (QWidget *candidate = current;;) {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (candidate == current || !candidate)
+            break;
+        if (isAncestorOf(candidate) && candidate->isVisible() && candidate->isEnabled()
+            && (candidate->focusPolicy() & Qt::TabFocus) && !candidate->focusProxy()) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    // Nothing on the card takes focus: the modal keeps the keys itself.
+    if (current != this && !(current->isEnabled() && current->isVisible()))
+        setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 void GlassModal::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

@@ -13,7 +13,9 @@ class Motion;
 // A card centred over a dimmed backdrop: the container of the window's sheets and palettes.
 // A click on the backdrop or Escape dismisses it: it plays its closing animation and then
 // sends `dismissed`; the owner decides whether it goes (it hides itself only through
-// `dismiss` and `close`). Every opening animates in.
+// `dismiss` and `close`). Every opening animates in. While it is up, focus stays on it: Tab
+// and a focused field that goes away or is disabled move around the card's own fields, never
+// to the window behind.
 class GlassModal : public CardLayer {
     Q_OBJECT
 
@@ -34,6 +36,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void placeCard() override;

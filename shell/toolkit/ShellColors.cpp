@@ -2,6 +2,9 @@
 
 #include "platform/desktop/ApplicationAppearance.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace talvor::ShellColors {
 
 QColor withOpacity(QColor color, qreal opacity)
@@ -27,7 +30,48 @@ QColor accent(const QPalette &palette)
 
 QColor glassFill(const QPalette &palette)
 {
-    return withOpacity(palette.color(QPalette::Window), 0.9);
+    return withOpacity(palette.color(QPalette::Window), 0.97);
+}
+
+QColor over(const QColor &color, const QColor &background)
+{
+    const float alpha = color.alphaF();
+    const auto mix = [alpha](float top, float bottom) { return top * alpha + bottom * (1 - alpha); };
+    return QColor::fromRgbF(mix(color.redF(), background.redF()), mix(color.greenF(), background.greenF()),
+                            mix(color.blueF(), background.blueF()));
+}
+
+namespace {
+
+double luminance(const QColor &color)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+} // namespace
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+QColor readableOn(const QColor &text, const QColor &fill, double ratio)
+{
+    QColor candidate = text.toHsl();
+    candidate.setAlpha(255);
+    // Towards black on a fill that black reads better on, else towards white.
+    const bool darken = contrast(Qt::black, fill) >= contrast(Qt::white, fill);
+    for (int step = 0; step < 50 && contrast(candidate, fill) < ratio; ++step) {
+        const float lightness = candidate.lightnessF();
+        candidate.setHslF(candidate.hslHueF(), candidate.hslSaturationF(),
+                          darken ? std::max(lightness - 0.02f, 0.0f) : std::min(lightness + 0.02f, 1.0f));
+    }
+    return candidate.toRgb();
 }
 
 bool isDark(const QPalette &palette)

@@ -18,12 +18,23 @@ inline const QColor orange{255, 149, 0};
 QColor primary(const QPalette &palette, qreal opacity = 1.0);
 QColor secondaryText(const QPalette &palette);
 QColor accent(const QPalette &palette);
-// The translucent window colour behind floating glass surfaces.
+// The window colour of floating glass surfaces: nearly opaque, so that nothing behind a card
+// shows through its text.
 QColor glassFill(const QPalette &palette);
 // Whether the palette is a dark one.
 bool isDark(const QPalette &palette);
 // `color` at `opacity`.
 QColor withOpacity(QColor color, qreal opacity);
+// The opaque colour `color` gives when drawn over the opaque `background`.
+QColor over(const QColor &color, const QColor &background);
+// The contrast ratio of two opaque colours, from 1 to 21.
+double contrast(const QColor &a, const QColor &b);
+// The contrast text is given against its fill: a little above the 4.5 that text needs, so that
+// anti-aliased strokes keep it.
+inline constexpr double textContrast = 5.0;
+// `text` with its hue kept, darkened on a light fill or lightened on a dark one until it has at
+// least `ratio` against the opaque `fill`; unchanged when it has already.
+QColor readableOn(const QColor &text, const QColor &fill, double ratio = textContrast);
 
 } // namespace ShellColors
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace talvor {
 namespace {
@@ -70,11 +71,10 @@ void DayColumnDecorator::rebuild()
 {
     for (const QPointer<TravelTimeBar> &bar : std::as_const(m_bars))
         discard(bar);
-    for (const QPointer<EventBlockView> &block : std::as_const(m_blockViews))
-        discard(block);
     m_bars.clear();
     m_barItems.clear();
-    m_blockViews.clear();
+    // A block whose item stays takes the item as read again; the others go.
+    QList<QPointer<EventBlockView>> previous = std::exchange(m_blockViews, {});
 
     const Date dayStart = m_column.dayStart();
     const double width = m_column.width();
@@ -88,9 +88,21 @@ void DayColumnDecorator::rebuild()
         }
     }
     for (const LaidOutItem &laidOut : std::as_const(m_items)) {
+        const QString id = laidOut.item.id();
+        const auto kept = std::find_if(previous.begin(), previous.end(), [&id](const QPointer<EventBlockView> &block) {
+            return block && block->item().id() == id;
+        });
+        if (kept != previous.end() && (*kept)->refill(m_blocks.spec(laidOut, dayStart, width))) {
+            m_blockViews.append(std::exchange(*kept, nullptr));
+            continue;
+        }
         auto *block = new EventBlockView(m_blocks.spec(laidOut, dayStart, width), m_ghosts, m_motion, &m_column);
         m_drop->watch(*block);
         m_blockViews.append(block);
+    }
+    for (const QPointer<EventBlockView> &block : std::as_const(previous)) {
+        if (block)
+            discard(block);
     }
     // Over the bars, and the layout's upper layer over the rest.
     QList<qsizetype> order(m_items.size());

@@ -54,16 +54,12 @@ QString returnText()
 EventBlockView::EventBlockView(Inputs inputs, GhostBox *ghosts, Motion &motion, QWidget *parent)
     : QWidget(parent),
       m_inputs(std::move(inputs)),
+      m_ghosts(ghosts),
       m_motion(motion),
       m_drag(m_inputs.item, m_inputs.placement, m_inputs.handlers, ghosts, [this] { return m_motion.reduceMotion(); })
 {
-    setObjectName(u"calendar.block."_qs + m_inputs.item.id());
-    m_timeRange = BlockGeometry::timeRange(m_inputs.item.start(), m_inputs.item.end());
-    setAccessibleName(m_inputs.item.title());
-    setAccessibleDescription(u"calendar.block."_qs + focusName(m_inputs.focus));
-    setToolTip(m_inputs.item.title());
+    followInputs();
     setMouseTracking(true);
-    setAcceptDrops(acceptsContextDrops());
     setAttribute(Qt::WA_Hover);
     if (m_inputs.item.asReminder() && m_inputs.onToggleComplete) {
         m_completion = new QToolButton(this);
@@ -75,6 +71,35 @@ EventBlockView::EventBlockView(Inputs inputs, GhostBox *ghosts, Motion &motion, 
         connect(m_completion, &QToolButton::clicked, this, [this] { m_inputs.onToggleComplete(); });
     }
     setGeometry(placedRect());
+}
+
+void EventBlockView::followInputs()
+{
+    setObjectName(u"calendar.block."_qs + m_inputs.item.id());
+    m_timeRange = BlockGeometry::timeRange(m_inputs.item.start(), m_inputs.item.end());
+    setAccessibleName(m_inputs.item.title());
+    setAccessibleDescription(u"calendar.block."_qs + focusName(m_inputs.focus));
+    setToolTip(m_inputs.item.title());
+    setAcceptDrops(acceptsContextDrops());
+}
+
+bool EventBlockView::refill(Inputs inputs)
+{
+    const bool marked = inputs.item.asReminder() && inputs.onToggleComplete;
+    if (inputs.item.id() != m_inputs.item.id() || marked != (m_completion != nullptr) || m_press
+        || m_drag.isDragging())
+        return false;
+    m_inputs = std::move(inputs);
+    m_drag = BlockDrag(m_inputs.item, m_inputs.placement, m_inputs.handlers, m_ghosts,
+                       [this] { return m_motion.reduceMotion(); });
+    followInputs();
+    m_mark = QPixmap();
+    setGeometry(placedRect());
+    updateGlobalFrame();
+    update();
+    if (m_inputs.popsOnAppear && isVisible())
+        pop();
+    return true;
 }
 
 EventBlockView::~EventBlockView()
@@ -182,14 +207,18 @@ void EventBlockView::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect());
     const bool compact = box.height() < BlockGeometry::compactBelow;
     const QColor base = style.desaturated ? desaturated(style.base) : style.base;
-    const QColor text = style.whiteText ? QColor(Qt::white) : base;
+    // The hours lie on the text background; the text keeps its colour's hue and reads on the
+    // fill as drawn.
+    const QColor fill = ShellColors::withOpacity(base, style.fillOpacity);
+    const QColor text = ShellColors::readableOn(style.whiteText ? QColor(Qt::white) : base,
+                                                ShellColors::over(fill, palette().color(QPalette::Base)));
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(style.opacity);
     const QPainterPath shape = rounded(box, cornerRadius);
     painter.setClipPath(shape);
-    painter.fillPath(shape, ShellColors::withOpacity(base, style.fillOpacity));
+    painter.fillPath(shape, fill);
     if (style.dashedBorder) {
         QPen dashed(base, 1.5, Qt::CustomDashLine, Qt::FlatCap);
         dashed.setDashPattern({4 / 1.5, 3 / 1.5});
@@ -226,16 +255,16 @@ void EventBlockView::paintEvent(QPaintEvent *)
         QFont small = font();
         small.setPixelSize(11);
         painter.setFont(small);
-        painter.setOpacity(style.opacity * 0.85);
         BlockText::drawWrapped(painter, QRectF(box.left() + 6, titleRect.bottom() + 1, box.width() - 12, 14),
                                m_timeRange, 1);
-        painter.setOpacity(style.opacity);
     }
 
-    if (m_hovered || m_drag.isDragging()) {
+    // The grabber, only where it stays clear of the title.
+    const QRectF grabber(box.center().x() - 13, box.bottom() - 6, 26, 4);
+    if ((m_hovered || m_drag.isDragging()) && grabber.top() > titleRect.bottom()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(ShellColors::green);
-        painter.drawRoundedRect(QRectF(box.center().x() - 13, box.bottom() - 6, 26, 4), 2, 2);
+        painter.drawRoundedRect(grabber, 2, 2);
     }
     if (m_inputs.isSelected) {
         painter.setBrush(Qt::NoBrush);
@@ -266,7 +295,16 @@ void EventBlockView::mousePressEvent(QMouseEvent *event)
 
 void EventBlockView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_press || !(event->buttons() & Qt::LeftButton))
+    if (!m_press) {
+        // The edges that resize say so under the pointer.
+        const Strip strip = BlockDrag::stripAt(event->position().y(), height(), m_inputs.placement.handleHeight);
+        if (strip == Strip::Middle)
+            unsetCursor();
+        else
+            setCursor(Qt::SizeVerCursor);
+        return;
+    }
+    if (!(event->buttons() & Qt::LeftButton))
         return;
     const QPointF location = windowPoint(event->position());
     const QPointF translation = location - m_press->window;

@@ -48,6 +48,10 @@ public:
     BlockLook look() const;
     // A new place in the column, whose width changed.
     void setPlacement(const BlockGeometry::Placement &placement);
+    // Takes the inputs of a reload that read its item again, so that the column keeps the
+    // widget. Refused (false, nothing changes) for another item, for a completion mark that
+    // comes or goes, and while a press or drag runs.
+    bool refill(Inputs inputs);
     void setSelected(bool selected);
     void setFocusState(BlockFocus focus);
     bool isHovered() const { return m_hovered; }
@@ -95,7 +99,10 @@ private:
     // Grows the block about its top edge and springs it back to where the column put it.
     void pop();
 
+    void followInputs();
+
     Inputs m_inputs;
+    GhostBox *m_ghosts;
     Motion &m_motion;
     BlockDrag m_drag;
     std::optional<Press> m_press;

@@ -83,17 +83,26 @@ void GhostOverlay::paintEvent(QPaintEvent *)
     title.setWeight(QFont::DemiBold);
     painter.setFont(title);
     const int lines = std::max(1, int((rect.height() - 22) / 15));
-    const QRectF content(rect.left() + 6, rect.top() + 4, rect.width() - 12, rect.height() - 8);
+    QRectF content(rect.left() + 6, rect.top() + 4, rect.width() - 12, rect.height() - 8);
+    QFont small = font();
+    small.setPixelSize(11);
+    if (rect.height() < 34) {
+        // A short ghost has one line: its times at the trailing end, the title before them.
+        const qreal timeWidth = std::min(qreal(QFontMetricsF(small).horizontalAdvance(ghost->subtitle)), content.width());
+        painter.setFont(small);
+        painter.drawText(QRectF(content.right() - timeWidth, content.top(), timeWidth, 15),
+                         Qt::AlignRight | Qt::AlignVCenter, ghost->subtitle);
+        content.setRight(content.right() - timeWidth - 6);
+        painter.setFont(title);
+        BlockText::drawWrapped(painter, content, ghost->title, 1);
+        return;
+    }
     const qreal titleHeight = BlockText::drawWrapped(painter, content, ghost->title, lines);
     const QRectF titleRect(content.left(), content.top(), content.width(), titleHeight);
-    if (rect.height() >= 34) {
-        QFont small = font();
-        small.setPixelSize(11);
-        painter.setFont(small);
-        painter.setOpacity(m_box.opacity() * 0.85);
-        BlockText::drawWrapped(painter, QRectF(content.left(), titleRect.bottom() + 1, content.width(), 14),
-                               ghost->subtitle, 1);
-    }
+    painter.setFont(small);
+    painter.setOpacity(m_box.opacity() * 0.85);
+    BlockText::drawWrapped(painter, QRectF(content.left(), titleRect.bottom() + 1, content.width(), 14),
+                           ghost->subtitle, 1);
 }
 
 } // namespace talvor

@@ -96,7 +96,8 @@ protected:
         const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         QPainterPath path;
         path.addRoundedRect(shape, 6, 6);
-        painter.fillPath(path, ShellColors::withOpacity(color, m_dragging ? 0.34 : 0.22));
+        const QColor fill = ShellColors::withOpacity(color, m_dragging ? 0.34 : 0.22);
+        painter.fillPath(path, fill);
         if (m_controller.model().selectedID() == m_id) {
             painter.setPen(QPen(color, 2));
             painter.drawPath(path);
@@ -105,7 +106,9 @@ protected:
         font.setPixelSize(13);
         font.setWeight(QFont::DemiBold);
         painter.setFont(font);
-        painter.setPen(ShellColors::primary(palette(), 0.9));
+        // The bar's own colour, made to read on its fill over the all-day row.
+        const QColor row = ShellColors::over(ShellColors::primary(palette(), 0.03), palette().color(QPalette::Base));
+        painter.setPen(ShellColors::readableOn(color, ShellColors::over(fill, row)));
         const QRect text = rect().adjusted(edgeWidth / 2 + 6, 0, -(edgeWidth / 2 + 6), 0);
         painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                          QFontMetrics(font).elidedText(m_bar.item.title(), Qt::ElideRight, text.width()));

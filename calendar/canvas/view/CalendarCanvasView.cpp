@@ -6,6 +6,7 @@
 #include "calendar/canvas/view/FocusControl.h"
 #include "calendar/canvas/view/MonthView.h"
 #include "calendar/canvas/view/TimeGridView.h"
+#include "calendar/editors/session/EventEditorSession.h"
 #include "core/LocalizedText.h"
 #include "shell/model/ToastCenter.h"
 #include "shell/toolkit/Divider.h"
@@ -87,12 +88,25 @@ CalendarCanvasView::CalendarCanvasView(CalendarCanvasServices services, QWidget 
     m_popover->setObjectName(QStringLiteral("calendar.popover"));
 
     CalendarViewModel &model = m_services.calendar;
+    // A moved anchor shows once its days' items are in: the grid does not paint the shifted
+    // columns over the old items first.
+    connect(&model, &CalendarViewModel::anchorDateChanged, this, [this] {
+        if (m_grid->isVisible())
+            m_grid->setUpdatesEnabled(false);
+    });
+    connect(m_controller.get(), &CanvasController::anchorReloadFinished, this,
+            [this] { m_grid->setUpdatesEnabled(true); });
     for (auto signal : {&CalendarViewModel::modeChanged, &CalendarViewModel::dayCountChanged,
                         &CalendarViewModel::anchorDateChanged, &CalendarViewModel::reloadTickChanged})
         connect(&model, signal, this, &CalendarCanvasView::followModel);
     connect(m_controller.get(), &CanvasController::todayChanged, this, &CalendarCanvasView::followModel);
     connect(m_controller.get(), &CanvasController::pendingDeleteChanged, this,
             &CalendarCanvasView::followPendingDelete);
+    if (EventEditorSession *editor = m_services.editor) {
+        connect(editor, &EventEditorSession::eventEditorChanged, this,
+                [this, editor] { setEditTarget(editor->eventEditor()); });
+        setEditTarget(editor->eventEditor());
+    }
     followModel();
 }
 

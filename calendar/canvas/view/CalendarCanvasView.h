@@ -17,6 +17,7 @@ class QStackedWidget;
 namespace talvor {
 
 class CanvasHeader;
+class EventEditorSession;
 class MonthView;
 class PomodoroTimer;
 class Popover;
@@ -39,6 +40,9 @@ struct CalendarCanvasServices {
     ColumnDecorationsFactory decorations;
     // The focus timer whose control the header carries; none: no control.
     PomodoroTimer *focusTimer = nullptr;
+    // The window's event editor: the new event it holds is previewed in the columns; none: no
+    // preview but the one set by hand.
+    EventEditorSession *editor = nullptr;
 };
 
 // The calendar screen of a main window: the header, a divider and either the time grid of one

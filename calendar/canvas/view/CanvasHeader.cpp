@@ -22,15 +22,15 @@ namespace {
 using Mode = CalendarViewModel::Mode;
 
 // The shortcuts button: the "command" symbol on a faint circle; pointing at it (or clicking
-// it) shows the shortcuts card.
+// it) shows the shortcuts card. It has no tooltip: the card opens at once under its own
+// heading, and a tooltip would be drawn over it.
 class ShortcutsButton : public QAbstractButton {
 public:
     explicit ShortcutsButton(QWidget *parent) : QAbstractButton(parent)
     {
         setFixedSize(22, 22);
         setCursor(Qt::PointingHandCursor);
-        setToolTip(localized(u"Горячие клавиши", u"Keyboard shortcuts"));
-        setAccessibleName(toolTip());
+        setAccessibleName(localized(u"Горячие клавиши", u"Keyboard shortcuts"));
     }
 
     std::function<void()> onHover;

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 namespace talvor {
 
@@ -26,22 +27,30 @@ constexpr int blockGap = 2;
 class PlainBlock : public QWidget {
 public:
     PlainBlock(CanvasController &controller, const PlannedItem &item, QWidget *parent)
-        : QWidget(parent),
-          m_controller(controller),
-          m_item(item),
-          m_id(m_item.id()),
-          m_color(withMinimumBrightness(item.color())),
-          m_inFocus(m_controller.isInFocus(m_item))
+        : QWidget(parent), m_controller(controller), m_item(item)
     {
-        setObjectName(QStringLiteral("calendar.block.") + m_id);
-        setAccessibleName(m_item.title());
-        setToolTip(m_item.title());
+        setItem(item);
         setCursor(Qt::PointingHandCursor);
         connect(&m_controller, &CanvasController::taskFocusChanged, this, [this] {
             m_inFocus = m_controller.isInFocus(m_item);
             update();
         });
         connect(&m_controller.model(), &CalendarViewModel::selectedIDChanged, this, qOverload<>(&QWidget::update));
+    }
+
+    const QString &id() const { return m_id; }
+
+    // The item as a reload read it again.
+    void setItem(const PlannedItem &item)
+    {
+        m_item = item;
+        m_id = m_item.id();
+        m_color = withMinimumBrightness(item.color());
+        m_inFocus = m_controller.isInFocus(m_item);
+        setObjectName(QStringLiteral("calendar.block.") + m_id);
+        setAccessibleName(m_item.title());
+        setToolTip(m_item.title());
+        update();
     }
 
 protected:
@@ -104,14 +113,26 @@ public:
 
     void setLayout(const QList<LaidOutItem> &items) override
     {
-        for (const QPointer<QWidget> &block : std::as_const(m_blocks))
-            discard(block);
-        m_blocks.clear();
+        // A block whose item stays is kept with the item as read again.
+        QList<QPointer<QWidget>> previous = std::exchange(m_blocks, {});
         m_items = items;
         for (const LaidOutItem &laidOut : std::as_const(m_items)) {
+            const QString id = laidOut.item.id();
+            const auto kept = std::find_if(previous.begin(), previous.end(), [&id](const QPointer<QWidget> &block) {
+                return block && static_cast<PlainBlock *>(block.data())->id() == id;
+            });
+            if (kept != previous.end()) {
+                static_cast<PlainBlock *>(kept->data())->setItem(laidOut.item);
+                m_blocks.append(std::exchange(*kept, nullptr));
+                continue;
+            }
             auto *block = new PlainBlock(m_controller, laidOut.item, &m_column);
             m_blocks.append(block);
             block->show();
+        }
+        for (const QPointer<QWidget> &block : std::as_const(previous)) {
+            if (block)
+                discard(block);
         }
         place();
     }
@@ -211,7 +232,8 @@ protected:
             const double y = m_column.timeLineY();
             painter.setPen(Qt::NoPen);
             painter.setBrush(ShellColors::red);
-            painter.drawEllipse(QRectF(-3, y - 3, 7, 7));
+            // The dot stands inside the column, on the line's leading end.
+            painter.drawEllipse(QRectF(0, y - 2.75, 7, 7));
             painter.fillRect(QRectF(0, y, width(), 1.5), ShellColors::red);
         }
         painter.fillRect(QRectF(0, 0, 1, height()), ShellColors::primary(palette(), 0.08));

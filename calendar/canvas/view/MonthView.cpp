@@ -5,6 +5,7 @@
 #include "calendar/canvas/CanvasTexts.h"
 #include "calendar/canvas/MonthGrid.h"
 #include "planning/item/ColorHelpers.h"
+#include "shell/chrome/WorkspaceFloatingToolbar.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
 
@@ -163,7 +164,8 @@ MonthView::MonthView(CanvasController &controller, QWidget *parent) : QWidget(pa
     m_titleRow->setSpacing(0);
     column->addWidget(titles);
     m_grid = new QGridLayout;
-    m_grid->setContentsMargins(0, 1, 0, 0);
+    // The last week stays clear of the floating toolbar.
+    m_grid->setContentsMargins(0, 1, 0, WorkspaceFloatingToolbar::bottomRoom);
     m_grid->setSpacing(0);
     column->addLayout(m_grid, 1);
     buildTitles();

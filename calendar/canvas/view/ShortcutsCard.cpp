@@ -55,7 +55,8 @@ private:
 
 QList<ShortcutsCard::Item> ShortcutsCard::items()
 {
-    // Command is Ctrl on this desktop; the cap says so.
+    // Command is Ctrl on this desktop; the cap says so. Only keys that do something are listed:
+    // search and dictation join when their panels do.
     const QString command = QStringLiteral("Ctrl");
     const QString shift = QStringLiteral("\u21E7");
     return {
@@ -65,8 +66,6 @@ QList<ShortcutsCard::Item> ShortcutsCard::items()
         {{QStringLiteral("1\u20136")}, localized(u"Число дней", u"Number of days")},
         {{QStringLiteral("T")}, localized(u"Сегодня", u"Today")},
         {{QStringLiteral("\u2190"), QStringLiteral("\u2192")}, localized(u"Назад / вперёд", u"Previous / next")},
-        {{command, QStringLiteral("K")}, localized(u"Поиск", u"Search")},
-        {{command, shift, QStringLiteral("D")}, localized(u"Диктовка", u"Dictation")},
         {{command, QStringLiteral("N")}, localized(u"Новое напоминание", u"New reminder")},
         {{command, QStringLiteral(",")}, localized(u"Настройки", u"Settings")},
         {{command, QStringLiteral("[")}, localized(u"Свернуть списки", u"Collapse lists")},

@@ -7,7 +7,7 @@
 
 namespace talvor {
 
-// The reference card of the calendar screen's keyboard shortcuts: a heading and fourteen rows
+// The reference card of the calendar screen's keyboard shortcuts: a heading and twelve rows
 // of key caps and what they do, 280 px wide. It handles no key and changes nothing.
 class ShortcutsCard : public QWidget {
     Q_OBJECT
@@ -19,7 +19,7 @@ public:
     };
     static constexpr int cardWidth = 280;
 
-    // The fourteen rows, their titles in the interface language.
+    // The twelve rows, their titles in the interface language.
     static QList<Item> items();
 
     explicit ShortcutsCard(QWidget *parent = nullptr);

@@ -8,6 +8,7 @@
 #include "calendar/canvas/view/AllDayBarsView.h"
 #include "core/LocalizedText.h"
 #include "shell/chrome/TimeGrid.h"
+#include "shell/chrome/WorkspaceFloatingToolbar.h"
 #include "shell/toolkit/Divider.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
@@ -18,6 +19,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace talvor {
 
@@ -136,9 +140,11 @@ TimeGridView::TimeGridView(CanvasController &controller, ColumnDecorationsFactor
     m_scroller->viewport()->setAutoFillBackground(false);
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("calendar.gridContent"));
-    m_content->setFixedHeight(int(CanvasScale::dayHeight));
+    // Below the day, room for the floating toolbar, so that the last hour can scroll out from
+    // under it.
+    m_content->setFixedHeight(int(CanvasScale::dayHeight) + WorkspaceFloatingToolbar::bottomRoom);
     auto *contentRow = new QHBoxLayout(m_content);
-    contentRow->setContentsMargins(0, 0, 0, 0);
+    contentRow->setContentsMargins(0, 0, 0, WorkspaceFloatingToolbar::bottomRoom);
     contentRow->setSpacing(0);
     auto *ruler = new HoursRuler(m_content);
     ruler->setFixedWidth(int(CanvasScale::gutterWidth));
@@ -163,44 +169,76 @@ void TimeGridView::rebuild()
     if (days != m_days) {
         m_days = days;
         rebuildDays();
-        m_laidOutTick.reset();
     }
     relayout();
 }
 
 void TimeGridView::rebuildDays()
 {
-    for (QWidget *header : std::as_const(m_headers))
-        discard(header);
-    for (QWidget *column : std::as_const(m_columns))
-        discard(column);
-    m_headers.clear();
-    m_columns.clear();
+    // The headers and columns of days that stay visible are kept, blocks and all; only the
+    // days that came in get new ones.
+    QList<DayHeaderView *> headers;
+    QList<DayColumnView *> columns;
     for (Date day : std::as_const(m_days)) {
-        auto *header = new DayHeaderView(m_controller, day, this);
-        m_headerRow->addWidget(header, 1);
-        m_headers.append(header);
-        auto *column = new DayColumnView(
-            m_controller, day, m_decorations,
-            [this](QPointF windowPoint) { return isLeftOfGrid(windowPoint, gridMinX()); }, m_content);
-        column->setPreview(m_preview);
-        m_columnRow->addWidget(column, 1);
-        m_columns.append(column);
+        const auto header = std::find_if(m_headers.begin(), m_headers.end(),
+                                         [day](const DayHeaderView *kept) { return kept && kept->day() == day; });
+        if (header != m_headers.end()) {
+            headers.append(std::exchange(*header, nullptr));
+        } else {
+            headers.append(new DayHeaderView(m_controller, day, this));
+        }
+        const auto column = std::find_if(m_columns.begin(), m_columns.end(),
+                                         [day](const DayColumnView *kept) { return kept && kept->dayStart() == day; });
+        if (column != m_columns.end()) {
+            columns.append(std::exchange(*column, nullptr));
+        } else {
+            auto *made = new DayColumnView(
+                m_controller, day, m_decorations,
+                [this](QPointF windowPoint) { return isLeftOfGrid(windowPoint, gridMinX()); }, m_content);
+            made->setPreview(m_preview);
+            columns.append(made);
+        }
     }
+    for (DayHeaderView *header : std::as_const(m_headers)) {
+        if (header)
+            discard(header);
+    }
+    for (DayColumnView *column : std::as_const(m_columns)) {
+        if (column) {
+            m_columnTicks.remove(column);
+            discard(column);
+        }
+    }
+    m_headers = headers;
+    m_columns = columns;
+    // The rows again in the order of the days.
+    for (DayHeaderView *header : std::as_const(m_headers))
+        m_headerRow->removeWidget(header);
+    for (DayColumnView *column : std::as_const(m_columns))
+        m_columnRow->removeWidget(column);
+    for (DayHeaderView *header : std::as_const(m_headers))
+        m_headerRow->addWidget(header, 1);
+    for (DayColumnView *column : std::as_const(m_columns))
+        m_columnRow->addWidget(column, 1);
 }
 
 void TimeGridView::relayout()
 {
     CalendarViewModel &model = m_controller.model();
     const int tick = model.reloadTick();
-    if (m_laidOutTick == tick)
-        return;
-    m_laidOutTick = tick;
+    // Only the columns not yet laid out for this tick: a kept column keeps its blocks.
     for (DayColumnView *column : std::as_const(m_columns)) {
+        if (m_columnTicks.value(column, -1) == tick)
+            continue;
+        m_columnTicks.insert(column, tick);
         column->setLayout(m_layouts.layout(column->dayStart(), tick, [&] {
             return timedItemsOverlapping(model.items(), column->dayStart(), column->dayEnd());
         }));
     }
+    if (m_laidOutTick == tick && m_barDays == m_days)
+        return;
+    m_laidOutTick = tick;
+    m_barDays = m_days;
     m_allDay->setBars(m_days, model.items());
 }
 
@@ -213,7 +251,7 @@ void TimeGridView::setPreview(const std::optional<EventPreview> &preview)
 
 void TimeGridView::scrollToOpeningHour()
 {
-    m_scroller->verticalScrollBar()->setValue(int(CanvasScale::openingHour * CanvasScale::hourHeight));
+    m_scroller->verticalScrollBar()->setValue(CanvasScale::openingScroll);
 }
 
 GridGeometry TimeGridView::geometryInWindow() const

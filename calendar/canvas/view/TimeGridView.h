@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QHash>
 #include <QWidget>
 
 #include <optional>
@@ -44,8 +45,9 @@ private:
 
 // The days and week modes: a row of day headers, the all-day row, a divider and the 24 hours
 // in a vertical scroller (the hour ruler beside one column per visible day), opened at 08:00.
-// Columns are built when the visible days change and laid out once per reload tick; the hit
-// test reads where the grid is in its window at the moment it is asked.
+// Columns are built for the days that come into view (a day that stays keeps its column) and
+// laid out once per reload tick; the hit test reads where the grid is in its window at the
+// moment it is asked.
 class TimeGridView : public QWidget {
     Q_OBJECT
 
@@ -76,7 +78,10 @@ private:
     ColumnDecorationsFactory m_decorations;
     DayLayoutCache m_layouts;
     QList<Date> m_days;
+    // The tick and days the all-day bars were laid out for, and the tick of each column.
     std::optional<int> m_laidOutTick;
+    QList<Date> m_barDays;
+    QHash<const DayColumnView *, int> m_columnTicks;
     std::optional<EventPreview> m_preview;
     QHBoxLayout *m_headerRow;
     QHBoxLayout *m_columnRow;

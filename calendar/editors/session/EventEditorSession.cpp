@@ -24,8 +24,10 @@ QString itemChangedElsewhere()
 
 QString invitationsNotSent()
 {
-    return localized(u"Событие сохранено. Приглашения участникам Talvor пока не отправляет.",
-                     u"The event was saved. Talvor doesn't send invitations to guests yet.");
+    return localized(u"Событие сохранено вместе со списком участников. Приглашения Talvor пока не отправляет: "
+                     u"сообщите участникам сами.",
+                     u"The event was saved with its guest list. Talvor doesn't send invitations yet, so let your "
+                     u"guests know yourself.");
 }
 
 bool repeatingReminder(const EditTarget &target)

@@ -6,6 +6,7 @@
 #include "core/LocalizedText.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -68,7 +69,28 @@ void InspectorForm::setStart(Date start)
 
 void InspectorForm::setEnd(Date end)
 {
-    m_target.end = std::max(end, m_target.start);
+    if (!m_target.isAllDay) {
+        m_target.end = std::max(end, m_target.start);
+        return;
+    }
+    const Date lastDay = m_calendar.startOfDay(std::max(end, m_target.start));
+    m_target.end = m_calendar.addingDays(lastDay, 1).value_or(lastDay);
+}
+
+Date InspectorForm::shownEnd() const
+{
+    if (!m_target.isAllDay)
+        return m_target.end;
+    return std::max(m_calendar.startOfDay(m_target.end.addingSeconds(-1)), m_calendar.startOfDay(m_target.start));
+}
+
+QString InspectorForm::fieldPattern(const QLocale &language, bool withTime)
+{
+    QString pattern = withTime ? language.dateTimeFormat(QLocale::ShortFormat) : language.dateFormat(QLocale::ShortFormat);
+    // A two-digit year would be read in the wrong century.
+    static const QRegularExpression shortYear(u"(?<!y)yy(?!y)"_qs);
+    pattern.replace(shortYear, u"yyyy"_qs);
+    return pattern;
 }
 
 void InspectorForm::setRecurrence(RecurrenceFreq recurrence)

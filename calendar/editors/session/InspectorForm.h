@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QLocale>
 #include <QString>
 
 #include <optional>
@@ -50,8 +51,11 @@ public:
     // Moves the end with the start: by whole days for an all-day item, else by the old
     // length (an hour when there was none).
     void setStart(Date start);
-    // Not before the start.
+    // What the End field gives: for an all-day item its last day (the end becomes the start of
+    // the day after it); never before the start.
     void setEnd(Date end);
+    // What the End field shows: for an all-day item its last day, not the next day's start.
+    Date shownEnd() const;
     void setAllDay(bool allDay) { m_target.isAllDay = allDay; }
     void selectCalendar(const QString &identifier) { m_target.calendarID = identifier; }
     void setAvailability(Availability availability) { m_target.availability = availability; }
@@ -81,6 +85,9 @@ public:
     bool prepareInviteAndSave(const QString &text);
 
     // --- Texts -------------------------------------------------------------------------------
+    // The pattern of a date field in `language`'s short form, with its time for a timed
+    // field; years always have four digits.
+    static QString fieldPattern(const QLocale &language, bool withTime);
     // The chosen calendar's title, or "Calendar".
     QString calendarTitle() const;
     // The chosen calendar's colour, or `accent`.

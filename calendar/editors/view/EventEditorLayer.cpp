@@ -125,6 +125,9 @@ void EventEditorLayer::buildInspector()
         Q_UNUSED(keeping);
     });
     m_modal->setContent(shown);
+    // A copy that replaces another on an open modal gets the cursor as a fresh one does.
+    if (m_modal->isVisible())
+        shown->setFocus(Qt::PopupFocusReason);
 }
 
 } // namespace talvor

@@ -1,5 +1,6 @@
 #include "calendar/editors/view/EventInspector.h"
 
+#include "app/language/Localization.h"
 #include "calendar/editors/view/GuestSection.h"
 #include "calendar/editors/view/InspectorStyle.h"
 #include "core/LocalizedText.h"
@@ -41,6 +42,12 @@ constexpr RecurrenceFreq repeatChoices[] = {RecurrenceFreq::None, RecurrenceFreq
 QDateTime shown(Date date)
 {
     return date.toDateTime().toLocalTime();
+}
+
+// Dates and times are written as the interface language writes them.
+QLocale fieldLocale()
+{
+    return QLocale(Localization::shared().localeIdentifier());
 }
 
 QIcon dot(const QColor &color)
@@ -148,6 +155,8 @@ EventInspector::EventInspector(EditTarget target, QList<StoreCalendar> calendars
     root->addWidget(buildFooter());
     setConflict(std::nullopt, true);
     refresh();
+    // Whoever gives the inspector focus (its modal as it opens) puts the cursor in the title.
+    setFocusProxy(m_title);
 }
 
 void EventInspector::layOutFloating(QBoxLayout &root, QWidget *details, QWidget *time, QWidget *notes)
@@ -288,7 +297,7 @@ QWidget *EventInspector::buildDetails()
         edited();
     });
     m_guests = new GuestSection(m_form, m_actions.onContextDrop, details);
-    connect(m_guests, &GuestSection::guestsChanged, this, &EventInspector::edited);
+    connect(m_guests, &GuestSection::guestsChanged, this, [this] { edited(); });
     connect(m_guests, &GuestSection::inviteAndSaveRequested, this, [this] { Q_EMIT saveRequested(target()); });
     column->addWidget(m_guests);
     column->addStretch(1);
@@ -321,16 +330,17 @@ QWidget *EventInspector::buildTimeColumn()
     m_end = new QDateTimeEdit(time);
     m_end->setObjectName(u"inspector.end"_qs);
     for (QDateTimeEdit *edit : {m_start, m_end}) {
+        edit->setLocale(fieldLocale());
         edit->setCalendarPopup(true);
         InspectorStyle::setPixelSize(*edit, 12);
     }
     connect(m_start, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &value) {
         m_form.setStart(Date::fromDateTime(value));
-        edited();
+        edited(m_start);
     });
     connect(m_end, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &value) {
         m_form.setEnd(Date::fromDateTime(value));
-        edited();
+        edited(m_end);
     });
     times->addWidget(labelledRow(QString(), localized(u"Начало", u"Start"), m_start, time));
     times->addWidget(labelledRow(QString(), localized(u"Конец", u"End"), m_end, time));
@@ -424,7 +434,7 @@ QWidget *EventInspector::buildRepeatEditor()
     InspectorStyle::setPixelSize(*m_interval, 13);
     connect(m_interval, &QSpinBox::valueChanged, this, [this](int value) {
         m_form.setRecurrenceInterval(value);
-        edited();
+        edited(m_interval);
     });
     column->addWidget(m_interval);
 
@@ -442,7 +452,8 @@ QWidget *EventInspector::buildRepeatEditor()
     m_repeatEnd = new QDateEdit(m_endRow);
     m_repeatEnd->setObjectName(u"inspector.repeatEnd"_qs);
     m_repeatEnd->setCalendarPopup(true);
-    m_repeatEnd->setDisplayFormat(u"dd.MM.yyyy"_qs);
+    m_repeatEnd->setLocale(fieldLocale());
+    m_repeatEnd->setDisplayFormat(InspectorForm::fieldPattern(fieldLocale(), false));
     connect(m_repeatEnd, &QDateEdit::dateChanged, this, [this](QDate day) {
         m_form.pickRecurrenceEnd(Date::fromDateTime(QDateTime(day, QTime(12, 0))));
         edited();
@@ -576,7 +587,7 @@ void EventInspector::fillCalendarMenu()
     m_guests->setTint(color);
 }
 
-void EventInspector::refresh()
+void EventInspector::refresh(const QWidget *editing)
 {
     m_refreshing = true;
     const EditTarget &copy = m_form.target();
@@ -594,12 +605,21 @@ void EventInspector::refresh()
     if (m_url->text() != copy.url)
         m_url->setText(copy.url);
     m_allDay->setChecked(copy.isAllDay);
-    const QString format = copy.isAllDay ? u"dd.MM.yyyy"_qs : u"dd.MM.yyyy HH:mm"_qs;
-    m_start->setDisplayFormat(format);
-    m_end->setDisplayFormat(format);
-    m_start->setDateTime(shown(copy.start));
-    m_end->setMinimumDateTime(shown(copy.start));
-    m_end->setDateTime(shown(copy.end));
+    // A field is set only where it shows something else, and never while the user edits it:
+    // setting it would drop the section and the digits being typed.
+    const QString format = InspectorForm::fieldPattern(fieldLocale(), !copy.isAllDay);
+    for (QDateTimeEdit *edit : {m_start, m_end}) {
+        if (edit != editing && edit->displayFormat() != format)
+            edit->setDisplayFormat(format);
+    }
+    if (m_start != editing && m_start->dateTime() != shown(copy.start))
+        m_start->setDateTime(shown(copy.start));
+    if (m_end != editing) {
+        if (m_end->minimumDateTime() != shown(copy.start))
+            m_end->setMinimumDateTime(shown(copy.start));
+        if (m_end->dateTime() != shown(m_form.shownEnd()))
+            m_end->setDateTime(shown(m_form.shownEnd()));
+    }
     m_availability->setCurrentIndex(m_availability->findData(int(copy.availability)));
     selectMinutes(*m_alert, copy.alertMinutes);
     selectMinutes(*m_travel, copy.travelMinutes);
@@ -607,14 +627,16 @@ void EventInspector::refresh()
         for (int row = 0; row < m_repeat->count(); ++row)
             m_repeat->setItemText(row, m_form.repeatLabel(RecurrenceFreq(m_repeat->itemData(row).toInt())));
         m_repeat->setCurrentIndex(m_repeat->findData(int(copy.recurrence)));
-        m_interval->setValue(copy.recurrenceInterval);
-        m_interval->setPrefix(QString());
-        m_interval->setSuffix(QString());
-        const QString label = m_form.intervalLabel();
-        const qsizetype number = label.indexOf(QString::number(copy.recurrenceInterval));
-        if (number >= 0) {
-            m_interval->setPrefix(label.left(number));
-            m_interval->setSuffix(label.mid(number + QString::number(copy.recurrenceInterval).size()));
+        if (m_interval != editing) {
+            m_interval->setValue(copy.recurrenceInterval);
+            m_interval->setPrefix(QString());
+            m_interval->setSuffix(QString());
+            const QString label = m_form.intervalLabel();
+            const qsizetype number = label.indexOf(QString::number(copy.recurrenceInterval));
+            if (number >= 0) {
+                m_interval->setPrefix(label.left(number));
+                m_interval->setSuffix(label.mid(number + QString::number(copy.recurrenceInterval).size()));
+            }
         }
         m_interval->setVisible(copy.recurrence == RecurrenceFreq::EveryN);
         m_endRow->setVisible(copy.recurrence != RecurrenceFreq::None);
@@ -631,11 +653,11 @@ void EventInspector::refresh()
     m_refreshing = false;
 }
 
-void EventInspector::edited()
+void EventInspector::edited(const QWidget *editing)
 {
     if (m_refreshing)
         return;
-    refresh();
+    refresh(editing);
     Q_EMIT changed(target());
 }
 

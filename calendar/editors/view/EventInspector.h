@@ -93,9 +93,10 @@ private:
     void layOutFloating(QBoxLayout &root, QWidget *details, QWidget *time, QWidget *notes);
     // The embedded body: one scrolling column.
     void layOutEmbedded(QBoxLayout &root, QWidget *details, QWidget *time, QWidget *notes);
-    // Shows the copy's values in the fields without reporting them back.
-    void refresh();
-    void edited();
+    // Shows the copy's values in the fields without reporting them back, leaving the field
+    // being edited as the user has it.
+    void refresh(const QWidget *editing = nullptr);
+    void edited(const QWidget *editing = nullptr);
     void saveTapped();
     void finishSave(InspectorForm::SaveStep step);
     void fillCalendarMenu();

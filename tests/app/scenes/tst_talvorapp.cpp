@@ -1,4 +1,5 @@
 #include "app/scenes/TalvorApp.h"
+#include "calendar/editors/session/EventEditorSession.h"
 #include "platform/desktop/SingleInstance.h"
 #include "shell/views/MenuBarView.h"
 #include "shell/views/RootView.h"
@@ -84,6 +85,33 @@ class TalvorAppTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void theEditorModalCoversTheWindow()
+    {
+        Application a(AuthorizationStatus::FullAccess);
+        QWidget &window = a.app.mainWindow();
+        // Past the welcome, with the notes panel beside the calendar.
+        a.app.environment().settings().setWelcomeShown(true);
+        a.app.environment().settings().setContextPanelShown(true);
+        QCoreApplication::processEvents();
+        EditTarget fresh;
+        fresh.title = u"Review"_s;
+        fresh.start = Date::fromDateTime(QDateTime(QDate(2025, 3, 5), QTime(9, 0)));
+        fresh.end = fresh.start.addingSeconds(3600);
+        a.app.environment().eventEditor().setEventEditor(fresh);
+        auto *modal = window.findChild<QWidget *>(u"editorLayer.modal"_s);
+        QVERIFY(modal && modal->isVisible());
+        // The backdrop lies over the sidebar, the context panel and the floating toolbar too.
+        for (const QString &name : {u"shell.sidebarColumn"_s, u"shell.contextPanel"_s, u"shell.floatingToolbar"_s,
+                                    u"shell.calendarCanvas"_s}) {
+            auto *part = window.findChild<QWidget *>(name);
+            QVERIFY2(part, qPrintable(name));
+            QVERIFY2(part->isVisible(), qPrintable(name));
+            const QPoint centre = part->mapTo(&window, part->rect().center());
+            QWidget *top = window.childAt(centre);
+            QVERIFY2(top && (top == modal || modal->isAncestorOf(top)), qPrintable(name));
+        }
+    }
+
     void theLaunchStartsWithoutAsking()
     {
         Application a;

@@ -155,6 +155,42 @@ private Q_SLOTS:
         QCOMPARE(dismissed.size(), 2);
     }
 
+    // Over a saturated content, a card shows its own window colour: nothing behind it comes
+    // through enough to fight with the text on it.
+    void cardsHideWhatLiesBehindThem()
+    {
+        Motion motion;
+        motion.setReduceMotion(true);
+        Window w;
+        w.content->setAutoFillBackground(true);
+        QPalette loud = w.content->palette();
+        loud.setColor(QPalette::Window, QColor(220, 30, 30));
+        w.content->setPalette(loud);
+        auto *modal = new GlassModal(motion, w.host);
+        w.host->setLayer(OverlayHost::Layer::EditorModal, modal);
+        auto *inside = new QWidget;
+        inside->setFixedSize(300, 200);
+        modal->setContent(inside);
+        modal->present();
+        const auto close = [](QColor shown, QColor wanted) {
+            return std::abs(shown.red() - wanted.red()) <= 10 && std::abs(shown.green() - wanted.green()) <= 10
+                && std::abs(shown.blue() - wanted.blue()) <= 10;
+        };
+        const QColor window = w.window.palette().color(QPalette::Window);
+        QImage shown = w.window.grab().toImage();
+        QColor middle = shown.pixelColor(modal->mapTo(&w.window, modal->cardGeometry().center()));
+        QVERIFY2(close(middle, window), qPrintable(middle.name()));
+        modal->close();
+
+        auto *beside = new QWidget;
+        beside->setFixedSize(200, 100);
+        w.popover->setContent(beside);
+        w.popover->open(w.top, Qt::BottomEdge);
+        shown = w.window.grab().toImage();
+        middle = shown.pixelColor(w.popover->mapTo(&w.window, w.popover->cardGeometry().center()));
+        QVERIFY2(close(middle, window), qPrintable(middle.name()));
+    }
+
     void toolBarButtonTakesTheClickAnywhereInItsFrame()
     {
         ToolBarButton button(QStringLiteral("plus.circle"));

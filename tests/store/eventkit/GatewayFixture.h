@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
@@ -91,6 +92,17 @@ public:
     void setSourceType(const QString &type)
     {
         editJson(m_root + QStringLiteral("/local/source.json"), QStringLiteral("type"), type);
+    }
+
+    // Gives the account the tree starts with the user's own calendar addresses.
+    void setOwnAddresses(const QStringList &addresses)
+    {
+        // The tree is laid out at the store's first look.
+        std::ignore = calendar();
+        QDirIterator sources(m_root, {QStringLiteral("source.json")}, QDir::Files, QDirIterator::Subdirectories);
+        if (!sources.hasNext())
+            qFatal("no account in the tree");
+        editJson(sources.next(), QStringLiteral("addresses"), QJsonArray::fromStringList(addresses));
     }
 
     // Writes an item file in place, as another program would.

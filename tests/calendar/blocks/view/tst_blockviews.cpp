@@ -13,6 +13,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
+#include <QPointer>
 #include <QToolButton>
 
 using namespace talvor;
@@ -79,6 +80,11 @@ private Q_SLOTS:
     void popsWhenJustScheduled();
     void travelBar();
     void ghostOverlay();
+    void aShortGhostShowsItsTimes();
+    void edgesShowTheResizeCursor();
+    void theGrabberStaysClearOfTheTitle_data();
+    void theGrabberStaysClearOfTheTitle();
+    void aReloadKeepsTheBlock();
     void reminderDropArea();
 };
 
@@ -234,6 +240,93 @@ void BlockViewsTest::ghostOverlay()
     QCOMPARE(overlay->shownRect(), QRectF(50, 50, 100, 56));
     box.moveGhost(QRectF(60, 90, 100, 56), false, 180);
     QCOMPARE(overlay->shownRect(), QRectF(60, 70, 100, 56));
+}
+
+void BlockViewsTest::aShortGhostShowsItsTimes()
+{
+    FakeClock clock;
+    GhostBox box(clock);
+    Motion motion;
+    motion.setReduceMotion(true);
+    QWidget window;
+    window.resize(400, 200);
+    auto *overlay = new GhostOverlay(box, motion, &window);
+    overlay->setGeometry(window.rect());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // A quarter-hour block: one line, the title at the leading end.
+    const QRect ghost(50, 50, 160, 14);
+    box.setGhost(CalendarGhost {QRectF(ghost), u"A"_qs, QColor(40, 40, 160), u"12:30 – 12:45"_qs, false});
+    const QImage shown = window.grab().toImage();
+    int light = 0;
+    for (int y = ghost.top() + 2; y < ghost.bottom() - 1; ++y) {
+        for (int x = ghost.center().x(); x < ghost.right() - 2; ++x)
+            light += shown.pixelColor(x, y).lightness() > 200 ? 1 : 0;
+    }
+    // The times are written in the trailing half.
+    QVERIFY2(light > 10, qPrintable(QString::number(light)));
+}
+
+void BlockViewsTest::edgesShowTheResizeCursor()
+{
+    Column column(nineOClock());
+    EventBlockView *block = column.block;
+    const auto pointAt = [block](int y) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(50, y), block->mapToGlobal(QPointF(50, y)), Qt::NoButton,
+                         Qt::NoButton, {});
+        QCoreApplication::sendEvent(block, &move);
+        return block->testAttribute(Qt::WA_SetCursor) ? block->cursor().shape() : Qt::ArrowCursor;
+    };
+    QCOMPARE(pointAt(2), Qt::SizeVerCursor);
+    QCOMPARE(pointAt(28), Qt::ArrowCursor);
+    QCOMPARE(pointAt(block->height() - 2), Qt::SizeVerCursor);
+}
+
+void BlockViewsTest::theGrabberStaysClearOfTheTitle_data()
+{
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<bool>("grabber");
+    QTest::newRow("an hour") << 60 << true;
+    QTest::newRow("twenty minutes") << 20 << false;
+}
+
+void BlockViewsTest::theGrabberStaysClearOfTheTitle()
+{
+    QFETCH(int, minutes);
+    QFETCH(bool, grabber);
+    Column column(eventItem(u"Standup"_qs, local(2025, 3, 5, 9), local(2025, 3, 5, 9).addingSeconds(minutes * 60)));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(column.block, &enter);
+    QVERIFY(column.block->isHovered());
+    const QImage shown = column.block->grab().toImage();
+    int green = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            green += pixel.green() > 150 && pixel.red() < 120 && pixel.blue() < 150 ? 1 : 0;
+        }
+    }
+    QVERIFY2((green > 0) == grabber,
+             qPrintable(shown.pixelColor(shown.width() / 2, shown.height() - 4).name() + QString::number(green)));
+}
+
+void BlockViewsTest::aReloadKeepsTheBlock()
+{
+    Column column(nineOClock());
+    QPointer<EventBlockView> block = column.block;
+    // The same event read again, renamed, in a column that gave it half the width.
+    PlannedItem again = nineOClock();
+    again.asEvent()->event->setTitle(u"Standup (renamed)"_qs);
+    QVERIFY(block->refill(EventBlockView::Inputs(again, {day, 0, 60, 120, 2, 8})));
+    QCOMPARE(block->geometry(), QRect(0, 504, 58, 56));
+    QCOMPARE(block->accessibleName(), u"Standup (renamed)"_qs);
+    QCOMPARE(block->drag().item().title(), u"Standup (renamed)"_qs);
+    // Another item, or a block being dragged, is not taken over.
+    QVERIFY(!block->refill(EventBlockView::Inputs(eventItem(u"Other"_qs, local(2025, 3, 5, 9), local(2025, 3, 5, 10)),
+                                                  {day, 0, 120, 120, 2, 8})));
+    QTest::mousePress(block, Qt::LeftButton, {}, QPoint(50, 28));
+    QVERIFY(!block->refill(EventBlockView::Inputs(again, {day, 0, 120, 120, 2, 8})));
+    QTest::mouseRelease(block, Qt::LeftButton, {}, QPoint(50, 28));
 }
 
 void BlockViewsTest::reminderDropArea()

@@ -7,6 +7,7 @@
 #include "planning/item/ColorHelpers.h"
 #include "shell/chrome/TimeGrid.h"
 #include "shell/toolkit/Motion.h"
+#include "shell/toolkit/ShellColors.h"
 #include "tests/calendar/model/ItemFixtures.h"
 #include "tests/shell/support/Screens.h"
 #include "tests/support/FakeClock.h"
@@ -49,6 +50,8 @@ struct Week {
     Week()
     {
         motion.setReduceMotion(true);
+        // The hours lie on the text background, as on the canvas.
+        window.setBackgroundRole(QPalette::Base);
         window.setAutoFillBackground(true);
         window.resize(3 * columnWidth + 56, shownHours * 56);
         auto *ruler = new HoursRuler(hours);
@@ -131,6 +134,47 @@ private Q_SLOTS:
         QCOMPARE(week.bars.first()->geometry().bottom() + 1, frameOf(0).top());
         QVERIFY(week.ghosts.ghost());
         QVERIFY(QFile::exists(saveScreen(week.window, u"blocks-week"_qs, scheme)));
+    }
+
+    void textsReadOnTheirFill_data()
+    {
+        addSchemeRows();
+    }
+
+    // Measured on the picture: the strongest pixel of the title and of the time line against
+    // the block's fill beside them.
+    void textsReadOnTheirFill()
+    {
+        QFETCH(Scheme, scheme);
+        applyScheme(scheme);
+        Week week;
+        week.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&week.window));
+        const QImage picture = week.window.grab().toImage();
+        const auto strongest = [&](const QRect &area, const QColor &fill) {
+            double best = 1;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x)
+                    best = std::max(best, ShellColors::contrast(picture.pixelColor(x, y), fill));
+            }
+            return best;
+        };
+        for (const EventBlockView *block : std::as_const(week.blocks)) {
+            const QRect frame = block->geometry().translated(week.hours->pos());
+            if (frame.bottom() >= picture.height())
+                continue;
+            const QColor fill = picture.pixelColor(frame.right() - 8, frame.center().y());
+            const QString name = block->item().title();
+            // A done reminder is drawn faded on purpose, as a whole.
+            if (block->look().opacity < 1)
+                continue;
+            const double title = strongest(QRect(frame.left() + 6, frame.top() + 2, frame.width() / 2, 14), fill);
+            QVERIFY2(title >= 4.5, qPrintable(name + u' ' + QString::number(title)));
+            if (frame.height() >= 40) {
+                const double time = strongest(QRect(frame.left() + 6, frame.top() + 22, frame.width() / 2, 12), fill);
+                QVERIFY2(time >= 4.5, qPrintable(name + u" time "_qs + QString::number(time)));
+            }
+        }
     }
 };
 

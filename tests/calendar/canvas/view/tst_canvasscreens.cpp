@@ -3,7 +3,9 @@
 #include "calendar/canvas/view/CanvasHeader.h"
 #include "calendar/canvas/view/MonthView.h"
 #include "calendar/canvas/view/TimeGridView.h"
+#include "shell/chrome/TimeGrid.h"
 #include "shell/toolkit/Popover.h"
+#include "shell/toolkit/ShellColors.h"
 #include "tests/calendar/canvas/view/CanvasFixture.h"
 #include "tests/shell/support/Screens.h"
 #include "tests/support/TestMain.h"
@@ -53,9 +55,15 @@ private Q_SLOTS:
         QCOMPARE(grid->columns().size(), 7);
         QCOMPARE(canvas.header()->title(), u"March 2025"_s);
         // 08:00 at the top of the hours.
-        QCOMPARE(grid->scroller()->verticalScrollBar()->value(), 8 * 56);
+        // The hours open with the 08:00 label whole as the first one shown.
+        const int top = grid->scroller()->verticalScrollBar()->value();
+        QFont labelFont = grid->font();
+        labelFont.setPixelSize(TimeGridGeometry::labelPixelSize);
+        const QRectF eight = TimeGridGeometry::labelRect(8, QFontMetrics(labelFont).height());
+        QVERIFY2(eight.top() >= top, qPrintable(QString::number(top)));
+        QVERIFY(TimeGridGeometry::labelRect(7, QFontMetrics(labelFont).height()).top() < top);
 
-        const DayColumnView *saturday = grid->columns().at(0);
+        DayColumnView *saturday = grid->columns().at(0);
         QWidget *standup = block(saturday, u"Standup"_s);
         QVERIFY(standup);
         QCOMPARE(standup->y(), int(9.5 * 56));
@@ -86,6 +94,27 @@ private Q_SLOTS:
         QCOMPARE(allDay->bars().at(1).startIndex, 2);
         QCOMPARE(allDay->bars().at(1).span, 3);
         QCOMPARE(conference->width(), int(std::round(allDay->columnWidth() * 3 - 3)));
+
+        // The bar's title is written in the bar's own colour, readable on its fill.
+        const QImage bar = conference->grab().toImage();
+        const QColor barFill = bar.pixelColor(bar.width() - 4, bar.height() / 2);
+        QColor ink = barFill;
+        for (int y = 0; y < bar.height(); ++y) {
+            for (int x = 8; x < bar.width() / 2; ++x) {
+                if (ShellColors::contrast(bar.pixelColor(x, y), barFill) > ShellColors::contrast(ink, barFill))
+                    ink = bar.pixelColor(x, y);
+            }
+        }
+        QVERIFY2(ShellColors::contrast(ink, barFill) >= 4.5,
+                 qPrintable(ink.name() + u' ' + barFill.name() + u' ' + QString::number(ShellColors::contrast(ink, barFill))));
+        QVERIFY2(ink.hsvSaturation() > 60 && std::abs(ink.hsvHue() - QColor(52, 120, 246).hsvHue()) < 20,
+                 qPrintable(ink.name()));
+
+        // The current time's dot stands whole inside today's column.
+        const QImage today = saturday->grab().toImage();
+        const int dotRow = int(saturday->timeLineY()) - 2;
+        const QColor right = today.pixelColor(5, dotRow);
+        QVERIFY2(right.red() > right.green() + 60, qPrintable(right.name()));
         saveScreen(*f.window, u"calendar-week"_s, scheme);
     }
 

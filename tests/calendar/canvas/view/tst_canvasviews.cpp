@@ -8,8 +8,10 @@
 #include "calendar/canvas/view/ShortcutsCard.h"
 #include "calendar/canvas/view/TimeGridView.h"
 #include "platform/symbols/SymbolIcon.h"
+#include "shell/chrome/WorkspaceFloatingToolbar.h"
 #include "shell/toolkit/Popover.h"
 #include "tests/calendar/canvas/view/CanvasFixture.h"
+#include "tests/calendar/editors/session/EditorFixture.h"
 #include "tests/support/TestMain.h"
 
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QWindow>
 
 #include <tuple>
@@ -150,6 +153,40 @@ private Q_SLOTS:
         EditTarget saved = EditTarget::of(f.screen.model.items().first());
         canvas.setEditTarget(saved);
         canvas.setEditTarget(std::nullopt);
+    }
+
+    void theEditorsNewEventIsPreviewed()
+    {
+        EditorFixture fx;
+        CanvasHooks hooks;
+        hooks.openEditor = [&fx](const EditTarget &target) { fx.session.setEventEditor(target); };
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *canvas = new CalendarCanvasView({fx.screen.model, fx.screen.tree.clock(), nullptr, &fx.screen.travelTimes,
+                                               hooks, {}, nullptr, &fx.session},
+                                              &window);
+        layout->addWidget(canvas);
+        window.resize(1100, 760);
+        const int tick = fx.screen.model.reloadTick();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(fx.screen.model.reloadTick() != tick);
+
+        // A double click opens the editor on a new hour, which the column previews.
+        DayColumnView *sunday = canvas->timeGrid()->columns().at(1);
+        QVERIFY(sunday->accessibleDescription().isEmpty());
+        mouse(sunday, QEvent::MouseButtonDblClick, QPointF(30, 532), Qt::LeftButton, Qt::LeftButton);
+        mouse(sunday, QEvent::MouseButtonRelease, QPointF(30, 532), Qt::LeftButton, Qt::NoButton);
+        QVERIFY(fx.session.eventEditor());
+        QVERIFY2(sunday->accessibleDescription().endsWith(u"09:30 – 10:30"_s), qPrintable(sunday->accessibleDescription()));
+        // The title typed in the editor follows, and the preview goes with the editor.
+        EditTarget typed = *fx.session.eventEditor();
+        typed.title = u"Focus time"_s;
+        fx.session.setEventEditor(typed);
+        QVERIFY(sunday->accessibleDescription().startsWith(u"Focus time"_s));
+        fx.session.setEventEditor(std::nullopt);
+        QVERIFY(sunday->accessibleDescription().isEmpty());
     }
 
     void keysOfTheWindow()
@@ -462,6 +499,36 @@ private Q_SLOTS:
         QCOMPARE(grid->columns().at(1)->timeLineY(), 0.0);
     }
 
+    void nothingStaysUnderTheFloatingToolbar()
+    {
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show(QSize(900, 600));
+        // The toolbar's capsule covers this much of the window's bottom.
+        const int covered = WorkspaceFloatingToolbar::bottomGap + 50;
+        QScrollArea *scroller = canvas.timeGrid()->scroller();
+        scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+        DayColumnView *middle = canvas.timeGrid()->columns().at(3);
+        const int midnight = middle->mapTo(&canvas, QPoint(0, int(CanvasScale::dayHeight))).y();
+        QVERIFY2(midnight <= canvas.height() - covered, qPrintable(QString::number(midnight)));
+
+        canvas.controller().chooseMode(Mode::Month);
+        QCoreApplication::processEvents();
+        const MonthDayCell *last = canvas.monthView()->cells().last();
+        QVERIFY(last->mapTo(&canvas, QPoint(0, last->height())).y() <= canvas.height() - covered);
+    }
+
+    void aDayStepPaintsOnceItsItemsAreIn()
+    {
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show();
+        const int tick = f.screen.model.reloadTick();
+        canvas.controller().step(1);
+        // The shifted columns wait for the new days' items rather than painting the old ones.
+        QVERIFY(!canvas.timeGrid()->updatesEnabled());
+        QTRY_VERIFY(canvas.timeGrid()->updatesEnabled());
+        QVERIFY(f.screen.model.reloadTick() != tick);
+    }
+
     void hoursOpenAtEightAgainAfterTheMonth()
     {
         CanvasFixture f;
@@ -472,17 +539,20 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), 600);
         canvas.controller().chooseMode(Mode::Month);
         canvas.controller().chooseMode(Mode::Week);
-        QCOMPARE(bar->value(), 8 * 56);
+        QCOMPARE(bar->value(), CanvasScale::openingScroll);
     }
 
     void shortcutsCard()
     {
         const QList<ShortcutsCard::Item> items = ShortcutsCard::items();
-        QCOMPARE(items.size(), 14);
+        QCOMPARE(items.size(), 12);
         QCOMPARE(items.at(3).keys, QStringList{u"1–6"_s});
-        QCOMPARE(items.at(7).keys, (QStringList{u"Ctrl"_s, u"⇧"_s, u"D"_s}));
-        QCOMPARE(items.at(12).title, u"Today’s reminders"_s);
-        QCOMPARE(items.at(13).keys, QStringList{u"⌫"_s});
+        QCOMPARE(items.at(6).keys, (QStringList{u"Ctrl"_s, u"N"_s}));
+        QCOMPARE(items.at(10).title, u"Today’s reminders"_s);
+        QCOMPARE(items.at(11).keys, QStringList{u"⌫"_s});
+        // Keys that do nothing yet are not offered.
+        for (const ShortcutsCard::Item &item : items)
+            QVERIFY2(item.title != u"Search"_s && item.title != u"Dictation"_s, qPrintable(item.title));
 
         CanvasFixture f;
         CalendarCanvasView &canvas = f.show();
@@ -492,6 +562,11 @@ private Q_SLOTS:
         QVERIFY(canvas.popover()->isOpen());
         QVERIFY(qobject_cast<ShortcutsCard *>(canvas.popover()->content()));
         QCOMPARE(canvas.popover()->cardGeometry().width(), ShortcutsCard::cardWidth);
+        // Resting on the button draws no tooltip over the card's heading.
+        QHelpEvent help(QEvent::ToolTip, QPoint(3, 3), button->mapToGlobal(QPoint(3, 3)));
+        QCoreApplication::sendEvent(button, &help);
+        QVERIFY(!QToolTip::isVisible());
+        QCOMPARE(button->accessibleName(), u"Keyboard shortcuts"_s);
     }
 
     void miniMonthPagesFromTheClocksMonth()

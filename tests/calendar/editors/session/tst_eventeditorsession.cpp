@@ -288,7 +288,8 @@ void EventEditorSessionTest::saves()
     meeting.sendInvitations = true;
     waitForTask(fx.session.saveEventEditor(meeting));
     QVERIFY(fx.screen.eventItem(u"Kick-off"_qs, local(2025, 3, 7)));
-    QCOMPARE(fx.toasts, QStringList {u"The event was saved. Talvor doesn't send invitations to guests yet."_qs});
+    QCOMPARE(fx.toasts, QStringList {u"The event was saved with its guest list. Talvor doesn't send invitations yet, so let your "
+                                   u"guests know yourself."_qs});
     QVERIFY(!fx.toastCenter.current()->isError);
 
     // A refused save leaves the editor open with the edit.

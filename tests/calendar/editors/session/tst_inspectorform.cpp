@@ -156,9 +156,10 @@ void InspectorFormTest::theEndFollowsTheStart()
     InspectorForm form(target);
     form.setStart(newStart);
     QCOMPARE(form.target().end, newEnd);
-    // The end never goes before the start.
+    // The end never goes before the start; an all-day item's End field names its last day.
     form.setEnd(newStart.addingSeconds(-60));
-    QCOMPARE(form.target().end, newStart);
+    QCOMPARE(form.target().end, allDay ? *CivilCalendar().addingDays(newStart, 1) : newStart);
+    QCOMPARE(form.shownEnd(), newStart);
 }
 
 void InspectorFormTest::repeatChoices()

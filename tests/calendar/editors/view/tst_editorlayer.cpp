@@ -6,6 +6,9 @@
 #include "tests/calendar/editors/session/EditorFixture.h"
 #include "tests/support/TestMain.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -26,12 +29,15 @@ struct Window {
     QWidget host;
     bool panelShowsEditor = false;
     QStringList recordings;
+    // A control of the window behind the editor, as the canvas's blocks are.
+    QPushButton *behind = nullptr;
     EventEditorLayer *layer = nullptr;
 
     Window()
     {
         motion.setReduceMotion(true);
         host.resize(900, 700);
+        behind = new QPushButton(u"Behind"_qs, &host);
         layer = new EventEditorLayer(
             fx.session, motion,
             {[this] { return panelShowsEditor; }, [this](const QString &title) { recordings.append(title); }}, &host);
@@ -40,6 +46,11 @@ struct Window {
     }
 
     QPushButton *button(const QString &name) const { return layer->inspector()->findChild<QPushButton *>(name); }
+    bool focusOnModal() const
+    {
+        QWidget *focused = QApplication::focusWidget();
+        return focused && (focused == layer->modal() || layer->modal()->isAncestorOf(focused));
+    }
 };
 
 } // namespace
@@ -55,6 +66,10 @@ private Q_SLOTS:
     void overwriteWritesTheFieldsOnScreen();
     void dismissalWaitsForAWrite();
     void recordAndHostedElsewhere();
+    void focusStaysOnTheModal();
+    void aNewEventTakesTypingInItsTitle();
+    void guestsAreWritten_data();
+    void guestsAreWritten();
 };
 
 void EditorLayerTest::showsTheOpenCopy()
@@ -160,6 +175,112 @@ void EditorLayerTest::recordAndHostedElsewhere()
     QTest::mouseClick(window.button(u"inspector.record"_qs), Qt::LeftButton);
     QCOMPARE(window.recordings, QStringList {u"Dentist"_qs});
     QVERIFY(!fx.session.eventEditor());
+}
+
+void EditorLayerTest::focusStaysOnTheModal()
+{
+    Window window;
+    EditorFixture &fx = window.fx;
+    QVERIFY(QTest::qWaitForWindowActive(&window.host));
+    fx.screen.tree.put(fx.screen.tree.calendar(), u"dentist.ics"_qs, GatewayFixture::singleEvent(u"dentist"_qs));
+    fx.open(u"Dentist"_qs, local(2025, 3, 5));
+    QVERIFY(window.focusOnModal());
+
+    // Tab goes round the card's fields, never to the window behind.
+    for (int press = 0; press < 40; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY2(window.focusOnModal(), qPrintable(QString::number(press)));
+    }
+
+    // A save that meets a conflict disables the focused Save button while it runs.
+    fx.rewriteBehind(u"dentist.ics"_qs, GatewayFixture::singleEvent(u"dentist"_qs, u"Dentist at 10"_qs));
+    QPushButton *save = window.button(u"inspector.save"_qs);
+    save->setFocus();
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_VERIFY(!fx.session.eventEditorSaving());
+    QCOMPARE(fx.session.conflict(), std::optional(Conflict::Changed));
+    QVERIFY(window.focusOnModal());
+    QVERIFY(!window.behind->hasFocus());
+
+    // Escape still closes the editor.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!fx.session.eventEditor());
+}
+
+void EditorLayerTest::aNewEventTakesTypingInItsTitle()
+{
+    Window window;
+    EditorFixture &fx = window.fx;
+    QVERIFY(QTest::qWaitForWindowActive(&window.host));
+    // As the canvas hands a drawn or double-clicked slot to the session, once while the editor
+    // is closed and once while it shows another copy.
+    for (const QString &title : {u"Standup"_qs, u"Retro"_qs}) {
+        EditTarget fresh;
+        fresh.start = local(2025, 3, 6, 9);
+        fresh.end = local(2025, 3, 6, 10);
+        fx.session.setEventEditor(fresh);
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClicks(QApplication::focusWidget(), title);
+        QCOMPARE(fx.session.eventEditor()->title, title);
+    }
+}
+
+void EditorLayerTest::guestsAreWritten_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<QStringList>("ownAddresses");
+    QTest::addColumn<QByteArray>("organizer");
+    QTest::newRow("new event, account with an address")
+        << false << QStringList {u"me@example.org"_qs} << QByteArray("ORGANIZER:mailto:me@example.org");
+    QTest::newRow("new event, local account") << false << QStringList() << QByteArray();
+    QTest::newRow("existing event") << true << QStringList {u"me@example.org"_qs}
+                                    << QByteArray("ORGANIZER:mailto:me@example.org");
+}
+
+void EditorLayerTest::guestsAreWritten()
+{
+    QFETCH(bool, existing);
+    QFETCH(QStringList, ownAddresses);
+    QFETCH(QByteArray, organizer);
+    Window window;
+    EditorFixture &fx = window.fx;
+    fx.screen.tree.setOwnAddresses(ownAddresses);
+    fx.screen.eventKit.store().refreshSources();
+    const StoreCalendar calendar = fx.screen.tree.calendar();
+    if (existing) {
+        fx.screen.tree.put(calendar, u"dentist.ics"_qs, GatewayFixture::singleEvent(u"dentist"_qs));
+        fx.open(u"Dentist"_qs, local(2025, 3, 5));
+    } else {
+        EditTarget fresh;
+        fresh.title = u"Kick-off"_qs;
+        fresh.start = local(2025, 3, 7, 10);
+        fresh.end = local(2025, 3, 7, 11);
+        fx.session.setEventEditor(fresh);
+    }
+    EventInspector *inspector = window.layer->inspector();
+    auto *field = inspector->findChild<QLineEdit *>(u"inspector.inviteField"_qs);
+    QTest::keyClicks(field, u"ana@example.org"_qs);
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClicks(field, u"bo@example.org"_qs);
+    QTest::mouseClick(window.button(u"inspector.invite"_qs), Qt::LeftButton);
+    QTRY_VERIFY(!fx.session.eventEditor());
+
+    QByteArray written;
+    for (const QFileInfo &file : QDir(fx.screen.tree.folderOf(calendar)).entryInfoList({u"*.ics"_qs}, QDir::Files)) {
+        QFile item(file.absoluteFilePath());
+        QVERIFY(item.open(QIODevice::ReadOnly));
+        written += item.readAll();
+    }
+    // Unfolded, so that a long property line reads as one.
+    written.replace("\r\n ", "");
+    QVERIFY2(written.contains("ATTENDEE;PARTSTAT=NEEDS-ACTION:mailto:ana@example.org"), written.constData());
+    QVERIFY(written.contains("ATTENDEE;PARTSTAT=NEEDS-ACTION:mailto:bo@example.org"));
+    QCOMPARE(written.count("ORGANIZER"), organizer.isEmpty() ? 0 : 1);
+    if (!organizer.isEmpty())
+        QVERIFY(written.contains(organizer));
+    // Nothing was sent, and the toast says only that.
+    QCOMPARE(fx.toasts.size(), 1);
+    QVERIFY(fx.toasts.first().contains(u"doesn't send invitations"_qs));
 }
 
 TALVOR_TEST_MAIN(EditorLayerTest)

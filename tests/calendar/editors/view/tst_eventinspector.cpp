@@ -8,6 +8,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -75,6 +76,11 @@ private Q_SLOTS:
     void conflictBanner_data();
     void conflictBanner();
     void guests();
+    void timesByKeyboard_data();
+    void timesByKeyboard();
+    void datesInTheLanguage_data();
+    void datesInTheLanguage();
+    void anAllDayEndIsItsLastDay();
     void anUnlistedAlertStays();
     void footerActions();
     void embedded();
@@ -266,6 +272,102 @@ void EventInspectorTest::guests()
     QTRY_VERIFY(!inspector.findChild<QWidget *>(u"inspector.guest.ana@example.org"_qs));
     QVERIFY(inspector.target().invitees.isEmpty());
     QVERIFY(!shown(inspector, u"inspector.guestList"_qs));
+}
+
+void EventInspectorTest::timesByKeyboard_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QDateTimeEdit::Section>("section");
+    QTest::addColumn<int>("upPresses");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<Date>("start");
+    QTest::addColumn<Date>("end");
+    const auto at = [](int hour, int minute) { return local(2025, 3, 5, hour, minute); };
+    QTest::newRow("Up on the start's minutes moves the end along")
+        << u"inspector.start"_qs << QDateTimeEdit::MinuteSection << 3 << QString() << at(9, 3) << at(10, 3);
+    QTest::newRow("Up on the end's minutes") << u"inspector.end"_qs << QDateTimeEdit::MinuteSection << 3 << QString()
+                                             << at(9, 0) << at(10, 3);
+    QTest::newRow("an hour typed into the start")
+        << u"inspector.start"_qs << QDateTimeEdit::HourSection << 0 << u"11"_qs << at(11, 0) << at(12, 0);
+    QTest::newRow("an hour typed into the end")
+        << u"inspector.end"_qs << QDateTimeEdit::HourSection << 0 << u"14"_qs << at(9, 0) << at(14, 0);
+}
+
+void EventInspectorTest::timesByKeyboard()
+{
+    QFETCH(QString, field);
+    QFETCH(QDateTimeEdit::Section, section);
+    QFETCH(int, upPresses);
+    QFETCH(QString, typed);
+    QFETCH(Date, start);
+    QFETCH(Date, end);
+
+    // A 24-hour clock, so that two typed digits make an hour.
+    Localization::shared().setLanguage(Localization::Language::Russian);
+    EventInspector inspector(copyOf(u"event"_qs), {}, everyAction());
+    inspector.show();
+    auto *edit = child<QDateTimeEdit>(inspector, field);
+    edit->setFocus();
+    edit->setSelectedSection(section);
+    for (int press = 0; press < upPresses; ++press)
+        QTest::keyClick(edit, Qt::Key_Up);
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(inspector.target().start, start);
+    QCOMPARE(inspector.target().end, end);
+    // The field still edits the section the user chose (typing two digits moves on by itself).
+    if (typed.isEmpty())
+        QCOMPARE(edit->currentSection(), section);
+}
+
+void EventInspectorTest::datesInTheLanguage_data()
+{
+    QTest::addColumn<Localization::Language>("language");
+    QTest::addColumn<bool>("allDay");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::newRow("English") << Localization::Language::English << false << u"3/5/2025 9:00 AM"_qs
+                             << u"3/5/2025 10:00 AM"_qs;
+    QTest::newRow("Russian") << Localization::Language::Russian << false << u"05.03.2025 09:00"_qs
+                             << u"05.03.2025 10:00"_qs;
+    QTest::newRow("English, all-day") << Localization::Language::English << true << u"3/5/2025"_qs << u"3/5/2025"_qs;
+    QTest::newRow("Russian, all-day") << Localization::Language::Russian << true << u"05.03.2025"_qs
+                                      << u"05.03.2025"_qs;
+}
+
+void EventInspectorTest::datesInTheLanguage()
+{
+    QFETCH(Localization::Language, language);
+    QFETCH(bool, allDay);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    Localization::shared().setLanguage(language);
+    EditTarget target = copyOf(u"event"_qs);
+    if (allDay) {
+        // One day: the store's end is the next day's start.
+        target.isAllDay = true;
+        target.start = local(2025, 3, 5);
+        target.end = local(2025, 3, 6);
+    }
+    EventInspector inspector(target, {}, everyAction());
+    QCOMPARE(child<QDateTimeEdit>(inspector, u"inspector.start"_qs)->text(), start);
+    QCOMPARE(child<QDateTimeEdit>(inspector, u"inspector.end"_qs)->text(), end);
+}
+
+void EventInspectorTest::anAllDayEndIsItsLastDay()
+{
+    EditTarget target = copyOf(u"event"_qs);
+    target.isAllDay = true;
+    target.start = local(2025, 3, 5);
+    target.end = local(2025, 3, 6);
+    EventInspector inspector(target, {}, everyAction());
+    auto *end = child<QDateTimeEdit>(inspector, u"inspector.end"_qs);
+    QCOMPARE(end->date(), QDate(2025, 3, 5));
+    // The End picked is the last day the event covers.
+    end->setDate(QDate(2025, 3, 7));
+    QCOMPARE(inspector.target().end, local(2025, 3, 8));
+    end->setDate(QDate(2025, 3, 5));
+    QCOMPARE(inspector.target().end, local(2025, 3, 6));
+    QCOMPARE(end->date(), QDate(2025, 3, 5));
 }
 
 void EventInspectorTest::anUnlistedAlertStays()
