@@ -56,9 +56,10 @@ QString trimmedOfSpacesAndTabs(const QString &text)
     return text.sliced(begin, end - begin);
 }
 
+// A member's lower-case name and name words, as indexes of the texts searched for.
 struct MemberNames {
-    QString name;
-    QStringList words;
+    int name = 0;
+    QList<int> words;
 };
 
 Result<PeopleAI::Answer::Status, JsonDecodeError> decodeStatus(const QJsonValue &value, const QString &path)
@@ -142,15 +143,27 @@ qint64 PeopleAI::recencyKey(const QString &modStamp)
 
 QList<StakeholderNote> PeopleAI::relevantNotes(const QList<PersonNode> &members, const QList<StakeholderNote> &allNotes)
 {
+    // Members often share name words: each distinct text is searched once per note.
+    QStringList needles;
+    QHash<QString, int> needleIndex;
+    const auto needle = [&](const QString &text) {
+        const auto found = needleIndex.constFind(text);
+        if (found != needleIndex.cend())
+            return *found;
+        needles.append(text);
+        return needleIndex[text] = int(needles.size() - 1);
+    };
     QList<MemberNames> names;
     names.reserve(members.size());
     for (const PersonNode &member : members) {
         const QString lower = member.name.toLower();
         QStringList words = lower.split(u' ', Qt::SkipEmptyParts);
         words.removeIf([](const QString &word) { return characterCount(word, 4) <= 3; });
-        names.append({lower, words});
+        MemberNames entry{needle(lower), {}};
+        for (const QString &word : std::as_const(words))
+            entry.words.append(needle(word));
+        names.append(entry);
     }
-    const auto contains = [](const QString &text, const QString &part) { return !part.isEmpty() && text.contains(part); };
 
     struct Scored {
         qsizetype index;
@@ -158,16 +171,22 @@ QList<StakeholderNote> PeopleAI::relevantNotes(const QList<PersonNode> &members,
         qint64 recency;
     };
     QList<Scored> scored;
+    // Per needle of the current note: 0 not searched yet, 1 found, 2 absent.
+    QList<char> found(needles.size());
     for (qsizetype i = 0; i < allNotes.size(); ++i) {
         const StakeholderNote &note = allNotes.at(i);
         if (note.plaintext.isEmpty())
             continue;
         const QString text = note.plaintext.toLower();
+        std::fill(found.begin(), found.end(), char(0));
+        const auto contains = [&](int at) {
+            if (found[at] == 0)
+                found[at] = !needles.at(at).isEmpty() && text.contains(needles.at(at)) ? 1 : 2;
+            return found[at] == 1;
+        };
         int mentions = 0;
         for (const MemberNames &member : std::as_const(names)) {
-            if (contains(text, member.name)
-                || std::any_of(member.words.cbegin(), member.words.cend(),
-                               [&](const QString &word) { return contains(text, word); }))
+            if (contains(member.name) || std::any_of(member.words.cbegin(), member.words.cend(), contains))
                 ++mentions;
         }
         if (mentions > 0)
