@@ -144,6 +144,8 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
                   {[this] { return m_settings.hiddenCalendarIDs(); },
                    [this] { return m_settings.reminderDurationMinutes(); }},
                   m_clock),
+      m_notesStore(std::nullopt, QStringLiteral("Notes"), m_clock),
+      m_notes(m_notesStore, m_defaults),
       m_planningNotes(m_defaults),
       m_planning(m_bundle, {&Clock::monotonic(), &m_clock, {}}),
       m_undoCopies({m_eventKit.store(), m_links, m_scheduleStore, TravelTimeStore::shared(), m_clock}),

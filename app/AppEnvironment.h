@@ -13,6 +13,8 @@
 #include "core/Clock.h"
 #include "diagnostics/DiagnosticVocabulary.h"
 #include "links/model/LinksViewModel.h"
+#include "notes/store/LocalNotesStore.h"
+#include "notes/viewmodel/NotesViewModel.h"
 #include "planning/coordinator/MacPlanningCoordinator.h"
 #include "planning/coordinator/PlanningCoordinatorInputs.h"
 #include "planning/store/ScheduleStore.h"
@@ -131,6 +133,7 @@ public:
     ScheduleStore &scheduleStore() { return m_scheduleStore; }
     CalendarViewModel &calendar() { return m_calendar; }
     RemindersViewModel &reminders() { return m_reminders; }
+    NotesViewModel &notes() { return m_notes; }
     MacPlanningCoordinator &planning() { return m_planning; }
     // The undo copies and the guarded deletions of events and reminders.
     UndoCopies &undoCopies() { return m_undoCopies; }
@@ -363,6 +366,9 @@ private:
     CalendarViewModel m_calendar;
     ReminderDraftStore &m_reminderDrafts;
     RemindersViewModel m_reminders;
+    // The notes in "Notes" of the data folder, and the workspace's model over them.
+    LocalNotesStore m_notesStore;
+    NotesViewModel m_notes;
     NotesSwitchOnly m_planningNotes;
     // Keeps object links current itself while it runs.
     MacPlanningCoordinator m_planning;

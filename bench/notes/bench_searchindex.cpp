@@ -34,6 +34,24 @@ void BM_SearchIndexRebuild(benchmark::State &state)
 }
 BENCHMARK(BM_SearchIndexRebuild)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 
+// One keystroke's search over a snapshot of the index: every note scored, the 60 best cut into
+// hits. "budget" occurs in every body; "quarterly" in none, so every body is scanned in full.
+void BM_NoteSearchKeystroke(benchmark::State &state)
+{
+    NotesSearchIndex index;
+    waitForTask(index.rebuild(documents(int(state.range(0)))));
+    const QList<SearchableNote> snapshot = waitForTask(index.searchSnapshot());
+    const QString query = state.range(1) == 0 ? QStringLiteral("budget") : QStringLiteral("quarterly review");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(noteSearchHits(snapshot, query, {}));
+    state.SetLabel(query.toStdString());
+}
+BENCHMARK(BM_NoteSearchKeystroke)
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond);
+
 // The excerpt of one hit, as cut for each of the at most 60 hits of a query.
 void BM_SearchSnippet(benchmark::State &state)
 {

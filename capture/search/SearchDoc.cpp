@@ -7,6 +7,11 @@
 #include "core/TextFolding.h"
 
 #include <QHash>
+#include <QVarLengthArray>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <cstring>
+#include <vector>
 
 #include <algorithm>
 #include <cmath>
@@ -73,17 +78,62 @@ bool withinOneEdit(const TextWord &word, const TextWord &term)
     return withinOneEditOf(charactersOf(word), charactersOf(term));
 }
 
-double termBonus(const TextWord &term, const QList<TextWord> &titleWords, const QString &text)
+// A prepared query with its whole text and its terms in UTF-8, to look for in prepared texts.
+struct QueryNeedles {
+    QByteArray whole;
+    QList<QByteArray> terms;
+
+    QueryNeedles(const QString &preparedQuery, const QList<TextWord> &terms) : whole(preparedQuery.toUtf8())
+    {
+        for (const TextWord &term : terms)
+            this->terms.append(term.text.toUtf8());
+    }
+};
+
+bool holds(const QByteArray &text, const QByteArray &needle)
 {
-    const auto any = [&titleWords](auto test) { return std::any_of(titleWords.begin(), titleWords.end(), test); };
-    if (any([&term](const TextWord &word) { return word.text == term.text; }))
-        return 30;
-    if (any([&term](const TextWord &word) { return word.text.startsWith(term.text); }))
-        return 18;
-    if (term.characters >= shortestFuzzyTerm && !titleWords.isEmpty() &&
-        any([&term](const TextWord &word) { return withinOneEdit(word, term); }))
-        return 8;
-    return text.contains(term.text) ? 6 : 0;
+    return !needle.isEmpty() && memmem(text.constData(), size_t(text.size()), needle.constData(), size_t(needle.size()));
+}
+
+double scoreWith(const PreparedSearchDoc &document, const QString &preparedQuery, const QList<TextWord> &terms,
+                 const QueryNeedles &needles)
+{
+    // Whether the text holds each term, looked for once and only when needed.
+    QVarLengthArray<signed char, 8> inText(terms.size(), -1);
+    const auto textHolds = [&](qsizetype i) {
+        if (inText[i] < 0)
+            inText[i] = holds(document.text, needles.terms[i]) ? 1 : 0;
+        return inText[i] == 1;
+    };
+    double total = 0;
+    if (document.title == preparedQuery) {
+        total = 1000;
+    } else if (document.title.contains(preparedQuery)) {
+        total = 200;
+    } else {
+        // The terms are pieces of the query: a text without one of them cannot hold the query.
+        bool possible = true;
+        for (qsizetype i = 0; possible && i < terms.size(); ++i)
+            possible = textHolds(i);
+        if (possible && holds(document.text, needles.whole))
+            total = 90;
+    }
+    const auto anyTitleWord = [&document](auto test) {
+        return std::any_of(document.titleWords.begin(), document.titleWords.end(), test);
+    };
+    for (qsizetype i = 0; i < terms.size(); ++i) {
+        const TextWord &term = terms[i];
+        if (anyTitleWord([&term](const TextWord &word) { return word.text == term.text; }))
+            total += 30;
+        else if (anyTitleWord([&term](const TextWord &word) { return word.text.startsWith(term.text); }))
+            total += 18;
+        else if (term.characters >= shortestFuzzyTerm &&
+                 anyTitleWord([&term](const TextWord &word) { return withinOneEdit(word, term); }))
+            total += 8;
+        else if (textHolds(i))
+            total += 6;
+    }
+    return total;
 }
 
 struct Scored {
@@ -113,21 +163,22 @@ QList<TextWord> SearchDoc::queryTerms(const QString &preparedQuery)
     return terms;
 }
 
+PreparedSearchDoc PreparedSearchDoc::of(const SearchDoc &document)
+{
+    PreparedSearchDoc result{document.id, SearchDoc::prepared(document.title),
+                             SearchDoc::prepared(document.text).toUtf8(), {}};
+    result.titleWords = splitIntoWords(result.title);
+    return result;
+}
+
 double SearchDoc::score(const SearchDoc &document, const QString &preparedQuery, const QList<TextWord> &terms)
 {
-    const QString title = prepared(document.title);
-    const QString text = prepared(document.text);
-    double total = 0;
-    if (title == preparedQuery)
-        total = 1000;
-    else if (title.contains(preparedQuery))
-        total = 200;
-    else if (text.contains(preparedQuery))
-        total = 90;
-    const QList<TextWord> titleWords = splitIntoWords(title);
-    for (const TextWord &term : terms)
-        total += termBonus(term, titleWords, text);
-    return total;
+    return score(PreparedSearchDoc::of(document), preparedQuery, terms);
+}
+
+double SearchDoc::score(const PreparedSearchDoc &document, const QString &preparedQuery, const QList<TextWord> &terms)
+{
+    return scoreWith(document, preparedQuery, terms, QueryNeedles(preparedQuery, terms));
 }
 
 QList<SearchHit> SearchDoc::rankCalendarHits(QStringView query, const QList<SearchDoc> &documents, Date now, int limit)
@@ -162,16 +213,42 @@ QList<SearchHit> SearchDoc::rankCalendarHits(QStringView query, const QList<Sear
 
 QStringList SearchDoc::rankNoteIDs(QStringView query, const QList<SearchDoc> &documents, int limit)
 {
+    QList<PreparedSearchDoc> prepared;
+    prepared.reserve(documents.size());
+    for (const SearchDoc &document : documents)
+        prepared.append(PreparedSearchDoc::of(document));
+    return rankNoteIDs(query, prepared, limit);
+}
+
+QStringList SearchDoc::rankNoteIDs(QStringView query, const QList<PreparedSearchDoc> &documents, int limit)
+{
     const QString preparedQuery = prepared(query);
     const QList<TextWord> terms = queryTerms(preparedQuery);
     if (terms.isEmpty() || limit <= 0)
         return {};
-    QList<Scored> kept;
-    for (const SearchDoc &document : documents) {
-        if (const double found = score(document, preparedQuery, terms); found > 0)
-            kept.append({&document, found});
+    struct Ranked {
+        const PreparedSearchDoc *document;
+        double score;
+    };
+    const QueryNeedles needles(preparedQuery, terms);
+    // Long texts make this a scan of every byte of every note: chunks of documents are scored
+    // on the thread pool, each into its own slots.
+    constexpr qsizetype chunkSize = 256;
+    std::vector<double> scores(size_t(documents.size()));
+    QList<qsizetype> chunkStarts;
+    for (qsizetype start = 0; start < documents.size(); start += chunkSize)
+        chunkStarts.append(start);
+    QtConcurrent::blockingMap(chunkStarts, [&](qsizetype start) {
+        const qsizetype end = std::min(start + chunkSize, documents.size());
+        for (qsizetype i = start; i < end; ++i)
+            scores[size_t(i)] = scoreWith(documents[i], preparedQuery, terms, needles);
+    });
+    QList<Ranked> kept;
+    for (qsizetype i = 0; i < documents.size(); ++i) {
+        if (scores[size_t(i)] > 0)
+            kept.append({&documents[i], scores[size_t(i)]});
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const Scored &a, const Scored &b) { return a.score > b.score; });
+    std::stable_sort(kept.begin(), kept.end(), [](const Ranked &a, const Ranked &b) { return a.score > b.score; });
     QStringList ids;
     for (qsizetype i = 0; i < std::min<qsizetype>(kept.size(), limit); ++i)
         ids.append(kept[i].document->id);

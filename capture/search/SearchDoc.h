@@ -4,6 +4,7 @@
 #include "core/CivilCalendar.h"
 #include "core/Date.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QLocale>
 #include <QString>
@@ -30,6 +31,8 @@ struct SearchHit {
     friend bool operator==(const SearchHit &, const SearchHit &) = default;
 };
 
+struct PreparedSearchDoc;
+
 // One searchable calendar item or note, and the one rule by which documents are scored
 // against a typed query. Texts are compared prepared: folded without case, diacritics and
 // width, and trimmed. The functions are pure and may run on any thread.
@@ -52,16 +55,33 @@ struct SearchDoc {
     // beginning with it, else (for terms of four characters or more) 8 for a title word one
     // edit away, else 6 when the text holds it. 0 for no match.
     static double score(const SearchDoc &document, const QString &preparedQuery, const QList<TextWord> &terms);
+    static double score(const PreparedSearchDoc &document, const QString &preparedQuery, const QList<TextWord> &terms);
 
     // The `limit` best documents as hits: one per id (the last document with an id taking its
     // place, with its own score), best score first, then nearest to `now` either way.
     static QList<SearchHit> rankCalendarHits(QStringView query, const QList<SearchDoc> &documents, Date now, int limit);
     // The ids of the `limit` best documents, best first; equal scores keep the given order.
     static QStringList rankNoteIDs(QStringView query, const QList<SearchDoc> &documents, int limit);
+    static QStringList rankNoteIDs(QStringView query, const QList<PreparedSearchDoc> &documents, int limit);
 
     SearchHit hit() const { return {id, title, date, colorHex, isReminder}; }
 
     friend bool operator==(const SearchDoc &, const SearchDoc &) = default;
+};
+
+// A document's title and text prepared once, with the title's words, for documents that are
+// scored against many queries (each keystroke of a search): scoring it folds nothing.
+struct PreparedSearchDoc {
+    QString id;
+    // SearchDoc::prepared of the title, and of the text in UTF-8 (half the size of a long
+    // text in UTF-16, and searched as bytes).
+    QString title;
+    QByteArray text;
+    QList<TextWord> titleWords;
+
+    static PreparedSearchDoc of(const SearchDoc &document);
+
+    friend bool operator==(const PreparedSearchDoc &, const PreparedSearchDoc &) = default;
 };
 
 } // namespace talvor

@@ -43,6 +43,38 @@ Result<NotesSearchEntry, JsonDecodeError> NotesSearchEntry::fromJson(const QJson
     return reader.result(entry);
 }
 
+SearchableNote SearchableNote::of(NotesSearchEntry entry)
+{
+    PreparedSearchDoc prepared = PreparedSearchDoc::of({entry.noteID, entry.title, entry.plaintext, Date(), std::nullopt, false});
+    return {std::move(entry), std::move(prepared)};
+}
+
+QList<NoteSearchHit> noteSearchHits(const QList<SearchableNote> &notes, const QString &query,
+                                    const QHash<QString, QString> &folderNames)
+{
+    constexpr int hitLimit = 60;
+    constexpr int snippetRadius = 80;
+    QList<PreparedSearchDoc> documents;
+    documents.reserve(notes.size());
+    QHash<QString, const NotesSearchEntry *> byID;
+    byID.reserve(notes.size());
+    for (const SearchableNote &note : notes) {
+        documents.append(note.prepared);
+        if (!byID.contains(note.entry.noteID))
+            byID.insert(note.entry.noteID, &note.entry);
+    }
+    QList<NoteSearchHit> hits;
+    for (const QString &id : SearchDoc::rankNoteIDs(query, documents, hitLimit)) {
+        const NotesSearchEntry *entry = byID.value(id);
+        if (!entry)
+            continue;
+        const QString &source = entry->plaintext.isEmpty() ? entry->title : entry->plaintext;
+        hits.append({entry->noteID, entry->folderID, folderNames.value(entry->folderID), entry->title,
+                     searchSnippet(source, query, snippetRadius)});
+    }
+    return hits;
+}
+
 QString modificationStamp(Date date, const CivilCalendar &calendar)
 {
     const CivilComponents civil = calendar.components(date);
@@ -145,11 +177,11 @@ QCoro::Task<void> NotesSearchIndex::rebuild(QList<LocalNoteDocument> documents)
 {
     return m_worker.run([this, documents = std::move(documents)] {
         deleteLegacyFileOnce();
-        QHash<QString, NotesSearchEntry> entries;
+        QHash<QString, SearchableNote> entries;
         entries.reserve(documents.size());
         for (const LocalNoteDocument &document : documents) {
             if (!entries.contains(document.id))
-                entries.insert(document.id, NotesSearchEntry::of(document, m_calendar));
+                entries.insert(document.id, SearchableNote::of(NotesSearchEntry::of(document, m_calendar)));
         }
         m_entries = std::move(entries);
     });
@@ -159,7 +191,7 @@ QCoro::Task<void> NotesSearchIndex::upsert(LocalNoteDocument document)
 {
     return m_worker.run([this, document = std::move(document)] {
         deleteLegacyFileOnce();
-        m_entries.insert(document.id, NotesSearchEntry::of(document, m_calendar));
+        m_entries.insert(document.id, SearchableNote::of(NotesSearchEntry::of(document, m_calendar)));
     });
 }
 
@@ -177,6 +209,18 @@ QCoro::Task<void> NotesSearchIndex::removeAll()
 }
 
 QCoro::Task<QList<NotesSearchEntry>> NotesSearchIndex::allEntries()
+{
+    return m_worker.run([this] {
+        deleteLegacyFileOnce();
+        QList<NotesSearchEntry> entries;
+        entries.reserve(m_entries.size());
+        for (const SearchableNote &note : std::as_const(m_entries))
+            entries.append(note.entry);
+        return entries;
+    });
+}
+
+QCoro::Task<QList<SearchableNote>> NotesSearchIndex::searchSnapshot()
 {
     return m_worker.run([this] {
         deleteLegacyFileOnce();

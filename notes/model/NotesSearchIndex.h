@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/search/SearchDoc.h"
 #include "core/CivilCalendar.h"
 #include "core/Date.h"
 #include "core/Result.h"
@@ -36,6 +37,33 @@ struct NotesSearchEntry {
     bool operator==(const NotesSearchEntry &) const = default;
 };
 
+// An entry with its title and text prepared for scoring, once, when the note enters the
+// index, so that a keystroke's search folds nothing but the query.
+struct SearchableNote {
+    NotesSearchEntry entry;
+    PreparedSearchDoc prepared;
+
+    static SearchableNote of(NotesSearchEntry entry);
+};
+
+// One result of a notes search.
+struct NoteSearchHit {
+    QString noteID;
+    QString folderID;
+    // The name of the note's folder; empty when the folder is not known.
+    QString folderName;
+    QString title;
+    // searchSnippet with radius 80 of the plain text, or of the title when the note has none.
+    QString snippet;
+
+    bool operator==(const NoteSearchHit &) const = default;
+};
+
+// The at most 60 best notes for `query`, best first, ranked by the shared search scoring;
+// equal scores keep the order of `notes`. Of two notes with one id the first gives the hit.
+QList<NoteSearchHit> noteSearchHits(const QList<SearchableNote> &notes, const QString &query,
+                                    const QHash<QString, QString> &folderNames);
+
 // "year-month-day-seconds of the day" of `date` in `calendar`, without leading zeros and
 // without the fraction of a second: 5 March 2025 09:05:07 is "2025-3-5-32707".
 QString modificationStamp(Date date, const CivilCalendar &calendar = CivilCalendar());
@@ -64,6 +92,8 @@ public:
     QCoro::Task<void> removeAll();
     // In no particular order.
     QCoro::Task<QList<NotesSearchEntry>> allEntries();
+    // The entries with their prepared texts, for noteSearchHits; in no particular order.
+    QCoro::Task<QList<SearchableNote>> searchSnapshot();
     QCoro::Task<void> removeLegacyIndexFile();
 
     // The legacy file: "notes-index.json" in the application's data folder; empty when the
@@ -75,7 +105,7 @@ private:
     void deleteLegacyFileOnce();
 
     CivilCalendar m_calendar;
-    QHash<QString, NotesSearchEntry> m_entries;
+    QHash<QString, SearchableNote> m_entries;
     bool m_legacyCleanupAttempted = false;
     SerialQueue m_worker;
 };

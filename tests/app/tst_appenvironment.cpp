@@ -1,8 +1,11 @@
 #include "app/AppEnvironment.h"
+#include "core/async/BlockingWait.h"
 #include "reminders/model/ReminderDraftStore.h"
 #include "tests/app/EnvironmentFixture.h"
+#include "tests/support/TemporaryHome.h"
 #include "tests/support/TestMain.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -48,6 +51,18 @@ private Q_SLOTS:
         QVERIFY(f.environment.recentlyDeleted().allowsWrites());
         QVERIFY(!f.environment.pomodoro().running());
         QVERIFY(!f.environment.toasts().current());
+    }
+
+    void theNotesModelWorksOverTheNotesInTheDataFolder()
+    {
+        Fixture f;
+        NotesViewModel &notes = f.environment.notes();
+        QVERIFY(notes.folders().isEmpty());
+        waitForTask(notes.reload());
+        QVERIFY(!notes.loadError());
+        QCOMPARE(notes.folders().size(), 1);
+        QCOMPARE(notes.folders().first().name, QStringLiteral("Notes"));
+        QVERIFY(QFileInfo::exists(test::temporaryHome() + QStringLiteral("/.local/share/Talvor/Notes/local-notes-v1.json")));
     }
 
     void restoreDeletedBringsBackTheReminderDeletedLast()

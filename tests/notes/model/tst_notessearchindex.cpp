@@ -97,6 +97,47 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(path));
     }
 
+    void searchRanksThroughThePreparedTexts()
+    {
+        NotesSearchIndex index(berlin());
+        LocalNoteDocument titled = note(u"t"_s, QString());
+        titled.title = u"Résumé draft"_s;
+        LocalNoteDocument elsewhere = note(u"e"_s, u"<div>send the RESUME to Anna</div>"_s);
+        elsewhere.folderID = u"gone"_s;
+        waitForTask(index.rebuild({note(u"x"_s, u"nothing here"_s), elsewhere, titled}));
+        const QHash<QString, QString> folders{{u"F"_s, u"Work"_s}};
+
+        const QList<NoteSearchHit> hits = noteSearchHits(waitForTask(index.searchSnapshot()), u"resume"_s, folders);
+        QCOMPARE(hits,
+                 (QList<NoteSearchHit>{{u"t"_s, u"F"_s, u"Work"_s, u"Résumé draft"_s, u"Résumé draft"_s},
+                                       {u"e"_s, u"gone"_s, QString(), u"Title e"_s, u"send the RESUME to Anna"_s}}));
+        QVERIFY(noteSearchHits(waitForTask(index.searchSnapshot()), u"r"_s, folders).isEmpty());
+
+        // A saved note is found by its new text only.
+        waitForTask(index.upsert(note(u"x"_s, u"<p>the resume again</p>"_s)));
+        waitForTask(index.upsert(note(u"e"_s, u"moved on"_s)));
+        QStringList found;
+        for (const NoteSearchHit &hit : noteSearchHits(waitForTask(index.searchSnapshot()), u"resume"_s, folders))
+            found.append(hit.noteID);
+        QCOMPARE(found, (QStringList{u"t"_s, u"x"_s}));
+    }
+
+    void searchKeepsTheSixtyBestAndOneHitPerNote()
+    {
+        QList<SearchableNote> notes;
+        for (int i = 0; i < 70; ++i)
+            notes.append(SearchableNote::of({u"n%1"_s.arg(i), u"F"_s, u"Note"_s, u"plan"_s, QString()}));
+        notes.append(SearchableNote::of({u"n5"_s, u"F"_s, u"plan ahead"_s, u"later copy"_s, QString()}));
+        notes.append(SearchableNote::of({u"best"_s, u"F"_s, u"plan"_s, u"plan"_s, QString()}));
+        const QList<NoteSearchHit> hits = noteSearchHits(notes, u"plan"_s, {});
+        QCOMPARE(hits.size(), 60);
+        QCOMPARE(hits.first().noteID, u"best"_s);
+        // The later copy of n5 ranks second through its title, yet the hit is the first entry's.
+        QCOMPARE(hits.at(1).noteID, u"n5"_s);
+        QCOMPARE(hits.at(1).title, u"Note"_s);
+        QCOMPARE(hits.at(2).noteID, u"n0"_s);
+    }
+
     void snippets_data()
     {
         QTest::addColumn<QString>("text");

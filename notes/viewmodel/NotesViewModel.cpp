@@ -1,0 +1,316 @@
+#include "notes/viewmodel/NotesViewModel.h"
+
+#include "core/LocalizedText.h"
+#include "platform/defaults/UserDefaults.h"
+
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include <algorithm>
+
+namespace talvor {
+namespace {
+
+// Latest change first; equal times by id.
+bool inNoteOrder(const NoteItem &a, const NoteItem &b)
+{
+    if (a.updatedAt != b.updatedAt)
+        return a.updatedAt > b.updatedAt;
+    return a.id < b.id;
+}
+
+// The lambda is made outside any coroutine: GCC 12 destroys the captures of a lambda made
+// from a coroutine's parameters twice.
+QFuture<QList<NoteSearchHit>> hitsOffTheMainThread(const QList<SearchableNote> &snapshot, const QString &query,
+                                                   const QHash<QString, QString> &folderNames)
+{
+    return QtConcurrent::run([snapshot, query, folderNames] { return noteSearchHits(snapshot, query, folderNames); });
+}
+
+} // namespace
+
+NotesViewModel::NotesViewModel(LocalNotesStore &store, UserDefaults &defaults, QObject *parent)
+    : QObject(parent), m_store(store), m_defaults(defaults),
+      m_folderOrder(defaults.stringArray(orderKey).value_or(QStringList()))
+{
+}
+
+NotesViewModel::~NotesViewModel() = default;
+
+template <typename T> void NotesViewModel::assign(T &property, T value, void (NotesViewModel::*changed)())
+{
+    if (property == value)
+        return;
+    property = std::move(value);
+    (this->*changed)();
+}
+
+void NotesViewModel::setLoadError(std::optional<QString> message)
+{
+    assign(m_loadError, std::move(message), &NotesViewModel::statusChanged);
+}
+
+void NotesViewModel::raiseReloadTick()
+{
+    ++m_reloadTick;
+    Q_EMIT statusChanged();
+}
+
+void NotesViewModel::clearNoteSelection()
+{
+    ++m_documentLoadGeneration;
+    assign(m_selectedNoteID, std::optional<QString>(), &NotesViewModel::selectionChanged);
+    m_selectedRevision.reset();
+    assign(m_body, QString(), &NotesViewModel::selectionChanged);
+    assign(m_editorState, EditorState(), &NotesViewModel::selectionChanged);
+}
+
+void NotesViewModel::failLoading(const QString &message)
+{
+    assign(m_folders, QList<NoteFolder>(), &NotesViewModel::listsChanged);
+    assign(m_notes, QList<NoteItem>(), &NotesViewModel::listsChanged);
+    clearNoteSelection();
+    setLoadError(message);
+}
+
+void NotesViewModel::setNotes(const QList<LocalNoteDocument> &documents)
+{
+    QList<NoteItem> items;
+    items.reserve(documents.size());
+    for (const LocalNoteDocument &document : documents) {
+        items.append(NoteItem(document));
+        m_knownFoldersByNoteID.insert(document.id, document.folderID);
+    }
+    std::sort(items.begin(), items.end(), inNoteOrder);
+    assign(m_notes, std::move(items), &NotesViewModel::listsChanged);
+}
+
+QList<NoteFolder> NotesViewModel::orderedFolders(const QList<NoteFolder> &folders) const
+{
+    QHash<QString, qsizetype> positions;
+    for (qsizetype i = 0; i < m_folderOrder.size(); ++i)
+        positions.insert(m_folderOrder[i], i);
+    QList<NoteFolder> ordered = folders;
+    std::stable_sort(ordered.begin(), ordered.end(), [&positions](const NoteFolder &a, const NoteFolder &b) {
+        return positions.value(a.id, positions.size()) < positions.value(b.id, positions.size());
+    });
+    return ordered;
+}
+
+QCoro::Task<void> NotesViewModel::reload()
+{
+    QPointer<NotesViewModel> self(this);
+    assign(m_loading, true, &NotesViewModel::statusChanged);
+    setLoadError(std::nullopt);
+    auto snapshot = co_await m_store.snapshot();
+    if (!self)
+        co_return;
+    if (!snapshot) {
+        failLoading(snapshot.error().description());
+        raiseReloadTick();
+        assign(m_loading, false, &NotesViewModel::statusChanged);
+        co_return;
+    }
+    assign(m_folders, orderedFolders(snapshot->folders), &NotesViewModel::listsChanged);
+    assign(m_accounts, QStringList{localAccount}, &NotesViewModel::listsChanged);
+    QList<NoteItem> all;
+    all.reserve(snapshot->notes.size());
+    for (const LocalNoteDocument &document : std::as_const(snapshot->notes))
+        all.append(NoteItem(document));
+    assign(m_allNotes, std::move(all), &NotesViewModel::listsChanged);
+    assign(m_recoveryNotice,
+           snapshot->recoveredFromBackup
+               ? std::optional<QString>(localized(u"Заметки восстановлены из резервной копии.",
+                                                  u"Notes were recovered from a backup."))
+               : std::nullopt,
+           &NotesViewModel::statusChanged);
+    const bool kept = m_selectedFolderID && std::any_of(m_folders.begin(), m_folders.end(), [this](const NoteFolder &f) {
+                          return f.id == *m_selectedFolderID;
+                      });
+    if (!kept)
+        assign(m_selectedFolderID, m_folders.isEmpty() ? std::nullopt : std::optional<QString>(m_folders.first().id),
+               &NotesViewModel::selectionChanged);
+    if (!m_selectedFolderID) {
+        assign(m_notes, QList<NoteItem>(), &NotesViewModel::listsChanged);
+        clearNoteSelection();
+    } else {
+        auto documents = co_await m_store.notes(*m_selectedFolderID);
+        if (!self)
+            co_return;
+        if (documents)
+            setNotes(*documents);
+        else
+            failLoading(documents.error().description());
+    }
+    raiseReloadTick();
+    assign(m_loading, false, &NotesViewModel::statusChanged);
+}
+
+QCoro::Task<void> NotesViewModel::loadNotes(QString folderID)
+{
+    QPointer<NotesViewModel> self(this);
+    auto documents = co_await m_store.notes(folderID);
+    if (!self)
+        co_return;
+    if (documents)
+        setNotes(*documents);
+    else
+        setLoadError(documents.error().description());
+}
+
+QCoro::Task<void> NotesViewModel::selectFolder(QString id)
+{
+    if (m_selectedFolderID == id)
+        co_return;
+    assign(m_selectedFolderID, std::optional<QString>(id), &NotesViewModel::selectionChanged);
+    clearNoteSelection();
+    co_await loadNotes(std::move(id));
+}
+
+QCoro::Task<void> NotesViewModel::selectNote(NoteItem item)
+{
+    assign(m_selectedFolderID, std::optional<QString>(item.folderID), &NotesViewModel::selectionChanged);
+    co_await loadDocument(item.id);
+}
+
+QCoro::Task<void> NotesViewModel::loadDocument(QString noteID)
+{
+    QPointer<NotesViewModel> self(this);
+    const quint64 generation = ++m_documentLoadGeneration;
+    assign(m_selectedNoteID, std::optional<QString>(noteID), &NotesViewModel::selectionChanged);
+    m_selectedRevision.reset();
+    assign(m_body, QString(), &NotesViewModel::selectionChanged);
+    assign(m_editorState, EditorState{EditorStateKind::Loading, {}}, &NotesViewModel::selectionChanged);
+    raiseReloadTick();
+    auto document = co_await m_store.note(noteID);
+    if (!self || m_documentLoadGeneration != generation || m_selectedNoteID != noteID)
+        co_return;
+    if (document) {
+        assign(m_selectedFolderID, std::optional<QString>(document->folderID), &NotesViewModel::selectionChanged);
+        m_knownFoldersByNoteID.insert(noteID, document->folderID);
+        m_selectedRevision = document->revision;
+        assign(m_body, document->bodyHTML, &NotesViewModel::selectionChanged);
+        assign(m_editorState, EditorState{EditorStateKind::Ready, {}}, &NotesViewModel::selectionChanged);
+        setLoadError(std::nullopt);
+    } else {
+        const QString message = document.error().description();
+        assign(m_editorState, EditorState{EditorStateKind::Failed, message}, &NotesViewModel::selectionChanged);
+        setLoadError(message);
+    }
+    raiseReloadTick();
+}
+
+QCoro::Task<bool> NotesViewModel::fillIndex(quint64 generation, bool checkGeneration)
+{
+    QPointer<NotesViewModel> self(this);
+    if (m_folders.isEmpty()) {
+        co_await reload();
+        if (!self || (checkGeneration && generation != m_searchCacheGeneration))
+            co_return false;
+    }
+    auto documents = co_await m_store.allNotes();
+    if (!self)
+        co_return false;
+    if (!documents) {
+        setLoadError(documents.error().description());
+        co_return false;
+    }
+    if (checkGeneration && generation != m_searchCacheGeneration)
+        co_return false;
+    co_await m_index.rebuild(std::move(*documents));
+    if (!self || (checkGeneration && generation != m_searchCacheGeneration))
+        co_return false;
+    m_searchIndexReady = true;
+    co_return true;
+}
+
+void NotesViewModel::warmSearchIndex()
+{
+    if (m_searchIndexReady || m_indexWarming)
+        return;
+    runWarmUp(++m_warmID, m_searchCacheGeneration);
+}
+
+QCoro::Task<void> NotesViewModel::runWarmUp(quint64 warmID, quint64 generation)
+{
+    QPointer<NotesViewModel> self(this);
+    assign(m_indexWarming, true, &NotesViewModel::searchChanged);
+    const bool filled = co_await fillIndex(generation, true);
+    if (!self)
+        co_return;
+    if (warmID == m_warmID)
+        assign(m_indexWarming, false, &NotesViewModel::searchChanged);
+    if (filled && warmID == m_warmID && !m_notesSearchQuery.trimmed().isEmpty())
+        co_await search(m_notesSearchQuery);
+}
+
+QCoro::Task<QList<NotesSearchEntry>> NotesViewModel::prepareSearchIndex()
+{
+    QPointer<NotesViewModel> self(this);
+    if (!m_searchIndexReady) {
+        co_await fillIndex(m_searchCacheGeneration, false);
+        if (!self)
+            co_return {};
+    }
+    co_await m_index.removeLegacyIndexFile();
+    co_return co_await m_index.allEntries();
+}
+
+QCoro::Task<void> NotesViewModel::search(QString query)
+{
+    assign(m_notesSearchQuery, query, &NotesViewModel::searchChanged);
+    const QString trimmed = query.trimmed();
+    if (trimmed.isEmpty()) {
+        m_notesResults.clear();
+        Q_EMIT searchChanged();
+        co_return;
+    }
+    if (!m_searchIndexReady) {
+        warmSearchIndex();
+        co_return;
+    }
+    QHash<QString, QString> folderNames;
+    for (const NoteFolder &folder : std::as_const(m_folders))
+        folderNames.insert(folder.id, folder.name);
+    co_await runSearch(++m_searchID, trimmed, std::move(folderNames), m_searchCacheGeneration);
+}
+
+QCoro::Task<void> NotesViewModel::runSearch(quint64 searchID, QString query, QHash<QString, QString> folderNames,
+                                            quint64 generation)
+{
+    QPointer<NotesViewModel> self(this);
+    const QList<SearchableNote> snapshot = co_await m_index.searchSnapshot();
+    if (!self || searchID != m_searchID)
+        co_return;
+    QList<NoteSearchHit> hits = co_await hitsOffTheMainThread(snapshot, query, folderNames);
+    if (!self || searchID != m_searchID || generation != m_searchCacheGeneration ||
+        m_notesSearchQuery.trimmed() != query)
+        co_return;
+    m_notesResults = std::move(hits);
+    Q_EMIT searchChanged();
+}
+
+void NotesViewModel::clearSearch()
+{
+    ++m_searchID;
+    assign(m_notesSearchQuery, QString(), &NotesViewModel::searchChanged);
+    m_notesResults.clear();
+    Q_EMIT searchChanged();
+}
+
+QCoro::Task<void> NotesViewModel::resetSearchIndex()
+{
+    ++m_searchCacheGeneration;
+    ++m_warmID;
+    ++m_searchID;
+    assign(m_indexWarming, false, &NotesViewModel::searchChanged);
+    assign(m_notesSearchQuery, QString(), &NotesViewModel::searchChanged);
+    m_notesResults.clear();
+    Q_EMIT searchChanged();
+    m_searchIndexReady = false;
+    co_await m_index.removeAll();
+}
+
+} // namespace talvor
