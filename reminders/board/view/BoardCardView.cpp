@@ -22,6 +22,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace talvor {
 namespace {
 
@@ -67,6 +69,22 @@ private:
     QColor m_fill;
     QColor m_ink;
 };
+
+double luminance(const QColor &color)
+{
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+// The fill darkened, same hue, until white text on it keeps a contrast of 4.5:1.
+QColor fillForWhiteText(QColor fill)
+{
+    while (1.05 / (luminance(fill) + 0.05) < 4.5 && fill.value() > 0)
+        fill = QColor::fromHsv(fill.hsvHue(), fill.hsvSaturation(), std::max(0, fill.value() - 8));
+    return fill;
+}
 
 QLabel *wrappedLabel(const QString &text, int pixels, int maxLines, QWidget *parent)
 {
@@ -128,7 +146,8 @@ BoardCardView::BoardCardView(BoardWorkspaceModel &board, BoardCardActions action
         meta->setContentsMargins(0, 1, 0, 0);
         meta->setSpacing(6);
         if (row.due) {
-            auto *due = new ChipLabel(u"calendar"_qs, m_dueText, m_overdue ? ShellColors::red : m_accent, Qt::white, this);
+            auto *due = new ChipLabel(u"calendar"_qs, m_dueText,
+                                     fillForWhiteText(m_overdue ? ShellColors::red : m_accent), Qt::white, this);
             due->setObjectName(u"board.card.due"_qs);
             meta->addWidget(due);
         }
