@@ -12,6 +12,8 @@
 #include "links/model/LinksViewModel.h"
 #include "planning/store/TravelTimeStore.h"
 #include "platform/desktop/SingleInstance.h"
+#include "reminders/board/model/BoardWorkspaceModel.h"
+#include "reminders/board/view/BoardWorkspaceView.h"
 #include "reminders/sidebar/view/NewReminderSheet.h"
 #include "reminders/sidebar/view/RemindersSidebarView.h"
 #include "shell/state/MainWindowPrompts.h"
@@ -255,6 +257,16 @@ QWidget *TalvorApp::makeSidebar(RootView &root, QWidget *parent)
                                     parent);
 }
 
+QWidget *TalvorApp::makeBoard(QWidget *parent)
+{
+    AppEnvironment &e = m_environment;
+    auto *model = new BoardWorkspaceModel({e.reminders(), e.listIcons(), e.settings(), e.diagnostics(), CivilCalendar()});
+    auto *board = new BoardWorkspaceView(*model, e.calendar(), m_sidebarHost, parent);
+    // Its last child: the columns that use it go first.
+    model->setParent(board);
+    return board;
+}
+
 bool TalvorApp::canvasTakesKeys() const
 {
     return isCalendarWorkspace(m_host.workspace()) && !m_host.settingsShown() && m_host.isIdleForOnboarding();
@@ -273,7 +285,8 @@ ShellContext TalvorApp::shellContext()
                         m_environment.bundle(),
                         MemoryWarningCheck::physicalMemoryBytes(),
                         [this](RootView &root, QWidget *parent) { return makeCanvas(root, parent); },
-                        [this](RootView &root, QWidget *parent) { return makeSidebar(root, parent); }};
+                        [this](RootView &root, QWidget *parent) { return makeSidebar(root, parent); },
+                        [this](RootView &, QWidget *parent) { return makeBoard(parent); }};
 }
 
 void TalvorApp::onMainWindowFirstShown()

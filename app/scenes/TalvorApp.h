@@ -65,6 +65,7 @@ private:
     // The event blocks, travel-time bars and reminder drop target of one day column.
     std::unique_ptr<ColumnDecorations> makeColumn(RootView &root, const ColumnContext &context);
     QWidget *makeSidebar(RootView &root, QWidget *parent);
+    QWidget *makeBoard(QWidget *parent);
     // The window's editor, drag-ghost and new-reminder layers.
     void setUpWindowLayers();
     // The tray panel's month grid, bound to the panel model's chosen day, and its requests.

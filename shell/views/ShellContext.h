@@ -39,6 +39,8 @@ struct ShellContext {
     using ViewFactory = std::function<QWidget *(RootView &root, QWidget *parent)>;
     ViewFactory calendarCanvas;
     ViewFactory remindersSidebar;
+    // The board workspace; none shows its name.
+    ViewFactory board;
 };
 
 } // namespace talvor

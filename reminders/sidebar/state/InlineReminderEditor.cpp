@@ -281,6 +281,15 @@ void InlineReminderEditor::selectDuration(int minutes)
     }
 }
 
+void InlineReminderEditor::dismissSuggestion()
+{
+    if (!m_durationSuggested)
+        return;
+    m_durationSuggested = false;
+    m_durationMinutes = 0;
+    Q_EMIT durationChanged();
+}
+
 QCoro::Task<> InlineReminderEditor::moveToList(QString listID)
 {
     CalendarViewModel &calendar = m_services.calendar;

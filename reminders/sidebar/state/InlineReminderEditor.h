@@ -95,6 +95,8 @@ public:
 
     // --- Actions taking effect at once ----------------------------------------------------
     void selectDuration(int minutes);
+    // Forgets a suggested duration without storing it; a chosen one stays.
+    void dismissSuggestion();
     QCoro::Task<> moveToList(QString listID);
     QCoro::Task<> deleteReminder();
 

@@ -1,0 +1,96 @@
+#include "reminders/board/model/BoardCard.h"
+
+#include "calendar/model/CalendarViewModel.h"
+#include "core/LocalizedText.h"
+#include "reminders/board/model/BoardFilter.h"
+#include "reminders/model/RemindersViewModel.h"
+#include "reminders/sidebar/state/RemindersSidebarHost.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+namespace talvor {
+
+QString boardDueText(Date due, Date now, const CivilCalendar &calendar, const QLocale &locale)
+{
+    const QTimeZone zone = ReminderDueWindow::zoneOf(calendar);
+    const QDateTime local = due.toDateTime().toTimeZone(zone);
+    const QString time = locale.toString(local, QStringLiteral("HH:mm"));
+    const BoardDays days(now, calendar);
+    if (days.isToday(due))
+        return localizedFormat(u"Сегодня %@", u"Today %@", {time});
+    if (days.isTomorrow(due))
+        return localizedFormat(u"Завтра %@", u"Tomorrow %@", {time});
+    const bool sameYear = calendar.components(due).year == calendar.components(now).year;
+    const QString day = locale.toString(local, sameYear ? QStringLiteral("d MMM") : QStringLiteral("d MMM yyyy"));
+    return day + u' ' + time;
+}
+
+BoardCardActions::BoardCardActions(Services services, ReminderRowData row)
+    : m_services(services), m_row(std::move(row))
+{
+}
+
+QString BoardCardActions::externalID() const
+{
+    return m_row.reminder ? m_row.reminder->externalIdentifier() : QString();
+}
+
+QList<BoardMoveTarget> BoardCardActions::moveTargets() const
+{
+    const std::optional<StoreCalendar> own = m_row.reminder ? m_row.reminder->calendar() : std::nullopt;
+    QList<BoardMoveTarget> targets;
+    for (const StoreCalendar &list : m_services.reminders.writableLists())
+        targets.append({list.identifier, list.title, own && own->identifier == list.identifier});
+    return targets;
+}
+
+QString BoardCardActions::findTimeTitle() const
+{
+    return m_row.due ? localized(u"Перепланировать", u"Reschedule") : localized(u"Найти время", u"Find a time");
+}
+
+QCoro::Task<> BoardCardActions::complete()
+{
+    QCoro::Task<bool> completing = m_services.reminders.completeReminder(m_row.reminder);
+    co_await completing;
+}
+
+QCoro::Task<> BoardCardActions::findTime()
+{
+    RemindersViewModel &reminders = m_services.reminders;
+    CalendarViewModel &calendar = m_services.calendar;
+    QCoro::Task<std::optional<Date>> placing = calendar.autoScheduleReminders(externalID(), 14);
+    co_await placing;
+    QCoro::Task<> reloadingCalendar = calendar.reload();
+    co_await reloadingCalendar;
+    QCoro::Task<> reloadingReminders = reminders.reload();
+    co_await reloadingReminders;
+}
+
+QCoro::Task<> BoardCardActions::removeFromCalendar()
+{
+    CalendarViewModel &calendar = m_services.calendar;
+    QCoro::Task<bool> removing = m_services.reminders.removeFromCalendar(externalID());
+    co_await removing;
+    QCoro::Task<> reloading = calendar.reload();
+    co_await reloading;
+}
+
+QCoro::Task<> BoardCardActions::moveTo(QString listID)
+{
+    CalendarViewModel &calendar = m_services.calendar;
+    QCoro::Task<bool> moving = m_services.reminders.moveReminder(externalID(), listID, std::nullopt);
+    if (co_await moving) {
+        QCoro::Task<> reloading = calendar.reload();
+        co_await reloading;
+    }
+}
+
+QCoro::Task<> BoardCardActions::deleteReminder()
+{
+    QCoro::Task<bool> deleting = m_services.host.deleteReminder(m_row.reminder);
+    co_await deleting;
+}
+
+} // namespace talvor

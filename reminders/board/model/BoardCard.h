@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/CivilCalendar.h"
+#include "core/Date.h"
+#include "platform/eventstore/StoreCalendar.h"
+#include "reminders/model/ReminderRowData.h"
+
+#include <QList>
+#include <QLocale>
+#include <QString>
+
+#include <QCoroTask>
+
+namespace talvor {
+
+class CalendarViewModel;
+class RemindersSidebarHost;
+class RemindersViewModel;
+
+// "Today 08:00", "Tomorrow 09:30", "3 Mar 14:00", "3 Mar 2027 14:00": the due chip's text, on
+// a 24-hour clock in the locale of the interface language.
+QString boardDueText(Date due, Date now, const CivilCalendar &calendar, const QLocale &locale);
+
+// One entry of a card's "Move to" menu.
+struct BoardMoveTarget {
+    QString listID;
+    QString title;
+    // The list the reminder is in now.
+    bool current = false;
+
+    bool operator==(const BoardMoveTarget &) const = default;
+};
+
+// What a card of the board does with its reminder. Every action goes through the models and
+// reports its failures there; the card keeps nothing of it. Main thread only.
+class BoardCardActions {
+public:
+    struct Services {
+        RemindersViewModel &reminders;
+        CalendarViewModel &calendar;
+        RemindersSidebarHost &host;
+    };
+
+    BoardCardActions(Services services, ReminderRowData row);
+
+    const ReminderRowData &row() const { return m_row; }
+    // The reminder's external identifier, empty when it has none.
+    QString externalID() const;
+    // The writable lists, the reminder's own one marked.
+    QList<BoardMoveTarget> moveTargets() const;
+    // "Reschedule" with a due date, else "Find a time".
+    QString findTimeTitle() const;
+
+    QCoro::Task<> complete();
+    // Places the reminder into free time within two weeks, then reloads both models.
+    QCoro::Task<> findTime();
+    QCoro::Task<> removeFromCalendar();
+    QCoro::Task<> moveTo(QString listID);
+    QCoro::Task<> deleteReminder();
+
+private:
+    Services m_services;
+    ReminderRowData m_row;
+};
+
+} // namespace talvor

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "reminders/sidebar/state/InlineReminderEditor.h"
+
+#include <QObject>
+
+namespace talvor {
+
+// The editor a board card opens in its popover: the inline reminder editor's draft, autosave
+// and conflict rules over the card's row, with one difference on closing: a duration the
+// editor only suggested is stored when the user edited something in it, not when the
+// popover was opened and dismissed. Main thread only.
+class BoardCardEditor : public QObject {
+    Q_OBJECT
+
+public:
+    BoardCardEditor(InlineReminderEditor::Services services, ReminderRowData row, QObject *parent = nullptr);
+
+    InlineReminderEditor &editor() { return m_editor; }
+    const InlineReminderEditor &editor() const { return m_editor; }
+
+    // Fills the fields when the popover is shown.
+    void open();
+    // The user's edits: each counts as editing when it changes the value.
+    void setTitle(const QString &title);
+    void setNotes(const QString &notes);
+    void setHasDue(bool hasDue);
+    void setDue(Date due);
+    void selectDuration(int minutes);
+    QCoro::Task<> moveToList(QString listID);
+    bool wasEdited() const { return m_edited; }
+    // The popover closed: keeps a suggestion only after an edit, and saves at once.
+    void finishEditing();
+
+private:
+    InlineReminderEditor m_editor;
+    bool m_edited = false;
+};
+
+} // namespace talvor

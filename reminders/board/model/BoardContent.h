@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/eventstore/Reminder.h"
+#include "platform/eventstore/StoreCalendar.h"
+#include "reminders/board/model/BoardFilter.h"
+#include "reminders/model/ReminderRowData.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace talvor {
+
+// One list of the board and its open reminders, newest created first.
+struct BoardColumnContent {
+    StoreCalendar list;
+    QList<ReminderRowData> rows;
+};
+
+// What the board shows, built once per reload of the reminders: the lists in the user's
+// order, the lists shown on the board, and each column's rows with their due dates resolved.
+// The filter is applied when asked, against the day bounds of that moment.
+class BoardContent {
+public:
+    using RowOf = std::function<ReminderRowData(const ReminderPtr &)>;
+
+    struct Inputs {
+        // The reminder lists not hidden in the settings, in store order.
+        QList<StoreCalendar> visibleLists;
+        // The user's order of list identifiers.
+        QStringList order;
+        // The lists hidden on the board.
+        QSet<QString> hiddenOnBoard;
+        // The open reminders, newest created first.
+        QList<ReminderPtr> unscheduled;
+    };
+
+    BoardContent() = default;
+    BoardContent(const Inputs &inputs, const RowOf &rowOf);
+
+    // The visible lists by their place in `order` (lists not in it last, by title).
+    static QList<StoreCalendar> sortedLists(QList<StoreCalendar> lists, const QStringList &order);
+
+    // The content of the list menu.
+    const QList<StoreCalendar> &sortedLists() const { return m_sortedLists; }
+    // One column per list shown on the board, in menu order.
+    const QList<BoardColumnContent> &columns() const { return m_columns; }
+    bool isEmpty() const { return m_columns.isEmpty(); }
+    // The rows of the column that pass the filter, in order.
+    QList<ReminderRowData> rows(qsizetype column, BoardFilter filter, const BoardDays &days) const;
+    // The number of the board's reminders that pass the filter: the sum of the columns' cards.
+    qsizetype count(BoardFilter filter, const BoardDays &days) const;
+
+private:
+    QList<StoreCalendar> m_sortedLists;
+    QList<BoardColumnContent> m_columns;
+};
+
+// How many columns fit at once: the setting, at most the number of lists, at least 1.
+int visibleColumnCount(qsizetype listCount, qint64 setting);
+// The width of every column in an area `areaWidth` wide: the columns fill it, never below 120.
+double boardColumnWidth(double areaWidth, int visibleColumns);
+// "1 list", "2 lists"; "1 список", "2 списка", "5 списков".
+QString boardListCountText(qsizetype count);
+
+} // namespace talvor

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "reminders/board/model/BoardColumnModel.h"
+#include "reminders/model/ReminderRowData.h"
+
+#include <QColor>
+#include <QList>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace talvor {
+
+class BoardCardView;
+class BoardWorkspaceModel;
+class RemindersSidebarHost;
+class SymbolButton;
+
+// One list of the board as a lane: the header with its title, card count and add button, the
+// colour bar, the inline add field and the cards, and the drop target for reminders.
+class BoardColumnView : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Context {
+        BoardWorkspaceModel &board;
+        CalendarViewModel &calendar;
+        RemindersSidebarHost &host;
+    };
+
+    BoardColumnView(Context context, StoreCalendar list, QWidget *parent = nullptr);
+
+    BoardColumnModel &model() { return m_model; }
+    // Shows these rows (already filtered), newest first.
+    void setRows(const QList<ReminderRowData> &rows);
+    QList<BoardCardView *> cards() const { return m_cards; }
+    bool isDropTargeted() const { return m_dropTargeted; }
+
+Q_SIGNALS:
+    void editRequested(BoardCardView *card);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    QWidget *buildAddField();
+    void showAddState();
+    void setDropTargeted(bool targeted);
+
+    Context m_context;
+    BoardColumnModel m_model;
+    QColor m_color;
+    QColor m_bright;
+    QLabel *m_count;
+    QWidget *m_addField;
+    QLineEdit *m_addTitle;
+    SymbolButton *m_addConfirm;
+    SymbolButton *m_addCancel;
+    QWidget *m_emptyHint;
+    QVBoxLayout *m_stack;
+    QList<BoardCardView *> m_cards;
+    bool m_dropTargeted = false;
+};
+
+} // namespace talvor

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "reminders/board/model/BoardFilter.h"
+
+#include <QHash>
+#include <QList>
+#include <QWidget>
+
+class QAbstractButton;
+class QHBoxLayout;
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+
+namespace talvor {
+
+class BoardColumnView;
+class BoardWorkspaceModel;
+class CalendarViewModel;
+class CapsuleButton;
+class RemindersSidebarHost;
+
+// The board workspace: the header with the open-reminder badge, the column-count picker and
+// the list menu; the due-date chips; and the lists side by side as columns, or the empty
+// state. It redraws from its model after every reload and setting change.
+class BoardWorkspaceView : public QWidget {
+    Q_OBJECT
+
+public:
+    BoardWorkspaceView(BoardWorkspaceModel &model, CalendarViewModel &calendar, RemindersSidebarHost &host,
+                       QWidget *parent = nullptr);
+
+    QList<BoardColumnView *> columns() const { return m_columns; }
+    CapsuleButton *chip(BoardFilter filter) const { return m_chips.value(filter); }
+
+Q_SIGNALS:
+    // A card asked for its editor.
+    void editRequested(QWidget *card);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QWidget *buildHeader();
+    QWidget *buildFilterBar();
+    QWidget *buildEmptyState();
+    void rebuildColumns();
+    void refreshRows();
+    void refreshHeader();
+    void layOutColumns();
+
+    BoardWorkspaceModel &m_model;
+    CalendarViewModel &m_calendar;
+    RemindersSidebarHost &m_host;
+    QLabel *m_badge;
+    QList<QAbstractButton *> m_countButtons;
+    QToolButton *m_listMenu;
+    QHash<BoardFilter, CapsuleButton *> m_chips;
+    QStackedWidget *m_body;
+    QScrollArea *m_scroll;
+    QWidget *m_row;
+    QHBoxLayout *m_rowLayout;
+    QList<BoardColumnView *> m_columns;
+};
+
+} // namespace talvor

@@ -1,0 +1,180 @@
+#include "reminders/board/model/BoardWorkspaceModel.h"
+#include "reminders/board/view/BoardCardView.h"
+#include "reminders/board/view/BoardColumnView.h"
+#include "reminders/board/view/BoardWorkspaceView.h"
+#include "reminders/sidebar/view/CapsuleButton.h"
+#include "tests/reminders/sidebar/state/SidebarFixture.h"
+#include "tests/shell/support/Screens.h"
+#include "tests/support/TestMain.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QTest>
+
+using namespace talvor;
+using namespace talvor::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Three lists in the user's order: Work with an overdue, a today and an undated task; Home
+// with two; Someday empty.
+struct BoardFixture {
+    SidebarFixture f;
+    StoreCalendar work;
+    StoreCalendar home;
+    StoreCalendar someday;
+    std::unique_ptr<BoardWorkspaceModel> model;
+    std::unique_ptr<QWidget> window;
+    BoardWorkspaceView *view = nullptr;
+
+    BoardFixture()
+    {
+        RemindersFixture &r = f.r;
+        work = r.list();
+        home = r.eventKit.createReminderList(u"Home"_s, QColor(52, 120, 246)).value();
+        someday = r.eventKit.createReminderList(u"Someday"_s, QColor(175, 82, 222)).value();
+        const Date now = r.tree.clock().now();
+        r.putReminder(u"w1"_s, u"Send the quarterly report to Anna before the planning meeting on Monday"_s,
+                      now.addingSeconds(-27 * 3600), work);
+        r.putReminder(u"w2"_s, u"Prepare slides for the planning review"_s, now.addingSeconds(3 * 3600), work,
+                      u"DESCRIPTION:Agenda\\, numbers\\, next steps"_s);
+        r.putReminder(u"w3"_s, u"Book a room"_s, std::nullopt, work);
+        r.putReminder(u"h1"_s, u"Buy stamps"_s, std::nullopt, home);
+        r.putReminder(u"h2"_s, u"Call the plumber"_s, now.addingSeconds(26 * 3600), home);
+        r.reload();
+        (void)r.reminders().setDuration(45 * 60, u"w2"_s);
+        (void)r.reminders().setDuration(90 * 60, u"h1"_s);
+        f.listIcons.setOrder({work.identifier, home.identifier, someday.identifier});
+        model = std::make_unique<BoardWorkspaceModel>(BoardWorkspaceModel::Services {
+            r.reminders(), f.listIcons, f.settings, r.diagnostics, CivilCalendar(QLocale(u"de_DE"_s))});
+    }
+
+    BoardWorkspaceView &show(QSize size)
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(size);
+        view = new BoardWorkspaceView(*model, f.calendar, f.host, window.get());
+        view->setGeometry(window->rect());
+        window->show();
+        QApplication::processEvents();
+        return *view;
+    }
+};
+
+QStringList cardIDs(const BoardColumnView *column)
+{
+    QStringList ids;
+    for (const BoardCardView *card : column->cards())
+        ids.append(card->row().reminder->externalIdentifier());
+    return ids;
+}
+
+} // namespace
+
+class BoardScreensTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void board_data()
+    {
+        QTest::addColumn<Scheme>("scheme");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("light") << Scheme::Light << QSize(1180, 770) << u"board"_s;
+        QTest::newRow("dark") << Scheme::Dark << QSize(1180, 770) << u"board"_s;
+        QTest::newRow("light minimum") << Scheme::Light << QSize(900, 600) << u"board-minimum"_s;
+        QTest::newRow("dark minimum") << Scheme::Dark << QSize(900, 600) << u"board-minimum"_s;
+    }
+
+    void board()
+    {
+        QFETCH(Scheme, scheme);
+        QFETCH(QSize, size);
+        QFETCH(QString, name);
+        applyScheme(scheme);
+        BoardFixture b;
+        BoardWorkspaceView &view = b.show(size);
+
+        const QList<BoardColumnView *> columns = view.columns();
+        QCOMPARE(columns.size(), 3);
+        QCOMPARE(columns.at(0)->model().list().identifier, b.work.identifier);
+        QCOMPARE(columns.at(2)->model().list().title, u"Someday"_s);
+        // Three columns of the four chosen share the width; the lanes sit side by side.
+        QCOMPARE(columns.at(0)->width(), columns.at(2)->width());
+        QCOMPARE(columns.at(0)->width(), int(boardColumnWidth(columns.at(0)->parentWidget()->parentWidget()->width(), 3)));
+        QVERIFY(columns.at(0)->geometry().right() < columns.at(1)->geometry().left());
+        QCOMPARE(cardIDs(columns.at(1)).size(), 2);
+        QVERIFY(cardIDs(columns.at(2)).isEmpty());
+        QVERIFY(columns.at(2)->findChild<QWidget *>(u"board.column.emptyHint"_s)->isVisible());
+        QCOMPARE(columns.at(0)->findChild<QLabel *>(u"board.column.count"_s)->text(), u"3"_s);
+
+        const BoardCardView *overdue = view.findChild<BoardCardView *>(u"board.card."_s + b.f.row(u"w1"_s).id);
+        QVERIFY(overdue && overdue->isOverdue());
+        QCOMPARE(overdue->dueText(), u"28 Feb 10:00"_s);
+        QCOMPARE(view.chip(BoardFilter::All)->countText(), u"5"_s);
+        QCOMPARE(view.chip(BoardFilter::Overdue)->countText(), u"1"_s);
+        QCOMPARE(view.chip(BoardFilter::Tomorrow)->countText(), u"1"_s);
+        // Long titles wrap inside the card.
+        const QLabel *title = overdue->findChild<QLabel *>(u"board.card.title"_s);
+        QVERIFY(title->geometry().right() <= overdue->width());
+
+        saveScreen(*b.window, name, scheme);
+    }
+
+    void chipsPickerAndMenuDriveTheBoard()
+    {
+        applyScheme(Scheme::Light);
+        BoardFixture b;
+        BoardWorkspaceView &view = b.show(QSize(1180, 770));
+
+        QTest::mouseClick(view.chip(BoardFilter::Overdue), Qt::LeftButton);
+        QCOMPARE(b.model->filter(), BoardFilter::Overdue);
+        QCOMPARE(cardIDs(view.columns().at(0)), QStringList{u"w1"_s});
+        QVERIFY(view.columns().at(1)->cards().isEmpty());
+        QVERIFY(view.chip(BoardFilter::Overdue)->isSelected());
+        // The chosen chip again returns to All.
+        QTest::mouseClick(view.chip(BoardFilter::Overdue), Qt::LeftButton);
+        QCOMPARE(b.model->filter(), BoardFilter::All);
+        QCOMPARE(view.columns().at(0)->cards().size(), 3);
+
+        auto *two = view.findChild<QAbstractButton *>(u"board.columnCount.2"_s);
+        QTest::mouseClick(two, Qt::LeftButton);
+        QCOMPARE(b.f.settings.boardColumnCount(), 2);
+        QVERIFY(two->isChecked());
+        QVERIFY(!view.findChild<QAbstractButton *>(u"board.columnCount.4"_s)->isChecked());
+
+        b.model->toggleListOnBoard(b.home.identifier);
+        QCOMPARE(view.columns().size(), 2);
+        QCOMPARE(view.columns().at(1)->model().list().title, u"Someday"_s);
+        QCOMPARE(view.findChild<QToolButton *>(u"board.listMenu"_s)->text(), u"2 lists"_s);
+        QCOMPARE(view.chip(BoardFilter::All)->countText(), u"3"_s);
+        QCOMPARE(view.findChild<QLabel *>(u"board.badge"_s)->text(), u"5"_s);
+
+        b.model->toggleListOnBoard(b.work.identifier);
+        b.model->toggleListOnBoard(b.someday.identifier);
+        QVERIFY(view.findChild<QWidget *>(u"board.empty"_s)->isVisible());
+        QCOMPARE(b.model->content().sortedLists().size(), 3);
+    }
+
+    void theAddButtonOpensTheFieldAndCreatesACard()
+    {
+        applyScheme(Scheme::Light);
+        BoardFixture b;
+        BoardWorkspaceView &view = b.show(QSize(1180, 770));
+        BoardColumnView *someday = view.columns().at(2);
+        QTest::mouseClick(someday->findChild<QAbstractButton *>(u"board.column.add"_s), Qt::LeftButton);
+        auto *field = someday->findChild<QLineEdit *>(u"board.column.addTitle"_s);
+        QVERIFY(field->isVisible());
+        QVERIFY(!someday->findChild<QWidget *>(u"board.column.emptyHint"_s)->isVisible());
+        QTest::keyClicks(field, u"Learn Italian"_s);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(view.columns().at(2)->cards().size(), 1);
+        QCOMPARE(view.columns().at(2)->cards().at(0)->row().title, u"Learn Italian"_s);
+    }
+};
+
+TALVOR_TEST_MAIN(BoardScreensTest)
+#include "tst_boardscreens.moc"
