@@ -87,6 +87,7 @@ void HeaderButton::leaveEvent(QEvent *event)
 PillButton::PillButton(const QString &title, QWidget *parent) : QAbstractButton(parent)
 {
     setText(title);
+    setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -109,6 +110,7 @@ void PillButton::setTitle(const QString &title)
     if (title == text())
         return;
     setText(title);
+    setAccessibleName(title);
     updateGeometry();
 }
 
@@ -147,8 +149,12 @@ void PillButton::paintEvent(QPaintEvent *)
                            SymbolIcon::pixmap(m_symbol, size, devicePixelRatioF(), ink));
         content.setLeft(content.left() + size.width() + 4);
     }
-    painter.setPen(ink);
-    painter.drawText(content, Qt::AlignVCenter | Qt::AlignLeft, text());
+    // A pill squeezed below its width keeps its symbol and drops the title (which its accessible
+    // name still carries) rather than showing part of a word.
+    if (m_symbol.isEmpty() || fontMetrics().horizontalAdvance(text()) <= content.width()) {
+        painter.setPen(ink);
+        painter.drawText(content, Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
     FocusRing::paint(painter, *this, frame, frame.height() / 2);
 }
 

@@ -199,6 +199,7 @@ QWidget *CanvasHeader::buildRow(bool compact)
     auto *title = compact ? new ShellLabel(QString(), 13, QFont::DemiBold, 1.0, rowWidget)
                           : new ShellLabel(QString(), 18, QFont::Bold, 1.0, rowWidget);
     title->setObjectName(partName(compact, QStringLiteral("title")));
+    title->setElideMode(Qt::ElideRight);
     row->addWidget(title);
 
     if (!compact) {
@@ -248,6 +249,8 @@ QWidget *CanvasHeader::buildRow(bool compact)
     connect(shortcuts, &QAbstractButton::clicked, this, showShortcuts);
     controlsRow->addWidget(shortcuts);
     controlsRow->addWidget(new ViewSwitcher(m_controller, compact, m_present, controls));
+    // The controls keep their size; in a narrow canvas the title gives way (it elides).
+    controls->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(controls);
 
     auto *notes = HeaderButton::withSymbol(QStringLiteral("sidebar.trailing"), 14, true, rowWidget);

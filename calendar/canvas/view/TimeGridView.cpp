@@ -52,10 +52,32 @@ DayHeaderView::DayHeaderView(CanvasController &controller, Date day, QWidget *pa
     connect(&controller, &CanvasController::todayChanged, this, qOverload<>(&QWidget::update));
 }
 
+namespace {
+
+constexpr int dayCircle = 22;
+constexpr int weekdaySpacing = 5;
+constexpr int headerMargin = 4;
+
+} // namespace
+
 void DayHeaderView::formatTexts()
 {
     m_weekday = CanvasTexts::weekdayShort(m_day, locale(), m_controller.calendar());
     m_number = CanvasTexts::dayNumber(m_day, m_controller.calendar());
+    setToolTip(m_weekday + QLatin1Char(' ') + m_number);
+}
+
+QFont DayHeaderView::weekdayFont() const
+{
+    QFont weekday = font();
+    weekday.setPixelSize(12);
+    return weekday;
+}
+
+bool DayHeaderView::showsWeekday() const
+{
+    const int needed = QFontMetrics(weekdayFont()).horizontalAdvance(m_weekday) + weekdaySpacing + dayCircle;
+    return width() >= needed + 2 * headerMargin;
 }
 
 void DayHeaderView::changeEvent(QEvent *event)
@@ -74,21 +96,19 @@ void DayHeaderView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QFont weekdayFont = font();
-    weekdayFont.setPixelSize(12);
     QFont numberFont = font();
     numberFont.setPixelSize(14);
     numberFont.setWeight(QFont::DemiBold);
-    const QString &weekday = m_weekday;
-    const QString &number = m_number;
-    const int weekdayWidth = QFontMetrics(weekdayFont).horizontalAdvance(weekday);
-    const int circle = 22;
-    const int spacing = 5;
-    const int left = (width() - weekdayWidth - spacing - circle) / 2;
-    painter.setFont(weekdayFont);
-    painter.setPen(ShellColors::secondaryText(palette()));
-    painter.drawText(QRect(left, 0, weekdayWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, weekday);
-    const QRect numberRect(left + weekdayWidth + spacing, (height() - circle) / 2, circle, circle);
+    const QFont weekday = weekdayFont();
+    const bool withWeekday = showsWeekday();
+    const int weekdayWidth = withWeekday ? QFontMetrics(weekday).horizontalAdvance(m_weekday) + weekdaySpacing : 0;
+    const int left = (width() - weekdayWidth - dayCircle) / 2;
+    if (withWeekday) {
+        painter.setFont(weekday);
+        painter.setPen(ShellColors::secondaryText(palette()));
+        painter.drawText(QRect(left, 0, weekdayWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, m_weekday);
+    }
+    const QRect numberRect(left + weekdayWidth, (height() - dayCircle) / 2, dayCircle, dayCircle);
     const bool today = isToday();
     if (today) {
         painter.setPen(Qt::NoPen);
@@ -97,7 +117,7 @@ void DayHeaderView::paintEvent(QPaintEvent *)
     }
     painter.setFont(numberFont);
     painter.setPen(today ? QColor(Qt::white) : ShellColors::primary(palette()));
-    painter.drawText(numberRect, Qt::AlignCenter, number);
+    painter.drawText(numberRect, Qt::AlignCenter, m_number);
 }
 
 TimeGridView::TimeGridView(CanvasController &controller, ColumnDecorationsFactory decorations, QWidget *parent)

@@ -29,6 +29,9 @@ public:
     DayHeaderView(CanvasController &controller, Date day, QWidget *parent = nullptr);
     Date day() const { return m_day; }
     bool isToday() const;
+    // Whether the weekday stands beside the day number: in a column too narrow for both, only
+    // the number shows (the weekday stays in the tooltip).
+    bool showsWeekday() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -36,6 +39,7 @@ protected:
 
 private:
     void formatTexts();
+    QFont weekdayFont() const;
 
     CanvasController &m_controller;
     Date m_day;

@@ -10,6 +10,7 @@
 #include "platform/symbols/SymbolIcon.h"
 #include "shell/chrome/WorkspaceFloatingToolbar.h"
 #include "shell/toolkit/Popover.h"
+#include "shell/toolkit/ShellLabel.h"
 #include "tests/calendar/canvas/view/CanvasFixture.h"
 #include "tests/calendar/editors/session/EditorFixture.h"
 #include "tests/support/TestMain.h"
@@ -407,6 +408,33 @@ private Q_SLOTS:
         f.window->resize(480, 600);
         QTRY_VERIFY(header->isCompact());
         QCOMPARE(header->switcher()->dayCountPill()->text(), u"Week"_s);
+    }
+
+    void narrowColumnsShowTheDayNumberAlone_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("weekdays");
+        QTest::newRow("the canvas between both side columns at 900 px") << 290 << false;
+        QTest::newRow("the canvas alone at the first-run size") << 1180 << true;
+    }
+
+    void narrowColumnsShowTheDayNumberAlone()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, weekdays);
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show(QSize(width, 600));
+        const QList<DayHeaderView *> headers = canvas.findChildren<DayHeaderView *>();
+        QCOMPARE(headers.size(), 7);
+        for (const DayHeaderView *header : headers) {
+            QCOMPARE(header->showsWeekday(), weekdays);
+            QVERIFY(!header->toolTip().isEmpty());
+        }
+        // The title elides rather than cutting a word: what shows is the whole title or ends in "…".
+        const auto *title = canvas.header()->findChild<ShellLabel *>(
+            canvas.header()->isCompact() ? u"calendar.header.compact.title"_s : u"calendar.header.full.title"_s);
+        QVERIFY(title);
+        QVERIFY(title->minimumSizeHint().width() < title->fontMetrics().horizontalAdvance(title->text()));
     }
 
     void focusControlKeepsTheTrailingEdge()
