@@ -1,5 +1,7 @@
 #include "contacts/ContactEntry.h"
 
+#include "core/SpacesAndTabs.h"
+
 #include <QTextBoundaryFinder>
 
 namespace talvor {
@@ -29,23 +31,9 @@ QString firstCharacter(const QString &word)
     return word.left(end > 0 ? end : 1);
 }
 
-bool isSpaceOrTab(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
 
 } // namespace
 
-QString trimmedOfSpacesAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isSpaceOrTab(text.at(start)))
-        ++start;
-    while (end > start && isSpaceOrTab(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
 
 std::optional<ContactEntry> ContactEntry::of(const Contact &contact)
 {

@@ -40,7 +40,4 @@ struct ContactEntry {
     bool operator==(const ContactEntry &) const = default;
 };
 
-// The text without the spaces and tabs at either end (line breaks stay).
-QString trimmedOfSpacesAndTabs(const QString &text);
-
 } // namespace talvor

@@ -1,5 +1,7 @@
 #include "contacts/ContactSearchIndex.h"
 
+#include "core/SpacesAndTabs.h"
+
 #include <QTextBoundaryFinder>
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "people/canvas/MapFilters.h"
 
+#include "core/SpacesAndTabs.h"
 #include "people/graph/GraphFile.h"
 
 #include <QTextBoundaryFinder>
@@ -12,17 +13,6 @@ QString folded(const QString &text)
     return text.normalized(QString::NormalizationForm_C).toLower();
 }
 
-QString trimmedOfSpacesAndTabs(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    const auto blank = [&text](qsizetype at) { return text.at(at) == u' ' || text.at(at) == u'\t'; };
-    while (begin < end && blank(begin))
-        ++begin;
-    while (end > begin && blank(end - 1))
-        --end;
-    return text.sliced(begin, end - begin);
-}
 
 } // namespace
 

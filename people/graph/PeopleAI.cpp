@@ -1,6 +1,7 @@
 #include "people/graph/PeopleAI.h"
 
 #include "core/LocalizedText.h"
+#include "core/SpacesAndTabs.h"
 #include "core/json/JsonObjectReader.h"
 #include "core/json/StrictJson.h"
 #include "diagnostics/DiagnosticsCenter.h"
@@ -44,17 +45,6 @@ int characterCount(const QString &text, int cap)
     return count;
 }
 
-QString trimmedOfSpacesAndTabs(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    const auto blank = [&text](qsizetype at) { return text.at(at) == u' ' || text.at(at) == u'\t'; };
-    while (begin < end && blank(begin))
-        ++begin;
-    while (end > begin && blank(end - 1))
-        --end;
-    return text.sliced(begin, end - begin);
-}
 
 // A member's lower-case name and name words, as indexes of the texts searched for.
 struct MemberNames {

@@ -1,6 +1,7 @@
 #include "reminders/sidebar/view/NewReminderSheet.h"
 
 #include "core/LocalizedText.h"
+#include "core/SpacesAndTabs.h"
 #include "shell/toolkit/ShellLabel.h"
 
 #include <QCheckBox>
@@ -30,14 +31,6 @@ QIcon swatch(const QColor &color)
     return QIcon(dot);
 }
 
-QString trimmedOfSpacesAndTabs(QString text)
-{
-    while (!text.isEmpty() && (text.front() == u' ' || text.front() == u'\t'))
-        text.remove(0, 1);
-    while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t'))
-        text.chop(1);
-    return text;
-}
 
 } // namespace
 
