@@ -179,6 +179,7 @@ QWidget *TalvorApp::makeCanvas(RootView &root, QWidget *parent)
         canvas->setNotesPanelHidden(!root.isContextPanelShown());
     };
     connect(&root, &RootView::columnsChanged, canvas, followColumns);
+    followColumns();
     return canvas;
 }
 
