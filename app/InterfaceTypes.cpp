@@ -1,6 +1,6 @@
 #include "app/InterfaceTypes.h"
 
-#include "app/language/Localization.h"
+#include "localization/Localization.h"
 
 #include <array>
 

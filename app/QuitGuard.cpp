@@ -1,6 +1,6 @@
 #include "app/QuitGuard.h"
 
-#include "app/language/Localization.h"
+#include "localization/Localization.h"
 
 #include <QMessageBox>
 #include <QPointer>

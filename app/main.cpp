@@ -1,5 +1,5 @@
-#include "app/language/Localization.h"
 #include "app/scenes/TalvorApp.h"
+#include "localization/Localization.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/desktop/SingleInstance.h"
 

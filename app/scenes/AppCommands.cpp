@@ -1,6 +1,6 @@
 #include "app/scenes/AppCommands.h"
 
-#include "app/language/Localization.h"
+#include "localization/Localization.h"
 
 #include <QAction>
 

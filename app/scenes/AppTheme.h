@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/AppSettings.h"
+#include "settings/AppSettings.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "app/scenes/MainWindow.h"
 
-#include "app/language/Localization.h"
 #include "app/scenes/AppCommands.h"
+#include "localization/Localization.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>

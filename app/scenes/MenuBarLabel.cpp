@@ -1,6 +1,6 @@
 #include "app/scenes/MenuBarLabel.h"
 
-#include "app/language/Localization.h"
+#include "localization/Localization.h"
 #include "platform/symbols/SymbolIcon.h"
 
 namespace talvor {

@@ -1,6 +1,6 @@
 #include "app/scenes/MenuBarPanel.h"
 
-#include "app/language/Localization.h"
+#include "localization/Localization.h"
 
 #include <QGuiApplication>
 #include <QScreen>

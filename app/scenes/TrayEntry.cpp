@@ -1,9 +1,9 @@
 #include "app/scenes/TrayEntry.h"
 
-#include "app/language/Localization.h"
 #include "app/scenes/AppCommands.h"
 #include "app/scenes/MenuBarLabel.h"
 #include "app/scenes/MenuBarPanel.h"
+#include "localization/Localization.h"
 
 #include <QApplication>
 #include <QCursor>

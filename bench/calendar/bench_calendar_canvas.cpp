@@ -1,4 +1,3 @@
-#include "app/core/AppSettings.h"
 #include "bench/support/BenchSupport.h"
 #include "calendar/canvas/DayColumnLayout.h"
 #include "calendar/canvas/MonthGrid.h"
@@ -13,6 +12,7 @@
 #include "planning/store/LocalObjectStore.h"
 #include "planning/store/ScheduleStore.h"
 #include "platform/defaults/UserDefaults.h"
+#include "settings/AppSettings.h"
 #include "store/eventkit/EventKitService.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
-#include "app/core/AppSettings.h"
 #include "bench/support/BenchSupport.h"
 #include "calendar/model/CalendarViewModel.h"
 #include "core/async/BlockingWait.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "platform/defaults/UserDefaults.h"
+#include "settings/AppSettings.h"
 #include "tests/support/FakeClock.h"
 
 #include <benchmark/benchmark.h>

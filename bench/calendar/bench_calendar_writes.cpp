@@ -1,10 +1,10 @@
-#include "app/core/AppSettings.h"
 #include "bench/support/BenchSupport.h"
 #include "calendar/model/CalendarViewModel.h"
 #include "core/async/BlockingWait.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "planning/store/TravelTimeStore.h"
 #include "platform/defaults/UserDefaults.h"
+#include "settings/AppSettings.h"
 #include "store/eventkit/HolidayService.h"
 #include "tests/support/FakeClock.h"
 

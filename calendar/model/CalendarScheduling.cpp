@@ -3,10 +3,10 @@
 
 #include "calendar/model/CalendarViewModel.h"
 
-#include "app/core/AppSettings.h"
 #include "calendar/model/AutoScheduler.h"
 #include "core/QuarterHour.h"
 #include "planning/store/ScheduleStore.h"
+#include "settings/AppSettings.h"
 #include "store/eventkit/EventKitService.h"
 #include "store/eventkit/HolidayService.h"
 

@@ -2,8 +2,8 @@
 
 #include "calendar/model/CalendarViewModel.h"
 
-#include "app/core/AppSettings.h"
 #include "diagnostics/DiagnosticsCenter.h"
+#include "settings/AppSettings.h"
 #include "store/eventkit/EventKitService.h"
 
 #include <QFuture>

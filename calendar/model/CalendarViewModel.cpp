@@ -1,12 +1,12 @@
 #include "calendar/model/CalendarViewModel.h"
 
-#include "app/core/AppSettings.h"
 #include "calendar/model/PlannedItemOrder.h"
 #include "core/FormatString.h"
 #include "core/LocalizedText.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "planning/store/ScheduleStore.h"
 #include "planning/store/TravelTimeStore.h"
+#include "settings/AppSettings.h"
 #include "store/eventkit/EventKitService.h"
 #include "store/eventkit/HolidayService.h"
 

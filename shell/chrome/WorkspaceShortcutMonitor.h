@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/PhysicalShortcutKey.h"
+#include "platform/keys/PhysicalShortcutKey.h"
 
 #include <QObject>
 #include <QPointer>

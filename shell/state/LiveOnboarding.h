@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/core/AppSettings.h"
 #include "core/Clock.h"
 #include "core/Date.h"
+#include "settings/AppSettings.h"
 #include "shell/state/LiveOnboardingStep.h"
 #include "shell/state/Workspace.h"
 

@@ -1,6 +1,6 @@
 #include "shell/state/WelcomeStart.h"
 
-#include "app/core/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "shell/state/LiveOnboarding.h"
 #include "shell/state/ShellHost.h"
 

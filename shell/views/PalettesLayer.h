@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/PhysicalShortcutKey.h"
+#include "platform/keys/PhysicalShortcutKey.h"
 #include "shell/state/ShellHost.h"
 #include "shell/toolkit/GlassModal.h"
 #include "shell/views/NewFolderSheet.h"

@@ -1,8 +1,8 @@
 #include "shell/views/RootView.h"
 
-#include "app/core/AppSettings.h"
 #include "core/LocalizedText.h"
 #include "platform/defaults/UserDefaults.h"
+#include "settings/AppSettings.h"
 #include "shell/chrome/EmptyState.h"
 #include "shell/chrome/SidebarCard.h"
 #include "shell/chrome/WorkspaceFloatingToolbar.h"

@@ -1,13 +1,13 @@
 #include "calendar/blocks/model/DayColumnBlocks.h"
 
-#include "app/core/AppSettings.h"
 #include "calendar/blocks/model/TravelTime.h"
 #include "calendar/model/CalendarViewModel.h"
-#include "core/QuarterHour.h"
 #include "core/LocalizedText.h"
+#include "core/QuarterHour.h"
 #include "planning/item/ColorHelpers.h"
 #include "planning/store/TravelTimeStore.h"
 #include "reminders/model/RemindersViewModel.h"
+#include "settings/AppSettings.h"
 
 #include <cmath>
 

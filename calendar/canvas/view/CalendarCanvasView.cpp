@@ -1,6 +1,5 @@
 #include "calendar/canvas/view/CalendarCanvasView.h"
 
-#include "app/core/PhysicalShortcutKey.h"
 #include "calendar/canvas/SwipeAccumulator.h"
 #include "calendar/canvas/view/CanvasHeader.h"
 #include "calendar/canvas/view/FocusControl.h"
@@ -8,6 +7,7 @@
 #include "calendar/canvas/view/TimeGridView.h"
 #include "calendar/editors/session/EventEditorSession.h"
 #include "core/LocalizedText.h"
+#include "platform/keys/PhysicalShortcutKey.h"
 #include "shell/model/ToastCenter.h"
 #include "shell/toolkit/Divider.h"
 #include "shell/toolkit/Popover.h"

@@ -1,9 +1,9 @@
 #include "calendar/editors/session/InspectorForm.h"
 
-#include "app/language/Localization.h"
 #include "calendar/editors/GuestAddress.h"
 #include "core/DateFormat.h"
 #include "core/LocalizedText.h"
+#include "localization/Localization.h"
 
 #include <QLocale>
 #include <QRegularExpression>

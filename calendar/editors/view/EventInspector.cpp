@@ -1,9 +1,9 @@
 #include "calendar/editors/view/EventInspector.h"
 
-#include "app/language/Localization.h"
 #include "calendar/editors/view/GuestSection.h"
 #include "calendar/editors/view/InspectorStyle.h"
 #include "core/LocalizedText.h"
+#include "localization/Localization.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "shell/toolkit/Divider.h"
 #include "shell/toolkit/ShellColors.h"

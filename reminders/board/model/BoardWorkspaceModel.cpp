@@ -1,9 +1,9 @@
 #include "reminders/board/model/BoardWorkspaceModel.h"
 
-#include "app/core/AppSettings.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/model/ListIconStore.h"
+#include "settings/AppSettings.h"
 
 namespace talvor {
 

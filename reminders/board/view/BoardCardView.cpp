@@ -1,8 +1,8 @@
 #include "reminders/board/view/BoardCardView.h"
 
-#include "app/language/Localization.h"
 #include "core/LocalizedText.h"
 #include "links/drag/DragPayloads.h"
+#include "localization/Localization.h"
 #include "planning/item/ColorHelpers.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "reminders/board/model/BoardWorkspaceModel.h"

@@ -1,15 +1,15 @@
 #include "reminders/sidebar/state/InlineReminderEditor.h"
 
-#include "app/core/AppSettings.h"
 #include "calendar/model/CalendarViewModel.h"
-#include "core/QuarterHour.h"
 #include "calendar/model/TaskDurationGuess.h"
 #include "core/LocalizedText.h"
+#include "core/QuarterHour.h"
 #include "reminders/model/ReminderDraftsModel.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/state/DurableDraftMirror.h"
 #include "reminders/sidebar/state/DurationEstimate.h"
 #include "reminders/sidebar/state/RemindersSidebarHost.h"
+#include "settings/AppSettings.h"
 
 #include <QPointer>
 

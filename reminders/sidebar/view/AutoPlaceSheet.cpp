@@ -1,8 +1,8 @@
 #include "reminders/sidebar/view/AutoPlaceSheet.h"
 
-#include "app/language/Localization.h"
 #include "core/DateFormat.h"
 #include "core/LocalizedText.h"
+#include "localization/Localization.h"
 #include "shell/toolkit/Divider.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"

@@ -1,9 +1,9 @@
 #include "reminders/sidebar/view/ReminderRowView.h"
 
-#include "app/language/Localization.h"
 #include "calendar/model/CalendarViewModel.h"
 #include "core/LocalizedText.h"
 #include "links/drag/DragPayloads.h"
+#include "localization/Localization.h"
 #include "planning/item/ColorHelpers.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "reminders/model/RemindersViewModel.h"

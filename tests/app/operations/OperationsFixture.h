@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/core/AppSettings.h"
 #include "app/operations/DeletedItemRestore.h"
 #include "app/operations/EventLinkRekeying.h"
 #include "app/operations/ItemDeletion.h"
@@ -16,6 +15,7 @@
 #include "reminders/model/RecentlyDeletedStore.h"
 #include "reminders/model/ReminderDraftStore.h"
 #include "reminders/model/RemindersViewModel.h"
+#include "settings/AppSettings.h"
 #include "shell/model/ToastCenter.h"
 #include "store/eventkit/EventKitService.h"
 #include "tests/store/eventkit/GatewayFixture.h"

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/core/AppSettings.h"
 #include "calendar/model/CalendarViewModel.h"
 #include "core/async/BlockingWait.h"
 #include "planning/store/LocalObjectStore.h"
 #include "planning/store/ScheduleStore.h"
 #include "planning/store/TravelTimeStore.h"
 #include "platform/defaults/UserDefaults.h"
+#include "settings/AppSettings.h"
 #include "store/eventkit/EventKitService.h"
 #include "store/eventkit/HolidayService.h"
 #include "tests/store/eventkit/GatewayFixture.h"

@@ -1,4 +1,4 @@
-#include "app/language/Localization.h"
+#include "localization/Localization.h"
 #include "tests/calendar/model/CalendarScreen.h"
 #include "tests/calendar/model/ItemFixtures.h"
 #include "tests/support/TestMain.h"

@@ -1,5 +1,5 @@
-#include "app/language/Localization.h"
 #include "calendar/editors/EditTarget.h"
+#include "localization/Localization.h"
 #include "store/eventkit/EventKitEditorRevision.h"
 #include "tests/calendar/model/CalendarScreen.h"
 #include "tests/calendar/model/ItemFixtures.h"

@@ -1,4 +1,3 @@
-#include "app/language/Localization.h"
 #include "contacts/view/ContactCardSheet.h"
 #include "contacts/view/ContactEditor.h"
 #include "contacts/view/ContactMiniAvatar.h"
@@ -6,6 +5,7 @@
 #include "contacts/view/TaskContactPicker.h"
 #include "core/async/BlockingWait.h"
 #include "links/model/LinksViewModel.h"
+#include "localization/Localization.h"
 #include "tests/contacts/ContactTreeFixture.h"
 #include "tests/shell/support/Screens.h"
 #include "tests/support/TemporaryHome.h"

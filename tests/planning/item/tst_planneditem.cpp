@@ -1,4 +1,4 @@
-#include "app/language/Localization.h"
+#include "localization/Localization.h"
 #include "planning/item/ColorHelpers.h"
 #include "planning/item/PlannedItem.h"
 #include "platform/eventstore/internal/ItemState.h"

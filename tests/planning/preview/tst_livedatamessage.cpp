@@ -1,4 +1,4 @@
-#include "app/language/Localization.h"
+#include "localization/Localization.h"
 #include "planning/preview/LiveDataError.h"
 #include "planning/preview/LiveDataMessage.h"
 #include "planning/preview/LivePlanningText.h"

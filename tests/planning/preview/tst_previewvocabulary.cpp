@@ -1,8 +1,8 @@
-#include "app/language/Localization.h"
+#include "core/json/StrictJson.h"
+#include "localization/Localization.h"
 #include "planning/preview/PreviewLink.h"
 #include "planning/preview/PreviewObjectKind.h"
 #include "planning/preview/PreviewReference.h"
-#include "core/json/StrictJson.h"
 #include "tests/support/TestMain.h"
 
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "app/language/Localization.h"
+#include "localization/Localization.h"
 #include "planning/records/PlanningError.h"
 #include "tests/support/TestMain.h"
 

@@ -1,4 +1,4 @@
-#include "app/language/Localization.h"
+#include "localization/Localization.h"
 #include "planning/records/PlanningRecordCheck.h"
 #include "tests/planning/records/PlanningRecordFixtures.h"
 #include "tests/support/TestMain.h"

@@ -1,4 +1,4 @@
-#include "app/language/Localization.h"
+#include "localization/Localization.h"
 #include "planning/store/IdentityAliases.h"
 #include "planning/store/LocalCandidateIndex.h"
 #include "planning/store/PlanningProjection.h"

@@ -1,4 +1,4 @@
-#include "app/language/Localization.h"
+#include "localization/Localization.h"
 #include "planning/preview/LivePlanningText.h"
 #include "planning/store/PlanningStoreCore.h"
 #include "tests/planning/store/PlanningStateFixtures.h"

@@ -1,4 +1,4 @@
-#include "app/language/Localization.h"
+#include "localization/Localization.h"
 #include "planning/preview/LivePlanningText.h"
 #include "tests/planning/sync/PlanningSyncFixtures.h"
 #include "tests/support/TestMain.h"

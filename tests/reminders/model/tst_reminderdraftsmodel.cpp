@@ -1,5 +1,5 @@
-#include "app/language/Localization.h"
 #include "core/DurableFile.h"
+#include "localization/Localization.h"
 #include "platform/defaults/UserDefaults.h"
 #include "reminders/model/RecentlyDeletedStore.h"
 #include "reminders/model/ReminderDraftFile.h"

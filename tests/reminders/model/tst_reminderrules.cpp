@@ -1,4 +1,4 @@
-#include "app/language/Localization.h"
+#include "localization/Localization.h"
 #include "platform/eventstore/internal/ItemState.h"
 #include "reminders/model/OwnReminderSaves.h"
 #include "reminders/model/ReminderFilter.h"

@@ -1,4 +1,4 @@
-#include "app/language/Localization.h"
+#include "localization/Localization.h"
 #include "store/eventkit/EventKitEditorRevision.h"
 #include "tests/reminders/model/RemindersFixture.h"
 #include "tests/support/TestMain.h"

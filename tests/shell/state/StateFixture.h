@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/AppSettings.h"
 #include "platform/defaults/UserDefaults.h"
+#include "settings/AppSettings.h"
 #include "shell/state/LiveOnboarding.h"
 #include "tests/shell/support/FakeShellHost.h"
 #include "tests/support/FakeClock.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/core/AppSettings.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/defaults/UserDefaults.h"
+#include "settings/AppSettings.h"
 #include "shell/model/ToastCenter.h"
 #include "shell/state/LiveOnboarding.h"
 #include "shell/toolkit/Motion.h"

@@ -1,5 +1,5 @@
 #include "core/async/BlockingWait.h"
-#include "app/language/Localization.h"
+#include "localization/Localization.h"
 #include "platform/notifications/UserNotificationCenter.h"
 #include "store/eventkit/EventKitService.h"
 #include "store/eventkit/NotificationService.h"

@@ -1,8 +1,8 @@
 #include "calendar/blocks/model/BlockGeometry.h"
 #include "calendar/blocks/model/ReminderDrop.h"
 #include "calendar/blocks/model/TravelTime.h"
-#include "app/language/Localization.h"
 #include "links/drag/DragPayloads.h"
+#include "localization/Localization.h"
 #include "tests/calendar/model/ItemFixtures.h"
 #include "tests/support/TestMain.h"
 

@@ -1,6 +1,6 @@
-#include "app/language/Localization.h"
 #include "calendar/blocks/model/DayColumnBlocks.h"
 #include "core/async/BlockingWait.h"
+#include "localization/Localization.h"
 #include "tests/calendar/editors/session/EditorFixture.h"
 #include "tests/support/TestMain.h"
 

@@ -1,5 +1,5 @@
-#include "app/language/Localization.h"
 #include "core/async/BlockingWait.h"
+#include "localization/Localization.h"
 #include "tests/calendar/editors/session/EditorFixture.h"
 #include "tests/support/TestMain.h"
 

@@ -1,6 +1,6 @@
-#include "app/language/Localization.h"
 #include "calendar/editors/view/EventEditorLayer.h"
 #include "core/async/BlockingWait.h"
+#include "localization/Localization.h"
 #include "shell/toolkit/GlassModal.h"
 #include "shell/toolkit/Motion.h"
 #include "tests/calendar/editors/session/EditorFixture.h"

@@ -1,7 +1,7 @@
-#include "app/language/Localization.h"
 #include "calendar/editors/view/EventInspector.h"
 #include "calendar/editors/view/GuestSection.h"
 #include "links/drag/DragPayloads.h"
+#include "localization/Localization.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "shell/toolkit/SymbolView.h"
 #include "tests/calendar/model/ItemFixtures.h"

@@ -1,5 +1,5 @@
-#include "app/language/Localization.h"
 #include "calendar/editors/view/EventInspector.h"
+#include "localization/Localization.h"
 #include "tests/calendar/model/ItemFixtures.h"
 #include "tests/shell/support/Screens.h"
 #include "tests/support/TestMain.h"

@@ -1,4 +1,4 @@
-#include "app/language/Localization.h"
+#include "localization/Localization.h"
 #include "reminders/board/model/BoardCard.h"
 #include "reminders/board/model/BoardContent.h"
 #include "reminders/board/model/BoardFilter.h"

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "app/core/AppSettings.h"
 #include "calendar/model/CalendarViewModel.h"
 #include "links/model/LinksViewModel.h"
 #include "platform/defaults/UserDefaults.h"
-#include "reminders/sidebar/model/ListIconStore.h"
 #include "reminders/model/ReminderDraftsModel.h"
+#include "reminders/sidebar/model/ListIconStore.h"
 #include "reminders/sidebar/state/DurableDraftMirror.h"
 #include "reminders/sidebar/state/InlineReminderEditor.h"
 #include "reminders/sidebar/state/RemindersSidebarHost.h"
 #include "reminders/sidebar/state/RemindersSidebarModel.h"
+#include "settings/AppSettings.h"
 #include "tests/reminders/model/RemindersFixture.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "app/language/Localization.h"
 #include "diagnostics/DiagnosticsCenter.h"
+#include "localization/Localization.h"
 #include "platform/defaults/UserDefaults.h"
 #include "tests/support/RecordingDiagnostics.h"
 #include "tests/support/TestMain.h"

@@ -1,4 +1,4 @@
-#include "app/core/AppSettings.h"
+#include "settings/AppSettings.h"
 
 #include "core/DateFormat.h"
 #include "diagnostics/DiagnosticsCenter.h"

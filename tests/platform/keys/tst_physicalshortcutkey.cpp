@@ -1,4 +1,4 @@
-#include "app/core/PhysicalShortcutKey.h"
+#include "platform/keys/PhysicalShortcutKey.h"
 #include "tests/support/TestMain.h"
 
 #include <QKeyEvent>

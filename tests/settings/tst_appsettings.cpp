@@ -1,8 +1,8 @@
-#include "app/core/AppSettings.h"
 #include "core/DurableFile.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "platform/defaults/DefaultsFileFormat.h"
 #include "platform/defaults/UserDefaults.h"
+#include "settings/AppSettings.h"
 #include "tests/support/RecordingDiagnostics.h"
 #include "tests/support/TestMain.h"
 

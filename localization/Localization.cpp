@@ -1,4 +1,4 @@
-#include "app/language/Localization.h"
+#include "localization/Localization.h"
 
 #include "diagnostics/DiagnosticsCenter.h"
 #include "platform/defaults/UserDefaults.h"
