@@ -45,11 +45,30 @@ function(talvor_library name)
   endif()
 endfunction()
 
-# Writes what the layering test reads: every library with its folder, sources, direct
-# dependencies and WIDGETS mark, in the order of TALVOR_FOLDERS.
+# talvor_program(<name> SOURCES ... DEPENDS ...): an executable of the app group; the layering
+# test reads its own files as it reads a library's.
+function(talvor_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES TALVOR_FOLDER "${folder}")
+  set_property(GLOBAL APPEND PROPERTY TALVOR_PROGRAMS ${name})
+endfunction()
+
+# Writes what the layering test reads: the groups, every library with its folder, group,
+# sources, direct dependencies and WIDGETS mark, in the order of TALVOR_FOLDERS, and every
+# program with its folder, sources and libraries.
 function(talvor_write_layering_manifest path)
   get_property(libraries GLOBAL PROPERTY TALVOR_LIBRARIES)
+  get_property(programs GLOBAL PROPERTY TALVOR_PROGRAMS)
   set(text "set(TALVOR_ROOT \"${PROJECT_SOURCE_DIR}\")\n")
+  string(APPEND text "set(TALVOR_GROUPS \"${TALVOR_GROUPS}\")\n")
+  foreach(group IN LISTS TALVOR_GROUPS)
+    foreach(folder IN LISTS TALVOR_GROUP_${group})
+      set(group_of_${folder} ${group})
+    endforeach()
+  endforeach()
   set(ordered "")
   foreach(folder IN LISTS TALVOR_FOLDERS)
     foreach(library IN LISTS libraries)
@@ -72,11 +91,22 @@ function(talvor_write_layering_manifest path)
     endif()
     list(FILTER sources INCLUDE REGEX "\\.(cpp|h)$")
     string(APPEND text "set(${library}_FOLDER \"${folder}\")\n"
+                       "set(${library}_GROUP \"${group_of_${folder}}\")\n"
                        "set(${library}_WIDGETS \"${widgets}\")\n"
                        "set(${library}_SOURCES \"${sources}\")\n"
                        "set(${library}_DEPENDS \"${depends}\")\n")
   endforeach()
-  string(APPEND text "set(TALVOR_LIBRARY_ORDER \"${ordered}\")\n")
+  foreach(program IN LISTS programs)
+    get_target_property(folder ${program} TALVOR_FOLDER)
+    get_target_property(sources ${program} SOURCES)
+    get_target_property(depends ${program} LINK_LIBRARIES)
+    list(FILTER sources INCLUDE REGEX "\\.(cpp|h)$")
+    string(APPEND text "set(${program}_FOLDER \"${folder}\")\n"
+                       "set(${program}_SOURCES \"${sources}\")\n"
+                       "set(${program}_DEPENDS \"${depends}\")\n")
+  endforeach()
+  string(APPEND text "set(TALVOR_LIBRARY_ORDER \"${ordered}\")\n"
+                     "set(TALVOR_PROGRAMS \"${programs}\")\n")
   file(WRITE ${path} "${text}")
 endfunction()
 
