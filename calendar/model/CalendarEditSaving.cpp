@@ -2,8 +2,8 @@
 
 #include "calendar/model/CalendarViewModel.h"
 
-#include "calendar/editors/EditTarget.h"
-#include "calendar/editors/EditTargetWriter.h"
+#include "calendar/edittarget/EditTarget.h"
+#include "calendar/edittarget/EditTargetWriter.h"
 #include "calendar/model/LossyEdits.h"
 #include "core/LocalizedText.h"
 #include "diagnostics/DiagnosticsCenter.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/editors/EditTarget.h"
+#include "calendar/edittarget/EditTarget.h"
 #include "calendar/model/CalendarViewModel.h"
 #include "platform/eventstore/Reminder.h"
 

@@ -1,4 +1,4 @@
-#include "calendar/editors/EditTarget.h"
+#include "calendar/edittarget/EditTarget.h"
 #include "localization/Localization.h"
 #include "store/eventkit/EventKitEditorRevision.h"
 #include "tests/calendar/model/CalendarScreen.h"

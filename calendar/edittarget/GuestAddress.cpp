@@ -1,4 +1,4 @@
-#include "calendar/editors/GuestAddress.h"
+#include "calendar/edittarget/GuestAddress.h"
 
 #include <QChar>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "calendar/editors/EditTargetWriter.h"
+#include "calendar/edittarget/EditTargetWriter.h"
 
-#include "calendar/editors/GuestAddress.h"
+#include "calendar/edittarget/GuestAddress.h"
 #include "store/eventkit/EventKitService.h"
 #include "store/eventkit/SlotMarker.h"
 

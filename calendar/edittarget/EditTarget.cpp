@@ -1,6 +1,6 @@
-#include "calendar/editors/EditTarget.h"
+#include "calendar/edittarget/EditTarget.h"
 
-#include "calendar/editors/GuestAddress.h"
+#include "calendar/edittarget/GuestAddress.h"
 #include "planning/store/TravelTimeStore.h"
 #include "store/eventkit/EventKitEditorRevision.h"
 #include "store/eventkit/EventKitService.h"

@@ -1,5 +1,5 @@
-#include "calendar/editors/EditTarget.h"
-#include "calendar/editors/EditTargetWriter.h"
+#include "calendar/edittarget/EditTarget.h"
+#include "calendar/edittarget/EditTargetWriter.h"
 #include "core/DurableFile.h"
 #include "core/async/BlockingWait.h"
 #include "planning/store/TravelTimeStore.h"
