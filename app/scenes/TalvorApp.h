@@ -11,6 +11,7 @@
 #include "app/scenes/WidgetLinkRouter.h"
 #include "calendar/blocks/model/GhostBox.h"
 #include "calendar/canvas/view/DayColumnView.h"
+#include "planning/widgetlinks/WidgetURLHandler.h"
 #include "platform/desktop/ApplicationAppearance.h"
 #include "platform/desktop/DockBadge.h"
 #include "platform/desktop/SystemAppearance.h"
@@ -20,7 +21,6 @@
 #include "shell/views/SettingsWindowController.h"
 #include "shell/views/ShellContext.h"
 #include "shell/window/WindowFrameSaver.h"
-#include "store/eventkit/widgetlinks/WidgetURLHandler.h"
 
 #include <QObject>
 

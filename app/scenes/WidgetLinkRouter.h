@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/eventkit/widgetlinks/WidgetLinkTarget.h"
+#include "planning/widgetlinks/WidgetLinkTarget.h"
 
 #include <functional>
 

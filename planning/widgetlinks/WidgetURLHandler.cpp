@@ -1,9 +1,9 @@
-#include "store/eventkit/widgetlinks/WidgetURLHandler.h"
+#include "planning/widgetlinks/WidgetURLHandler.h"
 
 #include "core/LocalizedText.h"
 #include "planning/item/PlannedItem.h"
+#include "planning/widgetlinks/WidgetLinkTarget.h"
 #include "store/eventkit/EventKitService.h"
-#include "store/eventkit/widgetlinks/WidgetLinkTarget.h"
 
 #include <cmath>
 
