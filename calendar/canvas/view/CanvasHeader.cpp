@@ -2,11 +2,12 @@
 
 #include "calendar/canvas/CanvasController.h"
 #include "calendar/canvas/CanvasTexts.h"
-#include "calendar/canvas/view/CanvasButtons.h"
 #include "calendar/canvas/view/MiniMonthViews.h"
 #include "calendar/canvas/view/ShortcutsCard.h"
 #include "core/LocalizedText.h"
 #include "platform/symbols/SymbolIcon.h"
+#include "shell/toolkit/HeaderButton.h"
+#include "shell/toolkit/PillButton.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
 

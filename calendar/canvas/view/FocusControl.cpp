@@ -1,8 +1,9 @@
 #include "calendar/canvas/view/FocusControl.h"
 
-#include "calendar/canvas/view/CanvasButtons.h"
 #include "core/LocalizedText.h"
 #include "shell/focus/PomodoroTimer.h"
+#include "shell/toolkit/HeaderButton.h"
+#include "shell/toolkit/PillButton.h"
 #include "shell/toolkit/Popover.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"

@@ -2,8 +2,8 @@
 
 #include "calendar/canvas/CanvasTexts.h"
 #include "calendar/canvas/MonthGrid.h"
-#include "calendar/canvas/view/CanvasButtons.h"
 #include "core/DateFormat.h"
+#include "shell/toolkit/HeaderButton.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
 

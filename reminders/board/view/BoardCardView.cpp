@@ -8,8 +8,8 @@
 #include "reminders/board/model/BoardWorkspaceModel.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/state/DurationEstimate.h"
-#include "reminders/sidebar/view/SymbolButton.h"
 #include "shell/toolkit/ShellColors.h"
+#include "shell/toolkit/SymbolButton.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -6,8 +6,8 @@
 #include "platform/symbols/SymbolIcon.h"
 #include "reminders/board/model/BoardWorkspaceModel.h"
 #include "reminders/board/view/BoardCardView.h"
-#include "reminders/sidebar/view/SymbolButton.h"
 #include "shell/toolkit/ShellColors.h"
+#include "shell/toolkit/SymbolButton.h"
 
 #include <QDragEnterEvent>
 #include <QHBoxLayout>

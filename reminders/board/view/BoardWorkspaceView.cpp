@@ -5,7 +5,8 @@
 #include "reminders/board/model/BoardWorkspaceModel.h"
 #include "reminders/board/view/BoardCardView.h"
 #include "reminders/board/view/BoardColumnView.h"
-#include "reminders/sidebar/view/CapsuleButton.h"
+#include "shell/toolkit/CapsuleButton.h"
+#include "shell/toolkit/CountButton.h"
 #include "shell/toolkit/Divider.h"
 #include "shell/toolkit/ShellColors.h"
 
@@ -29,42 +30,6 @@ QFont sized(QFont font, int pixels, QFont::Weight weight = QFont::Normal)
     font.setWeight(weight);
     return font;
 }
-
-// One number of the column-count picker.
-class CountButton : public QAbstractButton {
-public:
-    CountButton(int count, QWidget *parent) : QAbstractButton(parent), m_count(count)
-    {
-        setObjectName(u"board.columnCount.%1"_qs.arg(count));
-        setText(QString::number(count));
-        setCheckable(true);
-        setFixedSize(24, 22);
-        setFont(sized(font(), 12, QFont::DemiBold));
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (isChecked()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(ShellColors::accent(palette()));
-            painter.drawRoundedRect(QRectF(rect()), 6, 6);
-        }
-        if (hasFocus()) {
-            painter.setPen(QPen(ShellColors::accent(palette()), 1.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
-        }
-        painter.setPen(isChecked() ? QColor(Qt::white) : ShellColors::secondaryText(palette()));
-        painter.drawText(rect(), Qt::AlignCenter, text());
-    }
-
-private:
-    int m_count;
-};
 
 // A rounded fill behind a row of controls.
 class RoundedFill : public QWidget {
@@ -158,6 +123,7 @@ QWidget *BoardWorkspaceView::buildHeader()
     pickerRow->setSpacing(2);
     for (int count = 1; count <= 6; ++count) {
         auto *button = new CountButton(count, picker);
+        button->setObjectName(u"board.columnCount.%1"_qs.arg(count));
         button->setToolTip(picker->toolTip());
         connect(button, &QAbstractButton::clicked, this, [this, count] { m_model.setColumnSetting(count); });
         pickerRow->addWidget(button);

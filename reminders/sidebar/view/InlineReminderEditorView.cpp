@@ -5,10 +5,10 @@
 #include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/state/DurationEstimate.h"
 #include "reminders/sidebar/state/InlineReminderEditor.h"
-#include "reminders/sidebar/view/CapsuleButton.h"
-#include "reminders/sidebar/view/SymbolButton.h"
+#include "shell/toolkit/CapsuleButton.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
+#include "shell/toolkit/SymbolButton.h"
 #include "shell/toolkit/SymbolView.h"
 
 #include <QCheckBox>

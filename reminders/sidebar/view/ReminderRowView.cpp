@@ -13,10 +13,10 @@
 #include "reminders/sidebar/state/RemindersSidebarHost.h"
 #include "reminders/sidebar/state/RemindersSidebarModel.h"
 #include "reminders/sidebar/view/InlineReminderEditorView.h"
-#include "reminders/sidebar/view/SymbolButton.h"
 #include "shell/model/RowFrameRegistry.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
+#include "shell/toolkit/SymbolButton.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -6,10 +6,10 @@
 #include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/state/NewReminderDrafts.h"
 #include "reminders/sidebar/state/RemindersSidebarModel.h"
-#include "reminders/sidebar/view/SymbolButton.h"
 #include "shell/model/RowFrameRegistry.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
+#include "shell/toolkit/SymbolButton.h"
 #include "shell/toolkit/SymbolView.h"
 
 #include <QAbstractButton>

@@ -5,11 +5,11 @@
 #include "reminders/sidebar/state/RemindersSidebarModel.h"
 #include "reminders/sidebar/view/AutoPlaceSheet.h"
 #include "reminders/sidebar/view/SidebarChipRow.h"
-#include "reminders/sidebar/view/SymbolButton.h"
 #include "shell/toolkit/Divider.h"
 #include "shell/toolkit/GlassModal.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
+#include "shell/toolkit/SymbolButton.h"
 #include "shell/toolkit/SymbolView.h"
 #include "shell/toolkit/WindowDragArea.h"
 

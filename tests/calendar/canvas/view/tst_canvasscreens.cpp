@@ -1,5 +1,4 @@
 #include "calendar/canvas/view/AllDayBarsView.h"
-#include "calendar/canvas/view/CanvasButtons.h"
 #include "calendar/canvas/view/CanvasHeader.h"
 #include "calendar/canvas/view/MonthView.h"
 #include "calendar/canvas/view/TimeGridView.h"

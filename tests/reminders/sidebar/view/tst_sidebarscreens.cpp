@@ -1,6 +1,6 @@
 #include "reminders/sidebar/view/AutoPlaceSheet.h"
-#include "reminders/sidebar/view/CapsuleButton.h"
 #include "reminders/sidebar/view/SidebarChipRow.h"
+#include "shell/toolkit/CapsuleButton.h"
 #include "shell/toolkit/ShellLabel.h"
 #include "tests/reminders/sidebar/view/SidebarViewFixture.h"
 #include "tests/shell/support/Screens.h"

@@ -1,9 +1,9 @@
-#include "platform/symbols/SymbolIcon.h"
 #include "links/drag/DragPayloads.h"
-#include "reminders/sidebar/view/AutoPlaceSheet.h"
+#include "platform/symbols/SymbolIcon.h"
 #include "reminders/sidebar/state/NewReminderDrafts.h"
-#include "reminders/sidebar/view/CapsuleButton.h"
-#include "reminders/sidebar/view/SymbolButton.h"
+#include "reminders/sidebar/view/AutoPlaceSheet.h"
+#include "shell/toolkit/CapsuleButton.h"
+#include "shell/toolkit/SymbolButton.h"
 #include "tests/reminders/sidebar/view/SidebarViewFixture.h"
 #include "tests/support/TestMain.h"
 

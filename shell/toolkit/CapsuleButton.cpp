@@ -1,4 +1,4 @@
-#include "reminders/sidebar/view/CapsuleButton.h"
+#include "shell/toolkit/CapsuleButton.h"
 
 #include "platform/symbols/SymbolIcon.h"
 #include "shell/toolkit/FocusRing.h"

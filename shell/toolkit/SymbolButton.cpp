@@ -1,4 +1,4 @@
-#include "reminders/sidebar/view/SymbolButton.h"
+#include "shell/toolkit/SymbolButton.h"
 
 #include "platform/symbols/SymbolIcon.h"
 #include "shell/toolkit/FocusRing.h"
