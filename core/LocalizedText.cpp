@@ -10,7 +10,17 @@ namespace {
 
 std::atomic<const TextResolver *> installedResolver{nullptr};
 
+QLocale englishLocale()
+{
+    return QLocale(QStringLiteral("en_US"));
+}
+
 } // namespace
+
+QLocale TextResolver::locale() const
+{
+    return englishLocale();
+}
 
 void installTextResolver(const TextResolver *resolver)
 {
@@ -28,7 +38,14 @@ QString localizedFormat(QStringView ru, QStringView en, const QList<FormatArgume
 {
     if (const TextResolver *resolver = installedResolver.load(std::memory_order_acquire))
         return resolver->format(ru, en, arguments);
-    return formatString(en.toString(), arguments, QLocale(QStringLiteral("en_US")));
+    return formatString(en.toString(), arguments, englishLocale());
+}
+
+QLocale localizedLocale()
+{
+    if (const TextResolver *resolver = installedResolver.load(std::memory_order_acquire))
+        return resolver->locale();
+    return englishLocale();
 }
 
 QStringList localizedForms(QStringView ru, QStringView en)

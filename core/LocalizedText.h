@@ -3,6 +3,7 @@
 #include "core/FormatString.h"
 
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -22,6 +23,9 @@ public:
     virtual QString format(QStringView ru, QStringView en, const QList<FormatArgument> &arguments) const = 0;
     // The distinct forms of the text in every language the interface speaks.
     virtual QStringList everyForm(QStringView ru, QStringView en) const = 0;
+    // The locale of the effective interface language, which dates and numbers shown follow.
+    // English (United States) unless the resolver says otherwise.
+    virtual QLocale locale() const;
 };
 
 // Installs `resolver` (not owned; it must outlive its use) or, with nullptr, removes it.
@@ -31,5 +35,7 @@ void installTextResolver(const TextResolver *resolver);
 QString localized(QStringView ru, QStringView en);
 QString localizedFormat(QStringView ru, QStringView en, const QList<FormatArgument> &arguments);
 QStringList localizedForms(QStringView ru, QStringView en);
+// The installed resolver's locale; English (United States) without one.
+QLocale localizedLocale();
 
 } // namespace talvor

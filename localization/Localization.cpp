@@ -206,6 +206,11 @@ QStringList Localization::everyForm(QStringView ru, QStringView en) const
     return forms;
 }
 
+QLocale Localization::locale() const
+{
+    return QLocale(localeIdentifier());
+}
+
 QString Localization::title(Language language) const
 {
     if (language == Language::System)

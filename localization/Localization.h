@@ -88,6 +88,7 @@ public:
     QString text(QStringView ru, QStringView en) const override;
     QString format(QStringView ru, QStringView en, const QList<FormatArgument> &arguments) const override;
     QStringList everyForm(QStringView ru, QStringView en) const override;
+    QLocale locale() const override;
 
     // The picker title: "System" in the interface language, the others in their own language.
     QString title(Language language) const;

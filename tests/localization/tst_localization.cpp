@@ -189,6 +189,28 @@ private Q_SLOTS:
         QTEST(localization->localizedFormat(ru, en, arguments), "expected");
     }
 
+    // Views read dates in the interface's locale through the installed resolver: it follows
+    // every change of the language, and English (United States) stands without a resolver.
+    void localizedLocaleFollowsTheInstalledResolver()
+    {
+        Fixture fixture;
+        const auto localization = fixture.make();
+        installTextResolver(nullptr);
+        QCOMPARE(localizedLocale().name(), u"en_US"_s);
+
+        installTextResolver(localization.get());
+        localization->setLanguage(Language::Russian);
+        QCOMPARE(localizedLocale().name(), u"ru_RU"_s);
+        localization->setLanguage(Language::German);
+        QCOMPARE(localizedLocale().name(), u"de_DE"_s);
+        fixture.preferred = {u"ja-JP"_s};
+        localization->setLanguage(Language::System);
+        QCOMPARE(localizedLocale().name(), u"ja_JP"_s);
+
+        installTextResolver(nullptr);
+        QCOMPARE(localizedLocale().name(), u"en_US"_s);
+    }
+
     void choosingALanguageWritesAndRecordsEveryTime()
     {
         Fixture fixture;

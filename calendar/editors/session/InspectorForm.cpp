@@ -3,7 +3,6 @@
 #include "calendar/edittarget/GuestAddress.h"
 #include "core/DateFormat.h"
 #include "core/LocalizedText.h"
-#include "localization/Localization.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -168,7 +167,7 @@ QColor InspectorForm::calendarColor(const QColor &accent) const
 
 QString InspectorForm::weekdayName() const
 {
-    return formatDate(m_target.start, u"EEEE"_qs, QLocale(Localization::shared().localeIdentifier()), m_calendar);
+    return formatDate(m_target.start, u"EEEE"_qs, localizedLocale(), m_calendar);
 }
 
 QString InspectorForm::repeatLabel(RecurrenceFreq recurrence) const

@@ -3,7 +3,6 @@
 #include "calendar/editors/view/GuestSection.h"
 #include "calendar/editors/view/InspectorStyle.h"
 #include "core/LocalizedText.h"
-#include "localization/Localization.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "shell/toolkit/Divider.h"
 #include "shell/toolkit/ShellColors.h"
@@ -47,7 +46,7 @@ QDateTime shown(Date date)
 // Dates and times are written as the interface language writes them.
 QLocale fieldLocale()
 {
-    return QLocale(Localization::shared().localeIdentifier());
+    return localizedLocale();
 }
 
 QIcon dot(const QColor &color)

@@ -2,7 +2,6 @@
 
 #include "core/LocalizedText.h"
 #include "links/drag/DragPayloads.h"
-#include "localization/Localization.h"
 #include "planning/item/ColorHelpers.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "reminders/board/model/BoardWorkspaceModel.h"
@@ -110,7 +109,7 @@ BoardCardView::BoardCardView(BoardWorkspaceModel &board, BoardCardActions action
         const BoardDays days = board.days();
         m_overdue = days.isOverdue(*row.due);
         m_dueText = boardDueText(*row.due, board.reminders().clock().now(), board.calendar(),
-                                 QLocale(Localization::shared().localeIdentifier()));
+                                 localizedLocale());
     }
 
     auto *layout = new QHBoxLayout(this);

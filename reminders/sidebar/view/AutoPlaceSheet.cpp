@@ -2,7 +2,6 @@
 
 #include "core/DateFormat.h"
 #include "core/LocalizedText.h"
-#include "localization/Localization.h"
 #include "shell/toolkit/Divider.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
@@ -37,7 +36,7 @@ AutoPlaceSheet::AutoPlaceSheet(const QList<CalendarViewModel::ScheduleProposal> 
     column->addWidget(new Divider(Qt::Horizontal, 0.12, this));
 
     const DateFormatter starts = DateFormatter::fromSkeleton(
-        QStringLiteral("EEEdMMMjmm"), QLocale(Localization::shared().localeIdentifier()), calendar);
+        QStringLiteral("EEEdMMMjmm"), localizedLocale(), calendar);
     auto *list = new QWidget;
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(16, 16, 16, 16);
