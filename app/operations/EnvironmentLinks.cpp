@@ -9,13 +9,16 @@ namespace talvor {
 
 EnvironmentLinks::EnvironmentLinks(Services services)
     : m_services(std::move(services)),
-      m_actions(m_services.links, m_services.toasts,
+      m_actions(m_services.links,
                 LinkActions::Context {[this](const QString &contactID) {
                                           return m_services.contactEmail ? m_services.contactEmail(contactID)
                                                                          : std::nullopt;
                                       },
                                       [this](const QString &noteID) { return beginNoteLinkMutation(noteID); },
-                                      [this](const QString &noteID) { endNoteLinkMutation(noteID); }},
+                                      [this](const QString &noteID) { endNoteLinkMutation(noteID); },
+                                      [this](const QString &message, bool isError) {
+                                          m_services.toasts.show(message, isError);
+                                      }},
                 m_services.clock)
 {
 }

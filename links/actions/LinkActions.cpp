@@ -3,7 +3,6 @@
 #include "core/LocalizedText.h"
 #include "core/UuidText.h"
 #include "links/model/LinksViewModel.h"
-#include "shell/model/ToastCenter.h"
 
 #include <algorithm>
 
@@ -19,14 +18,9 @@ QString linkNotSaved()
 
 } // namespace
 
-LinkActions::LinkActions(LinksViewModel &links, ToastCenter &toasts, Context context, const Clock &clock)
-    : m_links(links), m_toasts(toasts), m_context(std::move(context)), m_clock(clock)
+LinkActions::LinkActions(LinksViewModel &links, Context context, const Clock &clock)
+    : m_links(links), m_context(std::move(context)), m_clock(clock)
 {
-}
-
-void LinkActions::showError(const QString &message)
-{
-    m_toasts.show(message, true);
 }
 
 QCoro::Task<bool> LinkActions::link(LinkObjectType sourceType, QString sourceID, LinkObjectType targetType,
@@ -40,16 +34,16 @@ QCoro::Task<bool> LinkActions::link(LinkObjectType sourceType, QString sourceID,
     QCoro::Task<bool> adding = m_links.add(std::move(made));
     const bool added = co_await adding;
     if (!added)
-        showError(linkNotSaved());
+        m_context.showNotice(linkNotSaved(), true);
     else
-        m_toasts.show(existed ? messages.alreadyLinked : messages.linked, false);
+        m_context.showNotice(existed ? messages.alreadyLinked : messages.linked, false);
     co_return added;
 }
 
 QCoro::Task<bool> LinkActions::linkObjectToReminder(ContextDrag payload, QString reminderID)
 {
     if (reminderID.isEmpty()) {
-        showError(localized(u"Не удалось определить напоминание", u"Couldn't identify the reminder"));
+        m_context.showNotice(localized(u"Не удалось определить напоминание", u"Couldn't identify the reminder"), true);
         co_return false;
     }
     if (const auto *note = std::get_if<ContextDrag::Note>(&payload.value)) {
@@ -71,7 +65,7 @@ QCoro::Task<bool> LinkActions::linkObjectToReminder(ContextDrag payload, QString
 QCoro::Task<bool> LinkActions::linkNoteToReminder(ContextDrag::Note note, QString reminderID)
 {
     if (note.id.isEmpty() || !m_context.beginNoteLinkChange(note.id)) {
-        showError(linkNotSaved());
+        m_context.showNotice(linkNotSaved(), true);
         co_return false;
     }
     QCoro::Task<bool> linking = link(LinkObjectType::Reminder, std::move(reminderID), LinkObjectType::Note, note.id,
@@ -86,7 +80,7 @@ QCoro::Task<bool> LinkActions::linkNoteToReminder(ContextDrag::Note note, QStrin
 QCoro::Task<bool> LinkActions::linkNoteToEvent(QString noteID, QString folderID, QString title, Event event)
 {
     if (noteID.isEmpty() || !event.identity || !m_context.beginNoteLinkChange(noteID)) {
-        showError(localized(u"Не удалось связать заметку", u"Couldn't link the note"));
+        m_context.showNotice(localized(u"Не удалось связать заметку", u"Couldn't link the note"), true);
         co_return false;
     }
     QCoro::Task<bool> linking = link(LinkObjectType::Event, *event.identity, LinkObjectType::Note, noteID,
@@ -101,7 +95,7 @@ QCoro::Task<bool> LinkActions::linkNoteToEvent(QString noteID, QString folderID,
 QCoro::Task<bool> LinkActions::linkEventToTask(QString reminderID, Event event)
 {
     if (reminderID.isEmpty() || !event.identity) {
-        showError(localized(u"Не удалось связать событие", u"Couldn't link the event"));
+        m_context.showNotice(localized(u"Не удалось связать событие", u"Couldn't link the event"), true);
         co_return false;
     }
     QMap<QString, QString> metadata{{u"title"_s, event.title}};

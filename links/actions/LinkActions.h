@@ -16,12 +16,11 @@
 namespace talvor {
 
 class LinksViewModel;
-class ToastCenter;
 
 // The user's ways of linking objects: a note or a contact dropped on a task, a note dropped
 // on an event, an event dropped on a task. Each makes one link through LinksViewModel (a new
-// UUID, the current time and the metadata of its shape) and tells the user the outcome with
-// a toast; a link that exists already has its metadata merged by the store and says so. Each
+// UUID, the current time and the metadata of its shape) and tells the user the outcome through
+// the context's notice (the program shows it as a toast); a link that exists already has its metadata merged by the store and says so. Each
 // answers whether the link is stored.
 class LinkActions {
 public:
@@ -33,6 +32,8 @@ public:
         std::function<bool(const QString &noteID)> beginNoteLinkChange;
         // Ends a change that beginNoteLinkChange counted.
         std::function<void(const QString &noteID)> endNoteLinkChange;
+        // Tells the user how a link went; `isError` when it was not stored.
+        std::function<void(const QString &message, bool isError)> showNotice;
     };
 
     // An event as a link end: its EventLinkIdentity text (none when it has no identity), its
@@ -44,7 +45,7 @@ public:
     };
 
     // All of them outlive the actions.
-    LinkActions(LinksViewModel &links, ToastCenter &toasts, Context context, const Clock &clock = Clock::system());
+    LinkActions(LinksViewModel &links, Context context, const Clock &clock = Clock::system());
 
     // A note (metadata "title", "folderID") or a contact ("name", "email" when known) dropped
     // on the task with this external identifier.
@@ -63,10 +64,7 @@ private:
     QCoro::Task<bool> link(LinkObjectType sourceType, QString sourceID, LinkObjectType targetType, QString targetID,
                        QMap<QString, QString> metadata, Messages messages);
     QCoro::Task<bool> linkNoteToReminder(ContextDrag::Note note, QString reminderID);
-    void showError(const QString &message);
-
     LinksViewModel &m_links;
-    ToastCenter &m_toasts;
     Context m_context;
     const Clock &m_clock;
 };

@@ -31,7 +31,7 @@ struct Linking {
     QSet<QString> deleting;
     QMap<QString, QString> emails{{u"contact-1"_s, u"ann@example.com"_s}, {u"contact-2"_s, u""_s}};
     int openNoteChanges = 0;
-    LinkActions actions{links, toasts, context(), clock};
+    LinkActions actions{links, context(), clock};
 
     Linking() { QCoro::waitFor(links.reload()); }
 
@@ -48,6 +48,7 @@ struct Linking {
                 return true;
             },
             [this](const QString &) { --openNoteChanges; },
+            [this](const QString &message, bool isError) { toasts.show(message, isError); },
         };
     }
 
@@ -166,7 +167,7 @@ private Q_SLOTS:
         QVERIFY(writeFileDurably(linking.path, R"({"version":2})").hasValue());
         LinksViewModel blocked(std::make_unique<LinkStore>(linking.path, linking.clock));
         QCoro::waitFor(blocked.reload());
-        LinkActions actions(blocked, linking.toasts, linking.context(), linking.clock);
+        LinkActions actions(blocked, linking.context(), linking.clock);
 
         QVERIFY(!QCoro::waitFor(actions.linkObjectToReminder(contact(u"contact-1"_s), u"task-1"_s)));
         QCOMPARE(linking.toast(), u"!Couldn't save the link"_s);
