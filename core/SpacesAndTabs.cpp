@@ -2,14 +2,18 @@
 
 namespace talvor {
 
+bool isSpaceOrTab(QChar character)
+{
+    return character == u'\t' || character.category() == QChar::Separator_Space;
+}
+
 QString trimmedOfSpacesAndTabs(QStringView text)
 {
-    const auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && blank(text.at(begin)))
+    while (begin < end && isSpaceOrTab(text.at(begin)))
         ++begin;
-    while (end > begin && blank(text.at(end - 1)))
+    while (end > begin && isSpaceOrTab(text.at(end - 1)))
         --end;
     return text.sliced(begin, end - begin).toString();
 }

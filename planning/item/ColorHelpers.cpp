@@ -1,5 +1,7 @@
 #include "planning/item/ColorHelpers.h"
 
+#include "core/SpacesAndTabs.h"
+
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -7,20 +9,6 @@
 
 namespace talvor {
 namespace {
-
-bool isBlank(QChar character)
-{
-    return character == u'\t' || character.category() == QChar::Separator_Space;
-}
-
-QStringView trimmedBlanks(QStringView text)
-{
-    while (!text.isEmpty() && isBlank(text.front()))
-        text = text.mid(1);
-    while (!text.isEmpty() && isBlank(text.back()))
-        text.chop(1);
-    return text;
-}
 
 std::optional<int> hexDigit(QChar character)
 {
@@ -38,7 +26,8 @@ std::optional<int> hexDigit(QChar character)
 
 std::optional<QColor> colorFromHex(QStringView text)
 {
-    QStringView digits = trimmedBlanks(text);
+    const QString trimmed = trimmedOfSpacesAndTabs(text);
+    QStringView digits = trimmed;
     if (digits.startsWith(u'#'))
         digits = digits.mid(1);
     if (digits.size() != 6)

@@ -1,5 +1,6 @@
 #include "store/eventkit/SlotMarker.h"
 
+#include "core/SpacesAndTabs.h"
 #include "core/UuidText.h"
 
 #include <algorithm>
@@ -29,14 +30,9 @@ bool isLineBreak(QChar character)
     }
 }
 
-bool isHorizontalSpace(QChar character)
-{
-    return character == u'\t' || character.category() == QChar::Separator_Space;
-}
-
 bool isWhiteSpace(QChar character)
 {
-    return isHorizontalSpace(character) || isLineBreak(character) || character.isSpace();
+    return isSpaceOrTab(character) || isLineBreak(character) || character.isSpace();
 }
 
 template <typename Predicate>
@@ -91,7 +87,7 @@ std::optional<SlotMarker> parseParticipantsBlock(const QString &notes)
     }
     if (lines.isEmpty() || lines.size() > 2 || !lines.back().startsWith(uidPrefix, Qt::CaseInsensitive))
         return std::nullopt;
-    const QStringView identifier = trimmed(lines.back().mid(uidPrefix.size()), isHorizontalSpace);
+    const QStringView identifier = trimmed(lines.back().mid(uidPrefix.size()), isSpaceOrTab);
     if (!isUuidText(identifier))
         return std::nullopt;
 
@@ -100,7 +96,7 @@ std::optional<SlotMarker> parseParticipantsBlock(const QString &notes)
         if (lines.front().startsWith(uidPrefix, Qt::CaseInsensitive))
             return std::nullopt;
         for (QStringView piece : lines.front().split(u',')) {
-            const QStringView address = trimmed(piece, isHorizontalSpace);
+            const QStringView address = trimmed(piece, isSpaceOrTab);
             if (!isAddress(address))
                 return std::nullopt;
             participants.append(address.toString());
@@ -119,10 +115,10 @@ SlotMarker parseSlotMarker(const QString &notes)
     const SlotMarker unchanged{notes, {}, std::nullopt};
     const QStringView text = trimmed(QStringView(notes), isLineBreak);
     const qsizetype lineStart = text.lastIndexOf(u'\n') + 1;
-    const QStringView lastLine = trimmed(text.mid(lineStart), isHorizontalSpace);
+    const QStringView lastLine = trimmed(text.mid(lineStart), isSpaceOrTab);
     if (!lastLine.startsWith(slotPrefix))
         return unchanged;
-    const QStringView identifier = trimmed(lastLine.mid(slotPrefix.size()), isHorizontalSpace);
+    const QStringView identifier = trimmed(lastLine.mid(slotPrefix.size()), isSpaceOrTab);
     if (!isUuidText(identifier))
         return unchanged;
     return SlotMarker{withoutTrailingLineEnds(text.left(lineStart), 2).toString(), {}, identifier.toString()};

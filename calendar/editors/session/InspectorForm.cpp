@@ -3,6 +3,7 @@
 #include "calendar/edittarget/GuestAddress.h"
 #include "core/DateFormat.h"
 #include "core/LocalizedText.h"
+#include "core/SpacesAndTabs.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -209,8 +210,7 @@ Date InspectorForm::normalizedRecurrenceEnd(Date picked, std::optional<Date> cur
 
 bool InspectorForm::canSave() const
 {
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    return !std::ranges::all_of(m_target.title, blank);
+    return !trimmedOfSpacesAndTabs(m_target.title).isEmpty();
 }
 
 InspectorForm::SaveStep InspectorForm::saveTapped()

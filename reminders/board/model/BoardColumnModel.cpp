@@ -1,26 +1,11 @@
 #include "reminders/board/model/BoardColumnModel.h"
 
 #include "calendar/model/CalendarViewModel.h"
+#include "core/SpacesAndTabs.h"
 #include "reminders/board/model/BoardMoveGate.h"
 #include "reminders/model/RemindersViewModel.h"
 
 namespace talvor {
-namespace {
-
-// Spaces and tabs off both ends; line breaks stay for the model to refuse.
-QString trimmedOfSpaces(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
-} // namespace
 
 BoardColumnModel::BoardColumnModel(Services services, StoreCalendar list, QObject *parent)
     : QObject(parent), m_services(std::move(services)), m_list(std::move(list))
@@ -49,7 +34,7 @@ void BoardColumnModel::setNewTitle(const QString &title)
 
 bool BoardColumnModel::canCommit() const
 {
-    return !m_isSaving && !trimmedOfSpaces(m_newTitle).isEmpty();
+    return !m_isSaving && !trimmedOfSpacesAndTabs(m_newTitle).isEmpty();
 }
 
 void BoardColumnModel::startAdding()
@@ -62,7 +47,7 @@ QCoro::Task<> BoardColumnModel::commit()
 {
     if (m_isSaving)
         co_return;
-    const QString title = trimmedOfSpaces(m_newTitle);
+    const QString title = trimmedOfSpacesAndTabs(m_newTitle);
     if (title.isEmpty()) {
         setAdding(false, QString());
         co_return;

@@ -267,6 +267,8 @@ void InspectorFormTest::blankTitles_data()
     QTest::addColumn<bool>("saves");
     QTest::newRow("empty") << QString() << false;
     QTest::newRow("spaces and tabs") << u"  \t "_qs << false;
+    QTest::newRow("no-break and ideographic spaces") << u"\u00A0\u3000"_qs << false;
+    QTest::newRow("a line break is text") << u" \n "_qs << true;
     QTest::newRow("one character") << u" x "_qs << true;
 }
 
