@@ -1,5 +1,6 @@
 #include "app/TerminationSignalWatcher.h"
 
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -9,6 +10,7 @@
 
 namespace talvor {
 namespace {
+Q_LOGGING_CATEGORY(appLog, "talvor.app")
 int g_pipe[2] = {-1, -1};
 
 extern "C" void onTerminationSignal(int)
@@ -34,7 +36,7 @@ TerminationSignalWatcher::TerminationSignalWatcher(QObject *parent) : QObject(pa
 {
     Q_ASSERT(g_pipe[0] < 0);
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_pipe) != 0) {
-        qWarning("Cannot watch termination signals: socketpair failed");
+        qCWarning(appLog, "Cannot watch termination signals: socketpair failed");
         return;
     }
     m_notifier = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read, this);

@@ -3,7 +3,14 @@
 #include "app/AppEnvironment.h"
 #include "planning/item/PlannedItem.h"
 
+#include <QLoggingCategory>
+
 namespace talvor {
+namespace {
+
+Q_LOGGING_CATEGORY(scenesLog, "talvor.app.scenes")
+
+} // namespace
 
 WidgetLinkRouter::WidgetLinkRouter(AppEnvironment &environment, std::function<void()> activate)
     : m_environment(environment), m_activate(std::move(activate))
@@ -35,7 +42,7 @@ void WidgetLinkRouter::showErrorToast(const QString &message)
 
 void WidgetLinkRouter::openQuickTaskWindow()
 {
-    qInfo("Widget link: the quick task window is not available yet");
+    qCInfo(scenesLog, "Widget link: the quick task window is not available yet");
 }
 
 void WidgetLinkRouter::activate()

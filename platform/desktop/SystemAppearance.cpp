@@ -5,11 +5,14 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QLoggingCategory>
 
 #include <optional>
 
 namespace talvor {
 namespace {
+
+Q_LOGGING_CATEGORY(desktopLog, "talvor.platform.desktop")
 
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
@@ -49,7 +52,7 @@ SystemAppearance::SystemAppearance(const QDBusConnection &bus, QObject *parent) 
     qRegisterMetaType<QDBusVariant>();
     if (!m_bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
                        SLOT(onSettingChanged(QString, QString, QDBusVariant))))
-        qWarning("Cannot follow the desktop's colour scheme: %s", qPrintable(m_bus.lastError().message()));
+        qCWarning(desktopLog, "Cannot follow the desktop's colour scheme: %s", qPrintable(m_bus.lastError().message()));
     read(QStringLiteral("ReadOne"));
 }
 
