@@ -120,11 +120,11 @@ QCoro::Task<QList<CalendarViewModel::ScheduleProposal>> CalendarViewModel::propo
     m_eventKit.resetStore();
     const Date now = m_clock.now();
     const Date end = horizon(now, days);
-    const QPointer<CalendarViewModel> self(this);
-    QCoro::Task<QList<ReminderPtr>> fetch = m_eventKit.allReminders();
-    const QList<ReminderPtr> reminders = co_await fetch;
-    if (!self)
+    QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = fetchReminders();
+    std::optional<QList<ReminderPtr>> fetched = co_await fetch;
+    if (!fetched)
         co_return QList<ScheduleProposal>();
+    const QList<ReminderPtr> reminders = std::move(*fetched);
 
     // Only reminders with a length of their own are proposed; the default length is not used.
     const QSet<QString> hidden = m_settings.hiddenCalendarIDs();
@@ -162,11 +162,11 @@ QCoro::Task<int> CalendarViewModel::applyScheduleProposals(QList<ScheduleProposa
         presentSaveError(writable.error().description());
         co_return 0;
     }
-    const QPointer<CalendarViewModel> self(this);
-    QCoro::Task<QList<ReminderPtr>> fetch = m_eventKit.allReminders();
-    const QList<ReminderPtr> reminders = co_await fetch;
-    if (!self)
+    QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = fetchReminders();
+    std::optional<QList<ReminderPtr>> fetched = co_await fetch;
+    if (!fetched)
         co_return 0;
+    const QList<ReminderPtr> reminders = std::move(*fetched);
     // Of reminders sharing an identifier, the first in store order is written.
     QHash<QString, ReminderPtr> byExternalID;
     for (const ReminderPtr &reminder : reminders) {
@@ -196,11 +196,11 @@ QCoro::Task<std::optional<Date>> CalendarViewModel::autoScheduleReminders(QStrin
     m_eventKit.resetStore();
     const Date now = m_clock.now();
     const Date end = horizon(now, days);
-    const QPointer<CalendarViewModel> self(this);
-    QCoro::Task<QList<ReminderPtr>> fetch = m_eventKit.allReminders();
-    const QList<ReminderPtr> reminders = co_await fetch;
-    if (!self)
+    QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = fetchReminders();
+    std::optional<QList<ReminderPtr>> fetched = co_await fetch;
+    if (!fetched)
         co_return std::nullopt;
+    const QList<ReminderPtr> reminders = std::move(*fetched);
     const auto found = std::find_if(reminders.begin(), reminders.end(), [&externalID](const ReminderPtr &reminder) {
         return reminder->externalIdentifier() == externalID;
     });
@@ -239,11 +239,11 @@ QCoro::Task<std::optional<Date>> CalendarViewModel::firstFreeStart(Date notBefor
     m_eventKit.resetStore();
     const Date from = std::max(notBefore, m_clock.now());
     const Date end = horizon(from, days);
-    const QPointer<CalendarViewModel> self(this);
-    QCoro::Task<QList<ReminderPtr>> fetch = m_eventKit.allReminders();
-    const QList<ReminderPtr> reminders = co_await fetch;
-    if (!self)
+    QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = fetchReminders();
+    std::optional<QList<ReminderPtr>> fetched = co_await fetch;
+    if (!fetched)
         co_return std::nullopt;
+    const QList<ReminderPtr> reminders = std::move(*fetched);
     QCoro::Task<std::optional<PlacementObstacles>> gathering = placementObstacles(from, end, reminders);
     std::optional<PlacementObstacles> obstacles = co_await gathering;
     if (!obstacles)
@@ -261,11 +261,11 @@ QCoro::Task<QList<Date>> CalendarViewModel::freeSlots(Date from, int limit, int 
     m_eventKit.resetStore();
     const Date start = std::max(from, m_clock.now());
     const Date end = horizon(start, days);
-    const QPointer<CalendarViewModel> self(this);
-    QCoro::Task<QList<ReminderPtr>> fetch = m_eventKit.allReminders();
-    const QList<ReminderPtr> reminders = co_await fetch;
-    if (!self)
+    QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = fetchReminders();
+    std::optional<QList<ReminderPtr>> fetched = co_await fetch;
+    if (!fetched)
         co_return QList<Date>();
+    const QList<ReminderPtr> reminders = std::move(*fetched);
     QCoro::Task<std::optional<PlacementObstacles>> gathering = placementObstacles(start, end, reminders);
     std::optional<PlacementObstacles> obstacles = co_await gathering;
     if (!obstacles)
@@ -292,11 +292,11 @@ QCoro::Task<QList<Date>> CalendarViewModel::carveSlots(QList<TimeSpan> windows, 
     const Date to = std::max_element(windows.begin(), windows.end(), [](const TimeSpan &a, const TimeSpan &b) {
                         return a.end < b.end;
                     })->end;
-    const QPointer<CalendarViewModel> self(this);
-    QCoro::Task<QList<ReminderPtr>> fetch = m_eventKit.allReminders();
-    const QList<ReminderPtr> reminders = co_await fetch;
-    if (!self)
+    QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = fetchReminders();
+    std::optional<QList<ReminderPtr>> fetched = co_await fetch;
+    if (!fetched)
         co_return QList<Date>();
+    const QList<ReminderPtr> reminders = std::move(*fetched);
     const QList<TimeSpan> busy = busyIntervals(from, to, reminders);
     const Date now = m_clock.now();
     QList<Date> starts;

@@ -88,11 +88,11 @@ QCoro::Task<std::optional<CalendarViewModel::SearchSources>> CalendarViewModel::
         }
         month = monthEnd;
     }
-    const QPointer<CalendarViewModel> self(this);
-    QCoro::Task<QList<ReminderPtr>> fetch = m_eventKit.allReminders();
-    QList<ReminderPtr> reminders = co_await fetch;
-    if (!self)
+    QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = fetchReminders();
+    std::optional<QList<ReminderPtr>> fetched = co_await fetch;
+    if (!fetched)
         co_return std::nullopt;
+    QList<ReminderPtr> reminders = std::move(*fetched);
     hidden = m_settings.hiddenCalendarIDs();
     reminders.removeIf([this, &hidden](const ReminderPtr &reminder) { return isHidden(*reminder, hidden); });
     sources.reminders = std::move(reminders);

@@ -248,6 +248,16 @@ QList<PlannedItem> CalendarViewModel::visibleEventItems(Date from, Date to, cons
     return items;
 }
 
+QCoro::Task<std::optional<QList<ReminderPtr>>> CalendarViewModel::fetchReminders()
+{
+    const QPointer<CalendarViewModel> self(this);
+    QCoro::Task<QList<ReminderPtr>> fetch = m_eventKit.allReminders();
+    QList<ReminderPtr> reminders = co_await fetch;
+    if (!self)
+        co_return std::nullopt;
+    co_return reminders;
+}
+
 QCoro::Task<> CalendarViewModel::reload(std::stop_token cancellation)
 {
     if (!hasFullAccess())
@@ -257,12 +267,12 @@ QCoro::Task<> CalendarViewModel::reload(std::stop_token cancellation)
     const Date end = rangeEnd();
     m_eventKit.resetStore();
 
-    const QPointer<CalendarViewModel> self(this);
-    QCoro::Task<QList<ReminderPtr>> fetch = m_eventKit.allReminders();
-    const QList<ReminderPtr> reminders = co_await fetch;
-    if (!self || generation != m_reloadGeneration || rangeStart() != start || rangeEnd() != end ||
+    QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = fetchReminders();
+    std::optional<QList<ReminderPtr>> fetched = co_await fetch;
+    if (!fetched || generation != m_reloadGeneration || rangeStart() != start || rangeEnd() != end ||
         cancellation.stop_requested())
         co_return;
+    const QList<ReminderPtr> reminders = std::move(*fetched);
 
     const QSet<QString> hidden = m_settings.hiddenCalendarIDs();
     QList<PlannedItem> items = visibleEventItems(start, end, hidden);
@@ -283,11 +293,11 @@ QCoro::Task<QList<PlannedItem>> CalendarViewModel::loadDayItems(Date day, bool i
     const bool today = m_calendar.isSameDay(day, m_clock.now());
     QList<PlannedItem> items = visibleEventItems(dayStart, dayEnd, m_settings.hiddenCalendarIDs());
 
-    const QPointer<CalendarViewModel> self(this);
-    QCoro::Task<QList<ReminderPtr>> fetch = m_eventKit.allReminders();
-    const QList<ReminderPtr> reminders = co_await fetch;
-    if (!self)
+    QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = fetchReminders();
+    std::optional<QList<ReminderPtr>> fetched = co_await fetch;
+    if (!fetched)
         co_return QList<PlannedItem>();
+    const QList<ReminderPtr> reminders = std::move(*fetched);
 
     const QSet<QString> hidden = m_settings.hiddenCalendarIDs();
     for (const ReminderPtr &reminder : reminders) {

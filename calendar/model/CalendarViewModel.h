@@ -339,6 +339,8 @@ private:
     std::optional<Date> dueDate(const Reminder &reminder) const;
     bool isHidden(const CalendarItem &item, const QSet<QString> &hidden) const;
     QList<PlannedItem> visibleEventItems(Date from, Date to, const QSet<QString> &hidden);
+    // Every reminder of the store; none when the model was destroyed while they were fetched.
+    QCoro::Task<std::optional<QList<ReminderPtr>>> fetchReminders();
     void showError(const QString &message) const;
 
     EventKitService &m_eventKit;
