@@ -30,15 +30,11 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include <tuple>
 
 namespace talvor {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-constexpr double minimumPanelWidth = 260;
-constexpr double maximumPanelWidth = 460;
 
 // A side panel's stand-in: its heading and an empty state with its name.
 // The named child a stand-in shows, else the view itself.
@@ -65,17 +61,13 @@ QWidget *panelStandIn(const QString &title, const QString &symbol, const QString
 
 } // namespace
 
-const QString RootView::contextPanelWidthKey = u"contextPanelWidth"_s;
-const QString RootView::sidebarShownKey = u"remindersSidebarShown"_s;
-
 RootView::RootView(ShellContext context, QWidget *parent)
     : QWidget(parent), m_context(context),
+      m_state({context.host, context.onboarding, context.settings, context.defaults}),
       m_welcomeStart{context.host, context.onboarding, context.settings, {}, {}}
 {
     setObjectName(u"shell.root"_s);
     setMinimumSize(900, 600);
-    if (const auto stored = m_context.defaults.object(sidebarShownKey); stored && stored->boolean())
-        m_allColumns = *stored->boolean();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_host = new OverlayHost(this);
@@ -94,7 +86,7 @@ RootView::RootView(ShellContext context, QWidget *parent)
     m_host->setLayer(OverlayHost::Layer::Toasts, m_toasts);
     m_tourPopover = new Popover(m_host);
     m_host->setLayer(OverlayHost::Layer::Onboarding, m_tourPopover);
-    m_tour = new OnboardingPresenter(m_context.onboarding, m_windowID, *m_tourPopover, this);
+    m_tour = new OnboardingPresenter(m_context.onboarding, windowID(), *m_tourPopover, this);
     // The sidebar's chip row, which the first step names, and the canvas header's view controls
     // in its full and its compact layout, found by name: the sidebar and the canvas are built
     // above the shell.
@@ -117,7 +109,7 @@ RootView::RootView(ShellContext context, QWidget *parent)
     m_welcomeStart.leaveWelcome = [self = QPointer<RootView>(this)] {
         if (!self)
             return;
-        self->m_welcomeRequested = false;
+        self->m_state.setWelcomeRequested(false);
         self->updateContent();
     };
     m_welcomeStart.showAccessAlert = [self = QPointer<RootView>(this)]() -> QCoro::Task<bool> {
@@ -136,7 +128,7 @@ RootView::RootView(ShellContext context, QWidget *parent)
     });
     connect(&host, &ShellHost::scheduleAccessChanged, this, &RootView::onScheduleAccessChanged);
     connect(&host, &ShellHost::settingsPresentationRequestChanged, this,
-            [this] { m_context.settingsWindow.show(m_windowID, QApplication::activeWindow()); });
+            [this] { m_context.settingsWindow.show(windowID(), QApplication::activeWindow()); });
     connect(&host, &ShellHost::settingsShownChanged, this, [this] {
         if (!m_context.host.settingsShown())
             m_context.settingsWindow.close();
@@ -149,7 +141,7 @@ RootView::RootView(ShellContext context, QWidget *parent)
     connect(&tour, &LiveOnboarding::presentationActiveChanged, this, &RootView::onTourPresentationChanged);
     connect(&tour, &LiveOnboarding::targetWindowIDChanged, this, &RootView::updateContextPanel);
     connect(&m_context.defaults, &UserDefaults::valueChanged, this, [this](const QString &key) {
-        if (key == contextPanelWidthKey)
+        if (key == MainWindowState::contextPanelWidthKey)
             updateContextPanel();
     });
 
@@ -246,7 +238,7 @@ EmptyState *RootView::buildAccessState()
     QPushButton *notes = state->addButton(localized(u"Перейти к заметкам", u"Go to notes"), false);
     notes->setObjectName(u"shell.access.notes"_s);
     connect(setUp, &QPushButton::clicked, this, [this] {
-        m_welcomeRequested = true;
+        m_state.setWelcomeRequested(true);
         updateContent();
     });
     connect(notes, &QPushButton::clicked, this, [this] { m_context.host.setWorkspace(Workspace::Notes); });
@@ -255,7 +247,7 @@ EmptyState *RootView::buildAccessState()
 
 bool RootView::showsWelcome() const
 {
-    return !m_context.settings.welcomeShown() || m_welcomeRequested;
+    return m_state.showsWelcome();
 }
 
 void RootView::updateContent()
@@ -282,47 +274,30 @@ void RootView::updatePage()
 
 bool RootView::isSidebarShown() const
 {
-    return isCalendarWorkspace(m_context.host.workspace()) && m_allColumns;
-}
-
-void RootView::setColumnVisibility(bool allColumns)
-{
-    if (!isCalendarWorkspace(m_context.host.workspace()) || allColumns == m_allColumns)
-        return;
-    m_allColumns = allColumns;
-    updateSidebar(true);
+    return m_state.isSidebarShown();
 }
 
 void RootView::toggleSidebar()
 {
-    if (!isCalendarWorkspace(m_context.host.workspace()))
-        return;
-    setColumnVisibility(!isSidebarShown());
-    std::ignore = m_context.defaults.set(sidebarShownKey, m_allColumns);
+    if (m_state.toggleSidebar())
+        updateSidebar(true);
 }
 
 void RootView::closeSidebar()
 {
-    if (!isCalendarWorkspace(m_context.host.workspace()))
-        return;
-    setColumnVisibility(false);
-    std::ignore = m_context.defaults.set(sidebarShownKey, false);
+    if (m_state.closeSidebar())
+        updateSidebar(true);
 }
 
 void RootView::toggleContextPanel()
 {
-    if (!isCalendarWorkspace(m_context.host.workspace()))
-        return;
-    m_context.settings.setContextPanelShown(!isContextPanelShown());
+    m_state.toggleContextPanel();
 }
 
 void RootView::followColumns()
 {
-    const std::pair<bool, bool> shown{isSidebarShown(), isContextPanelShown()};
-    if (m_columnsTold == shown)
-        return;
-    m_columnsTold = shown;
-    Q_EMIT columnsChanged();
+    if (m_state.takeColumnsChange())
+        Q_EMIT columnsChanged();
 }
 
 void RootView::updateSidebar(bool animated)
@@ -347,36 +322,26 @@ void RootView::updateSidebar(bool animated)
 
 double RootView::contextPanelWidth() const
 {
-    const auto stored = m_context.defaults.object(contextPanelWidthKey);
-    const double width = stored && stored->floating() ? *stored->floating() : defaultContextPanelWidth;
-    return std::isfinite(width) ? std::clamp(width, minimumPanelWidth, maximumPanelWidth) : defaultContextPanelWidth;
+    return m_state.contextPanelWidth();
 }
 
 bool RootView::isContextPanelShown() const
 {
-    return isCalendarWorkspace(m_context.host.workspace()) && m_context.host.scheduleAccessGranted()
-        && m_context.onboarding.isContextPanelVisible(m_windowID);
+    return m_state.isContextPanelShown();
 }
 
 void RootView::updateContextPanel()
 {
     m_contextPanel->setFixedWidth(int(std::lround(contextPanelWidth())));
-    m_contextPanel->setVisible(m_context.onboarding.isContextPanelVisible(m_windowID));
+    m_contextPanel->setVisible(m_state.isContextPanelVisible());
     placeToolbar();
     followColumns();
 }
 
-double RootView::floatingToolbarTrailingPadding(Workspace workspace, bool contextPanelShown, double panelWidth)
-{
-    if (!isCalendarWorkspace(workspace) || !contextPanelShown)
-        return 0;
-    return panelWidth + 19;
-}
-
 void RootView::placeToolbar()
 {
-    const double trailing =
-        floatingToolbarTrailingPadding(m_context.host.workspace(), isContextPanelShown(), contextPanelWidth());
+    const double trailing = MainWindowState::floatingToolbarTrailingPadding(m_context.host.workspace(),
+                                                                            isContextPanelShown(), contextPanelWidth());
     const QSize size = m_toolbar->sizeHint();
     const int room = m_detail->width() - int(std::lround(trailing));
     // The toolbar's own shadow margin sits around its capsule; the capsule is 16 px above the bottom.
@@ -394,14 +359,8 @@ void RootView::placeToolbar()
 
 void RootView::onTourPresentationChanged()
 {
-    LiveOnboarding &tour = m_context.onboarding;
-    if (tour.presentationActive() && tour.targetWindowID() == m_windowID) {
-        m_visibilityBeforeTour = isSidebarShown();
-        setColumnVisibility(true);
-    } else if (!tour.presentationActive() && m_visibilityBeforeTour) {
-        setColumnVisibility(*m_visibilityBeforeTour);
-        m_visibilityBeforeTour.reset();
-    }
+    if (m_state.followTourPresentation())
+        updateSidebar(true);
     updateContextPanel();
 }
 
@@ -409,26 +368,21 @@ void RootView::onScheduleAccessChanged()
 {
     updatePage();
     updateContextPanel();
-    if (!m_context.host.scheduleAccessGranted() || !m_context.settings.welcomeShown())
+    if (!m_state.startsTourAfterAccessChange())
         return;
-    QTimer::singleShot(0, this, [this] {
-        m_context.onboarding.startPendingFirstRunTour(m_windowID, m_window && m_window->isActiveWindow());
-    });
+    QTimer::singleShot(0, this, [this] { m_state.startPendingTour(m_window && m_window->isActiveWindow()); });
 }
 
 void RootView::onWelcomeRequest()
 {
-    if (m_context.onboarding.welcomePresentationRequest() != m_windowID)
-        return;
-    m_welcomeRequested = true;
-    m_context.onboarding.setWelcomePresentationRequest(std::nullopt);
-    updateContent();
+    if (m_state.takeWelcomeRequest())
+        updateContent();
 }
 
 QCoro::Task<> RootView::runWelcomeStart(bool startTour)
 {
     QPointer<RootView> self(this);
-    QCoro::Task<WelcomeStart::Outcome> running = m_welcomeStart.run(startTour, m_windowID);
+    QCoro::Task<WelcomeStart::Outcome> running = m_welcomeStart.run(startTour, windowID());
     const WelcomeStart::Outcome outcome = co_await running;
     if (self)
         Q_EMIT welcomeStartFinished(outcome);
@@ -452,10 +406,7 @@ void RootView::firstShown()
         m_window->installEventFilter(this);
         m_context.frameSaver.attach(m_window);
     }
-    m_wasActive = m_window->isActiveWindow();
-    m_activatedBefore = m_wasActive;
-    if (m_wasActive)
-        m_context.onboarding.startPendingFirstRunTour(m_windowID, true);
+    m_state.firstShown(m_window->isActiveWindow());
     m_prompts->checkMemory(MemoryWarningCheck(m_context.defaults, MemoryWarningCheck::buildNumberOf(m_context.bundle),
                                               m_context.physicalMemoryBytes));
 }
@@ -471,19 +422,9 @@ bool RootView::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_detail && event->type() == QEvent::Resize) {
         placeToolbar();
     } else if (watched == m_window && event->type() == QEvent::ActivationChange) {
-        const bool active = m_window->isActiveWindow();
-        if (active && !m_wasActive) {
-            // The start sequence loads the first time; later activations catch up.
-            if (m_activatedBefore)
-                m_context.host.reloadAll();
-            m_activatedBefore = true;
-            m_context.onboarding.startPendingFirstRunTour(m_windowID, true);
-        }
-        m_wasActive = active;
+        m_state.activationChanged(m_window->isActiveWindow());
     } else if (watched == m_window && event->type() == QEvent::Close) {
-        m_context.onboarding.releaseFirstRunWindow(m_windowID);
-        if (m_context.onboarding.targetWindowID() == m_windowID)
-            m_context.onboarding.finishLiveOnboarding();
+        m_state.windowClosed();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/state/MainWindowState.h"
 #include "shell/state/WelcomeStart.h"
 #include "shell/state/Workspace.h"
 #include "shell/views/ShellContext.h"
@@ -7,9 +8,6 @@
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
-
-#include <optional>
-#include <utility>
 
 class QStackedWidget;
 class QVariantAnimation;
@@ -33,24 +31,21 @@ class WorkspaceFloatingToolbar;
 // floating toolbar, with the palettes, toasts and tour cards over everything. It follows the
 // application's requests that concern one window (settings, the welcome screen, the tour,
 // granted access), reloads when its window becomes active again, keeps the window's frame and
-// raises the window's prompts. Workspaces whose views are not built show their name.
+// raises the window's prompts. Workspaces whose views are not built show their name. What
+// shows and what a show, an activation or a close starts is the window's MainWindowState.
 class RootView : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int sidebarWidth = 290;
     static constexpr int sidebarMilliseconds = 280;
-    static constexpr double defaultContextPanelWidth = 320;
-    static const QString contextPanelWidthKey;
-    // Whether the user left the reminders column open, for the next windows and the next run.
-    static const QString sidebarShownKey;
 
     // The objects of `context` outlive the view.
     explicit RootView(ShellContext context, QWidget *parent = nullptr);
     ~RootView() override;
 
     // This window's identity inside the application.
-    QUuid windowID() const { return m_windowID; }
+    QUuid windowID() const { return m_state.windowID(); }
 
     bool showsWelcome() const;
     // The reminders column shows: the calendar workspaces with the column open.
@@ -64,9 +59,6 @@ public:
     void toggleContextPanel();
     // The context panel's width from the preferences, kept within the resize handle's range.
     double contextPanelWidth() const;
-
-    // The trailing padding of the floating toolbar that keeps it clear of the context panel.
-    static double floatingToolbarTrailingPadding(Workspace workspace, bool contextPanelShown, double panelWidth);
 
     OverlayHost &overlayHost() const { return *m_host; }
     PalettesLayer &palettes() const { return *m_palettes; }
@@ -97,7 +89,6 @@ private:
     void updateSidebar(bool animated);
     void updateContextPanel();
     void placeToolbar();
-    void setColumnVisibility(bool allColumns);
     // Tells `columnsChanged` when what shows differs from the last time.
     void followColumns();
     void onTourPresentationChanged();
@@ -107,7 +98,7 @@ private:
     QCoro::Task<> runWelcomeStart(bool startTour);
 
     ShellContext m_context;
-    QUuid m_windowID = QUuid::createUuid();
+    MainWindowState m_state;
     WelcomeStart m_welcomeStart;
     OverlayHost *m_host;
     QStackedWidget *m_content;
@@ -130,14 +121,7 @@ private:
     PromptPresenter *m_prompts;
     QPointer<QWidget> m_window;
     QPointer<QVariantAnimation> m_sidebarAnimation;
-    // Whether the reminders column is open in the calendar workspaces.
-    bool m_allColumns = true;
-    std::optional<std::pair<bool, bool>> m_columnsTold;
-    std::optional<bool> m_visibilityBeforeTour;
-    bool m_welcomeRequested = false;
     bool m_shown = false;
-    bool m_wasActive = false;
-    bool m_activatedBefore = false;
 };
 
 } // namespace talvor

@@ -207,7 +207,7 @@ private Q_SLOTS:
         QFETCH(bool, panelShown);
         QFETCH(double, width);
         QFETCH(double, padding);
-        QCOMPARE(RootView::floatingToolbarTrailingPadding(workspace, panelShown, width), padding);
+        QCOMPARE(MainWindowState::floatingToolbarTrailingPadding(workspace, panelShown, width), padding);
     }
 
     void contextPanelWidthComesFromThePreferences()
@@ -215,10 +215,10 @@ private Q_SLOTS:
         ShellFixture f;
         auto w = f.window();
         QCOMPARE(w.root->contextPanelWidth(), 320.0);
-        QVERIFY(f.defaults.set(RootView::contextPanelWidthKey, 450.0));
+        QVERIFY(f.defaults.set(MainWindowState::contextPanelWidthKey, 450.0));
         QCOMPARE(w.root->findChild<QWidget *>(u"shell.contextPanel"_s)->width(), 450);
         // A width from a damaged file stays within the handle's range.
-        QVERIFY(f.defaults.set(RootView::contextPanelWidthKey, 9000.0));
+        QVERIFY(f.defaults.set(MainWindowState::contextPanelWidthKey, 9000.0));
         QCOMPARE(w.root->contextPanelWidth(), 460.0);
 
         const QRect toolbar = w.root->toolbar().geometry();
