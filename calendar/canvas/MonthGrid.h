@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calendar/model/MonthDays.h"
 #include "core/CivilCalendar.h"
 #include "core/Date.h"
 #include "planning/item/PlannedItem.h"
@@ -12,12 +13,6 @@
 #include <optional>
 
 namespace talvor {
-
-// The whole weeks that show the month holding `month`: from the start of the week that holds
-// the month's first day, day by day while before the month's end or the count is not a
-// multiple of 7, never more than 42. Neighbouring months' days complete the first and last
-// weeks.
-QList<Date> monthGridDays(Date month, const CivilCalendar &calendar);
 
 // `days` cut into rows of seven.
 QList<QList<Date>> monthWeeks(const QList<Date> &days);

@@ -1,4 +1,5 @@
 #include "calendar/model/CalendarViewModel.h"
+#include "calendar/model/MonthDays.h"
 
 #include "calendar/model/PlannedItemOrder.h"
 #include "core/FormatString.h"
@@ -22,7 +23,6 @@ namespace talvor {
 namespace {
 
 constexpr int daysInWeek = 7;
-constexpr int maximumMonthGridDays = 42;
 
 // The product clamped to the range of int, so that no step count can overflow.
 int saturatingProduct(int a, int b)
@@ -135,20 +135,7 @@ QList<Date> CalendarViewModel::visibleDays() const
 
 QList<Date> CalendarViewModel::monthGridDays() const
 {
-    const CivilComponents anchor = m_calendar.components(m_anchorDate);
-    const std::optional<Date> monthStart = m_calendar.date(anchor.year, anchor.month, 1);
-    const std::optional<Date> monthEnd = monthStart ? m_calendar.addingMonths(*monthStart, 1) : std::nullopt;
-    if (!monthStart || !monthEnd)
-        return {};
-    const Date weekStart = m_calendar.startOfWeek(*monthStart);
-    QList<Date> days;
-    for (int offset = 0; days.size() < maximumMonthGridDays; ++offset) {
-        const std::optional<Date> day = m_calendar.addingDays(weekStart, offset);
-        if (!day || (!(*day < *monthEnd) && days.size() % daysInWeek == 0))
-            break;
-        days.append(m_calendar.startOfDay(*day));
-    }
-    return days;
+    return talvor::monthGridDays(m_anchorDate, m_calendar);
 }
 
 Date CalendarViewModel::rangeStart() const
