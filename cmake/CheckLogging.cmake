@@ -4,28 +4,10 @@
 # defines more than one category, or when two of them define categories of the same name.
 cmake_minimum_required(VERSION 3.25)
 include(${MANIFEST})
+include(${CMAKE_CURRENT_LIST_DIR}/ManifestFiles.cmake)
 
 set(problems "")
 
-# The files of `name` (a library or a program): its sources and, for a library, the headers
-# below its folder that no deeper library owns.
-function(files_of name out)
-  set(folder "${${name}_FOLDER}")
-  set(files "")
-  foreach(source IN LISTS ${name}_SOURCES)
-    if(NOT IS_ABSOLUTE "${source}")
-      set(source "${TALVOR_ROOT}/${folder}/${source}")
-    endif()
-    list(APPEND files "${source}")
-  endforeach()
-  file(GLOB headers "${TALVOR_ROOT}/${folder}/*.h" "${TALVOR_ROOT}/${folder}/internal/*.h")
-  file(GLOB internal "${TALVOR_ROOT}/${folder}/internal/*.cpp")
-  list(APPEND files ${headers} ${internal})
-  list(REMOVE_DUPLICATES files)
-  set(${out} "${files}" PARENT_SCOPE)
-endfunction()
-
-set(names "")
 foreach(name IN LISTS TALVOR_LIBRARY_ORDER TALVOR_PROGRAMS)
   files_of(${name} files)
   set(categories "")
