@@ -1,6 +1,7 @@
 #include "platform/eventstore/internal/AlarmCodec.h"
 #include "platform/eventstore/internal/ComponentReader.h"
 #include "platform/eventstore/internal/ComponentWriter.h"
+#include "platform/eventstore/internal/EditableFile.h"
 #include "platform/eventstore/internal/ParticipantCodec.h"
 #include "platform/eventstore/internal/RuleCodec.h"
 #include "tests/platform/eventstore/StoreFixture.h"
@@ -69,6 +70,8 @@ private Q_SLOTS:
     void changedTextKeepsItsParameters_data();
     void changedTextKeepsItsParameters();
     void locationWithoutPositionStaysWithout();
+    void writerGoldenRoundTrips_data();
+    void writerGoldenRoundTrips();
 };
 
 void CodecTest::participantStatus_data()
@@ -384,6 +387,55 @@ void CodecTest::locationWithoutPositionStaysWithout()
     QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), readItem(calendar), fields, ItemField::StructuredLocation, {}, Date()));
     QCOMPARE(readItem(calendar).fields.structuredLocation, fields.structuredLocation);
     QVERIFY(ical::serialize(calendar.get()).contains("GEO:52.52"));
+}
+
+// Each file of fixtures/roundtrip holds one item as another program wrote it; the item read
+// from it and written anew by the store must give the item in the file beside it,
+// "<name>.expected.ics", and the calendar written must read back as the same fields.
+// TALVOR_WRITE_GOLDEN=1 writes the expected files afresh, to be read over before a commit.
+void CodecTest::writerGoldenRoundTrips_data()
+{
+    QTest::addColumn<QString>("name");
+    const QDir folder(QStringLiteral(EVENTSTORE_FIXTURES "/roundtrip"));
+    const QStringList inputs = folder.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name);
+    QVERIFY(!inputs.isEmpty());
+    for (const QString &input : inputs) {
+        if (input.endsWith(u".expected.ics"))
+            continue;
+        QTest::newRow(qPrintable(input)) << QStringLiteral("roundtrip/") + input;
+    }
+}
+
+void CodecTest::writerGoldenRoundTrips()
+{
+    QFETCH(QString, name);
+    std::lock_guard lock(ical::mutex());
+    const ical::Component input = ical::parse(StoreFixture::fixture(name));
+    QVERIFY(input && !ical::hasParseErrors(input.get()));
+    icalcomponent *original = item(input);
+    QVERIFY(original);
+    const ComponentData read = readItem(input);
+    const EntityType type = icalcomponent_isa(original) == ICAL_VTODO_COMPONENT ? EntityType::Reminder : EntityType::Event;
+    const QString uid = ical::valueText(ical::firstProperty(original, ICAL_UID_PROPERTY));
+
+    const FileCalls calls;
+    EditableFile file = EditableFile::create(QStringLiteral("unused.ics"), calls);
+    auto created = ComponentWriter::create(file.calendar(), type, uid, read.fields, utc(2025, 3, 20));
+    QVERIFY2(created.hasValue(), qPrintable(created ? QString() : created.error().description()));
+    // The item alone: the zones the calendar gains come from the system's zone data.
+    const QByteArray written = ical::serialize(*created);
+
+    const QString expectedPath = QStringLiteral(EVENTSTORE_FIXTURES "/") + name.chopped(4) + QStringLiteral(".expected.ics");
+    if (qEnvironmentVariableIntValue("TALVOR_WRITE_GOLDEN") == 1) {
+        QFile out(expectedPath);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(written);
+    }
+    QFile expected(expectedPath);
+    QVERIFY2(expected.open(QIODevice::ReadOnly), qPrintable(expectedPath));
+    QCOMPARE(QString::fromUtf8(written), QString::fromUtf8(expected.readAll()));
+
+    QCOMPARE(readItem(ical::parse(ical::serialize(file.calendar()))).fields, read.fields);
 }
 
 TALVOR_TEST_MAIN(CodecTest)
