@@ -116,8 +116,21 @@ struct PhotoTree {
     ContactTreeFixture tree;
 };
 
+// A service that has loaded a tree of plain cards, as the program holds it after start.
+struct LoadedService {
+    explicit LoadedService(int size) : tree(size, false), service(tree.options())
+    {
+        waitForTask(service.load());
+        if (service.contacts().size() != size)
+            qFatal("the service did not load the fixture");
+    }
+    ContactTreeFixture tree;
+    ContactsService service;
+};
+
 bench::BuiltPerSize<FoldedContacts> folded;
 bench::BuiltPerSize<PhotoTree> photoTrees;
+bench::BuiltPerSize<LoadedService> loadedServices;
 
 // What a user types into a contact search field, one keystroke at a time; each query is
 // searched as the field changes, with the limit of the suggestion lists (6).
@@ -137,6 +150,24 @@ void BM_SearchPerKeystroke(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_SearchPerKeystroke)->ArgName("contacts")->Arg(1'000)->Arg(10'000)->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)->Complexity();
+
+// The same keystrokes through a service loaded from a real tree: what a search field pays.
+void BM_ServiceSearchPerKeystroke(benchmark::State &state)
+{
+    const ContactsService &service = loadedServices[int(state.range(0))].service;
+    qsizetype found = 0;
+    for (auto _ : state) {
+        for (const QString &query : typedQueries)
+            found += service.search(query, 6).size();
+        benchmark::DoNotOptimize(service.search(u"zzqx"_s, 6));
+    }
+    benchmark::DoNotOptimize(found);
+    state.counters["per_keystroke_s"] = benchmark::Counter(double(typedQueries.size() + 1) * state.iterations(),
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ServiceSearchPerKeystroke)->ArgName("contacts")->Arg(1'000)->Arg(10'000)->Arg(100'000)
     ->Unit(benchmark::kMillisecond)->Complexity();
 
 // A keystroke that matches nobody reads every contact: the worst case.
@@ -172,7 +203,7 @@ void BM_LoadWithPhotos(benchmark::State &state)
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_LoadWithPhotos)->ArgName("cards")->Arg(1'000)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_LoadWithPhotos)->ArgName("cards")->Arg(1'000)->Arg(10'000)->Arg(100'000)->Iterations(3)->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 } // namespace
@@ -182,5 +213,6 @@ int main(int argc, char **argv)
     return bench::runBenchmarks(argc, argv, [] {
         folded.clear();
         photoTrees.clear();
+        loadedServices.clear();
     });
 }

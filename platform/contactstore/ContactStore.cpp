@@ -1,6 +1,6 @@
 #include "platform/contactstore/ContactStore.h"
 
-#include "platform/contactstore/ContactChangeWatcher.h"
+#include "core/TreeWatcher.h"
 #include "platform/contactstore/ContactSaveTransaction.h"
 
 #include <QCoro/QCoroSignal>
@@ -44,7 +44,7 @@ ContactStore::ContactStore(ContactStoreOptions options, QObject *parent)
     , m_options(withDefaults(std::move(options)))
     , m_access(m_options.accessFilePath)
     , m_tree(m_options.rootPath)
-    , m_watcher(new ContactChangeWatcher(m_options.coalescingMilliseconds, this))
+    , m_watcher(new TreeWatcher(m_options.coalescingMilliseconds, this))
 {
     // File times are the wall clock's.
     const Date now = Clock::system().now();
@@ -56,8 +56,8 @@ ContactStore::ContactStore(ContactStoreOptions options, QObject *parent)
                                            created.error().detail};
     const auto snapshot = m_tree.refresh();
     m_signature = snapshot->signature;
-    m_watcher->watch(snapshot->watchedPaths);
-    connect(m_watcher, &ContactChangeWatcher::settled, this, &ContactStore::settle);
+    m_watcher->watch(snapshot->watchedFolders);
+    connect(m_watcher, &TreeWatcher::changed, this, &ContactStore::settle);
 }
 
 ContactStore::~ContactStore() = default;
@@ -156,14 +156,14 @@ Result<void, ContactStoreError> ContactStore::execute(const ContactSaveRequest &
         if (result)
             result = transaction.commit();
     }
-    QMetaObject::invokeMethod(m_watcher, &ContactChangeWatcher::poke);
+    QMetaObject::invokeMethod(m_watcher, &TreeWatcher::notify);
     return result;
 }
 
 void ContactStore::settle()
 {
     const auto snapshot = m_tree.refresh();
-    m_watcher->watch(snapshot->watchedPaths);
+    m_watcher->watch(snapshot->watchedFolders);
     if (snapshot->signature == m_signature)
         return;
     m_signature = snapshot->signature;

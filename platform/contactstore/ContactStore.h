@@ -21,7 +21,7 @@
 
 namespace talvor {
 
-class ContactChangeWatcher;
+class TreeWatcher;
 
 // Asks the user whether the program may use the contacts: FullAccess, Denied or Restricted
 // is the answer to keep; NotDetermined leaves the question open (the dialog could not be shown).
@@ -99,7 +99,7 @@ private:
     mutable ContactTree m_tree;
     std::optional<ContactFileIssue> m_creationIssue;
     QMutex m_saveMutex;
-    ContactChangeWatcher *m_watcher = nullptr;
+    TreeWatcher *m_watcher = nullptr;
     QByteArray m_signature;
     bool m_asking = false;
 };

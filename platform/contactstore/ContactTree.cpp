@@ -209,11 +209,11 @@ std::shared_ptr<const ContactTreeSnapshot> ContactTree::refresh()
     Scan scan;
     const QDir root(m_rootPath);
     if (!scan.note(m_rootPath).isEmpty())
-        scan.snapshot.watchedPaths.append(m_rootPath);
+        scan.snapshot.watchedFolders.append(m_rootPath);
     for (const QFileInfo &accountFolder : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         const QString path = accountFolder.filePath();
         scan.note(path);
-        scan.snapshot.watchedPaths.append(path);
+        scan.snapshot.watchedFolders.append(path);
         const QString sourcePath = path + u'/' + sourceFileName;
         scan.note(sourcePath);
         const QJsonObject source = readDescription(sourcePath, scan.snapshot.issues);
@@ -235,7 +235,7 @@ void ContactTree::scanCollection(Scan &scan, const QString &path, const QString 
 {
     const QString folder = QFileInfo(path).fileName();
     scan.note(path);
-    scan.snapshot.watchedPaths.append(path);
+    scan.snapshot.watchedFolders.append(path);
     const QString displayNamePath = path + u'/' + displayNameFileName;
     const QString descriptionPath = path + u'/' + descriptionFileName;
     scan.note(displayNamePath);
@@ -260,7 +260,6 @@ void ContactTree::scanCollection(Scan &scan, const QString &path, const QString 
         const QString filePath = info.filePath();
         const QByteArray stamp = scan.note(filePath);
         scan.seenFiles.insert(filePath);
-        scan.snapshot.watchedPaths.append(filePath);
         const CachedFile &file = cachedFile(filePath, stamp, containerIdentifier);
         if (file.issue) {
             scan.snapshot.issues.append(*file.issue);

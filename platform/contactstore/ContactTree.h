@@ -45,8 +45,9 @@ struct ContactTreeSnapshot {
     QList<ContactGroup> groups;
     QList<ContactFileIssue> issues;
     QHash<QString, ContactTreeItem> items;
-    // The folders and item files, for the file watch.
-    QStringList watchedPaths;
+    // The root, account and collection folders, for the file watch: a folder's watch also
+    // sees its cards and description files written in place.
+    QStringList watchedFolders;
     // Changes whenever a folder, a description file or an item file changes.
     QByteArray signature;
 

@@ -1,12 +1,12 @@
 #include "platform/eventstore/EventStore.h"
 
+#include "core/TreeWatcher.h"
 #include "platform/eventstore/internal/ItemFactory.h"
 #include "platform/eventstore/internal/ItemState.h"
 #include "platform/eventstore/internal/ItemWriter.h"
 #include "platform/eventstore/internal/RecurrenceExpander.h"
 #include "platform/eventstore/internal/SeriesEdits.h"
 #include "platform/eventstore/internal/StoreLog.h"
-#include "platform/eventstore/internal/TreeWatcher.h"
 
 #include <QDateTime>
 #include <QScopeGuard>
@@ -199,6 +199,9 @@ EventStore::EventStore(Options options, QObject *parent)
     : QObject(parent), d(std::make_shared<State>(options)), m_watcher(new TreeWatcher(options.changeDelayMilliseconds, this))
 {
     connect(m_watcher, &TreeWatcher::changed, this, &EventStore::onTreeChanged);
+    if (!m_watcher->unavailableReason().isEmpty())
+        qCWarning(eventStoreLog, "Calendar store: changes of other programs are not watched: %s",
+                  qUtf8Printable(m_watcher->unavailableReason()));
 }
 
 EventStore::~EventStore() = default;

@@ -790,6 +790,36 @@ private Q_SLOTS:
         file.close();
         QVERIFY(changes.wait(5000));
         QCOMPARE(changes.count(), 3);
+
+        // A description file rewritten in place (a new name of the book).
+        QFile displayName(book() + u"/displayname"_s);
+        QVERIFY(displayName.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        displayName.write("Friends");
+        displayName.close();
+        QVERIFY(changes.wait(5000));
+        QCOMPARE(changes.count(), 4);
+
+        // A book made by another program is watched from its first change on: a card written
+        // into it later in place is seen as well.
+        const QString other = root() + u"/local/other"_s;
+        QVERIFY(QDir().mkpath(other));
+        writeFile(other + u"/first.vcf"_s, "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:first\r\nEND:VCARD\r\n");
+        QVERIFY(changes.wait(5000));
+        QCOMPARE(changes.count(), 5);
+        QFile first(other + u"/first.vcf"_s);
+        QVERIFY(first.open(QIODevice::Append));
+        first.write("\r\n");
+        first.close();
+        QVERIFY(changes.wait(5000));
+        QCOMPARE(changes.count(), 6);
+    }
+
+    // One watch per folder, none per card: a large tree must not take one watch per file.
+    void watchesFoldersOnly()
+    {
+        const auto store = openStoreWith({u"foreign-v4.vcf"_s, u"grouped-v3.vcf"_s});
+        ContactTree tree(root());
+        QCOMPARE(tree.refresh()->watchedFolders, (QStringList{root(), root() + u"/local"_s, book()}));
     }
 };
 

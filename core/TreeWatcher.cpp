@@ -1,6 +1,4 @@
-#include "platform/eventstore/internal/TreeWatcher.h"
-
-#include "platform/eventstore/internal/StoreLog.h"
+#include "core/TreeWatcher.h"
 
 #include <QFile>
 #include <QSet>
@@ -21,14 +19,14 @@ constexpr quint32 watchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOV
 
 } // namespace
 
-TreeWatcher::TreeWatcher(int delayMilliseconds, QObject *parent) : QObject(parent)
+TreeWatcher::TreeWatcher(int delayMilliseconds, QObject *parent) : QObject(parent), m_delay(this)
 {
     m_delay.setSingleShot(true);
     m_delay.setInterval(delayMilliseconds);
     connect(&m_delay, &QTimer::timeout, this, [this] { Q_EMIT changed(std::exchange(m_changed, {})); });
     m_descriptor = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_descriptor < 0) {
-        qCWarning(eventStoreLog, "Calendar store: changes of other programs are not watched: %s", std::strerror(errno));
+        m_unavailableReason = QString::fromLocal8Bit(std::strerror(errno));
         return;
     }
     m_notifier = new QSocketNotifier(m_descriptor, QSocketNotifier::Read, this);

@@ -9,9 +9,10 @@ class QSocketNotifier;
 
 namespace talvor {
 
-// Watches the folders of the tree and reports, after a short quiet delay, which of them
-// changed; a burst of changes gives one report. A change is an entry made, removed or renamed,
-// and also a file of the folder written in place, which leaves the folder's own stamp as it was.
+// Watches the folders of a file tree (inotify, one watch per folder, none per file) and
+// reports, after a short delay, which of them changed; a burst of changes gives one report. A
+// change is an entry made, removed or renamed, and also a file of the folder written in place,
+// which leaves the folder's own stamp as it was. The watcher moves to another thread whole.
 class TreeWatcher : public QObject {
     Q_OBJECT
 
@@ -23,6 +24,9 @@ public:
     void watch(const QStringList &folders);
     // Reports after the delay, as a change on disk would (with no folder of its own).
     void notify();
+    // Why changes on disk are not seen (the system refused a watch descriptor); empty while
+    // watching works.
+    const QString &unavailableReason() const { return m_unavailableReason; }
 
 Q_SIGNALS:
     void changed(const QStringList &folders);
@@ -36,8 +40,10 @@ private:
     // Watch descriptor to folder, and back.
     QHash<int, QString> m_folders;
     QHash<QString, int> m_watches;
+    // A child, so that it moves along with the watcher.
     QTimer m_delay;
     QStringList m_changed;
+    QString m_unavailableReason;
 };
 
 } // namespace talvor
