@@ -137,6 +137,16 @@ ModelAssets &ModelAssets::shared()
     return assets;
 }
 
+void ModelAssets::addModelRelease(std::function<void()> release)
+{
+    std::function<void()> earlier = std::move(m_options.releaseLoadedModels);
+    m_options.releaseLoadedModels = [earlier = std::move(earlier), release = std::move(release)] {
+        if (earlier)
+            earlier();
+        release();
+    };
+}
+
 std::optional<Descriptor> ModelAssets::descriptor(ModelID id) const
 {
     for (const Descriptor &descriptor : m_descriptors) {

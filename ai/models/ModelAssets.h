@@ -93,6 +93,10 @@ public:
     // state failed with MODEL_CHECKSUM_MISMATCH, when a changed file no longer matches.
     QCoro::Task<std::optional<QString>> verifiedInstalledModelURL(ModelID id);
 
+    // Adds what drops a loaded model before a removal deletes its files (a runner registers
+    // itself once it exists); every one added runs, in order.
+    void addModelRelease(std::function<void()> release);
+
     void refreshStates();
     void refreshAvailableDiskBytes(const std::optional<QString> &folder = std::nullopt);
     void syncCompletedBytes(const Descriptor &descriptor);

@@ -42,6 +42,16 @@ public:
                               code ? QLatin1Char('/') + rawValue(*code) : QString(),
                               category ? QLatin1Char('/') + rawValue(*category) : QString()));
     }
+    // e.g. "engine GemmaModel local_ai/capture_parse/success timed"
+    void recordEngineSelected(DiagnosticEngine engine, DiagnosticFeature feature, DiagnosticOperation operation,
+                              DiagnosticOutcome outcome, std::optional<double> durationSeconds,
+                              const std::optional<QString> &modelVersion) override
+    {
+        calls.append(QStringLiteral("engine %1 %2/%3/%4%5%6")
+                         .arg(rawValue(engine), rawValue(feature), rawValue(operation), rawValue(outcome),
+                              durationSeconds ? QStringLiteral(" timed") : QString(),
+                              modelVersion ? QLatin1Char(' ') + *modelVersion : QString()));
+    }
     void recordModelDownloadProgress(DiagnosticEngine model, DiagnosticFeature feature,
                                      const std::optional<QString> &modelVersion, double fraction) override
     {

@@ -1,0 +1,121 @@
+#include "ai/analysis/ActionItems.h"
+#include "ai/analysis/TaskListJSON.h"
+#include "ai/analysis/TranscriptProcessing.h"
+#include "tests/support/TestMain.h"
+
+using namespace talvor;
+using namespace Qt::StringLiterals;
+
+class TestActionItems : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sentencesWithAnActionAndNoNegationAreItems_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("Russian action") << u"Надо отправить отчёт до пятницы."_s
+                                        << QStringList{u"Надо отправить отчёт до пятницы."_s};
+        QTest::newRow("action word negated by уже") << u"Отчёт уже отправлен."_s << QStringList();
+        QTest::newRow("meeting with a date") << u"Meeting with Anna tomorrow at 10:30."_s
+                                             << QStringList{u"Meeting with Anna tomorrow at 10:30."_s};
+        QTest::newRow("meeting without a date") << u"Meeting notes"_s << QStringList();
+        QTest::newRow("should not") << u"We should not change the plan."_s << QStringList();
+        QTest::newRow("same sentence twice, other case")
+            << u"Send the invoice.\nsend the invoice."_s << QStringList{u"Send the invoice."_s};
+        QTest::newRow("four characters") << u"Fix."_s << QStringList{u"Fix."_s};
+        QTest::newRow("three characters") << u"Do."_s << QStringList();
+        QTest::newRow("two sentences on a line")
+            << u"We must fix the build. The weather is nice. Prepare the slides!"_s
+            << QStringList{u"We must fix the build."_s, u"Prepare the slides!"_s};
+        QTest::newRow("a sentence over a line break is two pieces")
+            << u"We need\nto fix it"_s << QStringList{u"to fix it"_s};
+        QTest::newRow("whole words only") << u"The mustard was prepared."_s << QStringList();
+        QTest::newRow("a stem alternative") << u"Мы подготовили план"_s << QStringList{u"Мы подготовили план"_s};
+        QTest::newRow("Japanese anywhere") << u"資料を作成します"_s << QStringList{u"資料を作成します"_s};
+        QTest::newRow("Chinese negation") << u"已经准备好了"_s << QStringList();
+        QTest::newRow("German") << u"Wir müssen den Bericht schicken"_s
+                                << QStringList{u"Wir müssen den Bericht schicken"_s};
+        QTest::newRow("no punctuation, no newline") << u"please submit the form by noon"_s
+                                                    << QStringList{u"please submit the form by noon"_s};
+        QTest::newRow("empty") << QString() << QStringList();
+    }
+    void sentencesWithAnActionAndNoNegationAreItems()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, items);
+        QCOMPARE(fallbackActionItems(text), items);
+    }
+
+    void aCancelledSearchStopsAfterTheCurrentSentence()
+    {
+        auto cancel = std::make_shared<CancelFlag>();
+        cancel->cancel();
+        QCOMPARE(fallbackActionItems(u"Fix it. Send it.\nSubmit it. Prepare it."_s, cancel),
+                 (QStringList{u"Fix it."_s, u"Submit it."_s}));
+    }
+
+    void aTaskListIsTheArrayOfStringsInTheAnswer_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<std::optional<QStringList>>("tasks");
+        using List = std::optional<QStringList>;
+        QTest::newRow("plain") << u"[\"a\",\"b\"]"_s << List(QStringList{u"a"_s, u"b"_s});
+        QTest::newRow("prose around") << u"Here:\n[\" a \", \"\", \"a\"]\nDone."_s << List(QStringList{u"a"_s, u"a"_s});
+        QTest::newRow("code fence") << u"```json\n[\"x\"]\n```"_s << List(QStringList{u"x"_s});
+        QTest::newRow("empty array") << u"[]"_s << List(QStringList());
+        QTest::newRow("] before [") << u"] nothing ["_s << List();
+        QTest::newRow("no brackets") << u"nothing to do"_s << List();
+        QTest::newRow("a number") << u"[\"a\", 3]"_s << List();
+        QTest::newRow("null") << u"[null]"_s << List();
+        QTest::newRow("malformed") << u"[\"a\",]"_s << List();
+    }
+    void aTaskListIsTheArrayOfStringsInTheAnswer()
+    {
+        QFETCH(QString, answer);
+        QFETCH(std::optional<QStringList>, tasks);
+        QCOMPARE(parseTaskListJSON(answer), tasks);
+    }
+
+    void piecesEndAtASentenceOrASpaceInTheSecondHalf_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<QStringList>("pieces");
+        QTest::newRow("empty") << QString() << 10 << QStringList();
+        QTest::newRow("fits") << u"short"_s << 10 << QStringList{u"short"_s};
+        QTest::newRow("after a full stop") << u"abcdef. ghij klm"_s << 10 << QStringList{u"abcdef."_s, u" ghij klm"_s};
+        QTest::newRow("after a space") << u"abcde fghijklmno"_s << 10 << QStringList{u"abcde "_s, u"fghijklmno"_s};
+        QTest::newRow("a stop in the first half does not count")
+            << u"ab. cdefghijklmn"_s << 10 << QStringList{u"ab. cdefgh"_s, u"ijklmn"_s};
+        QTest::newRow("at the maximum") << u"abcdefghijkl"_s << 5 << QStringList{u"abcde"_s, u"fghij"_s, u"kl"_s};
+        QTest::newRow("characters, not code units") << u"👍👍👍👍"_s << 3 << QStringList{u"👍👍👍"_s, u"👍"_s};
+    }
+    void piecesEndAtASentenceOrASpaceInTheSecondHalf()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, maximum);
+        QFETCH(QStringList, pieces);
+        const QStringList made = TranscriptProcessing::chunks(text, maximum);
+        QCOMPARE(made, pieces);
+        QCOMPARE(made.join(QString()), text);
+    }
+
+    void condensingKeepsAtMostEightSentencesInOrder()
+    {
+        QStringList sentences;
+        for (int i = 0; i < 20; ++i)
+            sentences.append(i % 2 ? u"The budget review moves to Friday number %1."_s.arg(i)
+                                   : u"Weather chatter %1."_s.arg(i));
+        const QString condensed = TranscriptProcessing::condense(sentences.join(u' '));
+        const QStringList kept = condensed.split(u'\n');
+        QCOMPARE(kept.size(), 8);
+        for (const QString &sentence : kept)
+            QVERIFY2(sentence.startsWith(u"The budget review"_s), qPrintable(sentence));
+        QCOMPARE(TranscriptProcessing::condense(QString()), QString());
+        QCOMPARE(TranscriptProcessing::condense(u"Two short ones. Fine."_s), u"Two short ones.\nFine."_s);
+    }
+};
+
+TALVOR_TEST_MAIN(TestActionItems)
+#include "tst_actionitems.moc"

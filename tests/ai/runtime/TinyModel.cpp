@@ -1,0 +1,128 @@
+#include "TinyModel.h"
+
+#include <ggml.h>
+#include <gguf.h>
+
+#include <QFile>
+
+#include <cmath>
+#include <cstring>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace talvor::test {
+
+namespace {
+
+struct GgufFree {
+    void operator()(gguf_context *context) const { gguf_free(context); }
+};
+struct GgmlFree {
+    void operator()(ggml_context *context) const { ggml_free(context); }
+};
+
+// A chat template llama.cpp recognises (ChatML) so that prompts are built as for a real model.
+constexpr const char *chatTemplate =
+    "{% for message in messages %}{{'<|im_start|>' + message['role'] + '\\n' + message['content'] + "
+    "'<|im_end|>' + '\\n'}}{% endfor %}{% if add_generation_prompt %}{{ '<|im_start|>assistant\\n' }}{% endif %}";
+
+} // namespace
+
+QString tinyModelVocabulary()
+{
+    return QStringLiteral(TALVOR_LLAMA_VOCABULARY_DIR "/ggml-vocab-llama-spm.gguf");
+}
+
+bool writeTinyModel(const QString &path, const TinyModelShape &shape, QString *error)
+{
+    const auto fail = [error](const QString &message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    const QByteArray vocabularyPath = QFile::encodeName(tinyModelVocabulary());
+    gguf_init_params vocabularyParams{true, nullptr};
+    std::unique_ptr<gguf_context, GgufFree> vocabulary(gguf_init_from_file(vocabularyPath.constData(), vocabularyParams));
+    if (!vocabulary)
+        return fail(QStringLiteral("cannot read the vocabulary ") + tinyModelVocabulary());
+    const int64_t tokensKey = gguf_find_key(vocabulary.get(), "tokenizer.ggml.tokens");
+    if (tokensKey < 0)
+        return fail(QStringLiteral("the vocabulary has no tokens"));
+    const auto vocabularySize = static_cast<int64_t>(gguf_get_arr_n(vocabulary.get(), tokensKey));
+
+    std::unique_ptr<gguf_context, GgufFree> model(gguf_init_empty());
+    gguf_set_kv(model.get(), vocabulary.get());
+    gguf_context *out = model.get();
+    gguf_set_val_str(out, "general.architecture", "llama");
+    gguf_set_val_str(out, "general.name", "tiny random llama");
+    gguf_set_val_u32(out, "llama.context_length", static_cast<uint32_t>(shape.context));
+    gguf_set_val_u32(out, "llama.embedding_length", static_cast<uint32_t>(shape.embedding));
+    gguf_set_val_u32(out, "llama.block_count", static_cast<uint32_t>(shape.layers));
+    gguf_set_val_u32(out, "llama.feed_forward_length", static_cast<uint32_t>(shape.feedForward));
+    gguf_set_val_u32(out, "llama.attention.head_count", static_cast<uint32_t>(shape.heads));
+    gguf_set_val_u32(out, "llama.attention.head_count_kv", static_cast<uint32_t>(shape.kvHeads));
+    gguf_set_val_u32(out, "llama.rope.dimension_count", static_cast<uint32_t>(shape.embedding / shape.heads));
+    gguf_set_val_f32(out, "llama.attention.layer_norm_rms_epsilon", 1e-5f);
+    gguf_set_val_u32(out, "llama.vocab_size", static_cast<uint32_t>(vocabularySize));
+    gguf_set_val_u32(out, "general.file_type", shape.quantized ? 2u : 0u);
+    gguf_set_val_str(out, "tokenizer.chat_template", chatTemplate);
+
+    const int64_t kvWidth = int64_t(shape.embedding) / shape.heads * shape.kvHeads;
+    struct Spec {
+        std::string name;
+        int64_t columns;
+        int64_t rows;
+    };
+    std::vector<Spec> specs{{"token_embd.weight", shape.embedding, vocabularySize},
+                            {"output_norm.weight", shape.embedding, 1},
+                            {"output.weight", shape.embedding, vocabularySize}};
+    for (int layer = 0; layer < shape.layers; ++layer) {
+        const std::string block = "blk." + std::to_string(layer) + '.';
+        specs.push_back({block + "attn_norm.weight", shape.embedding, 1});
+        specs.push_back({block + "attn_q.weight", shape.embedding, shape.embedding});
+        specs.push_back({block + "attn_k.weight", shape.embedding, kvWidth});
+        specs.push_back({block + "attn_v.weight", shape.embedding, kvWidth});
+        specs.push_back({block + "attn_output.weight", shape.embedding, shape.embedding});
+        specs.push_back({block + "ffn_norm.weight", shape.embedding, 1});
+        specs.push_back({block + "ffn_gate.weight", shape.embedding, shape.feedForward});
+        specs.push_back({block + "ffn_up.weight", shape.embedding, shape.feedForward});
+        specs.push_back({block + "ffn_down.weight", shape.feedForward, shape.embedding});
+    }
+
+    ggml_init_params tensorParams{ggml_tensor_overhead() * (specs.size() + 1), nullptr, true};
+    std::unique_ptr<ggml_context, GgmlFree> tensors(ggml_init(tensorParams));
+    std::vector<std::vector<uint8_t>> data;
+    data.reserve(specs.size());
+    std::mt19937 random(shape.seed);
+    std::normal_distribution<float> weight(0.0f, 0.5f);
+    std::vector<float> row;
+    for (const Spec &spec : specs) {
+        const bool norm = spec.rows == 1;
+        const ggml_type type = shape.quantized && !norm ? GGML_TYPE_Q4_0 : GGML_TYPE_F32;
+        ggml_tensor *tensor = norm ? ggml_new_tensor_1d(tensors.get(), GGML_TYPE_F32, spec.columns)
+                                   : ggml_new_tensor_2d(tensors.get(), type, spec.columns, spec.rows);
+        ggml_set_name(tensor, spec.name.c_str());
+        std::vector<uint8_t> &bytes = data.emplace_back(ggml_nbytes(tensor));
+        row.resize(static_cast<size_t>(spec.columns));
+        const size_t rowBytes = ggml_row_size(type, spec.columns);
+        for (int64_t r = 0; r < spec.rows; ++r) {
+            for (float &value : row)
+                value = norm ? 1.0f : weight(random) / std::sqrt(float(spec.columns)) * 4.0f;
+            if (type == GGML_TYPE_F32)
+                std::memcpy(bytes.data() + size_t(r) * rowBytes, row.data(), rowBytes);
+            else
+                ggml_quantize_chunk(type, row.data(), bytes.data() + size_t(r) * rowBytes, 0, 1, spec.columns, nullptr);
+        }
+        gguf_add_tensor(out, tensor);
+        gguf_set_tensor_data(out, spec.name.c_str(), bytes.data());
+    }
+    const QByteArray target = QFile::encodeName(path);
+    if (!gguf_write_to_file(out, target.constData(), false))
+        return fail(QStringLiteral("cannot write ") + path);
+    return true;
+}
+
+} // namespace talvor::test

@@ -1,0 +1,391 @@
+#include "ai/runtime/LlamaRuntime.h"
+#include "ai/runtime/LocalLLM.h"
+#include "core/async/BlockingWait.h"
+#include "tests/ai/runtime/TinyModel.h"
+#include "tests/support/TestMain.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+using namespace talvor;
+using namespace talvor::test;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr quint64 gibibyte = 1ull << 30;
+
+// A runtime whose work the test scripts: a load that takes a while (or hangs until released),
+// a generation of numbered chunks at a pace, and what it saw of the stop requests.
+class ScriptedRuntime : public ModelRuntime {
+public:
+    std::atomic<int> loads{0};
+    std::atomic<int> generations{0};
+    std::atomic<bool> stoppedEarly{false};
+    std::atomic<bool> loaded{false};
+    std::chrono::milliseconds loadTime{0};
+    // Ignores every stop request until released.
+    bool hangs = false;
+    QSemaphore release;
+    int chunks = 3;
+    std::chrono::milliseconds chunkTime{0};
+    // An empty answer instead of chunks.
+    bool empty = false;
+
+    bool load(const QString &, const std::function<bool()> &keepGoing) override
+    {
+        ++loads;
+        if (hangs) {
+            release.acquire();
+            return false;
+        }
+        const auto until = std::chrono::steady_clock::now() + loadTime;
+        while (std::chrono::steady_clock::now() < until) {
+            if (!keepGoing())
+                return false;
+            std::this_thread::sleep_for(2ms);
+        }
+        loaded = true;
+        return true;
+    }
+    bool isLoaded() const override { return loaded; }
+    void unload() override { loaded = false; }
+    GenerationResult generate(const QString &, const QList<ChatTurn> &turns, const GenerationSettings &,
+                              const std::function<bool()> &keepGoing,
+                              const std::function<void(const QByteArray &)> &onChunk) override
+    {
+        // The warm-up is not counted.
+        if (turns.size() == 1 && turns.first().text == u"hi"_s)
+            return {GenerationEnd::Finished, "x", 1};
+        ++generations;
+        GenerationResult result{GenerationEnd::Finished, {}, 0};
+        if (empty)
+            return result;
+        for (int chunk = 1; chunk <= chunks; ++chunk) {
+            std::this_thread::sleep_for(chunkTime);
+            if (!keepGoing()) {
+                stoppedEarly = true;
+                return {GenerationEnd::Stopped, result.text, result.tokens};
+            }
+            const QByteArray text = QByteArray::number(chunk) + ' ';
+            result.text += text;
+            ++result.tokens;
+            if (onChunk)
+                onChunk(text);
+        }
+        return result;
+    }
+};
+
+struct Machine {
+    quint64 memory = 32 * gibibyte;
+    std::optional<QString> folder;
+    int folderLookups = 0;
+};
+
+LocalLLMOptions options(Machine &machine, std::shared_ptr<ModelRuntime> runtime)
+{
+    LocalLLMOptions options;
+    options.physicalMemory = [&machine] { return machine.memory; };
+    options.installedFolder = [&machine] {
+        ++machine.folderLookups;
+        return machine.folder;
+    };
+    options.verifiedFolder = [&machine]() -> QCoro::Task<std::optional<QString>> {
+        ++machine.folderLookups;
+        // A copy: QCoro moves from a non-const lvalue given to co_return.
+        co_return std::optional<QString>(machine.folder);
+    };
+    options.makeRuntime = [runtime] { return runtime; };
+    return options;
+}
+
+std::optional<QString> ask(LocalLLM &runner, double timeout = 30, PartialAnswer partial = {}, CancelToken cancel = {})
+{
+    return waitForTask(runner.respond(u"system"_s, {ChatTurn{ChatTurn::Role::User, u"Hello there"_s}}, 24, timeout,
+                                      std::move(partial), std::move(cancel)));
+}
+
+} // namespace
+
+class TestLocalLLM : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_models;
+    QString m_folder;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_folder = m_models.path() + u"/gemma"_s;
+        QVERIFY(QDir().mkpath(m_folder));
+        QString error;
+        QVERIFY2(writeTinyModel(m_folder + u"/model.gguf"_s, {}, &error), qPrintable(error));
+    }
+
+    // The real runtime over the tiny random model: its chat template, tokens, and a greedy
+    // answer that is the same every time.
+    void theTinyModelTokenisesAndAnswersGreedily()
+    {
+        LlamaRuntime runtime;
+        QVERIFY(runtime.load(m_folder + u"/model.gguf"_s, [] { return true; }));
+        const std::optional<QByteArray> prompt = runtime.chatPrompt(u""_s, {ChatTurn{ChatTurn::Role::User, u"hi"_s}});
+        QVERIFY(prompt);
+        // An empty system prompt still opens the conversation.
+        QVERIFY2(prompt->startsWith("<|im_start|>system\n<|im_end|>"), prompt->constData());
+        QVERIFY(prompt->endsWith("<|im_start|>assistant\n"));
+        QVERIFY(runtime.tokenize("Hello world").size() >= 2);
+
+        GenerationSettings settings;
+        settings.maxTokens = 12;
+        QByteArray streamed;
+        const GenerationResult first = runtime.generate(u"s"_s, {ChatTurn{ChatTurn::Role::User, u"Hello"_s}}, settings,
+                                                        [] { return true; },
+                                                        [&streamed](const QByteArray &chunk) { streamed += chunk; });
+        QCOMPARE(first.end, GenerationEnd::Finished);
+        QVERIFY(first.tokens > 0 && first.tokens <= 12);
+        QCOMPARE(streamed, first.text);
+        const GenerationResult second =
+            runtime.generate(u"s"_s, {ChatTurn{ChatTurn::Role::User, u"Hello"_s}}, settings, [] { return true; }, {});
+        QCOMPARE(second.text, first.text);
+    }
+
+    // A stop text ends the answer before it; the streamed chunks never show any of it.
+    void aStopTextEndsTheAnswerBeforeIt()
+    {
+        LlamaRuntime runtime;
+        QVERIFY(runtime.load(m_folder + u"/model.gguf"_s, [] { return true; }));
+        GenerationSettings settings;
+        settings.maxTokens = 40;
+        const QList<ChatTurn> turns{ChatTurn{ChatTurn::Role::User, u"Tell me"_s}};
+        QList<QByteArray> chunks;
+        const GenerationResult whole = runtime.generate(u""_s, turns, settings, [] { return true; },
+                                                        [&chunks](const QByteArray &chunk) { chunks.append(chunk); });
+        QVERIFY(chunks.size() > 8);
+        // A piece from the middle of the answer, whole characters.
+        const QByteArray stop = chunks.at(chunks.size() / 2);
+        settings.stopTexts = {QString::fromUtf8(stop)};
+        QByteArray streamed;
+        const GenerationResult cut = runtime.generate(u""_s, turns, settings, [] { return true; },
+                                                      [&streamed](const QByteArray &chunk) { streamed += chunk; });
+        QCOMPARE(cut.end, GenerationEnd::Finished);
+        QCOMPARE(cut.text, whole.text.left(whole.text.indexOf(stop)));
+        QCOMPARE(streamed, cut.text);
+    }
+
+    // Through the runner: loads on the first request, answers, and after a reset loads again.
+    void theRunnerLoadsTheTinyModelOnItsFirstRequest()
+    {
+        Machine machine;
+        machine.folder = m_folder;
+        LocalLLMOptions standard = options(machine, std::make_shared<LlamaRuntime>());
+        LocalLLM runner(standard);
+        QVERIFY(runner.isAvailable());
+        QVERIFY(!runner.isReady());
+        const std::optional<QString> answer = ask(runner);
+        QVERIFY(answer);
+        QVERIFY(runner.isReady());
+        QCOMPARE(ask(runner), answer);
+        runner.reset(true);
+        QVERIFY(!runner.isReady());
+        QCOMPARE(ask(runner), answer);
+    }
+
+    void belowSixteenGibibytesNothingIsLoaded_data()
+    {
+        QTest::addColumn<quint64>("memory");
+        QTest::addColumn<bool>("available");
+        QTest::newRow("8 GiB") << 8 * gibibyte << false;
+        QTest::newRow("one byte short of 16 GiB") << 16 * gibibyte - 1 << false;
+        QTest::newRow("16 GiB") << 16 * gibibyte << true;
+    }
+    void belowSixteenGibibytesNothingIsLoaded()
+    {
+        QFETCH(quint64, memory);
+        QFETCH(bool, available);
+        Machine machine;
+        machine.memory = memory;
+        machine.folder = m_folder;
+        auto runtime = std::make_shared<ScriptedRuntime>();
+        LocalLLM runner(options(machine, runtime));
+        QCOMPARE(runner.isAvailable(), available);
+        QCOMPARE(ask(runner).has_value(), available);
+        QCOMPARE(runtime->loads.load(), available ? 1 : 0);
+        // The model folder is never looked at on a small machine.
+        if (!available)
+            QCOMPARE(machine.folderLookups, 0);
+    }
+
+    void aModelInstalledLaterLoadsOnTheNextRequest()
+    {
+        Machine machine;
+        auto runtime = std::make_shared<ScriptedRuntime>();
+        LocalLLM runner(options(machine, runtime));
+        QVERIFY(!runner.isAvailable());
+        QCOMPARE(ask(runner), std::nullopt);
+        QVERIFY(!runner.isLoading());
+        machine.folder = m_folder;
+        QCOMPARE(ask(runner), u"1 2 3 "_s);
+    }
+
+    void twoEarlyRequestsShareOneLoad()
+    {
+        Machine machine;
+        machine.folder = m_folder;
+        auto runtime = std::make_shared<ScriptedRuntime>();
+        runtime->loadTime = 100ms;
+        LocalLLM runner(options(machine, runtime));
+        QCoro::Task<std::optional<QString>> first = runner.respond(u"s"_s, {ChatTurn{ChatTurn::Role::User, u"a"_s}}, 8, 10);
+        QCoro::Task<std::optional<QString>> second = runner.respond(u"s"_s, {ChatTurn{ChatTurn::Role::User, u"b"_s}}, 8, 10);
+        QCOMPARE(waitForTask(first), u"1 2 3 "_s);
+        QCOMPARE(waitForTask(second), u"1 2 3 "_s);
+        QCOMPARE(runtime->loads.load(), 1);
+        QCOMPARE(runtime->generations.load(), 2);
+    }
+
+    void aResetDuringTheLoadDiscardsIt()
+    {
+        Machine machine;
+        machine.folder = m_folder;
+        auto runtime = std::make_shared<ScriptedRuntime>();
+        runtime->loadTime = 300ms;
+        LocalLLM runner(options(machine, runtime));
+        QCoro::Task<std::optional<QString>> first = runner.respond(u"s"_s, {ChatTurn{ChatTurn::Role::User, u"a"_s}}, 8, 10);
+        QTimer::singleShot(50ms, &runner, [&runner] { runner.reset(true); });
+        QCOMPARE(waitForTask(first), std::nullopt);
+        QVERIFY(!runner.isReady());
+        runtime->loadTime = 0ms;
+        QCOMPARE(ask(runner), u"1 2 3 "_s);
+        QCOMPARE(runtime->loads.load(), 2);
+    }
+
+    // A load past its deadline answers nothing and leaves the runner free for the next request,
+    // also when the runtime never notices the stop.
+    void aHungLoadIsGivenUpAtItsDeadline()
+    {
+        Machine machine;
+        machine.folder = m_folder;
+        auto runtime = std::make_shared<ScriptedRuntime>();
+        runtime->hangs = true;
+        LocalLLMOptions hung = options(machine, runtime);
+        hung.loadDeadline = 200ms;
+        {
+            LocalLLM runner(hung);
+            QElapsedTimer clock;
+            clock.start();
+            QCOMPARE(ask(runner, 30), std::nullopt);
+            QVERIFY(clock.elapsed() < 5000);
+            QVERIFY(!runner.isLoading());
+            QVERIFY(!runner.isReady());
+            runtime->release.release();
+        }
+    }
+
+    // The time-out, the caller's cancellation and a reset each stop the generation at its next
+    // step and answer nothing.
+    void aStoppedGenerationAnswersNothing_data()
+    {
+        QTest::addColumn<QString>("stop");
+        QTest::newRow("time-out") << u"timeout"_s;
+        QTest::newRow("caller cancelled") << u"cancel"_s;
+        QTest::newRow("reset") << u"reset"_s;
+    }
+    void aStoppedGenerationAnswersNothing()
+    {
+        QFETCH(QString, stop);
+        Machine machine;
+        machine.folder = m_folder;
+        auto runtime = std::make_shared<ScriptedRuntime>();
+        LocalLLM runner(options(machine, runtime));
+        QVERIFY(ask(runner)); // loads the model
+        runtime->chunks = 200;
+        runtime->chunkTime = 10ms;
+        auto cancel = std::make_shared<CancelFlag>();
+        if (stop == u"cancel"_s)
+            QTimer::singleShot(100ms, cancel.get(), [cancel] { cancel->cancel(); });
+        if (stop == u"reset"_s)
+            QTimer::singleShot(100ms, &runner, [&runner] { runner.reset(false); });
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(ask(runner, stop == u"timeout"_s ? 0.1 : 30, {}, cancel), std::nullopt);
+        QVERIFY(clock.elapsed() < 1500);
+        QTRY_VERIFY(runtime->stoppedEarly.load());
+    }
+
+    // The first request's time-out starts only once the model is loaded.
+    void theTimeOutStartsAfterTheLoad()
+    {
+        Machine machine;
+        machine.folder = m_folder;
+        auto runtime = std::make_shared<ScriptedRuntime>();
+        runtime->loadTime = 400ms;
+        LocalLLM runner(options(machine, runtime));
+        QCOMPARE(ask(runner, 0.2), u"1 2 3 "_s);
+    }
+
+    void partialAnswersFollowEveryFourthChunk()
+    {
+        Machine machine;
+        machine.folder = m_folder;
+        auto runtime = std::make_shared<ScriptedRuntime>();
+        runtime->chunks = 10;
+        LocalLLM runner(options(machine, runtime));
+        QStringList partials;
+        const std::optional<QString> answer = ask(runner, 30, [&partials](const QString &text) { partials.append(text); });
+        QCOMPARE(answer, u"1 2 3 4 5 6 7 8 9 10 "_s);
+        QCOMPARE(partials, (QStringList{u"1 2 3 4 "_s, u"1 2 3 4 5 6 7 8 "_s}));
+    }
+
+    // An answer without text is empty text, not nothing.
+    void anEmptyAnswerIsEmptyText()
+    {
+        Machine machine;
+        machine.folder = m_folder;
+        auto runtime = std::make_shared<ScriptedRuntime>();
+        runtime->empty = true;
+        LocalLLM runner(options(machine, runtime));
+        const std::optional<QString> answer = ask(runner);
+        QVERIFY(answer);
+        QVERIFY(answer->isEmpty());
+    }
+
+    void aFolderWithoutAModelFileAnswersNothing()
+    {
+        QTemporaryDir empty;
+        Machine machine;
+        machine.folder = empty.path();
+        auto runtime = std::make_shared<ScriptedRuntime>();
+        LocalLLM runner(options(machine, runtime));
+        QCOMPARE(ask(runner), std::nullopt);
+        QCOMPARE(runtime->loads.load(), 0);
+    }
+
+    // A damaged model file fails the load; the next request tries again.
+    void aDamagedModelFileAnswersNothing()
+    {
+        QTemporaryDir damaged;
+        QFile file(damaged.path() + u"/model.gguf"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("GGUF\x03\0\0\0 not a model");
+        file.close();
+        Machine machine;
+        machine.folder = damaged.path();
+        LocalLLM runner(options(machine, std::make_shared<LlamaRuntime>()));
+        QCOMPARE(ask(runner), std::nullopt);
+        QVERIFY(!runner.isReady());
+        QVERIFY(!runner.isLoading());
+    }
+};
+
+TALVOR_TEST_MAIN(TestLocalLLM)
+#include "tst_localllm.moc"
