@@ -33,6 +33,8 @@ QLabel *smallLabel(const QString &name, QWidget *parent)
     QFont font = label->font();
     font.setPixelSize(11);
     label->setFont(font);
+    // Never squeezed below its text by the stretch beside it.
+    label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     return label;
 }
 
@@ -53,6 +55,8 @@ QPushButton *formatButton(const QString &name, const QString &text, const QStrin
     button->setFlat(true);
     button->setToolTip(tip);
     button->setFocusPolicy(Qt::TabFocus);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    button->setFixedWidth(32);
     return button;
 }
 
