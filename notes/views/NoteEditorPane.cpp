@@ -108,6 +108,7 @@ NoteEditorPane::NoteEditorPane(NotesViewModel &model, QWidget *parent) : QWidget
     auto *header = new QHBoxLayout;
     header->setContentsMargins(18, 12, 18, 4);
     header->setSpacing(8);
+    header->addStrut(24);
     m_kind = smallLabel(QStringLiteral("notes.editor.kind"), m_surface);
     m_saveState = smallLabel(QStringLiteral("notes.editor.saveState"), m_surface);
     m_recovery = smallLabel(QStringLiteral("notes.editor.recovery"), m_surface);
@@ -131,8 +132,6 @@ NoteEditorPane::NoteEditorPane(NotesViewModel &model, QWidget *parent) : QWidget
     header->addWidget(m_retry);
     header->addWidget(m_recovery);
     header->addStretch(1);
-    header->addWidget(exportButton);
-    header->addWidget(shareButton);
     surface->addLayout(header);
 
     m_formatting = new QWidget(m_surface);
@@ -156,6 +155,10 @@ NoteEditorPane::NoteEditorPane(NotesViewModel &model, QWidget *parent) : QWidget
     formatting->addWidget(italic);
     formatting->addWidget(checklist);
     formatting->addStretch(1);
+    // Beside the formatting, so that a save failure keeps the whole header at the smallest
+    // window size.
+    formatting->addWidget(exportButton);
+    formatting->addWidget(shareButton);
     surface->addWidget(m_formatting);
 
     m_text = new NoteTextView(m_surface);
@@ -207,6 +210,7 @@ void NoteEditorPane::refresh()
         m_pages->setCurrentWidget(m_surface);
         const QString id = m_model.selectedNoteID().value_or(QString());
         m_kind->setText(noteKindTitle(m_model.noteKind(id)));
+        m_kind->setMinimumWidth(m_kind->sizeHint().width());
         m_recovery->setVisible(m_model.recoveryNotice().has_value());
         m_recovery->setToolTip(m_model.recoveryNotice().value_or(QString()));
         m_text->showBody(id, m_model.body());
@@ -223,7 +227,10 @@ void NoteEditorPane::refreshSaveState()
     m_reload->setVisible(failed && state.conflict);
     m_retry->setVisible(failed && !state.conflict);
     m_text->setReadOnly(state.isConflict());
-    m_formatting->setEnabled(!state.isConflict());
+    for (QPushButton *button : m_formatting->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly)) {
+        if (button->objectName() != u"notes.editor.export" && button->objectName() != u"notes.editor.share")
+            button->setEnabled(!state.isConflict());
+    }
     const QColor base = palette().color(QPalette::Base);
     setSecondary(m_saveState, failed ? ShellColors::readableOn(ShellColors::red, base)
                                      : ShellColors::readableOn(ShellColors::secondaryText(palette()), base));
