@@ -16,6 +16,7 @@
 #include "planning/store/LocalObjectStore.h"
 #include "planning/store/TravelTimeStore.h"
 #include "platform/bundle/BundleInfo.h"
+#include "platform/cloud/LocalCloudContainer.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/signals/WidgetCommandMonitor.h"
@@ -145,8 +146,19 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
                    [this] { return m_settings.reminderDurationMinutes(); }},
                   m_clock),
       m_notesStore(std::nullopt, QStringLiteral("Notes"), m_clock),
-      m_notes(m_notesStore, m_defaults),
-      m_planningNotes(m_defaults),
+      m_notesCloud({m_bundle.hasCloudEntitlements(),
+                    [this]() -> Result<std::unique_ptr<CloudContainer>, CloudError> {
+                        Result<std::unique_ptr<LocalCloudContainer>, CloudError> container =
+                            LocalCloudContainer::openForBundle(m_bundle);
+                        if (!container)
+                            return Failure{container.error()};
+                        return std::unique_ptr<CloudContainer>(std::move(container).value());
+                    },
+                    std::nullopt, &m_clock}),
+      m_notes(m_notesStore, m_notesCloud, m_defaults,
+              {options.timerClock ? options.timerClock : &Clock::monotonic(), &m_clock, &m_diagnostics,
+               m_bundle.hasCloudEntitlements()}),
+      m_planningNotes(m_notesStore, m_notes),
       m_planning(m_bundle, {&Clock::monotonic(), &m_clock, {}}),
       m_undoCopies({m_eventKit.store(), m_links, m_scheduleStore, TravelTimeStore::shared(), m_clock}),
       m_deletion({m_eventKit, m_recentlyDeleted, m_undoCopies, m_calendar, m_reminders, m_toasts, m_clock,
@@ -304,6 +316,24 @@ QCoro::Task<> AppEnvironment::startHead()
     // The notes search index and the unfinished invitations join here with their subsystems.
 }
 
+QCoro::Task<> AppEnvironment::startNotes()
+{
+    const QPointer<AppEnvironment> self(this);
+    QCoro::Task<Result<void, LocalNotesStoreError>> marking = m_notesStore.markAsTranscripts(m_links.transcriptNoteIDs());
+    const Result<void, LocalNotesStoreError> marked = co_await marking;
+    if (!self)
+        co_return;
+    if (marked) {
+        QCoro::Task<> reloading = m_notes.reload();
+        co_await reloading;
+        if (!self)
+            co_return;
+    } else {
+        m_notes.setLoadError(marked.error().description());
+    }
+    m_notes.start();
+}
+
 QCoro::Task<> AppEnvironment::finishStart()
 {
     const QPointer<AppEnvironment> self(this);
@@ -315,7 +345,10 @@ QCoro::Task<> AppEnvironment::finishStart()
     co_await links;
     if (!self)
         co_return;
-    // The notes load here once their model is part of the environment.
+    QCoro::Task<> notes = startNotes();
+    co_await notes;
+    if (!self)
+        co_return;
     if (accessGranted()) {
         QCoro::Task<> coming = comeAliveWithAccess();
         co_await coming;

@@ -13,8 +13,10 @@
 #include "diagnostics/DiagnosticVocabulary.h"
 #include "links/model/LinksViewModel.h"
 #include "notes/store/LocalNotesStore.h"
+#include "notes/sync/NotesCloudSync.h"
 #include "notes/viewmodel/NotesViewModel.h"
 #include "planning/coordinator/MacPlanningCoordinator.h"
+#include "planning/coordinator/NotesStoreSource.h"
 #include "planning/coordinator/PlanningCoordinatorInputs.h"
 #include "planning/store/ScheduleStore.h"
 #include "platform/eventstore/EventStore.h"
@@ -302,6 +304,8 @@ private:
     CalendarViewModelServices calendarServices();
     QCoro::Task<> startHead();
     QCoro::Task<> finishStart();
+    // Marks the link store's transcript notes, loads the notes model and starts its sync loop.
+    QCoro::Task<> startNotes();
     // What a start with access brings up, and the catch-up after a late grant.
     QCoro::Task<> comeAliveWithAccess();
     QCoro::Task<> runReloadChain();
@@ -366,10 +370,12 @@ private:
     CalendarViewModel m_calendar;
     ReminderDraftStore &m_reminderDrafts;
     RemindersViewModel m_reminders;
-    // The notes in "Notes" of the data folder, and the workspace's model over them.
+    // The notes in "Notes" of the data folder, their cloud sync, and the workspace's model
+    // over them.
     LocalNotesStore m_notesStore;
+    NotesCloudSync m_notesCloud;
     NotesViewModel m_notes;
-    NotesSwitchOnly m_planningNotes;
+    NotesStoreSource m_planningNotes;
     // Keeps object links current itself while it runs.
     MacPlanningCoordinator m_planning;
     UndoCopies m_undoCopies;

@@ -2,6 +2,7 @@
 
 #include "app/scenes/AccessConsentDialog.h"
 #include "app/scenes/TrayEntry.h"
+#include "core/LocalizedText.h"
 #include "calendar/blocks/model/BlockLook.h"
 #include "calendar/blocks/model/DayColumnBlocks.h"
 #include "calendar/blocks/view/DayColumnDecorator.h"
@@ -10,6 +11,7 @@
 #include "calendar/canvas/view/MiniMonthViews.h"
 #include "calendar/editors/view/EventEditorLayer.h"
 #include "links/model/LinksViewModel.h"
+#include "notes/views/NotesWorkspace.h"
 #include "planning/store/TravelTimeStore.h"
 #include "platform/desktop/SingleInstance.h"
 #include "reminders/board/model/BoardWorkspaceModel.h"
@@ -26,6 +28,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPointer>
@@ -268,6 +271,42 @@ QWidget *TalvorApp::makeBoard(QWidget *parent)
     return board;
 }
 
+QWidget *TalvorApp::makeNotes(QWidget *parent)
+{
+    AppEnvironment &e = m_environment;
+    NotesSidebarActions actions;
+    actions.deleteNote = [&e, parent](const NoteItem &note) {
+        QMessageBox ask(QMessageBox::Question, localized(u"Переместить заметку в корзину?", u"Move the note to the trash?"),
+                        localized(u"«%1» можно восстановить из «Недавно удалённых» в течение 30 дней.",
+                                  u"“%1” can be restored from Recently Deleted for 30 days.")
+                            .arg(note.name),
+                        QMessageBox::NoButton, parent->window());
+        ask.setTextFormat(Qt::PlainText);
+        QPushButton *trash = ask.addButton(localized(u"В корзину", u"Move to Trash"), QMessageBox::DestructiveRole);
+        ask.addButton(localized(u"Отмена", u"Cancel"), QMessageBox::RejectRole);
+        ask.setDefaultButton(trash);
+        ask.exec();
+        if (ask.clickedButton() != trash)
+            return;
+        [](AppEnvironment &environment, NoteItem item) -> QCoro::Task<> {
+            QCoro::Task<> deleting = environment.notes().deleteNote(std::move(item));
+            co_await deleting;
+            environment.planning().requestSync();
+        }(e, note);
+    };
+    actions.newFolder = [&e, parent] {
+        bool ok = false;
+        const QString name = QInputDialog::getText(parent->window(), localized(u"Новая папка", u"New Folder"),
+                                                   localized(u"Название", u"Name"), QLineEdit::Normal, QString(), &ok);
+        if (ok)
+            e.notes().createFolder(name);
+    };
+    auto *workspace = new NotesWorkspace(e.notes(), std::move(actions), parent);
+    QObject::connect(&e, &AppEnvironment::noteSearchFocusTickChanged, workspace,
+                     [workspace] { workspace->sidebar().focusSearch(); });
+    return workspace;
+}
+
 bool TalvorApp::canvasTakesKeys() const
 {
     return isCalendarWorkspace(m_host.workspace()) && !m_host.settingsShown() && m_host.isIdleForOnboarding();
@@ -287,7 +326,8 @@ ShellContext TalvorApp::shellContext()
                         MemoryWarningCheck::physicalMemoryBytes(),
                         [this](RootView &root, QWidget *parent) { return makeCanvas(root, parent); },
                         [this](RootView &root, QWidget *parent) { return makeSidebar(root, parent); },
-                        [this](RootView &, QWidget *parent) { return makeBoard(parent); }};
+                        [this](RootView &, QWidget *parent) { return makeBoard(parent); },
+                        [this](RootView &, QWidget *parent) { return makeNotes(parent); }};
 }
 
 void TalvorApp::onMainWindowFirstShown()

@@ -66,6 +66,7 @@ private:
     std::unique_ptr<ColumnDecorations> makeColumn(RootView &root, const ColumnContext &context);
     QWidget *makeSidebar(RootView &root, QWidget *parent);
     QWidget *makeBoard(QWidget *parent);
+    QWidget *makeNotes(QWidget *parent);
     // The window's editor, drag-ghost and new-reminder layers.
     void setUpWindowLayers();
     // The tray panel's month grid, bound to the panel model's chosen day, and its requests.

@@ -88,6 +88,30 @@ std::optional<NotesSyncRecord> NotesCloudRecord::decodePayload(const QByteArray 
     return decodeObject(*parsed);
 }
 
+std::optional<NoteTrashRecord> NotesCloudRecord::decodeTrashPayload(const QByteArray &bytes)
+{
+    const auto parsed = parseStrictJson(bytes);
+    if (!parsed)
+        return std::nullopt;
+    JsonObjectReader reader(*parsed);
+    NoteTrashRecord record;
+    record.schemaVersion = reader.integer("schemaVersion"_L1);
+    record.id = reader.string("id"_L1);
+    record.originalID = reader.string("originalID"_L1);
+    record.deletedAt = reader.date("deletedAt"_L1);
+    record.restored = reader.boolean("restored"_L1);
+    record.expired = reader.boolean("expired"_L1);
+    if (reader.error())
+        return std::nullopt;
+    const QJsonValue document = parsed->toObject().value("document"_L1);
+    if (!document.isUndefined()) {
+        record.document = decodeObject(document);
+        if (!record.document)
+            return std::nullopt;
+    }
+    return record;
+}
+
 Result<NotesSyncRecord, Problem> NotesCloudRecord::accept(const CloudRecord &record)
 {
     const auto asset = record.asset(payloadField.toString());

@@ -2,6 +2,7 @@
 
 #include "core/DurableFile.h"
 #include "core/Result.h"
+#include "notes/store/NoteTrashRecord.h"
 #include "notes/store/NotesSyncRecord.h"
 #include "platform/cloud/CloudIdentifiers.h"
 #include "platform/cloud/CloudRecord.h"
@@ -38,6 +39,11 @@ public:
     // The record of a payload: every key required but "folderID" (missing or null: absent);
     // unknown keys are ignored here (the acceptance refuses them).
     static std::optional<NotesSyncRecord> decodePayload(const QByteArray &bytes);
+
+    // The trash record of a trash payload: dates as seconds since 2001-01-01T00:00:00Z, the
+    // document in the payload's form; "document" may be missing. Unknown keys are ignored here
+    // (the trash half compares the payload with the record's canonical form).
+    static std::optional<NoteTrashRecord> decodeTrashPayload(const QByteArray &bytes);
 
     // Why a downloaded document was not taken.
     struct Problem {

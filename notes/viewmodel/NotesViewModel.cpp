@@ -1,6 +1,9 @@
 #include "notes/viewmodel/NotesViewModel.h"
 
 #include "core/LocalizedText.h"
+#include "diagnostics/DiagnosticsCenter.h"
+#include "notes/viewmodel/NoteWriteRun.h"
+#include "notes/viewmodel/NotesNoteOrder.h"
 #include "platform/defaults/UserDefaults.h"
 
 #include <QPointer>
@@ -13,14 +16,6 @@
 namespace talvor {
 namespace {
 
-// Latest change first; equal times by id.
-bool inNoteOrder(const NoteItem &a, const NoteItem &b)
-{
-    if (a.updatedAt != b.updatedAt)
-        return a.updatedAt > b.updatedAt;
-    return a.id < b.id;
-}
-
 // The lambda is made outside any coroutine: GCC 12 destroys the captures of a lambda made
 // from a coroutine's parameters twice.
 QFuture<QList<NoteSearchHit>> hitsOffTheMainThread(const QList<SearchableNote> &snapshot, const QString &query,
@@ -29,27 +24,39 @@ QFuture<QList<NoteSearchHit>> hitsOffTheMainThread(const QList<SearchableNote> &
     return QtConcurrent::run([snapshot, query, folderNames] { return noteSearchHits(snapshot, query, folderNames); });
 }
 
+bool switchPreference(const UserDefaults &defaults)
+{
+    const std::optional<DefaultsValue> value = defaults.object(NotesViewModel::cloudSwitchKey);
+    return !value || value->boolean().value_or(true);
+}
+
 } // namespace
 
-NotesViewModel::NotesViewModel(LocalNotesStore &store, UserDefaults &defaults, QObject *parent)
-    : QObject(parent), m_store(store), m_defaults(defaults),
-      m_folderOrder(defaults.stringArray(orderKey).value_or(QStringList()))
+NotesViewModel::NotesViewModel(LocalNotesStore &store, NotesCloudSyncing &cloud, UserDefaults &defaults,
+                               Options options, QObject *parent)
+    : QObject(parent), m_store(store), m_cloud(cloud), m_defaults(defaults), m_wallClock(*options.wallClock),
+      m_diagnostics(options.diagnostics ? *options.diagnostics : DiagnosticsCenter::shared()),
+      m_cloudEntitled(options.cloudEntitled), m_timers(*options.timerClock),
+      m_folderOrder(defaults.stringArray(orderKey).value_or(QStringList())),
+      m_cloudSyncEnabled(switchPreference(defaults))
 {
 }
 
 NotesViewModel::~NotesViewModel() = default;
 
-template <typename T> void NotesViewModel::assign(T &property, T value, void (NotesViewModel::*changed)())
-{
-    if (property == value)
-        return;
-    property = std::move(value);
-    (this->*changed)();
-}
-
 void NotesViewModel::setLoadError(std::optional<QString> message)
 {
     assign(m_loadError, std::move(message), &NotesViewModel::statusChanged);
+}
+
+void NotesViewModel::setSaveState(SaveState state)
+{
+    assign(m_saveState, std::move(state), &NotesViewModel::saveStateChanged);
+}
+
+void NotesViewModel::recordUse(DiagnosticOperation operation)
+{
+    m_diagnostics.recordFeatureUsed(DiagnosticFeature::Notes, operation, DiagnosticOutcome::Success);
 }
 
 void NotesViewModel::raiseReloadTick()
@@ -65,6 +72,16 @@ void NotesViewModel::clearNoteSelection()
     m_selectedRevision.reset();
     assign(m_body, QString(), &NotesViewModel::selectionChanged);
     assign(m_editorState, EditorState(), &NotesViewModel::selectionChanged);
+    setSaveState(SaveState());
+}
+
+void NotesViewModel::showDocument(const LocalNoteDocument &document)
+{
+    assign(m_selectedFolderID, std::optional<QString>(document.folderID), &NotesViewModel::selectionChanged);
+    m_knownFoldersByNoteID.insert(document.id, document.folderID);
+    m_selectedRevision = document.revision;
+    assign(m_body, document.bodyHTML, &NotesViewModel::selectionChanged);
+    assign(m_editorState, EditorState{EditorStateKind::Ready, {}}, &NotesViewModel::selectionChanged);
 }
 
 void NotesViewModel::failLoading(const QString &message)
@@ -83,7 +100,7 @@ void NotesViewModel::setNotes(const QList<LocalNoteDocument> &documents)
         items.append(NoteItem(document));
         m_knownFoldersByNoteID.insert(document.id, document.folderID);
     }
-    std::sort(items.begin(), items.end(), inNoteOrder);
+    std::sort(items.begin(), items.end(), notesInNoteOrder);
     assign(m_notes, std::move(items), &NotesViewModel::listsChanged);
 }
 
@@ -151,28 +168,46 @@ QCoro::Task<void> NotesViewModel::reload()
 QCoro::Task<void> NotesViewModel::loadNotes(QString folderID)
 {
     QPointer<NotesViewModel> self(this);
-    auto documents = co_await m_store.notes(folderID);
+    QCoro::Task<Result<QList<LocalNoteDocument>, LocalNotesStoreError>> reading = m_store.notes(folderID);
+    auto documents = co_await reading;
     if (!self)
         co_return;
-    if (documents)
+    if (documents) {
         setNotes(*documents);
-    else
+        setLoadError(std::nullopt);
+    } else {
+        assign(m_notes, QList<NoteItem>(), &NotesViewModel::listsChanged);
         setLoadError(documents.error().description());
+    }
+    raiseReloadTick();
 }
 
 QCoro::Task<void> NotesViewModel::selectFolder(QString id)
 {
+    QPointer<NotesViewModel> self(this);
     if (m_selectedFolderID == id)
+        co_return;
+    QCoro::Task<bool> leaving = flushSelectedNote();
+    const bool left = co_await leaving;
+    if (!self || !left)
         co_return;
     assign(m_selectedFolderID, std::optional<QString>(id), &NotesViewModel::selectionChanged);
     clearNoteSelection();
-    co_await loadNotes(std::move(id));
+    QCoro::Task<void> listing = loadNotes(std::move(id));
+    co_await listing;
 }
 
 QCoro::Task<void> NotesViewModel::selectNote(NoteItem item)
 {
+    QPointer<NotesViewModel> self(this);
+    QCoro::Task<bool> leaving = flushSelectedNote();
+    const bool left = co_await leaving;
+    if (!self || !left)
+        co_return;
     assign(m_selectedFolderID, std::optional<QString>(item.folderID), &NotesViewModel::selectionChanged);
-    co_await loadDocument(item.id);
+    recordUse(DiagnosticOperation::Open);
+    QCoro::Task<void> loading = loadDocument(item.id);
+    co_await loading;
 }
 
 QCoro::Task<void> NotesViewModel::loadDocument(QString noteID)
@@ -182,17 +217,15 @@ QCoro::Task<void> NotesViewModel::loadDocument(QString noteID)
     assign(m_selectedNoteID, std::optional<QString>(noteID), &NotesViewModel::selectionChanged);
     m_selectedRevision.reset();
     assign(m_body, QString(), &NotesViewModel::selectionChanged);
+    setSaveState(SaveState());
     assign(m_editorState, EditorState{EditorStateKind::Loading, {}}, &NotesViewModel::selectionChanged);
     raiseReloadTick();
-    auto document = co_await m_store.note(noteID);
+    QCoro::Task<Result<LocalNoteDocument, LocalNotesStoreError>> reading = m_store.note(noteID);
+    auto document = co_await reading;
     if (!self || m_documentLoadGeneration != generation || m_selectedNoteID != noteID)
         co_return;
     if (document) {
-        assign(m_selectedFolderID, std::optional<QString>(document->folderID), &NotesViewModel::selectionChanged);
-        m_knownFoldersByNoteID.insert(noteID, document->folderID);
-        m_selectedRevision = document->revision;
-        assign(m_body, document->bodyHTML, &NotesViewModel::selectionChanged);
-        assign(m_editorState, EditorState{EditorStateKind::Ready, {}}, &NotesViewModel::selectionChanged);
+        showDocument(*document);
         setLoadError(std::nullopt);
     } else {
         const QString message = document.error().description();

@@ -1,7 +1,6 @@
 #include "planning/coordinator/PlanningCoordinatorInputs.h"
 
 #include "core/LocalizedText.h"
-#include "platform/defaults/UserDefaults.h"
 
 namespace talvor {
 
@@ -16,22 +15,6 @@ QString PlanningNotesError::description() const
         break;
     }
     return localized(u"Заметка или папка повреждена.", u"A note or folder is damaged.");
-}
-
-bool NotesSwitchOnly::cloudSyncEnabled() const
-{
-    const std::optional<DefaultsValue> value = m_defaults.object(switchKey);
-    return !value || value->boolean().value_or(true);
-}
-
-QCoro::Task<QList<PlanningNote>> NotesSwitchOnly::notes()
-{
-    co_return QList<PlanningNote>();
-}
-
-QCoro::Task<Result<PlanningNotesRecovery, PlanningNotesError>> NotesSwitchOnly::recovery()
-{
-    co_return PlanningNotesRecovery();
 }
 
 } // namespace talvor

@@ -16,8 +16,6 @@
 
 namespace talvor {
 
-class UserDefaults;
-
 // Why the notes could not be read for planning sync.
 struct PlanningNotesError {
     enum class Kind {
@@ -68,24 +66,6 @@ public:
     // The notes of the store, or the notes screen's list when the store cannot be read.
     virtual QCoro::Task<QList<PlanningNote>> notes() = 0;
     virtual QCoro::Task<Result<PlanningNotesRecovery, PlanningNotesError>> recovery() = 0;
-};
-
-// The notes input of a program without a notes store: no notes and no trash; the switch is
-// the preference "talvorNotesCloudSyncEnabled", on when absent or not a Boolean, read at each
-// call.
-class NotesSwitchOnly final : public PlanningNotesSource {
-public:
-    static inline const QString switchKey = QStringLiteral("talvorNotesCloudSyncEnabled");
-
-    // `defaults` outlives the object.
-    explicit NotesSwitchOnly(UserDefaults &defaults) : m_defaults(defaults) {}
-
-    bool cloudSyncEnabled() const override;
-    QCoro::Task<QList<PlanningNote>> notes() override;
-    QCoro::Task<Result<PlanningNotesRecovery, PlanningNotesError>> recovery() override;
-
-private:
-    UserDefaults &m_defaults;
 };
 
 // A contact as the contacts service last loaded it.

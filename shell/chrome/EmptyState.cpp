@@ -72,6 +72,12 @@ QString EmptyState::message() const
     return m_message->text();
 }
 
+void EmptyState::setMessage(const QString &message)
+{
+    m_message->setText(message);
+    m_message->setVisible(!message.isEmpty());
+}
+
 QPushButton *EmptyState::addButton(const QString &text, bool prominent)
 {
     auto *button = new QPushButton(text, m_column->parentWidget());

@@ -22,6 +22,8 @@ public:
     QString title() const;
     void setTitle(const QString &title);
     QString message() const;
+    // Shown only when not empty.
+    void setMessage(const QString &message);
     // A button under the message; `prominent` for the main one (it takes Return).
     QPushButton *addButton(const QString &text, bool prominent);
     // On the window colour (the default), or on whatever lies behind it (inside a card).

@@ -41,6 +41,8 @@ struct ShellContext {
     ViewFactory remindersSidebar;
     // The board workspace; none shows its name.
     ViewFactory board;
+    // The notes workspace; none shows its name.
+    ViewFactory notes;
 };
 
 } // namespace talvor

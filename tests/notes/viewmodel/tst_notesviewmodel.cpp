@@ -1,10 +1,5 @@
-#include "core/async/BlockingWait.h"
-#include "notes/viewmodel/NotesViewModel.h"
-#include "platform/defaults/UserDefaults.h"
-#include "tests/support/FakeClock.h"
+#include "tests/notes/viewmodel/NotesModelFixture.h"
 #include "tests/support/TestMain.h"
-
-#include <QTemporaryDir>
 
 using namespace talvor;
 using namespace Qt::StringLiterals;
@@ -27,17 +22,11 @@ class NotesViewModelTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_dir.emplace();
-        m_clock.set(Date(700'000'000));
-        m_store.emplace(m_dir->path() + u"/notes"_s, u"Notes"_s, m_clock);
-        m_defaults.emplace(m_dir->path() + u"/defaults.json"_s);
+        m_fixture.emplace();
+        m_store = &*m_fixture->store;
+        m_defaults = &*m_fixture->defaults;
     }
-    void cleanup()
-    {
-        m_store.reset();
-        m_defaults.reset();
-        m_dir.reset();
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void reloadListsTheFoldersInTheUsersOrderAndTheLatestNotesFirst()
     {
@@ -45,11 +34,11 @@ private Q_SLOTS:
         const QString inbox = waitForTask(m_store->snapshot())->folders.first().id;
         for (const QString &id : {u"b"_s, u"a"_s})
             QVERIFY(waitForTask(m_store->createNote(id, inbox, u"<div>"_s + id + u"</div>"_s, std::nullopt)));
-        m_clock.advance(10);
+        m_fixture->wallClock.advance(10);
         QVERIFY(waitForTask(m_store->createNote(u"c"_s, inbox, u"<div>later</div>"_s, std::nullopt)));
         QVERIFY(m_defaults->set(NotesViewModel::orderKey, QStringList{work.id}));
 
-        NotesViewModel model(*m_store, *m_defaults);
+        NotesViewModel &model = m_fixture->makeModel();
         waitForTask(model.reload());
         QCOMPARE(model.accounts(), QStringList{u"Talvor"_s});
         QCOMPARE(model.folders().size(), 2);
@@ -70,7 +59,7 @@ private Q_SLOTS:
         const QString inbox = waitForTask(m_store->snapshot())->folders.first().id;
         QVERIFY(waitForTask(m_store->createNote(u"one"_s, inbox, u"<div>first</div>"_s, std::nullopt)));
         QVERIFY(waitForTask(m_store->createNote(u"two"_s, inbox, u"<div>second</div>"_s, std::nullopt)));
-        NotesViewModel model(*m_store, *m_defaults);
+        NotesViewModel &model = m_fixture->makeModel();
         waitForTask(model.reload());
 
         QCoro::Task<void> first = model.loadDocument(u"one"_s);
@@ -93,7 +82,7 @@ private Q_SLOTS:
     {
         const QString inbox = waitForTask(m_store->snapshot())->folders.first().id;
         QVERIFY(waitForTask(m_store->createNote(u"n"_s, inbox, u"<div>Budget</div><p>for May</p>"_s, std::nullopt)));
-        NotesViewModel model(*m_store, *m_defaults);
+        NotesViewModel &model = m_fixture->makeModel();
         waitForTask(model.reload());
 
         // The index is not ready: the search warms it and runs again once it is.
@@ -120,10 +109,9 @@ private Q_SLOTS:
     }
 
 private:
-    std::optional<QTemporaryDir> m_dir;
-    test::FakeClock m_clock;
-    std::optional<LocalNotesStore> m_store;
-    std::optional<UserDefaults> m_defaults;
+    std::optional<test::NotesModelFixture> m_fixture;
+    LocalNotesStore *m_store = nullptr;
+    UserDefaults *m_defaults = nullptr;
 };
 
 TALVOR_TEST_MAIN(NotesViewModelTest)

@@ -1,0 +1,313 @@
+#include "notes/views/NotesSidebar.h"
+
+#include "core/LocalizedText.h"
+#include "notes/viewmodel/NotesViewModel.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace talvor {
+namespace {
+
+QLabel *heading(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(13);
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    label->setContentsMargins(12, 8, 12, 2);
+    return label;
+}
+
+QListWidget *list(const QString &name, QWidget *parent)
+{
+    auto *widget = new QListWidget(parent);
+    widget->setObjectName(name);
+    widget->setFrameShape(QFrame::NoFrame);
+    widget->setContextMenuPolicy(Qt::CustomContextMenu);
+    widget->setUniformItemSizes(false);
+    widget->setWordWrap(true);
+    widget->setTextElideMode(Qt::ElideRight);
+    return widget;
+}
+
+// A cloud status no pass has reported yet.
+QString cloudStatusText(const NotesViewModel &model)
+{
+    if (model.cloudStatus())
+        return model.cloudStatus()->text();
+    return model.cloudSyncEnabled()
+               ? localized(u"Синхронизация с облаком включена", u"Cloud sync is on")
+               : localized(u"Сохранено на этом компьютере", u"Saved on this computer");
+}
+
+} // namespace
+
+NotesSidebar::NotesSidebar(NotesViewModel &model, NotesSidebarActions actions, QWidget *parent)
+    : QWidget(parent), m_model(model), m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("notes.sidebar"));
+    setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 8, 0, 8);
+    layout->setSpacing(4);
+
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("notes.sidebar.search"));
+    m_search->setPlaceholderText(localized(u"Поиск по заметкам", u"Search notes"));
+    m_search->setClearButtonEnabled(true);
+    auto *searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(12, 0, 12, 0);
+    searchRow->addWidget(m_search);
+    layout->addLayout(searchRow);
+
+    m_results = list(QStringLiteral("notes.sidebar.results"), this);
+    layout->addWidget(m_results, 2);
+
+    layout->addWidget(heading(localized(u"Папки", u"Folders"), this));
+    m_folders = list(QStringLiteral("notes.sidebar.folders"), this);
+    m_folders->setMaximumHeight(150);
+    layout->addWidget(m_folders);
+    layout->addWidget(heading(localized(u"Заметки", u"Notes"), this));
+    m_notes = list(QStringLiteral("notes.sidebar.notes"), this);
+    layout->addWidget(m_notes, 3);
+    m_trashHeading = heading(localized(u"Недавно удалённые", u"Recently Deleted"), this);
+    layout->addWidget(m_trashHeading);
+    m_trash = list(QStringLiteral("notes.sidebar.trash"), this);
+    m_trash->setMaximumHeight(110);
+    layout->addWidget(m_trash);
+
+    auto *commands = new QHBoxLayout;
+    commands->setContentsMargins(12, 4, 12, 0);
+    auto *newNote = new QPushButton(localized(u"Новая заметка", u"New note"), this);
+    newNote->setObjectName(QStringLiteral("notes.sidebar.newNote"));
+    auto *newFolder = new QPushButton(localized(u"Новая папка", u"New folder"), this);
+    newFolder->setObjectName(QStringLiteral("notes.sidebar.newFolder"));
+    commands->addWidget(newNote);
+    commands->addWidget(newFolder);
+    layout->addLayout(commands);
+
+    auto *cloud = new QVBoxLayout;
+    cloud->setContentsMargins(12, 4, 12, 0);
+    m_cloudSwitch = new QCheckBox(localized(u"Синхронизировать с облаком", u"Sync with the cloud"), this);
+    m_cloudSwitch->setObjectName(QStringLiteral("notes.sidebar.cloudSwitch"));
+    m_cloudStatus = new QLabel(this);
+    m_cloudStatus->setObjectName(QStringLiteral("notes.sidebar.cloudStatus"));
+    m_cloudStatus->setTextFormat(Qt::PlainText);
+    m_cloudStatus->setWordWrap(true);
+    QFont small = m_cloudStatus->font();
+    small.setPixelSize(11);
+    m_cloudStatus->setFont(small);
+    cloud->addWidget(m_cloudSwitch);
+    cloud->addWidget(m_cloudStatus);
+    layout->addLayout(cloud);
+
+    m_searchPause.setSingleShot(true);
+    m_searchPause.setInterval(searchPauseMilliseconds);
+    connect(&m_searchPause, &QTimer::timeout, this, &NotesSidebar::searchNow);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text.trimmed().isEmpty()) {
+            m_searchPause.stop();
+            m_model.clearSearch();
+        } else {
+            m_searchPause.start();
+        }
+    });
+    connect(m_folders, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (m_filling || row < 0 || row >= m_model.folders().size())
+            return;
+        m_model.selectFolder(m_model.folders().at(row).id);
+    });
+    connect(m_notes, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        if (const std::optional<NoteItem> note = noteAt(item))
+            m_model.selectNote(*note);
+    });
+    connect(m_results, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        m_model.openNote(item->data(Qt::UserRole).toString());
+    });
+    connect(m_notes, &QWidget::customContextMenuRequested, this, &NotesSidebar::showNoteMenu);
+    connect(m_folders, &QWidget::customContextMenuRequested, this, &NotesSidebar::showFolderMenu);
+    connect(m_trash, &QWidget::customContextMenuRequested, this, &NotesSidebar::showTrashMenu);
+    connect(newNote, &QPushButton::clicked, this, [this] { m_model.createNewNote(); });
+    connect(newFolder, &QPushButton::clicked, this, [this] {
+        if (m_actions.newFolder)
+            m_actions.newFolder();
+    });
+    connect(m_cloudSwitch, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_filling)
+            m_model.setCloudSyncEnabled(on);
+    });
+    connect(&m_model, &NotesViewModel::listsChanged, this, &NotesSidebar::refreshLists);
+    connect(&m_model, &NotesViewModel::selectionChanged, this, &NotesSidebar::refreshLists);
+    connect(&m_model, &NotesViewModel::searchChanged, this, &NotesSidebar::refreshResults);
+    connect(&m_model, &NotesViewModel::trashChanged, this, &NotesSidebar::refreshTrash);
+    connect(&m_model, &NotesViewModel::cloudChanged, this, &NotesSidebar::refreshCloud);
+    refreshLists();
+    refreshResults();
+    refreshTrash();
+    refreshCloud();
+}
+
+void NotesSidebar::focusSearch()
+{
+    m_search->setFocus(Qt::ShortcutFocusReason);
+    m_search->selectAll();
+}
+
+void NotesSidebar::searchNow()
+{
+    m_searchPause.stop();
+    m_model.search(m_search->text());
+}
+
+void NotesSidebar::refreshLists()
+{
+    m_filling = true;
+    m_folders->clear();
+    int selectedFolder = -1;
+    for (const NoteFolder &folder : m_model.folders()) {
+        auto *item = new QListWidgetItem(QStringLiteral("%1  (%2)").arg(folder.name).arg(folder.noteCount), m_folders);
+        item->setData(Qt::UserRole, folder.id);
+        if (folder.id == m_model.selectedFolderID())
+            selectedFolder = m_folders->count() - 1;
+    }
+    m_folders->setCurrentRow(selectedFolder);
+    m_notes->clear();
+    const QLocale locale;
+    for (const NoteItem &note : m_model.notes()) {
+        const QString when = locale.toString(note.updatedAt.toDateTime().toLocalTime(), QLocale::ShortFormat);
+        auto *item = new QListWidgetItem(note.name + QStringLiteral("\n") + when, m_notes);
+        item->setData(Qt::UserRole, note.id);
+        item->setToolTip(note.name);
+        if (note.id == m_model.selectedNoteID())
+            m_notes->setCurrentItem(item);
+    }
+    m_filling = false;
+}
+
+void NotesSidebar::refreshResults()
+{
+    const bool searching = !m_model.notesSearchQuery().trimmed().isEmpty();
+    m_results->setVisible(searching);
+    m_results->clear();
+    for (const NoteSearchHit &hit : m_model.notesResults()) {
+        QString text = hit.title;
+        if (!hit.folderName.isEmpty())
+            text += QStringLiteral(" · ") + hit.folderName;
+        if (!hit.snippet.isEmpty())
+            text += QStringLiteral("\n") + hit.snippet;
+        auto *item = new QListWidgetItem(text, m_results);
+        item->setData(Qt::UserRole, hit.noteID);
+    }
+    if (searching && m_model.notesResults().isEmpty() && !m_model.indexWarming())
+        new QListWidgetItem(localized(u"Ничего не найдено", u"No matches"), m_results);
+}
+
+void NotesSidebar::refreshTrash()
+{
+    m_trash->clear();
+    const QLocale locale;
+    for (const NoteTrashRecord &record : m_model.deletedNotes()) {
+        const QString name = record.document ? record.document->name : record.originalID;
+        auto *item = new QListWidgetItem(
+            name + QStringLiteral(" · ") + locale.toString(record.deletedAt.toDateTime().toLocalTime(), QLocale::ShortFormat),
+            m_trash);
+        item->setData(Qt::UserRole, record.id);
+    }
+    m_trashHeading->setVisible(!m_model.deletedNotes().isEmpty());
+    m_trash->setVisible(!m_model.deletedNotes().isEmpty());
+}
+
+void NotesSidebar::refreshCloud()
+{
+    m_filling = true;
+    m_cloudSwitch->setChecked(m_model.cloudSyncEnabled());
+    m_filling = false;
+    m_cloudStatus->setText(cloudStatusText(m_model));
+}
+
+std::optional<NoteItem> NotesSidebar::noteAt(QListWidgetItem *item) const
+{
+    if (!item)
+        return std::nullopt;
+    const QString id = item->data(Qt::UserRole).toString();
+    for (const NoteItem &note : m_model.notes()) {
+        if (note.id == id)
+            return note;
+    }
+    return std::nullopt;
+}
+
+void NotesSidebar::showNoteMenu(const QPoint &position)
+{
+    const std::optional<NoteItem> note = noteAt(m_notes->itemAt(position));
+    if (!note)
+        return;
+    QMenu menu(this);
+    QMenu *move = menu.addMenu(localized(u"Переместить в папку", u"Move to Folder"));
+    for (const NoteFolder &folder : m_model.folders()) {
+        QAction *action = move->addAction(folder.name);
+        action->setEnabled(folder.id != note->folderID);
+        connect(action, &QAction::triggered, this, [this, note, id = folder.id] { m_model.moveNote(*note, id); });
+    }
+    QAction *remove = menu.addAction(localized(u"Удалить", u"Delete"));
+    connect(remove, &QAction::triggered, this, [this, note] {
+        if (m_actions.deleteNote)
+            m_actions.deleteNote(*note);
+    });
+    menu.exec(m_notes->viewport()->mapToGlobal(position));
+}
+
+void NotesSidebar::showFolderMenu(const QPoint &position)
+{
+    QListWidgetItem *item = m_folders->itemAt(position);
+    if (!item)
+        return;
+    const QString id = item->data(Qt::UserRole).toString();
+    QMenu menu(this);
+    QAction *rename = menu.addAction(localized(u"Переименовать…", u"Rename…"));
+    connect(rename, &QAction::triggered, this, [this, id] {
+        QString current;
+        for (const NoteFolder &folder : m_model.folders()) {
+            if (folder.id == id)
+                current = folder.name;
+        }
+        bool ok = false;
+        const QString name = QInputDialog::getText(this, localized(u"Переименовать папку", u"Rename Folder"),
+                                                   localized(u"Название", u"Name"), QLineEdit::Normal, current, &ok);
+        if (ok)
+            m_model.renameFolder(id, name);
+    });
+    menu.exec(m_folders->viewport()->mapToGlobal(position));
+}
+
+void NotesSidebar::showTrashMenu(const QPoint &position)
+{
+    QListWidgetItem *item = m_trash->itemAt(position);
+    if (!item)
+        return;
+    const QString id = item->data(Qt::UserRole).toString();
+    QMenu menu(this);
+    QAction *restore = menu.addAction(localized(u"Восстановить", u"Restore"));
+    connect(restore, &QAction::triggered, this, [this, id] {
+        for (const NoteTrashRecord &record : m_model.deletedNotes()) {
+            if (record.id == id) {
+                m_model.restoreTrashedNote(record);
+                return;
+            }
+        }
+    });
+    menu.exec(m_trash->viewport()->mapToGlobal(position));
+}
+
+} // namespace talvor
