@@ -5,7 +5,7 @@
 #include "reminders/board/model/BoardWorkspaceModel.h"
 #include "reminders/board/view/BoardCardView.h"
 #include "reminders/board/view/BoardColumnView.h"
-#include "reminders/sidebar/view/CapsuleButton.h"
+#include "shell/toolkit/CapsuleButton.h"
 #include "shell/toolkit/Divider.h"
 #include "shell/toolkit/ShellColors.h"
 

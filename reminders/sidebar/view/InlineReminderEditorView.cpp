@@ -5,7 +5,7 @@
 #include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/state/DurationEstimate.h"
 #include "reminders/sidebar/state/InlineReminderEditor.h"
-#include "reminders/sidebar/view/CapsuleButton.h"
+#include "shell/toolkit/CapsuleButton.h"
 #include "reminders/sidebar/view/SymbolButton.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"

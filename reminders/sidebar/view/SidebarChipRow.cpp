@@ -2,7 +2,7 @@
 
 #include "core/LocalizedText.h"
 #include "reminders/sidebar/state/RemindersSidebarModel.h"
-#include "reminders/sidebar/view/CapsuleButton.h"
+#include "shell/toolkit/CapsuleButton.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

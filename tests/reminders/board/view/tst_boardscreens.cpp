@@ -2,7 +2,7 @@
 #include "reminders/board/view/BoardCardView.h"
 #include "reminders/board/view/BoardColumnView.h"
 #include "reminders/board/view/BoardWorkspaceView.h"
-#include "reminders/sidebar/view/CapsuleButton.h"
+#include "shell/toolkit/CapsuleButton.h"
 #include "tests/reminders/sidebar/state/SidebarFixture.h"
 #include "tests/shell/support/Screens.h"
 #include "tests/support/TestMain.h"

@@ -1,5 +1,5 @@
 #include "reminders/sidebar/view/AutoPlaceSheet.h"
-#include "reminders/sidebar/view/CapsuleButton.h"
+#include "shell/toolkit/CapsuleButton.h"
 #include "reminders/sidebar/view/SidebarChipRow.h"
 #include "shell/toolkit/ShellLabel.h"
 #include "tests/reminders/sidebar/view/SidebarViewFixture.h"

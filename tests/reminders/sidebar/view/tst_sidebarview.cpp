@@ -2,7 +2,7 @@
 #include "links/drag/DragPayloads.h"
 #include "reminders/sidebar/view/AutoPlaceSheet.h"
 #include "reminders/sidebar/state/NewReminderDrafts.h"
-#include "reminders/sidebar/view/CapsuleButton.h"
+#include "shell/toolkit/CapsuleButton.h"
 #include "reminders/sidebar/view/SymbolButton.h"
 #include "tests/reminders/sidebar/view/SidebarViewFixture.h"
 #include "tests/support/TestMain.h"
