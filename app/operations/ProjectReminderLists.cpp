@@ -179,6 +179,26 @@ void ProjectReminderLists::withdraw(const QList<DeletedItem> &copies)
                             u"The item wasn't deleted, but the Undo journal needs attention"));
 }
 
+QCoro::Task<std::optional<ProjectReminderLists::ListSummary>> ProjectReminderLists::listSummary(QString projectID)
+{
+    const std::optional<StoreCalendar> list = linkedList(projectID);
+    if (!list)
+        co_return std::nullopt;
+    QCoro::Task<Result<QList<ReminderPtr>, EventKitError>> reading = m_services.eventKit.verifiedReminders();
+    const Result<QList<ReminderPtr>, EventKitError> reminders = co_await reading;
+    if (!reminders)
+        co_return std::nullopt;
+    ListSummary summary{list->title};
+    for (const ReminderPtr &reminder : reminders.value()) {
+        if (!reminder->calendar() || reminder->calendar()->identifier != list->identifier)
+            continue;
+        ++summary.reminders;
+        if (!reminder->isCompleted())
+            ++summary.open;
+    }
+    co_return summary;
+}
+
 QCoro::Task<> ProjectReminderLists::deleteProject(QString projectID, bool deleteList)
 {
     // The list is found and checked before anything goes, while its link is still there.

@@ -58,6 +58,14 @@ public:
                                                                 std::optional<QString> colorHex);
     QCoro::Task<> updateProjectList(QString projectID, QString name, QString colorHex);
     QCoro::Task<> deleteProject(QString projectID, bool deleteList);
+    // The project's list while the store has it: its title and how many reminders it holds,
+    // and how many of them are open; none without a list or when its reminders cannot be read.
+    struct ListSummary {
+        QString title;
+        qsizetype reminders = 0;
+        qsizetype open = 0;
+    };
+    QCoro::Task<std::optional<ListSummary>> listSummary(QString projectID);
 
 private:
     std::optional<StoreCalendar> linkedList(const QString &projectID);

@@ -37,10 +37,13 @@ std::optional<QPointF> NodeDragState::dragEnded(const QString &id, QPointF trans
     return dropped;
 }
 
-void NodeDragState::saveFinished(const QString &id)
+void NodeDragState::saveFinished(const QString &id, QPointF saved)
 {
-    if (m_pending.remove(id) > 0)
-        Q_EMIT pendingChanged();
+    const auto entry = m_pending.constFind(id);
+    if (entry == m_pending.cend() || *entry != saved)
+        return;
+    m_pending.erase(entry);
+    Q_EMIT pendingChanged();
 }
 
 void NodeDragState::setDraggingID(const std::optional<QString> &id)

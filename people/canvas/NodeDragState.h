@@ -35,8 +35,9 @@ public:
     // as pending and returned for the caller to save, then to call saveFinished. A smaller
     // movement is a click and gives none.
     std::optional<QPointF> dragEnded(const QString &id, QPointF translation);
-    // The save of the drop of `id` has finished, whatever its outcome.
-    void saveFinished(const QString &id);
+    // The save of the drop of `id` at `saved` has finished, whatever its outcome. A later
+    // drop of the same node keeps its own pending entry.
+    void saveFinished(const QString &id, QPointF saved);
 
 Q_SIGNALS:
     void draggingIDChanged();

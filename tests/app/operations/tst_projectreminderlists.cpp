@@ -95,7 +95,16 @@ private Q_SLOTS:
         p.f.putReminder(u"Water"_s, std::nullopt, {}, list);
         p.f.putReminder(u"Sow"_s, std::nullopt, {}, list);
         p.f.putReminder(u"Dig"_s, std::nullopt, u"STATUS:COMPLETED\nCOMPLETED:20250301T120000Z\n"_s, list);
+        p.f.putReminder(u"Elsewhere"_s, std::nullopt, {});
         p.f.freshen();
+
+        // The deletion question names what the list holds.
+        const auto summary = waitForTask(p.lists.listSummary(u"project-Garden"_s));
+        QVERIFY(summary);
+        QCOMPARE(summary->title, u"Garden"_s);
+        QCOMPARE(summary->reminders, 3);
+        QCOMPARE(summary->open, 2);
+        QVERIFY(!waitForTask(p.lists.listSummary(u"project-None"_s)));
 
         waitForTask(p.lists.deleteProject(u"project-Garden"_s, true));
 

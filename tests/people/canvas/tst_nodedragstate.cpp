@@ -31,7 +31,7 @@ private Q_SLOTS:
         QCOMPARE(drag.dragEnded(u"a"_s, QPointF(3, -2)), QPointF(103, 98));
         // The layout still holds the old stored position.
         QCOMPARE(drag.livePosition(u"a"_s, QPointF(100, 100)), QPointF(103, 98));
-        drag.saveFinished(u"a"_s);
+        drag.saveFinished(u"a"_s, QPointF(103, 98));
         QCOMPARE(drag.livePosition(u"a"_s, QPointF(103, 98)), QPointF(103, 98));
         QVERIFY(drag.pending().isEmpty());
     }
@@ -47,9 +47,13 @@ private Q_SLOTS:
         QCOMPARE(drag.livePosition(u"a"_s, QPointF(0, 0)), QPointF(0, 5));
         QCOMPARE(drag.livePosition(u"b"_s, QPointF(50, 50)), QPointF(50, 60));
         drag.dragEnded(u"a"_s, QPointF(0, 5));
-        // The first save's completion removes the entry of the second drop.
-        drag.saveFinished(u"a"_s);
-        QCOMPARE(drag.livePosition(u"a"_s, QPointF(10, 0)), QPointF(10, 0));
+        // The first save's completion leaves the entry of the second drop: the node stays
+        // where it was dropped last instead of jumping back to the first save.
+        drag.saveFinished(u"a"_s, QPointF(10, 0));
+        QCOMPARE(drag.livePosition(u"a"_s, QPointF(10, 0)), QPointF(0, 5));
+        drag.saveFinished(u"a"_s, QPointF(0, 5));
+        QCOMPARE(drag.livePosition(u"a"_s, QPointF(0, 5)), QPointF(0, 5));
+        QVERIFY(!drag.pending().contains(u"a"_s));
     }
 
     void pointerMovesOnlyChangeTheTranslation()

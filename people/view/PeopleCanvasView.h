@@ -1,0 +1,105 @@
+#pragma once
+
+#include "people/graph/PeopleRecords.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QHBoxLayout;
+class QLineEdit;
+class QStackedWidget;
+
+namespace talvor {
+
+class CapsuleButton;
+class ContactsService;
+class EmptyState;
+class FamiliarityTabBar;
+class GlassModal;
+class MapSearchResults;
+class Motion;
+class PeopleCanvasModel;
+class PeopleMapView;
+class PeopleViewModel;
+class ShellLabel;
+
+// What the map screen asks of the program.
+struct PeopleCanvasHooks {
+    // The AI button: the chat of the project, or the model the chat needs.
+    std::function<void(const PeopleProject &project)> openChat;
+    // Asks before a category goes; true deletes.
+    std::function<bool(const QString &title)> confirm;
+};
+
+// The screen of one people project: the header with the project's colour, name, settings and
+// tools (member, link, group, AI, the map search and the layout switch), the familiarity tabs,
+// and the map, or the empty state while the project has no members. A toolbar too wide for the
+// header shows symbols only. Another project gets another screen.
+class PeopleCanvasView : public QWidget {
+    Q_OBJECT
+
+public:
+    // All of them outlive the screen; `contacts` may be null.
+    PeopleCanvasView(PeopleViewModel &people, PeopleProject project, ContactsService *contacts, Motion &motion,
+                     PeopleCanvasHooks hooks, QWidget *parent = nullptr);
+    ~PeopleCanvasView() override;
+
+    PeopleCanvasModel &model() const { return *m_model; }
+    PeopleMapView *map() const { return m_map; }
+    bool isToolbarCompact() const { return m_compact; }
+    // Where the map starts under the header and the filter tabs.
+    int mapTop() const;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *makeHeader();
+    QWidget *makeSearchControl();
+    CapsuleButton *addTool(const QString &symbol, const QString &title, const QString &name, QHBoxLayout *row);
+    void followProject();
+    void followState();
+    // Shows `modal` with the content `make` builds while `shown` holds, and takes it down
+    // otherwise; a dismissal runs `dismissed`.
+    void syncModal(QPointer<GlassModal> &modal, bool shown, const std::function<QWidget *()> &make,
+                   std::function<void()> dismissed);
+    void followPanels();
+    void placeOverlays();
+    void chooseToolbarWidth();
+
+    std::unique_ptr<PeopleCanvasModel> m_model;
+    ContactsService *m_contacts;
+    Motion &m_motion;
+    PeopleCanvasHooks m_hooks;
+    QWidget *m_dot = nullptr;
+    ShellLabel *m_name = nullptr;
+    ShellLabel *m_hint = nullptr;
+    QList<CapsuleButton *> m_tools;
+    CapsuleButton *m_link = nullptr;
+    CapsuleButton *m_group = nullptr;
+    CapsuleButton *m_ai = nullptr;
+    CapsuleButton *m_treeLayout = nullptr;
+    CapsuleButton *m_freeLayout = nullptr;
+    QWidget *m_search = nullptr;
+    CapsuleButton *m_searchOpen = nullptr;
+    QWidget *m_searchField = nullptr;
+    QLineEdit *m_searchText = nullptr;
+    QWidget *m_toolbar = nullptr;
+    FamiliarityTabBar *m_tabs = nullptr;
+    QStackedWidget *m_body = nullptr;
+    EmptyState *m_empty = nullptr;
+    PeopleMapView *m_map = nullptr;
+    MapSearchResults *m_results = nullptr;
+    QPointer<GlassModal> m_linkModal;
+    QPointer<GlassModal> m_groupModal;
+    QPointer<GlassModal> m_groupEditModal;
+    QPointer<GlassModal> m_categoryModal;
+    bool m_compact = false;
+};
+
+} // namespace talvor

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QPointF>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QVariantAnimation;
+
+namespace talvor {
+
+class ContactsService;
+class Motion;
+class PeopleCanvasModel;
+struct Cluster;
+
+// The map of one people project: group frames, links and person nodes painted over the
+// geometry of the canvas model, zoomed and panned by the viewport state. Drags on a node move
+// it (select mode, free layout), drags on empty space pan (select mode) or draw a group frame
+// (group mode); the wheel zooms about the pointer and a pinch about the centre, both in the
+// map's own events. The zoom buttons are child controls in the bottom-trailing corner.
+class PeopleMapView : public QWidget {
+    Q_OBJECT
+
+public:
+    // All of them outlive the view; `contacts` may be null (no photos).
+    PeopleMapView(PeopleCanvasModel &model, ContactsService *contacts, Motion &motion, QWidget *parent = nullptr);
+
+    // The member whose node lies under a viewport point, topmost first.
+    std::optional<QString> nodeAt(QPointF viewportPoint) const;
+    // The group whose name chip lies under a viewport point, the later group first.
+    std::optional<Cluster> chipAt(QPointF viewportPoint) const;
+    // The pulse ring's phase, while it runs.
+    std::optional<double> pulsePhase() const { return m_pulsePhase; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    bool event(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    enum class PressTarget { None, Node, Chip, Background };
+
+    QWidget *makeZoomControls();
+    void placeZoomControls();
+    void paintFrames(QPainter &painter) const;
+    void paintLinks(QPainter &painter) const;
+    void paintNodes(QPainter &painter) const;
+    QRectF chipRect(const Cluster &cluster, const QRectF &frame) const;
+    void startPulse(int pulse);
+    void animateViewport(double zoom, QPointF pan);
+
+    PeopleCanvasModel &m_model;
+    ContactsService *m_contacts;
+    Motion &m_motion;
+    QWidget *m_zoomControls = nullptr;
+    PressTarget m_press = PressTarget::None;
+    QString m_pressedID;
+    QPointF m_pressPoint;
+    QPointF m_pressMapPoint;
+    bool m_dragging = false;
+    double m_pinch = 1;
+    std::optional<double> m_pulsePhase;
+    QPointer<QVariantAnimation> m_pulseAnimation;
+    QPointer<QVariantAnimation> m_viewportAnimation;
+};
+
+} // namespace talvor
