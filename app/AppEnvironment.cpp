@@ -88,6 +88,14 @@ EventStore::Options eventStoreOptions(EventStore::Options options, const Clock &
     return options;
 }
 
+// The people graph stamps its projects on the environment's clock unless told otherwise.
+ContactGraphStoreOptions peopleStoreOptions(ContactGraphStoreOptions options, const Clock &clock)
+{
+    if (options.clock == &Clock::system())
+        options.clock = &clock;
+    return options;
+}
+
 UserNotificationCenterOptions notificationOptions(UserNotificationCenterOptions options, const Clock &clock)
 {
     if (!options.clock)
@@ -161,6 +169,18 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
       m_planningNotes(m_notesStore, m_notes),
       m_planning(m_bundle, {&Clock::monotonic(), &m_clock, {}}),
       m_undoCopies({m_eventKit.store(), m_links, m_scheduleStore, TravelTimeStore::shared(), m_clock}),
+      m_peopleStore(peopleStoreOptions(std::move(options.peopleStore), m_clock)),
+      m_people(m_peopleStore, m_diagnostics, m_clock),
+      m_projectLists({m_eventKit, m_links, m_reminders, m_calendar, m_recentlyDeleted, m_undoCopies, m_toasts, m_clock,
+                      [this](QString name, QString colorHex) -> QCoro::Task<std::optional<QString>> {
+                          const auto [id, stored] = m_people.createProject(name, colorHex);
+                          co_return stored ? std::optional(id) : std::nullopt;
+                      },
+                      [this](const QString &projectID) -> std::optional<QString> {
+                          const PeopleProject *project = findByID(m_people.projects(), projectID);
+                          return project ? std::optional(project->colorHex) : std::nullopt;
+                      },
+                      [this](QString projectID) -> QCoro::Task<bool> { co_return m_people.deleteProject(projectID); }}),
       m_deletion({m_eventKit, m_recentlyDeleted, m_undoCopies, m_calendar, m_reminders, m_toasts, m_clock,
                   [this](OccurrenceDeletionQuestion question) -> QCoro::Task<bool> {
                       if (!m_occurrenceDeletionPresenter)

@@ -5,6 +5,7 @@
 #include "app/operations/DeletedItemRestore.h"
 #include "app/operations/EnvironmentLinks.h"
 #include "app/operations/ItemDeletion.h"
+#include "app/operations/ProjectReminderLists.h"
 #include "app/operations/UndoCopies.h"
 #include "calendar/editors/session/EventEditorSession.h"
 #include "calendar/model/CalendarViewModel.h"
@@ -15,6 +16,8 @@
 #include "notes/store/LocalNotesStore.h"
 #include "notes/sync/NotesCloudSync.h"
 #include "notes/viewmodel/NotesViewModel.h"
+#include "people/graph/ContactGraphStore.h"
+#include "people/graph/PeopleViewModel.h"
 #include "planning/coordinator/MacPlanningCoordinator.h"
 #include "planning/coordinator/NotesStoreSource.h"
 #include "planning/coordinator/PlanningCoordinatorInputs.h"
@@ -106,6 +109,8 @@ public:
         UserNotificationCenterOptions notifications;
         // The session bus when none: notifications and the widget's signals.
         std::optional<QDBusConnection> bus;
+        // "contact-graph.json" in the data folder when empty.
+        ContactGraphStoreOptions peopleStore;
     };
 
     // The quiet time after the last store change before the reload chain runs.
@@ -136,6 +141,11 @@ public:
     CalendarViewModel &calendar() { return m_calendar; }
     RemindersViewModel &reminders() { return m_reminders; }
     NotesViewModel &notes() { return m_notes; }
+    // The people graph of the people workspace and its screen model.
+    ContactGraphStore &peopleStore() { return m_peopleStore; }
+    PeopleViewModel &people() { return m_people; }
+    // Saving and deleting people projects with their reminder lists.
+    ProjectReminderLists &projectLists() { return m_projectLists; }
     MacPlanningCoordinator &planning() { return m_planning; }
     // The undo copies and the guarded deletions of events and reminders.
     UndoCopies &undoCopies() { return m_undoCopies; }
@@ -379,6 +389,9 @@ private:
     // Keeps object links current itself while it runs.
     MacPlanningCoordinator m_planning;
     UndoCopies m_undoCopies;
+    ContactGraphStore m_peopleStore;
+    PeopleViewModel m_people;
+    ProjectReminderLists m_projectLists;
     OccurrenceDeletionPresenter m_occurrenceDeletionPresenter;
     ItemDeletion m_deletion;
     DeletedItemRestore m_restore;

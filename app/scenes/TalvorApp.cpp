@@ -12,6 +12,11 @@
 #include "calendar/editors/view/EventEditorLayer.h"
 #include "links/model/LinksViewModel.h"
 #include "notes/views/NotesWorkspace.h"
+#include "core/LocalizedText.h"
+#include "diagnostics/DiagnosticsCenter.h"
+#include "people/view/PeopleCanvasView.h"
+#include "people/view/PeopleWorkspace.h"
+#include "people/workspace/PeopleWorkspaceModel.h"
 #include "planning/store/TravelTimeStore.h"
 #include "platform/desktop/SingleInstance.h"
 #include "reminders/board/model/BoardWorkspaceModel.h"
@@ -307,6 +312,65 @@ QWidget *TalvorApp::makeNotes(QWidget *parent)
     return workspace;
 }
 
+QWidget *TalvorApp::makePeople(QWidget *parent)
+{
+    AppEnvironment &e = m_environment;
+    PeopleWorkspaceServices services{
+        [&e](const QString &projectID) {
+            if (e.eventKit().reminderAccess() != EventKitService::Access::FullAccess)
+                return ProjectListState::NoAccess;
+            const std::optional<QString> listID = e.links().reminderListID(projectID);
+            if (!listID)
+                return ProjectListState::None;
+            return e.eventKit().reminderList(*listID) ? ProjectListState::Present : ProjectListState::Missing;
+        },
+        [&e](QString projectID) -> QCoro::Task<std::optional<ProjectListSummary>> {
+            QCoro::Task<std::optional<ProjectReminderLists::ListSummary>> reading =
+                e.projectLists().listSummary(std::move(projectID));
+            const std::optional<ProjectReminderLists::ListSummary> list = co_await reading;
+            if (!list)
+                co_return std::nullopt;
+            co_return ProjectListSummary{list->title, list->reminders, list->open};
+        },
+        [&e](QString name) { return e.projectLists().saveProject(std::move(name)); },
+        [&e](QString projectID, QString name, QString colorHex) -> QCoro::Task<> {
+            QCoro::Task<std::optional<StoreCalendar>> creating =
+                e.projectLists().createProjectList(std::move(projectID), std::move(name), std::move(colorHex));
+            std::ignore = co_await creating; // its failures are toasts
+        },
+        [&e](QString projectID, bool deleteList) {
+            return e.projectLists().deleteProject(std::move(projectID), deleteList);
+        }};
+    PeopleCanvasHooks canvasHooks{
+        // The project chat comes with the local language model.
+        [&e](const PeopleProject &) { e.setRequiredModel(RequiredModel::Language); },
+        [parent](const QString &title) {
+            QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent->window());
+            box.setTextFormat(Qt::PlainText);
+            QPushButton *remove = box.addButton(localized(u"Удалить категорию", u"Delete category"),
+                                                QMessageBox::DestructiveRole);
+            box.setEscapeButton(box.addButton(localized(u"Отмена", u"Cancel"), QMessageBox::RejectRole));
+            box.setDefaultButton(remove);
+            box.exec();
+            return box.clickedButton() == remove;
+        }};
+    PeopleWorkspaceHooks hooks{[this](Workspace workspace) { m_host.setWorkspace(workspace); },
+                               [&e] { e.openSettings(); },
+                               [&e] {
+                                   e.people().reload();
+                                   std::ignore = e.contacts().load();
+                                   e.diagnostics().recordFeatureUsedLater(DiagnosticFeature::People,
+                                                                          DiagnosticOperation::Open,
+                                                                          DiagnosticOutcome::Success);
+                               }};
+    auto *workspace = new PeopleWorkspace(e.people(), e.contacts(), m_motion, std::move(services),
+                                          std::move(canvasHooks), std::move(hooks), parent);
+    connect(&e.links(), &LinksViewModel::linksChanged, workspace, &PeopleWorkspace::refreshBanner);
+    connect(&e.eventKit(), &EventKitService::reminderAccessChanged, workspace, &PeopleWorkspace::refreshBanner);
+    connect(&e.reminders(), &RemindersViewModel::reloadTickChanged, workspace, &PeopleWorkspace::refreshBanner);
+    return workspace;
+}
+
 bool TalvorApp::canvasTakesKeys() const
 {
     return isCalendarWorkspace(m_host.workspace()) && !m_host.settingsShown() && m_host.isIdleForOnboarding();
@@ -327,7 +391,8 @@ ShellContext TalvorApp::shellContext()
                         [this](RootView &root, QWidget *parent) { return makeCanvas(root, parent); },
                         [this](RootView &root, QWidget *parent) { return makeSidebar(root, parent); },
                         [this](RootView &, QWidget *parent) { return makeBoard(parent); },
-                        [this](RootView &, QWidget *parent) { return makeNotes(parent); }};
+                        [this](RootView &, QWidget *parent) { return makeNotes(parent); },
+                        [this](RootView &, QWidget *parent) { return makePeople(parent); }};
 }
 
 void TalvorApp::onMainWindowFirstShown()

@@ -67,6 +67,7 @@ private:
     QWidget *makeSidebar(RootView &root, QWidget *parent);
     QWidget *makeBoard(QWidget *parent);
     QWidget *makeNotes(QWidget *parent);
+    QWidget *makePeople(QWidget *parent);
     // The window's editor, drag-ghost and new-reminder layers.
     void setUpWindowLayers();
     // The tray panel's month grid, bound to the panel model's chosen day, and its requests.

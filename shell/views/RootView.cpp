@@ -188,11 +188,12 @@ QWidget *RootView::buildMainLayout()
     m_accessState = buildAccessState();
     m_pages->addWidget(m_accessState);
     for (Workspace workspace : {Workspace::Notes, Workspace::Meetings, Workspace::People, Workspace::Board}) {
-        QWidget *page = workspace == Workspace::Board && m_context.board   ? m_context.board(*this, m_pages)
-                        : workspace == Workspace::Notes && m_context.notes ? m_context.notes(*this, m_pages)
-                                                                           : new EmptyState(workspaceSymbol(workspace),
-                                                                                            workspaceTitle(workspace),
-                                                                                            QString(), m_pages);
+        const ShellContext::ViewFactory &factory = workspace == Workspace::Board    ? m_context.board
+                                                   : workspace == Workspace::Notes  ? m_context.notes
+                                                   : workspace == Workspace::People ? m_context.people
+                                                                                    : ShellContext::ViewFactory();
+        QWidget *page = factory ? factory(*this, m_pages)
+                                : new EmptyState(workspaceSymbol(workspace), workspaceTitle(workspace), QString(), m_pages);
         page->setObjectName(u"shell.workspace.%1"_s.arg(int(workspace)));
         m_pages->addWidget(page);
         m_workspacePages.insert(workspace, page);

@@ -43,6 +43,8 @@ struct ShellContext {
     ViewFactory board;
     // The notes workspace; none shows its name.
     ViewFactory notes;
+    // The people workspace; none shows its name.
+    ViewFactory people;
 };
 
 } // namespace talvor
