@@ -59,7 +59,9 @@ void BM_EnqueueAtQueued(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         // Keep the queue at its size: one item out before each measured one goes in.
-        if (queued > 0 && queued < 200) {
+        if (queued == 0) {
+            waitForTask(queue.removeAll());
+        } else if (queued < 200) {
             QList<QueuedDiagnostic> oldest = waitForTask(queue.dueBatch(1, now));
             waitForTask(queue.markSent({oldest.first().id}));
         }
