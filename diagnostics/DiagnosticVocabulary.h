@@ -46,6 +46,16 @@ enum class DiagnosticEventName {
     OperationResult, CriticalFailure, FeatureUsed, EngineSelected, ModelDownloadProgress, OnboardingResult,
 };
 
+enum class DiagnosticDurationBucket { Under1s, From1To5s, From5To30s, From30To120s, Over120s };
+
+enum class DiagnosticMemoryCategory { UpTo8GiB, From9To15GiB, From16To31GiB, From32GiB };
+
+enum class DiagnosticArchitecture { Arm64, X86_64, Unknown };
+
+enum class DiagnosticDiskCategory { Under5GiB, From5To19GiB, From20To99GiB, From100GiB, Unknown };
+
+enum class DiagnosticAppLanguage { Russian, English, Chinese, Japanese, Spanish, German, Unknown };
+
 // The stored texts of an enumeration, in the order of its cases.
 template <typename E>
 struct DiagnosticTexts;
@@ -111,6 +121,32 @@ struct DiagnosticTexts<DiagnosticEventName> {
     };
 };
 
+template <>
+struct DiagnosticTexts<DiagnosticDurationBucket> {
+    static constexpr std::array<QStringView, 5> texts{u"under_1s", u"1_5s", u"5_30s", u"30_120s", u"over_120s"};
+};
+
+template <>
+struct DiagnosticTexts<DiagnosticMemoryCategory> {
+    static constexpr std::array<QStringView, 4> texts{u"up_to_8_gib", u"9_15_gib", u"16_31_gib", u"32_plus_gib"};
+};
+
+template <>
+struct DiagnosticTexts<DiagnosticArchitecture> {
+    static constexpr std::array<QStringView, 3> texts{u"arm64", u"x86_64", u"unknown"};
+};
+
+template <>
+struct DiagnosticTexts<DiagnosticDiskCategory> {
+    static constexpr std::array<QStringView, 5> texts{u"under_5_gib", u"5_19_gib", u"20_99_gib", u"100_plus_gib",
+                                                      u"unknown"};
+};
+
+template <>
+struct DiagnosticTexts<DiagnosticAppLanguage> {
+    static constexpr std::array<QStringView, 7> texts{u"ru", u"en", u"zh", u"ja", u"es", u"de", u"unknown"};
+};
+
 template <typename E>
 concept DiagnosticWord = std::is_enum_v<E> && requires { DiagnosticTexts<E>::texts; };
 
@@ -142,5 +178,18 @@ QList<E> allCases()
         cases.append(E(index));
     return cases;
 }
+
+// The bucket of a measured duration: below 1 s (negative and not-a-number included), 1-5 s,
+// 5-30 s, 30-120 s, 120 s and more; each lower bound belongs to its bucket.
+DiagnosticDurationBucket durationBucket(double seconds);
+
+// The class of a machine with `bytes` of physical memory (1 GiB = 2^30 bytes); the first
+// bound is 9 GiB, so anything under it counts as "up to 8".
+DiagnosticMemoryCategory memoryCategory(quint64 bytes);
+// The class of this machine's physical memory, read anew at every call.
+DiagnosticMemoryCategory currentMemoryCategory();
+
+// The processor architecture this program was built for: arm64, x86_64 or unknown.
+DiagnosticArchitecture currentArchitecture();
 
 } // namespace talvor

@@ -1,15 +1,27 @@
 #pragma once
 
+#include "core/Clock.h"
+#include "diagnostics/DiagnosticEvent.h"
 #include "diagnostics/DiagnosticVocabulary.h"
 #include "diagnostics/DiagnosticsConfiguration.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QObject>
+#include <QSet>
+#include <QTimer>
 #include <QUuid>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace talvor {
+
+class DiagnosticsDiskQueue;
+class DiagnosticsPrivacyStore;
+class DiagnosticsUploading;
+class UserDefaults;
 
 // One event of a local model's download, verification or removal.
 struct DiagnosticModelEvent {
@@ -26,29 +38,108 @@ struct DiagnosticModelEvent {
     bool operator==(const DiagnosticModelEvent &) const = default;
 };
 
-// The one place through which the program records anonymous diagnostics. Nothing is built
-// while the user has not consented or no endpoint is configured; the recorders are virtual
-// so that tests of their callers can watch the calls. Main thread only.
+// The one place through which the program records anonymous diagnostics. Nothing is built,
+// kept or sent unless the user has consented and the deployment configured a service. Events
+// wait in a bounded queue on disk and go out in batches of 16 with growing waits; an erasure
+// request stays on disk until the service confirms it. The recorders are virtual so that
+// tests of their callers can watch the calls. Main thread only.
 class DiagnosticsCenter : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool enabled READ enabled NOTIFY enabledChanged)
+    Q_PROPERTY(qint64 queuedCount READ queuedCount NOTIFY queuedCountChanged)
+    Q_PROPERTY(ConnectionStatus connectionStatus READ connectionStatus NOTIFY connectionStatusChanged)
+    Q_PROPERTY(ErasureStatus erasureStatus READ erasureStatus NOTIFY erasureStatusChanged)
 
 public:
+    enum class ConnectionStatus { NotConfigured, Disabled, QueueEmpty, WaitingToUpload, Uploading, LastUploadSucceeded };
+    Q_ENUM(ConnectionStatus)
+    enum class ErasureStatus { Idle, Pending, InProgress, Confirmed, SaveFailed };
+    Q_ENUM(ErasureStatus)
+
+    struct Options {
+        // The base folder; none: "Talvor" in the user's data folder (no folder there: unconfigured).
+        std::optional<QString> storageDirectory;
+        // Where the consent and the installation identifier are kept; none keeps them for the run.
+        UserDefaults *defaults = nullptr;
+        // The consent assumed while the preference holds none.
+        std::optional<bool> defaultConsent;
+        double engagementDelaySeconds = 30;
+        bool connectivityMonitoringEnabled = true;
+        // None: the HTTPS uploader.
+        std::shared_ptr<DiagnosticsUploading> uploader;
+        double erasureRetryDelaySeconds = 30;
+        const Clock *clock = nullptr;
+        // The effective interface language of each event; none: the system's.
+        std::function<DiagnosticAppLanguage()> language;
+        // Whether a local model is installed, for the launch event; none: never.
+        std::function<bool()> localModelInstalled;
+    };
+
+    static constexpr int queueLimit = 200;
+    static constexpr double queueRetentionSeconds = 1209600;
+    static constexpr int uploadBatchSize = 16;
+    static constexpr double longestWaitSeconds = 21600;
+    static constexpr int dwellEventsPerSession = 24;
+    static constexpr int sessionSignalLimit = 64;
+
+    // A center that keeps nothing on disk beyond the queue under the default folder and no
+    // preferences: for the program's pieces in tests.
     explicit DiagnosticsCenter(std::optional<DiagnosticsConfiguration> configuration = std::nullopt,
                                QObject *parent = nullptr);
+    DiagnosticsCenter(std::optional<DiagnosticsConfiguration> configuration, Options options, QObject *parent = nullptr);
+    ~DiagnosticsCenter() override;
 
-    // The instance of the program, created on first use.
+    // The instance of the program, created on first use over the bundle's configuration and
+    // the standard preferences.
     static DiagnosticsCenter &shared();
 
     // The user's consent in effect: off by default, and never on without a configuration.
     bool enabled() const { return m_enabled; }
+    qint64 queuedCount() const { return m_queuedCount; }
+    const QList<DiagnosticsSummaryItem> &queueSummary() const { return m_queueSummary; }
+    ConnectionStatus connectionStatus() const { return m_connectionStatus; }
+    ErasureStatus erasureStatus() const { return m_erasureStatus; }
     const std::optional<DiagnosticsConfiguration> &configuration() const { return m_configuration; }
     bool isConfigured() const { return m_configuration.has_value(); }
+    const DiagnosticsPrivacyStore *privacyStore() const { return m_privacyStore.get(); }
+    DiagnosticsDiskQueue &queue() { return *m_queue; }
     // Replaced at every consent decision; an event built under an older value is dropped.
     QUuid consentGeneration() const { return m_consentGeneration; }
 
-    // Applies the user's consent decision.
+    // Applies the user's consent decision; a token is made when it takes effect.
     void setConsent(bool requested);
+    // Brings the count, the summary and the status up to date with the queue.
+    QCoro::Task<> refreshQueueStatus();
+    // Admits one eligible event into the queue while diagnostics are on.
+    QCoro::Task<> enqueue(DiagnosticEvent event);
+    // The identifier every event carries: derived from the token, else a stored random one.
+    QUuid installationID();
+    // The running session's identifier, made on first use.
+    QUuid sessionID();
+
+    void startConnectivityMonitoring();
+    void stopConnectivityMonitoring();
+    // A new network path status; a return after a known absence makes held-back events due.
+    void pathUpdated(bool satisfied);
+
+    // Starts an upload pass when on, configured and none runs.
+    void scheduleUpload();
+    // Stops uploading and empties the local queue.
+    QCoro::Task<> clearQueue();
+    // Saves an erasure request, turns diagnostics off and asks the service until it confirms.
+    QCoro::Task<> requestErasure();
+    QCoro::Task<> resumePendingErasure();
+    // The wait of the sleeping retry, for tests and the settings pane; none when none sleeps.
+    std::optional<double> retryDelaySeconds() const;
+    bool isUploading() const { return m_uploadTask != nullptr; }
+
+    // The recording step of every builder: the event is queued only when the consent has not
+    // changed since `generation`; then the status is refreshed and an upload scheduled.
+    QCoro::Task<> recordIfConsentUnchanged(DiagnosticEvent event, QUuid generation);
+    // Whether a recorder may record what `key` names in this session (at most 64 keys).
+    bool claimSessionSignal(const QString &key);
+    // An event with the common header for this installation and session.
+    DiagnosticEvent makeEvent(DiagnosticEventName name);
 
     // One "feature_used" event per session and feature/operation pair.
     virtual void recordFeatureUsed(DiagnosticFeature feature, DiagnosticOperation operation,
@@ -87,13 +178,80 @@ public:
     virtual QCoro::Task<> startSession();
     virtual QCoro::Task<> endSession();
 
+    // Where the effective interface language and the local model's presence come from.
+    void setLanguageSource(std::function<DiagnosticAppLanguage()> language);
+    void setLocalModelCheck(std::function<bool()> installed);
+
+    bool isSessionStarted() const { return m_sessionStarted; }
+    bool isSessionEngaged() const { return m_sessionEngaged; }
+
 Q_SIGNALS:
     void enabledChanged();
+    void queuedCountChanged();
+    void queueSummaryChanged();
+    void connectionStatusChanged();
+    void erasureStatusChanged();
+    // An event reached the recording step under the consent it was built with (whether or not
+    // the queue then keeps it).
+    void eventRecorded(const talvor::DiagnosticEvent &event);
 
 private:
-    std::optional<DiagnosticsConfiguration> m_configuration;
-    bool m_enabled = false;
+    bool applyConsentRule(bool requested);
+    // Stores `value` and notifies through `changed` only when it differs.
+    template <typename T>
+    void assign(T &member, T value, void (DiagnosticsCenter::*changed)());
+    void setEnabled(bool enabled);
+    void setQueuedCount(qint64 count);
+    void setQueueSummary(QList<DiagnosticsSummaryItem> summary);
+    void setConnectionStatus(ConnectionStatus status);
+    void setErasureStatus(ErasureStatus status);
+    void writeConsentPreference(bool enabled);
+    Date now() const { return m_clock->now(); }
+    std::optional<QString> endpointPath() const;
+    void hand(DiagnosticEvent event);
+    void recordWorkspaceDwell(Date end);
+    void engagementFired();
+    QCoro::Task<> runUploadPass(std::shared_ptr<bool> cancelled);
+    QCoro::Task<> uploadTaskBody(std::shared_ptr<bool> cancelled);
+    QCoro::Task<> scheduleRetry();
+    QCoro::Task<> handlePathUpdate(bool satisfied);
+    QCoro::Task<> erasureTaskBody(QString token, DiagnosticsConfiguration configuration);
+    QCoro::Task<> forgetQueue();
+
+    Options m_options;
+    const Clock *m_clock;
+    ErasureStatus m_erasureStatus = ErasureStatus::Idle;
+    std::unique_ptr<DiagnosticsPrivacyStore> m_privacyStore;
+    bool m_erasureRunning = false;
     QUuid m_consentGeneration = QUuid::createUuid();
+    bool m_enabled = false;
+    qint64 m_queuedCount = 0;
+    QList<DiagnosticsSummaryItem> m_queueSummary;
+    ConnectionStatus m_connectionStatus = ConnectionStatus::NotConfigured;
+    std::optional<DiagnosticsConfiguration> m_configuration;
+    std::unique_ptr<DiagnosticsDiskQueue> m_queue;
+    std::shared_ptr<DiagnosticsUploading> m_uploader;
+    // The preferences kept for the run when the center has no store.
+    std::optional<bool> m_consentPreference;
+    std::optional<QString> m_installationPreference;
+    bool m_uploadInProgress = false;
+    // The cancellation flag of the running upload task; none while none runs.
+    std::shared_ptr<bool> m_uploadTask;
+    QTimer m_retryTimer;
+    QTimer m_engagementTimer;
+    bool m_pathMonitoring = false;
+    std::optional<bool> m_lastPathSatisfied;
+    bool m_sessionStarted = false;
+    bool m_sessionEngaged = false;
+    std::optional<QUuid> m_currentSessionID;
+    std::optional<DiagnosticFeature> m_activeWorkspace;
+    std::optional<Date> m_activeWorkspaceSince;
+    int m_workspaceDwellCount = 0;
+    QSet<QString> m_sessionSignals;
 };
+
+// The settings pane's line for a status, in the interface language; empty for an idle erasure.
+QString connectionStatusText(DiagnosticsCenter::ConnectionStatus status);
+QString erasureStatusText(DiagnosticsCenter::ErasureStatus status);
 
 } // namespace talvor

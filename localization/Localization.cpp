@@ -66,12 +66,36 @@ Localization::~Localization()
         installTextResolver(nullptr);
 }
 
+// The language code diagnostic events carry for an interface language.
+static DiagnosticAppLanguage diagnosticLanguage(Localization::Language language)
+{
+    switch (language) {
+    case Localization::Language::System:
+        return DiagnosticAppLanguage::Unknown;
+    case Localization::Language::Russian:
+        return DiagnosticAppLanguage::Russian;
+    case Localization::Language::English:
+        return DiagnosticAppLanguage::English;
+    case Localization::Language::Chinese:
+        return DiagnosticAppLanguage::Chinese;
+    case Localization::Language::Japanese:
+        return DiagnosticAppLanguage::Japanese;
+    case Localization::Language::Spanish:
+        return DiagnosticAppLanguage::Spanish;
+    case Localization::Language::German:
+        return DiagnosticAppLanguage::German;
+    }
+    return DiagnosticAppLanguage::Unknown;
+}
+
 Localization &Localization::shared()
 {
     static Localization &localization = []() -> Localization & {
         static Localization instance(UserDefaults::standard(), DiagnosticsCenter::shared());
         sharedInstance = &instance;
         installTextResolver(&instance);
+        // Every diagnostic event names the interface language in effect when it is built.
+        DiagnosticsCenter::shared().setLanguageSource([] { return diagnosticLanguage(instance.effectiveLanguage()); });
         return instance;
     }();
     return localization;

@@ -133,7 +133,19 @@ ModelAssets::~ModelAssets()
 
 ModelAssets &ModelAssets::shared()
 {
-    static ModelAssets assets;
+    static ModelAssets &assets = []() -> ModelAssets & {
+        static ModelAssets instance;
+        // The launch event says whether either local model is installed and checks out.
+        DiagnosticsCenter::shared().setLocalModelCheck([] {
+            for (ModelID id : {ModelID::GemmaModel, ModelID::WhisperLargeV3Turbo}) {
+                const std::optional<Descriptor> descriptor = instance.descriptor(id);
+                if (descriptor && instance.installedModelURL(*descriptor))
+                    return true;
+            }
+            return false;
+        });
+        return instance;
+    }();
     return assets;
 }
 

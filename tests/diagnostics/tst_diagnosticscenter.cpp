@@ -1,5 +1,6 @@
 #include "diagnostics/DiagnosticsCenter.h"
 #include "platform/bundle/BundleInfo.h"
+#include "tests/diagnostics/DiagnosticsFixtures.h"
 #include "tests/support/TestMain.h"
 
 #include <QJsonObject>
@@ -64,10 +65,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("configured");
         QTest::newRow("shipped empty") << QString() << QString() << false;
-        QTest::newRow("endpoint and key") << QStringLiteral("https://diagnostics.example.org") << QStringLiteral("anon") << true;
+        QTest::newRow("endpoint and key") << QStringLiteral("https://diagnostics.example.org") << test::testAnonKey() << true;
         QTest::newRow("no key") << QStringLiteral("https://diagnostics.example.org") << QString() << false;
-        QTest::newRow("cleartext endpoint") << QStringLiteral("http://diagnostics.example.org") << QStringLiteral("anon") << false;
-        QTest::newRow("not a URL") << QStringLiteral("https://") << QStringLiteral("anon") << false;
+        QTest::newRow("cleartext endpoint") << QStringLiteral("http://diagnostics.example.org") << test::testAnonKey() << false;
+        QTest::newRow("not a URL") << QStringLiteral("https://") << test::testAnonKey() << false;
     }
 
     void configurationComesFromTheInformationKeys()
@@ -77,11 +78,11 @@ private Q_SLOTS:
         QFETCH(bool, configured);
         const BundleInfo info(QJsonObject{{QStringLiteral("TalvorDiagnosticsSupabaseURL"), url},
                                           {QStringLiteral("TalvorDiagnosticsAnonKey"), key},
-                                          {QStringLiteral("TalvorDiagnosticsEndpointPath"), QStringLiteral("/events")}});
+                                          {QStringLiteral("TalvorDiagnosticsEndpointPath"), QStringLiteral("/functions/v1/diagnostics-v2")}});
         const std::optional<DiagnosticsConfiguration> configuration = DiagnosticsConfiguration::fromBundle(info);
         QCOMPARE(configuration.has_value(), configured);
         if (configuration)
-            QCOMPARE(configuration->endpointPath, QStringLiteral("/events"));
+            QCOMPARE(configuration->endpointPath, QStringLiteral("/functions/v1/diagnostics-v2"));
         QVERIFY(!DiagnosticsConfiguration::fromBundle(BundleInfo::main()));
     }
 };

@@ -155,7 +155,6 @@ private:
             const qsizetype split = head.indexOf("\r\n\r\n");
             if (split < 0)
                 return;
-            answered = true;
             const QList<QByteArray> lines = head.left(split).split('\n');
             LoopbackRequest request;
             const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
@@ -166,6 +165,12 @@ private:
                 if (colon > 0)
                     request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
             }
+            // The answer waits for the whole body the request announced.
+            const qint64 length = request.headers.value("content-length").toLongLong();
+            if (head.size() - split - 4 < length)
+                return;
+            request.body = head.mid(split + 4, length);
+            answered = true;
             LoopbackResponse response;
             {
                 QMutexLocker lock(&server->m_mutex);

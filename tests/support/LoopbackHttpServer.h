@@ -44,6 +44,8 @@ struct LoopbackRequest {
     QByteArray method;
     QByteArray path;
     QMap<QByteArray, QByteArray> headers;
+    // The body as far as its Content-Length announced it.
+    QByteArray body;
 };
 
 // An HTTP/1.1 server of the tests on 127.0.0.1 at a free port, running on its own thread.

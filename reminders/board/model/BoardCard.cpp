@@ -1,5 +1,7 @@
 #include "reminders/board/model/BoardCard.h"
 
+#include "reminders/board/model/BoardMoveGate.h"
+
 #include "calendar/model/CalendarViewModel.h"
 #include "core/LocalizedText.h"
 #include "reminders/board/model/BoardFilter.h"
@@ -79,9 +81,16 @@ QCoro::Task<> BoardCardActions::removeFromCalendar()
 
 QCoro::Task<> BoardCardActions::moveTo(QString listID)
 {
+    // The card may go with the reload that follows; what the move needs is kept here.
     CalendarViewModel &calendar = m_services.calendar;
-    QCoro::Task<bool> moving = m_services.reminders.moveReminder(externalID(), listID, std::nullopt);
-    if (co_await moving) {
+    const std::shared_ptr<BoardMoveGate> moves = m_services.moves;
+    const QString id = externalID();
+    if (!moves->begin(id))
+        co_return;
+    QCoro::Task<bool> moving = m_services.reminders.moveReminder(id, listID, std::nullopt);
+    const bool moved = co_await moving;
+    moves->end(id);
+    if (moved) {
         QCoro::Task<> reloading = calendar.reload();
         co_await reloading;
     }

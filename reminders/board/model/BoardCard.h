@@ -11,7 +11,11 @@
 
 #include <QCoroTask>
 
+#include <memory>
+
 namespace talvor {
+
+class BoardMoveGate;
 
 class CalendarViewModel;
 class RemindersSidebarHost;
@@ -39,6 +43,8 @@ public:
         RemindersViewModel &reminders;
         CalendarViewModel &calendar;
         RemindersSidebarHost &host;
+        // The board's moves under way, shared with its columns and its card editor.
+        std::shared_ptr<BoardMoveGate> moves;
     };
 
     BoardCardActions(Services services, ReminderRowData row);
@@ -55,6 +61,7 @@ public:
     // Places the reminder into free time within two weeks, then reloads both models.
     QCoro::Task<> findTime();
     QCoro::Task<> removeFromCalendar();
+    // Moves the reminder to another list unless a move of it is under way already.
     QCoro::Task<> moveTo(QString listID);
     QCoro::Task<> deleteReminder();
 

@@ -1,9 +1,12 @@
 #include "reminders/board/model/BoardCardEditor.h"
 
+#include "reminders/board/model/BoardMoveGate.h"
+
 namespace talvor {
 
-BoardCardEditor::BoardCardEditor(InlineReminderEditor::Services services, ReminderRowData row, QObject *parent)
-    : QObject(parent), m_editor(std::move(services), row)
+BoardCardEditor::BoardCardEditor(InlineReminderEditor::Services services, ReminderRowData row,
+                                 std::shared_ptr<BoardMoveGate> moves, QObject *parent)
+    : QObject(parent), m_editor(std::move(services), row), m_moves(std::move(moves))
 {
 }
 
@@ -44,8 +47,14 @@ void BoardCardEditor::selectDuration(int minutes)
 
 QCoro::Task<> BoardCardEditor::moveToList(QString listID)
 {
+    const std::shared_ptr<BoardMoveGate> moves = m_moves;
+    const QString id = m_editor.row().reminder ? m_editor.row().reminder->externalIdentifier() : QString();
+    if (!moves->begin(id))
+        co_return;
     m_edited = true;
-    return m_editor.moveToList(std::move(listID));
+    QCoro::Task<> moving = m_editor.moveToList(std::move(listID));
+    co_await moving;
+    moves->end(id);
 }
 
 void BoardCardEditor::finishEditing()

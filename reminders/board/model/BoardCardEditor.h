@@ -4,7 +4,11 @@
 
 #include <QObject>
 
+#include <memory>
+
 namespace talvor {
+
+class BoardMoveGate;
 
 // The editor a board card opens in its popover: the inline reminder editor's draft, autosave
 // and conflict rules over the card's row, with one difference on closing: a duration the
@@ -14,7 +18,9 @@ class BoardCardEditor : public QObject {
     Q_OBJECT
 
 public:
-    BoardCardEditor(InlineReminderEditor::Services services, ReminderRowData row, QObject *parent = nullptr);
+    // `moves` is the board's gate: a list move waits for no other move of the reminder.
+    BoardCardEditor(InlineReminderEditor::Services services, ReminderRowData row,
+                    std::shared_ptr<BoardMoveGate> moves, QObject *parent = nullptr);
 
     InlineReminderEditor &editor() { return m_editor; }
     const InlineReminderEditor &editor() const { return m_editor; }
@@ -27,6 +33,7 @@ public:
     void setHasDue(bool hasDue);
     void setDue(Date due);
     void selectDuration(int minutes);
+    // Moves the reminder to another list; refused while a move of it runs elsewhere on the board.
     QCoro::Task<> moveToList(QString listID);
     bool wasEdited() const { return m_edited; }
     // The popover closed: keeps a suggestion only after an edit, and saves at once.
@@ -34,6 +41,7 @@ public:
 
 private:
     InlineReminderEditor m_editor;
+    std::shared_ptr<BoardMoveGate> m_moves;
     bool m_edited = false;
 };
 

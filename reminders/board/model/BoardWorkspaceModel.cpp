@@ -40,6 +40,14 @@ void BoardWorkspaceModel::selectFilter(BoardFilter filter)
     Q_EMIT filterChanged();
 }
 
+void BoardWorkspaceModel::leave()
+{
+    if (m_filter == BoardFilter::All)
+        return;
+    m_filter = BoardFilter::All;
+    Q_EMIT filterChanged();
+}
+
 qsizetype BoardWorkspaceModel::openCount() const
 {
     return m_services.reminders.unscheduled().size();

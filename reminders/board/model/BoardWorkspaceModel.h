@@ -46,6 +46,8 @@ public:
     BoardFilter filter() const { return m_filter; }
     // The chosen chip again returns to All.
     void selectFilter(BoardFilter filter);
+    // The user left the board: it shows everything again when it comes back.
+    void leave();
     qsizetype count(BoardFilter filter) const { return m_content.count(filter, days()); }
     // Every open reminder, also of lists hidden on the board and without a list.
     qsizetype openCount() const;

@@ -188,7 +188,8 @@ void BoardColumnView::setRows(const QList<ReminderRowData> &rows)
         card->deleteLater();
     }
     m_cards.clear();
-    const BoardCardActions::Services services{m_context.board.reminders(), m_context.calendar, m_context.host};
+    const BoardCardActions::Services services{m_context.board.reminders(), m_context.calendar, m_context.host,
+                                              m_context.board.moves()};
     // After the add field and before the empty hint.
     int at = m_stack->indexOf(m_addField) + 1;
     for (const ReminderRowData &row : rows) {

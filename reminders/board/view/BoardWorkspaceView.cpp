@@ -283,6 +283,14 @@ void BoardWorkspaceView::resizeEvent(QResizeEvent *event)
     layOutColumns();
 }
 
+void BoardWorkspaceView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Another workspace took the window's place (a minimised window keeps the board as it was).
+    if (!event->spontaneous())
+        m_model.leave();
+}
+
 void BoardWorkspaceView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

@@ -1,4 +1,6 @@
+#include "core/async/BlockingWait.h"
 #include "reminders/board/model/BoardCardEditor.h"
+#include "reminders/board/model/BoardMoveGate.h"
 #include "reminders/model/ReminderDraftsModel.h"
 #include "reminders/sidebar/state/DurableDraftMirror.h"
 #include "tests/reminders/sidebar/state/SidebarFixture.h"
@@ -13,11 +15,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::unique_ptr<BoardCardEditor> openEditor(SidebarFixture &f, const QString &uid)
+std::unique_ptr<BoardCardEditor> openEditor(SidebarFixture &f, const QString &uid,
+                                            std::shared_ptr<BoardMoveGate> moves = std::make_shared<BoardMoveGate>())
 {
     auto editor = std::make_unique<BoardCardEditor>(
         InlineReminderEditor::Services {f.r.reminders(), f.calendar, f.sidebar->draftMirror(), f.host, {}},
-        f.row(uid));
+        f.row(uid), std::move(moves));
     editor->open();
     return editor;
 }
@@ -37,6 +40,26 @@ class BoardCardEditorTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A list move from the editor while a drop of the same reminder runs would write it twice.
+    void theEditorsListMoveWaitsForNoOtherMove()
+    {
+        SidebarFixture f;
+        const StoreCalendar work = f.r.tree.addCalendar(u"Work"_s, EntityType::Reminder);
+        f.r.putReminder(u"r1"_s, u"Report"_s);
+        f.r.reload();
+        const auto gate = std::make_shared<BoardMoveGate>();
+        auto editor = openEditor(f, u"r1"_s, gate);
+        QVERIFY(gate->begin(u"r1"_s));
+        waitForTask(editor->moveToList(work.identifier));
+        QCOMPARE(f.r.stored(u"r1"_s)->calendar()->identifier, f.r.list().identifier);
+        QVERIFY(!editor->wasEdited());
+
+        gate->end(u"r1"_s);
+        waitForTask(editor->moveToList(work.identifier));
+        QCOMPARE(f.r.stored(u"r1"_s)->calendar()->identifier, work.identifier);
+        QVERIFY(!gate->isMoving(u"r1"_s));
+    }
+
     void aSuggestionIsKeptOnlyWhenTheUserEditedSomething()
     {
         SidebarFixture f;

@@ -159,6 +159,23 @@ private Q_SLOTS:
         QCOMPARE(b.model->content().sortedLists().size(), 3);
     }
 
+    // The filter belongs to one visit: back on the board after another workspace, all shows.
+    void leavingTheBoardShowsEverythingOnReturn()
+    {
+        applyScheme(Scheme::Light);
+        BoardFixture b;
+        BoardWorkspaceView &view = b.show(QSize(1180, 770));
+        QTest::mouseClick(view.chip(BoardFilter::Today), Qt::LeftButton);
+        QCOMPARE(b.model->filter(), BoardFilter::Today);
+
+        view.hide();
+        QCOMPARE(b.model->filter(), BoardFilter::All);
+        view.show();
+        QApplication::processEvents();
+        QCOMPARE(view.columns().at(0)->cards().size(), 3);
+        QVERIFY(view.chip(BoardFilter::All)->isSelected());
+    }
+
     void theAddButtonOpensTheFieldAndCreatesACard()
     {
         applyScheme(Scheme::Light);
