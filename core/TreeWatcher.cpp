@@ -75,10 +75,10 @@ void TreeWatcher::notify()
         m_delay.start();
 }
 
-void TreeWatcher::watch(const QStringList &folders)
+bool TreeWatcher::watch(const QStringList &folders)
 {
     if (m_descriptor < 0)
-        return;
+        return false;
     const QSet<QString> wanted(folders.begin(), folders.end());
     for (auto entry = m_watches.begin(); entry != m_watches.end();) {
         if (wanted.contains(entry.key())) {
@@ -89,18 +89,22 @@ void TreeWatcher::watch(const QStringList &folders)
         m_folders.remove(*entry);
         entry = m_watches.erase(entry);
     }
+    bool every = true;
     for (const QString &folder : folders) {
         if (m_watches.contains(folder))
             continue;
         const int watch = ::inotify_add_watch(m_descriptor, QFile::encodeName(folder).constData(), watchedEvents);
-        if (watch < 0)
+        if (watch < 0) {
+            every = false;
             continue;
+        }
         // A folder renamed in the tree keeps its watch descriptor under its new name.
         if (const auto before = m_folders.constFind(watch); before != m_folders.constEnd())
             m_watches.remove(*before);
         m_folders.insert(watch, folder);
         m_watches.insert(folder, watch);
     }
+    return every;
 }
 
 } // namespace talvor

@@ -21,7 +21,8 @@ public:
     ~TreeWatcher() override;
 
     // Watches exactly these folders: new ones are added, vanished or renamed ones dropped.
-    void watch(const QStringList &folders);
+    // Whether every one of them is watched now.
+    bool watch(const QStringList &folders);
     // Reports after the delay, as a change on disk would (with no folder of its own).
     void notify();
     // Why changes on disk are not seen (the system refused a watch descriptor); empty while

@@ -4,6 +4,7 @@
 #include "platform/eventstore/internal/IndexDatabase.h"
 #include "platform/eventstore/internal/ParseCache.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -228,6 +229,26 @@ static void BM_WarmMonthQuery(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_WarmMonthQuery)->Apply(treeArguments)->Unit(benchmark::kMillisecond)->Complexity();
+
+// A calendar reload of a week of an open store: the store is reset (as the calendar does before
+// every reload) and the week listed, a step further each time.
+static void BM_ResetThenWeek(benchmark::State &state)
+{
+    auto store = openStore(eventTree(int(state.range(0))));
+    (void)store->events(berlin(2025, 3, 3), berlin(2025, 3, 10));
+    QCoreApplication::processEvents();
+    int step = 0;
+    qint64 occurrences = 0;
+    for (auto _ : state) {
+        store->reset();
+        const int day = 3 + step % 14;
+        const QList<EventPtr> events = store->events(berlin(2025, 3, day), berlin(2025, 3, day + 7));
+        occurrences = events.size();
+        ++step;
+    }
+    state.counters["occurrences"] = double(occurrences);
+}
+BENCHMARK(BM_ResetThenWeek)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Every reminder of a warm store.
 static void BM_AllReminders(benchmark::State &state)

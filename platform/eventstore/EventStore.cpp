@@ -186,6 +186,8 @@ struct EventStore::State {
     std::vector<std::function<Result<void, StoreError>()>> pending;
     bool opened = false;
     bool deepRefresh = false;
+    // Whether the watcher watches every folder of the tree.
+    std::atomic<bool> watched = false;
     bool foldersChanged = false;
     // A change of the tree that `changed` has not told of yet: our own writes, or what a
     // read found that another program did.
@@ -245,9 +247,9 @@ void EventStore::settle()
     TreeWatcher *watcher = m_watcher;
     QMetaObject::invokeMethod(
         watcher,
-        [watcher, folders, report] {
+        [watcher, folders, report, state = d] {
             if (!folders.isEmpty())
-                watcher->watch(folders);
+                state->watched = watcher->watch(folders);
             if (report)
                 watcher->notify();
         },
@@ -647,7 +649,10 @@ void EventStore::reset()
 {
     std::lock_guard guard(d->lock);
     d->pending.clear();
-    d->deepRefresh = true;
+    // While every folder is watched, the watcher tells of changes made outside the queries'
+    // own checks (each query looks at the stamps of the files it reads); a relist of the
+    // whole tree is left for when it cannot.
+    d->deepRefresh = !d->watched;
 }
 
 Result<void, StoreError> EventStore::saveCalendar(StoreCalendar &calendar)

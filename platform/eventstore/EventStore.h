@@ -105,8 +105,10 @@ public:
     // Writes the held-back changes in the order they were made; the first failure drops it and
     // the ones after it.
     Result<void, StoreError> commit();
-    // Drops held-back changes and what the store knows of the disk; the next call reads the
-    // tree again. Objects handed out before stay readable and can still be saved.
+    // Drops held-back changes and what the store knows of the disk: each later query checks
+    // the stamps of the files it reads, and the folders are listed again when their stamps
+    // changed; the whole tree is listed and stat-ed again only while the watcher cannot watch
+    // every folder. Objects handed out before stay readable and can still be saved.
     void reset();
 
     // A new calendar (empty identifier) is created in its source; an existing one gets the

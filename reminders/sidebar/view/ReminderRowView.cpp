@@ -13,6 +13,7 @@
 #include "reminders/sidebar/state/RemindersSidebarHost.h"
 #include "reminders/sidebar/state/RemindersSidebarModel.h"
 #include "reminders/sidebar/view/InlineReminderEditorView.h"
+#include "reminders/sidebar/view/ReminderChipLayout.h"
 #include "shell/model/RowFrameRegistry.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
@@ -43,6 +44,9 @@ QFont pixelFont(QFont font, int pixelSize, QFont::Weight weight)
 // the planned duration; the second goes to a line of its own when both do not fit.
 class ChipLine : public QWidget {
 public:
+    static constexpr int gap = 6;
+    static constexpr int lineGap = 4;
+
     explicit ChipLine(QWidget *parent) : QWidget(parent)
     {
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -61,10 +65,18 @@ public:
     }
 
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return lines(width) * (chipHeight() + 4); }
+    int heightForWidth(int width) const override
+    {
+        return std::max(1, chipLineCount(chipWidths(), width, gap)) * (chipHeight() + lineGap);
+    }
     QSize sizeHint() const override
     {
-        return {dueWidth() + durationWidth() + 6, heightForWidth(dueWidth() + durationWidth() + 6)};
+        // One line with room for the gap after a lone chip.
+        const QList<int> widths = chipWidths();
+        int oneLine = widths.size() > 1 ? 0 : gap;
+        for (qsizetype i = 0; i < widths.size(); ++i)
+            oneLine += (i > 0 ? gap : 0) + widths.at(i);
+        return {oneLine, heightForWidth(oneLine)};
     }
 
 protected:
@@ -72,52 +84,66 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        int x = 0;
-        int top = 1;
         const int h = chipHeight();
-        const auto chip = [&](const QString &symbol, int symbolSize, const QString &text, const QColor &fill,
-                              const QColor &ink, QFont::Weight weight, int padding) {
-            const QFont font = pixelFont(this->font(), 11, weight);
-            const int textWidth = QFontMetrics(font).horizontalAdvance(text);
-            const int w = padding * 2 + symbolSize + 4 + textWidth;
-            if (x > 0 && x + w > width()) {
-                x = 0;
-                top += h + 4;
-            }
+        const QList<Chip> chips = this->chips();
+        QList<int> widths;
+        for (const Chip &chip : chips)
+            widths.append(chip.width(font()));
+        const QList<ChipPlace> places = placeChips(widths, width(), gap);
+        for (qsizetype i = 0; i < chips.size(); ++i) {
+            const Chip &chip = chips.at(i);
+            const int x = places.at(i).x;
+            const int top = 1 + places.at(i).line * (h + lineGap);
             QPainterPath capsule;
-            capsule.addRoundedRect(QRectF(x, top, w, h), h / 2.0, h / 2.0);
-            painter.fillPath(capsule, fill);
-            painter.drawPixmap(x + padding, top + (h - symbolSize) / 2,
-                               SymbolIcon::pixmap(symbol, QSize(symbolSize, symbolSize), devicePixelRatioF(), ink));
+            capsule.addRoundedRect(QRectF(x, top, widths.at(i), h), h / 2.0, h / 2.0);
+            painter.fillPath(capsule, chip.fill);
+            painter.drawPixmap(x + chip.padding, top + (h - chip.symbolSize) / 2,
+                               SymbolIcon::pixmap(chip.symbol, QSize(chip.symbolSize, chip.symbolSize),
+                                                  devicePixelRatioF(), chip.ink));
+            const QFont font = pixelFont(this->font(), 11, chip.weight);
             painter.setFont(font);
-            painter.setPen(ink);
-            painter.drawText(QRect(x + padding + symbolSize + 4, top, textWidth + 1, h), Qt::AlignVCenter, text);
-            x += w + 6;
-        };
-        if (!m_due.isEmpty())
-            chip(QStringLiteral("calendar"), 10, m_due, m_dueFill, Qt::white, QFont::DemiBold, 8);
-        if (!m_duration.isEmpty())
-            chip(QStringLiteral("hourglass"), 9, m_duration, ShellColors::primary(palette(), 0.06),
-                 ShellColors::secondaryText(palette()), QFont::Medium, 7);
+            painter.setPen(chip.ink);
+            painter.drawText(QRect(x + chip.padding + chip.symbolSize + 4, top,
+                                   QFontMetrics(font).horizontalAdvance(chip.text) + 1, h),
+                             Qt::AlignVCenter, chip.text);
+        }
     }
 
 private:
+    struct Chip {
+        QString symbol;
+        int symbolSize;
+        QString text;
+        QColor fill;
+        QColor ink;
+        QFont::Weight weight;
+        int padding;
+
+        int width(const QFont &base) const
+        {
+            return padding * 2 + symbolSize + 4 +
+                QFontMetrics(pixelFont(base, 11, weight)).horizontalAdvance(text);
+        }
+    };
+
+    QList<Chip> chips() const
+    {
+        QList<Chip> chips;
+        if (!m_due.isEmpty())
+            chips.append({QStringLiteral("calendar"), 10, m_due, m_dueFill, Qt::white, QFont::DemiBold, 8});
+        if (!m_duration.isEmpty())
+            chips.append({QStringLiteral("hourglass"), 9, m_duration, ShellColors::primary(palette(), 0.06),
+                          ShellColors::secondaryText(palette()), QFont::Medium, 7});
+        return chips;
+    }
+    QList<int> chipWidths() const
+    {
+        QList<int> widths;
+        for (const Chip &chip : chips())
+            widths.append(chip.width(font()));
+        return widths;
+    }
     int chipHeight() const { return QFontMetrics(pixelFont(font(), 11, QFont::DemiBold)).height() + 6; }
-    int textWidth(const QString &text, QFont::Weight weight) const
-    {
-        return QFontMetrics(pixelFont(font(), 11, weight)).horizontalAdvance(text);
-    }
-    int dueWidth() const { return m_due.isEmpty() ? 0 : 16 + 10 + 4 + textWidth(m_due, QFont::DemiBold); }
-    int durationWidth() const
-    {
-        return m_duration.isEmpty() ? 0 : 14 + 9 + 4 + textWidth(m_duration, QFont::Medium);
-    }
-    int lines(int width) const
-    {
-        if (m_due.isEmpty() || m_duration.isEmpty())
-            return 1;
-        return dueWidth() + 6 + durationWidth() > width ? 2 : 1;
-    }
 
     QString m_due;
     QColor m_dueFill;
@@ -136,6 +162,18 @@ protected:
         painter.fillRect(rect(), ShellColors::withOpacity(palette().color(QPalette::Window), 0.68));
     }
 };
+
+// The row's frame around its text: margins, the checkbox and the find-a-time button.
+constexpr int rowMarginX = 6;
+constexpr int rowMarginY = 4;
+constexpr int rowSpacing = 9;
+constexpr int textSpacing = 3;
+constexpr int checkSize = 15;
+constexpr int scheduleSize = 13;
+constexpr int scheduleFrame = 20;
+constexpr int titleSize = 14;
+constexpr int notesSize = 12;
+constexpr int notesLines = 3;
 
 QLocale interfaceLocale()
 {
@@ -157,9 +195,9 @@ ReminderRowView::ReminderRowView(Context context, ReminderRowData row, QColor li
         {services.reminders, services.calendar, m_context.sidebar.draftMirror(), services.host, {}}, m_row, this);
 
     auto *line = new QHBoxLayout(this);
-    line->setContentsMargins(6, 4, 6, 4);
-    line->setSpacing(9);
-    m_check = new SymbolButton(QStringLiteral("circle"), 15, this);
+    line->setContentsMargins(rowMarginX, rowMarginY, rowMarginX, rowMarginY);
+    line->setSpacing(rowSpacing);
+    m_check = new SymbolButton(QStringLiteral("circle"), checkSize, this);
     m_check->setObjectName(QStringLiteral("reminder.check"));
     m_check->setTint([this](const QPalette &) { return ShellColors::withOpacity(m_color, 0.75); });
     m_check->setToolTip(localized(u"Выполнено", u"Complete"));
@@ -176,24 +214,24 @@ ReminderRowView::ReminderRowView(Context context, ReminderRowData row, QColor li
     m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *column = new QVBoxLayout(m_text);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(3);
-    m_title = new ShellLabel(QString(), 14, QFont::Normal, 1.0, m_text);
+    column->setSpacing(textSpacing);
+    m_title = new ShellLabel(QString(), titleSize, QFont::Normal, 1.0, m_text);
     m_title->setWordWrap(true);
     column->addWidget(m_title);
     m_notice = new ShellLabel(QString(), 11, QFont::Normal, 1.0, m_text);
     static_cast<ShellLabel *>(m_notice)->setBaseColor(ShellColors::orange);
     m_notice->setWordWrap(true);
     column->addWidget(m_notice);
-    m_notes = new ShellLabel(QString(), 12, QFont::Normal, ShellLabel::secondary, m_text);
+    m_notes = new ShellLabel(QString(), notesSize, QFont::Normal, ShellLabel::secondary, m_text);
     m_notes->setWordWrap(true);
     column->addWidget(m_notes);
     m_chips = new ChipLine(m_text);
     column->addWidget(m_chips);
     line->addWidget(m_text, 1);
 
-    m_schedule = new SymbolButton(QStringLiteral("wand.and.stars"), 13, this);
+    m_schedule = new SymbolButton(QStringLiteral("wand.and.stars"), scheduleSize, this);
     m_schedule->setObjectName(QStringLiteral("reminder.schedule"));
-    m_schedule->setFrameWidth(20);
+    m_schedule->setFrameWidth(scheduleFrame);
     connect(m_schedule, &QAbstractButton::clicked, this, [this] {
         QCoro::Task<> detached = m_actions->findFreeWindow();
         Q_UNUSED(detached);
@@ -241,9 +279,8 @@ void ReminderRowView::showRow()
 {
     m_title->setText(m_row.title);
     const QString notes = reminderRowNotes(m_row.notes);
-    // At most three lines of notes.
     const QStringList lines = notes.split(QLatin1Char('\n'));
-    m_notes->setText(lines.mid(0, 3).join(QLatin1Char('\n')));
+    m_notes->setText(lines.mid(0, notesLines).join(QLatin1Char('\n')));
     m_notes->setVisible(!notes.isEmpty());
 
     const RemindersViewModel &reminders = m_context.sidebar.services().reminders;

@@ -5,6 +5,7 @@
 #include "planning/item/ColorHelpers.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/state/NewReminderDrafts.h"
+#include "reminders/sidebar/state/QuickReminderAdd.h"
 #include "reminders/sidebar/state/RemindersSidebarModel.h"
 #include "shell/model/RowFrameRegistry.h"
 #include "shell/toolkit/ShellColors.h"
@@ -30,8 +31,6 @@
 namespace talvor {
 namespace {
 
-constexpr int reorderDistance = 6;
-
 bool isTextInput(const QWidget *widget)
 {
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
@@ -45,8 +44,11 @@ bool isTextInput(const QWidget *widget)
 } // namespace
 
 ReminderSectionView::ReminderSectionView(Context context, SidebarSection section, QWidget *parent)
-    : QWidget(parent), m_context(context), m_section(std::move(section))
+    : QWidget(parent), m_context(context), m_section(std::move(section)), m_headerDrag(m_section.calendarID)
 {
+    m_quickAdd = new QuickReminderAdd(
+        {m_context.row.sidebar.services().reminders, m_context.row.sidebar.newReminderDrafts()}, m_section.key,
+        m_section.calendarID, this);
     setObjectName(QStringLiteral("reminder.section.") + m_section.key);
     setAcceptDrops(true);
     auto *column = new QVBoxLayout(this);
@@ -99,21 +101,19 @@ ReminderSectionView::ReminderSectionView(Context context, SidebarSection section
     fieldFont.setPixelSize(14);
     m_field->setFont(fieldFont);
     connect(m_field, &QLineEdit::returnPressed, this, &ReminderSectionView::commitAdding);
-    // What is typed is kept until it is added, so that a crash does not lose it.
-    connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (m_adding)
-            m_context.row.sidebar.newReminderDrafts().setText(m_section.key, text);
-    });
+    connect(m_field, &QLineEdit::textChanged, m_quickAdd, &QuickReminderAdd::setText);
     addLine->addWidget(m_field, 1);
     m_bodyLayout->addWidget(m_addRow);
     m_addRow->hide();
     column->addWidget(m_body);
     // A text typed in the last run and never added comes back in the open field.
-    if (const std::optional<QString> kept = m_context.row.sidebar.newReminderDrafts().text(m_section.key)) {
-        m_adding = true;
-        m_field->setText(*kept);
-        m_addRow->show();
-    }
+    m_field->setText(m_quickAdd->text());
+    connect(m_quickAdd, &QuickReminderAdd::changed, this, &ReminderSectionView::showAdding);
+    connect(m_quickAdd, &QuickReminderAdd::retryWanted, this, [this] {
+        m_field->setFocus();
+        installClickWatch();
+    });
+    showAdding();
 
     showHeader();
     rebuildRows();
@@ -126,9 +126,16 @@ ReminderSectionView::~ReminderSectionView()
         m_context.listHeaderFrames.removeFrame(m_context.row.windowID, *m_section.calendarID);
 }
 
+bool ReminderSectionView::isAdding() const
+{
+    return m_quickAdd->isAdding();
+}
+
 void ReminderSectionView::setSection(SidebarSection section)
 {
     m_section = std::move(section);
+    m_quickAdd->setListID(m_section.calendarID);
+    m_headerDrag.setListID(m_section.calendarID);
     showHeader();
     rebuildRows();
 }
@@ -147,7 +154,7 @@ void ReminderSectionView::setExpanded(bool expanded)
         qDeleteAll(rows);
     } else {
         rebuildRows();
-        if (m_adding)
+        if (m_quickAdd->isAdding())
             m_field->setFocus();
     }
     showHeader();
@@ -229,56 +236,30 @@ void ReminderSectionView::showFocus()
 
 void ReminderSectionView::startAdding()
 {
-    // A text brought back from the last run stays.
-    if (!m_adding)
-        m_field->clear();
-    m_adding = true;
+    m_quickAdd->start();
+    if (m_field->text() != m_quickAdd->text())
+        m_field->setText(m_quickAdd->text());
     if (!m_expanded)
         m_context.row.sidebar.toggleSection(m_section.key);
-    m_addRow->show();
-    m_field->setEnabled(true);
     m_field->setFocus();
     installClickWatch();
 }
 
 void ReminderSectionView::commitAdding()
 {
-    if (m_saving)
+    if (m_quickAdd->isSaving())
         return;
     removeClickWatch();
-    QString title = m_field->text();
-    // Spaces and tabs only; line breaks are not trimmed here.
-    while (!title.isEmpty() && (title.front() == u' ' || title.front() == u'\t'))
-        title.remove(0, 1);
-    while (!title.isEmpty() && (title.back() == u' ' || title.back() == u'\t'))
-        title.chop(1);
-    if (title.isEmpty()) {
-        m_adding = false;
-        m_addRow->hide();
-        m_context.row.sidebar.newReminderDrafts().setText(m_section.key, QString());
-        return;
-    }
-    m_saving = true;
-    m_field->setEnabled(false);
-    const QPointer self(this);
-    RemindersViewModel &reminders = m_context.row.sidebar.services().reminders;
-    [](QPointer<ReminderSectionView> self, RemindersViewModel &reminders, QString title,
-       std::optional<QString> listID) -> QCoro::Task<> {
-        QCoro::Task<bool> adding = reminders.addReminder(title, listID, std::nullopt, QString(), std::nullopt);
-        const bool added = co_await adding;
-        if (!self)
-            co_return;
-        self->m_saving = false;
-        self->m_field->setEnabled(true);
-        if (added) {
-            self->m_field->clear();
-            self->m_adding = false;
-            self->m_addRow->hide();
-            co_return;
-        }
-        self->m_field->setFocus();
-        self->installClickWatch();
-    }(self, reminders, title, m_section.calendarID);
+    QCoro::Task<> detached = m_quickAdd->commit();
+    Q_UNUSED(detached);
+}
+
+void ReminderSectionView::showAdding()
+{
+    m_addRow->setVisible(m_quickAdd->isAdding());
+    m_field->setEnabled(!m_quickAdd->isSaving());
+    if (!m_quickAdd->isAdding() && !m_field->text().isEmpty())
+        m_field->clear();
 }
 
 void ReminderSectionView::installClickWatch()
@@ -316,12 +297,11 @@ bool ReminderSectionView::eventFilter(QObject *watched, QEvent *event)
             return false;
         }
     }
-    if (m_watchedWindow && watched == m_watchedWindow->windowHandle() && event->type() == QEvent::MouseButtonPress &&
-        m_adding) {
+    if (m_watchedWindow && watched == m_watchedWindow->windowHandle() && event->type() == QEvent::MouseButtonPress) {
         const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
-        if (!isTextInput(m_watchedWindow->childAt(at))) {
+        if (m_quickAdd->commitsOnPress(isTextInput(m_watchedWindow->childAt(at)))) {
             QTimer::singleShot(0, this, [this] {
-                if (m_adding)
+                if (m_quickAdd->isAdding())
                     commitAdding();
             });
         }
@@ -329,47 +309,36 @@ bool ReminderSectionView::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-std::optional<QString> ReminderSectionView::headerTarget(QPointF globalPosition) const
+std::optional<QString> ReminderSectionView::headerUnder(QPointF globalPosition) const
 {
-    const QPointF inWindow = window()->mapFromGlobal(globalPosition);
-    std::optional<QString> target = m_context.listHeaderFrames.rowID(m_context.row.windowID, inWindow);
-    if (target == m_section.calendarID)
-        return std::nullopt;
-    return target;
+    return m_context.listHeaderFrames.rowID(m_context.row.windowID, window()->mapFromGlobal(globalPosition));
 }
 
 void ReminderSectionView::headerPressed(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
-        m_pressAt = event->globalPosition();
+        m_headerDrag.press(event->globalPosition());
 }
 
 void ReminderSectionView::headerMoved(QMouseEvent *event)
 {
-    if (!m_pressAt || !m_section.calendarID)
+    const std::optional<QString> target = m_headerDrag.move(event->globalPosition(), headerUnder(event->globalPosition()));
+    if (!m_headerDrag.isDragging())
         return;
-    if (!m_draggingHeader && (event->globalPosition() - *m_pressAt).manhattanLength() < reorderDistance)
-        return;
-    m_draggingHeader = true;
-    const std::optional<QString> target = headerTarget(event->globalPosition());
     m_context.listHeaderFrames.setHighlighted(
         target ? std::optional(RowFrameRegistry::Row{m_context.row.windowID, *target}) : std::nullopt);
 }
 
 void ReminderSectionView::headerReleased(QMouseEvent *event)
 {
-    if (!m_pressAt)
-        return;
-    m_pressAt.reset();
-    if (!m_draggingHeader) {
+    const bool dragging = m_headerDrag.isDragging();
+    const ListHeaderDrag::Release release = m_headerDrag.release(headerUnder(event->globalPosition()));
+    if (dragging)
+        m_context.listHeaderFrames.setHighlighted(std::nullopt);
+    if (release.kind == ListHeaderDrag::Release::Kind::Toggle)
         m_context.row.sidebar.toggleSection(m_section.key);
-        return;
-    }
-    m_draggingHeader = false;
-    const std::optional<QString> target = headerTarget(event->globalPosition());
-    m_context.listHeaderFrames.setHighlighted(std::nullopt);
-    if (target && m_section.calendarID)
-        m_context.row.sidebar.moveList(*m_section.calendarID, *target);
+    else if (release.kind == ListHeaderDrag::Release::Kind::Move && m_section.calendarID)
+        m_context.row.sidebar.moveList(*m_section.calendarID, release.target);
 }
 
 void ReminderSectionView::reportFrames()

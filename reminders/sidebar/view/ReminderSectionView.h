@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reminders/sidebar/state/ListHeaderDrag.h"
 #include "reminders/sidebar/state/SidebarSections.h"
 #include "reminders/sidebar/view/ReminderRowView.h"
 
@@ -16,6 +17,7 @@ class QVBoxLayout;
 
 namespace talvor {
 
+class QuickReminderAdd;
 class SymbolButton;
 class SymbolView;
 
@@ -47,7 +49,7 @@ public:
     QWidget *header() const { return m_header; }
     SymbolButton *addButton() const { return m_add; }
     QLineEdit *addField() const { return m_field; }
-    bool isAdding() const { return m_adding; }
+    bool isAdding() const;
     bool isDropTargeted() const { return m_dropTargeted; }
     QList<ReminderRowView *> rows() const;
     ReminderRowView *row(const QString &id) const { return m_rows.value(id); }
@@ -81,21 +83,21 @@ private:
     void showHeader();
     void setDropTargeted(bool targeted);
     void rebuildRows();
+    void showAdding();
     void installClickWatch();
     void removeClickWatch();
     void headerPressed(QMouseEvent *event);
     void headerMoved(QMouseEvent *event);
     void headerReleased(QMouseEvent *event);
-    std::optional<QString> headerTarget(QPointF globalPosition) const;
+    // The list whose header is under the pointer.
+    std::optional<QString> headerUnder(QPointF globalPosition) const;
 
     Context m_context;
     SidebarSection m_section;
     bool m_expanded = true;
-    bool m_adding = false;
-    bool m_saving = false;
     bool m_dropTargeted = false;
-    std::optional<QPointF> m_pressAt;
-    bool m_draggingHeader = false;
+    QuickReminderAdd *m_quickAdd;
+    ListHeaderDrag m_headerDrag;
     QPointer<QWidget> m_watchedWindow;
 
     QWidget *m_header;
