@@ -1,4 +1,3 @@
-#include "app/core/AppSettings.h"
 #include "bench/support/BenchSupport.h"
 #include "calendar/model/CalendarViewModel.h"
 #include "core/async/BlockingWait.h"
@@ -12,6 +11,7 @@
 #include "reminders/sidebar/state/RemindersSidebarHost.h"
 #include "reminders/sidebar/state/RemindersSidebarModel.h"
 #include "reminders/sidebar/view/RemindersSidebarView.h"
+#include "settings/AppSettings.h"
 #include "shell/model/RowFrameRegistry.h"
 #include "shell/model/ToastCenter.h"
 #include "shell/toolkit/Motion.h"
