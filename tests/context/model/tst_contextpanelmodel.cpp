@@ -1,6 +1,7 @@
 #include "context/model/ContextPanelModel.h"
 #include "context/model/NoteOpening.h"
 #include "core/async/BlockingWait.h"
+#include "notes/sync/NotesCloudSyncing.h"
 #include "notes/viewmodel/NotesViewModel.h"
 #include "platform/defaults/UserDefaults.h"
 #include "tests/support/TestMain.h"
@@ -16,12 +17,22 @@ using Face = ContextPanelModel::Face;
 
 namespace {
 
+// A cloud that is never reached: the panel works on the local notes.
+class NoCloud final : public NotesCloudSyncing {
+public:
+    QCoro::Task<Result<NotesCloudPassResult, NotesSyncFailure>> sync(LocalNotesStore &) override
+    {
+        co_return NotesCloudPassResult();
+    }
+};
+
 // The notes model over a notes folder of its own.
 struct NotesWorld {
+    NoCloud cloud;
     QTemporaryDir root;
     LocalNotesStore store{root.filePath(u"Notes"_s), u"Notes"_s};
     UserDefaults defaults{root.filePath(u"defaults.json"_s)};
-    NotesViewModel notes{store, defaults};
+    NotesViewModel notes{store, cloud, defaults, NotesViewModelOptions{.cloudEntitled = false}};
 };
 
 } // namespace

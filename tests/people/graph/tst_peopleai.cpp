@@ -105,7 +105,8 @@ private Q_SLOTS:
         const auto result = QCoro::waitFor(PeopleAI::analyze(launch(), people, {note(u"n"_s, u"Петрова said"_s)},
                                                              std::nullopt, {nullptr, &diagnostics, &clock}));
         QCOMPARE(result.has_value(), false);
-        QCOMPARE(diagnostics.calls, QStringList{u"feature local_ai/ai_request/failure timed"_s});
+        QCOMPARE(diagnostics.calls, (QStringList{u"feature local_ai/ai_request/failure timed"_s,
+                                                 u"engine GemmaModel local_ai/ai_request/failure timed"_s}));
     }
 
     void modelThatWasAvailableButGaveNothingIsAFailure()

@@ -3,12 +3,14 @@
 #include "calendar/canvas/view/MonthView.h"
 #include "calendar/canvas/view/TimeGridView.h"
 #include "shell/chrome/TimeGrid.h"
+#include "shell/toolkit/PillButton.h"
 #include "shell/toolkit/Popover.h"
 #include "shell/toolkit/ShellColors.h"
 #include "tests/calendar/canvas/view/CanvasFixture.h"
 #include "tests/shell/support/Screens.h"
 #include "tests/support/TestMain.h"
 
+#include <QAbstractButton>
 #include <QScrollArea>
 #include <QScrollBar>
 

@@ -9,6 +9,7 @@
 #include "platform/symbols/SymbolIcon.h"
 #include "shell/chrome/WorkspaceFloatingToolbar.h"
 #include "shell/toolkit/HeaderButton.h"
+#include "shell/toolkit/PillButton.h"
 #include "shell/toolkit/Popover.h"
 #include "shell/toolkit/ShellLabel.h"
 #include "tests/calendar/canvas/view/CanvasFixture.h"
