@@ -29,7 +29,7 @@ public:
         turns = userTurns;
         this->maxTokens = maxTokens;
         this->timeout = timeout;
-        co_return m_answer;
+        co_return std::optional<QString>(m_answer); // a copy: co_return of a member would move it out
     }
 
     QStringList systems;
