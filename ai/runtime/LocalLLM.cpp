@@ -271,6 +271,9 @@ QCoro::Task<std::optional<QString>> LocalLLM::respond(QString system, QList<Chat
     const std::optional<GenerationResult> result = co_await waiting;
     if (!self)
         co_return std::nullopt;
+    // A quick answer can finish before the queued partials ran; they come first.
+    if (result && result->end == GenerationEnd::Finished && onPartial)
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     stop->cancel();
     if (m_currentGeneration == stop)
         m_currentGeneration.reset();
