@@ -1,5 +1,7 @@
 #include "core/FormatString.h"
 
+#include "core/FormatConversions.h"
+
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -230,6 +232,25 @@ QString formatString(const QString &format, const QList<FormatArgument> &argumen
         result += text ? QStringView(*text) : written;
     }
     return result;
+}
+
+QStringList formatConversions(const QString &format)
+{
+    QStringList conversions;
+    qsizetype i = 0;
+    while (true) {
+        const qsizetype percent = format.indexOf(u'%', i);
+        if (percent < 0)
+            break;
+        if (percent + 1 < format.size() && format[percent + 1] == u'%') {
+            i = percent + 2;
+            continue;
+        }
+        const Directive directive = readDirective(format, percent);
+        conversions.append(format.sliced(percent, directive.end - percent));
+        i = directive.end;
+    }
+    return conversions;
 }
 
 } // namespace talvor

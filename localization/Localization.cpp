@@ -1,6 +1,8 @@
 #include "localization/Localization.h"
 
+#include "core/FormatConversions.h"
 #include "diagnostics/DiagnosticsCenter.h"
+#include "localization/BuiltInTranslations.h"
 #include "platform/defaults/UserDefaults.h"
 
 #include <QLocale>
@@ -92,6 +94,7 @@ Localization &Localization::shared()
 {
     static Localization &localization = []() -> Localization & {
         static Localization instance(UserDefaults::standard(), DiagnosticsCenter::shared());
+        instance.useBuiltInTranslations();
         sharedInstance = &instance;
         installTextResolver(&instance);
         // Every diagnostic event names the interface language in effect when it is built.
@@ -109,6 +112,18 @@ QStringList Localization::systemPreferredLanguages()
 void Localization::setTranslationTables(TranslationTables tables)
 {
     m_tables = std::move(tables);
+    m_builtInTables = false;
+}
+
+void Localization::useBuiltInTranslations()
+{
+    m_tables = {};
+    m_builtInTables = true;
+}
+
+const Localization::TranslationTables &Localization::tables() const
+{
+    return m_builtInTables ? builtInTranslationTables() : m_tables;
 }
 
 Localization::TranslationTable Localization::mergeSubTables(const QList<TranslationTable> &subTables)
@@ -188,10 +203,11 @@ QString Localization::localizedText(const QString &ru, const QString &en, Langua
     case Language::German:
         break;
     }
-    if (auto text = tableEntry(m_tables.texts, en, language))
+    const TranslationTables &translations = tables();
+    if (auto text = tableEntry(translations.texts, en, language))
         return *std::move(text);
-    if (m_tables.translatePatternMessage) {
-        if (auto text = m_tables.translatePatternMessage(en, language))
+    if (translations.translatePatternMessage) {
+        if (auto text = translations.translatePatternMessage(en, language))
             return *std::move(text);
     }
     return en;
@@ -202,10 +218,23 @@ QString Localization::localizedFormat(const QString &ru, const QString &en,
 {
     const Language language = effectiveLanguage();
     QString format = en;
-    if (language == Language::Russian)
+    switch (language) {
+    case Language::Russian:
         format = ru;
-    else if (auto translated = tableEntry(m_tables.formats, en, language))
-        format = *std::move(translated);
+        break;
+    case Language::System:
+    case Language::English:
+        break;
+    case Language::Chinese:
+    case Language::Japanese:
+    case Language::Spanish:
+    case Language::German:
+        // A translation that takes other arguments than the English text would show them wrongly.
+        if (auto translated = tableEntry(tables().formats, en, language);
+            translated && formatConversions(*translated) == formatConversions(en))
+            format = *std::move(translated);
+        break;
+    }
     return formatString(format, arguments, QLocale(localeIdentifier(language)));
 }
 

@@ -53,8 +53,8 @@ public:
 
     ~Localization() override;
 
-    // The one instance of the program, created on first use over the standard store and
-    // installed as the text resolver.
+    // The one instance of the program, created on first use over the standard store,
+    // speaking the built-in translations and installed as the text resolver.
     static Localization &shared();
 
     static QStringList systemPreferredLanguages();
@@ -62,6 +62,9 @@ public:
     // Installs the translation tables; called once at start, before texts are produced and
     // before any other thread reads them.
     void setTranslationTables(TranslationTables tables);
+    // Speaks the translations the program ships (BuiltInTranslations), read on the first
+    // text in a language that needs them.
+    void useBuiltInTranslations();
 
     // Merges sub-tables in order; a text already present keeps its earlier row whole.
     static TranslationTable mergeSubTables(const QList<TranslationTable> &subTables);
@@ -102,10 +105,12 @@ Q_SIGNALS:
 
 private:
     std::optional<QString> tableEntry(const TranslationTable &table, const QString &english, Language language) const;
+    const TranslationTables &tables() const;
 
     UserDefaults &m_defaults;
     DiagnosticsCenter &m_diagnostics;
     TranslationTables m_tables;
+    bool m_builtInTables = false;
     PreferredLanguages m_preferredLanguages;
     std::atomic<Language> m_language = Language::System;
 };

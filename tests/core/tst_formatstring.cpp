@@ -1,3 +1,4 @@
+#include "core/FormatConversions.h"
 #include "core/FormatString.h"
 #include "tests/support/TestMain.h"
 
@@ -81,6 +82,23 @@ private Q_SLOTS:
         QFETCH(QString, locale);
         QFETCH(QString, expected);
         QCOMPARE(formatString(format, arguments, QLocale(locale)), expected);
+    }
+
+    void conversionsAreTheDirectivesAsWritten_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("conversions");
+        QTest::newRow("text and integer") << u"%@ will invite %d guests"_qs << QStringList{u"%@"_qs, u"%d"_qs};
+        QTest::newRow("percent sign is text") << u"100%% of %.1f"_qs << QStringList{u"%.1f"_qs};
+        QTest::newRow("positional") << u"%2$@ %1$@"_qs << QStringList{u"%2$@"_qs, u"%1$@"_qs};
+        QTest::newRow("unreadable kept") << u"total %1$"_qs << QStringList{u"%1$"_qs};
+        QTest::newRow("none") << u"plain"_qs << QStringList{};
+    }
+
+    void conversionsAreTheDirectivesAsWritten()
+    {
+        QFETCH(QString, format);
+        QTEST(formatConversions(format), "conversions");
     }
 };
 

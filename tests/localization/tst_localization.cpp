@@ -31,6 +31,7 @@ Localization::TranslationTables sampleTables()
     tables.formats = {
         {u"Hello, %@!"_s, {{Language::Chinese, u"%@，你好！"_s}, {Language::German, u"Hallo, %@!"_s}}},
         {u"%.1f h"_s, {{Language::German, u"%.1f Std."_s}}},
+        {u"%@ of %d"_s, {{Language::German, u"%d von %@"_s}, {Language::Spanish, u"%@ de %d"_s}}},
     };
     tables.translatePatternMessage = [](const QString &english, Language language) -> std::optional<QString> {
         const QString start = u"Recording stopped: "_s;
@@ -173,6 +174,11 @@ private Q_SLOTS:
                                       << u"1,5 Std."_s;
         QTest::newRow("chinese table") << Language::Chinese << u"Привет, %@!"_s << u"Hello, %@!"_s << name
                                        << u"Ana，你好！"_s;
+        // A translation that takes its arguments otherwise would show them wrongly: English stands.
+        QTest::newRow("german arguments swapped") << Language::German << u"%@ из %d"_s << u"%@ of %d"_s
+                                                  << QList<FormatArgument>{u"Ana"_s, qint64(3)} << u"Ana of 3"_s;
+        QTest::newRow("spanish same arguments") << Language::Spanish << u"%@ из %d"_s << u"%@ of %d"_s
+                                                << QList<FormatArgument>{u"Ana"_s, qint64(3)} << u"Ana de 3"_s;
         QTest::newRow("spanish without entry") << Language::Spanish << u"%.1f ч"_s << u"%.1f h"_s << oneAndAHalf
                                                << u"1,5 h"_s;
     }
