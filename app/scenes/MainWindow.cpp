@@ -61,6 +61,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::retranslate()
 {
+    // The window's views write dates and numbers in the interface language; they inherit it.
+    setLocale(localizedLocale());
     m_fileMenu->setTitle(localized(u"Файл", u"File"));
     m_editMenu->setTitle(localized(u"Правка", u"Edit"));
     m_viewMenu->setTitle(localized(u"Вид", u"View"));

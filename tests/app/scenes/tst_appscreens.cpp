@@ -1,3 +1,5 @@
+#include "localization/BuiltInTranslations.h"
+#include "localization/Localization.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/view/ReminderRowView.h"
 #include "shell/chrome/EmptyState.h"
@@ -112,6 +114,46 @@ class AppScreensTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup() { Localization::shared().setLanguage(Localization::Language::System); }
+
+    // The welcome screen and the calendar in each language the tables translate, with fonts
+    // that show them; the window's own words come from the tables.
+    void languages_data()
+    {
+        QTest::addColumn<Localization::Language>("language");
+        for (const Localization::Language language :
+             {Localization::Language::Chinese, Localization::Language::Japanese, Localization::Language::Spanish,
+              Localization::Language::German})
+            QTest::newRow(qPrintable(Localization::rawValue(language))) << language;
+    }
+
+    void languages()
+    {
+        QFETCH(Localization::Language, language);
+        Localization::shared().setLanguage(language);
+        const QString code = Localization::localeIdentifier(language).left(2);
+        const auto translated = [language](const QString &english) {
+            return builtInTranslationTables().texts.value(english).value(language);
+        };
+        Application a(AuthorizationStatus::FullAccess);
+        useScheme(a, Scheme::Light);
+        a.app.mainWindow().resize(firstRunSize);
+        QTRY_COMPARE(a.app.mainWindow().size(), firstRunSize);
+        QApplication::processEvents();
+        QCOMPARE(a.welcomeStart()->text(), translated(u"Start tour"_s));
+        QCOMPARE(a.app.mainWindow().locale().name(), Localization::localeIdentifier(language));
+        saveScreen(a.app.mainWindow(), u"app-welcome-%1"_s.arg(code), Scheme::Light);
+
+        a.app.environment().settings().setWelcomeShown(true);
+        addReminders(a);
+        RootView &root = a.app.rootView();
+        QTRY_VERIFY(root.isSidebarShown());
+        QApplication::processEvents();
+        const QStringList sidebarCut = clippedTexts(*root.findChild<QWidget *>(u"shell.sidebarColumn"_s));
+        QVERIFY2(sidebarCut.isEmpty(), qPrintable(sidebarCut.join(u"; ")));
+        saveScreen(a.app.mainWindow(), u"app-calendar-%1"_s.arg(code), Scheme::Light);
+    }
+
     // The calendar with the reminders column and the notes panel open.
     void calendar_data() { addSizeAndSchemeRows(); }
 

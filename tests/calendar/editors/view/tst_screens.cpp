@@ -81,6 +81,8 @@ private Q_SLOTS:
 
     void screens_data();
     void screens();
+    void languages_data();
+    void languages();
 };
 
 void InspectorScreensTest::screens_data()
@@ -127,6 +129,34 @@ void InspectorScreensTest::screens()
         QVERIFY(!inspector.findChild<QWidget *>(u"inspector.location"_qs)->isVisibleTo(&inspector));
     QVERIFY(QFile::exists(saveScreen(card, u"inspector-"_qs + view, scheme)));
     inspector.setParent(nullptr);
+}
+
+void InspectorScreensTest::languages_data()
+{
+    QTest::addColumn<Localization::Language>("language");
+    QTest::addColumn<QString>("repeat");
+    QTest::newRow("chinese") << Localization::Language::Chinese << u"重复"_qs;
+    QTest::newRow("japanese") << Localization::Language::Japanese << u"繰り返し"_qs;
+    QTest::newRow("spanish") << Localization::Language::Spanish << u"Repetir"_qs;
+    QTest::newRow("german") << Localization::Language::German << u"Wiederholen"_qs;
+}
+
+// The editor in each language the tables translate.
+void InspectorScreensTest::languages()
+{
+    QFETCH(Localization::Language, language);
+    QFETCH(QString, repeat);
+    Localization::shared().setLanguage(language);
+    applyScheme(Scheme::Light);
+    EventInspector inspector(eventCopy(), calendars, EventInspector::Actions{});
+    inspector.resize(EventInspector::maximumWidth, std::min(inspector.sizeHint().height(), EventInspector::maximumHeight));
+    inspector.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&inspector));
+    QStringList texts;
+    for (const QLabel *label : inspector.findChildren<QLabel *>())
+        texts.append(label->text());
+    QVERIFY2(texts.contains(repeat), qPrintable(texts.join(u" | ")));
+    saveScreen(inspector, u"inspector-event-"_qs + Localization::localeIdentifier(language).left(2), Scheme::Light);
 }
 
 TALVOR_TEST_MAIN(InspectorScreensTest)
