@@ -11,6 +11,26 @@
 using namespace talvor;
 using namespace talvor::test;
 
+namespace {
+
+// One second of a 440 Hz tone at half scale.
+QList<float> oneSecondTone()
+{
+    QList<float> tone(16000);
+    for (int index = 0; index < tone.size(); ++index)
+        tone[index] = 0.5f * float(std::sin(2 * M_PI * 440 * index / 16000.0));
+    return tone;
+}
+
+AudioSessionHandle beginDictation(AudioStoreFixture &f)
+{
+    const AudioSessionHandle session = f.begin(AudioSessionKind::Dictation, 1800);
+    f.beginTrack(session);
+    return session;
+}
+
+} // namespace
+
 class AudioRecorderTest : public QObject {
     Q_OBJECT
 
@@ -27,16 +47,13 @@ private Q_SLOTS:
     void whatTheMicrophoneHearsIsStored()
     {
         AudioStoreFixture f;
-        const AudioSessionHandle session = f.begin(AudioSessionKind::Dictation, 1800);
-        f.beginTrack(session);
-        AudioRecorder recorder;
+        const AudioSessionHandle session = beginDictation(f);
         auto sink = std::make_shared<AudioChunkSink>(session, AudioTrackKind::Microphone, *f.store, 28800000);
+        AudioRecorder recorder;
         QVERIFY(recorder.start(sink));
         QCOMPARE(recorder.currentSink(), sink);
-        // One second of a 440 Hz tone, then silence.
-        QList<float> tone(16000);
-        for (int index = 0; index < tone.size(); ++index)
-            tone[index] = 0.5f * float(std::sin(2 * M_PI * 440 * index / 16000.0));
+        // One second of a tone, then silence.
+        const QList<float> tone = oneSecondTone();
         QVERIFY(m_server->speakIntoMicrophone(tone));
         QVERIFY(m_server->speakIntoMicrophone(QList<float>(8000, 0.0f)));
         QTRY_VERIFY_WITH_TIMEOUT(sink->enqueuedSamples() >= 16000, 10000);
@@ -61,9 +78,7 @@ private Q_SLOTS:
         AudioRecorder recorder(CapturedSound::SystemOutput);
         auto sink = std::make_shared<AudioChunkSink>(session, AudioTrackKind::System, *f.store, 115200000);
         QVERIFY(recorder.start(sink));
-        QList<float> tone(16000);
-        for (int index = 0; index < tone.size(); ++index)
-            tone[index] = 0.5f * float(std::sin(2 * M_PI * 440 * index / 16000.0));
+        const QList<float> tone = oneSecondTone();
         // Another program plays the tone on the default output.
         QProcess player;
         player.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--format=float32le"),
@@ -85,10 +100,9 @@ private Q_SLOTS:
     void aLostServerIsRecordedOnTheSink()
     {
         AudioStoreFixture f;
-        const AudioSessionHandle session = f.begin(AudioSessionKind::Dictation, 1800);
-        f.beginTrack(session);
-        AudioRecorder recorder;
+        const AudioSessionHandle session = beginDictation(f);
         auto sink = std::make_shared<AudioChunkSink>(session, AudioTrackKind::Microphone, *f.store, 28800000);
+        AudioRecorder recorder;
         QVERIFY(recorder.start(sink));
         m_server.reset();
         QTRY_VERIFY_WITH_TIMEOUT(sink->currentFailure().has_value(), 10000);
