@@ -109,7 +109,7 @@ QString AudioStoreError::description() const
         return localizedFormat(u"Формат восстановления аудио %d не поддерживается.",
                                u"Audio recovery format %d is not supported.", {schema});
     case Case::ApplicationSupportUnavailable:
-        return localized(u"Папка данных приложения недоступна.", u"Application Support is unavailable.");
+        return localized(u"Папка данных приложения недоступна.", u"The application data folder is unavailable.");
     case Case::SessionNotFound:
         return localized(u"Не найдена запись для восстановления.", u"The recoverable audio session was not found.");
     case Case::ManifestDamaged:
