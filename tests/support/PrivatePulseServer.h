@@ -42,7 +42,9 @@ public:
         environment.insert(QStringLiteral("PULSE_STATE_PATH"), m_folder.filePath(QStringLiteral("state")));
         environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         m_server.setProcessEnvironment(environment);
-        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Its output stays with the QProcess, so that a server slow to end never holds the
+        // test's own output open.
+        m_server.setProcessChannelMode(QProcess::MergedChannels);
         m_server.start(QStringLiteral("pulseaudio"),
                        {QStringLiteral("-n"), QStringLiteral("-F"), script.fileName(), QStringLiteral("--daemonize=no"),
                         QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disable-shm=yes"),
@@ -58,9 +60,14 @@ public:
 
     ~PrivatePulseServer()
     {
-        if (m_server.processId() > 0)
-            ::kill(pid_t(m_server.processId()), SIGTERM);
-        m_server.waitForFinished(5000);
+        const pid_t pid = pid_t(m_server.processId());
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            if (!m_server.waitForFinished(5000)) {
+                ::kill(pid, SIGKILL);
+                m_server.waitForFinished(5000);
+            }
+        }
         ::unsetenv("PULSE_SERVER");
     }
 
