@@ -13,13 +13,14 @@
 #include <unistd.h>
 
 namespace talvor {
-namespace {
 
-FileError lastError(const QString &what, const QString &path)
+FileError lastFileError(const QString &what, const QString &path)
 {
     const int code = errno;
     return FileError{code, QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(code)))};
 }
+
+namespace {
 
 class Descriptor {
 public:
@@ -76,14 +77,14 @@ Result<void, FileError> makeFolder(const QString &path)
             continue;
         const QByteArray level = native.left(i);
         if (::mkdir(level.constData(), 0700) != 0 && errno != EEXIST)
-            return Failure{lastError(QStringLiteral("Cannot create folder"), QFile::decodeName(level))};
+            return Failure{lastFileError(QStringLiteral("Cannot create folder"), QFile::decodeName(level))};
     }
     struct stat info {};
     if (::stat(native.constData(), &info) != 0)
-        return Failure{lastError(QStringLiteral("Cannot read folder"), path)};
+        return Failure{lastFileError(QStringLiteral("Cannot read folder"), path)};
     if (!S_ISDIR(info.st_mode)) {
         errno = ENOTDIR;
-        return Failure{lastError(QStringLiteral("Cannot create folder"), path)};
+        return Failure{lastFileError(QStringLiteral("Cannot create folder"), path)};
     }
     return {};
 }
@@ -93,7 +94,7 @@ Result<void, FileError> makePrivateFolder(const QString &path)
     if (auto made = makeFolder(path); !made)
         return made;
     if (::chmod(QFile::encodeName(path).constData(), 0700) != 0)
-        return Failure{lastError(QStringLiteral("Cannot set permissions of"), path)};
+        return Failure{lastFileError(QStringLiteral("Cannot set permissions of"), path)};
     return {};
 }
 
@@ -111,10 +112,10 @@ Result<void, FileError> writeFileDurably(const QString &path, const QByteArray &
     const QByteArray temporaryName = QFile::encodeName(temporary);
     Descriptor fd(::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!fd.valid())
-        return Failure{lastError(QStringLiteral("Cannot create"), temporary)};
+        return Failure{lastFileError(QStringLiteral("Cannot create"), temporary)};
 
     auto fail = [&](const QString &what) {
-        FileError error = lastError(what, temporary);
+        FileError error = lastFileError(what, temporary);
         ::unlink(temporaryName.constData());
         return Failure{error};
     };
@@ -135,9 +136,9 @@ Result<void, FileError> syncFolder(const QString &folder)
 {
     Descriptor fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.valid())
-        return Failure{lastError(QStringLiteral("Cannot open folder"), folder)};
+        return Failure{lastFileError(QStringLiteral("Cannot open folder"), folder)};
     if (::fsync(fd.get()) != 0)
-        return Failure{lastError(QStringLiteral("Cannot sync folder"), folder)};
+        return Failure{lastFileError(QStringLiteral("Cannot sync folder"), folder)};
     return {};
 }
 

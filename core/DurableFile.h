@@ -16,6 +16,9 @@ struct FileError {
     bool operator==(const FileError &) const = default;
 };
 
+// The error of the failed call that left `errno`: "<what> <path>: <the system's text>".
+FileError lastFileError(const QString &what, const QString &path);
+
 // Creates `path` and its missing parents with mode 0700. An existing folder keeps its mode.
 Result<void, FileError> makeFolder(const QString &path);
 

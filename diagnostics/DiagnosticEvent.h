@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Date.h"
+#include "core/WholeSecondDate.h"
 #include "diagnostics/DiagnosticVocabulary.h"
 
 #include <QByteArray>
@@ -39,8 +40,8 @@ QString diagnosticKernelText(const QByteArray &value, const QString &fallback, i
 
 // Dates in diagnostic JSON: ISO 8601 in UTC with whole seconds ("2026-01-31T08:05:09Z"). The
 // reader takes exactly that form.
-QString diagnosticDateText(Date date);
-std::optional<Date> parseDiagnosticDate(const QString &text);
+inline QString diagnosticDateText(Date date) { return wholeSecondDateText(date); }
+inline std::optional<Date> parseDiagnosticDate(const QString &text) { return parseWholeSecondDate(text); }
 
 // One anonymous report about the program's own working. Fields 0-16 form the header every
 // builder fills through make(); the optional ones describe what happened.

@@ -10,6 +10,7 @@ TALVOR_PACKAGES=(
   libicu-dev libical-dev libsqlite3-dev libbenchmark-dev libgl-dev libxkbcommon-dev libssl-dev openssl
   fonts-dejavu-core fonts-noto-cjk dbus xdg-utils
   radicale vdirsyncer
+  libpulse-dev pulseaudio pulseaudio-utils libpocketsphinx-dev pocketsphinx-en-us espeak-ng
 )
 
 talvor_install_missing() {

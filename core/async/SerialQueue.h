@@ -29,13 +29,19 @@ public:
         using Value = std::invoke_result_t<Function &>;
         // Awaited objects are kept in named variables: GCC 12 destroys temporaries of a
         // co_await expression twice.
-        QFuture<Value> future = QtConcurrent::run(&m_pool, std::move(function));
+        QFuture<Value> future = submit(std::move(function));
         if constexpr (std::is_void_v<Value>) {
             co_await future;
         } else {
             Value value = co_await future;
             co_return value;
         }
+    }
+
+    // The same call for a thread that waits on the future itself instead of awaiting it.
+    template <typename Function> QFuture<std::invoke_result_t<Function &>> submit(Function function)
+    {
+        return QtConcurrent::run(&m_pool, std::move(function));
     }
 
     // Whether the caller runs on the queue's thread.

@@ -1,0 +1,183 @@
+#include "audio/speech/SystemSpeechTranscriber.h"
+
+#include "core/LocalizedText.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <pocketsphinx.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace talvor {
+
+namespace {
+
+using Case = SystemSpeechTranscriber::TranscriberError::Case;
+
+// The quietest 0.1 s frame of [from, to): where a long recording is cut.
+qint64 quietestCut(const QList<float> &samples, qint64 from, qint64 to, double sampleRate)
+{
+    const qint64 frame = std::max<qint64>(1, qint64(sampleRate / 10));
+    if (to - from < frame)
+        return to;
+    qint64 best = to;
+    float bestEnergy = 0;
+    for (qint64 start = from; start + frame <= to; start += frame) {
+        float energy = 0;
+        for (qint64 index = start; index < start + frame; ++index)
+            energy += samples[index] * samples[index];
+        if (best == to || energy < bestEnergy) {
+            best = start;
+            bestEnergy = energy;
+        }
+    }
+    // The cut falls in the middle of the quietest frame.
+    return best + frame / 2;
+}
+
+bool isWord(const char *word)
+{
+    const QByteArray text(word);
+    return !text.isEmpty() && !text.startsWith('<') && !text.startsWith('[') && text != "++NOISE++";
+}
+
+} // namespace
+
+// One PocketSphinx decoder over the model, made on first use.
+class SystemSpeechTranscriber::Decoder {
+public:
+    ~Decoder()
+    {
+        if (decoder)
+            ps_free(decoder);
+    }
+
+    ps_decoder_t *decoder = nullptr;
+    // The search over the whole language model, in place when no grammar is given.
+    QByteArray languageModelSearch;
+};
+
+QString SystemSpeechTranscriber::TranscriberError::description() const
+{
+    switch (kind) {
+    case Case::LocaleNotInstalled:
+        return localized(u"Встроенное распознавание речи не установлено для этого языка. Установите для него данные "
+                         u"распознавания речи либо скачайте локальную модель Whisper в разделе «Модели ИИ».",
+                         u"Built-in speech recognition is not installed for this language. Install its speech "
+                         u"recognition data, or download the local Whisper model in AI Models.");
+    case Case::Unavailable:
+        return localized(u"Встроенное распознавание речи сейчас недоступно. Попробуйте ещё раз через минуту.",
+                         u"Built-in speech recognition is unavailable right now. Try again in a minute.");
+    case Case::RecognitionFailed:
+        return detail;
+    }
+    return {};
+}
+
+SystemSpeechTranscriber::SystemSpeechTranscriber(QString modelFolder)
+    : m_modelFolder(std::move(modelFolder)), m_decoder(std::make_unique<Decoder>())
+{
+}
+
+SystemSpeechTranscriber::~SystemSpeechTranscriber() = default;
+
+QList<std::pair<qint64, qint64>> SystemSpeechTranscriber::pieceRanges(const QList<float> &samples, double sampleRate)
+{
+    const qint64 count = samples.size();
+    const qint64 longest = qint64(sampleRate * 45);
+    const qint64 window = qint64(sampleRate * 4);
+    QList<std::pair<qint64, qint64>> pieces;
+    if (count <= longest)
+        return {{0, count}};
+    for (qint64 start = 0; start < count;) {
+        const qint64 nominal = start + longest;
+        qint64 end = nominal >= count ? count
+                                      : (longest > window ? quietestCut(samples, nominal - window, nominal, sampleRate)
+                                                          : nominal);
+        end = std::max(end, start + 1);
+        pieces.append({start, end});
+        start = end;
+    }
+    return pieces;
+}
+
+Result<QList<SystemSpeechTranscriber::Segment>, SystemSpeechTranscriber::TranscriberError>
+SystemSpeechTranscriber::transcribe(const QList<float> &samples, double sampleRate,
+                                    const std::optional<QString> &language, const std::optional<QString> &grammar)
+{
+    if (samples.size() <= qint64(sampleRate / 10))
+        return QList<Segment>();
+    // The one model installed is US English.
+    if (language && *language != u"en"_s)
+        return Failure{TranscriberError{Case::LocaleNotInstalled, {}}};
+    const QDir model(m_modelFolder);
+    const QString acoustic = model.filePath(u"en-us"_s);
+    const QString languageModel = model.filePath(u"en-us.lm.bin"_s);
+    const QString dictionary = model.filePath(u"cmudict-en-us.dict"_s);
+    if (!QFileInfo(acoustic).isDir() || !QFileInfo::exists(languageModel) || !QFileInfo::exists(dictionary))
+        return Failure{TranscriberError{Case::LocaleNotInstalled, {}}};
+    if (sampleRate != 16000)
+        return Failure{TranscriberError{Case::RecognitionFailed, u"Only 16 kHz audio can be recognised."_s}};
+
+    if (!m_decoder->decoder) {
+        cmd_ln_t *configuration = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", QFile::encodeName(acoustic).constData(),
+                                              "-lm", QFile::encodeName(languageModel).constData(), "-dict",
+                                              QFile::encodeName(dictionary).constData(), "-logfn", "/dev/null", "-remove_silence", "no", "-cmn", "batch",
+                                              nullptr);
+        if (!configuration)
+            return Failure{TranscriberError{Case::Unavailable, {}}};
+        m_decoder->decoder = ps_init(configuration);
+        cmd_ln_free_r(configuration);
+        if (!m_decoder->decoder)
+            return Failure{TranscriberError{Case::Unavailable, {}}};
+        m_decoder->languageModelSearch = QByteArray(ps_get_search(m_decoder->decoder));
+    }
+    ps_decoder_t *decoder = m_decoder->decoder;
+    if (grammar) {
+        if (ps_set_jsgf_string(decoder, "grammar", grammar->toUtf8().constData()) != 0
+            || ps_set_search(decoder, "grammar") != 0)
+            return Failure{TranscriberError{Case::RecognitionFailed, u"The grammar cannot be read."_s}};
+    } else if (ps_set_search(decoder, m_decoder->languageModelSearch.constData()) != 0) {
+        return Failure{TranscriberError{Case::Unavailable, {}}};
+    }
+
+    QList<Segment> segments;
+    const int framesPerSecond = cmd_ln_int32_r(ps_get_config(decoder), "-frate");
+    for (const auto &[first, end] : pieceRanges(samples, sampleRate)) {
+        std::vector<int16> pcm(size_t(end - first));
+        for (qint64 index = first; index < end; ++index) {
+            const float value = std::isnan(samples[index]) ? 0.0f : std::clamp(samples[index], -1.0f, 1.0f);
+            pcm[size_t(index - first)] = int16(std::lround(value * 32767.0f));
+        }
+        if (ps_start_utt(decoder) < 0 || ps_process_raw(decoder, pcm.data(), pcm.size(), FALSE, TRUE) < 0
+            || ps_end_utt(decoder) < 0)
+            return Failure{TranscriberError{Case::RecognitionFailed, u"Speech recognition failed."_s}};
+        QStringList words;
+        double start = -1;
+        double stop = 0;
+        for (ps_seg_t *word = ps_seg_iter(decoder); word; word = ps_seg_next(word)) {
+            const char *text = ps_seg_word(word);
+            if (!isWord(text))
+                continue;
+            int startFrame = 0;
+            int endFrame = 0;
+            ps_seg_frames(word, &startFrame, &endFrame);
+            // Alternative pronunciations are spelled "word(2)".
+            words.append(QString::fromUtf8(text).section(u'(', 0, 0));
+            if (start < 0)
+                start = double(startFrame) / framesPerSecond;
+            stop = double(endFrame + 1) / framesPerSecond;
+        }
+        if (words.isEmpty())
+            continue;
+        const double offset = double(first) / sampleRate;
+        segments.append(Segment{words.join(u' '), offset + start, offset + stop});
+    }
+    return segments;
+}
+
+} // namespace talvor

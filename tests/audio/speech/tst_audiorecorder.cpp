@@ -1,0 +1,123 @@
+#include "audio/speech/AudioRecorder.h"
+#include "tests/audio/recovery/AudioStoreFixture.h"
+#include "tests/support/PrivatePulseServer.h"
+#include "tests/support/TestMain.h"
+
+#include <QProcess>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace talvor;
+using namespace talvor::test;
+
+namespace {
+
+// One second of a 440 Hz tone at half scale.
+QList<float> oneSecondTone()
+{
+    QList<float> tone(16000);
+    for (int index = 0; index < tone.size(); ++index)
+        tone[index] = 0.5f * float(std::sin(2 * M_PI * 440 * index / 16000.0));
+    return tone;
+}
+
+AudioSessionHandle beginDictation(AudioStoreFixture &f)
+{
+    const AudioSessionHandle session = f.begin(AudioSessionKind::Dictation, 1800);
+    f.beginTrack(session);
+    return session;
+}
+
+} // namespace
+
+class AudioRecorderTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PrivatePulseServer> m_server;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_server = std::make_unique<PrivatePulseServer>();
+        QVERIFY(m_server->isReady());
+    }
+    void cleanup() { m_server.reset(); }
+
+    void whatTheMicrophoneHearsIsStored()
+    {
+        AudioStoreFixture f;
+        const AudioSessionHandle session = beginDictation(f);
+        auto sink = std::make_shared<AudioChunkSink>(session, AudioTrackKind::Microphone, *f.store, 28800000);
+        AudioRecorder recorder;
+        QVERIFY(recorder.start(sink));
+        QCOMPARE(recorder.currentSink(), sink);
+        // One second of a tone, then silence.
+        const QList<float> tone = oneSecondTone();
+        QVERIFY(m_server->speakIntoMicrophone(tone));
+        QVERIFY(m_server->speakIntoMicrophone(QList<float>(8000, 0.0f)));
+        QTRY_VERIFY_WITH_TIMEOUT(sink->enqueuedSamples() >= 16000, 10000);
+        QCOMPARE(recorder.stop(), sink);
+        QVERIFY(!recorder.stop());
+        QVERIFY(waitForTask(sink->finish()));
+
+        const qint64 stored = waitForTask(f.store->sessionSampleCount(session)).value();
+        QVERIFY(stored >= 16000);
+        const QList<float> samples = waitForTask(f.store->readMixedSamples(session, 0, stored)).value();
+        // The tone arrives whole and unchanged (same rate and format), wherever it starts.
+        const qsizetype start = samples.indexOf(tone[1]) - 1;
+        QVERIFY(start >= 0);
+        QCOMPARE(samples.mid(start, 16000), tone);
+    }
+
+    void theComputersOwnSoundIsRecorded()
+    {
+        AudioStoreFixture f;
+        const AudioSessionHandle session = f.begin(AudioSessionKind::Meeting, 7200, 2);
+        f.beginTrack(session, AudioTrackKind::System);
+        AudioRecorder recorder(CapturedSound::SystemOutput);
+        auto sink = std::make_shared<AudioChunkSink>(session, AudioTrackKind::System, *f.store, 115200000);
+        QVERIFY(recorder.start(sink));
+        const QList<float> tone = oneSecondTone();
+        // Another program plays the tone on the default output.
+        QProcess player;
+        player.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--format=float32le"),
+                                               QStringLiteral("--rate=16000"), QStringLiteral("--channels=1")});
+        QVERIFY(player.waitForStarted());
+        player.write(reinterpret_cast<const char *>(tone.constData()), tone.size() * 4);
+        player.closeWriteChannel();
+        QVERIFY(player.waitForFinished(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(sink->enqueuedSamples() >= 24000, 10000);
+        recorder.stop();
+        QVERIFY(waitForTask(sink->finish()));
+
+        const qint64 stored = waitForTask(f.store->sessionSampleCount(session)).value();
+        const QList<float> samples = waitForTask(f.store->readMixedSamples(session, 0, stored)).value();
+        const float loudest = *std::max_element(samples.cbegin(), samples.cend());
+        QVERIFY2(loudest > 0.45f && loudest < 0.55f, qPrintable(QString::number(loudest)));
+    }
+
+    void aLostServerIsRecordedOnTheSink()
+    {
+        AudioStoreFixture f;
+        const AudioSessionHandle session = beginDictation(f);
+        auto sink = std::make_shared<AudioChunkSink>(session, AudioTrackKind::Microphone, *f.store, 28800000);
+        AudioRecorder recorder;
+        QVERIFY(recorder.start(sink));
+        m_server.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(sink->currentFailure().has_value(), 10000);
+        QVERIFY(std::holds_alternative<AudioSourceError>(*sink->currentFailure()));
+        recorder.stop();
+        QVERIFY(!waitForTask(sink->finish()));
+
+        // Without a server, starting fails and keeps nothing.
+        auto next = std::make_shared<AudioChunkSink>(session, AudioTrackKind::Microphone, *f.store, 28800000);
+        const auto refused = recorder.start(next);
+        QVERIFY(!refused);
+        QVERIFY(describeAudioFailure(refused.error()).startsWith(QStringLiteral("Could not open the microphone")));
+        QVERIFY(!recorder.currentSink());
+    }
+};
+
+TALVOR_TEST_MAIN(AudioRecorderTest)
+#include "tst_audiorecorder.moc"
