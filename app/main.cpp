@@ -6,8 +6,15 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdlib>
+
 int main(int argc, char **argv)
 {
+    // Threads other than the main one run Qt's own event loop instead of glib's: a model
+    // download hands its network data between two threads in thousands of small events, each
+    // of which costs a glib wake-up. The main loop stays on glib for the desktop's libraries.
+    // Set before any thread starts; a value from the caller's environment is kept.
+    ::setenv("QT_NO_THREADED_GLIB", "1", 0);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Talvor"));
     QApplication::setDesktopFileName(QStringLiteral("talvor"));

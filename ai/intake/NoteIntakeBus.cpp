@@ -13,7 +13,14 @@ NoteIntakeBus::NoteIntakeBus(NoteServiceProvider &provider, Limits limits, QObje
 
 bool NoteIntakeBus::registerOn(QDBusConnection bus)
 {
-    return bus.registerObject(QString::fromLatin1(path), this, QDBusConnection::ExportScriptableSlots);
+    if (!bus.isConnected())
+        return false;
+    if (!bus.registerObject(QString::fromLatin1(path), this, QDBusConnection::ExportScriptableSlots))
+        return false;
+    if (bus.registerService(QString::fromLatin1(serviceName)))
+        return true;
+    bus.unregisterObject(QString::fromLatin1(path));
+    return false;
 }
 
 QString NoteIntakeBus::NewNote(const QString &text)

@@ -27,9 +27,12 @@ public:
     };
 
     static constexpr const char *path = "/org/talvor/Talvor/NoteIntake";
+    // The name other programs address; the first instance of the program owns it.
+    static constexpr const char *serviceName = "org.talvor.Talvor.NoteIntake";
 
     NoteIntakeBus(NoteServiceProvider &provider, Limits limits, QObject *parent = nullptr);
-    // Exports the object on `bus` under `path`; false when the path is taken.
+    // Exports the object on `bus` under `path` and takes `serviceName`; false when either is
+    // taken or there is no bus.
     bool registerOn(QDBusConnection bus);
 
 public Q_SLOTS:

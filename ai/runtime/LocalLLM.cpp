@@ -4,6 +4,7 @@
 #include "ai/runtime/FutureWait.h"
 #include "ai/runtime/LlamaRuntime.h"
 #include "ai/runtime/RuntimeLog.h"
+#include "platform/memorypressure/MemoryPressureWatch.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,9 +70,15 @@ LocalLLM &LocalLLM::shared()
         auto *created = new LocalLLM();
         // Removing a model drops the loaded chat model first.
         ModelAssets::shared().addModelRelease([created] { created->reset(true); });
+        created->dropOnMemoryPressure(*new MemoryPressureWatch(QString::fromLatin1(MemoryPressureWatch::systemPath), created));
         return created;
     }();
     return *runner;
+}
+
+void LocalLLM::dropOnMemoryPressure(const MemoryPressureWatch &watch)
+{
+    connect(&watch, &MemoryPressureWatch::pressure, this, [this] { reset(true); });
 }
 
 quint64 LocalLLM::systemPhysicalMemory()

@@ -15,6 +15,8 @@
 
 namespace talvor {
 
+class MemoryPressureWatch;
+
 // What the runner asks of the machine and the model folder; tests replace each part.
 struct LocalLLMOptions {
     // Bytes of physical memory.
@@ -62,6 +64,8 @@ public:
     // Drops the model and stops the load and the latest generation; the next request loads
     // again. There is no buffer cache to empty on this runtime, so `clearCache` changes nothing.
     void reset(bool clearCache);
+    // Drops the model whenever the watch reports pressure, at either level.
+    void dropOnMemoryPressure(const MemoryPressureWatch &watch);
 
     bool isReady() const { return m_ready; }
     bool isLoading() const { return m_loading; }

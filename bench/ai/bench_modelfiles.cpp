@@ -157,5 +157,7 @@ BENCHMARK(BM_DigestAgainstSha256sum)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char **argv)
 {
+    // As the program runs: worker threads on Qt's own event loop.
+    ::setenv("QT_NO_THREADED_GLIB", "1", 0);
     return bench::runBenchmarks(argc, argv, [] { fixture.reset(); });
 }

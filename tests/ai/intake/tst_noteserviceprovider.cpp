@@ -5,7 +5,11 @@
 #include "core/async/BlockingWait.h"
 #include "platform/defaults/UserDefaults.h"
 #include "tests/ai/analysis/AnalysisFixture.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestMain.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingReply>
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -139,6 +143,31 @@ private Q_SLOTS:
         QCOMPARE(bus.NewNote(u"three"_s), QString());
         QCOMPARE(bus.NewNote(u"four"_s), u"too many requests"_s);
         QTRY_COMPARE(fixture.notes.size(), 3);
+    }
+
+    // Another program reaches the intake by its name; a second instance cannot take the name.
+    void otherProgramsReachTheIntakeByName()
+    {
+        PrivateSessionBus bus;
+        QVERIFY(bus.isRunning());
+        Fixture fixture(u"rules"_s);
+        NoteIntakeBus intake(fixture.provider, NoteIntakeBus::Limits{});
+        QVERIFY(intake.registerOn(bus.connect(u"program"_s)));
+        NoteIntakeBus second(fixture.provider, NoteIntakeBus::Limits{});
+        QVERIFY(!second.registerOn(bus.connect(u"second"_s)));
+        QVERIFY(!second.registerOn(QDBusConnection(u"never-connected"_s)));
+
+        // Asked without waiting: the intake answers on this thread's event loop.
+        QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(NoteIntakeBus::serviceName),
+                                                           QString::fromLatin1(NoteIntakeBus::path),
+                                                           u"org.talvor.Talvor.NoteIntake"_s, u"NewNote"_s);
+        call << u"Pick up the parcel"_s;
+        const QDBusPendingReply<QString> reply = bus.connect(u"other"_s).asyncCall(call);
+        QTRY_VERIFY(reply.isFinished());
+        QVERIFY2(reply.isValid(), qPrintable(reply.error().message()));
+        QCOMPARE(reply.value(), QString());
+        QTRY_COMPARE(fixture.notes.size(), 1);
+        QVERIFY(fixture.notes.first().contains(u"Pick up the parcel"_s));
     }
 };
 

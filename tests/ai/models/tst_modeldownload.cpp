@@ -4,7 +4,11 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestMain.h"
 
+#include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <sys/mount.h>
 
 using namespace talvor;
 using namespace talvor::test;
@@ -314,6 +318,37 @@ private Q_SLOTS:
         request.freeSpace = [](const QString &) -> std::optional<qint64> { return 4000; };
         QVERIFY(run(request).result);
         QCOMPARE(readBytes(m_part), body);
+    }
+
+    // The disk fills up during the transfer (after the free-space check): the download fails as
+    // a full disk, keeps what was written, and resumes from there once there is room.
+    void aDiskFillingUpDuringTheTransferKeepsThePartFile()
+    {
+        const QString volume = m_dir.filePath(u"small-volume"_s);
+        QVERIFY(QDir().mkpath(volume));
+        if (::mount("tmpfs", QFile::encodeName(volume).constData(), "tmpfs", 0, "size=1m") != 0)
+            QSKIP("mounting a small volume needs privileges this run does not have");
+        const auto unmount = qScopeGuard([&volume] { ::umount(QFile::encodeName(volume).constData()); });
+        const QByteArray body = patterned(3 * 1024 * 1024);
+        m_server->serve("/f", LoopbackResponse{200, body});
+        DownloadRequest request = requestFor("/f", body.size());
+        request.partPath = volume + u"/file.bin.part"_s;
+        request.freeSpace = [](const QString &) -> std::optional<qint64> { return qint64(1) << 40; };
+        const Outcome outcome = run(request);
+        QCOMPARE(outcome.failure(), FailureCode::InsufficientDiskSpace);
+        QVERIFY(outcome.result.error().detail().contains(u"No space left"_s));
+        const QByteArray kept = readBytes(request.partPath);
+        QVERIFY(!kept.isEmpty());
+        QVERIFY(kept.size() < body.size());
+        QCOMPARE(kept, body.left(kept.size()));
+
+        // Room again: the next attempt asks for the rest only.
+        const QString roomy = m_dir.filePath(u"roomy.part"_s);
+        QVERIFY(QFile::copy(request.partPath, roomy));
+        request.partPath = roomy;
+        QVERIFY(run(request).result);
+        QCOMPARE(rangeAsked("/f"), "bytes=" + QByteArray::number(kept.size()) + '-');
+        QCOMPARE(readBytes(roomy), body);
     }
 
     void aLinkInPlaceOfThePartFileIsNotWrittenThrough()

@@ -1,5 +1,6 @@
 #include "ai/runtime/LlamaRuntime.h"
 #include "ai/runtime/LocalLLM.h"
+#include "platform/memorypressure/MemoryPressureWatch.h"
 #include "core/async/BlockingWait.h"
 #include "tests/ai/runtime/TinyModel.h"
 #include "tests/support/TestMain.h"
@@ -199,6 +200,24 @@ private Q_SLOTS:
         runner.reset(true);
         QVERIFY(!runner.isReady());
         QCOMPARE(ask(runner), answer);
+    }
+
+    void memoryPressureDropsTheModel()
+    {
+        Machine machine;
+        machine.folder = m_folder;
+        auto runtime = std::make_shared<ScriptedRuntime>();
+        LocalLLM runner(options(machine, runtime));
+        MemoryPressureWatch watch(m_models.filePath(u"no-pressure-file"_s));
+        runner.dropOnMemoryPressure(watch);
+        QVERIFY(ask(runner));
+        QVERIFY(runner.isReady());
+        Q_EMIT watch.pressure(MemoryPressureWatch::Level::Warning);
+        QVERIFY(!runner.isReady());
+        // The next request loads again.
+        QVERIFY(ask(runner));
+        QVERIFY(runner.isReady());
+        QCOMPARE(runtime->loads.load(), 2);
     }
 
     void belowSixteenGibibytesNothingIsLoaded_data()
