@@ -42,10 +42,11 @@ public:
         m_label = PanelParts::text(text, 13, this);
         m_label->setWordWrap(true);
         m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // As wide as the text on one line, up to the bubble's width; wrapped beyond it.
+        m_label->setMinimumWidth(qMin(bubbleWidth - 24, QFontMetrics(m_label->font()).horizontalAdvance(text) + 2));
         layout->addWidget(m_label);
         setMaximumWidth(bubbleWidth);
     }
-    void setText(const QString &text) { m_label->setText(text); }
 
 protected:
     void paintEvent(QPaintEvent *) override
