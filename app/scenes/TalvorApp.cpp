@@ -341,19 +341,48 @@ QWidget *TalvorApp::makePeople(QWidget *parent)
         [&e](QString projectID, bool deleteList) {
             return e.projectLists().deleteProject(std::move(projectID), deleteList);
         }};
-    PeopleCanvasHooks canvasHooks{
-        // The project chat comes with the local language model.
-        [&e](const PeopleProject &) { e.setRequiredModel(RequiredModel::Language); },
-        [parent](const QString &title) {
-            QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent->window());
-            box.setTextFormat(Qt::PlainText);
-            QPushButton *remove = box.addButton(localized(u"Удалить категорию", u"Delete category"),
-                                                QMessageBox::DestructiveRole);
-            box.setEscapeButton(box.addButton(localized(u"Отмена", u"Cancel"), QMessageBox::RejectRole));
-            box.setDefaultButton(remove);
-            box.exec();
-            return box.clickedButton() == remove;
-        }};
+    const auto ask = [parent](const QString &title, const QList<QString> &actions) -> std::optional<int> {
+        QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent->window());
+        box.setTextFormat(Qt::PlainText);
+        QList<QAbstractButton *> buttons;
+        for (const QString &action : actions)
+            buttons.append(box.addButton(action, QMessageBox::DestructiveRole));
+        box.setEscapeButton(box.addButton(localized(u"Отмена", u"Cancel"), QMessageBox::RejectRole));
+        box.setDefaultButton(static_cast<QPushButton *>(buttons.constFirst()));
+        box.exec();
+        const qsizetype chosen = buttons.indexOf(box.clickedButton());
+        return chosen < 0 ? std::nullopt : std::optional(int(chosen));
+    };
+    PeopleCanvasHooks canvasHooks;
+    // The project chat comes with the local language model, which the program does not load yet.
+    canvasHooks.chatAvailable = [] { return false; };
+    canvasHooks.requireModel = [&e] { e.setRequiredModel(RequiredModel::Language); };
+    canvasHooks.confirm = [ask](const QString &title, const QString &action) { return ask(title, {action}).has_value(); };
+    canvasHooks.askProjectDeletion = [ask](const QString &title,
+                                           const std::optional<QString> &withList) -> std::optional<bool> {
+        QList<QString> actions{localized(u"Удалить", u"Delete")};
+        if (withList)
+            actions.append(*withList);
+        const std::optional<int> chosen = ask(title, actions);
+        return chosen ? std::optional(*chosen == 1) : std::nullopt;
+    };
+    canvasHooks.showError = [&e](const QString &message) { e.toasts().show(message, true); };
+    canvasHooks.settings.updateProjectList = [&e](QString projectID, QString name, QString colorHex) {
+        return e.projectLists().updateProjectList(std::move(projectID), std::move(name), std::move(colorHex));
+    };
+    canvasHooks.settings.deleteProject = [&e](QString projectID, bool deleteList) {
+        return e.projectLists().deleteProject(std::move(projectID), deleteList);
+    };
+    canvasHooks.settings.reachableListTitle = [&e](const QString &projectID) -> std::optional<QString> {
+        const std::optional<QString> listID = e.links().reminderListID(projectID);
+        const std::optional<StoreCalendar> list = listID ? e.eventKit().reminderList(*listID) : std::nullopt;
+        return list ? std::optional(list->title) : std::nullopt;
+    };
+    canvasHooks.settings.clock = &e.clock();
+    canvasHooks.chat.loadNotes = [&e] { return e.notes().prepareSearchIndex(); };
+    canvasHooks.chat.requireModel = canvasHooks.requireModel;
+    canvasHooks.chat.physicalMemory = MemoryWarningCheck::physicalMemoryBytes().value_or(0);
+    canvasHooks.chat.ai.diagnostics = &e.diagnostics();
     PeopleWorkspaceHooks hooks{[this](Workspace workspace) { m_host.setWorkspace(workspace); },
                                [&e] { e.openSettings(); },
                                [&e] {

@@ -121,6 +121,11 @@ void PeopleCanvasModel::setShowsAddMember(bool shown)
     assign(m_showsAddMember, shown);
 }
 
+void PeopleCanvasModel::setShowsChat(bool shown)
+{
+    assign(m_showsChat, shown);
+}
+
 void PeopleCanvasModel::setInspectedPersonID(const std::optional<QString> &id)
 {
     assign(m_inspectedPersonID, id);

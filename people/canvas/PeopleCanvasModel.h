@@ -57,6 +57,7 @@ public:
     const std::optional<QString> &inspectedPersonID() const { return m_inspectedPersonID; }
     bool showsProjectSettings() const { return m_showsProjectSettings; }
     bool showsAddMember() const { return m_showsAddMember; }
+    bool showsChat() const { return m_showsChat; }
     const std::optional<QString> &liftedPersonID() const { return m_liftedPersonID; }
     const std::optional<QString> &pulsingPersonID() const { return m_pulsingPersonID; }
     bool isSearching() const { return m_isSearching; }
@@ -75,6 +76,7 @@ public:
     void resetTransientState();
     void setShowsProjectSettings(bool shown);
     void setShowsAddMember(bool shown);
+    void setShowsChat(bool shown);
     void setInspectedPersonID(const std::optional<QString> &id);
 
     // --- Nodes ---------------------------------------------------------------------------
@@ -161,6 +163,7 @@ private:
     std::optional<QString> m_inspectedPersonID;
     bool m_showsProjectSettings = false;
     bool m_showsAddMember = false;
+    bool m_showsChat = false;
     std::optional<QString> m_liftedPersonID;
     std::optional<QString> m_pulsingPersonID;
     int m_pulse = 0;

@@ -5,7 +5,7 @@
 #include "core/json/JsonObjectReader.h"
 #include "core/json/StrictJson.h"
 #include "diagnostics/DiagnosticsCenter.h"
-#include "people/graph/StakeholderResponder.h"
+#include "ai/jobs/MLJobQueue.h"
 
 #include <QHash>
 #include <QSet>
@@ -18,8 +18,8 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-constexpr int maxTokens = 800;
-constexpr std::chrono::seconds modelTimeout{120};
+constexpr int analysisTokens = 800;
+constexpr double modelTimeout = 120;
 
 // The first `count` user-perceived characters.
 QString firstCharacters(const QString &text, int count)
@@ -398,14 +398,38 @@ QCoro::Task<std::optional<PeopleAI::Analysis>> PeopleAI::analyze(PeopleProject p
         found.isEmpty() ? QList<StakeholderNote>() : (chosenNotes ? *chosenNotes : relevantNotes(found, allNotes));
     if (notes.isEmpty())
         co_return std::optional<Analysis>(Analysis());
-    const QStringList turns(requestText(project.name, found, notes));
-    const bool available = services.responder && services.responder->isAvailable();
-    const Date started = services.clock->now();
-    std::optional<QString> text;
-    if (services.responder)
-        text = co_await services.responder->respond(analysisInstructions, turns, maxTokens, modelTimeout);
-    recordModelCall(services.diagnostics, text.has_value(), available, services.clock->now().secondsSince(started));
+    const QList<ChatTurn> turns{ChatTurn{ChatTurn::Role::User, requestText(project.name, found, notes)}};
+    const CancelToken cancel = services.cancel;
+    QCoro::Task<std::optional<QString>> asking = ask(analysisInstructions, turns, analysisTokens, {}, std::move(services));
+    const std::optional<QString> text = co_await asking;
+    if (cancel && cancel->isCancelled())
+        co_return std::nullopt;
     co_return readAnswer(text, project, found, notes);
+}
+
+QCoro::Task<std::optional<QString>> PeopleAI::ask(QString system, QList<ChatTurn> turns, int maxTokens,
+                                                  PartialAnswer onPartial, Services services)
+{
+    LocalModel *const model = services.model;
+    const bool available = model && model->isAvailable();
+    const Date started = services.clock->now();
+    MLJobQueue &jobs = services.jobs ? *services.jobs : MLJobQueue::shared();
+    const CancelToken cancel = services.cancel;
+    QCoro::Task<std::optional<QString>> job = jobs.run(
+        MLJobQueue::processingTitle(), MLJobQueue::Kind::Processing,
+        [model, system = std::move(system), turns = std::move(turns), maxTokens, onPartial = std::move(onPartial),
+         cancel](JobScope) -> QCoro::Task<std::optional<QString>> {
+            if (!model || (cancel && cancel->isCancelled()))
+                co_return std::nullopt;
+            QCoro::Task<std::optional<QString>> answering =
+                model->respond(system, turns, maxTokens, modelTimeout, onPartial, cancel);
+            co_return co_await answering;
+        });
+    std::optional<QString> text = co_await job;
+    if (cancel && cancel->isCancelled())
+        co_return std::nullopt;
+    recordModelCall(services.diagnostics, text.has_value(), available, services.clock->now().secondsSince(started));
+    co_return text;
 }
 
 } // namespace talvor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/engine/LocalModel.h"
 #include "core/Clock.h"
 #include "people/graph/PeopleRecords.h"
 
@@ -13,7 +14,7 @@
 namespace talvor {
 
 class DiagnosticsCenter;
-class StakeholderResponder;
+class MLJobQueue;
 
 // A meeting note as the analysis reads it.
 struct StakeholderNote {
@@ -77,10 +78,15 @@ public:
 
     struct Services {
         // None: no model, so no answer.
-        StakeholderResponder *responder = nullptr;
+        LocalModel *model = nullptr;
+        // The job list the model call shows in; the program's list when none.
+        MLJobQueue *jobs = nullptr;
         DiagnosticsCenter *diagnostics = nullptr;
         // Measures the model call.
         const Clock *clock = &Clock::monotonic();
+        // Set by a caller that no longer wants the answer: the call stops, answers none and
+        // records nothing.
+        CancelToken cancel;
     };
 
     static constexpr int maxNotes = 8;
@@ -97,6 +103,11 @@ public:
                                                         QList<StakeholderNote> allNotes,
                                                         std::optional<QList<StakeholderNote>> chosenNotes,
                                                         Services services);
+
+    // One model call as an "AI processing" job, recorded in the diagnostics unless it was
+    // cancelled: the model's text, or none.
+    static QCoro::Task<std::optional<QString>> ask(QString system, QList<ChatTurn> turns, int maxTokens,
+                                                   PartialAnswer onPartial, Services services);
 
     static QString chatSystemPrompt(const PeopleProject &project, const QList<PersonNode> &people,
                                     const std::optional<StakeholderNote> &note);

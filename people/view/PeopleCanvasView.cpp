@@ -3,11 +3,20 @@
 #include "core/LocalizedText.h"
 #include "people/canvas/PeopleCanvasModel.h"
 #include "people/graph/PeopleViewModel.h"
+#include "contacts/view/ContactEditor.h"
+#include "people/panels/AIReviewModel.h"
+#include "people/panels/AddMemberModel.h"
+#include "people/panels/PersonInspectorModel.h"
+#include "people/view/AIReviewSheet.h"
+#include "people/view/AddMemberPanel.h"
 #include "people/view/FamiliarityTabBar.h"
 #include "people/view/FamiliarityTagForm.h"
 #include "people/view/MapForms.h"
 #include "people/view/MapSearchResults.h"
+#include "people/view/PeopleChatSheet.h"
 #include "people/view/PeopleMapView.h"
+#include "people/view/PersonInspector.h"
+#include "people/view/ProjectSettingsPanel.h"
 #include "planning/item/ColorHelpers.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "shell/chrome/EmptyState.h"
@@ -107,7 +116,9 @@ PeopleCanvasView::PeopleCanvasView(PeopleViewModel &people, PeopleProject projec
     tabsScroll->viewport()->setAutoFillBackground(false);
     m_tabs = new FamiliarityTabBar(*m_model,
                                    [this](const FamiliarityTag &tag) {
-                                       return !m_hooks.confirm || m_hooks.confirm(FamiliarityTabBar::deletionTitle(tag));
+                                       return !m_hooks.confirm ||
+                                              m_hooks.confirm(FamiliarityTabBar::deletionTitle(tag),
+                                                              localized(u"Удалить категорию", u"Delete category"));
                                    },
                                    tabsScroll);
     tabsScroll->setWidget(m_tabs);
@@ -207,8 +218,10 @@ QWidget *PeopleCanvasView::makeHeader()
     connect(m_group, &CapsuleButton::clicked, this, [this] { m_model->pressGroup(); });
     m_ai = addTool(u"sparkles"_s, u"AI"_s, u"people.canvas.ai"_s, tools);
     connect(m_ai, &CapsuleButton::clicked, this, [this] {
-        if (m_hooks.openChat)
-            m_hooks.openChat(m_model->project());
+        if (m_hooks.chatAvailable && m_hooks.chatAvailable())
+            m_model->setShowsChat(true);
+        else if (m_hooks.requireModel)
+            m_hooks.requireModel();
     });
     m_search = makeSearchControl();
     tools->addWidget(m_search);
@@ -341,7 +354,15 @@ void PeopleCanvasView::syncModal(QPointer<GlassModal> &modal, bool shown, const 
 void PeopleCanvasView::followPanels()
 {
     PeopleCanvasModel &model = *m_model;
-    // From the bottom: the link form, the group forms, the category form.
+    // From the bottom: the inspector, the settings, adding a member, the link form, the group
+    // forms, the chat and the category form.
+    const bool inspecting = model.inspectedPersonID() && model.people().person(*model.inspectedPersonID());
+    syncModal(m_inspectorModal, inspecting, [this] { return makeInspector(); },
+              [&model] { model.setInspectedPersonID(std::nullopt); });
+    syncModal(m_settingsModal, model.showsProjectSettings(), [this] { return makeSettings(); },
+              [&model] { model.setShowsProjectSettings(false); });
+    syncModal(m_addMemberModal, model.showsAddMember(), [this] { return makeAddMember(); },
+              [&model] { model.setShowsAddMember(false); });
     const bool linking = model.mode() == PeopleCanvasModel::Mode::Link && model.linkFromID() && model.linkToID();
     syncModal(
         m_linkModal, linking,
@@ -367,10 +388,113 @@ void PeopleCanvasView::followPanels()
                 [&model] { model.deleteEditedCluster(); }, [&model] { model.cancelEditCluster(); });
         },
         [&model] { model.cancelEditCluster(); });
+    syncModal(m_chatModal, model.showsChat(), [this] { return makeChat(); }, [&model] { model.setShowsChat(false); });
+    followChat();
     syncModal(
         m_categoryModal, model.editingTag().has_value(),
         [&model] { return new FamiliarityTagForm(model, *model.editingTag()); },
         [&model] { model.closeCategoryForm(); });
+}
+
+QWidget *PeopleCanvasView::makeInspector()
+{
+    PeopleCanvasModel &model = *m_model;
+    const QPointer<PeopleCanvasModel> canvas(m_model.get());
+    const std::function<void()> close = [canvas] {
+        if (canvas)
+            canvas->setInspectedPersonID(std::nullopt);
+    };
+    auto *inspector = new PersonInspectorModel(model.people(), m_contacts, *model.people().person(*model.inspectedPersonID()),
+                                               model.project(), {close, m_hooks.showError});
+    auto *view = new PersonInspector(
+        *inspector,
+        {close,
+         [this](const QString &contactID) {
+             if (!m_contacts || m_contactModal)
+                 return;
+             m_contactModal = new GlassModal(m_motion, this);
+             const QPointer<GlassModal> modal = m_contactModal;
+             const auto closeEditor = [modal] {
+                 if (modal) {
+                     modal->close();
+                     modal->deleteLater();
+                 }
+             };
+             m_contactModal->setContent(new ContactEditor(*m_contacts, contactID, {}, closeEditor));
+             m_contactModal->setGeometry(rect());
+             connect(m_contactModal, &GlassModal::dismissed, this, closeEditor);
+             m_contactModal->present();
+         },
+         m_hooks.confirm});
+    inspector->setParent(view);
+    return view;
+}
+
+QWidget *PeopleCanvasView::makeSettings()
+{
+    const QPointer<PeopleCanvasModel> canvas(m_model.get());
+    ProjectSettingsModel::Services services = m_hooks.settings;
+    services.close = [canvas] {
+        if (canvas)
+            canvas->setShowsProjectSettings(false);
+    };
+    auto *settings = new ProjectSettingsModel(m_model->people(), m_model->project(), std::move(services));
+    auto *view = new ProjectSettingsPanel(*settings, m_hooks.askProjectDeletion);
+    settings->setParent(view);
+    return view;
+}
+
+QWidget *PeopleCanvasView::makeAddMember()
+{
+    const QPointer<PeopleCanvasModel> canvas(m_model.get());
+    const std::function<void()> close = [canvas] {
+        if (canvas)
+            canvas->setShowsAddMember(false);
+    };
+    auto *adding = new AddMemberModel(m_model->people(), m_contacts, m_model->project(), close);
+    auto *view = new AddMemberPanel(*adding, m_contacts, close);
+    adding->setParent(view);
+    return view;
+}
+
+QWidget *PeopleCanvasView::makeChat()
+{
+    const QPointer<PeopleCanvasModel> canvas(m_model.get());
+    auto *chat = new ProjectChatModel(m_model->people(), m_model->project(), m_hooks.chat);
+    auto *view = new PeopleChatSheet(*chat, [canvas] {
+        if (canvas)
+            canvas->setShowsChat(false);
+    });
+    chat->setParent(view);
+    m_chat = chat;
+    connect(chat, &ProjectChatModel::stateChanged, this, &PeopleCanvasView::followChat);
+    return view;
+}
+
+void PeopleCanvasView::followChat()
+{
+    ProjectChatModel *chat = m_model->showsChat() ? m_chat.data() : nullptr;
+    const bool reviewing = chat && chat->showsStatusPreview() && chat->selectedNote();
+    const QPointer<ProjectChatModel> guarded(chat);
+    syncModal(
+        m_reviewModal, reviewing,
+        [this, chat, guarded] {
+            const auto close = [guarded] {
+                if (guarded)
+                    guarded->setShowsStatusPreview(false);
+            };
+            AIReviewModel::Services services{m_hooks.chat.loadNotes, m_hooks.chat.ai, m_hooks.showError,
+                                             m_hooks.settings.clock};
+            auto *review = new AIReviewModel(m_model->people(), chat->liveProject(),
+                                             QList<NotesSearchEntry>{*chat->selectedNote()}, std::move(services), close);
+            auto *view = new AIReviewSheet(*review, m_model->people());
+            review->setParent(view);
+            return view;
+        },
+        [guarded] {
+            if (guarded)
+                guarded->setShowsStatusPreview(false);
+        });
 }
 
 void PeopleCanvasView::chooseToolbarWidth()
@@ -405,7 +529,9 @@ void PeopleCanvasView::placeOverlays()
 {
     m_results->move(width() - MapSearchResults::listWidth - 16, 62);
     m_results->raise();
-    for (GlassModal *modal : {m_linkModal.data(), m_groupModal.data(), m_groupEditModal.data(), m_categoryModal.data()}) {
+    for (GlassModal *modal : {m_inspectorModal.data(), m_settingsModal.data(), m_addMemberModal.data(),
+                              m_linkModal.data(), m_groupModal.data(), m_groupEditModal.data(), m_chatModal.data(),
+                              m_reviewModal.data(), m_categoryModal.data(), m_contactModal.data()}) {
         if (modal) {
             modal->setGeometry(rect());
             modal->raise();

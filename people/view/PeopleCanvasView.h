@@ -1,6 +1,8 @@
 #pragma once
 
 #include "people/graph/PeopleRecords.h"
+#include "people/panels/ProjectChatModel.h"
+#include "people/panels/ProjectSettingsModel.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -26,12 +28,22 @@ class PeopleMapView;
 class PeopleViewModel;
 class ShellLabel;
 
-// What the map screen asks of the program.
+// What the map screen and its panels ask of the program.
 struct PeopleCanvasHooks {
-    // The AI button: the chat of the project, or the model the chat needs.
-    std::function<void(const PeopleProject &project)> openChat;
-    // Asks before a category goes; true deletes.
-    std::function<bool(const QString &title)> confirm;
+    // Whether the project chat can open now (the model installed, memory enough); otherwise
+    // the AI button asks for the model through `requireModel`.
+    std::function<bool()> chatAvailable;
+    std::function<void()> requireModel;
+    // Asks before something goes: the title and the destructive button; true goes ahead.
+    std::function<bool(const QString &title, const QString &action)> confirm;
+    // Asks which deletion of a project: none keeps it, true deletes its reminder list too.
+    std::function<std::optional<bool>(const QString &title, const std::optional<QString> &withList)> askProjectDeletion;
+    // Shows an error line (a toast).
+    std::function<void(const QString &message)> showError;
+    // The settings panel's calls of the program; its close action is the screen's.
+    ProjectSettingsModel::Services settings;
+    // The chat and its review sheet: the model, the job list, the notes.
+    ProjectChatModel::Services chat;
 };
 
 // The screen of one people project: the header with the project's colour, name, settings and
@@ -95,6 +107,20 @@ private:
     EmptyState *m_empty = nullptr;
     PeopleMapView *m_map = nullptr;
     MapSearchResults *m_results = nullptr;
+    // Shows the chat's review sheet while the chat asks for it.
+    void followChat();
+    QWidget *makeInspector();
+    QWidget *makeSettings();
+    QWidget *makeAddMember();
+    QWidget *makeChat();
+
+    QPointer<GlassModal> m_inspectorModal;
+    QPointer<GlassModal> m_settingsModal;
+    QPointer<GlassModal> m_addMemberModal;
+    QPointer<GlassModal> m_chatModal;
+    QPointer<GlassModal> m_reviewModal;
+    QPointer<GlassModal> m_contactModal;
+    QPointer<ProjectChatModel> m_chat;
     QPointer<GlassModal> m_linkModal;
     QPointer<GlassModal> m_groupModal;
     QPointer<GlassModal> m_groupEditModal;

@@ -183,12 +183,20 @@ QRectF PeopleMapView::chipRect(const Cluster &cluster, const QRectF &frame) cons
     return {frame.left() + 7, frame.top() + 7, metrics.horizontalAdvance(cluster.name) + 16, metrics.height() + 6};
 }
 
+QRectF PeopleMapView::visibleMap(double margin) const
+{
+    const CanvasViewportState &viewport = m_model.viewport();
+    return QRectF(viewport.toMap(QPointF()), viewport.toMap(QPointF(width(), height())))
+        .adjusted(-margin, -margin, margin, margin);
+}
+
 void PeopleMapView::paintFrames(QPainter &painter) const
 {
     const PeopleProject &project = m_model.project();
+    const QRectF visible = visibleMap(2);
     for (const Cluster &cluster : project.clusters) {
         const std::optional<QRectF> frame = liveFrame(cluster.memberIDs, m_model.layout().positions, m_model.drag());
-        if (!frame)
+        if (!frame || !visible.intersects(*frame))
             continue;
         const QColor color = clusterColor(cluster);
         painter.setBrush(ShellColors::withOpacity(color, 0.1));
@@ -216,11 +224,17 @@ void PeopleMapView::paintLinks(QPainter &painter) const
     labelFont.setPixelSize(10);
     labelFont.setWeight(QFont::DemiBold);
     const QFontMetricsF metrics(labelFont);
+    // Room for a label standing out of its curve's hull.
+    const QRectF visible = visibleMap(120);
     const auto draw = [&](const QList<PersonLink> &links, bool live) {
         for (const PersonLink &link : links) {
             const std::optional<LinkCurve> curve =
                 linkCurve(link, m_model.layout().positions, m_model.drag(), live, m_model.dimmedIDs());
             if (!curve)
+                continue;
+            // A cubic curve lies inside the hull of its four points.
+            const QRectF hull = QPolygonF({curve->a, curve->control1, curve->control2, curve->b}).boundingRect();
+            if (!visible.intersects(hull.adjusted(-2, -2, 2, 2)))
                 continue;
             QPainterPath path(curve->a);
             path.cubicTo(curve->control1, curve->control2, curve->b);
@@ -263,9 +277,7 @@ void PeopleMapView::paintNodes(QPainter &painter) const
         return nodeStackingOrder(a, drag.draggingID(), m_model.pulsingPersonID()) <
                nodeStackingOrder(b, drag.draggingID(), m_model.pulsingPersonID());
     });
-    const QRectF visible = QRectF(m_model.viewport().toMap(QPointF()),
-                                  m_model.viewport().toMap(QPointF(width(), height())))
-                               .adjusted(-NodeMetrics::width, -NodeMetrics::width, NodeMetrics::width, NodeMetrics::width);
+    const QRectF visible = visibleMap(NodeMetrics::width);
     for (const QString &id : std::as_const(order)) {
         const QPointF centre = drag.livePosition(id, m_model.layout().positions.value(id, NodeMetrics::missingPosition));
         if (!visible.contains(centre))

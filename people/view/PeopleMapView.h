@@ -51,6 +51,8 @@ private:
 
     QWidget *makeZoomControls();
     void placeZoomControls();
+    // The map's rectangle on screen now, `margin` map points wider on every side.
+    QRectF visibleMap(double margin) const;
     void paintFrames(QPainter &painter) const;
     void paintLinks(QPainter &painter) const;
     void paintNodes(QPainter &painter) const;

@@ -13,21 +13,28 @@
 
 namespace talvor {
 
-StanceRing stanceRing(AgreeStatus status)
+QColor stanceColor(AgreeStatus status)
 {
     switch (status) {
     case AgreeStatus::Agree:
-        return {*colorFromHex(u"#34C759"), 3.5};
+        return *colorFromHex(u"#34C759");
     case AgreeStatus::Neutral:
-        return {*colorFromHex(u"#FFCC00"), 3.5};
+        return *colorFromHex(u"#FFCC00");
     case AgreeStatus::Unknown:
-        return {ShellColors::withOpacity(*colorFromHex(u"#8E8E93"), 0.45), 2};
+        return *colorFromHex(u"#8E8E93");
     case AgreeStatus::Against:
-        return {*colorFromHex(u"#FF9500"), 3.5};
+        return *colorFromHex(u"#FF9500");
     case AgreeStatus::Hostile:
-        return {*colorFromHex(u"#FF3B30"), 3.5};
+        return *colorFromHex(u"#FF3B30");
     }
-    return {Qt::gray, 2};
+    return Qt::gray;
+}
+
+StanceRing stanceRing(AgreeStatus status)
+{
+    if (status == AgreeStatus::Unknown)
+        return {ShellColors::withOpacity(stanceColor(status), 0.45), 2};
+    return {stanceColor(status), 3.5};
 }
 
 void paintPersonAvatar(QPainter &painter, const QRectF &disc, const QString &name, const std::optional<QImage> &photo)

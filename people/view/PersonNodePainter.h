@@ -14,6 +14,9 @@ class QPalette;
 
 namespace talvor {
 
+// The colour of a stance: its ring on the map, its chips and badges in the panels.
+QColor stanceColor(AgreeStatus status);
+
 // The ring colour and width of a stance; the unknown stance is a thin grey ring.
 struct StanceRing {
     QColor color;

@@ -3,7 +3,29 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <functional>
+
 namespace talvor {
+namespace {
+
+// Tells when the content asks for a new layout: it grew or shrank, so the card follows.
+class LayoutWatcher : public QObject {
+public:
+    LayoutWatcher(std::function<void()> changed, QObject *parent) : QObject(parent), m_changed(std::move(changed)) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            m_changed();
+        return false;
+    }
+
+private:
+    std::function<void()> m_changed;
+};
+
+} // namespace
 
 CardLayer::CardLayer(QWidget *parent) : QWidget(parent)
 {
@@ -23,6 +45,7 @@ void CardLayer::setContent(QWidget *content)
     m_content = content;
     if (content) {
         content->setParent(this);
+        content->installEventFilter(new LayoutWatcher([this] { placeCard(); }, content));
         content->show();
     }
     placeCard();

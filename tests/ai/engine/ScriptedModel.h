@@ -4,6 +4,7 @@
 
 #include <QCoroTimer>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QTimer>
 
@@ -29,12 +30,17 @@ public:
     QList<Request> requests;
     // How long each answer takes.
     std::chrono::milliseconds delay{0};
+    // Handed to the partial action one by one before the next answer.
+    QStringList partials;
 
     bool isAvailable() const override { return available; }
     QCoro::Task<std::optional<QString>> respond(QString system, QList<ChatTurn> turns, int maxTokens, double timeout,
-                                                PartialAnswer, CancelToken cancel) override
+                                                PartialAnswer onPartial, CancelToken cancel) override
     {
         requests.append(Request{system, turns, maxTokens, timeout});
+        for (const QString &partial : std::as_const(partials))
+            if (onPartial)
+                onPartial(partial);
         if (delay.count() > 0) {
             QTimer timer;
             timer.setSingleShot(true);

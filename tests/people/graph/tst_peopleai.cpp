@@ -1,46 +1,19 @@
 #include "people/graph/PeopleAI.h"
-#include "people/graph/StakeholderResponder.h"
+#include "ai/jobs/MLJobQueue.h"
+#include "tests/ai/engine/ScriptedModel.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/RecordingDiagnostics.h"
 #include "tests/support/TestMain.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
+#include <QTimer>
 
 using namespace talvor;
 using namespace talvor::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Answers with a fixed text and keeps what it was asked.
-class CannedResponder final : public StakeholderResponder {
-public:
-    explicit CannedResponder(std::optional<QString> answer, bool available = true)
-        : m_answer(std::move(answer)), m_available(available)
-    {
-    }
-
-    bool isAvailable() const override { return m_available; }
-    QCoro::Task<std::optional<QString>> respond(QString system, QStringList userTurns, int maxTokens,
-                                               std::chrono::seconds timeout) override
-    {
-        systems.append(system);
-        turns = userTurns;
-        this->maxTokens = maxTokens;
-        this->timeout = timeout;
-        co_return std::optional<QString>(m_answer); // a copy: co_return of a member would move it out
-    }
-
-    QStringList systems;
-    QStringList turns;
-    int maxTokens = 0;
-    std::chrono::seconds timeout{0};
-
-private:
-    std::optional<QString> m_answer;
-    bool m_available;
-};
 
 PersonNode person(const QString &id, const QString &name, std::optional<QString> role = std::nullopt)
 {
@@ -83,27 +56,31 @@ class PeopleAITest : public QObject {
 private Q_SLOTS:
     void nothingToAskCallsNoModel()
     {
-        CannedResponder responder(u"{}"_s);
+        ScriptedModel model;
+        model.answers = {u"{}"_s};
+        MLJobQueue jobs;
         PeopleProject nobody = launch();
         nobody.members = {u"ghost"_s};
         const auto empty = QCoro::waitFor(PeopleAI::analyze(nobody, people, {note(u"n"_s, u"анна"_s)}, std::nullopt,
-                                                            {&responder, nullptr, &Clock::monotonic()}));
+                                                            {&model, &jobs, nullptr, &Clock::monotonic(), {}}));
         QVERIFY(empty && empty->statusChanges.isEmpty() && empty->noteTitles.isEmpty());
         const auto unmentioned = QCoro::waitFor(PeopleAI::analyze(launch(), people, {note(u"n"_s, u"nobody here"_s)},
-                                                                  std::nullopt, {&responder, nullptr, &Clock::monotonic()}));
+                                                                  std::nullopt, {&model, &jobs, nullptr, &Clock::monotonic(), {}}));
         QVERIFY(unmentioned && unmentioned->noteTitles.isEmpty());
         const auto chosenNone = QCoro::waitFor(PeopleAI::analyze(launch(), people, {note(u"n"_s, u"анна"_s)},
-                                                                 QList<StakeholderNote>(), {&responder, nullptr, &Clock::monotonic()}));
+                                                                 QList<StakeholderNote>(), {&model, &jobs, nullptr, &Clock::monotonic(), {}}));
         QVERIFY(chosenNone && chosenNone->noteTitles.isEmpty());
-        QVERIFY(responder.systems.isEmpty());
+        QVERIFY(model.requests.isEmpty());
+        QVERIFY(jobs.jobs().isEmpty());
     }
 
     void withoutAModelThereIsNoResult()
     {
         RecordingDiagnostics diagnostics;
         FakeClock clock;
+        MLJobQueue jobs;
         const auto result = QCoro::waitFor(PeopleAI::analyze(launch(), people, {note(u"n"_s, u"Петрова said"_s)},
-                                                             std::nullopt, {nullptr, &diagnostics, &clock}));
+                                                             std::nullopt, {nullptr, &jobs, &diagnostics, &clock, {}}));
         QCOMPARE(result.has_value(), false);
         QCOMPARE(diagnostics.calls, (QStringList{u"feature local_ai/ai_request/failure timed"_s,
                                                  u"engine GemmaModel local_ai/ai_request/failure timed"_s}));
@@ -112,11 +89,28 @@ private Q_SLOTS:
     void modelThatWasAvailableButGaveNothingIsAFailure()
     {
         RecordingDiagnostics diagnostics;
-        CannedResponder responder(std::nullopt);
+        ScriptedModel model;
+        model.answers = {std::nullopt};
+        MLJobQueue jobs;
         const auto result = QCoro::waitFor(PeopleAI::analyze(launch(), people, {note(u"n"_s, u"bob li"_s)}, std::nullopt,
-                                                             {&responder, &diagnostics, &Clock::monotonic()}));
+                                                             {&model, &jobs, &diagnostics, &Clock::monotonic(), {}}));
         QVERIFY(!result);
         QVERIFY(diagnostics.calls.contains(u"failure local_ai/ai_request/AI_REQUEST_FAILURE/unavailable/GemmaModel"_s));
+    }
+
+    void aCancelledAnalysisRecordsNothing()
+    {
+        RecordingDiagnostics diagnostics;
+        ScriptedModel model;
+        model.answers = {uR"({"statuses":[{"name":"Bob Li","status":"agree"}]})"_s};
+        model.delay = std::chrono::milliseconds(20);
+        MLJobQueue jobs;
+        const CancelToken cancel = std::make_shared<CancelFlag>();
+        QTimer::singleShot(5, cancel.get(), [cancel] { cancel->cancel(); });
+        const auto result = QCoro::waitFor(PeopleAI::analyze(launch(), people, {note(u"n"_s, u"bob li"_s)}, std::nullopt,
+                                                             {&model, &jobs, &diagnostics, &Clock::monotonic(), cancel}));
+        QVERIFY(!result);
+        QCOMPARE(diagnostics.calls, QStringList());
     }
 
     void answerBecomesCheckedProposals()
@@ -139,20 +133,35 @@ private Q_SLOTS:
   {"text":"юристы не согласовали договор"}]}
 ```
 Готово.)"_s;
-        CannedResponder responder(answer);
+        ScriptedModel model;
+        model.answers = {answer};
+        MLJobQueue jobs;
+        QList<MLJobQueue::Job> shown;
+        connect(&jobs, &MLJobQueue::jobsChanged, this, [&] {
+            if (!jobs.jobs().isEmpty())
+                shown.append(jobs.jobs().constLast());
+        });
         const auto result = QCoro::waitFor(PeopleAI::analyze(launch(), people, {note(u"Планёрка"_s, u"Анна и Bob"_s)},
-                                                             std::nullopt, {&responder, nullptr, &Clock::monotonic()}));
+                                                             std::nullopt, {&model, &jobs, nullptr, &Clock::monotonic(), {}}));
         QVERIFY(result);
         QCOMPARE(result->statusChanges,
                  (QList<PeopleAI::StatusChange>{{u"a"_s, u"Анна Петрова"_s, AgreeStatus::Unknown, AgreeStatus::Agree, u"«Берём»"_s}}));
         QCOMPARE(result->barriers.size(), 1);
         QCOMPARE(result->barriers.at(0).text, u"Юристы не согласовали договор"_s);
         QCOMPARE(result->noteTitles, QStringList{u"Планёрка"_s});
-        QCOMPARE(responder.systems, QStringList{PeopleAI::analysisInstructions});
-        QCOMPARE(responder.turns,
-                 QStringList{u"Проект: Запуск\nУчастники:\n- Анна Петрова\n- Bob Li\n\nЗаметки встреч:\n=== Планёрка ===\nАнна и Bob\n\n"_s});
-        QCOMPARE(responder.maxTokens, 800);
-        QCOMPARE(responder.timeout, std::chrono::seconds(120));
+        QCOMPARE(model.requests.size(), 1);
+        const ScriptedModel::Request &request = model.requests.constFirst();
+        QCOMPARE(request.system, PeopleAI::analysisInstructions);
+        QCOMPARE(request.turns,
+                 (QList<ChatTurn>{{ChatTurn::Role::User,
+                                   u"Проект: Запуск\nУчастники:\n- Анна Петрова\n- Bob Li\n\nЗаметки встреч:\n=== Планёрка ===\nАнна и Bob\n\n"_s}}));
+        QCOMPARE(request.maxTokens, 800);
+        QCOMPARE(request.timeout, 120.0);
+        // The call ran as a visible job of the model work list.
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.constFirst().title, MLJobQueue::processingTitle());
+        QCOMPARE(shown.constFirst().kind, MLJobQueue::Kind::Processing);
+        QCOMPARE(shown.constLast().state, MLJobQueue::JobState::Finished);
     }
 
     void unreadableAnswers_data()

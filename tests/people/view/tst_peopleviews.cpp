@@ -349,11 +349,12 @@ private Q_SLOTS:
         applyScheme(scheme);
         PeopleFixture f(screenGraph());
         QStringList asked;
-        PeopleCanvasView canvas(f.people, f.project(u"p1"_s), m_contacts.get(), m_motion,
-                                {{}, [&asked](const QString &title) {
-                                     asked.append(title);
-                                     return true;
-                                 }});
+        PeopleCanvasHooks hooks;
+        hooks.confirm = [&asked](const QString &title, const QString &) {
+            asked.append(title);
+            return true;
+        };
+        PeopleCanvasView canvas(f.people, f.project(u"p1"_s), m_contacts.get(), m_motion, hooks);
         canvas.resize(1000, 700);
         canvas.show();
         QVERIFY(QTest::qWaitForWindowExposed(&canvas));
