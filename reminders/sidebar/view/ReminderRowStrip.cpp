@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QLayout>
 #include <QPointer>
 #include <QResizeEvent>
 
@@ -289,15 +288,12 @@ bool ReminderRowStrip::event(QEvent *event)
 
 bool ReminderRowStrip::eventFilter(QObject *watched, QEvent *event)
 {
-    // A row whose content changed (an editor opened or closed, a notice came) lays itself out
-    // again, and the strip measures and places it at once, so nothing is drawn cut in between.
-    if (event->type() == QEvent::LayoutRequest) {
-        if (auto *row = qobject_cast<ReminderRowView *>(watched); row && row->layout()) {
-            if (row->isVisible())
-                row->layout()->activate();
-            placeRows();
-            return true;
-        }
+    // A row whose content changed (an editor opened or closed, a notice came) has laid itself
+    // out again (its layout sees the request before any filter); the strip measures and places
+    // it at once, so nothing is drawn cut in between.
+    if (event->type() == QEvent::LayoutRequest && qobject_cast<ReminderRowView *>(watched)) {
+        placeRows();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }
