@@ -253,6 +253,34 @@ ReminderRowView::ReminderRowView(Context context, ReminderRowData row, QColor li
     showActionsState();
 }
 
+ReminderRowView::HeightEstimate::HeightEstimate(int width, const QFont &font)
+    : m_textWidth(std::max(40, width - 2 * rowMarginX - 2 * rowSpacing - (checkSize + 4)
+                                   - std::max(scheduleFrame, scheduleSize + 4))),
+      m_title(pixelFont(font, titleSize, QFont::Normal)),
+      m_notes(pixelFont(font, notesSize, QFont::Normal)),
+      m_chipLine(textSpacing + QFontMetrics(pixelFont(font, 11, QFont::DemiBold)).height() + 6 + ChipLine::lineGap)
+{
+}
+
+int ReminderRowView::HeightEstimate::operator()(const ReminderRowData &row) const
+{
+    const auto wrapped = [this](const QString &text, const QFontMetrics &metrics) {
+        const qsizetype perLine = std::max<qsizetype>(1, m_textWidth / std::max(1, metrics.averageCharWidth()));
+        return std::max<qsizetype>(1, (text.size() + perLine - 1) / perLine);
+    };
+    int text = int(wrapped(row.title, m_title)) * m_title.lineSpacing();
+    if (const QString notes = reminderRowNotes(row.notes); !notes.isEmpty()) {
+        qsizetype lines = 0;
+        const QStringList parts = notes.split(QLatin1Char('\n'));
+        for (const QString &part : parts.mid(0, notesLines))
+            lines += wrapped(part, m_notes);
+        text += textSpacing + int(lines) * m_notes.lineSpacing();
+    }
+    if (row.due || row.duration)
+        text += m_chipLine;
+    return 2 * rowMarginY + std::max(checkSize + 4, text);
+}
+
 ReminderRowView::~ReminderRowView()
 {
     // Leaving the screen while editing saves; the context panel stays as it is.
@@ -341,9 +369,13 @@ void ReminderRowView::setEditing(bool editing)
         m_schedule->hide();
         view->titleField()->setFocus();
     } else {
+        // The focus leaving the editor may scroll the sidebar, which must not end the row
+        // meanwhile.
+        m_closingEditor = true;
         m_editor->finishEditing();
         m_actions->editingChanged(false);
         delete m_editorView;
+        m_closingEditor = false;
         m_text->show();
         m_schedule->show();
     }

@@ -5,6 +5,7 @@
 #include "reminders/sidebar/view/InlineReminderEditorView.h"
 
 #include <QColor>
+#include <QFontMetrics>
 #include <QPoint>
 #include <QPointer>
 #include <QUuid>
@@ -41,6 +42,20 @@ public:
     ReminderRowView(Context context, ReminderRowData row, QColor listColor, QWidget *parent = nullptr);
     ~ReminderRowView() override;
 
+    // About the heights of rows at one width in one font, without making them: titles and
+    // notes wrapped by their average letter width, one line of chips.
+    class HeightEstimate {
+    public:
+        HeightEstimate(int width, const QFont &font);
+        int operator()(const ReminderRowData &row) const;
+
+    private:
+        int m_textWidth;
+        QFontMetrics m_title;
+        QFontMetrics m_notes;
+        int m_chipLine;
+    };
+
     const ReminderRowData &row() const { return m_row; }
     // A reload's fresh row of the same reminder.
     void setRow(const ReminderRowData &row, const QColor &listColor);
@@ -49,6 +64,8 @@ public:
     // Shows the editor while the row is the sidebar's selection.
     void setEditing(bool editing);
     bool isEditing() const { return m_editing; }
+    // While the editor closes; the row must not end then.
+    bool isClosingEditor() const { return m_closingEditor; }
 
     InlineReminderEditor *editor() const { return m_editor; }
     InlineReminderEditorView *editorView() const { return m_editorView; }
@@ -86,6 +103,7 @@ private:
     QColor m_color;
     ReminderRowFocus m_focus = ReminderRowFocus::Normal;
     bool m_editing = false;
+    bool m_closingEditor = false;
     bool m_hovering = false;
     bool m_dropTargeted = false;
     std::optional<QPoint> m_pressAt;

@@ -7,6 +7,7 @@
 #include "reminders/sidebar/state/NewReminderDrafts.h"
 #include "reminders/sidebar/state/QuickReminderAdd.h"
 #include "reminders/sidebar/state/RemindersSidebarModel.h"
+#include "reminders/sidebar/view/ReminderRowStrip.h"
 #include "shell/model/RowFrameRegistry.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
@@ -105,6 +106,8 @@ ReminderSectionView::ReminderSectionView(Context context, SidebarSection section
     addLine->addWidget(m_field, 1);
     m_bodyLayout->addWidget(m_addRow);
     m_addRow->hide();
+    m_strip = new ReminderRowStrip(m_context.row, m_body);
+    m_bodyLayout->addWidget(m_strip);
     column->addWidget(m_body);
     // A text typed in the last run and never added comes back in the open field.
     m_field->setText(m_quickAdd->text());
@@ -149,9 +152,7 @@ void ReminderSectionView::setExpanded(bool expanded)
     // A collapsed section ends its rows, so an open editor saves; the field waits, unwatched.
     if (!expanded) {
         removeClickWatch();
-        const QList<ReminderRowView *> rows = m_rows.values();
-        m_rows.clear();
-        qDeleteAll(rows);
+        m_strip->clear();
     } else {
         rebuildRows();
         if (m_quickAdd->isAdding())
@@ -180,58 +181,35 @@ void ReminderSectionView::rebuildRows()
 {
     if (!m_expanded)
         return;
-    QHash<QString, ReminderRowView *> kept;
-    int position = 1;
-    for (const ReminderRowData &data : std::as_const(m_section.items)) {
-        ReminderRowView *row = m_rows.take(data.id);
-        if (row) {
-            row->setRow(data, m_section.color);
-        } else {
-            row = new ReminderRowView(m_context.row, data, m_section.color, m_body);
-        }
-        m_bodyLayout->insertWidget(position++, row);
-        kept.insert(data.id, row);
-    }
-    const QList<ReminderRowView *> gone = m_rows.values();
-    m_rows = std::move(kept);
-    qDeleteAll(gone);
+    m_strip->setRows(m_section.items, m_section.color);
     showSelection(m_context.row.sidebar.selection());
     showFocus();
 }
 
 QList<ReminderRowView *> ReminderSectionView::rows() const
 {
-    QList<ReminderRowView *> ordered;
-    for (const ReminderRowData &data : m_section.items) {
-        if (ReminderRowView *row = m_rows.value(data.id))
-            ordered.append(row);
-    }
-    return ordered;
+    return m_strip->rows();
+}
+
+ReminderRowView *ReminderSectionView::row(const QString &id) const
+{
+    return m_strip->row(id);
 }
 
 void ReminderSectionView::showSelection(const std::optional<QString> &rowID)
 {
-    // Closing before opening: the editor that goes saves first. A save reloads the model,
-    // which may rebuild the rows meanwhile.
-    const std::optional<QString> selected = rowID;
-    QList<QPointer<ReminderRowView>> rows;
-    for (ReminderRowView *row : std::as_const(m_rows))
-        rows.append(row);
-    for (const QPointer<ReminderRowView> &row : rows) {
-        if (row && row->row().id != selected)
-            row->setEditing(false);
-    }
-    if (selected) {
-        if (const QPointer<ReminderRowView> row = m_rows.value(*selected))
-            row->setEditing(true);
-    }
+    m_strip->showSelection(rowID);
 }
 
 void ReminderSectionView::showFocus()
 {
-    for (ReminderRowView *row : std::as_const(m_rows))
-        row->setFocusState(m_context.row.sidebar.focusOf(
-            row->row().reminder ? row->row().reminder->externalIdentifier() : QString()));
+    m_strip->showFocus();
+}
+
+void ReminderSectionView::showVisibleRows()
+{
+    if (m_expanded)
+        m_strip->showVisibleRows();
 }
 
 void ReminderSectionView::startAdding()
@@ -346,13 +324,13 @@ void ReminderSectionView::reportFrames()
     if (m_section.calendarID && window())
         m_context.listHeaderFrames.setFrame(m_context.row.windowID, *m_section.calendarID,
                                             QRectF(m_header->mapTo(window(), QPoint(0, 0)), m_header->size()));
-    for (ReminderRowView *row : std::as_const(m_rows))
-        row->reportFrame();
+    m_strip->reportFrames();
 }
 
 void ReminderSectionView::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
+    showVisibleRows();
     reportFrames();
 }
 

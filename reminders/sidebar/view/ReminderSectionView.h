@@ -18,6 +18,7 @@ class QVBoxLayout;
 namespace talvor {
 
 class QuickReminderAdd;
+class ReminderRowStrip;
 class SymbolButton;
 class SymbolView;
 
@@ -51,8 +52,11 @@ public:
     QLineEdit *addField() const { return m_field; }
     bool isAdding() const;
     bool isDropTargeted() const { return m_dropTargeted; }
+    // The rows that exist as widgets: the ones on screen or near it, and the open editor's.
     QList<ReminderRowView *> rows() const;
-    ReminderRowView *row(const QString &id) const { return m_rows.value(id); }
+    ReminderRowView *row(const QString &id) const;
+    // Makes the rows the scroll area now shows.
+    void showVisibleRows();
 
     // Opens the inline field (expanding a closed section) and focuses it.
     void startAdding();
@@ -109,7 +113,7 @@ private:
     QVBoxLayout *m_bodyLayout;
     QWidget *m_addRow;
     QLineEdit *m_field;
-    QHash<QString, ReminderRowView *> m_rows;
+    ReminderRowStrip *m_strip;
 };
 
 } // namespace talvor

@@ -84,7 +84,11 @@ RemindersSidebarView::RemindersSidebarView(Collaborators collaborators, QWidget 
     m_column->addStretch(1);
     m_scroll->setWidget(m_content);
     column->addWidget(m_scroll, 1);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &RemindersSidebarView::reportFrames);
+    m_scroll->viewport()->installEventFilter(this);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        showVisibleRows();
+        reportFrames();
+    });
 
     connect(m_model.get(), &RemindersSidebarModel::sectionsChanged, this, &RemindersSidebarView::showSections);
     connect(m_model.get(), &RemindersSidebarModel::expansionChanged, this, &RemindersSidebarView::showExpansion);
@@ -280,6 +284,14 @@ void RemindersSidebarView::showProposals()
     sheet->scheduleButton()->setFocus();
 }
 
+void RemindersSidebarView::showVisibleRows()
+{
+    for (const QPointer<ReminderSectionView> &view : sectionViews()) {
+        if (view)
+            view->showVisibleRows();
+    }
+}
+
 void RemindersSidebarView::reportFrames()
 {
     for (const QPointer<ReminderSectionView> &view : sectionViews()) {
@@ -299,6 +311,9 @@ bool RemindersSidebarView::eventFilter(QObject *watched, QEvent *event)
     // A press on empty sidebar space closes the open editor.
     if (watched == m_content && event->type() == QEvent::MouseButtonPress)
         m_model->setSelection(std::nullopt);
+    // A taller viewport shows more rows without a scroll.
+    if ((watched == m_scroll->viewport() || watched == m_content) && event->type() == QEvent::Resize)
+        showVisibleRows();
     return QWidget::eventFilter(watched, event);
 }
 

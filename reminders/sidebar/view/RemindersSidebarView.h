@@ -77,6 +77,7 @@ private:
     void showFocus();
     void showBanner();
     void showProposals();
+    void showVisibleRows();
     void reportFrames();
     QList<QPointer<ReminderSectionView>> sectionViews() const;
 

@@ -146,6 +146,9 @@ private Q_SLOTS:
         QVERIFY(row->editorView()->isVisible());
         QCOMPARE(row->editorView()->titleField()->toPlainText(), u"Prepare slides for the planning review"_s);
         QCOMPARE(row->editorView()->durationButton()->accessibleName(), u"45 min"_s);
+        // The open editor is laid out whole inside its row, and the row inside the list.
+        QVERIFY(row->rect().contains(row->editorView()->geometry()));
+        QVERIFY(row->parentWidget()->rect().contains(row->geometry()));
         // The context panel follows the edited reminder.
         QCOMPARE(lists.v.f.host.contextID, std::optional(u"w2"_s));
         saveScreen(*lists.v.window, u"sidebar-editing"_s, scheme);
@@ -189,6 +192,10 @@ private Q_SLOTS:
         ReminderRowView *row = view.sections().at(0)->row(v.f.row(u"r1"_s).id);
         QVERIFY(row->isEditing());
         QTRY_VERIFY(row->editorView()->banner()->isVisible());
+        // The editor grown by its banner is laid out whole inside its row, and the row inside
+        // the list.
+        QVERIFY(row->rect().contains(row->editorView()->geometry()));
+        QVERIFY(row->parentWidget()->rect().contains(row->geometry()));
         const QRect editor(row->editorView()->mapTo(&view, QPoint(0, 0)), row->editorView()->size());
         QVERIFY2(editor.right() < view.width(), qPrintable(u"editor ends at %1"_s.arg(editor.right())));
         for (const QPushButton *button : {row->editorView()->keepButton(), row->editorView()->applyButton()}) {

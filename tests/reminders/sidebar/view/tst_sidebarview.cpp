@@ -12,6 +12,8 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace talvor;
@@ -353,6 +355,92 @@ private Q_SLOTS:
         QTest::keyClick(section->addField(), Qt::Key_Return);
         QTRY_VERIFY(!section->isAdding());
         QTRY_VERIFY(v.f.r.openTitles().contains(u"Water the plants"_s));
+    }
+
+    // A long list makes widgets only for the rows on screen and near it: a scroll brings the
+    // rows it reaches and ends those far behind, the open editor's row stays wherever it is,
+    // and the list is as tall as all its rows so the scroll bar covers them.
+    void aLongListMakesOnlyTheRowsOnScreen()
+    {
+        SidebarViewFixture v;
+        constexpr int count = 300;
+        for (int i = 0; i < count; ++i)
+            v.f.r.putReminder(u"r%1"_s.arg(i, 3, 10, QLatin1Char('0')), u"Task %1"_s.arg(i));
+        v.f.r.reload();
+        RemindersSidebarView &view = v.show();
+        ReminderSectionView *section = view.sections().at(0);
+        const QList<ReminderRowData> items = section->section().items;
+        QCOMPARE(items.size(), count);
+        const QString first = items.first().id;
+        const QString last = items.last().id;
+        const qsizetype made = view.findChildren<ReminderRowView *>().size();
+        QVERIFY2(made > 5 && made < count / 4, qPrintable(QString::number(made)));
+        QVERIFY(section->row(first));
+        QVERIFY(!section->row(last));
+        auto *scroll = view.findChild<QScrollArea *>();
+        QVERIFY(scroll->verticalScrollBar()->maximum() > made * section->row(first)->height());
+
+        // A row far below the screen, once selected (as the context panel or a search does), is
+        // made with its editor open, and the selection stays; closing it ends the row again.
+        view.model().setSelection(last);
+        QApplication::processEvents();
+        QCOMPARE(view.model().selection(), std::optional<QString>(last));
+        QVERIFY(section->row(last));
+        QVERIFY(section->row(last)->isEditing());
+        view.model().setSelection(std::nullopt);
+        QTRY_VERIFY(!section->row(last));
+
+        // The first row's editor stays open while the list scrolls to its end; the open editor
+        // fits its row, and the row below starts under it.
+        view.model().setSelection(first);
+        QPointer<ReminderRowView> editing = section->row(first);
+        QVERIFY(editing->isEditing());
+        QApplication::processEvents();
+        QVERIFY(editing->editorView());
+        QVERIFY2(editing->editorView()->geometry().bottom() < editing->height(),
+                 qPrintable(u"%1 in %2"_s.arg(editing->editorView()->geometry().bottom()).arg(editing->height())));
+        QCOMPARE(section->row(items.at(1).id)->geometry().top(), editing->geometry().bottom() + 1);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QApplication::processEvents();
+        QVERIFY(section->row(last));
+        QVERIFY(section->row(last)->isVisible());
+        QCOMPARE(section->row(first), editing.data());
+        QVERIFY(!section->row(items.at(1).id));
+        QVERIFY(view.findChildren<ReminderRowView *>().size() < count / 4);
+        // The rows follow one another without gaps or overlaps.
+        const QList<ReminderRowView *> rows = section->rows();
+        for (qsizetype i = 1; i < rows.size(); ++i) {
+            if (rows.at(i - 1) != editing)
+                QCOMPARE(rows.at(i)->geometry().top(), rows.at(i - 1)->geometry().bottom() + 1);
+        }
+
+        // Another selection closes the editor; its row, far from the screen, ends then.
+        view.model().setSelection(std::nullopt);
+        QTRY_VERIFY(!editing);
+    }
+
+    // A reload after one reminder changed gives the new text to that row; the rows on screen
+    // stay the same widgets.
+    void aReloadKeepsTheRowsAndShowsTheChange()
+    {
+        SidebarViewFixture v;
+        for (int i = 0; i < 5; ++i)
+            v.f.r.putReminder(u"r%1"_s.arg(i), u"Task %1"_s.arg(i));
+        v.f.r.reload();
+        RemindersSidebarView &view = v.show();
+        ReminderSectionView *section = view.sections().at(0);
+        QList<QPointer<ReminderRowView>> before;
+        for (ReminderRowView *row : section->rows())
+            before.append(row);
+        QCOMPARE(before.size(), 5);
+        v.f.r.putReminder(u"r2"_s, u"Task 2, renamed"_s);
+        v.f.r.reload();
+        QApplication::processEvents();
+        const QList<ReminderRowView *> after = section->rows();
+        QCOMPARE(after.size(), 5);
+        for (const QPointer<ReminderRowView> &row : before)
+            QVERIFY(row && after.contains(row.data()));
+        QCOMPARE(section->row(v.f.row(u"r2"_s).id)->titleLabel()->text(), u"Task 2, renamed"_s);
     }
 
     void theHideButtonAndTheEmptySidebar()
