@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include <dirent.h>
@@ -43,14 +44,21 @@ Result<QString, FileError> Quarantine::keep(const QString &path, const QByteArra
 
 int Quarantine::prune(const QString &dataFolder, int keep, Date now, double maxAgeSeconds)
 {
+    return pruneFolder(QDir(dataFolder).filePath(folderName.toString()), keep, std::numeric_limits<qint64>::max(), now,
+                       maxAgeSeconds);
+}
+
+int Quarantine::pruneFolder(const QString &folderPath, int keep, qint64 maxTotalBytes, Date now, double maxAgeSeconds)
+{
     struct Candidate {
         QByteArray name;
         Date modified;
+        qint64 size = 0;
     };
 
     // The folder is opened without following a link, and every entry is judged and removed
     // relative to it, so a link in place of the folder or of a copy never leads elsewhere.
-    const QByteArray folder = QFile::encodeName(QDir(dataFolder).filePath(folderName.toString()));
+    const QByteArray folder = QFile::encodeName(folderPath);
     const int folderDescriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folderDescriptor < 0)
         return 0;
@@ -66,17 +74,24 @@ int Quarantine::prune(const QString &dataFolder, int keep, Date now, double maxA
         if (::fstatat(folderDescriptor, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
             continue;
         const double modified = double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
-        candidates.push_back({QByteArray(entry->d_name), Date::fromUnixSeconds(modified)});
+        candidates.push_back({QByteArray(entry->d_name), Date::fromUnixSeconds(modified), qint64(info.st_size)});
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate &a, const Candidate &b) { return a.modified > b.modified; });
 
+    // The newest files are kept until the count or the size is reached; every older one goes.
     int deleted = 0;
+    qint64 keptBytes = 0;
+    bool full = false;
     for (std::size_t position = 0; position < candidates.size(); ++position) {
         const Candidate &candidate = candidates[position];
-        const bool surplus = position >= std::size_t(std::max(keep, 0));
+        full = full || position >= std::size_t(std::max(keep, 0)) || candidate.size > maxTotalBytes - keptBytes;
         const bool expired = now.secondsSince(candidate.modified) > maxAgeSeconds;
-        if ((surplus || expired) && ::unlinkat(folderDescriptor, candidate.name.constData(), 0) == 0)
+        if (!full && !expired) {
+            keptBytes += candidate.size;
+            continue;
+        }
+        if (::unlinkat(folderDescriptor, candidate.name.constData(), 0) == 0)
             ++deleted;
     }
     ::closedir(listing);

@@ -32,6 +32,9 @@ public:
     // link inside it is neither counted nor deleted. Returns the number deleted; 0 when the
     // folder cannot be listed.
     static int prune(const QString &dataFolder, int keep, Date now, double maxAgeSeconds);
+    // The same over any `folder`, also deleting every file after the newest ones whose sizes
+    // together stay within `maxTotalBytes`.
+    static int pruneFolder(const QString &folder, int keep, qint64 maxTotalBytes, Date now, double maxAgeSeconds);
 };
 
 } // namespace talvor

@@ -32,6 +32,8 @@ QString notesFolder(int count, int bodyBytes)
         envelope.notes.append({QStringLiteral("note-%1").arg(i), inbox, noteTitle(html), html, 1,
                                Date(700'000'000 + i), Date(700'000'000 + i), std::nullopt});
     }
+    if (!makeFolder(folder))
+        qFatal("cannot make %s", qPrintable(folder));
     bench::writeFile(folder + QStringLiteral("/local-notes-v1.json"), envelope.encoded().value());
     return folder;
 }

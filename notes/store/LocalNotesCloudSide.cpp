@@ -1,6 +1,7 @@
 #include "notes/store/LocalNotesCloudSide.h"
 
 #include "core/DurableFile.h"
+#include "core/Quarantine.h"
 #include "core/Sha256.h"
 #include "core/TextFolding.h"
 #include "notes/model/NoteHtml.h"
@@ -15,6 +16,17 @@ using namespace Qt::StringLiterals;
 
 namespace talvor {
 namespace {
+
+// Keeps `own`, this computer's version of a trash record, unless a copy of it is kept already.
+void keepLocalTrashCopy(NotesEnvelope &envelope, const NoteTrashRecord &own)
+{
+    if (!envelope.localTrashCopies)
+        envelope.localTrashCopies.emplace();
+    const bool kept = std::any_of(envelope.localTrashCopies->cbegin(), envelope.localTrashCopies->cend(),
+                                  [&own](const NoteTrashRecord &copy) { return copy.id == own.id; });
+    if (!kept)
+        envelope.localTrashCopies->append(own);
+}
 
 using Error = LocalNotesStoreError;
 
@@ -181,6 +193,7 @@ Result<void, Error> LocalNotesCloudSide::mergeCloudTrash(const QList<NoteTrashRe
     if (!envelope)
         return Failure {envelope.error()};
     QMap<QString, NoteTrashRecord> merged;
+    const std::optional<QList<NoteTrashRecord>> copiesBefore = envelope->localTrashCopies;
     const QList<NoteTrashRecord> stored = envelope->trash.value_or(QList<NoteTrashRecord>());
     for (const NoteTrashRecord &record : stored)
         merged.insert(record.id, record);
@@ -195,6 +208,11 @@ Result<void, Error> LocalNotesCloudSide::mergeCloudTrash(const QList<NoteTrashRe
         auto union_ = kept->merged(record);
         if (!union_)
             return Failure {union_.error()};
+        // Cloud data never takes the only copy of a trashed note from this computer: when the
+        // shared record loses the note or dates the deletion earlier, this computer keeps its
+        // own copy beside it.
+        if (kept->document && !kept->expired && (!union_->document || union_->deletedAt < kept->deletedAt))
+            keepLocalTrashCopy(*envelope, *kept);
         *kept = std::move(union_).value();
     }
 
@@ -203,7 +221,7 @@ Result<void, Error> LocalNotesCloudSide::mergeCloudTrash(const QList<NoteTrashRe
     QList<NoteTrashRecord> storedSorted = stored;
     std::stable_sort(storedSorted.begin(), storedSorted.end(),
                      [](const NoteTrashRecord &a, const NoteTrashRecord &b) { return a.id < b.id; });
-    if (mergedList == storedSorted)
+    if (mergedList == storedSorted && envelope->localTrashCopies == copiesBefore)
         return {};
     envelope->trash = mergedList;
     const bool anyExpired =
@@ -250,10 +268,11 @@ Result<void, Error> LocalNotesCloudSide::quarantineCloudPayload(const QByteArray
         return Failure {Error::saveFailed(made.error().description)};
     const QString path = QDir(folder).filePath(sha256Hex(payload) + u".json"_s);
     struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) == 0)
-        return {};
-    if (auto written = writeFileDurably(path, payload); !written)
-        return Failure {Error::saveFailed(written.error().description)};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        if (auto written = writeFileDurably(path, payload); !written)
+            return Failure {Error::saveFailed(written.error().description)};
+    }
+    Quarantine::pruneFolder(folder, quarantineKeptFiles, quarantineKeptBytes, m_file.now(), quarantineMaximumAge);
     return {};
 }
 

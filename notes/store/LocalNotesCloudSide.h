@@ -46,7 +46,14 @@ public:
     Result<void, LocalNotesStoreError> mergeCloudTrash(const QList<NoteTrashRecord> &records);
     Result<void, LocalNotesStoreError> recordTrashBaseline(const NoteTrashRecord &record);
     Result<void, LocalNotesStoreError> setCloudQuarantine(const QSet<QString> &keys, bool quarantined);
-    // Keeps the raw payload once, named by its SHA-256, in the quarantine folder (0700, 0600).
+    // What the quarantine folder keeps: the newest payloads up to a count and a size, none
+    // older than an age.
+    static constexpr int quarantineKeptFiles = 20;
+    static constexpr qint64 quarantineKeptBytes = 200LL * 1024 * 1024;
+    static constexpr double quarantineMaximumAge = 30.0 * 24 * 3600;
+
+    // Keeps the raw payload once, named by its SHA-256, in the quarantine folder (0700, 0600),
+    // then prunes the folder to its bounds.
     Result<void, LocalNotesStoreError> quarantineCloudPayload(const QByteArray &payload);
 
     // Whether a current document or trash record differs from its baseline.

@@ -116,17 +116,22 @@ Date LocalNotesFile::now() const
     return wholeSeconds(m_clock.now());
 }
 
+std::optional<QString> LocalNotesFile::directoryPath() const
+{
+    if (m_explicitBaseDirectory)
+        return *m_explicitBaseDirectory;
+    const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (appData.isEmpty())
+        return std::nullopt;
+    return QDir(appData).filePath(u"Notes"_s);
+}
+
 Result<NotesFileLocations, Error> LocalNotesFile::fileLocations() const
 {
-    QString directory;
-    if (m_explicitBaseDirectory) {
-        directory = *m_explicitBaseDirectory;
-    } else {
-        const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        if (appData.isEmpty())
-            return Failure {Error::of(Error::Kind::Unavailable)};
-        directory = QDir(appData).filePath(u"Notes"_s);
-    }
+    const std::optional<QString> path = directoryPath();
+    if (!path)
+        return Failure {Error::of(Error::Kind::Unavailable)};
+    const QString &directory = *path;
     if (auto made = makePrivateFolder(directory); !made)
         return Failure {saveFailed(made.error())};
     const QDir folder(directory);

@@ -79,6 +79,9 @@ public:
 
     // The three locations, after creating the directory 0700 (set again each time).
     Result<NotesFileLocations, LocalNotesStoreError> fileLocations() const;
+    // The store directory, not created; none when the application has no data folder. Safe
+    // on any thread.
+    std::optional<QString> directoryPath() const;
 
     NotesEnvelope defaultEnvelope() const;
 

@@ -234,15 +234,21 @@ Result<void, Error> LocalNotesOperations::expireTrash(Date now)
     if (!envelope)
         return Failure {envelope.error()};
     bool changed = false;
+    const auto due = [now](const NoteTrashRecord &record) {
+        return record.deletedAt.addingSeconds(trashRetentionSeconds) <= now;
+    };
     if (envelope->trash) {
         for (NoteTrashRecord &record : *envelope->trash) {
-            if (!record.expired && record.deletedAt.addingSeconds(trashRetentionSeconds) <= now) {
+            if (!record.expired && due(record)) {
                 record.document.reset();
                 record.expired = true;
                 changed = true;
             }
         }
     }
+    // This computer's own copies expire by its own clock, from its own deletion date.
+    if (envelope->localTrashCopies && envelope->localTrashCopies->removeIf(due) > 0)
+        changed = true;
     if (!changed)
         return {};
     return commitChange(*envelope, true);
@@ -261,7 +267,7 @@ Result<QList<NoteTrashRecord>, Error> LocalNotesOperations::purgeExpiredTrash(Da
     for (const NotesSyncRecord &tombstone : envelope->tombstones.value_or(QList<NotesSyncRecord>()))
         ids.insert(tombstone.id);
     QList<NoteTrashRecord> shown;
-    for (const NoteTrashRecord &record : envelope->trash.value_or(QList<NoteTrashRecord>())) {
+    for (const NoteTrashRecord &record : envelope->localTrashView()) {
         if (!record.expired && (!record.restored || !ids.contains(restoredPrefix.toString() + record.id)))
             shown.append(record);
     }
@@ -277,18 +283,20 @@ Result<LocalNoteDocument, Error> LocalNotesOperations::restoreTrashedNote(const 
         return Failure {envelope.error()};
     if (!envelope->trash)
         return Failure {Error::of(Error::Kind::NoteNotFound)};
-    const auto record = std::find_if(envelope->trash->begin(), envelope->trash->end(),
-                                     [&trashID](const NoteTrashRecord &candidate) { return candidate.id == trashID; });
-    if (record == envelope->trash->end() || record->expired || !record->document ||
-        record->deletedAt.addingSeconds(trashRetentionSeconds) <= now)
+    const QList<NoteTrashRecord> view = envelope->localTrashView();
+    const auto seen = std::find_if(view.begin(), view.end(),
+                                   [&trashID](const NoteTrashRecord &candidate) { return candidate.id == trashID; });
+    if (seen == view.end() || seen->expired || !seen->document ||
+        seen->deletedAt.addingSeconds(trashRetentionSeconds) <= now)
         return Failure {Error::of(Error::Kind::NoteNotFound)};
+    const auto record = envelope->trash->begin() + (seen - view.begin());
     const QString restoredID = restoredPrefix.toString() + record->id;
     if (const NotesNoteRecord *restored = findNote(*envelope, restoredID))
         return document(*restored);
     if (hasTombstone(*envelope, restoredID) || record->restored)
         return Failure {Error::of(Error::Kind::NoteNotFound)};
 
-    NotesSyncRecord copy = *record->document;
+    NotesSyncRecord copy = *seen->document;
     copy.id = restoredID;
     copy.updatedAt = wholeSeconds(now);
     record->restored = true;

@@ -36,6 +36,8 @@ public:
     LocalNotesStore &operator=(const LocalNotesStore &) = delete;
 
     Outcome<Envelope> loadEnvelope();
+    // Where the notes file lives, not created; none without a data folder. Any thread.
+    std::optional<QString> directoryPath() const { return m_file.directoryPath(); }
 
     Outcome<QList<LocalNoteDocument>> allNotes();
     Outcome<QList<LocalNoteDocument>> notes(QString folderID);

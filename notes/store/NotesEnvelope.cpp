@@ -166,6 +166,23 @@ void NotesEnvelope::addToTrash(const NoteTrashRecord &record)
     trash->append(record);
 }
 
+QList<NoteTrashRecord> NotesEnvelope::localTrashView() const
+{
+    QList<NoteTrashRecord> view = trash.value_or(QList<NoteTrashRecord>());
+    if (!localTrashCopies)
+        return view;
+    for (NoteTrashRecord &record : view) {
+        for (const NoteTrashRecord &own : *localTrashCopies) {
+            if (own.id != record.id || !own.document)
+                continue;
+            record.deletedAt = own.deletedAt;
+            record.document = own.document;
+            record.expired = false;
+        }
+    }
+    return view;
+}
+
 void NotesEnvelope::apply(const NotesSyncRecord &record)
 {
     const auto removeTombstones = [this, &record] {
@@ -242,8 +259,10 @@ void NotesEnvelope::truncateDatesToWholeSeconds()
         for (NotesSyncRecord &tombstone : *tombstones)
             truncateRecord(tombstone);
     }
-    if (trash) {
-        for (NoteTrashRecord &record : *trash) {
+    for (auto *records : {&trash, &localTrashCopies}) {
+        if (!*records)
+            continue;
+        for (NoteTrashRecord &record : **records) {
             truncate(record.deletedAt);
             if (record.document)
                 truncateRecord(*record.document);

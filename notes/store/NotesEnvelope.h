@@ -61,6 +61,11 @@ struct NotesEnvelope {
     // Trash key to the trash digest last confirmed in the cloud.
     std::optional<QMap<QString, QString>> trashBaselines;
     std::optional<QSet<QString>> cloudQuarantinedKeys;
+    // This computer's own copies of trash records whose shared record, merged from the cloud,
+    // lost the note or dated its deletion earlier (a computer with a wrong clock): the note
+    // stays restorable here until it expires by this computer's clock from this computer's
+    // deletion date. Never synced, so that computers do not overwrite each other's records.
+    std::optional<QList<NoteTrashRecord>> localTrashCopies;
 
     // The envelope of a file's bytes: UnsupportedVersion for a version outside those read,
     // InvalidData for a broken rule, Damaged for anything that does not decode.
@@ -82,6 +87,9 @@ struct NotesEnvelope {
     static NotesSyncRecord document(const NotesNoteRecord &note);
     // Adds a trash record, or moves the deletion of the same record already kept earlier.
     void addToTrash(const NoteTrashRecord &record);
+    // The trash as this computer sees it: each record with this computer's own copy, when it
+    // keeps one, in place of its deletion date and note.
+    QList<NoteTrashRecord> localTrashView() const;
     // Every date cut to whole seconds, as the file keeps them.
     void truncateDatesToWholeSeconds();
 

@@ -237,6 +237,8 @@ Result<NotesEnvelope, Decoded> decodeEnvelope(const QJsonValue &value)
     envelope.knownCloudZones = reader.optionalValue<QSet<QString>>("knownCloudZones"_L1, decodeStringSet);
     envelope.trashBaselines = reader.optionalValue<QMap<QString, QString>>("trashBaselines"_L1, decodeStringMap);
     envelope.cloudQuarantinedKeys = reader.optionalValue<QSet<QString>>("cloudQuarantinedKeys"_L1, decodeStringSet);
+    envelope.localTrashCopies =
+        reader.optionalValue<QList<NoteTrashRecord>>("localTrashCopies"_L1, listOf(decodeTrashRecord));
     return reader.result(envelope);
 }
 
@@ -267,6 +269,9 @@ public:
         list("folders", envelope.folders, [this](const NotesFolderRecord &folder) { this->folder(folder); });
         if (envelope.knownCloudZones)
             stringSet("knownCloudZones", *envelope.knownCloudZones);
+        if (envelope.localTrashCopies)
+            list("localTrashCopies", *envelope.localTrashCopies,
+                 [this](const NoteTrashRecord &record) { trashRecord(record); });
         list("notes", envelope.notes, [this](const NotesNoteRecord &note) { this->note(note); });
         integer("schemaVersion", envelope.schemaVersion);
         integer("storeRevision", qint64(envelope.storeRevision));

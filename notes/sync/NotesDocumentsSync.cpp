@@ -16,6 +16,15 @@ QString attentionText()
                      u"Some cloud records need attention. Local data is safe; other changes continue to sync.");
 }
 
+// Beside the attention text when payloads of this pass were kept in the quarantine folder.
+QString keptPayloadsText()
+{
+    return localized(u"Нечитаемые облачные записи хранятся на этом компьютере для проверки: последние 20, "
+                     u"не больше 200 МБ, 30 дней.",
+                     u"Unreadable cloud records are kept on this computer for checking: the newest 20, up to "
+                     u"200 MB, for 30 days.");
+}
+
 QString trashDeferredText()
 {
     return localized(u"Изменения сохранены на этом компьютере. Корзина ожидает синхронизации; удаление в облаке "
@@ -74,7 +83,7 @@ NotesPassOutcome<NotesCloudPassResult> NotesDocumentsSync::run()
             m_problemKeys.insert(key);
     }
     if (!m_problemKeys.isEmpty())
-        setStatus(attentionText());
+        setStatus(m_keptPayloads ? attentionText() + u' ' + keptPayloadsText() : attentionText());
     TALVOR_NOTES_TRY(m_context.call(store.setCloudQuarantine(m_problemKeys, true)));
     QSet<QString> sound;
     for (auto it = m_accepted.keyBegin(); it != m_accepted.keyEnd(); ++it) {
@@ -177,6 +186,7 @@ NotesPassOutcome<void> NotesDocumentsSync::take(const CloudRecord &listed, const
         return Failure{NotesSyncFailure(FileError{0, problem.detail})};
     case NotesCloudRecord::Problem::Kind::Rejected:
         TALVOR_NOTES_TRY(m_context.call(m_context.store().quarantineCloudPayload(problem.payload)));
+        m_keptPayloads = true;
         break;
     case NotesCloudRecord::Problem::Kind::Unusable:
         break;

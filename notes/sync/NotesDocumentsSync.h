@@ -47,6 +47,8 @@ private:
     QMap<QString, NotesSyncRecord> m_accepted;
     std::optional<QString> m_statusText;
     int m_pushed = 0;
+    // Whether a payload of this pass went to the quarantine folder.
+    bool m_keptPayloads = false;
 };
 
 } // namespace talvor

@@ -36,7 +36,7 @@ NotesViewModel::NotesViewModel(LocalNotesStore &store, NotesCloudSyncing &cloud,
                                Options options, QObject *parent)
     : QObject(parent), m_store(store), m_cloud(cloud), m_defaults(defaults), m_wallClock(*options.wallClock),
       m_diagnostics(options.diagnostics ? *options.diagnostics : DiagnosticsCenter::shared()),
-      m_cloudEntitled(options.cloudEntitled), m_timers(*options.timerClock),
+      m_cloudEntitled(options.cloudEntitled), m_timers(*options.timerClock), m_journal(store.directoryPath()),
       m_folderOrder(defaults.stringArray(orderKey).value_or(QStringList())),
       m_cloudSyncEnabled(switchPreference(defaults))
 {
@@ -137,12 +137,14 @@ QCoro::Task<void> NotesViewModel::reload()
     for (const LocalNoteDocument &document : std::as_const(snapshot->notes))
         all.append(NoteItem(document));
     assign(m_allNotes, std::move(all), &NotesViewModel::listsChanged);
-    assign(m_recoveryNotice,
-           snapshot->recoveredFromBackup
-               ? std::optional<QString>(localized(u"Заметки восстановлены из резервной копии.",
-                                                  u"Notes were recovered from a backup."))
-               : std::nullopt,
-           &NotesViewModel::statusChanged);
+    if (!m_journalReplayed) {
+        m_journalReplayed = true;
+        QCoro::Task<void> replaying = replayJournal(snapshot->notes, snapshot->folders);
+        co_await replaying;
+        if (!self)
+            co_return;
+    }
+    showRecoveryNotice(snapshot->recoveredFromBackup);
     const bool kept = m_selectedFolderID && std::any_of(m_folders.begin(), m_folders.end(), [this](const NoteFolder &f) {
                           return f.id == *m_selectedFolderID;
                       });

@@ -8,6 +8,7 @@
 #include "notes/model/NotesSearchIndex.h"
 #include "notes/store/LocalNotesStore.h"
 #include "notes/sync/NotesCloudSyncing.h"
+#include "notes/viewmodel/NoteEditJournal.h"
 #include "notes/viewmodel/NotesDueTimers.h"
 
 #include <QHash>
@@ -50,7 +51,9 @@ struct NotesViewModelOptions {
 //
 // Typed text is never dropped silently: the editor's text waits 0.7 s as a pending edit, is
 // written naming the revision it was based on, and every operation that leaves the open note
-// or hands the file to somebody else writes it first and stops when that fails.
+// or hands the file to somebody else writes it first and stops when that fails. Pending edits
+// are also kept in a journal beside the notes file; the first reload writes what a killed run
+// left there, onto its note when that is unchanged, else as a note of its own.
 class NotesViewModel : public QObject {
     Q_OBJECT
 
@@ -171,6 +174,8 @@ public:
     static bool locksTheEditor(const LocalNotesStoreError &error);
     // Whether a note has text waiting for its write.
     bool hasPendingEdit(const QString &noteID) const { return m_pendingEdits.contains(noteID); }
+    // Resolves when the journal of pending edits is on the disk.
+    QCoro::Task<void> pendingEditsJournaled() { return m_journal.settled(); }
 
     // --- For other parts of the program ---------------------------------------------------
     // Creates a note (in the given folder, else the selected one, else the first); returns an
@@ -309,6 +314,11 @@ private:
     void startWrite(const QString &id);
     QCoro::Task<void> writePendingEdits(QString id, std::shared_ptr<NoteWriteRun> run);
     void cancelDebounce(const QString &id);
+    // Gives the journal the pending edits and the recovered text not yet written.
+    void journalPendingEdits();
+    // Writes what the journal of an earlier run holds; once per model.
+    QCoro::Task<void> replayJournal(QList<LocalNoteDocument> notes, QList<NoteFolder> folders);
+    void showRecoveryNotice(bool recoveredFromBackup);
 
     // Search.
     // Reads every note into the index; false when the store failed or the answer is stale.
@@ -333,6 +343,12 @@ private:
     const bool m_cloudEntitled;
     NotesSearchIndex m_index;
     NotesDueTimers m_timers;
+    NoteEditJournal m_journal;
+    bool m_journalReplayed = false;
+    // Journaled text of an earlier run that could not be written yet; kept in the journal.
+    QList<JournaledEdit> m_unwrittenRecoveries;
+    // What the replay of the journal has to tell the user.
+    std::optional<QString> m_journalNotice;
 
     QHash<QString, PendingEdit> m_pendingEdits;
     QHash<QString, std::shared_ptr<NoteWriteRun>> m_writeTasks;

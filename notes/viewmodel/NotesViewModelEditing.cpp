@@ -55,6 +55,7 @@ void NotesViewModel::bodyDidChange(const QString &html)
     const auto existing = m_pendingEdits.constFind(id);
     const quint64 base = existing != m_pendingEdits.cend() ? existing->baseRevision : *m_selectedRevision;
     m_pendingEdits.insert(id, PendingEdit{html, base, sequence});
+    journalPendingEdits();
     assign(m_body, html, &NotesViewModel::selectionChanged);
     setSaveState(SaveState::of(SaveStateKind::Edited));
     if (m_writeTasks.contains(id))
@@ -117,6 +118,7 @@ QCoro::Task<void> NotesViewModel::writePendingEdits(QString id, std::shared_ptr<
                     m_pendingEdits.erase(still);
                 else if (still != m_pendingEdits.end())
                     still->baseRevision = document.revision;
+                journalPendingEdits();
                 if (m_selectedNoteID == id) {
                     m_selectedRevision = document.revision;
                     setSaveState(m_pendingEdits.contains(id) ? SaveState::of(SaveStateKind::Edited)
@@ -208,6 +210,7 @@ QCoro::Task<void> NotesViewModel::reloadFromDisk()
             co_return;
         if (document) {
             m_pendingEdits.remove(id);
+            journalPendingEdits();
             assign(m_selectedFolderID, std::optional<QString>(document->folderID), &NotesViewModel::selectionChanged);
             QCoro::Task<void> listing = loadNotes(document->folderID);
             co_await listing;
@@ -261,6 +264,7 @@ QCoro::Task<void> NotesViewModel::saveCopy()
     if (m_selectedNoteID != conflicting || still == m_pendingEdits.cend() || still->sequence != edit.sequence)
         co_return;
     m_pendingEdits.remove(conflicting);
+    journalPendingEdits();
     cancelDebounce(conflicting);
     ++m_documentLoadGeneration;
     assign(m_selectedNoteID, std::optional<QString>(document.id), &NotesViewModel::selectionChanged);

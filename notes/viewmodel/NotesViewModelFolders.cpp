@@ -215,6 +215,7 @@ QCoro::Task<void> NotesViewModel::deleteNote(NoteItem item)
     assign(m_allNotes, std::move(all), &NotesViewModel::listsChanged);
     cancelDebounce(item.id);
     m_pendingEdits.remove(item.id);
+    journalPendingEdits();
     const std::optional<QString> folder = folderID(item.id);
     m_knownFoldersByNoteID.remove(item.id);
     QCoro::Task<void> unindexing = m_index.remove(item.id);

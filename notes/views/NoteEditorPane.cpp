@@ -4,9 +4,11 @@
 #include "notes/model/NoteFormatting.h"
 #include "notes/model/NoteHtml.h"
 #include "notes/viewmodel/NotesViewModel.h"
+#include "notes/views/NoteSymbolCommand.h"
 #include "notes/views/NoteTextView.h"
 #include "shell/chrome/EmptyState.h"
 #include "shell/toolkit/ShellColors.h"
+#include "shell/toolkit/SymbolButton.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -48,15 +50,11 @@ QPushButton *smallButton(const QString &name, const QString &text, QWidget *pare
     return button;
 }
 
-QPushButton *formatButton(const QString &name, const QString &text, const QString &tip, QWidget *parent)
+// A formatting or file command.
+SymbolButton *symbolCommand(const QString &name, const QString &symbol, const QString &tip, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setFlat(true);
-    button->setToolTip(tip);
-    button->setFocusPolicy(Qt::TabFocus);
-    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    button->setFixedWidth(32);
+    SymbolButton *button = noteSymbolCommand(name, symbol, tip, 16, 28, parent);
+    button->setMinimumHeight(24);
     return button;
 }
 
@@ -119,8 +117,8 @@ NoteEditorPane::NoteEditorPane(NotesViewModel &model, QWidget *parent) : QWidget
     m_reload = smallButton(QStringLiteral("notes.editor.reload"), localized(u"Загрузить с диска", u"Reload from disk"),
                            m_surface);
     m_retry = smallButton(QStringLiteral("notes.editor.retry"), localized(u"Повторить", u"Retry"), m_surface);
-    auto *exportButton = smallButton(QStringLiteral("notes.editor.export"),
-                                     localized(u"Экспорт Markdown", u"Export Markdown"), m_surface);
+    auto *exportButton = symbolCommand(QStringLiteral("notes.editor.export"), QStringLiteral("square.and.arrow.down"),
+                                       localized(u"Экспорт в Markdown…", u"Export as Markdown…"), m_surface);
     auto *shareButton = smallButton(QStringLiteral("notes.editor.share"), localized(u"Поделиться…", u"Share…"),
                                     m_surface);
     shareButton->setToolTip(localized(u"Скопировать текст заметки, чтобы вставить его в другое приложение",
@@ -137,20 +135,14 @@ NoteEditorPane::NoteEditorPane(NotesViewModel &model, QWidget *parent) : QWidget
     m_formatting = new QWidget(m_surface);
     auto *formatting = new QHBoxLayout(m_formatting);
     formatting->setContentsMargins(18, 0, 18, 0);
-    formatting->setSpacing(12);
-    auto *bold = formatButton(QStringLiteral("notes.editor.bold"), QStringLiteral("B"), localized(u"Жирный", u"Bold"),
-                              m_formatting);
-    QFont boldFont = bold->font();
-    boldFont.setBold(true);
-    bold->setFont(boldFont);
-    auto *italic = formatButton(QStringLiteral("notes.editor.italic"), QStringLiteral("I"),
-                                localized(u"Курсив", u"Italic"), m_formatting);
-    QFont italicFont = italic->font();
-    italicFont.setItalic(true);
-    italic->setFont(italicFont);
-    auto *checklist = formatButton(QStringLiteral("notes.editor.checklist"), QStringLiteral("\u2610"),
-                                   localized(u"Добавить или отметить пункт", u"Add or toggle checklist item"),
-                                   m_formatting);
+    formatting->setSpacing(4);
+    auto *bold = symbolCommand(QStringLiteral("notes.editor.bold"), QStringLiteral("bold"),
+                               localized(u"Жирный", u"Bold"), m_formatting);
+    auto *italic = symbolCommand(QStringLiteral("notes.editor.italic"), QStringLiteral("italic"),
+                                 localized(u"Курсив", u"Italic"), m_formatting);
+    auto *checklist = symbolCommand(QStringLiteral("notes.editor.checklist"), QStringLiteral("checklist"),
+                                    localized(u"Добавить или отметить пункт", u"Add or toggle checklist item"),
+                                    m_formatting);
     formatting->addWidget(bold);
     formatting->addWidget(italic);
     formatting->addWidget(checklist);
@@ -168,14 +160,14 @@ NoteEditorPane::NoteEditorPane(NotesViewModel &model, QWidget *parent) : QWidget
     surface->addLayout(textRow, 1);
     m_pages->addWidget(m_surface);
 
-    connect(bold, &QPushButton::clicked, m_text, &NoteTextView::toggleBold);
-    connect(italic, &QPushButton::clicked, m_text, &NoteTextView::toggleItalic);
-    connect(checklist, &QPushButton::clicked, m_text, &NoteTextView::toggleChecklist);
+    connect(bold, &SymbolButton::clicked, m_text, &NoteTextView::toggleBold);
+    connect(italic, &SymbolButton::clicked, m_text, &NoteTextView::toggleItalic);
+    connect(checklist, &SymbolButton::clicked, m_text, &NoteTextView::toggleChecklist);
     connect(m_text, &NoteTextView::bodyEdited, this, [this](const QString &html) { m_model.bodyDidChange(html); });
     connect(m_retry, &QPushButton::clicked, this, [this] { m_model.retrySave(); });
     connect(m_saveCopy, &QPushButton::clicked, this, [this] { m_model.saveCopy(); });
     connect(m_reload, &QPushButton::clicked, this, [this] { m_model.reloadFromDisk(); });
-    connect(exportButton, &QPushButton::clicked, this, &NoteEditorPane::exportMarkdown);
+    connect(exportButton, &SymbolButton::clicked, this, &NoteEditorPane::exportMarkdown);
     connect(shareButton, &QPushButton::clicked, this, &NoteEditorPane::share);
     for (auto signal : {&NotesViewModel::selectionChanged, &NotesViewModel::listsChanged,
                         &NotesViewModel::statusChanged, &NotesViewModel::saveStateChanged})

@@ -168,13 +168,30 @@ void NoteTextView::toggleChecklist()
 
 bool NoteTextView::canInsertFromMimeData(const QMimeData *source) const
 {
-    return source->hasText();
+    return source->hasHtml() || source->hasText();
 }
 
 void NoteTextView::insertFromMimeData(const QMimeData *source)
 {
-    if (source->hasText())
-        textCursor().insertText(source->text());
+    // Styled text keeps what a note can hold (bold, italic, underline, safe links, lines);
+    // the rest of its markup is dropped by the same reader that loads a body.
+    const QList<NoteTextRun> styled = source->hasHtml() ? noteRunsFromHTML(source->html()) : QList<NoteTextRun>();
+    if (styled.isEmpty() && !source->hasText())
+        return;
+    QTextCursor cursor = textCursor();
+    m_suppressChange = true;
+    cursor.beginEditBlock();
+    if (styled.isEmpty()) {
+        cursor.insertText(source->text(), QTextCharFormat());
+    } else {
+        for (const NoteTextRun &run : styled)
+            cursor.insertText(run.text, formatOf(run, palette()));
+    }
+    cursor.endEditBlock();
+    m_suppressChange = false;
+    setTextCursor(cursor);
+    setCurrentCharFormat(QTextCharFormat());
+    takeChange();
 }
 
 } // namespace talvor

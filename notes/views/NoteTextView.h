@@ -9,8 +9,9 @@
 namespace talvor {
 
 // The rich-text editor of a note: shows a body's styled text and hands back the whole body as
-// HTML after each edit of the user, never after its own loading. Pasting takes plain text
-// only; the formatting commands act on the selection, or on the typing style without one.
+// HTML after each edit of the user, never after its own loading. Pasted styled text keeps
+// only what a note holds; the formatting commands act on the selection, or on the typing
+// style without one.
 class NoteTextView : public QTextEdit {
     Q_OBJECT
 

@@ -2,10 +2,11 @@
 
 #include "core/LocalizedText.h"
 #include "notes/viewmodel/NotesViewModel.h"
+#include "notes/views/NotesDragList.h"
 
+#include <QAbstractItemDelegate>
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,6 +14,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace talvor {
 namespace {
@@ -29,9 +32,9 @@ QLabel *heading(const QString &text, QWidget *parent)
     return label;
 }
 
-QListWidget *list(const QString &name, QWidget *parent)
+template <typename List = QListWidget> List *list(const QString &name, QWidget *parent)
 {
-    auto *widget = new QListWidget(parent);
+    auto *widget = new List(parent);
     widget->setObjectName(name);
     widget->setFrameShape(QFrame::NoFrame);
     widget->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -75,11 +78,11 @@ NotesSidebar::NotesSidebar(NotesViewModel &model, NotesSidebarActions actions, Q
     layout->addWidget(m_results, 2);
 
     layout->addWidget(heading(localized(u"Папки", u"Folders"), this));
-    m_folders = list(QStringLiteral("notes.sidebar.folders"), this);
+    m_folders = list<NotesDragList>(QStringLiteral("notes.sidebar.folders"), this);
     m_folders->setMaximumHeight(150);
     layout->addWidget(m_folders);
     layout->addWidget(heading(localized(u"Заметки", u"Notes"), this));
-    m_notes = list(QStringLiteral("notes.sidebar.notes"), this);
+    m_notes = list<NotesDragList>(QStringLiteral("notes.sidebar.notes"), this);
     layout->addWidget(m_notes, 3);
     m_trashHeading = heading(localized(u"Недавно удалённые", u"Recently Deleted"), this);
     layout->addWidget(m_trashHeading);
@@ -135,6 +138,31 @@ NotesSidebar::NotesSidebar(NotesViewModel &model, NotesSidebarActions actions, Q
     connect(m_results, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         m_model.openNote(item->data(Qt::UserRole).toString());
     });
+    m_notes->setPayload([this](QListWidgetItem *row) -> std::optional<NotesDrag> {
+        const std::optional<NoteItem> note = noteAt(row);
+        if (!note)
+            return std::nullopt;
+        return NotesDrag{NotesDrag::Note{note->id, note->folderID}};
+    });
+    m_folders->setPayload([](QListWidgetItem *row) -> std::optional<NotesDrag> {
+        if (!row)
+            return std::nullopt;
+        return NotesDrag{NotesDrag::Folder{row->data(Qt::UserRole).toString()}};
+    });
+    m_folders->setDropAction(
+        [this](const NotesDrag &drag, QListWidgetItem *row) {
+            return row && acceptsOnFolder(drag, row->data(Qt::UserRole).toString());
+        },
+        [this](const NotesDrag &drag, QListWidgetItem *row) { dropOnFolder(drag, row->data(Qt::UserRole).toString()); });
+    connect(m_folders, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        if (m_filling || !(item->flags() & Qt::ItemIsEditable))
+            return;
+        const QString id = item->data(Qt::UserRole).toString();
+        m_model.renameFolder(id, item->text());
+    });
+    // An edit that ends, by Return or Escape, gives the row its usual text back.
+    connect(m_folders->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this] { QMetaObject::invokeMethod(this, &NotesSidebar::refreshLists, Qt::QueuedConnection); });
     connect(m_notes, &QWidget::customContextMenuRequested, this, &NotesSidebar::showNoteMenu);
     connect(m_folders, &QWidget::customContextMenuRequested, this, &NotesSidebar::showFolderMenu);
     connect(m_trash, &QWidget::customContextMenuRequested, this, &NotesSidebar::showTrashMenu);
@@ -240,7 +268,11 @@ std::optional<NoteItem> NotesSidebar::noteAt(QListWidgetItem *item) const
 {
     if (!item)
         return std::nullopt;
-    const QString id = item->data(Qt::UserRole).toString();
+    return noteAt(item->data(Qt::UserRole).toString());
+}
+
+std::optional<NoteItem> NotesSidebar::noteAt(const QString &id) const
+{
     for (const NoteItem &note : m_model.notes()) {
         if (note.id == id)
             return note;
@@ -276,19 +308,45 @@ void NotesSidebar::showFolderMenu(const QPoint &position)
     const QString id = item->data(Qt::UserRole).toString();
     QMenu menu(this);
     QAction *rename = menu.addAction(localized(u"Переименовать…", u"Rename…"));
-    connect(rename, &QAction::triggered, this, [this, id] {
-        QString current;
-        for (const NoteFolder &folder : m_model.folders()) {
-            if (folder.id == id)
-                current = folder.name;
-        }
-        bool ok = false;
-        const QString name = QInputDialog::getText(this, localized(u"Переименовать папку", u"Rename Folder"),
-                                                   localized(u"Название", u"Name"), QLineEdit::Normal, current, &ok);
-        if (ok)
-            m_model.renameFolder(id, name);
-    });
+    connect(rename, &QAction::triggered, this, [this, id] { renameInPlace(id); });
     menu.exec(m_folders->viewport()->mapToGlobal(position));
+}
+
+void NotesSidebar::renameInPlace(const QString &folderID)
+{
+    for (int row = 0; row < m_folders->count(); ++row) {
+        QListWidgetItem *item = m_folders->item(row);
+        if (item->data(Qt::UserRole).toString() != folderID)
+            continue;
+        const auto folder = std::find_if(m_model.folders().cbegin(), m_model.folders().cend(),
+                                         [&folderID](const NoteFolder &f) { return f.id == folderID; });
+        if (folder == m_model.folders().cend())
+            return;
+        m_filling = true;
+        item->setText(folder->name);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+        m_filling = false;
+        m_folders->editItem(item);
+        return;
+    }
+}
+
+bool NotesSidebar::acceptsOnFolder(const NotesDrag &drag, const QString &folderID) const
+{
+    if (const auto *note = std::get_if<NotesDrag::Note>(&drag.value))
+        return note->folder != folderID && noteAt(note->id).has_value();
+    const auto &folder = std::get<NotesDrag::Folder>(drag.value);
+    return folder.id != folderID;
+}
+
+void NotesSidebar::dropOnFolder(const NotesDrag &drag, const QString &folderID)
+{
+    if (!acceptsOnFolder(drag, folderID))
+        return;
+    if (const auto *note = std::get_if<NotesDrag::Note>(&drag.value))
+        m_model.moveNote(*noteAt(note->id), folderID);
+    else
+        m_model.moveFolder(std::get<NotesDrag::Folder>(drag.value).id, folderID);
 }
 
 void NotesSidebar::showTrashMenu(const QPoint &position)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "links/drag/DragPayloads.h"
 #include "notes/model/NoteItem.h"
 
 #include <QTimer>
@@ -15,6 +16,7 @@ class QListWidgetItem;
 
 namespace talvor {
 
+class NotesDragList;
 class NotesViewModel;
 
 // What the sidebar asks of the program around the notes.
@@ -25,9 +27,10 @@ struct NotesSidebarActions {
     std::function<void()> newFolder;
 };
 
-// The notes side of the workspace: the search field and its results, the folders, the notes
-// of the selected folder, the recently deleted notes, the "New note" and "New folder" commands
-// and the cloud switch with its status. Thin over the notes model; every text from a note or
+// The notes side of the workspace: the search field and its results, the folders (renamed in
+// place), the notes of the selected folder, the recently deleted notes, the "New note" and
+// "New folder" commands and the cloud switch with its status. Notes are dragged onto folders
+// to move them, folders onto folders to order them. Thin over the notes model; every text from a note or
 // folder is shown as plain text.
 class NotesSidebar : public QWidget {
     Q_OBJECT
@@ -42,6 +45,13 @@ public:
     void focusSearch();
     // Runs the waiting search now (tests).
     void searchNow();
+    // Opens the folder's name for editing in its row; Return renames, Escape keeps the name.
+    void renameInPlace(const QString &folderID);
+    // Whether a note or folder dragged inside the sidebar may land on the folder: a note of
+    // another folder, or another folder, which then moves before it.
+    bool acceptsOnFolder(const NotesDrag &drag, const QString &folderID) const;
+    // What landing does: the note moves into the folder, the folder before it.
+    void dropOnFolder(const NotesDrag &drag, const QString &folderID);
 
 private:
     void refreshLists();
@@ -52,13 +62,14 @@ private:
     void showFolderMenu(const QPoint &position);
     void showTrashMenu(const QPoint &position);
     std::optional<NoteItem> noteAt(QListWidgetItem *item) const;
+    std::optional<NoteItem> noteAt(const QString &id) const;
 
     NotesViewModel &m_model;
     NotesSidebarActions m_actions;
     QLineEdit *m_search;
     QListWidget *m_results;
-    QListWidget *m_folders;
-    QListWidget *m_notes;
+    NotesDragList *m_folders;
+    NotesDragList *m_notes;
     QLabel *m_trashHeading;
     QListWidget *m_trash;
     QCheckBox *m_cloudSwitch;

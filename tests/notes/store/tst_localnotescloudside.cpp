@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace talvor;
 using namespace talvor::test;
@@ -24,6 +26,19 @@ QByteArray bytesAt(const QString &path)
 {
     const auto bytes = readWholeFile(path);
     return bytes ? *bytes : QByteArray();
+}
+
+// A file of `size` bytes (sparse, so that large ones cost no disk) last changed `age` seconds
+// before `now`.
+void placeFile(const QString &path, qint64 size, Date now, double age)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::ftruncate(fd, size), 0);
+    const double at = now.unixSeconds() - age;
+    const timespec times[2] = {{time_t(at), 0}, {time_t(at), 0}};
+    QCOMPARE(::futimens(fd, times), 0);
+    ::close(fd);
 }
 
 mode_t modeOf(const QString &path)
@@ -327,6 +342,93 @@ private Q_SLOTS:
         QCOMPARE(modeOf(folder), 0700u);
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         QCOMPARE(modeOf(path), 0600u);
+    }
+
+    // A computer with a wrong clock expired the record, or dated the deletion 40 days back.
+    void cloudTrashNeverTakesTheOnlyLocalCopyBeforeItsLocalTime_data()
+    {
+        QTest::addColumn<bool>("expiredInTheCloud");
+        QTest::newRow("expired elsewhere") << true;
+        QTest::newRow("deleted earlier elsewhere") << false;
+    }
+    void cloudTrashNeverTakesTheOnlyLocalCopyBeforeItsLocalTime()
+    {
+        QFETCH(bool, expiredInTheCloud);
+        const Date deletedAt = m_store->clock.now();
+        m_store->notes.createNote(u"A"_s, inbox, u"<div>keep me</div>"_s, std::nullopt).value();
+        QVERIFY(m_store->notes.trashNote(u"A"_s, deletedAt));
+        const NoteTrashRecord local = m_store->envelope().trash->first();
+        NoteTrashRecord cloud = local;
+        if (expiredInTheCloud) {
+            cloud.expired = true;
+            cloud.document.reset();
+        } else {
+            cloud.deletedAt = deletedAt.addingSeconds(-40 * 86400);
+        }
+        QVERIFY(m_store->cloud.mergeCloudTrash({cloud}));
+        QVERIFY(m_store->notes.expireTrash(m_store->clock.now()));
+
+        // The shared record follows the cloud, so that computers agree and stop trading it
+        // (expired by the shared date, which the cloud moved 40 days back in one case).
+        const NoteTrashRecord shared = m_store->envelope().trash->first();
+        NoteTrashRecord agreed = local.merged(cloud).value();
+        agreed.expired = true;
+        agreed.document.reset();
+        QCOMPARE(shared.digest(), agreed.digest());
+        QVERIFY(m_store->cloud.mergeCloudTrash({shared}));
+        // Here the note stays in the trash, dated by this computer, and can be restored.
+        const QList<NoteTrashRecord> shown = m_store->notes.purgeExpiredTrash(m_store->clock.now()).value();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().deletedAt, deletedAt);
+        QCOMPARE(shown.first().document, local.document);
+        QCOMPARE(m_store->notes.restoreTrashedNote(local.id, m_store->clock.now())->bodyHTML,
+                 u"<div>keep me</div>"_s);
+        QVERIFY(m_store->envelope().trash->first().restored);
+
+        // Once this computer's own 30 days are over, its copy goes too.
+        m_store->clock.advance(LocalNotesOperations::trashRetentionSeconds);
+        QVERIFY(m_store->notes.expireTrash(m_store->clock.now()));
+        QVERIFY(m_store->envelope().localTrashCopies.value_or(QList<NoteTrashRecord>()).isEmpty());
+        QVERIFY(m_store->envelope().trash->first().expired);
+    }
+
+    // Older payloads already set aside: name, size in MiB, age in days.
+    void theQuarantineKeepsItsNewestPayloadsWithinItsBounds_data()
+    {
+        QTest::addColumn<QList<std::tuple<QString, int, double>>>("older");
+        QTest::addColumn<QStringList>("pruned");
+        QList<std::tuple<QString, int, double>> many;
+        QStringList beyondTwenty;
+        for (int i = 0; i < 24; ++i) {
+            const QString name = u"old-%1.json"_s.arg(i, 2, 10, QChar(u'0'));
+            many.append({name, 0, 1.0 + i});
+            if (i >= 19)
+                beyondTwenty.append(name);
+        }
+        QTest::newRow("at most 20 files") << many << beyondTwenty;
+        QTest::newRow("at most 200 MB, older ones go first")
+            << QList<std::tuple<QString, int, double>>{{u"a.json"_s, 120, 1}, {u"b.json"_s, 90, 2}, {u"c.json"_s, 1, 3}}
+            << QStringList{u"b.json"_s, u"c.json"_s};
+        QTest::newRow("none older than 30 days")
+            << QList<std::tuple<QString, int, double>>{{u"recent.json"_s, 0, 29}, {u"stale.json"_s, 0, 31}}
+            << QStringList{u"stale.json"_s};
+    }
+    void theQuarantineKeepsItsNewestPayloadsWithinItsBounds()
+    {
+        QFETCH(QStringList, pruned);
+        using Older = QList<std::tuple<QString, int, double>>;
+        QFETCH(Older, older);
+        const QString folder = m_dir->filePath(u"CloudQuarantine"_s);
+        QVERIFY(QDir().mkpath(folder));
+        for (const auto &[name, mebibytes, days] : older)
+            placeFile(folder + u'/' + name, qint64(mebibytes) * 1024 * 1024, m_store->clock.now(), days * 86400);
+        const QByteArray payload = R"({"id": "new"})";
+        QVERIFY(m_store->cloud.quarantineCloudPayload(payload));
+
+        const QStringList present = QDir(folder).entryList(QDir::Files);
+        QVERIFY(present.contains(sha256Hex(payload) + u".json"_s));
+        for (const auto &[name, mebibytes, days] : older)
+            QCOMPARE(present.contains(name), !pruned.contains(name));
     }
 
     void unconfirmedChanges()

@@ -209,7 +209,9 @@ private Q_SLOTS:
         putDocument(*first.container, u"note-n"_s, broken, u"other"_s);
 
         const NotesCloudPassResult held = first.passed();
-        QCOMPARE(held.statusText, std::optional(attention));
+        QCOMPARE(held.statusText,
+                 std::optional(attention + u" Unreadable cloud records are kept on this computer for checking: the "
+                                           u"newest 20, up to 200 MB, for 30 days."_s));
         QVERIFY(first.envelope().cloudQuarantinedKeys->contains(u"note-n"_s));
         const QString kept = first.notesFolder + u"/CloudQuarantine/"_s + sha256Hex(broken) +
                              u".json"_s;

@@ -1,16 +1,24 @@
+#include "notes/views/NoteAISheet.h"
 #include "notes/views/NoteEditorPane.h"
 #include "notes/views/NoteTextView.h"
 #include "notes/views/NotesWorkspace.h"
 #include "shell/chrome/EmptyState.h"
 #include "tests/notes/viewmodel/NotesModelFixture.h"
+#include "tests/notes/viewmodel/ScriptedNoteAnalysis.h"
 #include "tests/shell/support/Screens.h"
 #include "tests/support/TestMain.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 
 using namespace talvor;
 using namespace talvor::test;
@@ -59,6 +67,82 @@ private Q_SLOTS:
         saveScreen(workspace, u"notes-workspace-%1x%2"_s.arg(size.width()).arg(size.height()), scheme);
     }
 
+    void theAISheetShowsTheSummaryAndTheTasksWithTheirState_data() { addSchemeRows(); }
+    void theAISheetShowsTheSummaryAndTheTasksWithTheirState()
+    {
+        QFETCH(Scheme, scheme);
+        applyScheme(scheme);
+        ScriptedNoteAnalysis analysis;
+        analysis.summaryText = u"The team plans the quarter: a room is booked, the agenda is sent and the budget "
+                               u"is reviewed with finance on Friday."_s;
+        analysis.found = {u"Book the room for the planning day"_s, u"Send the agenda"_s,
+                          u"Review the budget with finance on Friday and write down what changes for the next "
+                          u"quarter's hiring plan"_s};
+        analysis.added = {u"Send the agenda"_s};
+        analysis.busyTasks = true;
+        int closed = 0;
+        NoteAISheetModel model(u"<b>Quarterly plan</b>"_s, u"Quarterly plan: book the room, send the agenda."_s,
+                               &analysis, {[](const QString &) { return u"Rules"_s; }, nullptr, nullptr});
+        QWidget frame;
+        frame.setAutoFillBackground(true);
+        frame.setBackgroundRole(QPalette::Window);
+        auto *sheet = new NoteAISheet(model, [&closed] { ++closed; }, &frame);
+        auto *layout = new QVBoxLayout(&frame);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(sheet);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        frame.adjustSize();
+        QCOMPARE(frame.width(), NoteAISheet::sheetWidth);
+
+        QCOMPARE(sheet->findChild<QLabel *>(u"notes.aiSheet.title"_s)->text(), u"<b>Quarterly plan</b>"_s);
+        QVERIFY(!sheet->findChild<QWidget *>(u"notes.aiSheet.shortText"_s)->isVisibleTo(sheet));
+        QVERIFY(sheet->findChild<QWidget *>(u"notes.aiSheet.summaryBox"_s)->isVisibleTo(sheet));
+        QVERIFY(sheet->findChild<QPushButton *>(u"notes.aiSheet.summary"_s)->isEnabled());
+        QVERIFY(!sheet->findChild<QPushButton *>(u"notes.aiSheet.findTasks"_s)->isEnabled());
+        QCOMPARE(sheet->findChildren<QWidget *>(u"notes.aiSheet.task"_s).size(), 3);
+        QCOMPARE(sheet->findChildren<QWidget *>(u"notes.aiSheet.task.sent"_s).size(), 1);
+        QCOMPARE(sheet->findChildren<QAbstractButton *>(u"notes.aiSheet.task.toCalendar"_s).size(), 2);
+        saveScreen(frame, u"notes-aisheet"_s, scheme);
+        sheet->findChild<QAbstractButton *>(u"notes.aiSheet.close"_s)->click();
+        QCOMPARE(closed, 1);
+    }
+
+    void pastedStyledTextKeepsOnlyWhatANoteHolds()
+    {
+        NoteTextView view;
+        view.showBody(u"n"_s, u"<div>start </div>"_s);
+        view.moveCursor(QTextCursor::End);
+        QSignalSpy edited(&view, &NoteTextView::bodyEdited);
+        auto *styled = new QMimeData;
+        styled->setHtml(u"<html><head><style>b{color:red}</style></head><body><p><b>Bold</b> "
+                        u"<script>alert(1)</script><a href=\"javascript:alert(1)\">bad</a> "
+                        u"<a href=\"https://example.org/a\">good</a></p></body></html>"_s);
+        styled->setText(u"plain fallback"_s);
+        QApplication::clipboard()->setMimeData(styled);
+        view.paste();
+        QCOMPARE(edited.count(), 1);
+        QCOMPARE(view.toPlainText(), u"start Bold bad good"_s);
+        const QList<NoteTextRun> runs = view.runs();
+        const auto runOf = [&runs](const QString &text) {
+            return *std::find_if(runs.cbegin(), runs.cend(), [&text](const NoteTextRun &run) { return run.text == text; });
+        };
+        QVERIFY(runOf(u"Bold"_s).bold);
+        QCOMPARE(runOf(u"good"_s).link, std::optional<QUrl>(QUrl(u"https://example.org/a"_s)));
+        QVERIFY(std::none_of(runs.cbegin(), runs.cend(), [](const NoteTextRun &run) {
+            return run.link && run.link->scheme() == u"javascript"_s;
+        }));
+
+        // Plain text stays as it is, markup and all, in the plain style.
+        auto *plain = new QMimeData;
+        plain->setText(u" <b>x</b>"_s);
+        QApplication::clipboard()->setMimeData(plain);
+        view.moveCursor(QTextCursor::End);
+        view.paste();
+        QCOMPARE(view.toPlainText(), u"start Bold bad good <b>x</b>"_s);
+        QVERIFY(!view.runs().last().bold);
+    }
+
     void aConflictLocksTheTextAndOffersTheWaysOut_data() { addSchemeRows(); }
     void aConflictLocksTheTextAndOffersTheWaysOut()
     {
@@ -96,10 +180,10 @@ private Q_SLOTS:
         text.insertPlainText(u"Shopping"_s);
         text.moveCursor(QTextCursor::End);
         text.insertPlainText(u"\nmilk"_s);
-        workspace.findChild<QPushButton *>(u"notes.editor.checklist"_s)->click();
+        workspace.findChild<QAbstractButton *>(u"notes.editor.checklist"_s)->click();
         text.moveCursor(QTextCursor::Start);
         text.moveCursor(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        workspace.findChild<QPushButton *>(u"notes.editor.bold"_s)->click();
+        workspace.findChild<QAbstractButton *>(u"notes.editor.bold"_s)->click();
         QVERIFY(waitForTask(m_f->model->flushPendingEdits(id)));
         QCOMPARE(m_f->stored(id).bodyHTML, u"<div><b>Shopping</b><br>\u2610 milk</div>"_s);
         QCOMPARE(m_f->model->notes().first().name, u"Shopping"_s);
@@ -119,6 +203,67 @@ private Q_SLOTS:
         waitForTask(m_f->model->restoreTrashedNote(m_f->model->deletedNotes().first()));
         QCOMPARE(trash->count(), 0);
         QCOMPARE(workspace.findChild<QListWidget *>(u"notes.sidebar.notes"_s)->count(), 1);
+    }
+
+    void notesAndFoldersDroppedOnAFolderMoveThere()
+    {
+        const NoteFolder work = waitForTask(m_f->store->createFolder(u"Work"_s)).value();
+        const QString inbox = m_f->inbox();
+        m_f->addNote(u"plan"_s, u"<div>Plan</div>"_s);
+        NotesWorkspace &workspace = show(QSize(900, 600));
+        NotesSidebar &sidebar = workspace.sidebar();
+        waitForTask(m_f->model->selectFolder(inbox));
+
+        const NotesDrag note{NotesDrag::Note{u"plan"_s, inbox}};
+        QVERIFY(!sidebar.acceptsOnFolder(note, inbox));
+        QVERIFY(sidebar.acceptsOnFolder(note, work.id));
+        QVERIFY(!sidebar.acceptsOnFolder(NotesDrag{NotesDrag::Note{u"unknown"_s, inbox}}, work.id));
+        sidebar.dropOnFolder(note, work.id);
+        QVERIFY(m_f->settle([&] { return m_f->stored(u"plan"_s).folderID == work.id; }));
+
+        const QString last = m_f->model->folders().last().id;
+        const NotesDrag folder{NotesDrag::Folder{last}};
+        QVERIFY(!sidebar.acceptsOnFolder(folder, last));
+        sidebar.dropOnFolder(folder, m_f->model->folders().first().id);
+        QCOMPARE(m_f->model->folders().first().id, last);
+        const auto *rows = workspace.findChild<QListWidget *>(u"notes.sidebar.folders"_s);
+        QCOMPARE(rows->item(0)->data(Qt::UserRole).toString(), last);
+    }
+
+    void aFolderIsRenamedInItsRow_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Return renames") << int(Qt::Key_Return) << u"Projects"_s;
+        QTest::newRow("Escape keeps the name") << int(Qt::Key_Escape) << u"Work"_s;
+    }
+    void aFolderIsRenamedInItsRow()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, name);
+        const NoteFolder work = waitForTask(m_f->store->createFolder(u"Work"_s)).value();
+        NotesWorkspace &workspace = show(QSize(900, 600));
+        QVERIFY(QTest::qWaitForWindowExposed(&workspace));
+        workspace.sidebar().renameInPlace(work.id);
+        auto *rows = workspace.findChild<QListWidget *>(u"notes.sidebar.folders"_s);
+        auto *field = rows->viewport()->findChild<QLineEdit *>();
+        QVERIFY(field);
+        QCOMPARE(field->text(), u"Work"_s);
+        field->setText(u"  Projects "_s);
+        QTest::keyClick(field, Qt::Key(key));
+        const auto named = [&] {
+            const auto &folders = m_f->model->folders();
+            return std::any_of(folders.cbegin(), folders.cend(), [&](const NoteFolder &f) {
+                return f.id == work.id && f.name == name;
+            });
+        };
+        QVERIFY(m_f->settle([&] {
+            for (int row = 0; row < rows->count(); ++row) {
+                if (rows->item(row)->data(Qt::UserRole).toString() == work.id)
+                    return named() && rows->item(row)->text().startsWith(name + u"  ("_s);
+            }
+            return false;
+        }));
     }
 
     void exportNamesAreSafeFileNames_data()
