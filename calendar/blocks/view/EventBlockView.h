@@ -3,6 +3,8 @@
 #include "calendar/blocks/model/BlockDrag.h"
 #include "calendar/blocks/model/BlockLook.h"
 
+#include <QFont>
+#include <QPalette>
 #include <QPixmap>
 #include <QPointF>
 #include <QWidget>
@@ -11,6 +13,7 @@
 #include <optional>
 
 class QMimeData;
+class QPainter;
 class QToolButton;
 
 namespace talvor {
@@ -100,6 +103,26 @@ private:
     void pop();
 
     void followInputs();
+    // Draws the block as it rests (no hover, drag or drop highlight); the bottom of its title.
+    qreal paintResting(QPainter &painter, const BlockLook &style, const QColor &base, const QColor &fill,
+                       const QColor &text, bool completed);
+
+    // Everything the resting picture depends on.
+    struct PictureKey {
+        QSize size;
+        qreal pixelRatio = 1;
+        BlockLook look;
+        QPalette palette;
+        QFont font;
+        QString title;
+        QString timeRange;
+        bool completed = false;
+        bool marked = false;
+        bool selected = false;
+        int titleLines = 1;
+        qreal top = 0;
+        bool operator==(const PictureKey &) const = default;
+    };
 
     Inputs m_inputs;
     GhostBox *m_ghosts;
@@ -111,9 +134,10 @@ private:
     bool m_popped = false;
     // The item's time range, formatted once: blocks are built again at every reload.
     QString m_timeRange;
-    // The completion mark as last drawn, and the colour it was drawn in.
-    QPixmap m_mark;
-    QColor m_markColor;
+    // The block as it rests, drawn for m_pictureKey, and the bottom of its title.
+    QPixmap m_picture;
+    PictureKey m_pictureKey;
+    qreal m_titleBottom = 0;
     QToolButton *m_completion = nullptr;
 };
 
