@@ -1,6 +1,7 @@
 #include "calendar/blocks/view/EventBlockView.h"
 
 #include "calendar/blocks/view/BlockText.h"
+#include "calendar/canvas/CanvasScale.h"
 
 #include "core/LocalizedText.h"
 #include "links/drag/DragPayloads.h"
@@ -76,7 +77,7 @@ EventBlockView::EventBlockView(Inputs inputs, GhostBox *ghosts, Motion &motion, 
 void EventBlockView::followInputs()
 {
     setObjectName(u"calendar.block."_qs + m_inputs.item.id());
-    m_timeRange = BlockGeometry::timeRange(m_inputs.item.start(), m_inputs.item.end());
+    m_timeRange = CanvasScale::timeRangeLabel(m_inputs.item.start(), m_inputs.item.end(), m_inputs.placement.calendar);
     setAccessibleName(m_inputs.item.title());
     setAccessibleDescription(u"calendar.block."_qs + focusName(m_inputs.focus));
     setToolTip(m_inputs.item.title());

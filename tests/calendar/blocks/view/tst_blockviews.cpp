@@ -50,7 +50,7 @@ struct Column {
     // The inputs of `item` in this column, with its handlers.
     EventBlockView::Inputs inputs(const PlannedItem &item, double width = 120)
     {
-        EventBlockView::Inputs inputs(item, {day, 0, width, 120, 2, 8});
+        EventBlockView::Inputs inputs(item, {day, 0, width, 120, 2, 8, CivilCalendar()});
         inputs.onSelect = [this] { ++selects; };
         inputs.onOpen = [this] { ++opens; };
         if (item.asReminder()) {
@@ -208,7 +208,7 @@ void BlockViewsTest::popsWhenJustScheduled()
     Motion motion;
     QWidget column;
     column.resize(120, 1344);
-    EventBlockView::Inputs inputs(nineOClock(), {day, 0, 120, 120, 2, 8});
+    EventBlockView::Inputs inputs(nineOClock(), {day, 0, 120, 120, 2, 8, CivilCalendar()});
     inputs.popsOnAppear = true;
     auto *block = new EventBlockView(inputs, &ghosts, motion, &column);
     column.show();
@@ -325,15 +325,15 @@ void BlockViewsTest::aReloadKeepsTheBlock()
     // The same event read again, renamed, in a column that gave it half the width.
     PlannedItem again = nineOClock();
     again.asEvent()->event->setTitle(u"Standup (renamed)"_qs);
-    QVERIFY(block->refill(EventBlockView::Inputs(again, {day, 0, 60, 120, 2, 8})));
+    QVERIFY(block->refill(EventBlockView::Inputs(again, {day, 0, 60, 120, 2, 8, CivilCalendar()})));
     QCOMPARE(block->geometry(), QRect(0, 504, 58, 56));
     QCOMPARE(block->accessibleName(), u"Standup (renamed)"_qs);
     QCOMPARE(block->drag().item().title(), u"Standup (renamed)"_qs);
     // Another item, or a block being dragged, is not taken over.
     QVERIFY(!block->refill(EventBlockView::Inputs(eventItem(u"Other"_qs, local(2025, 3, 5, 9), local(2025, 3, 5, 10)),
-                                                  {day, 0, 120, 120, 2, 8})));
+                                                  {day, 0, 120, 120, 2, 8, CivilCalendar()})));
     QTest::mousePress(block, Qt::LeftButton, {}, QPoint(50, 28));
-    QVERIFY(!block->refill(EventBlockView::Inputs(again, {day, 0, 120, 120, 2, 8})));
+    QVERIFY(!block->refill(EventBlockView::Inputs(again, {day, 0, 120, 120, 2, 8, CivilCalendar()})));
     QTest::mouseRelease(block, Qt::LeftButton, {}, QPoint(50, 28));
 }
 
@@ -420,7 +420,7 @@ void BlockViewsTest::reminderDropArea()
                            [&](const QString &id, Date time) {
                                dropped.append({id, time});
                            },
-                           [] { return qint64(30); }});
+                           [] { return qint64(30); }, CivilCalendar()});
     QVERIFY(hours.acceptDrops());
     QObject ours;
     QMimeData data;
