@@ -252,11 +252,7 @@ void EventBlockView::paintEvent(QPaintEvent *)
         painter.setBrush(ShellColors::green);
         painter.drawRoundedRect(grabber, 2, 2);
     }
-    if (m_dropTargeted) {
-        painter.fillPath(shape, ShellColors::withOpacity(ShellColors::green, 0.14));
-        painter.setPen(QPen(ShellColors::green, 2.5));
-        painter.drawPath(rounded(box.adjusted(1.25, 1.25, -1.25, -1.25), cornerRadius - 1.25));
-    }
+    m_dropHighlight.paint(painter, box, cornerRadius, ShellColors::green);
 }
 
 qreal EventBlockView::paintResting(QPainter &painter, const BlockLook &style, const QColor &base, const QColor &fill,
@@ -407,24 +403,16 @@ void EventBlockView::contextMenuEvent(QContextMenuEvent *event)
     menu.exec(event->globalPos());
 }
 
-void EventBlockView::setDropTargeted(bool targeted)
-{
-    if (targeted == m_dropTargeted)
-        return;
-    m_dropTargeted = targeted;
-    update();
-}
-
 bool EventBlockView::enterContextDrag(const QMimeData &data, const QObject *source)
 {
     const bool takes = acceptsContextDrops() && source && data.hasFormat(ContextDrag::contentType);
-    setDropTargeted(takes);
+    m_dropHighlight.setShown(takes);
     return takes;
 }
 
 bool EventBlockView::dropContext(const QMimeData &data, const QObject *source)
 {
-    setDropTargeted(false);
+    m_dropHighlight.setShown(false);
     const auto payload = DragPayload::read<ContextDrag>(data, source);
     if (!payload)
         return false;
@@ -450,7 +438,7 @@ void EventBlockView::dragEnterEvent(QDragEnterEvent *event)
 
 void EventBlockView::dragLeaveEvent(QDragLeaveEvent *event)
 {
-    setDropTargeted(false);
+    m_dropHighlight.setShown(false);
     QWidget::dragLeaveEvent(event);
 }
 

@@ -2,6 +2,7 @@
 
 #include "calendar/blocks/model/BlockDrag.h"
 #include "calendar/blocks/model/BlockLook.h"
+#include "shell/toolkit/DropHighlight.h"
 
 #include <QFont>
 #include <QPalette>
@@ -58,7 +59,7 @@ public:
     void setSelected(bool selected);
     void setFocusState(BlockFocus focus);
     bool isHovered() const { return m_hovered; }
-    bool isDropTargeted() const { return m_dropTargeted; }
+    bool isDropTargeted() const { return m_dropHighlight.isShown(); }
     // The context menu's entries, in order ("Edit…", then "Return to list" for a reminder).
     QStringList menuEntries() const;
 
@@ -98,7 +99,6 @@ private:
     QRect placedRect() const;
     void updateGlobalFrame();
     bool acceptsContextDrops() const { return bool(m_inputs.onDropContact) || bool(m_inputs.onDropNote); }
-    void setDropTargeted(bool targeted);
     // Grows the block about its top edge and springs it back to where the column put it.
     void pop();
 
@@ -130,7 +130,7 @@ private:
     BlockDrag m_drag;
     std::optional<Press> m_press;
     bool m_hovered = false;
-    bool m_dropTargeted = false;
+    DropHighlight m_dropHighlight {*this};
     bool m_popped = false;
     // The item's time range, formatted once: blocks are built again at every reload.
     QString m_timeRange;

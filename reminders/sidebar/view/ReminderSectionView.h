@@ -3,6 +3,7 @@
 #include "reminders/sidebar/state/ListHeaderDrag.h"
 #include "reminders/sidebar/state/SidebarSections.h"
 #include "reminders/sidebar/view/ReminderRowView.h"
+#include "shell/toolkit/DropHighlight.h"
 
 #include <QHash>
 #include <QPointer>
@@ -50,7 +51,7 @@ public:
     SymbolButton *addButton() const { return m_add; }
     QLineEdit *addField() const { return m_field; }
     bool isAdding() const;
-    bool isDropTargeted() const { return m_dropTargeted; }
+    bool isDropTargeted() const { return m_dropHighlight.isShown(); }
     QList<ReminderRowView *> rows() const;
     ReminderRowView *row(const QString &id) const { return m_rows.value(id); }
 
@@ -81,7 +82,6 @@ protected:
 
 private:
     void showHeader();
-    void setDropTargeted(bool targeted);
     void rebuildRows();
     void showAdding();
     void installClickWatch();
@@ -95,7 +95,7 @@ private:
     Context m_context;
     SidebarSection m_section;
     bool m_expanded = true;
-    bool m_dropTargeted = false;
+    DropHighlight m_dropHighlight {*this};
     QuickReminderAdd *m_quickAdd;
     ListHeaderDrag m_headerDrag;
     QPointer<QWidget> m_watchedWindow;
