@@ -171,7 +171,7 @@ QWidget *TalvorApp::makeCanvas(RootView &root, QWidget *parent)
     auto *canvas = new CalendarCanvasView(
         {e.calendar(), e.clock(), nullptr, &TravelTimeStore::shared(), std::move(hooks),
          [this, &root](const ColumnContext &context) { return makeColumn(root, context); }, &e.pomodoro(),
-         &e.eventEditor()},
+         &e.eventEditor(), &root.overlayHost()},
         parent);
     // The task in the context pane dims the items it is not linked to.
     const auto followTaskFocus = [&e, canvas] {

@@ -3,6 +3,8 @@
 #include "core/QuarterHour.h"
 #include "core/DateFormat.h"
 
+#include <optional>
+
 namespace talvor::CanvasScale {
 
 double y(Date instant, Date dayStart)
@@ -25,10 +27,23 @@ Date dayEnd(Date dayStart, const CivilCalendar &calendar)
     return calendar.startOfNextDay(dayStart).value_or(dayStart.addingSeconds(86400));
 }
 
+QString clockLabel(Date instant, const CivilCalendar &calendar)
+{
+    // Every block writes its times at every reload: the formatter of the zone last asked for
+    // is kept.
+    thread_local QString zone;
+    thread_local std::optional<DateFormatter> clock;
+    const QString id = calendar.timeZoneId();
+    if (!clock || id != zone) {
+        clock.emplace(QStringLiteral("HH:mm"), QLocale::c(), calendar);
+        zone = id;
+    }
+    return clock->format(instant);
+}
+
 QString timeRangeLabel(Date start, Date end, const CivilCalendar &calendar)
 {
-    const DateFormatter clock(QStringLiteral("HH:mm"), QLocale::c(), calendar);
-    return clock.format(start) + QStringLiteral(" \u2013 ") + clock.format(end);
+    return clockLabel(start, calendar) + QStringLiteral(" \u2013 ") + clockLabel(end, calendar);
 }
 
 } // namespace talvor::CanvasScale

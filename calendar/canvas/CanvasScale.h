@@ -29,6 +29,8 @@ Date snappedInstantAt(double y, Date dayStart);
 // The start of the next day: 23 or 25 hours later on the days the clocks change.
 Date dayEnd(Date dayStart, const CivilCalendar &calendar);
 
+// "09:00": the 24-hour clock of `calendar`'s zone.
+QString clockLabel(Date instant, const CivilCalendar &calendar);
 // "09:00 – 10:30": both times on the 24-hour clock of `calendar`'s zone.
 QString timeRangeLabel(Date start, Date end, const CivilCalendar &calendar);
 

@@ -2,6 +2,7 @@
 
 #include "calendar/blocks/model/BlockLook.h"
 #include "calendar/blocks/model/GhostBox.h"
+#include "calendar/canvas/CanvasScale.h"
 #include "planning/item/ColorHelpers.h"
 #include "shell/model/RowFrameRegistry.h"
 
@@ -48,22 +49,22 @@ BlockGeometry::Frame BlockDrag::frame() const
 
 double BlockDrag::top0() const
 {
-    return BlockGeometry::y(m_item.start(), m_placement.dayStart);
+    return CanvasScale::y(m_item.start(), m_placement.dayStart);
 }
 
 double BlockDrag::end0() const
 {
-    return BlockGeometry::y(m_item.end(), m_placement.dayStart);
+    return CanvasScale::y(m_item.end(), m_placement.dayStart);
 }
 
 Date BlockDrag::snappedStart(double dy) const
 {
-    return BlockGeometry::snappedDate(top0() + dy, m_placement.dayStart);
+    return CanvasScale::snappedInstantAt(top0() + dy, m_placement.dayStart);
 }
 
 double BlockDrag::snappedOffset(double dy) const
 {
-    return BlockGeometry::y(snappedStart(dy), m_placement.dayStart) - top0();
+    return CanvasScale::y(snappedStart(dy), m_placement.dayStart) - top0();
 }
 
 std::optional<QString> BlockDrag::rowAt(QPointF location) const
@@ -83,9 +84,10 @@ void BlockDrag::moveChanged(QPointF location, QPointF translation)
     if (m_ghosts) {
         const double dy = snappedOffset(translation.y());
         const QString subtitle = m_overSidebar
-            ? BlockGeometry::timeRange(m_item.start(), m_item.end())
-            : BlockGeometry::timeRange(BlockGeometry::date(top0() + dy, m_placement.dayStart),
-                                       BlockGeometry::date(end0() + dy, m_placement.dayStart));
+            ? CanvasScale::timeRangeLabel(m_item.start(), m_item.end(), m_placement.calendar)
+            : CanvasScale::timeRangeLabel(CanvasScale::instantAt(top0() + dy, m_placement.dayStart),
+                                          CanvasScale::instantAt(end0() + dy, m_placement.dayStart),
+                                          m_placement.calendar);
         m_ghosts->setGhost(CalendarGhost {m_dragStartFrame.translated(translation), m_item.title(),
                                           withMinimumBrightness(m_item.color()), subtitle, isFreeEvent(m_item)});
     }
@@ -166,8 +168,8 @@ void BlockDrag::resizeChanged(Strip edge, double dy)
     m_dragging = true;
     m_resizing = true;
     if (edge == Strip::Bottom) {
-        const Date end = BlockGeometry::snappedDate(end0() + dy, m_placement.dayStart);
-        m_bottomDelta = BlockGeometry::y(end, m_placement.dayStart) - end0();
+        const Date end = CanvasScale::snappedInstantAt(end0() + dy, m_placement.dayStart);
+        m_bottomDelta = CanvasScale::y(end, m_placement.dayStart) - end0();
     } else {
         m_topDelta = snappedOffset(dy);
     }
@@ -184,7 +186,7 @@ void BlockDrag::resizeEnded(Strip edge, double dy)
         m_handlers.onResizePreview(std::nullopt);
     if (edge == Strip::Bottom) {
         if (m_handlers.onResizeEnd)
-            m_handlers.onResizeEnd(BlockGeometry::snappedDate(end0() + dy, m_placement.dayStart));
+            m_handlers.onResizeEnd(CanvasScale::snappedInstantAt(end0() + dy, m_placement.dayStart));
         return;
     }
     const Date start = snappedStart(dy);
@@ -222,8 +224,9 @@ void BlockDrag::reportPreview()
     const QRectF &rect = previewed.rect;
     m_handlers.onResizePreview(
         LocalGhost {rect,
-                    BlockGeometry::timeRange(BlockGeometry::date(rect.top(), m_placement.dayStart),
-                                             BlockGeometry::date(rect.bottom(), m_placement.dayStart))});
+                    CanvasScale::timeRangeLabel(CanvasScale::instantAt(rect.top(), m_placement.dayStart),
+                                                CanvasScale::instantAt(rect.bottom(), m_placement.dayStart),
+                                                m_placement.calendar)});
 }
 
 } // namespace talvor

@@ -1,34 +1,16 @@
 #include "calendar/blocks/model/BlockGeometry.h"
 
-#include "core/QuarterHour.h"
-#include "core/DateFormat.h"
-
-#include <QLocale>
+#include "calendar/canvas/CanvasScale.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace talvor::BlockGeometry {
 
-double y(Date date, Date dayStart)
-{
-    return date.secondsSince(dayStart) / 3600.0 * pointsPerHour;
-}
-
-Date date(double y, Date dayStart)
-{
-    return dayStart.addingSeconds(y / pointsPerHour * 3600.0);
-}
-
-Date snappedDate(double y, Date dayStart)
-{
-    return snappedToQuarterHour(date(y, dayStart));
-}
-
 Frame frame(Date start, Date end, const Placement &placement, double topDelta, double bottomDelta, bool isDragging)
 {
-    const double top0 = y(start, placement.dayStart);
-    const double ownHeight = std::max(y(end, placement.dayStart) - top0, minimumHeight);
+    const double top0 = CanvasScale::y(start, placement.dayStart);
+    const double ownHeight = std::max(CanvasScale::y(end, placement.dayStart) - top0, minimumHeight);
     double top = top0;
     double height = ownHeight;
     if (!isDragging) {
@@ -52,18 +34,6 @@ int columnSteps(double translation, double columnWidth)
     if (!(columnWidth > 0))
         return 0;
     return int(std::round(translation / columnWidth));
-}
-
-QString clockTime(Date date)
-{
-    // One formatter for every block.
-    static const DateFormatter clock(u"HH:mm"_qs, QLocale::c());
-    return clock.format(date);
-}
-
-QString timeRange(Date from, Date to)
-{
-    return clockTime(from) + u" – "_qs + clockTime(to);
 }
 
 } // namespace talvor::BlockGeometry

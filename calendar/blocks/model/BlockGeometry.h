@@ -1,29 +1,22 @@
 #pragma once
 
+#include "core/CivilCalendar.h"
 #include "core/Date.h"
 #include "planning/item/PlannedItem.h"
 
 #include <QRectF>
-#include <QString>
 
 namespace talvor {
 
-// Where a timed item stands in its day column: the column's vertical scale (56 px an hour
-// from the start of the day), the block's frame with its resize offsets, the quarter-hour
-// snapping of dragged times and the text of a time range.
+// Where a timed item stands in its day column, on the column's scale (CanvasScale): the
+// block's frame with its resize offsets and the columns of a sideways drag.
 namespace BlockGeometry {
 
-inline constexpr double pointsPerHour = 56;
 // The least height of a block, and of a block being resized.
 inline constexpr double minimumHeight = 18;
 inline constexpr double minimumResizeHeight = 15;
 // Below this height a block shows no time range.
 inline constexpr double compactBelow = 34;
-
-double y(Date date, Date dayStart);
-Date date(double y, Date dayStart);
-// The date at `y`, snapped to the nearest quarter hour.
-Date snappedDate(double y, Date dayStart);
 
 // The horizontal place the column's overlap layout gave a block, and its strips.
 struct Placement {
@@ -33,6 +26,8 @@ struct Placement {
     double columnWidth = 0;
     double trailingGap = 2;
     double handleHeight = 8;
+    // The calendar of the column's day: its zone writes the block's times.
+    CivilCalendar calendar;
 };
 
 struct Frame {
@@ -52,11 +47,6 @@ Frame frame(const PlannedItem &item, const Placement &placement, double topDelta
 
 // Whole columns for a sideways drag, halves away from zero.
 int columnSteps(double translation, double columnWidth);
-
-// "09:00" in the local zone.
-QString clockTime(Date date);
-// "09:00 – 10:30" in the local zone.
-QString timeRange(Date from, Date to);
 
 } // namespace BlockGeometry
 

@@ -59,9 +59,11 @@ CalendarGhost DayColumnBlocks::windowGhost(const PlannedItem &item, const LocalG
     return ghostInWindow(item, ghost, m_services.columnFrame);
 }
 
-BlockGeometry::Placement DayColumnBlocks::placement(const LaidOutItem &laidOut, Date dayStart, double columnWidth)
+BlockGeometry::Placement DayColumnBlocks::placement(const LaidOutItem &laidOut, Date dayStart,
+                                                    double columnWidth) const
 {
-    return {dayStart, laidOut.x * columnWidth, laidOut.width * columnWidth, columnWidth, trailingGap, handleHeight};
+    return {dayStart,     laidOut.x * columnWidth, laidOut.width * columnWidth, columnWidth, trailingGap,
+            handleHeight, m_services.calendar.calendar()};
 }
 
 std::optional<DayColumnBlocks::TravelBar> DayColumnBlocks::travelBar(const LaidOutItem &laidOut, Date dayStart,

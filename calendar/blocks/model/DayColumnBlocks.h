@@ -69,7 +69,7 @@ public:
     explicit DayColumnBlocks(Services services);
 
     // Where the block of `laidOut` stands in the column of `dayStart`, `columnWidth` px wide.
-    static BlockGeometry::Placement placement(const LaidOutItem &laidOut, Date dayStart, double columnWidth);
+    BlockGeometry::Placement placement(const LaidOutItem &laidOut, Date dayStart, double columnWidth) const;
     // The task focus of an item's block: linked to or dimmed by the task in the context pane.
     BlockFocus focus(const PlannedItem &item) const;
     // The block of `laidOut` in that column.

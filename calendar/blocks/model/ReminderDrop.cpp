@@ -1,6 +1,6 @@
 #include "calendar/blocks/model/ReminderDrop.h"
 
-#include "calendar/blocks/model/BlockGeometry.h"
+#include "calendar/canvas/CanvasScale.h"
 #include "links/drag/DragPayloads.h"
 
 #include <QMimeData>
@@ -16,17 +16,17 @@ bool offersReminder(const QMimeData &data)
 
 double previewTop(double y, Date dayStart)
 {
-    return BlockGeometry::y(dropTime(y, dayStart), dayStart);
+    return CanvasScale::y(dropTime(y, dayStart), dayStart);
 }
 
 double previewHeight(qint64 defaultMinutes)
 {
-    return std::max(defaultMinutes * 60.0 / 3600.0 * BlockGeometry::pointsPerHour, 15.0) - 2;
+    return std::max(defaultMinutes * 60.0 / 3600.0 * CanvasScale::hourHeight, 15.0) - 2;
 }
 
 Date dropTime(double y, Date dayStart)
 {
-    return BlockGeometry::snappedDate(y, dayStart);
+    return CanvasScale::snappedInstantAt(y, dayStart);
 }
 
 std::optional<QString> droppedReminder(const QMimeData &data, const QObject *source)

@@ -1,6 +1,6 @@
 #include "calendar/blocks/model/TravelTime.h"
 
-#include "calendar/blocks/model/BlockGeometry.h"
+#include "calendar/canvas/CanvasScale.h"
 #include "core/LocalizedText.h"
 
 #include <QLineF>
@@ -21,8 +21,8 @@ QString label(int minutes)
 
 QRectF barFrame(Date eventStart, int minutes, Date dayStart, double blockX)
 {
-    const double bottom = BlockGeometry::y(eventStart, dayStart);
-    const double top = std::max(BlockGeometry::y(eventStart.addingSeconds(-60.0 * minutes), dayStart), 0.0);
+    const double bottom = CanvasScale::y(eventStart, dayStart);
+    const double top = std::max(CanvasScale::y(eventStart.addingSeconds(-60.0 * minutes), dayStart), 0.0);
     return QRectF(blockX + 2, top, barWidth, std::max(bottom - top, minimumHeight));
 }
 

@@ -48,6 +48,7 @@ DayColumnDecorator::DayColumnDecorator(const ColumnContext &context, Services se
     drop.titleFor = [this](const QString &externalID) { return m_blocks.reminderTitle(externalID); };
     drop.onDrop = [this](const QString &externalID, Date time) { m_blocks.dropReminder(externalID, time); };
     drop.defaultMinutes = [this] { return m_blocks.defaultReminderMinutes(); };
+    drop.calendar = m_calendar.calendar();
     m_drop = new ReminderDropArea(m_column, std::move(drop));
     connect(&m_calendar, &CalendarViewModel::selectedIDChanged, this, &DayColumnDecorator::followSelection);
     connect(&context.controller, &CanvasController::taskFocusChanged, this, &DayColumnDecorator::followTaskFocus);
@@ -121,7 +122,7 @@ void DayColumnDecorator::place()
     const double width = m_column.width();
     for (qsizetype index = 0; index < m_blockViews.size(); ++index) {
         if (EventBlockView *block = m_blockViews.at(index))
-            block->setPlacement(DayColumnBlocks::placement(m_items.at(index), dayStart, width));
+            block->setPlacement(m_blocks.placement(m_items.at(index), dayStart, width));
     }
     for (qsizetype index = 0; index < m_bars.size(); ++index) {
         const auto bar = m_blocks.travelBar(m_barItems.at(index), dayStart, width);

@@ -1,6 +1,7 @@
 #include "calendar/blocks/view/EventBlockView.h"
 
 #include "calendar/blocks/view/BlockText.h"
+#include "calendar/canvas/CanvasScale.h"
 
 #include "core/LocalizedText.h"
 #include "links/drag/DragPayloads.h"
@@ -76,7 +77,7 @@ EventBlockView::EventBlockView(Inputs inputs, GhostBox *ghosts, Motion &motion, 
 void EventBlockView::followInputs()
 {
     setObjectName(u"calendar.block."_qs + m_inputs.item.id());
-    m_timeRange = BlockGeometry::timeRange(m_inputs.item.start(), m_inputs.item.end());
+    m_timeRange = CanvasScale::timeRangeLabel(m_inputs.item.start(), m_inputs.item.end(), m_inputs.placement.calendar);
     setAccessibleName(m_inputs.item.title());
     setAccessibleDescription(u"calendar.block."_qs + focusName(m_inputs.focus));
     setToolTip(m_inputs.item.title());
@@ -93,7 +94,6 @@ bool EventBlockView::refill(Inputs inputs)
     m_drag = BlockDrag(m_inputs.item, m_inputs.placement, m_inputs.handlers, m_ghosts,
                        [this] { return m_motion.reduceMotion(); });
     followInputs();
-    m_mark = QPixmap();
     setGeometry(placedRect());
     updateGlobalFrame();
     update();
@@ -203,17 +203,63 @@ void EventBlockView::pop()
 
 void EventBlockView::paintEvent(QPaintEvent *)
 {
+    if (size().isEmpty())
+        return;
     const BlockLook style = look();
     const QRectF box = QRectF(rect());
-    const bool compact = box.height() < BlockGeometry::compactBelow;
     const QColor base = style.desaturated ? desaturated(style.base) : style.base;
     // The hours lie on the text background; the text keeps its colour's hue and reads on the
     // fill as drawn.
     const QColor fill = ShellColors::withOpacity(base, style.fillOpacity);
     const QColor text = ShellColors::readableOn(style.whiteText ? QColor(Qt::white) : base,
                                                 ShellColors::over(fill, palette().color(QPalette::Base)));
+    const PlannedItem::ReminderCase *reminder = m_inputs.item.asReminder();
+    const bool completed = reminder && reminder->reminder->isCompleted();
 
+    // The block as it rests is drawn once into a picture and shown from it until something it
+    // shows changes; a step of the week moves most blocks without changing them.
+    PictureKey key {size(),
+                    devicePixelRatioF(),
+                    style,
+                    palette(),
+                    font(),
+                    m_inputs.item.title(),
+                    m_timeRange,
+                    completed,
+                    reminder && m_inputs.onToggleComplete,
+                    m_inputs.isSelected,
+                    m_drag.frame().titleLines,
+                    frame().top()};
+    if (m_picture.isNull() || !(key == m_pictureKey)) {
+        m_picture = QPixmap(size() * devicePixelRatioF());
+        m_picture.setDevicePixelRatio(devicePixelRatioF());
+        m_picture.fill(Qt::transparent);
+        QPainter resting(&m_picture);
+        m_titleBottom = paintResting(resting, style, base, fill, text, completed);
+        m_pictureKey = std::move(key);
+    }
     QPainter painter(this);
+    painter.drawPixmap(0, 0, m_picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(style.opacity);
+    const QPainterPath shape = rounded(box, cornerRadius);
+    painter.setClipPath(shape);
+
+    // The grabber, only where it stays clear of the title.
+    const QRectF grabber(box.center().x() - 13, box.bottom() - 6, 26, 4);
+    if ((m_hovered || m_drag.isDragging()) && grabber.top() > m_titleBottom) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ShellColors::green);
+        painter.drawRoundedRect(grabber, 2, 2);
+    }
+    m_dropHighlight.paint(painter, box, cornerRadius, ShellColors::green);
+}
+
+qreal EventBlockView::paintResting(QPainter &painter, const BlockLook &style, const QColor &base, const QColor &fill,
+                                   const QColor &text, bool completed)
+{
+    const QRectF box = QRectF(rect());
+    const bool compact = box.height() < BlockGeometry::compactBelow;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(style.opacity);
     const QPainterPath shape = rounded(box, cornerRadius);
@@ -231,15 +277,10 @@ void EventBlockView::paintEvent(QPaintEvent *)
     const qreal vertical = compact ? 1 : 4;
     QRectF content = box.adjusted(6, vertical, -6, -vertical);
     content.setTop(content.top() + std::max(0.0, -frame().top()));
-    const PlannedItem::ReminderCase *reminder = m_inputs.item.asReminder();
-    const bool completed = reminder && reminder->reminder->isCompleted();
-    if (reminder && m_inputs.onToggleComplete) {
-        if (m_mark.isNull() || m_markColor != text || m_mark.devicePixelRatio() != devicePixelRatioF()) {
-            const QString mark = completed ? u"checkmark.circle.fill"_qs : u"circle"_qs;
-            m_mark = SymbolIcon::pixmap(mark, QSize(12, 12), devicePixelRatioF(), text);
-            m_markColor = text;
-        }
-        painter.drawPixmap(QPointF(content.left(), content.top() + 2), m_mark);
+    if (m_inputs.item.asReminder() && m_inputs.onToggleComplete) {
+        const QString mark = completed ? u"checkmark.circle.fill"_qs : u"circle"_qs;
+        painter.drawPixmap(QPointF(content.left(), content.top() + 2),
+                           SymbolIcon::pixmap(mark, QSize(12, 12), devicePixelRatioF(), text));
         content.setLeft(content.left() + 16);
     }
     QFont titleFont = font();
@@ -258,14 +299,6 @@ void EventBlockView::paintEvent(QPaintEvent *)
         BlockText::drawWrapped(painter, QRectF(box.left() + 6, titleRect.bottom() + 1, box.width() - 12, 14),
                                m_timeRange, 1);
     }
-
-    // The grabber, only where it stays clear of the title.
-    const QRectF grabber(box.center().x() - 13, box.bottom() - 6, 26, 4);
-    if ((m_hovered || m_drag.isDragging()) && grabber.top() > titleRect.bottom()) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ShellColors::green);
-        painter.drawRoundedRect(grabber, 2, 2);
-    }
     if (m_inputs.isSelected) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(Qt::white, 3));
@@ -273,11 +306,7 @@ void EventBlockView::paintEvent(QPaintEvent *)
         painter.setPen(QPen(ShellColors::accent(palette()), 2));
         painter.drawPath(rounded(box.adjusted(2.5, 2.5, -2.5, -2.5), cornerRadius - 2.5));
     }
-    if (m_dropTargeted) {
-        painter.fillPath(shape, ShellColors::withOpacity(ShellColors::green, 0.14));
-        painter.setPen(QPen(ShellColors::green, 2.5));
-        painter.drawPath(rounded(box.adjusted(1.25, 1.25, -1.25, -1.25), cornerRadius - 1.25));
-    }
+    return titleRect.bottom();
 }
 
 void EventBlockView::mousePressEvent(QMouseEvent *event)
@@ -374,24 +403,16 @@ void EventBlockView::contextMenuEvent(QContextMenuEvent *event)
     menu.exec(event->globalPos());
 }
 
-void EventBlockView::setDropTargeted(bool targeted)
-{
-    if (targeted == m_dropTargeted)
-        return;
-    m_dropTargeted = targeted;
-    update();
-}
-
 bool EventBlockView::enterContextDrag(const QMimeData &data, const QObject *source)
 {
     const bool takes = acceptsContextDrops() && source && data.hasFormat(ContextDrag::contentType);
-    setDropTargeted(takes);
+    m_dropHighlight.setShown(takes);
     return takes;
 }
 
 bool EventBlockView::dropContext(const QMimeData &data, const QObject *source)
 {
-    setDropTargeted(false);
+    m_dropHighlight.setShown(false);
     const auto payload = DragPayload::read<ContextDrag>(data, source);
     if (!payload)
         return false;
@@ -417,7 +438,7 @@ void EventBlockView::dragEnterEvent(QDragEnterEvent *event)
 
 void EventBlockView::dragLeaveEvent(QDragLeaveEvent *event)
 {
-    setDropTargeted(false);
+    m_dropHighlight.setShown(false);
     QWidget::dragLeaveEvent(event);
 }
 

@@ -2,7 +2,10 @@
 
 #include "calendar/blocks/model/BlockDrag.h"
 #include "calendar/blocks/model/BlockLook.h"
+#include "shell/toolkit/DropHighlight.h"
 
+#include <QFont>
+#include <QPalette>
 #include <QPixmap>
 #include <QPointF>
 #include <QWidget>
@@ -11,6 +14,7 @@
 #include <optional>
 
 class QMimeData;
+class QPainter;
 class QToolButton;
 
 namespace talvor {
@@ -55,7 +59,7 @@ public:
     void setSelected(bool selected);
     void setFocusState(BlockFocus focus);
     bool isHovered() const { return m_hovered; }
-    bool isDropTargeted() const { return m_dropTargeted; }
+    bool isDropTargeted() const { return m_dropHighlight.isShown(); }
     // The context menu's entries, in order ("Edit…", then "Return to list" for a reminder).
     QStringList menuEntries() const;
 
@@ -95,11 +99,30 @@ private:
     QRect placedRect() const;
     void updateGlobalFrame();
     bool acceptsContextDrops() const { return bool(m_inputs.onDropContact) || bool(m_inputs.onDropNote); }
-    void setDropTargeted(bool targeted);
     // Grows the block about its top edge and springs it back to where the column put it.
     void pop();
 
     void followInputs();
+    // Draws the block as it rests (no hover, drag or drop highlight); the bottom of its title.
+    qreal paintResting(QPainter &painter, const BlockLook &style, const QColor &base, const QColor &fill,
+                       const QColor &text, bool completed);
+
+    // Everything the resting picture depends on.
+    struct PictureKey {
+        QSize size;
+        qreal pixelRatio = 1;
+        BlockLook look;
+        QPalette palette;
+        QFont font;
+        QString title;
+        QString timeRange;
+        bool completed = false;
+        bool marked = false;
+        bool selected = false;
+        int titleLines = 1;
+        qreal top = 0;
+        bool operator==(const PictureKey &) const = default;
+    };
 
     Inputs m_inputs;
     GhostBox *m_ghosts;
@@ -107,13 +130,14 @@ private:
     BlockDrag m_drag;
     std::optional<Press> m_press;
     bool m_hovered = false;
-    bool m_dropTargeted = false;
+    DropHighlight m_dropHighlight {*this};
     bool m_popped = false;
     // The item's time range, formatted once: blocks are built again at every reload.
     QString m_timeRange;
-    // The completion mark as last drawn, and the colour it was drawn in.
-    QPixmap m_mark;
-    QColor m_markColor;
+    // The block as it rests, drawn for m_pictureKey, and the bottom of its title.
+    QPixmap m_picture;
+    PictureKey m_pictureKey;
+    qreal m_titleBottom = 0;
     QToolButton *m_completion = nullptr;
 };
 

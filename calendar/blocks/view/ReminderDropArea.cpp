@@ -1,7 +1,7 @@
 #include "calendar/blocks/view/ReminderDropArea.h"
 
-#include "calendar/blocks/model/BlockGeometry.h"
 #include "calendar/blocks/model/ReminderDrop.h"
+#include "calendar/canvas/CanvasScale.h"
 #include "core/LocalizedText.h"
 #include "links/drag/DragPayloads.h"
 #include "shell/toolkit/ShellColors.h"
@@ -70,7 +70,10 @@ ReminderDropArea::ReminderDropArea(QWidget &area, Options options)
 {
     m_preview = new DropPreview(
         [this] { return m_title; },
-        [this] { return BlockGeometry::clockTime(BlockGeometry::date(m_top.value_or(0), m_options.dayStart())); },
+        [this] {
+            return CanvasScale::clockLabel(CanvasScale::instantAt(m_top.value_or(0), m_options.dayStart()),
+                                           m_options.calendar);
+        },
         &m_area);
     m_area.setAcceptDrops(true);
     m_area.installEventFilter(this);

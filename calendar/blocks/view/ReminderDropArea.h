@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CivilCalendar.h"
 #include "core/Date.h"
 
 #include <QObject>
@@ -32,6 +33,8 @@ public:
         std::function<void(const QString &, Date)> onDrop;
         // The default reminder length in minutes.
         std::function<qint64()> defaultMinutes = [] { return qint64(60); };
+        // The calendar of the column's day: its zone writes the preview's time.
+        CivilCalendar calendar;
     };
 
     ReminderDropArea(QWidget &area, Options options);

@@ -74,7 +74,7 @@ CalendarCanvasView::CalendarCanvasView(CalendarCanvasServices services, QWidget 
                        [this] { m_popover->close(); }},
         background);
     if (PomodoroTimer *timer = m_services.focusTimer)
-        m_header->setFocusControl(new FocusControl(*timer, *this));
+        m_header->setFocusControl(new FocusControl(*timer, popoverHost()));
     column->addWidget(m_header);
     column->addWidget(new Divider(Qt::Horizontal, 0.12, background));
     m_body = new QStackedWidget(background);
@@ -84,7 +84,7 @@ CalendarCanvasView::CalendarCanvasView(CalendarCanvasServices services, QWidget 
     m_body->addWidget(m_month);
     column->addWidget(m_body, 1);
 
-    m_popover = new Popover(this);
+    m_popover = new Popover(&popoverHost());
     m_popover->setObjectName(QStringLiteral("calendar.popover"));
 
     CalendarViewModel &model = m_services.calendar;
@@ -113,6 +113,8 @@ CalendarCanvasView::CalendarCanvasView(CalendarCanvasServices services, QWidget 
 CalendarCanvasView::~CalendarCanvasView()
 {
     watchWindow(false);
+    // The popover's content uses the controller too.
+    delete m_popover;
     // The views go before the controller they use.
     qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
 }
@@ -182,7 +184,7 @@ void CalendarCanvasView::presentPopover(QWidget *content, QWidget *anchor, Qt::E
         delete content;
         return;
     }
-    m_popover->setGeometry(rect());
+    m_popover->setGeometry(popoverHost().rect());
     content->setLocale(locale());
     m_popover->setContent(content);
     m_popover->open(anchor, edge);
@@ -243,8 +245,20 @@ void CalendarCanvasView::hideEvent(QHideEvent *event)
 void CalendarCanvasView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_popover->setGeometry(rect());
+    if (!m_popover)
+        return;
+    m_popover->setGeometry(popoverHost().rect());
     m_popover->reposition();
+}
+
+Popover *CalendarCanvasView::popover() const
+{
+    return m_popover.data();
+}
+
+QWidget &CalendarCanvasView::popoverHost()
+{
+    return m_services.overlay ? *m_services.overlay : *this;
 }
 
 void CalendarCanvasView::watchWindow(bool watch)

@@ -43,6 +43,9 @@ struct CalendarCanvasServices {
     // The window's event editor: the new event it holds is previewed in the columns; none: no
     // preview but the one set by hand.
     EventEditorSession *editor = nullptr;
+    // The window's overlay host: the canvas's popovers and the focus timer's cover the whole
+    // window there; none: they cover the canvas.
+    QWidget *overlay = nullptr;
 };
 
 // The calendar screen of a main window: the header, a divider and either the time grid of one
@@ -61,7 +64,7 @@ public:
     CanvasHeader *header() const { return m_header; }
     TimeGridView *timeGrid() const { return m_grid; }
     MonthView *monthView() const { return m_month; }
-    Popover *popover() const { return m_popover; }
+    Popover *popover() const;
     // The delete confirmation while it is open.
     QMessageBox *deleteConfirmation() const { return m_confirmation; }
 
@@ -97,7 +100,11 @@ private:
     QStackedWidget *m_body;
     TimeGridView *m_grid;
     MonthView *m_month;
-    Popover *m_popover;
+    // Where the popovers open: the overlay host, or the canvas.
+    QWidget &popoverHost();
+
+    // In the overlay host, which may outlive the canvas.
+    QPointer<Popover> m_popover;
     QPointer<QMessageBox> m_confirmation;
     QPointer<QWindow> m_window;
     bool m_gridShownBefore = false;

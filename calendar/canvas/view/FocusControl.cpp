@@ -123,6 +123,11 @@ void FocusControl::followTimer()
     }
 }
 
+FocusControl::~FocusControl()
+{
+    delete m_popover;
+}
+
 void FocusControl::openPopover()
 {
     if (!m_popover) {

@@ -28,6 +28,8 @@ public:
     // `timer` outlives the control; the popover covers `popoverHost` while open (the window's
     // overlay host).
     FocusControl(PomodoroTimer &timer, QWidget &popoverHost, QWidget *parent = nullptr);
+    // The popover goes with the control, whose forms it shows.
+    ~FocusControl() override;
 
     // A slider value as minutes: the nearest multiple of 5, halves away from zero.
     static int minutesFromSlider(double value);

@@ -2,6 +2,7 @@
 
 #include "calendar/editors/view/GuestSection.h"
 #include "calendar/editors/view/InspectorStyle.h"
+#include "calendar/editors/view/TimeSection.h"
 #include "core/LocalizedText.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "shell/toolkit/Divider.h"
@@ -9,10 +10,6 @@
 #include "shell/toolkit/ShellLabel.h"
 #include "shell/toolkit/SymbolView.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDateEdit>
-#include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -23,7 +20,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -32,22 +28,7 @@
 namespace talvor {
 namespace {
 
-using RecurrenceFreq = EditTarget::RecurrenceFreq;
 using Kind = InspectorForm::Kind;
-
-constexpr RecurrenceFreq repeatChoices[] = {RecurrenceFreq::None, RecurrenceFreq::Daily, RecurrenceFreq::EveryN,
-                                            RecurrenceFreq::Weekly, RecurrenceFreq::Monthly};
-
-QDateTime shown(Date date)
-{
-    return date.toDateTime().toLocalTime();
-}
-
-// Dates and times are written as the interface language writes them.
-QLocale fieldLocale()
-{
-    return localizedLocale();
-}
 
 QIcon dot(const QColor &color)
 {
@@ -59,54 +40,6 @@ QIcon dot(const QColor &color)
     painter.setBrush(color);
     painter.drawEllipse(QRectF(0, 0, 24, 24));
     return QIcon(pixmap);
-}
-
-QComboBox *choicePicker(const QList<InspectorForm::Choice> &choices, const QString &objectName, QWidget *parent)
-{
-    auto *picker = new QComboBox(parent);
-    picker->setObjectName(objectName);
-    for (const InspectorForm::Choice &choice : choices)
-        picker->addItem(choice.label, choice.minutes ? QVariant(*choice.minutes) : QVariant());
-    return picker;
-}
-
-void selectMinutes(QComboBox &picker, std::optional<int> minutes)
-{
-    // A stored value that is no choice stays unchanged and matches no row.
-    int found = -1;
-    for (int row = 0; row < picker.count(); ++row) {
-        const QVariant data = picker.itemData(row);
-        if (data.isValid() ? (minutes && data.toInt() == *minutes) : !minutes)
-            found = row;
-    }
-    picker.setCurrentIndex(found);
-}
-
-std::optional<int> pickedMinutes(const QComboBox &picker, int row)
-{
-    const QVariant data = picker.itemData(row);
-    return data.isValid() ? std::optional(data.toInt()) : std::nullopt;
-}
-
-// A row of the time column: a symbol, a label and the control.
-QWidget *labelledRow(const QString &symbol, const QString &label, QWidget *control, QWidget *parent)
-{
-    auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    if (!symbol.isEmpty()) {
-        auto *icon = new SymbolView(symbol, 12, row);
-        icon->setTone(SymbolView::Tone::Secondary);
-        icon->setFixedWidth(16);
-        layout->addWidget(icon);
-    }
-    auto *text = new ShellLabel(label, 12, QFont::Normal, ShellLabel::secondary, row);
-    text->setMinimumWidth(symbol.isEmpty() ? 60 : 78);
-    layout->addWidget(text);
-    control->setParent(row);
-    layout->addWidget(control, 1);
-    return row;
 }
 
 QString conflictText(CalendarViewModel::EditorConflict conflict)
@@ -305,161 +238,9 @@ QWidget *EventInspector::buildDetails()
 
 QWidget *EventInspector::buildTimeColumn()
 {
-    auto *time = new QWidget(this);
-    auto *column = new QVBoxLayout(time);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    const bool eventFields = m_form.showsEventFields();
-
-    m_allDay = new QCheckBox(localized(u"Весь день", u"All-day"), time);
-    m_allDay->setObjectName(u"inspector.allDay"_qs);
-    m_allDay->setIcon(SymbolIcon::icon(u"sun.max"_qs, ShellColors::secondaryText(palette())));
-    InspectorStyle::setPixelSize(*m_allDay, 12);
-    m_allDay->setVisible(eventFields);
-    connect(m_allDay, &QCheckBox::toggled, this, [this](bool on) {
-        m_form.setAllDay(on);
-        edited();
-    });
-    column->addWidget(m_allDay);
-
-    auto *times = new QVBoxLayout;
-    times->setSpacing(8);
-    m_start = new QDateTimeEdit(time);
-    m_start->setObjectName(u"inspector.start"_qs);
-    m_end = new QDateTimeEdit(time);
-    m_end->setObjectName(u"inspector.end"_qs);
-    for (QDateTimeEdit *edit : {m_start, m_end}) {
-        edit->setLocale(fieldLocale());
-        edit->setCalendarPopup(true);
-        InspectorStyle::setPixelSize(*edit, 12);
-    }
-    connect(m_start, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &value) {
-        m_form.setStart(Date::fromDateTime(value));
-        edited(m_start);
-    });
-    connect(m_end, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &value) {
-        m_form.setEnd(Date::fromDateTime(value));
-        edited(m_end);
-    });
-    times->addWidget(labelledRow(QString(), localized(u"Начало", u"Start"), m_start, time));
-    times->addWidget(labelledRow(QString(), localized(u"Конец", u"End"), m_end, time));
-    column->addLayout(times);
-
-    m_availability = new QComboBox(time);
-    m_availability->setObjectName(u"inspector.availability"_qs);
-    m_availability->addItem(localized(u"Занят", u"Busy"), int(Availability::Busy));
-    m_availability->addItem(localized(u"Свободен", u"Free"), int(Availability::Free));
-    connect(m_availability, &QComboBox::activated, this, [this](int row) {
-        m_form.setAvailability(Availability(m_availability->itemData(row).toInt()));
-        edited();
-    });
-    QWidget *availability =
-        labelledRow(u"circle.lefthalf.filled"_qs, localized(u"Статус", u"Availability"), m_availability, time);
-    availability->setVisible(eventFields);
-    column->addWidget(availability);
-
-    m_alert = choicePicker(InspectorForm::alertChoices(), u"inspector.alert"_qs, time);
-    connect(m_alert, &QComboBox::activated, this, [this](int row) {
-        m_form.setAlertMinutes(pickedMinutes(*m_alert, row));
-        edited();
-    });
-    column->addWidget(labelledRow(u"bell"_qs, localized(u"Напоминание", u"Alert"), m_alert, time));
-
-    m_travel = choicePicker(InspectorForm::travelChoices(), u"inspector.travel"_qs, time);
-    connect(m_travel, &QComboBox::activated, this, [this](int row) {
-        m_form.setTravelMinutes(pickedMinutes(*m_travel, row));
-        edited();
-    });
-    QWidget *travel = labelledRow(u"car"_qs, localized(u"В пути", u"Travel"), m_travel, time);
-    travel->setVisible(eventFields);
-    column->addWidget(travel);
-
-    if (eventFields) {
-        column->addWidget(buildRepeatEditor());
-    } else {
-        auto *note = new ShellLabel(localized(u"Конец напоминания хранится только в Talvor",
-                                              u"The reminder's end time is stored only in Talvor"),
-                                    11, QFont::Normal, ShellLabel::secondary, time);
-        note->setObjectName(u"inspector.reminderNote"_qs);
-        note->setWordWrap(true);
-        column->addWidget(note);
-    }
-    column->addStretch(1);
-    return time;
-}
-
-QWidget *EventInspector::buildRepeatEditor()
-{
-    auto *editor = new QWidget(this);
-    editor->setObjectName(u"inspector.repeatEditor"_qs);
-    auto *column = new QVBoxLayout(editor);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    if (!m_form.target().recurrenceEditable) {
-        auto *refusal = new ShellLabel(
-            localized(u"Существующее правило повтора нельзя безопасно заменить упрощённым правилом Talvor. Измените "
-                      u"повтор в приложении календаря.",
-                      u"An existing recurrence rule can't be safely replaced by Talvor's simpler rule. Edit recurrence "
-                      u"in your calendar app."),
-            11, QFont::Normal, ShellLabel::secondary, editor);
-        refusal->setObjectName(u"inspector.repeatRefusal"_qs);
-        refusal->setWordWrap(true);
-        column->addWidget(refusal);
-        return editor;
-    }
-    m_repeat = new QComboBox(editor);
-    m_repeat->setObjectName(u"inspector.repeat"_qs);
-    for (const RecurrenceFreq choice : repeatChoices)
-        m_repeat->addItem(m_form.repeatLabel(choice), int(choice));
-    connect(m_repeat, &QComboBox::activated, this, [this](int row) {
-        m_form.setRecurrence(RecurrenceFreq(m_repeat->itemData(row).toInt()));
-        edited();
-    });
-    // The choices name a weekday or a day: the menu takes the column's whole width.
-    auto *label = new QHBoxLayout;
-    label->setSpacing(6);
-    auto *symbol = new SymbolView(u"repeat"_qs, 12, editor);
-    symbol->setTone(SymbolView::Tone::Secondary);
-    symbol->setFixedWidth(16);
-    label->addWidget(symbol);
-    label->addWidget(new ShellLabel(localized(u"Повтор", u"Repeat"), 12, QFont::Normal, ShellLabel::secondary, editor),
-                     1);
-    column->addLayout(label);
-    column->addWidget(m_repeat);
-
-    m_interval = new QSpinBox(editor);
-    m_interval->setObjectName(u"inspector.interval"_qs);
-    m_interval->setRange(InspectorForm::minimumInterval, InspectorForm::maximumInterval);
-    InspectorStyle::setPixelSize(*m_interval, 13);
-    connect(m_interval, &QSpinBox::valueChanged, this, [this](int value) {
-        m_form.setRecurrenceInterval(value);
-        edited(m_interval);
-    });
-    column->addWidget(m_interval);
-
-    m_endRow = new QWidget(editor);
-    auto *endRow = new QHBoxLayout(m_endRow);
-    endRow->setContentsMargins(0, 0, 0, 0);
-    m_ends = new QCheckBox(localized(u"Заканчивается", u"Ends"), m_endRow);
-    m_ends->setObjectName(u"inspector.ends"_qs);
-    InspectorStyle::setPixelSize(*m_ends, 13);
-    connect(m_ends, &QCheckBox::toggled, this, [this](bool on) {
-        m_form.setRecurrenceEnds(on);
-        edited();
-    });
-    endRow->addWidget(m_ends);
-    m_repeatEnd = new QDateEdit(m_endRow);
-    m_repeatEnd->setObjectName(u"inspector.repeatEnd"_qs);
-    m_repeatEnd->setCalendarPopup(true);
-    m_repeatEnd->setLocale(fieldLocale());
-    m_repeatEnd->setDisplayFormat(InspectorForm::fieldPattern(fieldLocale(), false));
-    connect(m_repeatEnd, &QDateEdit::dateChanged, this, [this](QDate day) {
-        m_form.pickRecurrenceEnd(Date::fromDateTime(QDateTime(day, QTime(12, 0))));
-        edited();
-    });
-    endRow->addWidget(m_repeatEnd, 1);
-    column->addWidget(m_endRow);
-    return editor;
+    m_time = new TimeSection(m_form, this);
+    connect(m_time, &TimeSection::edited, this, [this](const QWidget *editing) { edited(editing); });
+    return m_time;
 }
 
 QWidget *EventInspector::buildNotes()
@@ -590,60 +371,17 @@ void EventInspector::refresh(const QWidget *editing)
 {
     m_refreshing = true;
     const EditTarget &copy = m_form.target();
-    const QList<QObject *> fields {m_title, m_location, m_url,    m_allDay,   m_start, m_end,       m_availability,
-                                   m_alert, m_travel,   m_repeat, m_interval, m_ends,  m_repeatEnd, m_notes};
+    const QList<QObject *> fields {m_title, m_location, m_url, m_notes};
     std::vector<QSignalBlocker> blockers;
-    for (QObject *field : fields) {
-        if (field)
-            blockers.emplace_back(field);
-    }
+    for (QObject *field : fields)
+        blockers.emplace_back(field);
     if (m_title->text() != copy.title)
         m_title->setText(copy.title);
     if (m_location->text() != copy.location)
         m_location->setText(copy.location);
     if (m_url->text() != copy.url)
         m_url->setText(copy.url);
-    m_allDay->setChecked(copy.isAllDay);
-    // A field is set only where it shows something else, and never while the user edits it:
-    // setting it would drop the section and the digits being typed.
-    const QString format = InspectorForm::fieldPattern(fieldLocale(), !copy.isAllDay);
-    for (QDateTimeEdit *edit : {m_start, m_end}) {
-        if (edit != editing && edit->displayFormat() != format)
-            edit->setDisplayFormat(format);
-    }
-    if (m_start != editing && m_start->dateTime() != shown(copy.start))
-        m_start->setDateTime(shown(copy.start));
-    if (m_end != editing) {
-        if (m_end->minimumDateTime() != shown(copy.start))
-            m_end->setMinimumDateTime(shown(copy.start));
-        if (m_end->dateTime() != shown(m_form.shownEnd()))
-            m_end->setDateTime(shown(m_form.shownEnd()));
-    }
-    m_availability->setCurrentIndex(m_availability->findData(int(copy.availability)));
-    selectMinutes(*m_alert, copy.alertMinutes);
-    selectMinutes(*m_travel, copy.travelMinutes);
-    if (m_repeat) {
-        for (int row = 0; row < m_repeat->count(); ++row)
-            m_repeat->setItemText(row, m_form.repeatLabel(RecurrenceFreq(m_repeat->itemData(row).toInt())));
-        m_repeat->setCurrentIndex(m_repeat->findData(int(copy.recurrence)));
-        if (m_interval != editing) {
-            m_interval->setValue(copy.recurrenceInterval);
-            m_interval->setPrefix(QString());
-            m_interval->setSuffix(QString());
-            const QString label = m_form.intervalLabel();
-            const qsizetype number = label.indexOf(QString::number(copy.recurrenceInterval));
-            if (number >= 0) {
-                m_interval->setPrefix(label.left(number));
-                m_interval->setSuffix(label.mid(number + QString::number(copy.recurrenceInterval).size()));
-            }
-        }
-        m_interval->setVisible(copy.recurrence == RecurrenceFreq::EveryN);
-        m_endRow->setVisible(copy.recurrence != RecurrenceFreq::None);
-        m_ends->setChecked(copy.recurrenceEnd.has_value());
-        m_repeatEnd->setVisible(copy.recurrenceEnd.has_value());
-        m_repeatEnd->setMinimumDate(shown(copy.start).date());
-        m_repeatEnd->setDate(shown(m_form.recurrenceEndShown()).date());
-    }
+    m_time->refresh(editing);
     if (m_notes->toPlainText() != copy.notes)
         m_notes->setPlainText(copy.notes);
     fillCalendarMenu();

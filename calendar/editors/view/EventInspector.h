@@ -10,25 +10,21 @@
 #include <optional>
 
 class QBoxLayout;
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
-class QSpinBox;
 class QToolButton;
 
 namespace talvor {
 
 class GuestSection;
+class TimeSection;
 
 // The editing panel of one event or reminder: title and calendar, the conflict banner,
-// location, URL and guests, the time column (all-day, start and end, availability, alert,
-// travel time, repeat), notes and the footer. It edits its own copy (an InspectorForm) and
+// location, URL and guests (GuestSection), the time column (TimeSection), notes and the
+// footer. It edits its own copy (an InspectorForm) and
 // reports every edit and decision by signals; its host runs the writes and tells it whether
 // one runs and which conflict to show. Found by tests through object names ("inspector.*").
 class EventInspector : public QWidget {
@@ -86,7 +82,6 @@ private:
     QWidget *buildBanner();
     QWidget *buildDetails();
     QWidget *buildTimeColumn();
-    QWidget *buildRepeatEditor();
     QWidget *buildNotes();
     QWidget *buildFooter();
     // The floating body: details beside the time column, the notes below.
@@ -117,17 +112,7 @@ private:
     QLineEdit *m_location = nullptr;
     QLineEdit *m_url = nullptr;
     GuestSection *m_guests = nullptr;
-    QCheckBox *m_allDay = nullptr;
-    QDateTimeEdit *m_start = nullptr;
-    QDateTimeEdit *m_end = nullptr;
-    QComboBox *m_availability = nullptr;
-    QComboBox *m_alert = nullptr;
-    QComboBox *m_travel = nullptr;
-    QComboBox *m_repeat = nullptr;
-    QSpinBox *m_interval = nullptr;
-    QWidget *m_endRow = nullptr;
-    QCheckBox *m_ends = nullptr;
-    QDateEdit *m_repeatEnd = nullptr;
+    TimeSection *m_time = nullptr;
     QPlainTextEdit *m_notes = nullptr;
     QPushButton *m_delete = nullptr;
     QPushButton *m_record = nullptr;

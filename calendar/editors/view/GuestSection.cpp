@@ -233,13 +233,13 @@ bool GuestSection::eventFilter(QObject *watched, QEvent *event)
 bool GuestSection::enterDrag(const QMimeData &data, const QObject *source)
 {
     const bool takes = m_onContactDrop && source && data.hasFormat(ContextDrag::contentType);
-    setDropTargeted(takes);
+    m_dropHighlight.setShown(takes);
     return takes;
 }
 
 bool GuestSection::drop(const QMimeData &data, const QObject *source)
 {
-    setDropTargeted(false);
+    m_dropHighlight.setShown(false);
     if (!m_onContactDrop)
         return false;
     const auto payload = DragPayload::read<ContextDrag>(data, source);
@@ -250,22 +250,10 @@ bool GuestSection::drop(const QMimeData &data, const QObject *source)
     return true;
 }
 
-void GuestSection::setDropTargeted(bool targeted)
-{
-    if (targeted == m_dropTargeted)
-        return;
-    m_dropTargeted = targeted;
-    update();
-}
-
 void GuestSection::paintEvent(QPaintEvent *)
 {
-    if (!m_dropTargeted)
-        return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(ShellColors::green, 2));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    m_dropHighlight.paint(painter, QRectF(rect()), 8, ShellColors::green);
 }
 
 void GuestSection::dragEnterEvent(QDragEnterEvent *event)
@@ -278,7 +266,7 @@ void GuestSection::dragEnterEvent(QDragEnterEvent *event)
 
 void GuestSection::dragLeaveEvent(QDragLeaveEvent *event)
 {
-    setDropTargeted(false);
+    m_dropHighlight.setShown(false);
     QWidget::dragLeaveEvent(event);
 }
 

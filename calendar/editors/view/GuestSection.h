@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/edittarget/EditTarget.h"
+#include "shell/toolkit/DropHighlight.h"
 
 #include <QColor>
 #include <QWidget>
@@ -49,7 +50,7 @@ public:
     bool enterDrag(const QMimeData &data, const QObject *source);
     // The drop, decoded strictly: only a contact is taken.
     bool drop(const QMimeData &data, const QObject *source);
-    bool isDropTargeted() const { return m_dropTargeted; }
+    bool isDropTargeted() const { return m_dropHighlight.isShown(); }
 
 Q_SIGNALS:
     void guestsChanged();
@@ -65,13 +66,12 @@ protected:
 
 private:
     void addTyped();
-    void setDropTargeted(bool targeted);
 
     InspectorForm &m_form;
     std::function<void(const QString &, const QString &)> m_onContactDrop;
     // The guests the rows show, so that other edits leave the rows alone.
     std::optional<QList<EditTarget::Invitee>> m_shown;
-    bool m_dropTargeted = false;
+    DropHighlight m_dropHighlight {*this};
     QColor m_tint;
     QLineEdit *m_field = nullptr;
     QPushButton *m_invite = nullptr;

@@ -1,5 +1,6 @@
 #include "calendar/editors/view/InspectorStyle.h"
 
+#include "core/LocalizedText.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/SymbolView.h"
 
@@ -52,6 +53,16 @@ void setPixelSize(QWidget &widget, int pixelSize, QFont::Weight weight)
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
     widget.setFont(font);
+}
+
+QLocale fieldLocale()
+{
+    return localizedLocale();
+}
+
+QDateTime shownDateTime(Date date)
+{
+    return date.toDateTime().toLocalTime();
 }
 
 } // namespace talvor::InspectorStyle

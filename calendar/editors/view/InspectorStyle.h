@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/Date.h"
+
+#include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QWidget>
 
@@ -8,7 +12,7 @@ class QLineEdit;
 namespace talvor {
 
 // The small pieces the inspector's fields share: the rounded field background, a frameless
-// text field and a field with a leading symbol.
+// text field, a field with a leading symbol, and how dates are shown.
 namespace InspectorStyle {
 
 // A rounded rectangle filled with the primary colour at 5 %.
@@ -31,6 +35,10 @@ QWidget *labelledField(const QString &symbol, const QString &placeholder, const 
                        QWidget *parent);
 // The application font at `pixelSize` and `weight`.
 void setPixelSize(QWidget &widget, int pixelSize, QFont::Weight weight = QFont::Normal);
+// Dates and times are written as the interface language writes them.
+QLocale fieldLocale();
+// An instant as the date fields show it: in the local zone.
+QDateTime shownDateTime(Date date);
 
 } // namespace InspectorStyle
 

@@ -209,9 +209,10 @@ void BoardColumnView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF lane = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QColor ink = palette().color(QPalette::WindowText);
-    painter.setBrush(ShellColors::withOpacity(ink, m_dropTargeted ? 0.09 : 0.04));
-    painter.setPen(m_dropTargeted ? QPen(m_bright, 2) : QPen(ShellColors::withOpacity(ink, 0.06), 1));
+    painter.setBrush(ShellColors::withOpacity(ink, 0.04));
+    painter.setPen(QPen(ShellColors::withOpacity(ink, 0.06), 1));
     painter.drawRoundedRect(lane, 14, 14);
+    m_dropHighlight.paint(painter, QRectF(rect()), 14, m_bright);
     // The colour bar under the header.
     const int barTop = m_count->geometry().bottom() + 8 + 1;
     painter.setPen(Qt::NoPen);
@@ -219,19 +220,11 @@ void BoardColumnView::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(QRectF(12, barTop, width() - 24, 3), 1.5, 1.5);
 }
 
-void BoardColumnView::setDropTargeted(bool targeted)
-{
-    if (targeted == m_dropTargeted)
-        return;
-    m_dropTargeted = targeted;
-    update();
-}
-
 void BoardColumnView::dragEnterEvent(QDragEnterEvent *event)
 {
     // Only reminders dragged inside this program.
     const bool reminders = event->mimeData()->hasFormat(ReminderDragPayload::contentType) && event->source();
-    setDropTargeted(reminders);
+    m_dropHighlight.setShown(reminders);
     if (reminders && m_model.isWritable())
         event->acceptProposedAction();
     else if (reminders)
@@ -240,13 +233,13 @@ void BoardColumnView::dragEnterEvent(QDragEnterEvent *event)
 
 void BoardColumnView::dragLeaveEvent(QDragLeaveEvent *event)
 {
-    setDropTargeted(false);
+    m_dropHighlight.setShown(false);
     QWidget::dragLeaveEvent(event);
 }
 
 void BoardColumnView::dropEvent(QDropEvent *event)
 {
-    setDropTargeted(false);
+    m_dropHighlight.setShown(false);
     Result<ReminderDragPayload, DragPayloadError> payload =
         DragPayload::read<ReminderDragPayload>(*event->mimeData(), event->source());
     if (payload && m_model.acceptDrop({payload.value()}))

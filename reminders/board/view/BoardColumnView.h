@@ -2,6 +2,7 @@
 
 #include "reminders/board/model/BoardColumnModel.h"
 #include "reminders/model/ReminderRowData.h"
+#include "shell/toolkit/DropHighlight.h"
 
 #include <QColor>
 #include <QList>
@@ -36,7 +37,7 @@ public:
     // Shows these rows (already filtered), newest first.
     void setRows(const QList<ReminderRowData> &rows);
     QList<BoardCardView *> cards() const { return m_cards; }
-    bool isDropTargeted() const { return m_dropTargeted; }
+    bool isDropTargeted() const { return m_dropHighlight.isShown(); }
 
 Q_SIGNALS:
     void editRequested(BoardCardView *card);
@@ -50,7 +51,6 @@ protected:
 private:
     QWidget *buildAddField();
     void showAddState();
-    void setDropTargeted(bool targeted);
 
     Context m_context;
     BoardColumnModel m_model;
@@ -64,7 +64,7 @@ private:
     QWidget *m_emptyHint;
     QVBoxLayout *m_stack;
     QList<BoardCardView *> m_cards;
-    bool m_dropTargeted = false;
+    DropHighlight m_dropHighlight {*this};
 };
 
 } // namespace talvor

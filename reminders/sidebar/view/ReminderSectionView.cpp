@@ -21,7 +21,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextEdit>
@@ -344,13 +343,7 @@ void ReminderSectionView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_dropTargeted) {
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
-        painter.fillPath(shape, ShellColors::withOpacity(m_section.color, 0.14));
-        painter.setPen(QPen(ShellColors::withOpacity(m_section.color, 0.5), 1.5));
-        painter.drawPath(shape);
-    }
+    m_dropHighlight.paint(painter, QRectF(rect()), 8, m_section.color);
     if (m_section.calendarID &&
         m_context.listHeaderFrames.isHighlighted(m_context.row.windowID, *m_section.calendarID)) {
         const QRect top(m_header->x(), m_header->y() - 3, m_header->width(), 2);
@@ -360,27 +353,19 @@ void ReminderSectionView::paintEvent(QPaintEvent *)
     }
 }
 
-void ReminderSectionView::setDropTargeted(bool targeted)
-{
-    if (targeted == m_dropTargeted)
-        return;
-    m_dropTargeted = targeted;
-    update();
-}
-
 bool ReminderSectionView::followDrag(const QMimeData &data, const QObject *source, QPoint position)
 {
     // The section of no list takes no drop, so it does not tint either.
     const bool targeted = data.hasFormat(ReminderDragPayload::contentType) && source && m_section.calendarID &&
         m_header->geometry().contains(position);
-    setDropTargeted(targeted);
+    m_dropHighlight.setShown(targeted);
     return targeted;
 }
 
 bool ReminderSectionView::dropAt(const QMimeData &data, const QObject *source, QPoint position)
 {
     const bool targeted = followDrag(data, source, position);
-    setDropTargeted(false);
+    m_dropHighlight.setShown(false);
     if (!targeted)
         return false;
     Result<ReminderDragPayload, DragPayloadError> payload = DragPayload::read<ReminderDragPayload>(data, source);
@@ -409,7 +394,7 @@ void ReminderSectionView::dragMoveEvent(QDragMoveEvent *event)
 void ReminderSectionView::dragLeaveEvent(QDragLeaveEvent *event)
 {
     QWidget::dragLeaveEvent(event);
-    setDropTargeted(false);
+    m_dropHighlight.setShown(false);
 }
 
 void ReminderSectionView::dropEvent(QDropEvent *event)

@@ -3,6 +3,7 @@
 #include "reminders/sidebar/state/ListHeaderDrag.h"
 #include "reminders/sidebar/state/SidebarSections.h"
 #include "reminders/sidebar/view/ReminderRowView.h"
+#include "shell/toolkit/DropHighlight.h"
 
 #include <QHash>
 #include <QPointer>
@@ -51,7 +52,7 @@ public:
     SymbolButton *addButton() const { return m_add; }
     QLineEdit *addField() const { return m_field; }
     bool isAdding() const;
-    bool isDropTargeted() const { return m_dropTargeted; }
+    bool isDropTargeted() const { return m_dropHighlight.isShown(); }
     // The rows that exist as widgets: the ones on screen or near it, and the open editor's.
     QList<ReminderRowView *> rows() const;
     ReminderRowView *row(const QString &id) const;
@@ -85,7 +86,6 @@ protected:
 
 private:
     void showHeader();
-    void setDropTargeted(bool targeted);
     void rebuildRows();
     void showAdding();
     void installClickWatch();
@@ -99,7 +99,7 @@ private:
     Context m_context;
     SidebarSection m_section;
     bool m_expanded = true;
-    bool m_dropTargeted = false;
+    DropHighlight m_dropHighlight {*this};
     QuickReminderAdd *m_quickAdd;
     ListHeaderDrag m_headerDrag;
     QPointer<QWidget> m_watchedWindow;

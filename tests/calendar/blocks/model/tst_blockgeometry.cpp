@@ -1,6 +1,7 @@
 #include "calendar/blocks/model/BlockGeometry.h"
 #include "calendar/blocks/model/ReminderDrop.h"
 #include "calendar/blocks/model/TravelTime.h"
+#include "calendar/canvas/CanvasScale.h"
 #include "links/drag/DragPayloads.h"
 #include "localization/Localization.h"
 #include "tests/calendar/model/ItemFixtures.h"
@@ -115,7 +116,7 @@ void BlockGeometryTest::snapping()
 {
     QFETCH(double, y);
     QFETCH(Date, snapped);
-    QCOMPARE(BlockGeometry::snappedDate(y, day), snapped);
+    QCOMPARE(CanvasScale::snappedInstantAt(y, day), snapped);
     QCOMPARE(ReminderDrop::dropTime(y, day), snapped);
 }
 

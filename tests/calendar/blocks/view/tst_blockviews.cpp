@@ -43,7 +43,14 @@ struct Column {
         motion.setReduceMotion(true);
         window.resize(400, 1400);
         column->setGeometry(200, 0, 120, 1344);
-        EventBlockView::Inputs inputs(item, {day, 0, 120, 120, 2, 8});
+        block = new EventBlockView(inputs(item), &ghosts, motion, column);
+        window.show();
+    }
+
+    // The inputs of `item` in this column, with its handlers.
+    EventBlockView::Inputs inputs(const PlannedItem &item, double width = 120)
+    {
+        EventBlockView::Inputs inputs(item, {day, 0, width, 120, 2, 8, CivilCalendar()});
         inputs.onSelect = [this] { ++selects; };
         inputs.onOpen = [this] { ++opens; };
         if (item.asReminder()) {
@@ -54,8 +61,7 @@ struct Column {
         }
         inputs.handlers.onMove = [this](Date start) { moves.append(start); };
         inputs.handlers.onResizeEnd = [this](Date end) { ends.append(end); };
-        block = new EventBlockView(std::move(inputs), &ghosts, motion, column);
-        window.show();
+        return inputs;
     }
 };
 
@@ -85,6 +91,8 @@ private Q_SLOTS:
     void theGrabberStaysClearOfTheTitle_data();
     void theGrabberStaysClearOfTheTitle();
     void aReloadKeepsTheBlock();
+    void aChangedBlockPaintsWhatItShows_data();
+    void aChangedBlockPaintsWhatItShows();
     void reminderDropArea();
 };
 
@@ -200,7 +208,7 @@ void BlockViewsTest::popsWhenJustScheduled()
     Motion motion;
     QWidget column;
     column.resize(120, 1344);
-    EventBlockView::Inputs inputs(nineOClock(), {day, 0, 120, 120, 2, 8});
+    EventBlockView::Inputs inputs(nineOClock(), {day, 0, 120, 120, 2, 8, CivilCalendar()});
     inputs.popsOnAppear = true;
     auto *block = new EventBlockView(inputs, &ghosts, motion, &column);
     column.show();
@@ -317,16 +325,89 @@ void BlockViewsTest::aReloadKeepsTheBlock()
     // The same event read again, renamed, in a column that gave it half the width.
     PlannedItem again = nineOClock();
     again.asEvent()->event->setTitle(u"Standup (renamed)"_qs);
-    QVERIFY(block->refill(EventBlockView::Inputs(again, {day, 0, 60, 120, 2, 8})));
+    QVERIFY(block->refill(EventBlockView::Inputs(again, {day, 0, 60, 120, 2, 8, CivilCalendar()})));
     QCOMPARE(block->geometry(), QRect(0, 504, 58, 56));
     QCOMPARE(block->accessibleName(), u"Standup (renamed)"_qs);
     QCOMPARE(block->drag().item().title(), u"Standup (renamed)"_qs);
     // Another item, or a block being dragged, is not taken over.
     QVERIFY(!block->refill(EventBlockView::Inputs(eventItem(u"Other"_qs, local(2025, 3, 5, 9), local(2025, 3, 5, 10)),
-                                                  {day, 0, 120, 120, 2, 8})));
+                                                  {day, 0, 120, 120, 2, 8, CivilCalendar()})));
     QTest::mousePress(block, Qt::LeftButton, {}, QPoint(50, 28));
-    QVERIFY(!block->refill(EventBlockView::Inputs(again, {day, 0, 120, 120, 2, 8})));
+    QVERIFY(!block->refill(EventBlockView::Inputs(again, {day, 0, 120, 120, 2, 8, CivilCalendar()})));
     QTest::mouseRelease(block, Qt::LeftButton, {}, QPoint(50, 28));
+}
+
+using ItemMaker = std::function<PlannedItem()>;
+using BlockChange = std::function<void(Column &)>;
+Q_DECLARE_METATYPE(ItemMaker)
+Q_DECLARE_METATYPE(BlockChange)
+
+void BlockViewsTest::aChangedBlockPaintsWhatItShows_data()
+{
+    QTest::addColumn<ItemMaker>("make");
+    // What both blocks are given before the first paint, and the change after it.
+    QTest::addColumn<BlockChange>("prepare");
+    QTest::addColumn<BlockChange>("change");
+    const BlockChange nothing = [](Column &) {};
+    const BlockChange selected = [](Column &column) { column.block->setSelected(true); };
+    // The item read again, as `edit` left it.
+    const auto reloaded = [](ItemMaker make, std::function<void(PlannedItem &)> edit, double width = 120) {
+        return BlockChange([make, edit, width](Column &column) {
+            PlannedItem item = make();
+            edit(item);
+            QVERIFY(column.block->refill(column.inputs(item, width)));
+        });
+    };
+    const ItemMaker standup = nineOClock;
+    const ItemMaker call = [] { return reminderItem(u"Call"_qs, local(2025, 3, 5, 9), 3600); };
+    QTest::newRow("renamed") << standup << nothing << reloaded(standup, [](PlannedItem &item) {
+        item.asEvent()->event->setTitle(u"Retro"_qs);
+    });
+    QTest::newRow("later") << standup << nothing << reloaded(standup, [](PlannedItem &item) {
+        item.asEvent()->event->setStartDate(local(2025, 3, 5, 9, 15));
+        item.asEvent()->event->setEndDate(local(2025, 3, 5, 10, 15));
+    });
+    QTest::newRow("narrower") << standup << nothing << reloaded(standup, [](PlannedItem &) {}, 60);
+    QTest::newRow("completed") << call << nothing << reloaded(call, [](PlannedItem &item) {
+        item.asReminder()->reminder->setCompleted(true);
+    });
+    QTest::newRow("selected") << standup << nothing << selected;
+    QTest::newRow("dimmed") << standup << nothing
+                            << BlockChange([](Column &column) { column.block->setFocusState(BlockFocus::Dimmed); });
+    const auto repainted = [](QPalette::ColorRole role, QColor color) {
+        return BlockChange([role, color](Column &column) {
+            QPalette palette = column.block->palette();
+            palette.setColor(role, color);
+            column.block->setPalette(palette);
+        });
+    };
+    QTest::newRow("dark background") << standup << selected << repainted(QPalette::Base, QColor(u"#1e1e1e"_qs));
+    QTest::newRow("other accent") << standup << selected << repainted(QPalette::Highlight, QColor(u"#ff2d55"_qs));
+    QTest::newRow("other type") << standup << nothing << BlockChange([](Column &column) {
+        QFont font = column.block->font();
+        font.setFamily(u"DejaVu Serif"_qs);
+        column.block->setFont(font);
+    });
+}
+
+// A block is painted from a picture of how it rests: whatever it shows after a change must
+// look as a block made that way from the start.
+void BlockViewsTest::aChangedBlockPaintsWhatItShows()
+{
+    QFETCH(ItemMaker, make);
+    QFETCH(BlockChange, prepare);
+    QFETCH(BlockChange, change);
+    Column shown(make());
+    prepare(shown);
+    const QImage before = shown.block->grab().toImage();
+    change(shown);
+    const QImage after = shown.block->grab().toImage();
+
+    Column fresh(make());
+    prepare(fresh);
+    change(fresh);
+    QCOMPARE(after, fresh.block->grab().toImage());
+    QVERIFY(after != before);
 }
 
 void BlockViewsTest::reminderDropArea()
@@ -339,7 +420,7 @@ void BlockViewsTest::reminderDropArea()
                            [&](const QString &id, Date time) {
                                dropped.append({id, time});
                            },
-                           [] { return qint64(30); }});
+                           [] { return qint64(30); }, CivilCalendar()});
     QVERIFY(hours.acceptDrops());
     QObject ours;
     QMimeData data;

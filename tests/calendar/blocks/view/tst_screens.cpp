@@ -85,7 +85,7 @@ struct Week {
     {
         const Date dayStart = local(2025, 3, 3 + day);
         EventBlockView::Inputs inputs(item,
-                                      {dayStart, x * columnWidth, width * columnWidth, double(columnWidth), 2, 8});
+                                      {dayStart, x * columnWidth, width * columnWidth, double(columnWidth), 2, 8, CivilCalendar()});
         inputs.isEmphasized = emphasized;
         inputs.isSelected = selected;
         if (item.asReminder())

@@ -2,9 +2,11 @@
 
 #include "calendar/canvas/view/CalendarCanvasView.h"
 #include "shell/model/ToastCenter.h"
+#include "shell/toolkit/OverlayHost.h"
 #include "tests/calendar/model/CalendarScreen.h"
 #include "tests/calendar/model/ItemFixtures.h"
 
+#include <QHBoxLayout>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -81,6 +83,36 @@ struct CanvasFixture {
             CalendarCanvasServices{screen.model, screen.tree.clock(), &toasts, &screen.travelTimes, hooks(), {}},
             window.get());
         layout->addWidget(canvas);
+        return present(size);
+    }
+
+    // The canvas beside a 240 px sidebar in the window's overlay host, as a main window holds
+    // it.
+    CalendarCanvasView &showInOverlayHost(QSize size = QSize(1100, 760))
+    {
+        window = std::make_unique<QWidget>();
+        window->setLocale(QLocale(QStringLiteral("en_US")));
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *host = new OverlayHost(window.get());
+        layout->addWidget(host);
+        auto *content = new QWidget(host);
+        auto *columns = new QHBoxLayout(content);
+        columns->setContentsMargins(0, 0, 0, 0);
+        auto *sidebar = new QWidget(content);
+        sidebar->setObjectName(QStringLiteral("sidebar"));
+        sidebar->setFixedWidth(240);
+        columns->addWidget(sidebar);
+        CalendarCanvasServices services{screen.model, screen.tree.clock(), &toasts, &screen.travelTimes, hooks(), {}};
+        services.overlay = host;
+        canvas = new CalendarCanvasView(std::move(services), content);
+        columns->addWidget(canvas, 1);
+        host->setContent(content);
+        return present(size);
+    }
+
+    CalendarCanvasView &present(QSize size)
+    {
         window->resize(size);
         const int tick = screen.model.reloadTick();
         window->show();

@@ -598,6 +598,23 @@ private Q_SLOTS:
         QCOMPARE(button->accessibleName(), u"Keyboard shortcuts"_s);
     }
 
+    void popoversCoverTheWholeWindow()
+    {
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.showInOverlayHost();
+        auto *host = f.window->findChild<OverlayHost *>();
+        QCOMPARE(canvas.popover()->parentWidget(), host);
+        QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
+        QCoreApplication::sendEvent(canvas.header()->switcher()->monthPill(), &enter);
+        QVERIFY(canvas.popover()->isOpen());
+        // Over the sidebar too, so that a click there reaches the popover and closes it.
+        QCOMPARE(canvas.popover()->geometry(), host->rect());
+        auto *sidebar = f.window->findChild<QWidget *>(u"sidebar"_s);
+        const QPoint overSidebar = sidebar->mapTo(host, QPoint(100, 400));
+        QTest::mouseClick(canvas.popover(), Qt::LeftButton, {}, overSidebar);
+        QVERIFY(!canvas.popover()->isOpen());
+    }
+
     void miniMonthPagesFromTheClocksMonth()
     {
         FakeClock clock(local(2026, 1, 31, 12));
