@@ -98,7 +98,8 @@ void ContactsService::setAccessAuthorizer(ContactAccessAuthorizer authorizer)
 
 QCoro::Task<> ContactsService::load(AccessQuestion question)
 {
-    if (m_loaded)
+    const bool asksAgain = question == AccessQuestion::AskAgainWhenRefused && !m_authorized;
+    if (m_loaded && !asksAgain)
         co_return;
     if (question == AccessQuestion::OnlyWhenGranted && !m_loading) {
         const QString accessFile =
@@ -113,11 +114,14 @@ QCoro::Task<> ContactsService::load(AccessQuestion question)
         co_return;
     }
     m_loading = true;
-    QCoro::Task<> opening = openStore();
-    co_await opening;
-    if (!self)
-        co_return;
-    QCoro::Task<bool> asking = m_store->requestAccess();
+    if (!m_store) {
+        QCoro::Task<> opening = openStore();
+        co_await opening;
+        if (!self)
+            co_return;
+    }
+    QCoro::Task<bool> asking = m_store->requestAccess(asksAgain ? ContactStore::AccessRequest::AlsoWhenRefused
+                                                                : ContactStore::AccessRequest::WhenUndecided);
     const bool granted = co_await asking;
     if (!self)
         co_return;
@@ -135,8 +139,10 @@ QCoro::Task<> ContactsService::load(AccessQuestion question)
         Q_EMIT authorizedChanged();
     }
     m_loading = false;
-    m_loaded = true;
-    Q_EMIT loadedChanged();
+    if (!m_loaded) {
+        m_loaded = true;
+        Q_EMIT loadedChanged();
+    }
     Q_EMIT loadFinished();
 }
 

@@ -53,6 +53,9 @@ public:
         AskWhenUndecided,
         // Loads only when the user already allowed access, asking nothing.
         OnlyWhenGranted,
+        // Asks again after a refusal (the user asked to allow access), also once loaded
+        // without access.
+        AskAgainWhenRefused,
     };
 
     // Returns at once once loaded; otherwise opens the store, asks for access when it is

@@ -21,9 +21,4 @@ std::optional<double> PanelResizeDrag::move(double dx, double currentWidth)
     return std::min(std::max(wanted, m_lower), m_upper);
 }
 
-double ContextPanelWidth::drawn(double stored, bool editing)
-{
-    return editing ? std::max(stored, editingMinimum) : stored;
-}
-
 } // namespace talvor

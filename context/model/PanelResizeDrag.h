@@ -25,17 +25,4 @@ private:
     std::optional<double> m_startWidth;
 };
 
-// The context panel's width and its rules.
-namespace ContextPanelWidth {
-constexpr double lowerBound = 260;
-constexpr double upperBound = 460;
-// What a double click on the strip sets, unclamped.
-constexpr double resetWidth = 320;
-// While an item is open in the editor the panel is drawn at least this wide.
-constexpr double editingMinimum = 400;
-
-// The width the panel is drawn at: the stored one, at least editingMinimum while editing.
-double drawn(double stored, bool editing);
-} // namespace ContextPanelWidth
-
 } // namespace talvor

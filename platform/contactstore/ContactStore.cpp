@@ -67,14 +67,17 @@ ContactAuthorizationStatus ContactStore::authorizationStatus() const
     return m_access.status();
 }
 
-QCoro::Task<bool> ContactStore::requestAccess()
+QCoro::Task<bool> ContactStore::requestAccess(AccessRequest request)
 {
     if (m_asking) {
         auto finished = qCoro(this, &ContactStore::accessRequestFinished);
         co_await finished;
         co_return hasAccess();
     }
-    if (authorizationStatus() != ContactAuthorizationStatus::NotDetermined || !m_options.authorizer)
+    const ContactAuthorizationStatus status = authorizationStatus();
+    const bool asks = status == ContactAuthorizationStatus::NotDetermined
+                      || (status == ContactAuthorizationStatus::Denied && request == AccessRequest::AlsoWhenRefused);
+    if (!asks || !m_options.authorizer)
         co_return hasAccess();
 
     m_asking = true;

@@ -65,10 +65,17 @@ public:
     ~ContactStore() override;
 
     ContactAuthorizationStatus authorizationStatus() const;
+    enum class AccessRequest {
+        WhenUndecided,
+        // Also when the user refused before (the user asked for it again); never when
+        // access is restricted.
+        AlsoWhenRefused,
+    };
+
     // Asks the authorizer once when access is not determined and keeps the answer; several
     // requests while it asks share its answer. True with full access. The store must outlive
     // the request.
-    QCoro::Task<bool> requestAccess();
+    QCoro::Task<bool> requestAccess(AccessRequest request = AccessRequest::WhenUndecided);
 
     QList<ContactContainer> containers() const;
     QString defaultContainerIdentifier() const;

@@ -2,18 +2,16 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "settings/AppSettings.h"
+#include "settings/ContextPanelWidth.h"
 #include "shell/state/LiveOnboarding.h"
 #include "shell/state/ShellHost.h"
 
-#include <algorithm>
-#include <cmath>
 #include <tuple>
 
 namespace talvor {
 
 using namespace Qt::StringLiterals;
 
-const QString MainWindowState::contextPanelWidthKey = u"contextPanelWidth"_s;
 const QString MainWindowState::sidebarShownKey = u"remindersSidebarShown"_s;
 
 MainWindowState::MainWindowState(Services services, QUuid windowID) : m_services(services), m_windowID(windowID)
@@ -106,10 +104,7 @@ void MainWindowState::toggleContextPanel()
 
 double MainWindowState::contextPanelWidth() const
 {
-    const auto stored = m_services.defaults.object(contextPanelWidthKey);
-    const double width = stored && stored->floating() ? *stored->floating() : defaultContextPanelWidth;
-    return std::isfinite(width) ? std::clamp(width, minimumContextPanelWidth, maximumContextPanelWidth)
-                                : defaultContextPanelWidth;
+    return ContextPanelWidth::kept(m_services.defaults);
 }
 
 double MainWindowState::floatingToolbarTrailingPadding(Workspace workspace, bool contextPanelShown, double panelWidth)

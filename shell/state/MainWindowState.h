@@ -23,10 +23,6 @@ class UserDefaults;
 // view lays out and animates what it answers. Main thread only.
 class MainWindowState {
 public:
-    static constexpr double defaultContextPanelWidth = 320;
-    static constexpr double minimumContextPanelWidth = 260;
-    static constexpr double maximumContextPanelWidth = 460;
-    static const QString contextPanelWidthKey;
     // Whether the user left the reminders column open.
     static const QString sidebarShownKey;
 

@@ -3,6 +3,7 @@
 #include "core/LocalizedText.h"
 #include "platform/defaults/UserDefaults.h"
 #include "settings/AppSettings.h"
+#include "settings/ContextPanelWidth.h"
 #include "shell/chrome/EmptyState.h"
 #include "shell/chrome/SidebarCard.h"
 #include "shell/chrome/WorkspaceFloatingToolbar.h"
@@ -141,7 +142,7 @@ RootView::RootView(ShellContext context, QWidget *parent)
     connect(&tour, &LiveOnboarding::presentationActiveChanged, this, &RootView::onTourPresentationChanged);
     connect(&tour, &LiveOnboarding::targetWindowIDChanged, this, &RootView::updateContextPanel);
     connect(&m_context.defaults, &UserDefaults::valueChanged, this, [this](const QString &key) {
-        if (key == MainWindowState::contextPanelWidthKey)
+        if (key == ContextPanelWidth::key)
             updateContextPanel();
     });
 

@@ -187,6 +187,55 @@ private Q_SLOTS:
         QCOMPARE(later.authorized(), answer ? authorized : true);
     }
 
+    void asksAgainOnlyWhenTheUserAsks_data()
+    {
+        QTest::addColumn<std::optional<Status>>("first");
+        QTest::addColumn<std::optional<Status>>("second");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<bool>("authorized");
+        QTest::newRow("refused, then allowed") << std::optional(Status::Denied) << std::optional(Status::FullAccess) << 2
+                                               << true;
+        QTest::newRow("refused twice") << std::optional(Status::Denied) << std::optional(Status::Denied) << 2 << false;
+        QTest::newRow("restricted is not asked again")
+            << std::optional(Status::Restricted) << std::optional(Status::FullAccess) << 1 << false;
+        QTest::newRow("allowed: nothing to ask") << std::optional(Status::FullAccess) << std::optional(Status::Denied)
+                                                 << 1 << true;
+    }
+
+    void asksAgainOnlyWhenTheUserAsks()
+    {
+        QFETCH(std::optional<Status>, first);
+        QFETCH(std::optional<Status>, second);
+        QFETCH(int, asked);
+        QFETCH(bool, authorized);
+        writePeople();
+        Status answer = *first;
+        ContactStoreOptions asking = options(std::nullopt);
+        asking.authorizer = [this, &answer]() -> QCoro::Task<Status> {
+            ++m_asked;
+            co_return answer;
+        };
+        ContactsService service(asking);
+        waitForTask(service.load());
+        answer = *second;
+        // An ordinary load asks no more.
+        waitForTask(service.load());
+        QCOMPARE(m_asked, 1);
+
+        QSignalSpy loadedChanged(&service, &ContactsService::loadedChanged);
+        waitForTask(service.load(ContactsService::AccessQuestion::AskAgainWhenRefused));
+        QCOMPARE(m_asked, asked);
+        QVERIFY(service.loaded());
+        QCOMPARE(loadedChanged.size(), 0);
+        QCOMPARE(service.authorized(), authorized);
+        QCOMPARE(service.contacts().size(), authorized ? 4 : 0);
+
+        // The answer is kept for the next run.
+        ContactsService later(options(std::nullopt));
+        waitForTask(later.load(ContactsService::AccessQuestion::OnlyWhenGranted));
+        QCOMPARE(later.authorized(), authorized);
+    }
+
     void searchesNamesAddressesAndNumbers_data()
     {
         QTest::addColumn<QString>("query");

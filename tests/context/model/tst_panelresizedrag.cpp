@@ -1,4 +1,5 @@
 #include "context/model/PanelResizeDrag.h"
+#include "settings/ContextPanelWidth.h"
 #include "tests/support/TestMain.h"
 
 #include <QTest>

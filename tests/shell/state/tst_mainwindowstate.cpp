@@ -1,3 +1,4 @@
+#include "settings/ContextPanelWidth.h"
 #include "shell/state/MainWindowState.h"
 #include "tests/shell/state/StateFixture.h"
 #include "tests/support/TestMain.h"
@@ -164,9 +165,9 @@ private Q_SLOTS:
         QFETCH(QVariant, stored);
         Windows w;
         if (stored.typeId() == QMetaType::Double)
-            QVERIFY(w.defaults.set(MainWindowState::contextPanelWidthKey, stored.toDouble()));
+            QVERIFY(w.defaults.set(ContextPanelWidth::key, stored.toDouble()));
         else if (stored.typeId() == QMetaType::QString)
-            QVERIFY(w.defaults.set(MainWindowState::contextPanelWidthKey, stored.toString()));
+            QVERIFY(w.defaults.set(ContextPanelWidth::key, stored.toString()));
         QTEST(w.make().contextPanelWidth(), "width");
     }
 };

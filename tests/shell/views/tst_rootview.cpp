@@ -1,3 +1,4 @@
+#include "settings/ContextPanelWidth.h"
 #include "shell/chrome/EmptyState.h"
 #include "shell/chrome/WorkspaceFloatingToolbar.h"
 #include "shell/toolkit/OverlayHost.h"
@@ -215,10 +216,10 @@ private Q_SLOTS:
         ShellFixture f;
         auto w = f.window();
         QCOMPARE(w.root->contextPanelWidth(), 320.0);
-        QVERIFY(f.defaults.set(MainWindowState::contextPanelWidthKey, 450.0));
+        QVERIFY(f.defaults.set(ContextPanelWidth::key, 450.0));
         QCOMPARE(w.root->findChild<QWidget *>(u"shell.contextPanel"_s)->width(), 450);
         // A width from a damaged file stays within the handle's range.
-        QVERIFY(f.defaults.set(MainWindowState::contextPanelWidthKey, 9000.0));
+        QVERIFY(f.defaults.set(ContextPanelWidth::key, 9000.0));
         QCOMPARE(w.root->contextPanelWidth(), 460.0);
 
         const QRect toolbar = w.root->toolbar().geometry();
