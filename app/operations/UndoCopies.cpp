@@ -6,7 +6,7 @@
 #include "planning/store/TravelTimeStore.h"
 #include "platform/eventstore/EventStore.h"
 #include "store/eventkit/EventLinkIdentity.h"
-#include "store/eventkit/SlotMarker.h"
+#include "core/SlotMarker.h"
 
 #include <QUuid>
 

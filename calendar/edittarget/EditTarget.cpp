@@ -1,10 +1,10 @@
 #include "calendar/edittarget/EditTarget.h"
 
-#include "calendar/edittarget/GuestAddress.h"
+#include "core/GuestAddress.h"
 #include "planning/store/TravelTimeStore.h"
 #include "store/eventkit/EventKitEditorRevision.h"
 #include "store/eventkit/EventKitService.h"
-#include "store/eventkit/SlotMarker.h"
+#include "core/SlotMarker.h"
 
 #include <cmath>
 #include <limits>

@@ -1,8 +1,8 @@
 #include "calendar/edittarget/EditTargetWriter.h"
 
-#include "calendar/edittarget/GuestAddress.h"
+#include "core/GuestAddress.h"
 #include "store/eventkit/EventKitService.h"
-#include "store/eventkit/SlotMarker.h"
+#include "core/SlotMarker.h"
 
 #include <QUrl>
 

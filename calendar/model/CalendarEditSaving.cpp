@@ -12,7 +12,7 @@
 #include "store/eventkit/EventKitEditorRevision.h"
 #include "store/eventkit/EventKitService.h"
 #include "store/eventkit/ProviderClass.h"
-#include "store/eventkit/SlotMarker.h"
+#include "core/SlotMarker.h"
 
 #include <QPointer>
 #include <QTimeZone>

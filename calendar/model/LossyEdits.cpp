@@ -1,7 +1,7 @@
 #include "calendar/model/LossyEdits.h"
 
 #include "core/LocalizedText.h"
-#include "store/eventkit/SlotMarker.h"
+#include "core/SlotMarker.h"
 
 #include <algorithm>
 

@@ -177,7 +177,8 @@ private:
                 server->m_requests.append(request);
                 const QByteArray path = request.path.left(request.path.indexOf('?') < 0 ? request.path.size()
                                                                                          : request.path.indexOf('?'));
-                response = server->m_responses.value(path, LoopbackResponse{404, "no such file"});
+                response = server->m_responses.value(request.method + ' ' + path,
+                                                     server->m_responses.value(path, LoopbackResponse{404, "no such file"}));
             }
             answer(request, response);
         }
@@ -208,7 +209,8 @@ private:
             }
             if (!response.location.isEmpty())
                 headers.append(header("Location", response.location));
-            const bool hasBody = status == 200 || status == 206 || status >= 400;
+            // Redirects and 204 carry none; every other answer its body (207 multistatus, 201).
+            const bool hasBody = status != 204 && status != 304 && (status < 300 || status >= 400);
             if (!hasBody) {
                 first = 0;
                 last = -1;
@@ -306,6 +308,11 @@ void LoopbackHttpServer::serve(const QByteArray &path, LoopbackResponse response
     m_worker->setResponse(path, std::move(response));
 }
 
+void LoopbackHttpServer::serve(const QByteArray &method, const QByteArray &path, LoopbackResponse response)
+{
+    m_worker->setResponse(method + ' ' + path, std::move(response));
+}
+
 QList<LoopbackRequest> LoopbackHttpServer::requests() const
 {
     return m_worker->requests();
@@ -329,6 +336,11 @@ QSslCertificate LoopbackHttpServer::certificate()
 QString LoopbackHttpServer::certificatePath()
 {
     return credentials().folder.filePath(QStringLiteral("certificate.pem"));
+}
+
+QString LoopbackHttpServer::keyPath()
+{
+    return credentials().folder.filePath(QStringLiteral("key.pem"));
 }
 
 QSslConfiguration LoopbackHttpServer::clientConfiguration()

@@ -68,6 +68,8 @@ public:
 
     // Sets the answer for a path ("/models/a.bin"); callable while the server runs.
     void serve(const QByteArray &path, LoopbackResponse response);
+    // The answer for one method on a path ("PUT", "/a.ics"), before the path's own.
+    void serve(const QByteArray &method, const QByteArray &path, LoopbackResponse response);
     // Every request so far, in arrival order.
     QList<LoopbackRequest> requests() const;
     QList<LoopbackRequest> requestsFor(const QByteArray &path) const;
@@ -75,6 +77,8 @@ public:
     // The certificate the HTTPS server presents, and its PEM file (for curl --cacert).
     static QSslCertificate certificate();
     static QString certificatePath();
+    // Its private key's PEM file, for other servers of the tests that present it.
+    static QString keyPath();
     // The default client configuration trusting this certificate and nothing else.
     static QSslConfiguration clientConfiguration();
 

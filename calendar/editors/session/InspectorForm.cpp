@@ -1,6 +1,6 @@
 #include "calendar/editors/session/InspectorForm.h"
 
-#include "calendar/edittarget/GuestAddress.h"
+#include "core/GuestAddress.h"
 #include "core/DateFormat.h"
 #include "core/LocalizedText.h"
 #include "core/SpacesAndTabs.h"

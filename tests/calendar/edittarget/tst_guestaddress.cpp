@@ -1,4 +1,4 @@
-#include "calendar/edittarget/GuestAddress.h"
+#include "core/GuestAddress.h"
 #include "tests/support/TestMain.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "store/eventkit/SlotMarker.h"
+#include "core/SlotMarker.h"
 #include "tests/support/TestMain.h"
 
 #include <QTest>

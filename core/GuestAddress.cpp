@@ -1,4 +1,4 @@
-#include "calendar/edittarget/GuestAddress.h"
+#include "core/GuestAddress.h"
 
 #include <QChar>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "store/eventkit/SlotMarker.h"
+#include "core/SlotMarker.h"
 
 #include "core/SpacesAndTabs.h"
 #include "core/UuidText.h"

@@ -1,0 +1,202 @@
+#include "core/async/BlockingWait.h"
+#include "invitations/InviteAccountsPaneModel.h"
+#include "invitations/PendingInvitations.h"
+#include "platform/defaults/UserDefaults.h"
+#include "tests/store/eventkit/GatewayFixture.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/PrivateKeyring.h"
+#include "tests/support/RadicaleServer.h"
+#include "tests/support/TestMain.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace talvor;
+
+namespace {
+
+const QString user = u"ana@example.test"_s;
+const QString password = u"app-pass-1234"_s;
+
+template <typename T> T wait(QCoro::Task<T> task)
+{
+    return waitForTask(task);
+}
+
+void wait(QCoro::Task<> task)
+{
+    waitForTask(task);
+}
+
+CalDAVClient::Options trusting()
+{
+    CalDAVClient::Options options;
+    options.ssl = test::LoopbackHttpServer::clientConfiguration();
+    options.timeoutMilliseconds = 5000;
+    return options;
+}
+
+} // namespace
+
+// The accounts pane's check of the CalDAV account and the recovery of unfinished deliveries,
+// with a keyring and a Radicale server of the test.
+class AccountsPaneTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<test::PrivateKeyring> m_keyring;
+    std::unique_ptr<test::RadicaleServer> m_radicale;
+    test::GatewayFixture m_tree;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<SecretStore> m_secrets;
+    std::unique_ptr<InviteAccount> m_account;
+
+    InviteAccountsPaneModel::WritableCalendars writable()
+    {
+        return [this] { return m_tree.store().calendars(EntityType::Event); };
+    }
+    int meetingsOnServer() const
+    {
+        return int(QDir(m_radicale->collectionFolder(user, u"work"_s)).entryList({u"*.ics"_s}, QDir::Files).size());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!test::RadicaleServer::isInstalled() || !test::PrivateKeyring::isInstalled())
+            QSKIP("radicale or gnome-keyring-daemon is not installed");
+        m_keyring = std::make_unique<test::PrivateKeyring>();
+        QVERIFY(m_keyring->isRunning());
+        m_radicale = std::make_unique<test::RadicaleServer>(m_folder.filePath(u"radicale"_s),
+                                                            QMap<QString, QString>{{user, password}});
+        QVERIFY(m_radicale->makeCalendar(user, u"work"_s, u"Work"_s));
+        QVERIFY(m_radicale->makeCalendar(user, u"other"_s, u"Other"_s));
+        QVERIFY2(m_radicale->start(), m_radicale->output().constData());
+
+        m_tree.addCalendar(u"Work"_s);
+        m_defaults = std::make_unique<UserDefaults>(m_folder.filePath(u"defaults.json"_s));
+        m_secrets = std::make_unique<SecretStore>(InviteAccount::secretService);
+        m_account = std::make_unique<InviteAccount>(*m_defaults, *m_secrets);
+    }
+
+    void thePaneChecksAndKeepsTheAccount()
+    {
+        InviteAccountsPaneModel pane(*m_account, writable(), Clock::system(), trusting());
+        const QList<StoreSource> sources = pane.calendarSources(InviteProvider::ICloud);
+        QCOMPARE(sources.size(), 1);
+        QVERIFY(pane.calendarSources(InviteProvider::Exchange).isEmpty());
+
+        m_account->setIcloudServer(m_radicale->baseUrl());
+        m_account->setIcloudEmail(u" ana@Example.TEST"_s);
+        QVERIFY(!pane.canSaveAndVerify());
+        m_account->setSourceIdentifier(InviteProvider::ICloud, sources.first().identifier);
+        pane.setPassword(InviteProvider::ICloud, u"wrong"_s);
+        QVERIFY(pane.canSaveAndVerify());
+        wait(pane.saveAndVerify());
+        QCOMPARE(m_account->status(InviteProvider::ICloud).kind, InviteAccountStatus::Kind::Failed);
+        QCOMPARE(m_account->status(InviteProvider::ICloud).message,
+                 u"The calendar server rejected the sign-in — check the e-mail and password"_s);
+        QCOMPARE(pane.password(InviteProvider::ICloud), u"wrong"_s);
+        QCOMPARE(wait(m_account->loadCredential(InviteProvider::ICloud)), std::nullopt);
+
+        pane.setPassword(InviteProvider::ICloud, password);
+        wait(pane.saveAndVerify());
+        QCOMPARE(m_account->status(InviteProvider::ICloud), InviteAccountStatus::verified());
+        QCOMPARE(m_account->icloudCalendarCount(), 2);
+        QVERIFY(pane.password(InviteProvider::ICloud).isEmpty());
+        QVERIFY(pane.hasStoredPassword(InviteProvider::ICloud));
+        const std::optional<InviteCredential> stored = wait(m_account->loadCredential(InviteProvider::ICloud));
+        QVERIFY(stored);
+        QCOMPARE(stored->email, user);
+        QCOMPARE(stored->password, password);
+        QCOMPARE(stored->sourceIdentifier, sources.first().identifier);
+    }
+
+    void aCheckOverTakenByAnEditChangesNothing()
+    {
+        InviteAccountsPaneModel pane(*m_account, writable(), Clock::system(), trusting());
+        wait(pane.refreshStoredCredentials());
+        QVERIFY(pane.canSaveAndVerify());
+        QCoro::Task<> checking = pane.saveAndVerify();
+        QCOMPARE(m_account->status(InviteProvider::ICloud), InviteAccountStatus::checking());
+        m_account->setIcloudEmail(u"other@example.test"_s);
+        waitForTask(checking);
+        QCOMPARE(m_account->status(InviteProvider::ICloud), InviteAccountStatus::idle());
+        m_account->setIcloudEmail(user);
+    }
+
+    void listsAndRecoversUnfinishedDeliveries()
+    {
+        InviteOutboxStore outbox(m_folder.filePath(u"pending.json"_s));
+        InviteSender sender(outbox, Clock::system(), trusting());
+        QStringList toasts;
+        PendingInvitations pending(outbox, sender, *m_account,
+                                   [&toasts](const QString &text, bool) { toasts.append(text); });
+        waitForTask(pending.refreshPendingInvitations(true));
+        QVERIFY(toasts.isEmpty());
+
+        // A sent one, and two a crash left behind: one never sent, one under way.
+        const auto put = [&](const QString &id, InviteOutboxRecord::State state, double at, InviteProvider provider) {
+            const InviteMeeting meeting{id, {}, {}, Date(800000000), Date(800003600), u"ANA@example.test"_s,
+                                        {u"ben@example.org"_s}};
+            InviteOutboxRecord record;
+            record.id = id;
+            record.sourceKey = u"event:"_s + id;
+            record.createdAt = Date(at);
+            record.updatedAt = Date(at);
+            record.payload = {provider, meeting.organizerEmail, id, meeting.attendeeEmails, inviteMeetingUid(meeting, id),
+                              m_radicale->baseUrl() + user + u"/work/"_s,
+                              inviteCalendarText(meeting, inviteMeetingUid(meeting, id), id, Date(at))};
+            QVERIFY(wait(outbox.prepare(record)));
+            if (state != InviteOutboxRecord::State::Prepared)
+                QVERIFY(wait(outbox.transition(id, {InviteOutboxRecord::State::Prepared}, state, {}, Date(at))));
+        };
+        put(u"done"_s, InviteOutboxRecord::State::Sent, 800000300, InviteProvider::ICloud);
+        put(u"older"_s, InviteOutboxRecord::State::Prepared, 800000100, InviteProvider::ICloud);
+        put(u"newer"_s, InviteOutboxRecord::State::Sending, 800000200, InviteProvider::ICloud);
+        put(u"exchange"_s, InviteOutboxRecord::State::Sending, 800000050, InviteProvider::Exchange);
+        waitForTask(pending.refreshPendingInvitations(true));
+        QStringList ids;
+        for (const InviteOutboxRecord &record : pending.pendingInviteOperations())
+            ids.append(record.id);
+        QCOMPARE(ids, (QStringList{u"newer"_s, u"older"_s, u"exchange"_s}));
+        QCOMPARE(toasts, QStringList{u"There are unfinished invitations: 3. Open Settings → Invitations to check them "
+                                     u"safely."_s});
+
+        toasts.clear();
+        waitForTask(pending.recoverInvitation(pending.pendingInviteOperations().last()));
+        QCOMPARE(toasts, QStringList{u"This Exchange operation can't be continued safely automatically. Check the "
+                                     u"meeting in Outlook or your calendar app."_s});
+        QCOMPARE(pending.pendingInviteOperations().size(), 3);
+
+        // Not signed in: nothing is checked.
+        toasts.clear();
+        m_account->setStatus(InviteProvider::ICloud, InviteAccountStatus::idle());
+        waitForTask(pending.recoverInvitation(pending.pendingInviteOperations().first()));
+        QCOMPARE(toasts, QStringList{u"First select the same calendar account and verify the CalDAV sign-in again in "
+                                     u"Settings."_s});
+
+        // Signed in with the organizer's address in other letter case: each check continues its record.
+        toasts.clear();
+        m_account->setStatus(InviteProvider::ICloud, InviteAccountStatus::verified());
+        const int before = meetingsOnServer();
+        QCoro::Task<> first = pending.recoverInvitation(pending.pendingInviteOperations().first());
+        QTRY_VERIFY(pending.inviteRecoveryInFlight().contains(u"newer"_s));
+        // A second press while it runs does nothing.
+        waitForTask(pending.recoverInvitation(pending.pendingInviteOperations().first()));
+        waitForTask(first);
+        waitForTask(pending.recoverInvitation(pending.pendingInviteOperations().first()));
+        QCOMPARE(toasts, (QStringList{u"Invitation delivery was confirmed."_s, u"Invitation delivery was confirmed."_s}));
+        QVERIFY(pending.inviteRecoveryInFlight().isEmpty());
+        QCOMPARE(meetingsOnServer(), before + 2);
+        QCOMPARE(pending.pendingInviteOperations().size(), 1);
+    }
+
+};
+
+TALVOR_TEST_MAIN(AccountsPaneTest)
+#include "tst_accountspane.moc"

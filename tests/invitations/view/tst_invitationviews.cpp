@@ -1,0 +1,143 @@
+#include "invitations/view/InviteAccountsPane.h"
+#include "platform/defaults/UserDefaults.h"
+#include "shell/toolkit/ShellLabel.h"
+#include "tests/shell/support/Screens.h"
+#include "tests/store/eventkit/GatewayFixture.h"
+#include "tests/support/TestMain.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace talvor;
+
+namespace {
+
+InviteOutboxRecord record(const QString &id, const QString &subject, InviteOutboxRecord::State state, int guests,
+                          InviteProvider provider = InviteProvider::ICloud)
+{
+    InviteOutboxRecord made;
+    made.id = id;
+    made.state = state;
+    made.payload.subject = subject;
+    made.payload.provider = provider;
+    for (int i = 0; i < guests; ++i)
+        made.payload.attendeeEmails.append(u"guest%1@example.org"_s.arg(i));
+    return made;
+}
+
+} // namespace
+
+// The invitation accounts pane and its box of unfinished deliveries, driven through their
+// model and drawn in light and dark.
+class InvitationViewsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+    test::GatewayFixture m_tree;
+    std::unique_ptr<UserDefaults> m_defaults;
+    SecretStore m_secrets{u"com.example.talvor-views"_s};
+
+    InviteAccountsPaneModel::WritableCalendars writable()
+    {
+        return [this] { return m_tree.store().calendars(EntityType::Event); };
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_tree.addCalendar(u"Work"_s);
+        m_defaults = std::make_unique<UserDefaults>(m_folder.filePath(u"defaults.json"_s));
+    }
+
+    void listsUnfinishedDeliveries()
+    {
+        UnfinishedDeliveriesBox box;
+        QVERIFY(box.isHidden());
+        box.setRecords({record(u"a"_s, QString(), InviteOutboxRecord::State::Sending, 2),
+                        record(u"b"_s, u"Review"_s, InviteOutboxRecord::State::Failed, 0),
+                        record(u"c"_s, u"Vendor call"_s, InviteOutboxRecord::State::Uncertain, 1, InviteProvider::Exchange)});
+        box.setInFlight({u"b"_s});
+        QVERIFY(!box.isHidden());
+        const auto text = [&box](const QString &id, const QString &name) {
+            return box.findChild<QWidget *>(u"invitations.delivery."_s + id)->findChild<ShellLabel *>(name)->text();
+        };
+        QCOMPARE(text(u"a"_s, u"title"_s), u"Untitled"_s);
+        QCOMPARE(text(u"a"_s, u"details"_s), u"send interrupted · CalDAV · 2 guests"_s);
+        QCOMPARE(text(u"b"_s, u"details"_s), u"server rejected · CalDAV · 0 guests"_s);
+        QCOMPARE(text(u"c"_s, u"details"_s), u"status unconfirmed · Exchange · 1 guests"_s);
+        auto *running = box.findChild<QWidget *>(u"invitations.delivery.b"_s)->findChild<QPushButton *>(u"check"_s);
+        QCOMPARE(running->text(), u"Checking…"_s);
+        QVERIFY(!running->isEnabled());
+        auto *idle = box.findChild<QWidget *>(u"invitations.delivery.c"_s)->findChild<QPushButton *>(u"check"_s);
+        QVERIFY(idle->isEnabled());
+        QSignalSpy asked(&box, &UnfinishedDeliveriesBox::checkRequested);
+        idle->click();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().first().value<InviteOutboxRecord>().id, u"c"_s);
+
+        box.setRecords({});
+        QVERIFY(box.isHidden());
+    }
+
+    void thePaneFollowsTheAccount()
+    {
+        InviteAccount account(*m_defaults, m_secrets);
+        InviteAccountsPaneModel model(account, writable(), Clock::system());
+        InviteAccountsPane pane(model);
+        auto *save = pane.findChild<QPushButton *>(u"invitations.caldav.save"_s);
+        QVERIFY(!save->isEnabled());
+        QVERIFY(!pane.findChild<QPushButton *>(u"invitations.exchange.save"_s)->isEnabled());
+        QVERIFY(pane.findChild<QPushButton *>(u"invitations.caldav.signOut"_s)->isHidden());
+        auto *picker = pane.findChild<QComboBox *>(u"invitations.caldav.source"_s);
+        QCOMPARE(picker->count(), 2);
+        QCOMPARE(picker->itemText(0), u"Not selected — sending is blocked"_s);
+        QCOMPARE(pane.findChild<QComboBox *>(u"invitations.exchange.source"_s)->count(), 1);
+
+        account.setIcloudEmail(u"ana@example.test"_s);
+        picker->setCurrentIndex(1);
+        Q_EMIT picker->activated(1);
+        QCOMPARE(account.icloudSourceIdentifier(), picker->itemData(1).toString());
+        model.setPassword(InviteProvider::ICloud, u"typed"_s);
+        QVERIFY(save->isEnabled());
+        account.setStatus(InviteProvider::ICloud, InviteAccountStatus::verified());
+        account.setIcloudCalendarCount(3);
+        QCOMPARE(pane.findChild<ShellLabel *>(u"invitations.caldav.status"_s)->text(), u"Signed in · 3 cal."_s);
+    }
+
+    void drawsInLightAndDark_data() { test::addSchemeRows(); }
+
+    void drawsInLightAndDark()
+    {
+        QFETCH(test::Scheme, scheme);
+        test::applyScheme(scheme);
+        InviteAccount account(*m_defaults, m_secrets);
+        account.setIcloudEmail(u"ana@example.test"_s);
+        account.setExchangeEmail(u"ana@corp.example"_s);
+        account.setStatus(InviteProvider::Exchange, InviteAccountStatus::failed(u"Exchange connectivity is disabled in this version"_s));
+        account.setStatus(InviteProvider::ICloud, InviteAccountStatus::verified());
+        account.setIcloudCalendarCount(2);
+        InviteAccountsPaneModel model(account, writable(), Clock::system());
+        InviteAccountsPane pane(model);
+        pane.deliveries().setRecords(
+            {record(u"a"_s, u"Quarterly planning with the design and research teams, second round"_s,
+                    InviteOutboxRecord::State::Uncertain, 3),
+             record(u"b"_s, QString(), InviteOutboxRecord::State::Sending, 1)});
+        pane.deliveries().setInFlight({u"b"_s});
+        pane.resize(560, 900);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        const QString path = test::saveScreen(pane, u"invitations-pane"_s, scheme);
+        QVERIFY(QFile::exists(path));
+        QVERIFY(pane.deliveries().isVisible());
+        // Every box fits the pane's width.
+        for (QWidget *box : pane.findChildren<InviteBox *>())
+            QVERIFY2(box->geometry().right() <= pane.width(), qPrintable(box->objectName()));
+    }
+};
+
+TALVOR_TEST_MAIN(InvitationViewsTest)
+#include "tst_invitationviews.moc"
