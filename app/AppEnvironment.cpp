@@ -1,9 +1,13 @@
 #include "app/AppEnvironment.h"
 
+#include "ai/engine/SystemModel.h"
+#include "ai/jobs/MLJobQueue.h"
+#include "ai/runtime/LocalLLM.h"
 #include "app/EventKitReminderGateway.h"
 #include "app/WidgetRows.h"
 #include "app/operations/EventLinkRekeying.h"
 #include "app/operations/LinksModelKeys.h"
+#include "app/operations/ModelReload.h"
 #include "calendar/canvas/NewEventTarget.h"
 #include "core/DurableFile.h"
 #include "core/LocalizedText.h"
@@ -133,6 +137,9 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
       m_bundle(options.bundle ? *options.bundle : BundleInfo::main()),
       m_bus(options.bus.value_or(QDBusConnection::sessionBus())),
       m_defaults(defaultsOf(options)),
+      m_localModel(options.localModel ? *options.localModel : static_cast<LocalModel &>(LocalLLM::shared())),
+      m_noteAnalyses([this](QString text) { return summarizeNoteText(std::move(text), analysisServices()); },
+                     [this](QString text) { return extractNoteTasks(std::move(text), analysisServices()); }),
       m_listIcons(m_defaults),
       m_settings(m_defaults, diagnosticsOf(options)),
       m_diagnostics(diagnosticsOf(options)),
@@ -140,6 +147,9 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
       m_notificationCenter(notificationOptions(std::move(options.notifications), m_clock), m_bus),
       m_notifications(m_notificationCenter, m_clock),
       m_pomodoro(m_notifications, &DesktopServices::beep, m_clock),
+      m_captureRules(CivilCalendar(), m_clock),
+      m_capturePipeline(m_captureRules, {&m_defaults, &m_localModel, &SystemModel::shared(), &MLJobQueue::shared(),
+                                         &m_diagnostics}),
       m_contacts(std::move(options.contactStore)),
       m_links(std::make_unique<LinkStore>(std::nullopt, m_clock)),
       m_toasts(Clock::monotonic()),
@@ -207,6 +217,8 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
       m_widgetFolder(WidgetSharedStore::open(m_bundle)),
       m_widgetSignals(m_bus),
       m_widgetCommands(m_clock),
+      m_noteIntake(intakeServices()),
+      m_noteIntakeBus(m_noteIntake, NoteIntakeBus::Limits{}),
       m_reloadTimer(options.timerClock ? *options.timerClock : Clock::monotonic(), reloadQuietSeconds)
 {
     connect(&m_reloadTimer, &QuietTimer::elapsed, this, [this] { runReloadChain(); });
@@ -215,6 +227,7 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
                       {ToastCenter::Action {localized(u"Начать новый журнал", u"Start a new journal"),
                                             [this] { startFreshPlanningJournal(); }}});
     });
+    m_noteIntakeRegistered = m_noteIntakeBus.registerOn(m_bus);
     g_current = this;
 }
 
@@ -253,6 +266,25 @@ CalendarViewModelServices AppEnvironment::calendarServices()
         co_await asking;
     };
     services.refreshNotificationsAndWidgets = [this] { return refreshNotificationsAndWidgets(); };
+    return services;
+}
+
+AnalysisServices AppEnvironment::analysisServices()
+{
+    return AnalysisServices{&m_defaults, &m_localModel, &SystemModel::shared(), &MLJobQueue::shared(), &m_diagnostics};
+}
+
+IntakeServices AppEnvironment::intakeServices()
+{
+    IntakeServices services;
+    services.analysis = analysisServices();
+    services.createNote = [this](QString bodyHTML) -> QCoro::Task<bool> {
+        QCoro::Task<std::optional<NotesViewModel::CreatedNote>> creating =
+            m_notes.createNote(std::move(bodyHTML), std::nullopt, NoteKind::Note);
+        const std::optional<NotesViewModel::CreatedNote> created = co_await creating;
+        co_return created.has_value();
+    };
+    services.showToast = [this](const QString &text, bool error) { m_toasts.show(text, error); };
     return services;
 }
 
@@ -468,13 +500,8 @@ QCoro::Task<> AppEnvironment::loadContactsForPlanning()
 
 QCoro::Task<> AppEnvironment::reloadModels()
 {
-    const QPointer<AppEnvironment> self(this);
-    QCoro::Task<> reminders = m_reminders.reload();
-    co_await reminders;
-    if (!self)
-        co_return;
-    QCoro::Task<> calendar = m_calendar.reload();
-    co_await calendar;
+    QCoro::Task<> reloading = reloadRemindersAndCalendar(m_eventKit, m_reminders, m_calendar);
+    co_await reloading;
 }
 
 QCoro::Task<> AppEnvironment::reloadAll()
@@ -649,10 +676,13 @@ QCoro::Task<> AppEnvironment::processWidgetCommands()
             m_eventKit.store().reset();
             m_eventKit.setLastReset(m_clock.now());
         }
-        QCoro::Task<> reloading = reloadModels();
-        co_await reloading;
-        if (!self)
-            co_return;
+        // Nothing taken in changed nothing: the models stay as they were read.
+        if (!handled.isEmpty()) {
+            QCoro::Task<> reloading = reloadModels();
+            co_await reloading;
+            if (!self)
+                co_return;
+        }
         QCoro::Task<> writing = writeWidgetSnapshot();
         co_await writing;
         if (!self)

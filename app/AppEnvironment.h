@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ai/analysis/NoteAnalysis.h"
+#include "ai/intake/NoteIntakeBus.h"
+#include "ai/intake/NoteServiceProvider.h"
 #include "app/InterfaceTypes.h"
 #include "app/QuietTimer.h"
 #include "app/operations/DeletedItemRestore.h"
@@ -9,6 +12,8 @@
 #include "app/operations/UndoCopies.h"
 #include "calendar/editors/session/EventEditorSession.h"
 #include "calendar/model/CalendarViewModel.h"
+#include "capture/pipeline/CapturePipeline.h"
+#include "capture/rules/CaptureParser.h"
 #include "contacts/ContactsService.h"
 #include "core/Clock.h"
 #include "diagnostics/DiagnosticVocabulary.h"
@@ -111,6 +116,9 @@ public:
         std::optional<QDBusConnection> bus;
         // "contact-graph.json" in the data folder when empty.
         ContactGraphStoreOptions peopleStore;
+        // The local chat model of note analysis, capture and the note intake; the shared
+        // runner when none is given.
+        LocalModel *localModel = nullptr;
     };
 
     // The quiet time after the last store change before the reload chain runs.
@@ -141,6 +149,15 @@ public:
     CalendarViewModel &calendar() { return m_calendar; }
     RemindersViewModel &reminders() { return m_reminders; }
     NotesViewModel &notes() { return m_notes; }
+    // The local chat model every model request of the program goes to.
+    LocalModel &localModel() { return m_localModel; }
+    NoteAnalysisStore &noteAnalyses() { return m_noteAnalyses; }
+    // Typed and dictated text to drafts: the capture rules, or the language model when one
+    // answers.
+    CapturePipeline &captureParser() { return m_capturePipeline; }
+    // Text handed over by other programs, on the session bus as well.
+    NoteServiceProvider &noteIntake() { return m_noteIntake; }
+    bool noteIntakeRegistered() const { return m_noteIntakeRegistered; }
     // The people graph of the people workspace and its screen model.
     ContactGraphStore &peopleStore() { return m_peopleStore; }
     PeopleViewModel &people() { return m_people; }
@@ -312,6 +329,9 @@ Q_SIGNALS:
 private:
     // What the calendar model's writes ask of the environment.
     CalendarViewModelServices calendarServices();
+    // The engine choice, models, job queue and diagnostics of every model request.
+    AnalysisServices analysisServices();
+    IntakeServices intakeServices();
     QCoro::Task<> startHead();
     QCoro::Task<> finishStart();
     // Marks the link store's transcript notes, loads the notes model and starts its sync loop.
@@ -361,6 +381,8 @@ private:
 
     // The owned objects, in the order they are built. Objects of subsystems that join later
     // take their place in this order.
+    LocalModel &m_localModel;
+    NoteAnalysisStore m_noteAnalyses;
     ListIconStore m_listIcons;
     AppSettings m_settings;
     DiagnosticsCenter &m_diagnostics;
@@ -369,6 +391,8 @@ private:
     UserNotificationCenter m_notificationCenter;
     NotificationService m_notifications;
     PomodoroTimer m_pomodoro;
+    CaptureParser m_captureRules;
+    CapturePipeline m_capturePipeline;
     ContactsService m_contacts;
     LinksViewModel m_links;
     ToastCenter m_toasts;
@@ -400,6 +424,9 @@ private:
     const std::optional<WidgetSharedStore> m_widgetFolder;
     WidgetSignalBus m_widgetSignals;
     WidgetCommandIntake m_widgetCommands;
+    NoteServiceProvider m_noteIntake;
+    NoteIntakeBus m_noteIntakeBus;
+    bool m_noteIntakeRegistered = false;
 
     // Observers, installed by the first start path that gets there.
     QList<QMetaObject::Connection> m_observers;

@@ -1,5 +1,6 @@
 #include "app/operations/DeletedItemRestore.h"
 
+#include "app/operations/ModelReload.h"
 #include "calendar/model/CalendarViewModel.h"
 #include "core/LocalizedText.h"
 #include "diagnostics/DiagnosticsCenter.h"
@@ -452,10 +453,9 @@ QCoro::Task<> DeletedItemRestore::rollBack(const DeletedItem &copy, const Create
 
 QCoro::Task<> DeletedItemRestore::reloadModels()
 {
-    QCoro::Task<> reminders = m_services.reminders.reload();
-    co_await reminders;
-    QCoro::Task<> calendar = m_services.calendar.reload();
-    co_await calendar;
+    QCoro::Task<> reloading =
+        reloadRemindersAndCalendar(m_services.eventKit, m_services.reminders, m_services.calendar);
+    co_await reloading;
 }
 
 bool DeletedItemRestore::removeCreatedCopy(const DeletedItem &copy, const ReminderPtr &reminder, const EventPtr &event)

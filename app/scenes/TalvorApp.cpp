@@ -10,6 +10,7 @@
 #include "calendar/canvas/view/CalendarCanvasView.h"
 #include "calendar/canvas/view/MiniMonthViews.h"
 #include "calendar/editors/view/EventEditorLayer.h"
+#include "context/view/ContextPanel.h"
 #include "links/model/LinksViewModel.h"
 #include "notes/views/NotesWorkspace.h"
 #include "core/LocalizedText.h"
@@ -33,10 +34,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPointer>
+#include <QSet>
+
+#include <memory>
 
 namespace talvor {
 namespace {
@@ -81,6 +84,8 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
     : QObject(parent),
       m_delegate(orEventLoopQuit(std::move(quitApplication))),
       m_environment(std::move(options)),
+      m_reveal({m_environment.calendar(), [this] { m_environment.setWorkspace(Workspace::Calendar); },
+                [this](const PlannedItem &item) { m_environment.openEditor(item); }}),
       m_appearance(m_systemAppearance),
       m_theme(m_systemAppearance, m_appearance, m_dockBadge),
       m_host(m_environment),
@@ -222,9 +227,14 @@ std::unique_ptr<ColumnDecorations> TalvorApp::makeColumn(RootView &root, const C
 
 void TalvorApp::setUpWindowLayers()
 {
-    auto *editorLayer = new EventEditorLayer(m_environment.eventEditor(), m_motion);
+    // The floating editor yields while the context panel shows the editor, in both calendar
+    // workspaces.
+    RootView *root = m_rootView;
+    auto *editorLayer = new EventEditorLayer(m_environment.eventEditor(), m_motion,
+                                             {[root] { return root->isContextPanelShown(); }, {}});
     m_rootView->overlayHost().setLayer(OverlayHost::Layer::EditorModal, editorLayer);
     connect(&m_environment, &AppEnvironment::workspaceChanged, editorLayer, &EventEditorLayer::refreshVisibility);
+    connect(m_rootView, &RootView::columnsChanged, editorLayer, &EventEditorLayer::refreshVisibility);
     m_rootView->overlayHost().setLayer(OverlayHost::Layer::DragGhosts, new GhostOverlay(m_ghosts, m_motion));
     m_rootView->palettes().setContentFactory(ShellHost::Palette::NewReminder, [this](std::function<void()> close) {
         RemindersViewModel &reminders = m_environment.reminders();
@@ -234,6 +244,16 @@ void TalvorApp::setUpWindowLayers()
                 return reminders.addReminder(std::move(title), std::move(listID), due);
             },
             std::move(close));
+    });
+    m_rootView->palettes().setFolderCreator([this](QString name) -> QCoro::Task<std::optional<QString>> {
+        NotesViewModel &notes = m_environment.notes();
+        QPointer<NotesViewModel> model(&notes);
+        const std::optional<QString> before = notes.loadError();
+        QCoro::Task<> creating = notes.createFolder(std::move(name));
+        co_await creating;
+        if (!model || model->loadError() == before)
+            co_return std::nullopt;
+        co_return model->loadError();
     });
 }
 
@@ -280,7 +300,18 @@ QWidget *TalvorApp::makeNotes(QWidget *parent)
 {
     AppEnvironment &e = m_environment;
     NotesSidebarActions actions;
-    actions.deleteNote = [&e, parent](const NoteItem &note) {
+    // The notes whose deletion runs: a second request for one of them does nothing.
+    auto deleting = std::make_shared<QSet<QString>>();
+    actions.deleteNote = [&e, parent, deleting](const NoteItem &note) {
+        if (deleting->contains(note.id))
+            return;
+        // The links decide what a deletion must tidy up; without them nothing is deleted.
+        if (!e.links().linksUsable()) {
+            e.toasts().show(localized(u"Удаление заметки отменено: локальные связи сейчас недоступны.",
+                                      u"Note deletion was cancelled because local links are currently unavailable."),
+                            true);
+            return;
+        }
         QMessageBox ask(QMessageBox::Question, localized(u"Переместить заметку в корзину?", u"Move the note to the trash?"),
                         localized(u"«%1» можно восстановить из «Недавно удалённых» в течение 30 дней.",
                                   u"“%1” can be restored from Recently Deleted for 30 days.")
@@ -293,19 +324,16 @@ QWidget *TalvorApp::makeNotes(QWidget *parent)
         ask.exec();
         if (ask.clickedButton() != trash)
             return;
-        [](AppEnvironment &environment, NoteItem item) -> QCoro::Task<> {
-            QCoro::Task<> deleting = environment.notes().deleteNote(std::move(item));
-            co_await deleting;
+        deleting->insert(note.id);
+        [](AppEnvironment &environment, NoteItem item, std::shared_ptr<QSet<QString>> running) -> QCoro::Task<> {
+            const QString id = item.id;
+            QCoro::Task<> trashing = environment.notes().deleteNote(std::move(item));
+            co_await trashing;
             environment.planning().requestSync();
-        }(e, note);
+            running->remove(id);
+        }(e, note, deleting);
     };
-    actions.newFolder = [&e, parent] {
-        bool ok = false;
-        const QString name = QInputDialog::getText(parent->window(), localized(u"Новая папка", u"New Folder"),
-                                                   localized(u"Название", u"Name"), QLineEdit::Normal, QString(), &ok);
-        if (ok)
-            e.notes().createFolder(name);
-    };
+    actions.newFolder = [&e] { e.setNewFolderShown(true); };
     auto *workspace = new NotesWorkspace(e.notes(), std::move(actions), parent);
     QObject::connect(&e, &AppEnvironment::noteSearchFocusTickChanged, workspace,
                      [workspace] { workspace->sidebar().focusSearch(); });
@@ -354,8 +382,8 @@ QWidget *TalvorApp::makePeople(QWidget *parent)
         return chosen < 0 ? std::nullopt : std::optional(int(chosen));
     };
     PeopleCanvasHooks canvasHooks;
-    // The project chat comes with the local language model, which the program does not load yet.
-    canvasHooks.chatAvailable = [] { return false; };
+    // The project chat answers through the local language model once one is installed.
+    canvasHooks.chatAvailable = [&e] { return e.localModel().isAvailable(); };
     canvasHooks.requireModel = [&e] { e.setRequiredModel(RequiredModel::Language); };
     canvasHooks.confirm = [ask](const QString &title, const QString &action) { return ask(title, {action}).has_value(); };
     canvasHooks.askProjectDeletion = [ask](const QString &title,
@@ -383,6 +411,7 @@ QWidget *TalvorApp::makePeople(QWidget *parent)
     canvasHooks.chat.requireModel = canvasHooks.requireModel;
     canvasHooks.chat.physicalMemory = MemoryWarningCheck::physicalMemoryBytes().value_or(0);
     canvasHooks.chat.ai.diagnostics = &e.diagnostics();
+    canvasHooks.chat.ai.model = &e.localModel();
     PeopleWorkspaceHooks hooks{[this](Workspace workspace) { m_host.setWorkspace(workspace); },
                                [&e] { e.openSettings(); },
                                [&e] {
@@ -398,6 +427,37 @@ QWidget *TalvorApp::makePeople(QWidget *parent)
     connect(&e.eventKit(), &EventKitService::reminderAccessChanged, workspace, &PeopleWorkspace::refreshBanner);
     connect(&e.reminders(), &RemindersViewModel::reloadTickChanged, workspace, &PeopleWorkspace::refreshBanner);
     return workspace;
+}
+
+QWidget *TalvorApp::makeContextPanel(RootView &root, QWidget *parent)
+{
+    AppEnvironment &e = m_environment;
+    ContextServices services{e.notes(),
+                             e.links(),
+                             e.contacts(),
+                             e.eventEditor(),
+                             e.eventKit(),
+                             e.toasts(),
+                             m_motion,
+                             e.defaults(),
+                             &e.people(),
+                             [&e] { e.settings().setContextPanelShown(false); },
+                             [&e] { e.setWorkspace(Workspace::Notes); },
+                             [&e] { e.setContextReminderID(std::nullopt); },
+                             [&e](QString noteID) { return openNoteInModel(e.notes(), std::move(noteID)); },
+                             [&e](QString contactID, EventPtr event) {
+                                 std::ignore = e.inviteContact(std::move(contactID), std::move(event));
+                             },
+                             [this](EventPtr event) { std::ignore = m_reveal.showInCalendar(std::move(event)); },
+                             [&e](ContextDrag drag, QString reminderID) {
+                                 return e.environmentLinks().linkObjectToReminder(std::move(drag), std::move(reminderID));
+                             }};
+    auto *panel = new ContextPanel(std::move(services), parent);
+    panel->model().setContextReminderID(e.contextReminderID());
+    connect(&e, &AppEnvironment::contextReminderIDChanged, panel,
+            [&e, panel] { panel->model().setContextReminderID(e.contextReminderID()); });
+    connect(panel, &ContextPanel::drawnWidthChanged, &root, [&root] { root.updateContextPanel(); });
+    return panel;
 }
 
 bool TalvorApp::canvasTakesKeys() const
@@ -421,7 +481,8 @@ ShellContext TalvorApp::shellContext()
                         [this](RootView &root, QWidget *parent) { return makeSidebar(root, parent); },
                         [this](RootView &, QWidget *parent) { return makeBoard(parent); },
                         [this](RootView &, QWidget *parent) { return makeNotes(parent); },
-                        [this](RootView &, QWidget *parent) { return makePeople(parent); }};
+                        [this](RootView &, QWidget *parent) { return makePeople(parent); },
+                        [this](RootView &root, QWidget *parent) { return makeContextPanel(root, parent); }};
 }
 
 void TalvorApp::onMainWindowFirstShown()

@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppEnvironment.h"
+#include "app/operations/CalendarReveal.h"
 #include "app/scenes/AppCommands.h"
 #include "app/scenes/AppShellHost.h"
 #include "app/scenes/AppSidebarHost.h"
@@ -68,6 +69,8 @@ private:
     QWidget *makeBoard(QWidget *parent);
     QWidget *makeNotes(QWidget *parent);
     QWidget *makePeople(QWidget *parent);
+    // The context panel beside the calendar, following the environment's task in context.
+    QWidget *makeContextPanel(RootView &root, QWidget *parent);
     // The window's editor, drag-ghost and new-reminder layers.
     void setUpWindowLayers();
     // The tray panel's month grid, bound to the panel model's chosen day, and its requests.
@@ -79,6 +82,8 @@ private:
 
     AppDelegate m_delegate;
     AppEnvironment m_environment;
+    // Opens events reached from the context panel in the calendar.
+    CalendarReveal m_reveal;
     SystemAppearance m_systemAppearance;
     ApplicationAppearance m_appearance;
     DockBadge m_dockBadge;

@@ -247,20 +247,29 @@ QCoro::Task<std::optional<QList<ReminderPtr>>> CalendarViewModel::fetchReminders
 
 QCoro::Task<> CalendarViewModel::reload(std::stop_token cancellation)
 {
-    if (!hasFullAccess())
+    const std::optional<ReloadTicket> ticket = beginReload();
+    if (!ticket)
         co_return;
-    const quint64 generation = ++m_reloadGeneration;
-    const Date start = rangeStart();
-    const Date end = rangeEnd();
     m_eventKit.resetStore();
-
     QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = fetchReminders();
-    std::optional<QList<ReminderPtr>> fetched = co_await fetch;
-    if (!fetched || generation != m_reloadGeneration || rangeStart() != start || rangeEnd() != end ||
-        cancellation.stop_requested())
-        co_return;
-    const QList<ReminderPtr> reminders = std::move(*fetched);
+    const std::optional<QList<ReminderPtr>> fetched = co_await fetch;
+    if (fetched && !cancellation.stop_requested())
+        showReload(*ticket, *fetched);
+}
 
+std::optional<CalendarViewModel::ReloadTicket> CalendarViewModel::beginReload()
+{
+    if (!hasFullAccess())
+        return std::nullopt;
+    return ReloadTicket{++m_reloadGeneration, rangeStart(), rangeEnd()};
+}
+
+void CalendarViewModel::showReload(const ReloadTicket &ticket, const QList<ReminderPtr> &reminders)
+{
+    if (ticket.generation != m_reloadGeneration || rangeStart() != ticket.start || rangeEnd() != ticket.end)
+        return;
+    const Date &start = ticket.start;
+    const Date &end = ticket.end;
     const QSet<QString> hidden = m_settings.hiddenCalendarIDs();
     QList<PlannedItem> items = visibleEventItems(start, end, hidden);
     for (const ReminderPtr &reminder : reminders) {

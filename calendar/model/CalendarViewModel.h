@@ -151,6 +151,16 @@ public:
     // A reload that a later one overtook, whose range changed while it waited for the
     // reminders, or whose `cancellation` was requested, writes nothing.
     QCoro::Task<> reload(std::stop_token cancellation = {});
+    // A reload in two halves, for a caller that reads the store's reminders once for several
+    // models: the ticket is taken before the read (none without full access), the reminders
+    // read after it are shown with the range's events under the same rule as reload's.
+    struct ReloadTicket {
+        quint64 generation;
+        Date start;
+        Date end;
+    };
+    std::optional<ReloadTicket> beginReload();
+    void showReload(const ReloadTicket &ticket, const QList<ReminderPtr> &reminders);
     // The items of one day sorted by start, without touching the state: open reminders only,
     // and on today also the overdue ones and, with `includeUndatedToday`, those without a
     // due date (after every dated item).

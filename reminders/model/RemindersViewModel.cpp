@@ -112,18 +112,32 @@ void RemindersViewModel::changedLocally()
 
 QCoro::Task<> RemindersViewModel::reload()
 {
-    EventKitService &eventKit = m_services.eventKit;
-    if (eventKit.calendarAccess() != EventKitService::Access::FullAccess ||
-        eventKit.reminderAccess() != EventKitService::Access::FullAccess)
+    const std::optional<quint64> number = beginReload();
+    if (!number)
         co_return;
-    const quint64 number = ++m_reloadsStarted;
+    EventKitService &eventKit = m_services.eventKit;
     eventKit.resetStore();
     const QPointer self(this);
     QCoro::Task<QList<ReminderPtr>> fetch = eventKit.allReminders();
     const QList<ReminderPtr> reminders = co_await fetch;
+    if (self)
+        showReload(*number, reminders);
+}
+
+std::optional<quint64> RemindersViewModel::beginReload()
+{
+    const EventKitService &eventKit = m_services.eventKit;
+    if (eventKit.calendarAccess() != EventKitService::Access::FullAccess ||
+        eventKit.reminderAccess() != EventKitService::Access::FullAccess)
+        return std::nullopt;
+    return ++m_reloadsStarted;
+}
+
+void RemindersViewModel::showReload(quint64 number, const QList<ReminderPtr> &reminders)
+{
     // What is shown came from a later read of the store, or from a write made since.
-    if (!self || number <= m_shownReload)
-        co_return;
+    if (number <= m_shownReload)
+        return;
     m_shownReload = number;
 
     const QSet<QString> hidden = m_preferences.hiddenCalendarIDs();

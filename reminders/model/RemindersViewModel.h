@@ -114,6 +114,11 @@ public:
     // that finishes after a newer one was applied, or after a local change of the list,
     // writes nothing: it read the store before what is shown.
     QCoro::Task<> reload();
+    // A reload in two halves, for a caller that reads the store's reminders once for several
+    // models: the number is taken before the read (none without both accesses), the reminders
+    // read after it are shown under the same rule as reload's.
+    std::optional<quint64> beginReload();
+    void showReload(quint64 number, const QList<ReminderPtr> &reminders);
     // Re-reads one reminder (by external or calendar item identifier) and puts it in place of
     // its entry when its row changed; none when the store has no such reminder.
     QCoro::Task<std::optional<ReminderRowData>> refreshReminder(QString identifier);

@@ -222,7 +222,9 @@ QWidget *RootView::buildCalendarRow()
     layout->addWidget(m_calendarCanvas, 1);
     m_contextPanel = new SidebarCard(false, row);
     m_contextPanel->setObjectName(u"shell.contextPanel"_s);
-    m_contextPanel->setContent(panelStandIn(localized(u"Заметки", u"Notes"), u"note.text"_s, QString(), m_contextPanel));
+    m_contextPanel->setContent(m_context.contextPanel ? m_context.contextPanel(*this, m_contextPanel)
+                                                      : panelStandIn(localized(u"Заметки", u"Notes"), u"note.text"_s,
+                                                                     QString(), m_contextPanel));
     layout->addWidget(m_contextPanel);
     return row;
 }
@@ -336,7 +338,8 @@ bool RootView::isContextPanelShown() const
 
 void RootView::updateContextPanel()
 {
-    m_contextPanel->setFixedWidth(int(std::lround(contextPanelWidth())));
+    const int least = m_contextPanel->content() ? m_contextPanel->content()->minimumWidth() : 0;
+    m_contextPanel->setFixedWidth(std::max(int(std::lround(contextPanelWidth())), least));
     m_contextPanel->setVisible(m_state.isContextPanelVisible());
     placeToolbar();
     followColumns();
@@ -344,8 +347,8 @@ void RootView::updateContextPanel()
 
 void RootView::placeToolbar()
 {
-    const double trailing = MainWindowState::floatingToolbarTrailingPadding(m_context.host.workspace(),
-                                                                            isContextPanelShown(), contextPanelWidth());
+    const double trailing = MainWindowState::floatingToolbarTrailingPadding(
+        m_context.host.workspace(), isContextPanelShown(), double(m_contextPanel->minimumWidth()));
     const QSize size = m_toolbar->sizeHint();
     const int room = m_detail->width() - int(std::lround(trailing));
     // The toolbar's own shadow margin sits around its capsule; the capsule is 16 px above the bottom.

@@ -59,6 +59,9 @@ public:
     void toggleContextPanel();
     // The context panel's width from the preferences, kept within the resize handle's range.
     double contextPanelWidth() const;
+    // Lays the context panel out again: its shown state, and its width (the stored one, at
+    // least the panel's minimum width).
+    void updateContextPanel();
 
     OverlayHost &overlayHost() const { return *m_host; }
     PalettesLayer &palettes() const { return *m_palettes; }
@@ -87,7 +90,6 @@ private:
     void updateContent();
     void updatePage();
     void updateSidebar(bool animated);
-    void updateContextPanel();
     void placeToolbar();
     // Tells `columnsChanged` when what shows differs from the last time.
     void followColumns();

@@ -45,6 +45,9 @@ struct ShellContext {
     ViewFactory notes;
     // The people workspace; none shows its name.
     ViewFactory people;
+    // The context panel beside the calendar; none shows its name. Its minimum width is the
+    // least width the window draws it at.
+    ViewFactory contextPanel;
 };
 
 } // namespace talvor

@@ -67,6 +67,7 @@ public:
         options.notifications.checkInterval = std::chrono::hours(1);
         options.notifications.authorizer = [](NotificationAuthorizationOptions) -> QCoro::Task<bool> { co_return true; };
         options.bus = m_program;
+        options.localModel = localModel;
         options.bundle = bundle;
         options.contactStore.rootPath = m_root + QStringLiteral("-contacts");
         options.contactStore.accessFilePath = m_root + QStringLiteral("-contacts-access.json");
@@ -109,6 +110,8 @@ public:
     const QString &root() const { return m_root; }
     const RecordingNotificationServer &server() const { return m_server; }
     WidgetSharedStore widgetFolder() { return *environment().widgetFolder(); }
+    // Another program on the environment's bus.
+    QDBusConnection connectOtherProgram(const QString &name) { return m_bus.connect(name); }
 
     RecordingDiagnostics diagnostics;
     // The answer to the contacts access question, and how often it was asked.
@@ -116,6 +119,9 @@ public:
     int contactQuestions = 0;
     // The program's information dictionary unless a test names another.
     const BundleInfo *bundle = nullptr;
+    // The chat model unless a test names one: the program's shared runner, which finds no
+    // installed model in the temporary home.
+    LocalModel *localModel = nullptr;
 
 private:
     static inline int s_count = 0;

@@ -1,10 +1,14 @@
 #include "app/AppEnvironment.h"
 #include "core/async/BlockingWait.h"
+#include "ai/intake/NoteIntakeBus.h"
 #include "reminders/model/ReminderDraftStore.h"
+#include "tests/ai/engine/ScriptedModel.h"
 #include "tests/app/EnvironmentFixture.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestMain.h"
 
+#include <QDBusMessage>
+#include <QDBusPendingReply>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -63,6 +67,81 @@ private Q_SLOTS:
         QCOMPARE(notes.folders().size(), 1);
         QCOMPARE(notes.folders().first().name, QStringLiteral("Notes"));
         QVERIFY(QFileInfo::exists(test::temporaryHome() + QStringLiteral("/.local/share/Talvor/Notes/local-notes-v1.json")));
+    }
+
+    // Quick capture: the rules without a model, the model's answer when one is installed.
+    void captureParsesThroughTheModelWhenOneAnswers_data()
+    {
+        QTest::addColumn<bool>("modelInstalled");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("no model") << false << QStringLiteral("Call Anna");
+        QTest::newRow("a model") << true << QStringLiteral("Phone Anna about the budget");
+    }
+    void captureParsesThroughTheModelWhenOneAnswers()
+    {
+        QFETCH(bool, modelInstalled);
+        QFETCH(QString, title);
+        test::ScriptedModel model;
+        model.available = modelInstalled;
+        model.answers = {QStringLiteral("[{\"kind\":\"reminder\",\"title\":\"Phone Anna about the budget\",\"when\":\"tomorrow\"}]")};
+        test::EnvironmentFixture world;
+        world.localModel = &model;
+        QCoro::Task<QList<CaptureDraft>> parsing =
+            world.environment().captureParser().parse(QStringLiteral("call Anna tomorrow"), world.clock().now());
+        const QList<CaptureDraft> drafts = waitForTask(parsing);
+        QCOMPARE(drafts.size(), 1);
+        QCOMPARE(drafts.first().title, title);
+        QCOMPARE(model.requests.size(), modelInstalled ? 1 : 0);
+    }
+
+    void noteAnalysesSummarizeWithTheEnvironmentsModel()
+    {
+        test::ScriptedModel model;
+        model.answers = {QStringLiteral("- The budget is due on Friday")};
+        test::EnvironmentFixture world;
+        world.localModel = &model;
+        NoteAnalysis *analysis = world.environment().noteAnalyses().analysis(
+            QStringLiteral("note-1"), QStringLiteral("We talked about the budget. It is due on Friday."));
+        QCOMPARE(world.environment().noteAnalyses().analysis(QStringLiteral("note-1"), analysis->text()), analysis);
+        analysis->startSummary();
+        QTRY_VERIFY(!analysis->summarizing());
+        QVERIFY(analysis->summary().has_value());
+        QVERIFY(analysis->summary()->contains(QStringLiteral("due on Friday")));
+        QCOMPARE(model.requests.size(), 1);
+    }
+
+    // Another program hands over a text on the session bus: it becomes a note titled by the
+    // model, and a toast names it.
+    void anotherProgramsTextBecomesANote()
+    {
+        test::ScriptedModel model;
+        model.answers = {QStringLiteral("Budget review | Work")};
+        test::EnvironmentFixture world;
+        world.localModel = &model;
+        AppEnvironment &environment = world.environment();
+        QVERIFY(environment.noteIntakeRegistered());
+        waitForTask(environment.notes().reload());
+
+        QDBusConnection other = world.connectOtherProgram(QStringLiteral("other"));
+        // Asked without waiting: the intake answers on this thread's event loop.
+        const auto ask = [&other](const QString &text) {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                QString::fromLatin1(NoteIntakeBus::serviceName), QString::fromLatin1(NoteIntakeBus::path),
+                QStringLiteral("org.talvor.Talvor.NoteIntake"), QStringLiteral("NewNote"));
+            call << text;
+            QDBusPendingReply<QString> reply = other.asyncCall(call);
+            if (!QTest::qWaitFor([&reply] { return reply.isFinished(); }) || !reply.isValid())
+                return QStringLiteral("(no reply)");
+            return reply.value();
+        };
+        QCOMPARE(ask(QStringLiteral("Review the budget with Maya")), QString());
+        QTRY_VERIFY(environment.toasts().current().has_value());
+        QCOMPARE(environment.toasts().current()->message, QStringLiteral("Note “Budget review” created."));
+        QVERIFY(!environment.toasts().current()->isError);
+        waitForTask(environment.notes().reload());
+        QCOMPARE(environment.notes().notes().size(), 1);
+
+        QCOMPARE(ask(QString(2 << 20, u'a')), QStringLiteral("text too large"));
     }
 
     void restoreDeletedBringsBackTheReminderDeletedLast()

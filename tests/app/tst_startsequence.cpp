@@ -198,6 +198,29 @@ private Q_SLOTS:
         QVERIFY(!environment.planning().issue());
     }
 
+    // A start reads the store once for the sidebar and the calendar; nothing the start does
+    // itself brings another reload: not the widget commands (none waiting), not the planning
+    // pass, not the reload chain.
+    void aStartReloadsOnce()
+    {
+        EnvironmentFixture world;
+        addEventWithAlarm(world, u"Dentist"_s);
+        addReminder(world, u"Call Anna"_s);
+        AppEnvironment &environment = world.environment();
+        QSignalSpy reminders(&environment.reminders(), &RemindersViewModel::reloadTickChanged);
+        QSignalSpy calendar(&environment.calendar(), &CalendarViewModel::reloadTickChanged);
+
+        world.run(environment.start());
+        QTRY_VERIFY(environment.planning().lastSync().has_value());
+        world.timerClock().advance(AppEnvironment::reloadQuietSeconds);
+        environment.checkReloadDue();
+        QCoreApplication::processEvents();
+        QCOMPARE(reminders.size(), 1);
+        QCOMPARE(calendar.size(), 1);
+        QCOMPARE(environment.reminders().unscheduled().size(), 1);
+        QCOMPARE(environment.calendar().items().size(), 1);
+    }
+
     void theReloadChainReloadsTheCalendar()
     {
         EnvironmentFixture world;

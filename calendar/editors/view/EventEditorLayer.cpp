@@ -1,6 +1,7 @@
 #include "calendar/editors/view/EventEditorLayer.h"
 
 #include "calendar/editors/session/EventEditorSession.h"
+#include "calendar/editors/view/SessionInspector.h"
 #include "shell/toolkit/GlassModal.h"
 
 #include <QKeyEvent>
@@ -19,14 +20,6 @@ EventEditorLayer::EventEditorLayer(EventEditorSession &session, Motion &motion, 
     m_modal->installEventFilter(this);
     connect(m_modal, &GlassModal::dismissed, this, [this] { m_session.setEventEditor(std::nullopt); });
     connect(&m_session, &EventEditorSession::eventEditorChanged, this, &EventEditorLayer::showCopy);
-    connect(&m_session, &EventEditorSession::eventEditorSavingChanged, this, [this] {
-        if (EventInspector *shown = inspector())
-            shown->setSaving(m_session.eventEditorSaving());
-    });
-    connect(&m_session, &EventEditorSession::conflictChanged, this, [this] {
-        if (EventInspector *shown = inspector())
-            shown->setConflict(m_session.conflict(), m_session.canRecreate());
-    });
     hide();
     showCopy();
 }
@@ -86,44 +79,9 @@ void EventEditorLayer::showCopy()
 
 void EventEditorLayer::buildInspector()
 {
-    const EditTarget &copy = *m_session.eventEditor();
     EventInspector::Actions actions;
-    actions.canDelete = copy.item.has_value();
-    actions.canRecord = bool(m_options.recordMeeting);
-    actions.canLoadNewer = true;
-    actions.canKeepMine = true;
-    auto *shown = new EventInspector(copy, m_session.writableEventCalendars(), actions);
-    shown->setSaving(m_session.eventEditorSaving());
-    shown->setConflict(m_session.conflict(), m_session.canRecreate());
-    EventEditorSession *session = &m_session;
-    // Every edit reaches the open copy, so that a later "Overwrite with mine" writes all of it.
-    connect(shown, &EventInspector::changed, session,
-            [session](const EditTarget &target) { session->setEventEditor(target); });
-    connect(shown, &EventInspector::saveRequested, session, [session](const EditTarget &target) {
-        QCoro::Task<> saving = session->saveEventEditor(target);
-        Q_UNUSED(saving);
-    });
-    connect(shown, &EventInspector::deleteRequested, session, [session](const EditTarget &target) {
-        QCoro::Task<> deleting = session->deleteFromEventEditor(target);
-        Q_UNUSED(deleting);
-    });
-    connect(shown, &EventInspector::returnToListRequested, session, [session](const EditTarget &target) {
-        QCoro::Task<> returning = session->returnReminderToList(target);
-        Q_UNUSED(returning);
-    });
-    connect(shown, &EventInspector::cancelRequested, session, [session] { session->setEventEditor(std::nullopt); });
-    connect(shown, &EventInspector::recordRequested, this, [this] {
-        const QString title = m_session.eventEditor() ? m_session.eventEditor()->title : QString();
-        m_session.setEventEditor(std::nullopt);
-        if (m_options.recordMeeting)
-            m_options.recordMeeting(title);
-    });
-    connect(shown, &EventInspector::loadNewerRequested, session, [session] { session->reloadEventEditor(); });
-    connect(shown, &EventInspector::keepMineRequested, session, [session](const EditTarget &target) {
-        session->setEventEditor(target);
-        QCoro::Task<> keeping = session->keepEventEditorChanges();
-        Q_UNUSED(keeping);
-    });
+    actions.canDelete = m_session.eventEditor()->item.has_value();
+    auto *shown = makeSessionInspector(m_session, actions, m_options.recordMeeting);
     m_modal->setContent(shown);
     // A copy that replaces another on an open modal gets the cursor as a fresh one does.
     if (m_modal->isVisible())

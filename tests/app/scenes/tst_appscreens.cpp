@@ -57,7 +57,7 @@ QRect frameIn(const QWidget &widget, const QWidget &ancestor)
 
 // Three reminders with long titles, so that the sidebar has something to lay out, added as
 // the user would.
-void addReminders(Application &a)
+void addReminderTasks(Application &a)
 {
     RemindersViewModel &reminders = a.app.environment().reminders();
     for (const QString &title : {u"Send the quarterly report to Anna before the planning review"_s, u"Buy stamps"_s,
@@ -65,8 +65,19 @@ void addReminders(Application &a)
         if (!waitForTask(reminders.addReminder(title, std::nullopt, std::nullopt)))
             qFatal("cannot add a reminder");
     }
+}
+
+// The list builds rows only for what its column shows, so this waits with the calendar shown.
+void waitForReminderRows(Application &a)
+{
     if (!QTest::qWaitFor([&a] { return a.app.mainWindow().findChildren<ReminderRowView *>().size() == 3; }))
         qFatal("the program did not show the reminders");
+}
+
+void addReminders(Application &a)
+{
+    addReminderTasks(a);
+    waitForReminderRows(a);
 }
 
 // The scheme for the program's own theme setting, which the window follows.
@@ -163,9 +174,9 @@ private Q_SLOTS:
         QFETCH(Scheme, scheme);
         Application a(AuthorizationStatus::FullAccess);
         useScheme(a, scheme);
-        addReminders(a);
         a.app.environment().settings().setWelcomeShown(true);
         a.app.mainWindow().resize(size);
+        addReminders(a);
         RootView &root = a.app.rootView();
         QTRY_VERIFY(root.isSidebarShown());
         QVERIFY(root.isContextPanelShown());
@@ -218,11 +229,12 @@ private Q_SLOTS:
     {
         Application a(AuthorizationStatus::FullAccess);
         useScheme(a, Scheme::Light);
-        addReminders(a);
         a.app.mainWindow().resize(firstRunSize);
         QTRY_COMPARE(a.app.mainWindow().size(), firstRunSize);
+        addReminderTasks(a);
         QApplication::setActiveWindow(&a.app.mainWindow());
         a.welcomeStart()->click();
+        waitForReminderRows(a);
         Popover &popover = tourPopover(a);
         const QList<LiveOnboardingStep> steps = LiveOnboardingSteps::all();
         for (qsizetype index = 0; index < steps.size(); ++index) {

@@ -99,10 +99,24 @@ private Q_SLOTS:
         fresh.end = fresh.start.addingSeconds(3600);
         a.app.environment().eventEditor().setEventEditor(fresh);
         auto *modal = window.findChild<QWidget *>(u"editorLayer.modal"_s);
-        QVERIFY(modal && modal->isVisible());
-        // The backdrop lies over the sidebar, the context panel and the floating toolbar too.
-        for (const QString &name : {u"shell.sidebarColumn"_s, u"shell.contextPanel"_s, u"shell.floatingToolbar"_s,
-                                    u"shell.calendarCanvas"_s}) {
+        QVERIFY(modal);
+        // The panel beside the calendar shows the editor; the floating one gives way, in both
+        // calendar workspaces.
+        auto *panel = window.findChild<QWidget *>(u"shell.contextPanel"_s);
+        QVERIFY(panel && panel->isVisible());
+        QVERIFY(panel->findChild<QWidget *>(u"context.editor"_s));
+        QVERIFY(!modal->isVisible());
+        a.app.environment().setWorkspace(Workspace::CalendarAlternate);
+        QCoreApplication::processEvents();
+        QVERIFY(!modal->isVisible());
+        a.app.environment().setWorkspace(Workspace::Calendar);
+
+        // With the panel hidden the editor floats, and its backdrop lies over the sidebar, the
+        // floating toolbar and the canvas too.
+        a.app.environment().settings().setContextPanelShown(false);
+        QCoreApplication::processEvents();
+        QVERIFY(modal->isVisible());
+        for (const QString &name : {u"shell.sidebarColumn"_s, u"shell.floatingToolbar"_s, u"shell.calendarCanvas"_s}) {
             auto *part = window.findChild<QWidget *>(name);
             QVERIFY2(part, qPrintable(name));
             QVERIFY2(part->isVisible(), qPrintable(name));

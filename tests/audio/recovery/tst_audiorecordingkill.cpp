@@ -51,14 +51,16 @@ private Q_SLOTS:
         AudioRecoveryStore store(options);
         const auto sessions = waitForTask(store.recoverableSessions());
         QVERIFY(sessions);
-        if (accepted == 0 && sessions->isEmpty())
-            return; // killed before the first sample reached the disk
+        // The buffers still queued may be all there was: killed before any sample reached the disk.
+        constexpr qint64 queuedAtMost = 66 * 1024;
+        if (accepted <= queuedAtMost && sessions->isEmpty())
+            return;
         QCOMPARE(sessions->size(), 1);
         const AudioSessionHandle session{sessions->first().id};
         const qint64 recovered = waitForTask(store.sessionSampleCount(session)).value();
         // What the store was given is on the disk, but for the buffers still queued and at most
         // one printed line missed; never more than was accepted.
-        QVERIFY2(recovered >= accepted - 66 * 1024, qPrintable(QStringLiteral("%1 of %2").arg(recovered).arg(accepted)));
+        QVERIFY2(recovered >= accepted - queuedAtMost, qPrintable(QStringLiteral("%1 of %2").arg(recovered).arg(accepted)));
         QVERIFY(recovered <= accepted + 1024);
         const QList<float> samples = waitForTask(store.readMixedSamples(session, 0, recovered)).value();
         QCOMPARE(samples.size(), recovered);
