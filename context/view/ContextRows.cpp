@@ -1,5 +1,6 @@
 #include "context/view/ContextRows.h"
 
+#include "core/LocalizedText.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/SymbolButton.h"
@@ -219,6 +220,18 @@ SymbolButton *symbolButton(const QString &symbol, int side, const QString &help,
     button->setAccessibleName(help);
     button->setCursor(Qt::ArrowCursor);
     return button;
+}
+
+SymbolButton *hidePanelButton(const std::function<void()> &hidePanel, QWidget *parent)
+{
+    using namespace Qt::StringLiterals;
+    SymbolButton *hide = symbolButton(u"sidebar.trailing"_s, 14, localized(u"Скрыть панель", u"Hide the panel"), parent);
+    hide->setObjectName(u"context.hide"_s);
+    QObject::connect(hide, &QAbstractButton::clicked, hide, [hidePanel] {
+        if (hidePanel)
+            hidePanel();
+    });
+    return hide;
 }
 
 } // namespace talvor

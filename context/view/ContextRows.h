@@ -88,4 +88,8 @@ QPushButton *tabChip(const QString &symbol, const QString &title, QWidget *paren
 // A borderless symbol button in the secondary colour with a tooltip and an accessible name.
 SymbolButton *symbolButton(const QString &symbol, int side, const QString &help, QWidget *parent);
 
+// The button at the head of each panel face that hides the whole panel; `hidePanel` may be
+// empty where nothing hosts the panel.
+SymbolButton *hidePanelButton(const std::function<void()> &hidePanel, QWidget *parent);
+
 } // namespace talvor

@@ -66,12 +66,7 @@ QWidget *NotesBrowser::buildHeader()
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(6);
-    SymbolButton *hide = symbolButton(u"sidebar.trailing"_s, 14, localized(u"Скрыть панель", u"Hide the panel"), header);
-    hide->setObjectName(u"context.hide"_s);
-    connect(hide, &QAbstractButton::clicked, this, [this] {
-        if (m_services.hidePanel)
-            m_services.hidePanel();
-    });
+    SymbolButton *hide = hidePanelButton(m_services.hidePanel, header);
     row->addWidget(hide);
     auto *symbol = new SymbolView(u"note.text"_s, 13, header);
     row->addWidget(symbol);

@@ -139,12 +139,7 @@ QWidget *TaskContextPane::buildHeader()
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(8);
-    SymbolButton *hide = symbolButton(u"sidebar.trailing"_s, 14, localized(u"Скрыть панель", u"Hide the panel"), header);
-    hide->setObjectName(u"context.hide"_s);
-    connect(hide, &QAbstractButton::clicked, this, [this] {
-        if (m_services.hidePanel)
-            m_services.hidePanel();
-    });
+    SymbolButton *hide = hidePanelButton(m_services.hidePanel, header);
     row->addWidget(hide, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
