@@ -5,9 +5,12 @@
 #include "calendar/edittarget/EditTarget.h"
 #include "calendar/edittarget/EditTargetWriter.h"
 #include "calendar/model/LossyEdits.h"
+#include "capture/rules/CaptureDraft.h"
 #include "core/LocalizedText.h"
+#include "core/SpacesAndTabs.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "planning/store/ScheduleStore.h"
+#include "settings/AppSettings.h"
 #include "planning/store/TravelTimeStore.h"
 #include "store/eventkit/EventKitEditorRevision.h"
 #include "store/eventkit/EventKitService.h"
@@ -19,6 +22,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 
 namespace talvor {
 namespace {
@@ -85,27 +89,53 @@ QCoro::Task<> CalendarViewModel::refreshAfterSave(bool alertSet)
     }
 }
 
-QCoro::Task<bool> CalendarViewModel::createEvent(EditTarget target)
+std::optional<StoreCalendar> CalendarViewModel::calendarForNewEvent(const std::optional<QString> &calendarID,
+                                                                   bool &reload)
 {
     EventStore &store = m_eventKit.store();
-    std::optional<StoreCalendar> calendar;
-    if (target.calendarID) {
-        calendar = store.calendar(*target.calendarID);
+    reload = false;
+    if (calendarID) {
+        std::optional<StoreCalendar> calendar = store.calendar(*calendarID);
         if (!calendar || !calendar->allowsContentModifications || !calendar->allows(EntityType::Event)) {
             presentSaveError(calendarNotWritable());
-            co_return false;
+            return std::nullopt;
         }
-    } else {
-        calendar = store.defaultCalendar(EntityType::Event);
-        if (!calendar || !calendar->allowsContentModifications) {
-            presentSaveError(StoreError{StoreError::Code::CalendarReadOnly, {}, {}}.description());
+        return calendar;
+    }
+    std::optional<StoreCalendar> calendar = store.defaultCalendar(EntityType::Event);
+    if (!calendar || !calendar->allowsContentModifications) {
+        presentSaveError(StoreError{StoreError::Code::CalendarReadOnly, {}, {}}.description());
+        reload = true;
+        return std::nullopt;
+    }
+    return calendar;
+}
+
+bool CalendarViewModel::saveNewEvent(const EventPtr &event)
+{
+    if (auto saved = m_eventKit.saveEvent(event); !saved) {
+        recordFailure(m_diagnostics, DiagnosticFeature::Calendar, DiagnosticOperation::CreateItem);
+        presentSaveError(saved.error().description());
+        return false;
+    }
+    m_diagnostics.recordFeatureUsedLater(DiagnosticFeature::Calendar, DiagnosticOperation::CreateItem,
+                                         DiagnosticOutcome::Success);
+    return true;
+}
+
+QCoro::Task<bool> CalendarViewModel::createEvent(EditTarget target)
+{
+    bool reloadAfterFailure = false;
+    const std::optional<StoreCalendar> calendar = calendarForNewEvent(target.calendarID, reloadAfterFailure);
+    if (!calendar) {
+        if (reloadAfterFailure) {
             QCoro::Task<> reloading = reload();
             co_await reloading;
-            co_return false;
         }
+        co_return false;
     }
 
-    const EventPtr event = store.newEvent();
+    const EventPtr event = m_eventKit.store().newEvent();
     event->setTitle(target.title);
     event->setAllDay(target.isAllDay);
     event->setStartDate(target.start);
@@ -123,15 +153,11 @@ QCoro::Task<bool> CalendarViewModel::createEvent(EditTarget target)
     event->setRecurrenceRules(rule ? QList<RecurrenceRule>{*rule} : QList<RecurrenceRule>());
 
     const QPointer<CalendarViewModel> self(this);
-    if (auto saved = m_eventKit.saveEvent(event); !saved) {
-        recordFailure(m_diagnostics, DiagnosticFeature::Calendar, DiagnosticOperation::CreateItem);
-        presentSaveError(saved.error().description());
+    if (!saveNewEvent(event)) {
         QCoro::Task<> reloading = reload();
         co_await reloading;
         co_return false;
     }
-    m_diagnostics.recordFeatureUsedLater(DiagnosticFeature::Calendar, DiagnosticOperation::CreateItem,
-                                         DiagnosticOutcome::Success);
     keepTravelTime(target, event->externalIdentifier());
     QCoro::Task<> reloading = reload();
     co_await reloading;
@@ -140,6 +166,53 @@ QCoro::Task<bool> CalendarViewModel::createEvent(EditTarget target)
     QCoro::Task<> refreshing = refreshAfterSave(true);
     co_await refreshing;
     co_return true;
+}
+
+Date CalendarViewModel::nearestQuarterHour(Date instant)
+{
+    constexpr double quarter = 900;
+    return Date(std::round(instant.secondsSinceReference() / quarter) * quarter);
+}
+
+QCoro::Task<bool> CalendarViewModel::addDraftEvent(CaptureDraft draft)
+{
+    const QString title = trimmedOfSpacesAndTabs(draft.title);
+    if (title.isEmpty())
+        co_return false;
+    const Date start = draft.start.value_or(nearestQuarterHour(m_clock.now()));
+    const qint64 minutes = m_settings.reminderDurationMinutes();
+    const Date end = draft.end.value_or(start.addingSeconds(minutes >= 1 ? double(minutes) * 60 : 3600));
+
+    bool reloadAfterFailure = false;
+    const std::optional<StoreCalendar> calendar =
+        calendarForNewEvent(draft.calendarID ? draft.calendarID : defaultEventCalendar(), reloadAfterFailure);
+    if (!calendar) {
+        if (reloadAfterFailure) {
+            QCoro::Task<> reloading = reload();
+            co_await reloading;
+        }
+        co_return false;
+    }
+
+    const EventPtr event = m_eventKit.store().newEvent();
+    event->setTitle(title);
+    event->setAllDay(false);
+    event->setStartDate(start);
+    event->setEndDate(end);
+    event->setCalendar(*calendar);
+    event->setAvailability(Availability::Busy);
+    event->setTimeZone(timedEventZone());
+    event->setLocation(std::nullopt);
+    event->setUrl(QString());
+    event->setNotes(nonEmpty(draft.notes));
+    EventKitService::setAlarm(std::nullopt, *event);
+    const std::optional<RecurrenceRule> rule = draft.recurrence.recurrenceRule();
+    event->setRecurrenceRules(rule ? QList<RecurrenceRule>{*rule} : QList<RecurrenceRule>());
+
+    const bool saved = saveNewEvent(event);
+    QCoro::Task<> reloading = reload();
+    co_await reloading;
+    co_return saved;
 }
 
 CalendarItemPtr CalendarViewModel::rereadItem(const EditTarget &target)

@@ -37,6 +37,7 @@ class HolidayService;
 class ScheduleStore;
 class TravelTimeStore;
 struct AutoScheduler;
+struct CaptureDraft;
 struct EditTarget;
 
 // What the calendar model's writing and scheduling operations use beside the gateway and the
@@ -221,6 +222,13 @@ public:
     // A new event from an editor copy without an item; true when it was saved (also when only
     // its travel time was not kept).
     QCoro::Task<bool> createEvent(EditTarget target);
+    // A timed, busy event without alarms from an accepted capture draft: its title trimmed of
+    // spaces and tabs (blank: false, nothing shown), its start or now at the nearest quarter
+    // hour, its end or the start plus the default length, in the draft's calendar, else the
+    // default calendar for new events. Failures are shown; true when the event was saved.
+    QCoro::Task<bool> addDraftEvent(CaptureDraft draft);
+    // The instant on the nearest quarter hour since the reference date, halves away from zero.
+    static Date nearestQuarterHour(Date instant);
     // Writes an editor copy over its event or reminder after checking it against changes by
     // other programs (`overwrite`: the user chose to keep their version over a newer one) and
     // refusing edits that could only be made lossy. True when the item and, for a reminder,
@@ -272,6 +280,12 @@ public:
     // --- Failure reports of the writing operations ----------------------------------------
     // Drops the store's cached state and shows "Couldn't save the change: <message>".
     void presentSaveError(const QString &message);
+    // The calendar a new event goes into: the one named, which must still take events, else
+    // the store's default for new events. None once the failure was shown; `reload` then says
+    // whether it wants a reload.
+    std::optional<StoreCalendar> calendarForNewEvent(const std::optional<QString> &calendarID, bool &reload);
+    // Saves a new event, recording the outcome; a failure is shown. The caller reloads.
+    bool saveNewEvent(const EventPtr &event);
     // The reminders store took the change but the schedule metadata was not written.
     void presentLocalMetadataError(const QString &message);
 
