@@ -2,6 +2,10 @@
 
 #include "app/scenes/AccessConsentDialog.h"
 #include "app/scenes/TrayEntry.h"
+#include "ai/analysis/NoteAnalysis.h"
+#include "ai/engine/SystemModel.h"
+#include "ai/engine/TextAIEngine.h"
+#include "app/operations/NoteTaskSends.h"
 #include "core/LocalizedText.h"
 #include "calendar/blocks/model/BlockLook.h"
 #include "calendar/blocks/model/DayColumnBlocks.h"
@@ -12,6 +16,8 @@
 #include "calendar/editors/view/EventEditorLayer.h"
 #include "context/view/ContextPanel.h"
 #include "links/model/LinksViewModel.h"
+#include "notes/model/NoteFormatting.h"
+#include "notes/views/NoteAISheet.h"
 #include "notes/views/NotesWorkspace.h"
 #include "core/LocalizedText.h"
 #include "diagnostics/DiagnosticsCenter.h"
@@ -245,6 +251,8 @@ void TalvorApp::setUpWindowLayers()
             },
             std::move(close));
     });
+    m_rootView->palettes().setContentFactory(ShellHost::Palette::NoteAI,
+                                             [this](std::function<void()> close) { return makeNoteAISheet(std::move(close)); });
     m_rootView->palettes().setFolderCreator([this](QString name) -> QCoro::Task<std::optional<QString>> {
         NotesViewModel &notes = m_environment.notes();
         QPointer<NotesViewModel> model(&notes);
@@ -255,6 +263,40 @@ void TalvorApp::setUpWindowLayers()
             co_return std::nullopt;
         co_return model->loadError();
     });
+}
+
+QWidget *TalvorApp::makeNoteAISheet(std::function<void()> close)
+{
+    AppEnvironment &e = m_environment;
+    NotesViewModel &notes = e.notes();
+    const QString noteID = notes.selectedNoteID().value_or(QString());
+    QString title;
+    for (const NoteItem &note : notes.notes()) {
+        if (note.id == noteID)
+            title = note.name;
+    }
+    QString text;
+    for (const NoteTextRun &run : noteRunsFromHTML(notes.body()))
+        text += run.text;
+    // The analysis outlives the sheet, and so does its view for the sheet: a send that ends
+    // after the sheet closed still marks its task.
+    NoteAnalysis *analysis = e.noteAnalyses().analysis(noteID, text);
+    auto *forSheet = analysis->findChild<SheetNoteAnalysis *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!forSheet)
+        forSheet = new SheetNoteAnalysis(analysis, analysis);
+    const auto sends = std::make_shared<NoteTaskSends>(
+        NoteTaskSends{e.captureParser(), e.reminders(), e.calendar(), e.clock()});
+    NoteAISheetServices services{
+        [&e](const QString &text) {
+            return TextAIEngines::label(
+                TextAIEngines::effective(text, e.defaults(), e.localModel(), SystemModel::shared()));
+        },
+        [sends](QString task) { return sends->toReminders(std::move(task)); },
+        [sends](QString task) { return sends->toCalendar(std::move(task)); }};
+    auto *model = new NoteAISheetModel(title, text, forSheet, std::move(services));
+    auto *sheet = new NoteAISheet(*model, std::move(close));
+    model->setParent(sheet);
+    return sheet;
 }
 
 void TalvorApp::setUpTrayPanel()

@@ -73,6 +73,8 @@ private:
     QWidget *makeContextPanel(RootView &root, QWidget *parent);
     // The window's editor, drag-ghost and new-reminder layers.
     void setUpWindowLayers();
+    // The note AI sheet over the open note's analysis, for one opening.
+    QWidget *makeNoteAISheet(std::function<void()> close);
     // The tray panel's month grid, bound to the panel model's chosen day, and its requests.
     void setUpTrayPanel();
     // The canvas takes keys while its workspace is shown and nothing else is up.

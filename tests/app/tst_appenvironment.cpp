@@ -1,4 +1,5 @@
 #include "app/AppEnvironment.h"
+#include "app/operations/NoteTaskSends.h"
 #include "core/async/BlockingWait.h"
 #include "ai/intake/NoteIntakeBus.h"
 #include "reminders/model/ReminderDraftStore.h"
@@ -108,6 +109,30 @@ private Q_SLOTS:
         QVERIFY(analysis->summary().has_value());
         QVERIFY(analysis->summary()->contains(QStringLiteral("due on Friday")));
         QCOMPARE(model.requests.size(), 1);
+    }
+
+    // A task found in a note keeps the time written in it, whichever way it leaves the note.
+    void foundTasksLeaveTheNoteThroughTheCaptureParser()
+    {
+        Fixture f;
+        AppEnvironment &e = f.environment;
+        f.world.run(e.start());
+        const NoteTaskSends sends{e.captureParser(), e.reminders(), e.calendar(), e.clock()};
+        const CivilCalendar &days = e.calendar().calendar();
+        const Date tomorrowAtTen = days.startOfNextDay(days.startOfDay(e.clock().now()))->addingSeconds(10 * 3600);
+
+        QVERIFY(waitForTask(sends.toReminders(QStringLiteral("call Anna tomorrow at 10"))));
+        const QList<ReminderPtr> reminders = waitForTask(e.eventKit().allReminders());
+        QCOMPARE(reminders.size(), 1);
+        QCOMPARE(reminders.first()->title(), QStringLiteral("Call Anna"));
+        QVERIFY(reminders.first()->dueDateComponents());
+        QCOMPARE(reminders.first()->dueDateComponents()->date(), std::optional(tomorrowAtTen));
+
+        QVERIFY(waitForTask(sends.toCalendar(QStringLiteral("call Anna tomorrow at 10"))));
+        const QList<EventPtr> events = e.eventKit().events(tomorrowAtTen.addingSeconds(-1), tomorrowAtTen.addingSeconds(3600));
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first()->title(), QStringLiteral("Call Anna"));
+        QCOMPARE(events.first()->startDate(), std::optional(tomorrowAtTen));
     }
 
     // Another program hands over a text on the session bus: it becomes a note titled by the

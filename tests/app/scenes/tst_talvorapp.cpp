@@ -4,6 +4,8 @@
 #include "shell/views/MenuBarView.h"
 #include "shell/views/RootView.h"
 #include "tests/app/scenes/AppFixture.h"
+#include "core/async/BlockingWait.h"
+#include "notes/viewmodel/NotesViewModel.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
@@ -124,6 +126,35 @@ private Q_SLOTS:
             QWidget *top = window.childAt(centre);
             QVERIFY2(top && (top == modal || modal->isAncestorOf(top)), qPrintable(name));
         }
+    }
+
+    // The toolbar's "Summary & tasks for this note" floats the sheet over the note open in the
+    // editor, named by the engine that will run; its close button takes it away.
+    void theNoteAISheetServesTheOpenNote()
+    {
+        Application a(AuthorizationStatus::FullAccess);
+        AppEnvironment &e = a.app.environment();
+        e.settings().setWelcomeShown(true);
+        waitForTask(e.notes().reload());
+        const std::optional<NotesViewModel::CreatedNote> created = waitForTask(
+            e.notes().createNote(u"<div>Offsite <b>plans</b></div><div>Call Anna tomorrow at 10</div>"_s, std::nullopt,
+                                 NoteKind::Note));
+        QVERIFY(created);
+        waitForTask(e.notes().openNote(created->noteID));
+        QCOMPARE(e.notes().selectedNoteID(), std::optional(created->noteID));
+        e.setWorkspace(Workspace::Notes);
+        e.setNoteAIShown(true);
+        QWidget &window = a.app.mainWindow();
+        auto *sheet = window.findChild<QWidget *>(u"notes.aiSheet"_s);
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
+        auto *title = sheet->findChild<QLabel *>(u"notes.aiSheet.title"_s);
+        QVERIFY(title && !title->text().isEmpty() && title->text() != u"Note"_s);
+        QVERIFY(sheet->findChild<QWidget *>(u"notes.aiSheet.shortText"_s)->isHidden());
+        QCOMPARE(sheet->findChild<QLabel *>(u"notes.aiSheet.engine"_s)->text(),
+                 u"Key sentences and explicit actions · No AI model"_s);
+        sheet->findChild<QAbstractButton *>(u"notes.aiSheet.close"_s)->click();
+        QVERIFY(!e.noteAIShown());
     }
 
     void theLaunchStartsWithoutAsking()
