@@ -7,9 +7,9 @@
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
 #include "shell/toolkit/SymbolButton.h"
+#include "shell/toolkit/TintedPanel.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -22,20 +22,6 @@ namespace {
 using Destination = NoteAISheetModel::Destination;
 
 // The light rounded fill behind the summary and each task.
-class TintedBox : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ShellColors::primary(palette(), 0.05));
-        painter.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-};
 
 ShellLabel *plainLabel(const QString &text, int pixelSize, QFont::Weight weight, qreal opacity, QWidget *parent)
 {
@@ -97,7 +83,7 @@ NoteAISheet::NoteAISheet(NoteAISheetModel &model, std::function<void()> close, Q
     actions->addStretch(1);
     column->addLayout(actions);
 
-    auto *summaryFill = new TintedBox;
+    auto *summaryFill = new TintedPanel(0.05);
     auto *summaryLayout = new QVBoxLayout(summaryFill);
     summaryLayout->setContentsMargins(8, 8, 8, 8);
     m_summaryText = plainLabel(QString(), 13, QFont::Normal, 1.0, summaryFill);
@@ -201,7 +187,7 @@ void NoteAISheet::refreshTasks()
 
 QWidget *NoteAISheet::taskRow(const QString &task)
 {
-    auto *row = new TintedBox;
+    auto *row = new TintedPanel(0.05);
     row->setObjectName(QStringLiteral("notes.aiSheet.task"));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 8, 8, 8);

@@ -8,6 +8,7 @@
 #include "shell/toolkit/FocusRing.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
+#include "shell/toolkit/TintedPanel.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
@@ -119,22 +120,6 @@ private:
     std::function<void()> m_cancel;
 };
 
-// The rounded fill behind the new-project row.
-class RowCard : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(ShellColors::primary(palette(), 0.06));
-        painter.setPen(QPen(ShellColors::primary(palette(), 0.06), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    }
-};
-
 } // namespace
 
 ProjectsSidebar::ProjectsSidebar(PeopleWorkspaceModel &model, AskDeletion ask, QWidget *parent)
@@ -194,7 +179,7 @@ ProjectsSidebar::ProjectsSidebar(PeopleWorkspaceModel &model, AskDeletion ask, Q
 
 QWidget *ProjectsSidebar::makeNewProjectRow()
 {
-    auto *card = new RowCard(this);
+    auto *card = new TintedPanel(0.06, TintedPanel::Outline::Tinted, this);
     card->setObjectName(u"people.projects.newRow"_s);
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(8, 4, 4, 4);

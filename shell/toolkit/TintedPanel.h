@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QWidget>
+
+namespace talvor {
+
+// A rounded box (radius 8) filled with the primary colour at a low opacity, optionally with a
+// 1 px outline of the same tint, following the palette through light and dark. Its layout
+// holds the content.
+class TintedPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Outline { None, Tinted };
+
+    explicit TintedPanel(qreal opacity, Outline outline = Outline::None, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    qreal m_opacity;
+    Outline m_outline;
+};
+
+} // namespace talvor
