@@ -197,6 +197,8 @@ void BoardColumnView::setRows(const QList<ReminderRowData> &rows)
                                        m_addField->parentWidget());
         connect(card, &BoardCardView::editRequested, this, [this, card] { Q_EMIT editRequested(card); });
         m_stack->insertWidget(at++, card);
+        // At once, not when the layout gets to it: an open editor's popover moves onto it now.
+        card->show();
         m_cards.append(card);
     }
     m_count->setText(QString::number(rows.size()));

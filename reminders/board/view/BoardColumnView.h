@@ -34,6 +34,8 @@ public:
     BoardColumnView(Context context, StoreCalendar list, QWidget *parent = nullptr);
 
     BoardColumnModel &model() { return m_model; }
+    // The list's colour (orange when it has none).
+    QColor listColor() const { return m_color; }
     // Shows these rows (already filtered), newest first.
     void setRows(const QList<ReminderRowData> &rows);
     QList<BoardCardView *> cards() const { return m_cards; }

@@ -1,15 +1,23 @@
+#include "core/async/BlockingWait.h"
+#include "reminders/board/model/BoardCardEditor.h"
 #include "reminders/board/model/BoardWorkspaceModel.h"
 #include "reminders/board/view/BoardCardView.h"
 #include "reminders/board/view/BoardColumnView.h"
+#include "reminders/board/view/BoardEditorPopover.h"
 #include "reminders/board/view/BoardWorkspaceView.h"
+#include "reminders/sidebar/view/InlineReminderEditorView.h"
+#include "shell/toolkit/Popover.h"
 #include "shell/toolkit/CapsuleButton.h"
 #include "tests/reminders/sidebar/state/SidebarFixture.h"
 #include "tests/shell/support/Screens.h"
 #include "tests/support/TestMain.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QTest>
 
@@ -56,13 +64,21 @@ struct BoardFixture {
     {
         window = std::make_unique<QWidget>();
         window->resize(size);
-        view = new BoardWorkspaceView(*model, f.calendar, f.host, window.get());
+        view = new BoardWorkspaceView(*model, f.calendar, f.host, window.get(), window.get());
         view->setGeometry(window->rect());
         window->show();
         QApplication::processEvents();
         return *view;
     }
 };
+
+// Clicks the card of the reminder and answers the editor's form in its popover.
+InlineReminderEditorView *openEditor(BoardFixture &b, const QString &uid)
+{
+    BoardCardView *card = b.view->card(b.f.row(uid).id);
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() - 8, card->height() / 2));
+    return b.view->editorPopover().form();
+}
 
 QStringList cardIDs(const BoardColumnView *column)
 {
@@ -174,6 +190,75 @@ private Q_SLOTS:
         QApplication::processEvents();
         QCOMPARE(view.columns().at(0)->cards().size(), 3);
         QVERIFY(view.chip(BoardFilter::All)->isSelected());
+    }
+
+    void editor_data() { addSchemeRows(); }
+
+    // A click beside the text opens the editor next to the card; typing survives the reloads
+    // its own autosave brings, and dismissing the popover saves at once.
+    void editor()
+    {
+        QFETCH(Scheme, scheme);
+        applyScheme(scheme);
+        BoardFixture b;
+        BoardWorkspaceView &view = b.show(QSize(1180, 770));
+        InlineReminderEditorView *form = openEditor(b, u"w2"_s);
+        QVERIFY(form && form->isVisible());
+        Popover *popover = view.editorPopover().popover();
+        QCOMPARE(popover->anchor(), view.card(b.f.row(u"w2"_s).id));
+        QCOMPARE(form->width(), InlineReminderEditorView::cardWidth);
+        QVERIFY(popover->cardGeometry().left() > popover->anchor()->mapTo(b.window.get(), QPoint()).x());
+        QCOMPARE(form->titleField()->toPlainText(), u"Prepare slides for the planning review"_s);
+        QCOMPARE(form->notesField()->toPlainText(), u"Agenda, numbers, next steps"_s);
+        QVERIFY(form->dueSwitch()->isChecked());
+        // The row's own close button and title warning belong to the sidebar.
+        QVERIFY(!form->findChild<QWidget *>(u"reminder.editor.close"_s)->isVisible());
+        QVERIFY(form->titleField()->hasFocus());
+        QApplication::processEvents();
+        // Two lines of title, no empty third one.
+        QCOMPARE(form->titleField()->height(), 2 * form->titleField()->fontMetrics().lineSpacing() + 6);
+        saveScreen(*b.window, u"board-editor"_s, scheme);
+
+        QTextCursor end = form->titleField()->textCursor();
+        end.movePosition(QTextCursor::End);
+        form->titleField()->setTextCursor(end);
+        QTest::keyClicks(form->titleField(), u" and demo"_s);
+        b.f.passAutosave(view.editorPopover().editor()->editor());
+        QCOMPARE(b.f.r.stored(u"w2"_s)->title(), u"Prepare slides for the planning review and demo"_s);
+        // The save reloaded the board: the popover moved to the new card, the typing goes on.
+        QTRY_COMPARE(popover->anchor(), view.card(b.f.row(u"w2"_s).id));
+        QVERIFY(popover->isVisible());
+        QVERIFY(form->titleField()->hasFocus());
+        QTest::keyClicks(form->titleField(), u"!"_s);
+
+        QTest::keyClick(popover, Qt::Key_Escape);
+        QVERIFY(!view.editorPopover().isOpen());
+        QTRY_COMPARE(b.f.r.stored(u"w2"_s)->title(), u"Prepare slides for the planning review and demo!"_s);
+        QCOMPARE(b.f.r.takeToasts(), QStringList());
+    }
+
+    // The editor goes with its card: completed elsewhere, filtered out, or the board left.
+    void theEditorClosesWhenItsCardLeaves()
+    {
+        applyScheme(Scheme::Light);
+        BoardFixture b;
+        BoardWorkspaceView &view = b.show(QSize(1180, 770));
+        QVERIFY(openEditor(b, u"w1"_s));
+        QTest::mouseClick(view.chip(BoardFilter::Overdue), Qt::LeftButton);
+        QVERIFY(view.editorPopover().isOpen());
+        QTest::mouseClick(view.chip(BoardFilter::Tomorrow), Qt::LeftButton);
+        QVERIFY(!view.editorPopover().isOpen());
+
+        QTest::mouseClick(view.chip(BoardFilter::Tomorrow), Qt::LeftButton);
+        QVERIFY(openEditor(b, u"h1"_s));
+        waitForTask(b.f.r.reminders().completeReminder(b.f.r.open(u"h1"_s)));
+        QTRY_VERIFY(!view.editorPopover().isOpen());
+
+        InlineReminderEditorView *form = openEditor(b, u"w3"_s);
+        QTest::keyClicks(form->notesField(), u"Third floor"_s);
+        view.hide();
+        QVERIFY(!view.editorPopover().isOpen());
+        QTRY_COMPARE(b.f.r.stored(u"w3"_s)->notes(), u"Third floor"_s);
     }
 
     void theAddButtonOpensTheFieldAndCreatesACard()
