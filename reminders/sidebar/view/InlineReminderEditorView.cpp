@@ -138,9 +138,11 @@ InlineReminderEditorView::InlineReminderEditorView(InlineReminderEditor &editor,
     m_bannerMessage->setWordWrap(true);
     static_cast<ShellLabel *>(m_bannerMessage)->setBaseColor(ShellColors::orange);
     bannerColumn->addWidget(m_bannerMessage);
-    // In a row one above the other: side by side their texts are wider than the sidebar's column.
-    QBoxLayout *buttons = inRow ? static_cast<QBoxLayout *>(new QVBoxLayout) : new QHBoxLayout;
+    // One above the other where side by side their texts are wider than the form (always in
+    // the sidebar's column).
+    auto *buttons = new QBoxLayout(QBoxLayout::TopToBottom);
     buttons->setSpacing(inRow ? 4 : 8);
+    m_bannerButtons = buttons;
     m_keep = new QPushButton(m_banner);
     m_apply = new QPushButton(m_banner);
     m_resolving = new ShellLabel(QStringLiteral("…"), 11, QFont::Normal, ShellLabel::secondary, m_banner);
@@ -310,6 +312,13 @@ void InlineReminderEditorView::showBanner()
     m_bannerMessage->setText(texts.message);
     m_keep->setText(texts.keep);
     m_apply->setText(texts.apply);
+    if (m_frame == Frame::Card) {
+        const QMargins margins = contentsMargins() + layout()->contentsMargins() + m_banner->layout()->contentsMargins();
+        const int room = cardWidth - margins.left() - margins.right();
+        const bool sideBySide =
+            m_keep->sizeHint().width() + m_bannerButtons->spacing() + m_apply->sizeHint().width() <= room;
+        m_bannerButtons->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    }
     m_keep->setEnabled(!m_editor.isResolving());
     m_apply->setEnabled(!m_editor.isResolving());
     m_resolving->setVisible(m_editor.isResolving());

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QWidget>
 
+class QBoxLayout;
 class QCheckBox;
 class QDateTimeEdit;
 class QLabel;
@@ -65,6 +66,7 @@ private:
     Frame m_frame;
     QWidget *m_banner;
     QLabel *m_bannerMessage;
+    QBoxLayout *m_bannerButtons;
     QPushButton *m_keep;
     QPushButton *m_apply;
     QLabel *m_resolving;

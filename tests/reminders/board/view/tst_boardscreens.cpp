@@ -56,8 +56,23 @@ struct BoardFixture {
         (void)r.reminders().setDuration(45 * 60, u"w2"_s);
         (void)r.reminders().setDuration(90 * 60, u"h1"_s);
         f.listIcons.setOrder({work.identifier, home.identifier, someday.identifier});
+        makeModel();
+    }
+
+    void makeModel()
+    {
         model = std::make_unique<BoardWorkspaceModel>(BoardWorkspaceModel::Services {
-            r.reminders(), f.listIcons, f.settings, r.diagnostics, CivilCalendar(QLocale(u"de_DE"_s))});
+            f.r.reminders(), f.listIcons, f.settings, f.r.diagnostics, CivilCalendar(QLocale(u"de_DE"_s))});
+    }
+
+    // The program was killed and runs again: the drafts it left come back, blocked.
+    void restart()
+    {
+        window.reset();
+        model.reset();
+        f.restart();
+        waitForTask(f.r.drafts().loadRecoveredDrafts());
+        makeModel();
     }
 
     BoardWorkspaceView &show(QSize size)
@@ -235,6 +250,40 @@ private Q_SLOTS:
         QVERIFY(!view.editorPopover().isOpen());
         QTRY_COMPARE(b.f.r.stored(u"w2"_s)->title(), u"Prepare slides for the planning review and demo!"_s);
         QCOMPARE(b.f.r.takeToasts(), QStringList());
+    }
+
+    void recoveredDraft_data() { addSchemeRows(); }
+
+    // Typing that a kill interrupted comes back in the card's editor, which asks what to keep.
+    void recoveredDraft()
+    {
+        QFETCH(Scheme, scheme);
+        applyScheme(scheme);
+        BoardFixture b;
+        const QString typed = u"Prepare slides and the budget for the planning review"_s;
+        {
+            auto editor = b.f.editor(u"w2"_s);
+            editor->setTitle(typed);
+            waitForTask(b.f.sidebar->draftMirror().settled(u"w2"_s));
+            waitForTask(b.f.r.drafts().draftFileSettled(u"w2"_s));
+        }
+        b.restart();
+        BoardWorkspaceView &view = b.show(QSize(1180, 770));
+        InlineReminderEditorView *form = openEditor(b, u"w2"_s);
+        QCOMPARE(form->titleField()->toPlainText(), typed);
+        QVERIFY(form->banner()->isVisible());
+        QCOMPARE(form->applyButton()->text(), u"Apply recovered text"_s);
+        QApplication::processEvents();
+        // Both buttons whole inside the banner, in either language.
+        for (const QPushButton *button : {form->keepButton(), form->applyButton()}) {
+            QVERIFY(form->banner()->rect().contains(button->geometry()));
+            QVERIFY(button->width() >= button->sizeHint().width());
+        }
+        saveScreen(*b.window, u"board-editor-recovered"_s, scheme);
+
+        form->applyButton()->click();
+        QTRY_COMPARE(b.f.r.stored(u"w2"_s)->title(), typed);
+        QTRY_VERIFY(!view.editorPopover().form() || !view.editorPopover().form()->banner()->isVisible());
     }
 
     // The editor goes with its card: completed elsewhere, filtered out, or the board left.
