@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QTest>
 
@@ -308,6 +310,29 @@ private Q_SLOTS:
         view.hide();
         QVERIFY(!view.editorPopover().isOpen());
         QTRY_COMPARE(b.f.r.stored(u"w3"_s)->notes(), u"Third floor"_s);
+    }
+
+    // A long list builds its cards a page at a time as it is scrolled; the count is the list's.
+    void aLongColumnBuildsItsCardsAsItIsScrolled()
+    {
+        applyScheme(Scheme::Light);
+        BoardFixture b;
+        for (int index = 0; index < 100; ++index)
+            b.f.r.putReminder(u"s%1"_s.arg(index), u"Idea %1"_s.arg(index), std::nullopt, b.someday);
+        b.f.r.reload();
+        BoardWorkspaceView &view = b.show(QSize(1180, 770));
+        BoardColumnView *someday = view.columns().at(2);
+        QCOMPARE(someday->cards().size(), BoardColumnView::cardPage);
+        QCOMPARE(someday->findChild<QLabel *>(u"board.column.count"_s)->text(), u"100"_s);
+
+        auto *scroll = someday->findChild<QScrollArea *>();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QCOMPARE(someday->cards().size(), 2 * BoardColumnView::cardPage);
+        // A reload keeps what was built, so the scrolled column stays where it is.
+        b.f.r.reload();
+        QTRY_COMPARE(view.columns().at(2)->cards().size(), 2 * BoardColumnView::cardPage);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QCOMPARE(someday->cards().size(), 100);
     }
 
     void theAddButtonOpensTheFieldAndCreatesACard()
