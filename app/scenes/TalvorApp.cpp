@@ -328,11 +328,11 @@ QWidget *TalvorApp::makeSidebar(RootView &root, QWidget *parent)
                                     parent);
 }
 
-QWidget *TalvorApp::makeBoard(QWidget *parent)
+QWidget *TalvorApp::makeBoard(RootView &root, QWidget *parent)
 {
     AppEnvironment &e = m_environment;
     auto *model = new BoardWorkspaceModel({e.reminders(), e.listIcons(), e.settings(), e.diagnostics(), CivilCalendar()});
-    auto *board = new BoardWorkspaceView(*model, e.calendar(), m_sidebarHost, parent);
+    auto *board = new BoardWorkspaceView(*model, e.calendar(), m_sidebarHost, &root.overlayHost(), parent);
     // Its last child: the columns that use it go first.
     model->setParent(board);
     return board;
@@ -521,7 +521,7 @@ ShellContext TalvorApp::shellContext()
                         MemoryWarningCheck::physicalMemoryBytes(),
                         [this](RootView &root, QWidget *parent) { return makeCanvas(root, parent); },
                         [this](RootView &root, QWidget *parent) { return makeSidebar(root, parent); },
-                        [this](RootView &, QWidget *parent) { return makeBoard(parent); },
+                        [this](RootView &root, QWidget *parent) { return makeBoard(root, parent); },
                         [this](RootView &, QWidget *parent) { return makeNotes(parent); },
                         [this](RootView &, QWidget *parent) { return makePeople(parent); },
                         [this](RootView &root, QWidget *parent) { return makeContextPanel(root, parent); }};

@@ -66,7 +66,7 @@ private:
     // The event blocks, travel-time bars and reminder drop target of one day column.
     std::unique_ptr<ColumnDecorations> makeColumn(RootView &root, const ColumnContext &context);
     QWidget *makeSidebar(RootView &root, QWidget *parent);
-    QWidget *makeBoard(QWidget *parent);
+    QWidget *makeBoard(RootView &root, QWidget *parent);
     QWidget *makeNotes(QWidget *parent);
     QWidget *makePeople(QWidget *parent);
     // The context panel beside the calendar, following the environment's task in context.

@@ -3,12 +3,16 @@
 #include "diagnostics/DiagnosticsCenter.h"
 #include "planning/store/LocalObjectStore.h"
 #include "planning/store/ScheduleStore.h"
+#include "reminders/model/ReminderDraftFile.h"
 #include "reminders/model/ReminderDraftStore.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/state/DurableDraftMirror.h"
 #include "store/eventkit/EventKitService.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -37,7 +41,7 @@ struct Typing {
                                               ++writes;
                                               return RecoverableJSONFile::writeDurably(bytes, path);
                                           }}),
-          model({eventKit, schedules, drafts, diagnostics, nullptr}), mirror(model.drafts())
+          model({eventKit, schedules, drafts, diagnostics, nullptr}), mirror(DurableDraftMirror::of(model.drafts()))
     {
         eventKit.refreshAccess();
     }
@@ -67,7 +71,7 @@ struct Typing {
     int writes = 0;
     ReminderDraftStore drafts;
     RemindersViewModel model;
-    DurableDraftMirror mirror;
+    DurableDraftMirror &mirror;
 };
 
 void report(benchmark::State &state, qint64 writes)
@@ -124,6 +128,50 @@ static void BM_TypingBurstPerKeystroke(benchmark::State &state)
     report(state, writes);
 }
 BENCHMARK(BM_TypingBurstPerKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The board's card editor and the sidebar's row editor type through the same mirror: 20
+// keystrokes a second, as a quick typist, into a draft file that is full with the drafts of
+// other reminders (it keeps at most `ReminderDraftFile::capacity`). Timed is the main thread's part of a keystroke (recording the draft and
+// handing it to the mirror); "lag ms" is how long after the last keystroke its text is on disk.
+static void BM_PacedTypingIntoAFullDraftFile(benchmark::State &state)
+{
+    constexpr int paced = 20;
+    constexpr int otherDrafts = int(ReminderDraftFile::capacity) - 1;
+    qint64 writes = 0;
+    double lag = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto typing = std::make_unique<Typing>(++runs);
+        waitForTask(typing->drafts.loadIfNeeded());
+        for (int other = 0; other < otherDrafts; ++other)
+            typing->model.drafts().saveDurableDraft(Typing::keystroke(40), QStringLiteral("other-%1").arg(other));
+        waitForTask(typing->model.drafts().draftFileSettled(QStringLiteral("other-%1").arg(otherDrafts - 1)));
+        typing->writes = 0;
+        QElapsedTimer last;
+        for (int typed = 1; typed <= paced; ++typed) {
+            state.ResumeTiming();
+            const ReminderEditDraft draft = Typing::keystroke(typed);
+            (void)typing->model.drafts().inlineDrafts().recordEdit(draft, QStringLiteral("row"), draft, std::nullopt);
+            typing->mirror.mirror(draft, QStringLiteral("row"));
+            state.PauseTiming();
+            last.start();
+            if (typed < paced) {
+                QEventLoop wait;
+                QTimer::singleShot(1000 / paced, &wait, &QEventLoop::quit);
+                wait.exec();
+            }
+        }
+        waitForTask(typing->mirror.settled(QStringLiteral("row")));
+        waitForTask(typing->model.drafts().draftFileSettled(QStringLiteral("row")));
+        lag += double(last.nsecsElapsed()) / 1e6;
+        writes += typing->writes;
+        typing.reset();
+        state.ResumeTiming();
+    }
+    state.counters["lag ms"] = lag / double(state.iterations());
+    state.counters["writes/20 keys"] = double(writes) / double(state.iterations());
+}
+BENCHMARK(BM_PacedTypingIntoAFullDraftFile)->Unit(benchmark::kMicrosecond)->Iterations(5);
 
 // The draft store runs on its own thread and answers through the event loop.
 int main(int argc, char **argv)

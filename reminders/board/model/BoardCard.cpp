@@ -83,14 +83,12 @@ QCoro::Task<> BoardCardActions::moveTo(QString listID)
 {
     // The card may go with the reload that follows; what the move needs is kept here.
     CalendarViewModel &calendar = m_services.calendar;
-    const std::shared_ptr<BoardMoveGate> moves = m_services.moves;
+    RemindersViewModel &reminders = m_services.reminders;
     const QString id = externalID();
-    if (!moves->begin(id))
-        co_return;
-    QCoro::Task<bool> moving = m_services.reminders.moveReminder(id, listID, std::nullopt);
-    const bool moved = co_await moving;
-    moves->end(id);
-    if (moved) {
+    QCoro::Task<bool> moving = BoardMoveGate::run(m_services.moves, id, [&reminders, id, listID] {
+        return reminders.moveReminder(id, listID, std::nullopt);
+    });
+    if (co_await moving) {
         QCoro::Task<> reloading = calendar.reload();
         co_await reloading;
     }

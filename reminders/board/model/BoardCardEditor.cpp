@@ -3,58 +3,29 @@
 #include "reminders/board/model/BoardMoveGate.h"
 
 namespace talvor {
-
 BoardCardEditor::BoardCardEditor(InlineReminderEditor::Services services, ReminderRowData row,
                                  std::shared_ptr<BoardMoveGate> moves, QObject *parent)
-    : QObject(parent), m_editor(std::move(services), row), m_moves(std::move(moves))
+    : QObject(parent), m_editor(gated(std::move(services), std::move(moves)), std::move(row))
 {
+    connect(&m_editor, &InlineReminderEditor::edited, this, [this] { m_edited = true; });
+}
+
+InlineReminderEditor::Services BoardCardEditor::gated(InlineReminderEditor::Services services,
+                                                      std::shared_ptr<BoardMoveGate> moves)
+{
+    InlineReminderEditor::Move move = services.move ? services.move : InlineReminderEditor::modelMove(services.reminders);
+    services.move = [move = std::move(move), moves = std::move(moves)](
+                        QString externalID, QString listID, std::optional<ExternalEditRevision> revision) {
+        return BoardMoveGate::run(moves, externalID, [move, externalID, listID, revision] {
+            return move(externalID, listID, revision);
+        });
+    };
+    return services;
 }
 
 void BoardCardEditor::open()
 {
     m_editor.loadEditorState(m_editor.row());
-}
-
-void BoardCardEditor::setTitle(const QString &title)
-{
-    m_edited = m_edited || title != m_editor.title();
-    m_editor.setTitle(title);
-}
-
-void BoardCardEditor::setNotes(const QString &notes)
-{
-    m_edited = m_edited || notes != m_editor.notes();
-    m_editor.setNotes(notes);
-}
-
-void BoardCardEditor::setHasDue(bool hasDue)
-{
-    m_edited = m_edited || hasDue != m_editor.hasDue();
-    m_editor.setHasDue(hasDue);
-}
-
-void BoardCardEditor::setDue(Date due)
-{
-    m_edited = m_edited || due != m_editor.due();
-    m_editor.setDue(due);
-}
-
-void BoardCardEditor::selectDuration(int minutes)
-{
-    m_edited = true;
-    m_editor.selectDuration(minutes);
-}
-
-QCoro::Task<> BoardCardEditor::moveToList(QString listID)
-{
-    const std::shared_ptr<BoardMoveGate> moves = m_moves;
-    const QString id = m_editor.row().reminder ? m_editor.row().reminder->externalIdentifier() : QString();
-    if (!moves->begin(id))
-        co_return;
-    m_edited = true;
-    QCoro::Task<> moving = m_editor.moveToList(std::move(listID));
-    co_await moving;
-    moves->end(id);
 }
 
 void BoardCardEditor::finishEditing()

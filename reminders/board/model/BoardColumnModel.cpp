@@ -81,7 +81,7 @@ bool BoardColumnModel::acceptDrop(const QList<ReminderDragPayload> &items)
     if (!isWritable() || items.isEmpty())
         return false;
     const QString externalID = items.first().externalID;
-    if (!m_services.moves->begin(externalID))
+    if (m_services.moves->isMoving(externalID))
         return false;
     m_moves.removeIf([](const std::shared_ptr<QCoro::Task<>> &move) { return move->isReady(); });
     m_moves.append(std::make_shared<QCoro::Task<>>(
@@ -93,10 +93,9 @@ QCoro::Task<> BoardColumnModel::runMove(Move move, CalendarViewModel &calendar, 
                                         QString externalID, QString listID)
 {
     // The move goes on when the column goes.
-    QCoro::Task<bool> moving = move(externalID, listID);
-    const bool moved = co_await moving;
-    moves->end(externalID);
-    if (moved) {
+    QCoro::Task<bool> moving =
+        BoardMoveGate::run(std::move(moves), externalID, [move, externalID, listID] { return move(externalID, listID); });
+    if (co_await moving) {
         QCoro::Task<> reloading = calendar.reload();
         co_await reloading;
     }

@@ -37,14 +37,25 @@ BoardContent::BoardContent(const Inputs &inputs, const RowOf &rowOf)
         columnOf.insert(list.identifier, m_columns.size());
         m_columns.append({list, {}});
     }
-    // One pass groups the reminders by list; a reminder without a list has no column.
-    for (const ReminderPtr &reminder : inputs.unscheduled) {
-        const std::optional<StoreCalendar> &list = reminder->calendar();
+    // One pass finds each reminder's column (none without a list) and counts the columns'
+    // rows, so that every column is allocated once: rows are costly to move while a list grows.
+    QList<qsizetype> columns(inputs.unscheduled.size(), -1);
+    QList<qsizetype> sizes(m_columns.size(), 0);
+    for (qsizetype index = 0; index < inputs.unscheduled.size(); ++index) {
+        const std::optional<StoreCalendar> &list = inputs.unscheduled.at(index)->calendar();
         if (!list)
             continue;
         const auto column = columnOf.constFind(list->identifier);
-        if (column != columnOf.cend())
-            m_columns[*column].rows.append(rowOf(reminder));
+        if (column != columnOf.cend()) {
+            columns[index] = *column;
+            ++sizes[*column];
+        }
+    }
+    for (qsizetype column = 0; column < m_columns.size(); ++column)
+        m_columns[column].rows.reserve(sizes.at(column));
+    for (qsizetype index = 0; index < inputs.unscheduled.size(); ++index) {
+        if (const qsizetype column = columns.at(index); column >= 0)
+            m_columns[column].rows.append(rowOf(inputs.unscheduled.at(index)));
     }
 }
 
@@ -55,9 +66,10 @@ QList<ReminderRowData> BoardContent::rows(qsizetype column, BoardFilter filter, 
     const QList<ReminderRowData> &all = m_columns.at(column).rows;
     if (filter == BoardFilter::All)
         return all;
+    const auto passes = [&](const ReminderRowData &row) { return days.matches(filter, row.due); };
     QList<ReminderRowData> passed;
-    std::copy_if(all.cbegin(), all.cend(), std::back_inserter(passed),
-                 [&](const ReminderRowData &row) { return days.matches(filter, row.due); });
+    passed.reserve(std::count_if(all.cbegin(), all.cend(), passes));
+    std::copy_if(all.cbegin(), all.cend(), std::back_inserter(passed), passes);
     return passed;
 }
 

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace talvor {
@@ -124,6 +125,12 @@ BoardColumnView::BoardColumnView(Context context, StoreCalendar list, QWidget *p
     scroll->setWidget(content);
     content->setAutoFillBackground(false); // the lane shows through
     layout->addWidget(scroll, 1);
+    m_scroll = scroll;
+    // Scrolled near the end of the cards built so far: the next page.
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value >= m_scroll->verticalScrollBar()->maximum() - m_scroll->viewport()->height())
+            showCards(m_cards.size() + cardPage);
+    });
 
     connect(&m_model, &BoardColumnModel::addStateChanged, this, &BoardColumnView::showAddState);
     connect(&m_model, &BoardColumnModel::focusRequested, this, [this] { m_addTitle->setFocus(Qt::OtherFocusReason); });
@@ -182,25 +189,38 @@ void BoardColumnView::showAddState()
 void BoardColumnView::setRows(const QList<ReminderRowData> &rows)
 {
     // A reload may come from a card's own click: the old cards go once it has returned.
+    const qsizetype built = m_cards.size();
     for (BoardCardView *card : std::as_const(m_cards)) {
         m_stack->removeWidget(card);
         card->hide();
         card->deleteLater();
     }
     m_cards.clear();
+    m_rows = rows;
+    // As many as were built before, so a scrolled column and an open editor's card stay.
+    showCards(std::max(built, cardPage));
+    m_count->setText(QString::number(rows.size()));
+    showAddState();
+}
+
+void BoardColumnView::showCards(qsizetype count)
+{
+    const qsizetype upTo = std::min(count, m_rows.size());
+    if (upTo <= m_cards.size())
+        return;
     const BoardCardActions::Services services{m_context.board.reminders(), m_context.calendar, m_context.host,
                                               m_context.board.moves()};
-    // After the add field and before the empty hint.
-    int at = m_stack->indexOf(m_addField) + 1;
-    for (const ReminderRowData &row : rows) {
-        auto *card = new BoardCardView(m_context.board, BoardCardActions(services, row), m_color,
+    // After the add field and the cards built so far, before the empty hint.
+    int at = m_stack->indexOf(m_addField) + 1 + int(m_cards.size());
+    for (qsizetype index = m_cards.size(); index < upTo; ++index) {
+        auto *card = new BoardCardView(m_context.board, BoardCardActions(services, m_rows.at(index)), m_color,
                                        m_addField->parentWidget());
         connect(card, &BoardCardView::editRequested, this, [this, card] { Q_EMIT editRequested(card); });
         m_stack->insertWidget(at++, card);
+        // At once, not when the layout gets to it: an open editor's popover moves onto it now.
+        card->show();
         m_cards.append(card);
     }
-    m_count->setText(QString::number(rows.size()));
-    showAddState();
 }
 
 void BoardColumnView::paintEvent(QPaintEvent *)

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace talvor {
@@ -34,8 +35,15 @@ public:
     BoardColumnView(Context context, StoreCalendar list, QWidget *parent = nullptr);
 
     BoardColumnModel &model() { return m_model; }
+    // The list's colour (orange when it has none).
+    QColor listColor() const { return m_color; }
+    // The cards are built a page at a time, the next one when the column is scrolled near
+    // the end of those built.
+    static constexpr qsizetype cardPage = 40;
+
     // Shows these rows (already filtered), newest first.
     void setRows(const QList<ReminderRowData> &rows);
+    // The cards built so far, in row order.
     QList<BoardCardView *> cards() const { return m_cards; }
     bool isDropTargeted() const { return m_dropHighlight.isShown(); }
 
@@ -51,6 +59,8 @@ protected:
 private:
     QWidget *buildAddField();
     void showAddState();
+    // Builds cards until `count` (at most every row) are built.
+    void showCards(qsizetype count);
 
     Context m_context;
     BoardColumnModel m_model;
@@ -63,6 +73,8 @@ private:
     SymbolButton *m_addCancel;
     QWidget *m_emptyHint;
     QVBoxLayout *m_stack;
+    QScrollArea *m_scroll;
+    QList<ReminderRowData> m_rows;
     QList<BoardCardView *> m_cards;
     DropHighlight m_dropHighlight {*this};
 };

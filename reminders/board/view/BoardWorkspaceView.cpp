@@ -5,6 +5,7 @@
 #include "reminders/board/model/BoardWorkspaceModel.h"
 #include "reminders/board/view/BoardCardView.h"
 #include "reminders/board/view/BoardColumnView.h"
+#include "reminders/board/view/BoardEditorPopover.h"
 #include "shell/toolkit/CapsuleButton.h"
 #include "shell/toolkit/CountButton.h"
 #include "shell/toolkit/Divider.h"
@@ -55,8 +56,10 @@ private:
 } // namespace
 
 BoardWorkspaceView::BoardWorkspaceView(BoardWorkspaceModel &model, CalendarViewModel &calendar,
-                                       RemindersSidebarHost &host, QWidget *parent)
-    : QWidget(parent), m_model(model), m_calendar(calendar), m_host(host)
+                                       RemindersSidebarHost &host, QWidget *overlay, QWidget *parent)
+    : QWidget(parent), m_model(model), m_calendar(calendar), m_host(host),
+      m_editorPopover(new BoardEditorPopover({model.reminders(), calendar, host, model.moves()},
+                                             overlay ? *overlay : *this, this))
 {
     setObjectName(u"board.workspace"_qs);
     auto *layout = new QVBoxLayout(this);
@@ -227,7 +230,7 @@ void BoardWorkspaceView::rebuildColumns()
         if (!column) {
             column = new BoardColumnView({m_model, m_calendar, m_host}, content.list, m_row);
             connect(column, &BoardColumnView::editRequested, this,
-                    [this](BoardCardView *card) { Q_EMIT editRequested(card); });
+                    [this, column](BoardCardView *card) { m_editorPopover->open(card, column->listColor()); });
         }
         m_rowLayout->removeWidget(column);
         m_rowLayout->addWidget(column);
@@ -247,9 +250,24 @@ void BoardWorkspaceView::rebuildColumns()
 
 void BoardWorkspaceView::refreshRows()
 {
-    const BoardDays days = m_model.days();
-    for (qsizetype index = 0; index < m_columns.size(); ++index)
-        m_columns.at(index)->setRows(m_model.content().rows(index, m_model.filter(), days));
+    m_editorPopover->rebuildCards(
+        [this] {
+            const BoardDays days = m_model.days();
+            for (qsizetype index = 0; index < m_columns.size(); ++index)
+                m_columns.at(index)->setRows(m_model.content().rows(index, m_model.filter(), days));
+        },
+        [this](const QString &rowID) { return card(rowID); });
+}
+
+BoardCardView *BoardWorkspaceView::card(const QString &rowID) const
+{
+    for (const BoardColumnView *column : m_columns) {
+        for (BoardCardView *card : column->cards()) {
+            if (card->row().id == rowID)
+                return card;
+        }
+    }
+    return nullptr;
 }
 
 void BoardWorkspaceView::refreshHeader()
@@ -287,8 +305,10 @@ void BoardWorkspaceView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     // Another workspace took the window's place (a minimised window keeps the board as it was).
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        m_editorPopover->close();
         m_model.leave();
+    }
 }
 
 void BoardWorkspaceView::showEvent(QShowEvent *event)

@@ -15,7 +15,9 @@ class QToolButton;
 
 namespace talvor {
 
+class BoardCardView;
 class BoardColumnView;
+class BoardEditorPopover;
 class BoardWorkspaceModel;
 class CalendarViewModel;
 class CapsuleButton;
@@ -28,15 +30,16 @@ class BoardWorkspaceView : public QWidget {
     Q_OBJECT
 
 public:
+    // A card's editor opens in a popover on `overlay`, a widget covering the window (the board
+    // itself when none is given).
     BoardWorkspaceView(BoardWorkspaceModel &model, CalendarViewModel &calendar, RemindersSidebarHost &host,
-                       QWidget *parent = nullptr);
+                       QWidget *overlay = nullptr, QWidget *parent = nullptr);
 
     QList<BoardColumnView *> columns() const { return m_columns; }
     CapsuleButton *chip(BoardFilter filter) const { return m_chips.value(filter); }
-
-Q_SIGNALS:
-    // A card asked for its editor.
-    void editRequested(QWidget *card);
+    BoardEditorPopover &editorPopover() const { return *m_editorPopover; }
+    // The card of a reminder row on the board, if shown.
+    BoardCardView *card(const QString &rowID) const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -65,6 +68,7 @@ private:
     QWidget *m_row;
     QHBoxLayout *m_rowLayout;
     QList<BoardColumnView *> m_columns;
+    BoardEditorPopover *m_editorPopover;
 };
 
 } // namespace talvor

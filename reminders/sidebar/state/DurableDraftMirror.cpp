@@ -6,9 +6,13 @@
 
 namespace talvor {
 
-DurableDraftMirror::DurableDraftMirror(ReminderDraftsModel &drafts, QObject *parent)
-    : QObject(parent), m_drafts(drafts)
+DurableDraftMirror::DurableDraftMirror(ReminderDraftsModel &drafts) : QObject(&drafts), m_drafts(drafts) {}
+
+DurableDraftMirror &DurableDraftMirror::of(ReminderDraftsModel &drafts)
 {
+    if (auto *mirror = drafts.findChild<DurableDraftMirror *>(QString(), Qt::FindDirectChildrenOnly))
+        return *mirror;
+    return *new DurableDraftMirror(drafts);
 }
 
 void DurableDraftMirror::mirror(const ReminderEditDraft &draft, const QString &key)

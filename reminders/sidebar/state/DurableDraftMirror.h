@@ -22,7 +22,9 @@ class DurableDraftMirror : public QObject {
     Q_OBJECT
 
 public:
-    explicit DurableDraftMirror(ReminderDraftsModel &drafts, QObject *parent = nullptr);
+    // The one mirror of the drafts model, made on first use and owned by the model: the
+    // sidebar's and the board's editors of one key share its write in flight.
+    static DurableDraftMirror &of(ReminderDraftsModel &drafts);
 
     // Hands the draft to the draft file now, or after the key's write in flight.
     void mirror(const ReminderEditDraft &draft, const QString &key);
@@ -36,6 +38,8 @@ Q_SIGNALS:
     void keySettled(const QString &key);
 
 private:
+    explicit DurableDraftMirror(ReminderDraftsModel &drafts);
+
     static QCoro::Task<> drain(QPointer<DurableDraftMirror> self, QString key);
 
     ReminderDraftsModel &m_drafts;

@@ -34,6 +34,8 @@ InlineReminderEditor::InlineReminderEditor(Services services, ReminderRowData ro
             return reminders.saveReminderEdit(std::move(title), std::move(notes), due, std::move(revision));
         };
     }
+    if (!m_services.move)
+        m_services.move = modelMove(m_services.reminders);
     m_due = snappedToQuarterHour(m_services.reminders.clock().now());
     m_blocked = isBlocked();
     connect(&m_services.reminders.drafts(), &ReminderDraftsModel::conflictedDraftKeysChanged, this, [this] {
@@ -43,6 +45,13 @@ InlineReminderEditor::InlineReminderEditor(Services services, ReminderRowData ro
         m_blocked = blocked;
         Q_EMIT blockedChanged();
     });
+}
+
+InlineReminderEditor::Move InlineReminderEditor::modelMove(RemindersViewModel &reminders)
+{
+    return [&reminders](QString externalID, QString listID, std::optional<ExternalEditRevision> revision) {
+        return reminders.moveReminder(std::move(externalID), std::move(listID), std::move(revision));
+    };
 }
 
 void InlineReminderEditor::setRow(ReminderRowData row)
@@ -78,6 +87,7 @@ void InlineReminderEditor::setTitle(const QString &title)
     m_title = title;
     if (needsTitle() != needed)
         Q_EMIT titleStateChanged();
+    Q_EMIT edited();
     scheduleAutosave();
 }
 
@@ -86,6 +96,7 @@ void InlineReminderEditor::setNotes(const QString &notes)
     if (notes == m_notes)
         return;
     m_notes = notes;
+    Q_EMIT edited();
     scheduleAutosave();
 }
 
@@ -94,6 +105,7 @@ void InlineReminderEditor::setHasDue(bool hasDue)
     if (hasDue == m_hasDue)
         return;
     m_hasDue = hasDue;
+    Q_EMIT edited();
     scheduleAutosave();
 }
 
@@ -102,6 +114,7 @@ void InlineReminderEditor::setDue(Date due)
     if (due == m_due)
         return;
     m_due = due;
+    Q_EMIT edited();
     scheduleAutosave();
 }
 
@@ -272,6 +285,7 @@ void InlineReminderEditor::selectDuration(int minutes)
     m_durationMinutes = minutes;
     m_durationSuggested = false;
     Q_EMIT durationChanged();
+    Q_EMIT edited();
     const bool stored = m_services.reminders.setDuration(
         minutes >= 1 ? std::optional(double(minutes) * 60) : std::nullopt, externalID());
     Q_UNUSED(stored); // a failure is reported by the model; the menu keeps the choice
@@ -292,8 +306,9 @@ void InlineReminderEditor::dismissSuggestion()
 
 QCoro::Task<> InlineReminderEditor::moveToList(QString listID)
 {
+    Q_EMIT edited();
     CalendarViewModel &calendar = m_services.calendar;
-    QCoro::Task<bool> moving = m_services.reminders.moveReminder(externalID(), listID, m_row.revision);
+    QCoro::Task<bool> moving = m_services.move(externalID(), listID, m_row.revision);
     if (co_await moving) {
         QCoro::Task<> reloading = calendar.reload();
         co_await reloading;

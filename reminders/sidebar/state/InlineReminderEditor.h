@@ -36,6 +36,8 @@ class InlineReminderEditor : public QObject {
 public:
     using Save = std::function<QCoro::Task<ReminderSaveResult>(QString title, QString notes, std::optional<Date> due,
                                                                std::optional<ExternalEditRevision> revision)>;
+    using Move = std::function<QCoro::Task<bool>(QString externalID, QString listID,
+                                                 std::optional<ExternalEditRevision> revision)>;
 
     struct Services {
         RemindersViewModel &reminders;
@@ -44,9 +46,14 @@ public:
         RemindersSidebarHost &host;
         // Writes an edit; the reminders model's saveReminderEdit when not given.
         Save save;
+        // Moves the reminder to a list; the reminders model's moveReminder when not given.
+        Move move;
     };
 
     static constexpr double autosaveSeconds = 0.5;
+
+    // The reminders model's moveReminder.
+    static Move modelMove(RemindersViewModel &reminders);
 
     InlineReminderEditor(Services services, ReminderRowData row, QObject *parent = nullptr);
 
@@ -118,6 +125,8 @@ public:
     static BannerTexts bannerTexts(std::optional<ReminderDraftBlockReason> reason);
 
 Q_SIGNALS:
+    // The user changed a field, the duration or the list (a load is no edit).
+    void edited();
     // The fields were replaced by a load.
     void loaded();
     void durationChanged();

@@ -30,7 +30,7 @@ QCoro::Task<> moveReminder(RemindersViewModel &reminders, CalendarViewModel &cal
 
 RemindersSidebarModel::RemindersSidebarModel(Services services, QObject *parent)
     : QObject(parent), m_services(services),
-      m_mirror(std::make_unique<DurableDraftMirror>(services.reminders.drafts())),
+      m_mirror(DurableDraftMirror::of(services.reminders.drafts())),
       m_newReminderDrafts(std::make_unique<NewReminderDrafts>())
 {
     RemindersViewModel &reminders = m_services.reminders;
@@ -219,7 +219,7 @@ void RemindersSidebarModel::openRecoveredDraft(const RecoveredReminderDraft &dra
 
 void RemindersSidebarModel::discardRecoveredDraft(const QString &key)
 {
-    m_mirror->drop(key);
+    m_mirror.drop(key);
     m_services.reminders.drafts().discardRecoveredDraft(key);
 }
 

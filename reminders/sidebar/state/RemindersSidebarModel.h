@@ -52,7 +52,8 @@ public:
 
     const Services &services() const { return m_services; }
     // The durable mirror every inline editor of this sidebar writes through.
-    DurableDraftMirror &draftMirror() { return *m_mirror; }
+    // The drafts model's mirror.
+    DurableDraftMirror &draftMirror() { return m_mirror; }
     // The texts of the sections' new-reminder fields, kept until they are added.
     NewReminderDrafts &newReminderDrafts() { return *m_newReminderDrafts; }
 
@@ -120,7 +121,7 @@ private:
     void setProposing(bool proposing);
 
     Services m_services;
-    std::unique_ptr<DurableDraftMirror> m_mirror;
+    DurableDraftMirror &m_mirror;
     std::unique_ptr<NewReminderDrafts> m_newReminderDrafts;
     ListRanking m_ranking;
     QList<SidebarSection> m_sections;

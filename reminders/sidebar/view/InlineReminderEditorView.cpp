@@ -6,6 +6,7 @@
 #include "reminders/sidebar/state/DurationEstimate.h"
 #include "reminders/sidebar/state/InlineReminderEditor.h"
 #include "shell/toolkit/CapsuleButton.h"
+#include "shell/toolkit/Popover.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
 #include "shell/toolkit/SymbolButton.h"
@@ -77,7 +78,9 @@ private:
         const int textWidth = std::max(1, width() - 2 * int(document()->documentMargin()) - 6);
         const QString text = toPlainText().isEmpty() ? QStringLiteral(" ") : toPlainText();
         const QRect bounds = fontMetrics().boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, text);
-        int lines = std::max(1, (bounds.height() + lineHeight - 1) / lineHeight);
+        // The first line is as tall as the font, each further one a line spacing (which may be
+        // smaller: a font with negative leading would otherwise count a line too many).
+        int lines = 1 + std::max(0, (bounds.height() - fontMetrics().height() + lineHeight / 2) / lineHeight);
         lines = std::max(lines, m_minimumLines);
         if (m_maximumLines > 0)
             lines = std::min(lines, m_maximumLines);
@@ -112,13 +115,17 @@ QHBoxLayout *lineWith(const QString &symbol, const QString &label, QWidget *cont
 } // namespace
 
 InlineReminderEditorView::InlineReminderEditorView(InlineReminderEditor &editor, RemindersViewModel &reminders,
-                                                   QColor listColor, QWidget *parent)
-    : QWidget(parent), m_editor(editor), m_reminders(reminders), m_listColor(std::move(listColor))
+                                                   QColor listColor, QWidget *parent, Frame frame)
+    : QWidget(parent), m_editor(editor), m_reminders(reminders), m_listColor(std::move(listColor)), m_frame(frame)
 {
+    const bool inRow = frame == Frame::Row;
     setObjectName(QStringLiteral("reminder.editor"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(8, 8, 8, 8);
-    column->setSpacing(8);
+    const int margin = inRow ? 8 : 14;
+    column->setContentsMargins(margin, margin, margin, margin);
+    column->setSpacing(inRow ? 8 : 10);
+    if (!inRow)
+        setFixedWidth(cardWidth);
 
     // The banner of a blocked draft.
     m_banner = new QWidget(this);
@@ -131,9 +138,11 @@ InlineReminderEditorView::InlineReminderEditorView(InlineReminderEditor &editor,
     m_bannerMessage->setWordWrap(true);
     static_cast<ShellLabel *>(m_bannerMessage)->setBaseColor(ShellColors::orange);
     bannerColumn->addWidget(m_bannerMessage);
-    // One above the other: side by side their texts are wider than the sidebar's column.
-    auto *buttons = new QVBoxLayout;
-    buttons->setSpacing(4);
+    // One above the other where side by side their texts are wider than the form (always in
+    // the sidebar's column).
+    auto *buttons = new QBoxLayout(QBoxLayout::TopToBottom);
+    buttons->setSpacing(inRow ? 4 : 8);
+    m_bannerButtons = buttons;
     m_keep = new QPushButton(m_banner);
     m_apply = new QPushButton(m_banner);
     m_resolving = new ShellLabel(QStringLiteral("…"), 11, QFont::Normal, ShellLabel::secondary, m_banner);
@@ -142,6 +151,8 @@ InlineReminderEditorView::InlineReminderEditorView(InlineReminderEditor &editor,
         buttons->addWidget(button, 0, Qt::AlignLeft);
     }
     buttons->addWidget(m_resolving);
+    if (!inRow)
+        buttons->addStretch(1);
     bannerColumn->addLayout(buttons);
     column->addWidget(m_banner);
     connect(m_keep, &QPushButton::clicked, this, [this] {
@@ -156,13 +167,13 @@ InlineReminderEditorView::InlineReminderEditorView(InlineReminderEditor &editor,
     // Title and close.
     auto *titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
-    auto *title = new GrowingTextField(14, QFont::Medium, 1, 0, this);
+    auto *title = new GrowingTextField(14, QFont::Medium, 1, inRow ? 0 : 4, this);
     title->setObjectName(QStringLiteral("reminder.editor.title"));
     title->setPlaceholderText(localized(u"Название", u"Title"));
-    title->onReturn = [this] { Q_EMIT closeRequested(); };
     m_title = title;
     titleLine->addWidget(m_title, 1, Qt::AlignTop);
     auto *close = new SymbolButton(QStringLiteral("chevron.up"), 11, this);
+    close->setVisible(inRow);
     close->setObjectName(QStringLiteral("reminder.editor.close"));
     close->setTint([](const QPalette &palette) { return ShellColors::secondaryText(palette); });
     close->setToolTip(localized(u"Закрыть", u"Close"));
@@ -179,6 +190,11 @@ InlineReminderEditorView::InlineReminderEditorView(InlineReminderEditor &editor,
     notes->setObjectName(QStringLiteral("reminder.editor.notes"));
     notes->setPlaceholderText(localized(u"Заметка", u"Note"));
     m_notes = notes;
+    // Return closes the row's editor; on a card it goes on to the note.
+    if (inRow)
+        title->onReturn = [this] { Q_EMIT closeRequested(); };
+    else
+        title->onReturn = [notes] { notes->setFocus(Qt::TabFocusReason); };
     column->addWidget(m_notes);
 
     m_list = new CapsuleButton({QStringLiteral("chevron.down"), 8, 12, false, true}, this);
@@ -248,7 +264,7 @@ InlineReminderEditorView::InlineReminderEditorView(InlineReminderEditor &editor,
     connect(&m_editor, &InlineReminderEditor::loaded, this, &InlineReminderEditorView::showFields);
     connect(&m_editor, &InlineReminderEditor::durationChanged, this, &InlineReminderEditorView::showDuration);
     connect(&m_editor, &InlineReminderEditor::titleStateChanged, this,
-            [this] { m_titleWarning->setVisible(m_editor.needsTitle()); });
+            [this] { m_titleWarning->setVisible(m_frame == Frame::Row && m_editor.needsTitle()); });
     connect(&m_editor, &InlineReminderEditor::blockedChanged, this, &InlineReminderEditorView::showBanner);
     connect(&m_editor, &InlineReminderEditor::resolvingChanged, this, &InlineReminderEditorView::showBanner);
     showFields();
@@ -269,7 +285,7 @@ void InlineReminderEditorView::showFields()
     const std::optional<StoreCalendar> &list = m_editor.row().reminder ? m_editor.row().reminder->calendar()
                                                                        : std::nullopt;
     m_list->setTitle(list ? list->title : localized(u"Напоминания", u"Reminders"));
-    m_titleWarning->setVisible(m_editor.needsTitle());
+    m_titleWarning->setVisible(m_frame == Frame::Row && m_editor.needsTitle());
     m_showing = false;
     showDuration();
 }
@@ -296,6 +312,13 @@ void InlineReminderEditorView::showBanner()
     m_bannerMessage->setText(texts.message);
     m_keep->setText(texts.keep);
     m_apply->setText(texts.apply);
+    if (m_frame == Frame::Card) {
+        const QMargins margins = contentsMargins() + layout()->contentsMargins() + m_banner->layout()->contentsMargins();
+        const int room = cardWidth - margins.left() - margins.right();
+        const bool sideBySide =
+            m_keep->sizeHint().width() + m_bannerButtons->spacing() + m_apply->sizeHint().width() <= room;
+        m_bannerButtons->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    }
     m_keep->setEnabled(!m_editor.isResolving());
     m_apply->setEnabled(!m_editor.isResolving());
     m_resolving->setVisible(m_editor.isResolving());
@@ -339,6 +362,14 @@ void InlineReminderEditorView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (m_frame == Frame::Card) {
+        // Over the card's glass, nearly opaque: the cards under the popover must not show
+        // through the text.
+        QPainterPath card;
+        card.addRoundedRect(QRectF(rect()), Popover::cornerRadius, Popover::cornerRadius);
+        painter.fillPath(card, ShellColors::withOpacity(palette().color(QPalette::Base), 0.92));
+        return;
+    }
     QPainterPath box;
     box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     painter.fillPath(box, ShellColors::primary(palette(), 0.05));
@@ -348,8 +379,9 @@ void InlineReminderEditorView::paintEvent(QPaintEvent *)
 
 void InlineReminderEditorView::keyPressEvent(QKeyEvent *event)
 {
-    // Closing keeps what was typed: the editor records it as a draft and saves it.
-    if (event->key() == Qt::Key_Escape) {
+    // Closing keeps what was typed: the editor records it as a draft and saves it. A card
+    // leaves Escape to its popover.
+    if (event->key() == Qt::Key_Escape && m_frame == Frame::Row) {
         Q_EMIT closeRequested();
         return;
     }

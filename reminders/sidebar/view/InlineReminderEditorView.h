@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QWidget>
 
+class QBoxLayout;
 class QCheckBox;
 class QDateTimeEdit;
 class QLabel;
@@ -16,15 +17,22 @@ class InlineReminderEditor;
 class RemindersViewModel;
 class SymbolButton;
 
-// The inline editor's form inside a reminder row: the banner of a blocked draft, the title
-// with the close button, the notes, the list, the due date, the planned duration and delete.
-// It shows and edits the editor's state; every rule is the editor's.
+// The inline editor's form: the banner of a blocked draft, the title, the notes, the list,
+// the due date, the planned duration and delete. It shows and edits the editor's state; every
+// rule is the editor's.
 class InlineReminderEditorView : public QWidget {
     Q_OBJECT
 
 public:
+    // Where the form sits. In a reminder row it has a close button, a framed box and the
+    // warning of a missing title; on a popover card of its own (a board card's editor) it is
+    // 280 px wide, closes with the card and says nothing of its own.
+    enum class Frame { Row, Card };
+
+    static constexpr int cardWidth = 280;
+
     InlineReminderEditorView(InlineReminderEditor &editor, RemindersViewModel &reminders, QColor listColor,
-                             QWidget *parent = nullptr);
+                             QWidget *parent = nullptr, Frame frame = Frame::Row);
 
     QPlainTextEdit *titleField() const { return m_title; }
     QPlainTextEdit *notesField() const { return m_notes; }
@@ -55,8 +63,10 @@ private:
     InlineReminderEditor &m_editor;
     RemindersViewModel &m_reminders;
     QColor m_listColor;
+    Frame m_frame;
     QWidget *m_banner;
     QLabel *m_bannerMessage;
+    QBoxLayout *m_bannerButtons;
     QPushButton *m_keep;
     QPushButton *m_apply;
     QLabel *m_resolving;

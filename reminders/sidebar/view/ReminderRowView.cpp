@@ -192,7 +192,7 @@ ReminderRowView::ReminderRowView(Context context, ReminderRowData row, QColor li
     setAttribute(Qt::WA_Hover);
     m_actions = new ReminderRowActions({services.reminders, services.calendar, services.host}, m_row, this);
     m_editor = new InlineReminderEditor(
-        {services.reminders, services.calendar, m_context.sidebar.draftMirror(), services.host, {}}, m_row, this);
+        {services.reminders, services.calendar, m_context.sidebar.draftMirror(), services.host, {}, {}}, m_row, this);
 
     auto *line = new QHBoxLayout(this);
     line->setContentsMargins(rowMarginX, rowMarginY, rowMarginX, rowMarginY);

@@ -19,7 +19,7 @@ std::unique_ptr<BoardCardEditor> openEditor(SidebarFixture &f, const QString &ui
                                             std::shared_ptr<BoardMoveGate> moves = std::make_shared<BoardMoveGate>())
 {
     auto editor = std::make_unique<BoardCardEditor>(
-        InlineReminderEditor::Services {f.r.reminders(), f.calendar, f.sidebar->draftMirror(), f.host, {}},
+        InlineReminderEditor::Services {f.r.reminders(), f.calendar, f.sidebar->draftMirror(), f.host, {}, {}},
         f.row(uid), std::move(moves));
     editor->open();
     return editor;
@@ -50,12 +50,11 @@ private Q_SLOTS:
         const auto gate = std::make_shared<BoardMoveGate>();
         auto editor = openEditor(f, u"r1"_s, gate);
         QVERIFY(gate->begin(u"r1"_s));
-        waitForTask(editor->moveToList(work.identifier));
+        waitForTask(editor->editor().moveToList(work.identifier));
         QCOMPARE(f.r.stored(u"r1"_s)->calendar()->identifier, f.r.list().identifier);
-        QVERIFY(!editor->wasEdited());
 
         gate->end(u"r1"_s);
-        waitForTask(editor->moveToList(work.identifier));
+        waitForTask(editor->editor().moveToList(work.identifier));
         QCOMPARE(f.r.stored(u"r1"_s)->calendar()->identifier, work.identifier);
         QVERIFY(!gate->isMoving(u"r1"_s));
     }
@@ -78,7 +77,7 @@ private Q_SLOTS:
         // An edit confirms the guess on closing.
         auto edited = openEditor(f, u"r1"_s);
         QCOMPARE(edited->editor().durationMinutes(), 45);
-        edited->setNotes(u"Numbers from Lena"_s);
+        edited->editor().setNotes(u"Numbers from Lena"_s);
         QVERIFY(edited->wasEdited());
         edited->finishEditing();
         f.settle(edited->editor());
@@ -92,13 +91,13 @@ private Q_SLOTS:
         f.r.putReminder(u"r1"_s, u"Call Anna"_s);
         f.r.reload();
         auto editor = openEditor(f, u"r1"_s);
-        editor->setTitle(u"Call Anna today"_s);
+        editor->editor().setTitle(u"Call Anna today"_s);
         f.passAutosave(editor->editor());
         QCOMPARE(f.r.stored(u"r1"_s)->title(), u"Call Anna today"_s);
 
         // Back to the text the editor opened with: the reminder must follow, not keep the
         // earlier write.
-        editor->setTitle(u"Call Anna"_s);
+        editor->editor().setTitle(u"Call Anna"_s);
         f.passAutosave(editor->editor());
         QCOMPARE(f.r.stored(u"r1"_s)->title(), u"Call Anna"_s);
         QCOMPARE(f.r.takeToasts(), QStringList());
@@ -111,7 +110,7 @@ private Q_SLOTS:
         f.r.reload();
         auto editor = openEditor(f, u"r1"_s);
         FsyncRecorder::instance().clear();
-        editor->setTitle(u"Call Anna!"_s);
+        editor->editor().setTitle(u"Call Anna!"_s);
         f.settle(editor->editor());
         const int oneWrite = draftFolderSyncs(f);
         QVERIFY(oneWrite > 0);
@@ -119,7 +118,7 @@ private Q_SLOTS:
         FsyncRecorder::instance().clear();
         const QString text = u"Call Anna about the lease"_s;
         for (qsizetype typed = 1; typed <= text.size(); ++typed)
-            editor->setTitle(text.left(typed));
+            editor->editor().setTitle(text.left(typed));
         f.settle(editor->editor());
         QVERIFY2(draftFolderSyncs(f) <= 2 * oneWrite, qPrintable(QString::number(draftFolderSyncs(f))));
         QCOMPARE(f.r.stored(u"r1"_s)->title(), u"Call Anna"_s); // no autosave yet

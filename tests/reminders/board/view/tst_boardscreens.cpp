@@ -1,15 +1,25 @@
+#include "core/async/BlockingWait.h"
+#include "reminders/board/model/BoardCardEditor.h"
 #include "reminders/board/model/BoardWorkspaceModel.h"
 #include "reminders/board/view/BoardCardView.h"
 #include "reminders/board/view/BoardColumnView.h"
+#include "reminders/board/view/BoardEditorPopover.h"
 #include "reminders/board/view/BoardWorkspaceView.h"
+#include "reminders/sidebar/view/InlineReminderEditorView.h"
+#include "shell/toolkit/Popover.h"
 #include "shell/toolkit/CapsuleButton.h"
 #include "tests/reminders/sidebar/state/SidebarFixture.h"
 #include "tests/shell/support/Screens.h"
 #include "tests/support/TestMain.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QTest>
 
@@ -48,21 +58,44 @@ struct BoardFixture {
         (void)r.reminders().setDuration(45 * 60, u"w2"_s);
         (void)r.reminders().setDuration(90 * 60, u"h1"_s);
         f.listIcons.setOrder({work.identifier, home.identifier, someday.identifier});
+        makeModel();
+    }
+
+    void makeModel()
+    {
         model = std::make_unique<BoardWorkspaceModel>(BoardWorkspaceModel::Services {
-            r.reminders(), f.listIcons, f.settings, r.diagnostics, CivilCalendar(QLocale(u"de_DE"_s))});
+            f.r.reminders(), f.listIcons, f.settings, f.r.diagnostics, CivilCalendar(QLocale(u"de_DE"_s))});
+    }
+
+    // The program was killed and runs again: the drafts it left come back, blocked.
+    void restart()
+    {
+        window.reset();
+        model.reset();
+        f.restart();
+        waitForTask(f.r.drafts().loadRecoveredDrafts());
+        makeModel();
     }
 
     BoardWorkspaceView &show(QSize size)
     {
         window = std::make_unique<QWidget>();
         window->resize(size);
-        view = new BoardWorkspaceView(*model, f.calendar, f.host, window.get());
+        view = new BoardWorkspaceView(*model, f.calendar, f.host, window.get(), window.get());
         view->setGeometry(window->rect());
         window->show();
         QApplication::processEvents();
         return *view;
     }
 };
+
+// Clicks the card of the reminder and answers the editor's form in its popover.
+InlineReminderEditorView *openEditor(BoardFixture &b, const QString &uid)
+{
+    BoardCardView *card = b.view->card(b.f.row(uid).id);
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() - 8, card->height() / 2));
+    return b.view->editorPopover().form();
+}
 
 QStringList cardIDs(const BoardColumnView *column)
 {
@@ -174,6 +207,132 @@ private Q_SLOTS:
         QApplication::processEvents();
         QCOMPARE(view.columns().at(0)->cards().size(), 3);
         QVERIFY(view.chip(BoardFilter::All)->isSelected());
+    }
+
+    void editor_data() { addSchemeRows(); }
+
+    // A click beside the text opens the editor next to the card; typing survives the reloads
+    // its own autosave brings, and dismissing the popover saves at once.
+    void editor()
+    {
+        QFETCH(Scheme, scheme);
+        applyScheme(scheme);
+        BoardFixture b;
+        BoardWorkspaceView &view = b.show(QSize(1180, 770));
+        InlineReminderEditorView *form = openEditor(b, u"w2"_s);
+        QVERIFY(form && form->isVisible());
+        Popover *popover = view.editorPopover().popover();
+        QCOMPARE(popover->anchor(), view.card(b.f.row(u"w2"_s).id));
+        QCOMPARE(form->width(), InlineReminderEditorView::cardWidth);
+        QVERIFY(popover->cardGeometry().left() > popover->anchor()->mapTo(b.window.get(), QPoint()).x());
+        QCOMPARE(form->titleField()->toPlainText(), u"Prepare slides for the planning review"_s);
+        QCOMPARE(form->notesField()->toPlainText(), u"Agenda, numbers, next steps"_s);
+        QVERIFY(form->dueSwitch()->isChecked());
+        // The row's own close button and title warning belong to the sidebar.
+        QVERIFY(!form->findChild<QWidget *>(u"reminder.editor.close"_s)->isVisible());
+        QVERIFY(form->titleField()->hasFocus());
+        QApplication::processEvents();
+        // Two lines of title, no empty third one.
+        QCOMPARE(form->titleField()->height(), 2 * form->titleField()->fontMetrics().lineSpacing() + 6);
+        saveScreen(*b.window, u"board-editor"_s, scheme);
+
+        QTextCursor end = form->titleField()->textCursor();
+        end.movePosition(QTextCursor::End);
+        form->titleField()->setTextCursor(end);
+        QTest::keyClicks(form->titleField(), u" and demo"_s);
+        b.f.passAutosave(view.editorPopover().editor()->editor());
+        QCOMPARE(b.f.r.stored(u"w2"_s)->title(), u"Prepare slides for the planning review and demo"_s);
+        // The save reloaded the board: the popover moved to the new card, the typing goes on.
+        QTRY_COMPARE(popover->anchor(), view.card(b.f.row(u"w2"_s).id));
+        QVERIFY(popover->isVisible());
+        QVERIFY(form->titleField()->hasFocus());
+        QTest::keyClicks(form->titleField(), u"!"_s);
+
+        QTest::keyClick(popover, Qt::Key_Escape);
+        QVERIFY(!view.editorPopover().isOpen());
+        QTRY_COMPARE(b.f.r.stored(u"w2"_s)->title(), u"Prepare slides for the planning review and demo!"_s);
+        QCOMPARE(b.f.r.takeToasts(), QStringList());
+    }
+
+    void recoveredDraft_data() { addSchemeRows(); }
+
+    // Typing that a kill interrupted comes back in the card's editor, which asks what to keep.
+    void recoveredDraft()
+    {
+        QFETCH(Scheme, scheme);
+        applyScheme(scheme);
+        BoardFixture b;
+        const QString typed = u"Prepare slides and the budget for the planning review"_s;
+        {
+            auto editor = b.f.editor(u"w2"_s);
+            editor->setTitle(typed);
+            waitForTask(b.f.sidebar->draftMirror().settled(u"w2"_s));
+            waitForTask(b.f.r.drafts().draftFileSettled(u"w2"_s));
+        }
+        b.restart();
+        BoardWorkspaceView &view = b.show(QSize(1180, 770));
+        InlineReminderEditorView *form = openEditor(b, u"w2"_s);
+        QCOMPARE(form->titleField()->toPlainText(), typed);
+        QVERIFY(form->banner()->isVisible());
+        QCOMPARE(form->applyButton()->text(), u"Apply recovered text"_s);
+        QApplication::processEvents();
+        // Both buttons whole inside the banner, in either language.
+        for (const QPushButton *button : {form->keepButton(), form->applyButton()}) {
+            QVERIFY(form->banner()->rect().contains(button->geometry()));
+            QVERIFY(button->width() >= button->sizeHint().width());
+        }
+        saveScreen(*b.window, u"board-editor-recovered"_s, scheme);
+
+        form->applyButton()->click();
+        QTRY_COMPARE(b.f.r.stored(u"w2"_s)->title(), typed);
+        QTRY_VERIFY(!view.editorPopover().form() || !view.editorPopover().form()->banner()->isVisible());
+    }
+
+    // The editor goes with its card: completed elsewhere, filtered out, or the board left.
+    void theEditorClosesWhenItsCardLeaves()
+    {
+        applyScheme(Scheme::Light);
+        BoardFixture b;
+        BoardWorkspaceView &view = b.show(QSize(1180, 770));
+        QVERIFY(openEditor(b, u"w1"_s));
+        QTest::mouseClick(view.chip(BoardFilter::Overdue), Qt::LeftButton);
+        QVERIFY(view.editorPopover().isOpen());
+        QTest::mouseClick(view.chip(BoardFilter::Tomorrow), Qt::LeftButton);
+        QVERIFY(!view.editorPopover().isOpen());
+
+        QTest::mouseClick(view.chip(BoardFilter::Tomorrow), Qt::LeftButton);
+        QVERIFY(openEditor(b, u"h1"_s));
+        waitForTask(b.f.r.reminders().completeReminder(b.f.r.open(u"h1"_s)));
+        QTRY_VERIFY(!view.editorPopover().isOpen());
+
+        InlineReminderEditorView *form = openEditor(b, u"w3"_s);
+        QTest::keyClicks(form->notesField(), u"Third floor"_s);
+        view.hide();
+        QVERIFY(!view.editorPopover().isOpen());
+        QTRY_COMPARE(b.f.r.stored(u"w3"_s)->notes(), u"Third floor"_s);
+    }
+
+    // A long list builds its cards a page at a time as it is scrolled; the count is the list's.
+    void aLongColumnBuildsItsCardsAsItIsScrolled()
+    {
+        applyScheme(Scheme::Light);
+        BoardFixture b;
+        for (int index = 0; index < 100; ++index)
+            b.f.r.putReminder(u"s%1"_s.arg(index), u"Idea %1"_s.arg(index), std::nullopt, b.someday);
+        b.f.r.reload();
+        BoardWorkspaceView &view = b.show(QSize(1180, 770));
+        BoardColumnView *someday = view.columns().at(2);
+        QCOMPARE(someday->cards().size(), BoardColumnView::cardPage);
+        QCOMPARE(someday->findChild<QLabel *>(u"board.column.count"_s)->text(), u"100"_s);
+
+        auto *scroll = someday->findChild<QScrollArea *>();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QCOMPARE(someday->cards().size(), 2 * BoardColumnView::cardPage);
+        // A reload keeps what was built, so the scrolled column stays where it is.
+        b.f.r.reload();
+        QTRY_COMPARE(view.columns().at(2)->cards().size(), 2 * BoardColumnView::cardPage);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QCOMPARE(someday->cards().size(), 100);
     }
 
     void theAddButtonOpensTheFieldAndCreatesACard()

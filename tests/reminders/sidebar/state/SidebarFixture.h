@@ -101,7 +101,7 @@ struct SidebarFixture {
     std::unique_ptr<InlineReminderEditor> editor(const QString &uid, InlineReminderEditor::Save save = {})
     {
         auto made = std::make_unique<InlineReminderEditor>(
-            InlineReminderEditor::Services {r.reminders(), calendar, sidebar->draftMirror(), host, std::move(save)},
+            InlineReminderEditor::Services {r.reminders(), calendar, sidebar->draftMirror(), host, std::move(save), {}},
             row(uid));
         made->loadEditorState(row(uid));
         return made;
