@@ -1,0 +1,219 @@
+#include "localization/Localization.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/desktop/AutostartEntry.h"
+#include "settings/AppSettings.h"
+#include "settings/model/DefaultCalendarChoice.h"
+#include "settings/model/GeneralPreferences.h"
+#include "settings/model/LocalDataSection.h"
+#include "settings/view/GeneralSections.h"
+#include "settings/view/LocalDataSectionView.h"
+#include "settings/view/SettingsForm.h"
+#include "settings/view/SettingsView.h"
+#include "shell/toolkit/ShellLabel.h"
+#include "tests/shell/support/Screens.h"
+#include "tests/support/RecordingDiagnostics.h"
+#include "tests/support/TestMain.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace talvor;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+StoreCalendar calendar(const QString &id, const QString &title, QColor color)
+{
+    StoreCalendar calendar;
+    calendar.identifier = id;
+    calendar.title = title;
+    calendar.color = color;
+    calendar.allowedEntityTypes = entityTypeBit(EntityType::Event);
+    return calendar;
+}
+
+// The settings content over preferences and a data folder of the test's own: the General and
+// Trash panes built, the others empty.
+struct Window {
+    QTemporaryDir root;
+    UserDefaults defaults{root.filePath(u"defaults.json"_s)};
+    test::RecordingDiagnostics diagnostics;
+    AppSettings settings{defaults, diagnostics};
+    AutostartEntry autostart{u"/usr/bin/talvor"_s};
+    GeneralPreferences general{Localization::shared(), settings, autostart};
+    LocalDataInventory::Locations locations;
+    LocalDataSection localData{[this] { return std::optional(locations); }};
+    int quits = 0;
+    std::unique_ptr<SettingsView> view;
+
+    Window()
+    {
+        locations.dataDirectory = root.filePath(u"data"_s);
+        locations.coreDataDirectory = locations.dataDirectory;
+        locations.configDirectory = root.filePath(u"config"_s);
+        locations.cacheDirectory = root.filePath(u"cache"_s);
+        locations.eraseCredentials = [] { return true; };
+        const QStringList titles{u"General"_s, u"AI Models"_s, u"Privacy & Diagnostics"_s, u"Invitations"_s, u"Sharing"_s,
+                                 u"Planning"_s, u"Lists & Calendars"_s, u"Trash & Local Data"_s, u"Support"_s};
+        QList<SettingsView::Pane> panes;
+        for (const QString &title : titles)
+            panes.append({title, u"gearshape"_s, {}});
+        panes[0].build = [this](QWidget *parent) {
+            auto *form = new SettingsForm(parent);
+            form->addSection(QString(), new GeneralPreferencesSection(general), u"settings.section.general"_s);
+            form->addSection(u"DEFAULT CALENDAR"_s,
+                             new DefaultCalendarSection(std::make_unique<DefaultCalendarChoice>(
+                                 settings, QList<StoreCalendar>{calendar(u"A"_s, u"Work"_s, QColor(0, 122, 255)),
+                                                                calendar(u"B"_s, u"Family"_s, QColor(255, 45, 85))})));
+            return form;
+        };
+        panes[7].build = [this](QWidget *parent) {
+            auto *form = new SettingsForm(parent);
+            form->addSection(QString(), new LocalDataSectionView(localData, [this] { ++quits; }));
+            return form;
+        };
+        view = std::make_unique<SettingsView>(panes, 0);
+        QObject::connect(view.get(), &SettingsView::paneChosen, view.get(), &SettingsView::setCurrentPane);
+        view->resize(820, 640);
+    }
+
+    void write(const QString &name, qint64 size)
+    {
+        const QString path = QDir(locations.dataDirectory).filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'x'));
+    }
+
+    template <typename T>
+    T *find(const QString &name) const
+    {
+        return view->findChild<T *>(name);
+    }
+
+    void click(const QString &name)
+    {
+        QPushButton *button = find<QPushButton>(name);
+        QVERIFY2(button, qPrintable(name));
+        button->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+} // namespace
+
+class SettingsViewsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void doneAndEscapeClose()
+    {
+        Window window;
+        window.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.view.get()));
+        QSignalSpy closing(window.view.get(), &SettingsView::closeRequested);
+        window.click(u"settings.done"_s);
+        QTest::keyClick(window.view.get(), Qt::Key_Escape);
+        QCOMPARE(closing.size(), 2);
+    }
+
+    void choosingAPaneShowsItsSections()
+    {
+        Window window;
+        QSignalSpy chosen(window.view.get(), &SettingsView::paneChosen);
+        QVERIFY(window.find<QComboBox>(u"settings.general.theme"_s));
+        window.view->sidebar().setCurrentRow(7);
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(window.view->currentPane(), 7);
+        QCOMPARE(window.find<ShellLabel>(u"settings.title"_s)->text(), u"Trash & Local Data"_s);
+        QVERIFY(window.find<LocalDataSectionView>(u"settings.localData"_s));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!window.find<QComboBox>(u"settings.general.theme"_s));
+        // Choosing nothing keeps the pane; choosing the current pane again reports nothing.
+        window.view->sidebar().setCurrentRow(-1);
+        QCOMPARE(window.view->sidebar().currentRow(), 7);
+        window.view->setCurrentPane(7);
+        QCOMPARE(chosen.size(), 1);
+    }
+
+    void theGeneralControlsChangeTheirPreferences()
+    {
+        Window window;
+        QComboBox *theme = window.find<QComboBox>(u"settings.general.theme"_s);
+        theme->setCurrentIndex(1);
+        Q_EMIT theme->activated(1);
+        QCOMPARE(window.settings.theme(), AppSettings::Theme::Light);
+        QComboBox *calendarPicker = window.find<QComboBox>(u"settings.defaultCalendar"_s);
+        QCOMPARE(calendarPicker->count(), 3);
+        Q_EMIT calendarPicker->activated(2);
+        QCOMPARE(window.settings.defaultEventCalendarID(), u"B"_s);
+        window.find<QCheckBox>(u"settings.general.launchAtLogin"_s)->click();
+        QVERIFY(window.autostart.isEnabled());
+        window.find<QCheckBox>(u"settings.general.launchAtLogin"_s)->click();
+        QVERIFY(!window.autostart.isEnabled());
+    }
+
+    void theLocalDataSectionSchedulesWhatIsConfirmed()
+    {
+        Window window;
+        window.write(u"object-links.json"_s, 1200);
+        window.view->setCurrentPane(7);
+        window.click(u"settings.localData.refresh"_s);
+        QVERIFY(window.find<QWidget>(u"settings.localData.row.links"_s));
+        QVERIFY(window.find<QWidget>(u"settings.localData.row.credentials"_s));
+        QVERIFY(!window.find<ShellLabel>(u"settings.localData.size.credentials"_s));
+        window.click(u"settings.localData.deleteSelected"_s);
+        QVERIFY(window.find<QWidget>(u"settings.localData.confirmation"_s));
+        window.click(u"settings.localData.confirm"_s);
+        QVERIFY(!window.find<QWidget>(u"settings.localData.confirmation"_s));
+        QCOMPARE(window.find<ShellLabel>(u"settings.localData.resultLine"_s)->text(), u"Sections scheduled: 1"_s);
+        window.click(u"settings.localData.quit"_s);
+        QCOMPARE(window.quits, 1);
+    }
+
+    void drawsInLightAndDark_data() { test::addSchemeRows(); }
+    void drawsInLightAndDark()
+    {
+        QFETCH(test::Scheme, scheme);
+        test::applyScheme(scheme);
+        for (const QSize size : {QSize(820, 640), QSize(720, 520)}) {
+            Window window;
+            window.write(u"Notes/local-notes-v1.json"_s, 48'000);
+            window.write(u"object-links.json"_s, 1200);
+            window.write(u"Models/weights.bin"_s, 3'500'000);
+            QVERIFY(window.defaults.set(u"theme"_s, DefaultsValue(u"dark"_s)));
+            window.locations.defaults = &window.defaults;
+            window.view->resize(size);
+            window.view->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.view.get()));
+            const QString suffix = size.width() == 720 ? u"-small"_s : QString();
+            QVERIFY(QFile::exists(test::saveScreen(*window.view, u"settings-general"_s + suffix, scheme)));
+
+            window.view->setCurrentPane(7);
+            window.click(u"settings.localData.refresh"_s);
+            window.click(u"settings.localData.deleteSelected"_s);
+            QVERIFY(QFile::exists(test::saveScreen(*window.view, u"settings-trash"_s + suffix, scheme)));
+            window.click(u"settings.localData.confirm"_s);
+            QVERIFY(QFile::exists(test::saveScreen(*window.view, u"settings-trash-scheduled"_s + suffix, scheme)));
+            // Every row fits the pane.
+            for (QWidget *row : window.view->findChildren<QWidget *>()) {
+                if (!row->objectName().startsWith(u"settings.localData.row."_s) || !row->isVisible())
+                    continue;
+                QVERIFY2(row->mapTo(window.view.get(), QPoint(row->width(), 0)).x() <= window.view->width(),
+                         qPrintable(row->objectName()));
+            }
+        }
+    }
+};
+
+TALVOR_TEST_MAIN(SettingsViewsTest)
+#include "tst_settingsviews.moc"
