@@ -61,12 +61,6 @@ void UserDefaults::load()
     m_problem = DefaultsProblem{DefaultsError::Damaged, m_filePath, copied.value(), values.error().detail};
 }
 
-qsizetype UserDefaults::keyCount() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_values.size();
-}
-
 bool UserDefaults::contains(const QString &key) const
 {
     QMutexLocker lock(&m_mutex);

@@ -34,8 +34,6 @@ public:
     QString filePath() const { return m_filePath; }
 
     bool contains(const QString &key) const;
-    // How many preferences are set.
-    qsizetype keyCount() const;
     std::optional<DefaultsValue> object(const QString &key) const;
     // 0 unless the key holds an integer.
     qint64 integer(const QString &key) const;

@@ -4,6 +4,7 @@
 #include "core/FileTree.h"
 #include "core/LocalizedText.h"
 #include "platform/bundle/BundleInfo.h"
+#include "platform/defaults/DefaultsFileFormat.h"
 #include "platform/defaults/UserDefaults.h"
 
 #include <QDir>
@@ -176,6 +177,16 @@ std::optional<PendingRequest> readPendingRequest(const QString &path)
     if (request.kinds.isEmpty())
         return std::nullopt;
     return request;
+}
+
+// The number of preferences in the preferences file; none when it cannot be read.
+qsizetype preferenceCount(const Locations &locations)
+{
+    const Result<QByteArray, FileError> bytes = readWholeFile(in(locations.configDirectory, u"defaults.json"_s));
+    if (!bytes)
+        return 0;
+    const auto values = DefaultsFileFormat::decode(*bytes);
+    return values ? values->size() : 0;
 }
 
 void removeQuietly(const QString &path)
@@ -366,7 +377,7 @@ QList<Entry> buildInventory(const Locations &locations)
         }
         if (kind == Kind::Settings) {
             // Listed while any preference is set; its size is their number.
-            const qsizetype count = locations.defaults ? locations.defaults->keyCount() : 0;
+            const qsizetype count = preferenceCount(locations);
             if (count == 0 && entry.files.isEmpty())
                 continue;
             entry.size = count;

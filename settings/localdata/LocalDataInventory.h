@@ -9,8 +9,6 @@
 
 namespace talvor {
 
-class UserDefaults;
-
 // What the program keeps on this computer, how much room each part takes, and the deletion
 // of chosen parts. File-based parts are never deleted while the program runs: choosing them
 // writes a request that the quit guard arms once every edit is saved, and the next launch
@@ -56,15 +54,13 @@ struct Locations {
     QString dataDirectory;
     // The folder of the local object store's database (the schedule records).
     QString coreDataDirectory;
-    // The program's configuration folder (~/.config/Talvor): the preferences file and the
-    // access grants.
+    // The program's configuration folder (~/.config/Talvor): the preferences file
+    // ("defaults.json") and the access grants.
     QString configDirectory;
     // The program's cache folder (~/.cache/Talvor).
     QString cacheDirectory;
     // The folder shared with the widget program, when the program has one.
     std::optional<QString> widgetDirectory;
-    // The preferences, counted for the inventory; none at launch.
-    UserDefaults *defaults = nullptr;
     // Deletes the invitation account passwords; true when that worked.
     std::function<bool()> eraseCredentials;
 

@@ -38,7 +38,6 @@ struct World {
         locations.cacheDirectory = root.filePath(u"cache/Talvor"_s);
         locations.widgetDirectory = root.filePath(u"data/group.widget"_s);
         defaults = std::make_unique<UserDefaults>(locations.configDirectory + u"/defaults.json"_s);
-        locations.defaults = defaults.get();
     }
 
     void withCredentials()
@@ -356,7 +355,6 @@ private Q_SLOTS:
     {
         World world;
         QVERIFY(world.defaults->set(u"theme"_s, DefaultsValue(u"light"_s)));
-        world.locations.defaults = nullptr;
         const EraseResult result = eraseNow({Kind::Settings}, world.locations);
         QCOMPARE(result.erasedKinds, QList<Kind>{Kind::Settings});
         QVERIFY(!QFileInfo::exists(world.locations.configDirectory + u"/defaults.json"_s));

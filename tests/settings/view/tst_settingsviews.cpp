@@ -44,7 +44,7 @@ StoreCalendar calendar(const QString &id, const QString &title, QColor color)
 // Trash panes built, the others empty.
 struct Window {
     QTemporaryDir root;
-    UserDefaults defaults{root.filePath(u"defaults.json"_s)};
+    UserDefaults defaults{root.filePath(u"config/defaults.json"_s)};
     test::RecordingDiagnostics diagnostics;
     AppSettings settings{defaults, diagnostics};
     AutostartEntry autostart{u"/usr/bin/talvor"_s};
@@ -191,7 +191,6 @@ private Q_SLOTS:
             window.write(u"object-links.json"_s, 1200);
             window.write(u"Models/weights.bin"_s, 3'500'000);
             QVERIFY(window.defaults.set(u"theme"_s, DefaultsValue(u"dark"_s)));
-            window.locations.defaults = &window.defaults;
             window.view->resize(size);
             window.view->show();
             QVERIFY(QTest::qWaitForWindowExposed(window.view.get()));
