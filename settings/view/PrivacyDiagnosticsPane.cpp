@@ -67,6 +67,7 @@ PrivacyDiagnosticsPane::PrivacyDiagnosticsPane(DiagnosticsCenter &center, std::f
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(form);
+    outer->addStretch(1);
 
     // Consent, configuration and connection.
     auto *consentBox = new QWidget();

@@ -1,3 +1,5 @@
+#include "diagnostics/DiagnosticsCenter.h"
+#include "diagnostics/DiagnosticsConfiguration.h"
 #include "localization/Localization.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/desktop/AutostartEntry.h"
@@ -7,6 +9,7 @@
 #include "settings/model/LocalDataSection.h"
 #include "settings/view/GeneralSections.h"
 #include "settings/view/LocalDataSectionView.h"
+#include "settings/view/PrivacyDiagnosticsPane.h"
 #include "settings/view/SettingsForm.h"
 #include "settings/view/SettingsView.h"
 #include "shell/toolkit/ShellLabel.h"
@@ -178,6 +181,54 @@ private Q_SLOTS:
         QCOMPARE(window.find<ShellLabel>(u"settings.localData.resultLine"_s)->text(), u"Sections scheduled: 1"_s);
         window.click(u"settings.localData.quit"_s);
         QCOMPARE(window.quits, 1);
+    }
+
+    // The privacy pane follows the center: without a configuration nothing can be switched on.
+    void thePrivacyPaneFollowsTheDiagnosticsCenter_data()
+    {
+        QTest::addColumn<bool>("configured");
+        QTest::newRow("not configured") << false;
+        QTest::newRow("configured") << true;
+    }
+    void thePrivacyPaneFollowsTheDiagnosticsCenter()
+    {
+        QFETCH(bool, configured);
+        QTemporaryDir folder;
+        UserDefaults defaults(folder.filePath(u"defaults.json"_s));
+        DiagnosticsCenter::Options options;
+        options.storageDirectory = folder.filePath(u"diagnostics"_s);
+        options.defaults = &defaults;
+        options.connectivityMonitoringEnabled = false;
+        std::optional<DiagnosticsConfiguration> configuration;
+        if (configured)
+            configuration = DiagnosticsConfiguration::validated(u"https://diagnostics.example.test"_s,
+                                                                u"sb_publishable_abcdefghijkl"_s,
+                                                                DiagnosticsConfiguration::v2EndpointPath.toString());
+        QCOMPARE(bool(configuration), configured);
+        DiagnosticsCenter center(configuration, options);
+        int policies = 0;
+        PrivacyDiagnosticsPane pane(center, [&policies] { ++policies; }, u"help@talvor.example"_s);
+        pane.resize(560, 1000);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        auto *consent = pane.findChild<QCheckBox *>(u"settings.privacy.consent"_s);
+        QCOMPARE(consent->isEnabled(), configured);
+        QCOMPARE(pane.findChild<QWidget *>(u"settings.privacy.notConfigured"_s)->isVisible(), !configured);
+        QCOMPARE(pane.findChild<QWidget *>(u"settings.privacy.erase"_s)->isVisible(), configured);
+        QVERIFY(!pane.findChild<QPushButton *>(u"settings.privacy.deleteQueue"_s)->isEnabled());
+        QCOMPARE(pane.findChild<ShellLabel *>(u"settings.privacy.count"_s)->text(), u"Events: 0"_s);
+        pane.findChild<QPushButton *>(u"settings.privacy.policy"_s)->click();
+        QCOMPARE(policies, 1);
+        QVERIFY(pane.findChild<ShellLabel *>(u"settings.privacy.support"_s)->text().contains(u"mailto:help@talvor.example?subject=Talvor"_s));
+        if (configured) {
+            consent->click();
+            QVERIFY(center.enabled());
+            QCOMPARE(pane.findChild<ShellLabel *>(u"settings.privacy.connection"_s)->text().startsWith(u"Enabled"_s), true);
+        }
+        for (test::Scheme scheme : {test::Scheme::Light, test::Scheme::Dark}) {
+            test::applyScheme(scheme);
+            QVERIFY(QFile::exists(test::saveScreen(pane, configured ? u"settings-privacy"_s : u"settings-privacy-unconfigured"_s, scheme)));
+        }
     }
 
     void drawsInLightAndDark_data() { test::addSchemeRows(); }
