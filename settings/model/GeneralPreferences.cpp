@@ -1,7 +1,7 @@
 #include "settings/model/GeneralPreferences.h"
 
 #include "core/LocalizedText.h"
-#include "platform/desktop/AutostartEntry.h"
+#include "platform/autostart/AutostartEntry.h"
 
 using namespace Qt::StringLiterals;
 

@@ -3,13 +3,18 @@
 #include "core/LocalizedText.h"
 #include "settings/model/DefaultCalendarChoice.h"
 #include "settings/model/GeneralPreferences.h"
+#include "settings/view/SettingsForm.h"
+#include "shell/toolkit/ShellLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -113,5 +118,40 @@ DefaultCalendarSection::DefaultCalendarSection(std::unique_ptr<DefaultCalendarCh
 }
 
 DefaultCalendarSection::~DefaultCalendarSection() = default;
+
+LegalSection::LegalSection(std::function<void(const QString &, const QString &)> openDocument,
+                           std::function<void()> clearNotesIndex, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    const auto documentButton = [this, openDocument](const QString &title, const QString &name, const QString &extension) {
+        auto *button = new QPushButton(title, this);
+        button->setObjectName(u"settings.legal."_s + name);
+        connect(button, &QPushButton::clicked, this, [openDocument, name, extension] {
+            if (openDocument)
+                openDocument(name, extension);
+        });
+        return button;
+    };
+    auto *first = new QHBoxLayout();
+    first->setSpacing(10);
+    first->addWidget(documentButton(localized(u"Политика конфиденциальности", u"Privacy Policy"), u"PrivacyPolicy"_s, u"html"_s));
+    first->addWidget(documentButton(localized(u"Лицензии третьих сторон", u"Third-Party Notices"), u"ThirdPartyNotices"_s, u"txt"_s));
+    first->addStretch(1);
+    column->addLayout(first);
+    column->addWidget(documentButton(localized(u"Условия использования", u"Terms of Use"), u"TermsOfUse"_s, u"html"_s), 0,
+                      Qt::AlignLeft);
+    if (clearNotesIndex) {
+        auto *clear = new QPushButton(localized(u"Удалить локальный индекс заметок", u"Delete local Notes search index"), this);
+        clear->setObjectName(u"settings.legal.clearNotesIndex"_s);
+        connect(clear, &QPushButton::clicked, this, [clearNotesIndex] { clearNotesIndex(); });
+        column->addWidget(clear, 0, Qt::AlignLeft);
+        column->addWidget(settingsNote(localized(u"Удаляет только производный кэш поиска. Локальные заметки Talvor не изменяются.",
+                                                 u"Deletes only the derived search cache. Your local Talvor notes are not changed."),
+                                       this));
+    }
+}
 
 } // namespace talvor

@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
@@ -43,6 +46,17 @@ public:
 private:
     std::unique_ptr<DefaultCalendarChoice> m_choice;
     QComboBox *m_picker;
+};
+
+// "Privacy Policy", "Third-Party Notices" and "Terms of Use", each opening its installed
+// document, and the deletion of the derived notes search index when `clearNotesIndex` is given.
+class LegalSection : public QWidget {
+    Q_OBJECT
+
+public:
+    // `openDocument` is handed the document's name and extension.
+    LegalSection(std::function<void(const QString &name, const QString &extension)> openDocument,
+                 std::function<void()> clearNotesIndex, QWidget *parent = nullptr);
 };
 
 } // namespace talvor

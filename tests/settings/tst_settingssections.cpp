@@ -1,6 +1,6 @@
 #include "localization/Localization.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/desktop/AutostartEntry.h"
+#include "platform/autostart/AutostartEntry.h"
 #include "settings/AppSettings.h"
 #include "settings/model/DefaultCalendarChoice.h"
 #include "settings/model/GeneralPreferences.h"

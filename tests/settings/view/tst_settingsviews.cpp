@@ -2,7 +2,7 @@
 #include "diagnostics/DiagnosticsConfiguration.h"
 #include "localization/Localization.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/desktop/AutostartEntry.h"
+#include "platform/autostart/AutostartEntry.h"
 #include "settings/AppSettings.h"
 #include "settings/model/DefaultCalendarChoice.h"
 #include "settings/model/GeneralPreferences.h"
@@ -55,6 +55,8 @@ struct Window {
     LocalDataInventory::Locations locations;
     LocalDataSection localData{[this] { return std::optional(locations); }};
     int quits = 0;
+    QStringList openedDocuments;
+    int indexClears = 0;
     std::unique_ptr<SettingsView> view;
 
     Window()
@@ -76,6 +78,10 @@ struct Window {
                              new DefaultCalendarSection(std::make_unique<DefaultCalendarChoice>(
                                  settings, QList<StoreCalendar>{calendar(u"A"_s, u"Work"_s, QColor(0, 122, 255)),
                                                                 calendar(u"B"_s, u"Family"_s, QColor(255, 45, 85))})));
+            form->addSection(u"PRIVACY & LICENSES"_s,
+                             new LegalSection([this](const QString &name, const QString &extension) {
+                                 openedDocuments.append(name + u'.' + extension);
+                             }, [this] { ++indexClears; }));
             return form;
         };
         panes[7].build = [this](QWidget *parent) {
@@ -163,6 +169,20 @@ private Q_SLOTS:
         QVERIFY(window.autostart.isEnabled());
         window.find<QCheckBox>(u"settings.general.launchAtLogin"_s)->click();
         QVERIFY(!window.autostart.isEnabled());
+    }
+
+    void theLegalButtonsOpenTheirDocuments()
+    {
+        Window window;
+        for (const QString &name : {u"PrivacyPolicy"_s, u"ThirdPartyNotices"_s, u"TermsOfUse"_s})
+            window.click(u"settings.legal."_s + name);
+        QCOMPARE(window.openedDocuments,
+                 (QStringList{u"PrivacyPolicy.html"_s, u"ThirdPartyNotices.txt"_s, u"TermsOfUse.html"_s}));
+        window.click(u"settings.legal.clearNotesIndex"_s);
+        QCOMPARE(window.indexClears, 1);
+        // Without a way to clear the index, no button offers it.
+        LegalSection bare([](const QString &, const QString &) {}, {});
+        QVERIFY(!bare.findChild<QPushButton *>(u"settings.legal.clearNotesIndex"_s));
     }
 
     void theLocalDataSectionSchedulesWhatIsConfirmed()

@@ -1,4 +1,4 @@
-#include "platform/desktop/AutostartEntry.h"
+#include "platform/autostart/AutostartEntry.h"
 
 #include <QDir>
 #include <QFile>
