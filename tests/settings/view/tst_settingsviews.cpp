@@ -1,3 +1,4 @@
+#include "ai/models/ModelAssets.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "diagnostics/DiagnosticsConfiguration.h"
 #include "localization/Localization.h"
@@ -7,12 +8,15 @@
 #include "settings/model/DefaultCalendarChoice.h"
 #include "settings/model/GeneralPreferences.h"
 #include "settings/model/LocalDataSection.h"
+#include "settings/view/AIModelsPane.h"
 #include "settings/view/GeneralSections.h"
 #include "settings/view/LocalDataSectionView.h"
 #include "settings/view/PrivacyDiagnosticsPane.h"
 #include "settings/view/SettingsForm.h"
 #include "settings/view/SettingsView.h"
 #include "shell/toolkit/ShellLabel.h"
+#include "tests/ai/models/CatalogueFixture.h"
+#include "tests/ai/models/ModelTestSupport.h"
 #include "tests/shell/support/Screens.h"
 #include "tests/support/RecordingDiagnostics.h"
 #include "tests/support/TestMain.h"
@@ -247,8 +251,58 @@ private Q_SLOTS:
         }
         for (test::Scheme scheme : {test::Scheme::Light, test::Scheme::Dark}) {
             test::applyScheme(scheme);
+            QCoreApplication::processEvents();
             QVERIFY(QFile::exists(test::saveScreen(pane, configured ? u"settings-privacy"_s : u"settings-privacy-unconfigured"_s, scheme)));
         }
+    }
+
+    // The models pane offers what each model's state allows and deletes after a confirmation.
+    void theModelsPaneFollowsTheCatalogue()
+    {
+        QTemporaryDir folder;
+        const QString root = folder.filePath(u"Models"_s);
+        ModelAssets assets(test::optionsFor(
+            root, test::catalogueText({{u"main"_s, u"https://127.0.0.1:9/models/"_s}}, test::twoModels())));
+        test::installByHand(root, *assets.descriptor(ModelID::GemmaModel), test::twoModels()[1]);
+        assets.refreshStates();
+        QCOMPARE(assets.state(ModelID::GemmaModel).status.kind, ModelStatus::Kind::Installed);
+        UserDefaults defaults(folder.filePath(u"defaults.json"_s));
+        QVERIFY(defaults.set(u"textAIEngine"_s, DefaultsValue(u"someday"_s)));
+        int confirmations = 0;
+        QStringList shown;
+        AIModelsPane pane(assets, defaults,
+                          {[&confirmations] { return ++confirmations > 1; }, [&shown](const QString &path) { shown.append(path); }});
+        pane.resize(600, 1100);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        const auto find = [&pane](const QString &name) { return pane.findChild<QPushButton *>(u"settings.models."_s + name); };
+        QVERIFY(find(u"WhisperLargeV3Turbo.download"_s));
+        QVERIFY(!find(u"WhisperLargeV3Turbo.delete"_s));
+        QVERIFY(find(u"GemmaModel.delete"_s));
+        QVERIFY(!find(u"GemmaModel.download"_s));
+
+        // An unknown stored engine selects nothing and stays stored until a choice.
+        auto *engine = pane.findChild<QComboBox *>(u"settings.models.engine"_s);
+        QCOMPARE(engine->currentIndex(), -1);
+        QCOMPARE(defaults.string(u"textAIEngine"_s), u"someday"_s);
+        Q_EMIT engine->activated(3);
+        QCOMPARE(defaults.string(u"textAIEngine"_s), u"rules"_s);
+
+        for (test::Scheme scheme : {test::Scheme::Light, test::Scheme::Dark}) {
+            test::applyScheme(scheme);
+            QCoreApplication::processEvents();
+            QVERIFY(QFile::exists(test::saveScreen(pane, u"settings-models"_s, scheme)));
+        }
+
+        // Cancelled first, confirmed the second time.
+        find(u"GemmaModel.delete"_s)->click();
+        QCOMPARE(assets.state(ModelID::GemmaModel).status.kind, ModelStatus::Kind::Installed);
+        find(u"GemmaModel.delete"_s)->click();
+        QTRY_COMPARE(assets.state(ModelID::GemmaModel).status.kind, ModelStatus::Kind::NotInstalled);
+        QTRY_VERIFY(find(u"GemmaModel.download"_s));
+
+        find(u"folder"_s)->click();
+        QCOMPARE(shown, QStringList{QDir::cleanPath(root)});
     }
 
     void drawsInLightAndDark_data() { test::addSchemeRows(); }
