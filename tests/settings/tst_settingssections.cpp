@@ -5,6 +5,7 @@
 #include "settings/model/DefaultCalendarChoice.h"
 #include "settings/model/GeneralPreferences.h"
 #include "settings/model/LocalDataSection.h"
+#include "settings/model/WorkingHoursRules.h"
 #include "tests/support/RecordingDiagnostics.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestMain.h"
@@ -258,6 +259,46 @@ private Q_SLOTS:
         QCOMPARE(preferences.settings.theme(), AppSettings::Theme::Light);
         general.setDictationLanguage(AppSettings::DictationLanguage::De);
         QCOMPARE(preferences.defaults.string(u"dictationLanguage"_s), u"de"_s);
+    }
+
+    void theDurationSliderStoresWholeSteps_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<qint64>("stored");
+        QTest::newRow("a step") << 60.0 << qint64(60);
+        QTest::newRow("below half") << 52.0 << qint64(45);
+        QTest::newRow("halfway goes up") << 22.5 << qint64(30);
+        QTest::newRow("the longest") << 240.0 << qint64(240);
+    }
+    void theDurationSliderStoresWholeSteps()
+    {
+        QFETCH(double, value);
+        QFETCH(qint64, stored);
+        QCOMPARE(WorkingHoursRules::steppedDuration(value), stored);
+    }
+
+    void theHoursKeepTheStartBeforeTheEnd_data()
+    {
+        QTest::addColumn<bool>("start");
+        QTest::addColumn<qint64>("choice");
+        QTest::addColumn<qint64>("other");
+        QTest::addColumn<qint64>("stored");
+        QTest::newRow("start after the end") << true << qint64(20) << qint64(18) << qint64(17);
+        QTest::newRow("start at the end") << true << qint64(18) << qint64(18) << qint64(17);
+        QTest::newRow("start before the end") << true << qint64(8) << qint64(18) << qint64(8);
+        QTest::newRow("end before the start") << false << qint64(8) << qint64(9) << qint64(10);
+        QTest::newRow("end at the start") << false << qint64(9) << qint64(9) << qint64(10);
+        QTest::newRow("midnight") << false << qint64(24) << qint64(23) << qint64(24);
+    }
+    void theHoursKeepTheStartBeforeTheEnd()
+    {
+        QFETCH(bool, start);
+        QFETCH(qint64, choice);
+        QFETCH(qint64, other);
+        QFETCH(qint64, stored);
+        QCOMPARE(start ? WorkingHoursRules::startHour(choice, other) : WorkingHoursRules::endHour(choice, other), stored);
+        QCOMPARE(WorkingHoursRules::hourLabel(7), u"07:00"_s);
+        QCOMPARE(WorkingHoursRules::hourLabel(24), u"24:00"_s);
     }
 
     void theDefaultCalendarMenuOffersWritableCalendarsByIdentifier()

@@ -11,6 +11,7 @@
 #include "settings/view/AIModelsPane.h"
 #include "settings/view/GeneralSections.h"
 #include "settings/view/LocalDataSectionView.h"
+#include "settings/view/PlanningSections.h"
 #include "settings/view/PrivacyDiagnosticsPane.h"
 #include "settings/view/SettingsForm.h"
 #include "settings/view/SettingsView.h"
@@ -28,6 +29,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSlider>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,6 +88,12 @@ struct Window {
                              new LegalSection([this](const QString &name, const QString &extension) {
                                  openedDocuments.append(name + u'.' + extension);
                              }, [this] { ++indexClears; }));
+            return form;
+        };
+        panes[5].build = [this](QWidget *parent) {
+            auto *form = new SettingsForm(parent);
+            form->addSection(u"REMINDER DURATION IN CALENDAR"_s, new ReminderDurationSection(settings));
+            form->addSection(u"WORKING HOURS"_s, new WorkingHoursSection(settings));
             return form;
         };
         panes[7].build = [this](QWidget *parent) {
@@ -173,6 +181,33 @@ private Q_SLOTS:
         QVERIFY(window.autostart.isEnabled());
         window.find<QCheckBox>(u"settings.general.launchAtLogin"_s)->click();
         QVERIFY(!window.autostart.isEnabled());
+    }
+
+    void thePlanningControlsWriteTheirPreferences()
+    {
+        Window window;
+        window.view->setCurrentPane(5);
+        auto *slider = window.find<QSlider>(u"settings.planning.duration"_s);
+        QCOMPARE(slider->value(), 60);
+        slider->setValue(52);
+        QCOMPARE(window.settings.reminderDurationMinutes(), 45);
+        QCOMPARE(slider->value(), 45);
+        QCOMPARE(window.find<ShellLabel>(u"settings.planning.durationValue"_s)->text(), u"45 min"_s);
+
+        auto *start = window.find<QComboBox>(u"settings.planning.start"_s);
+        auto *end = window.find<QComboBox>(u"settings.planning.end"_s);
+        Q_EMIT start->activated(start->findData(qint64(20)));
+        QCOMPARE(window.settings.workdayStartHour(), 17);
+        QCOMPARE(start->currentText(), u"17:00"_s);
+        Q_EMIT end->activated(end->findData(qint64(8)));
+        QCOMPARE(window.settings.workdayEndHour(), 18);
+
+        // A buffer no choice offers stays stored and shows no choice.
+        window.settings.setAutoScheduleBufferMinutes(25);
+        auto *buffer = window.find<QComboBox>(u"settings.planning.buffer"_s);
+        QCOMPARE(buffer->currentIndex(), -1);
+        Q_EMIT buffer->activated(0);
+        QCOMPARE(window.settings.autoScheduleBufferMinutes(), 0);
     }
 
     void theLegalButtonsOpenTheirDocuments()
@@ -322,6 +357,8 @@ private Q_SLOTS:
             const QString suffix = size.width() == 720 ? u"-small"_s : QString();
             QVERIFY(QFile::exists(test::saveScreen(*window.view, u"settings-general"_s + suffix, scheme)));
 
+            window.view->setCurrentPane(5);
+            QVERIFY(QFile::exists(test::saveScreen(*window.view, u"settings-planning"_s + suffix, scheme)));
             window.view->setCurrentPane(7);
             window.click(u"settings.localData.refresh"_s);
             window.click(u"settings.localData.deleteSelected"_s);
