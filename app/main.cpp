@@ -2,6 +2,7 @@
 #include "localization/Localization.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/desktop/SingleInstance.h"
+#include "settings/localdata/LocalDataInventory.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -20,13 +21,20 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("talvor"));
     // The icon ./scripts/run installs under the name the desktop entry and the notifications use.
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("talvor")));
-    // Every text of every layer is resolved by the language service from here on.
-    talvor::Localization::shared();
-
     talvor::SingleInstance instance(talvor::BundleInfo::main().widgetURLScheme().value_or(QStringLiteral("talvor")));
     if (instance.start(QApplication::arguments().mid(1)) == talvor::SingleInstance::Role::Secondary)
         return 0;
 
+    // A deletion of local data armed at the last quit runs before anything reads a store or a
+    // preference, the language service included; its failures are worded when they are shown.
+    talvor::LocalDataInventory::EraseResult erased;
+    if (const std::optional<talvor::LocalDataInventory::Locations> locations = talvor::LocalDataInventory::defaultLocations())
+        erased = talvor::LocalDataInventory::performPendingErasure(*locations);
+
+    // Every text of every layer is resolved by the language service from here on.
+    talvor::Localization::shared();
+
     talvor::TalvorApp talvor(instance);
+    talvor.setLaunchErasure(erased);
     return app.exec();
 }

@@ -1,6 +1,7 @@
 #include "app/scenes/TalvorApp.h"
 
 #include "app/scenes/AccessConsentDialog.h"
+#include "app/scenes/SettingsContent.h"
 #include "app/scenes/TrayEntry.h"
 #include "ai/analysis/NoteAnalysis.h"
 #include "ai/engine/SystemModel.h"
@@ -116,6 +117,10 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
     m_environment.setOccurrenceDeletionPresenter(
         [this](OccurrenceDeletionQuestion question) { return askOccurrenceDeletion(&m_mainWindow, std::move(question)); });
     setUpTrayPanel();
+    setUpPendingErasure();
+    m_settingsWindow.setContentFactory([this](const QUuid &) -> QWidget * {
+        return new SettingsContent(m_environment, [this] { m_delegate.applicationShouldTerminate(); }, m_launchErasure);
+    });
     connect(&m_commands, &AppCommands::todayRequested, &m_environment, &AppEnvironment::showToday);
     connect(&m_commands, &AppCommands::restoreDeletedRequested, &m_environment, &AppEnvironment::restoreLastDeleted);
     // The menu's check marks follow the window; a trigger that changed nothing (another
@@ -532,10 +537,51 @@ void TalvorApp::onMainWindowFirstShown()
     AppSettings &settings = m_environment.settings();
     m_theme.followSystemAppearance(settings);
     m_theme.applyAppearance(settings.theme());
+    showLaunchErasure();
     connect(&settings, &AppSettings::themeChanged, this, [this] { m_theme.applyAppearance(m_environment.settings().theme()); });
     connect(&m_environment.reminders(), &RemindersViewModel::badgeCountChanged, this,
             [this] { m_theme.setDockBadge(m_environment.reminders().badgeCount()); });
     launch();
+}
+
+void TalvorApp::setLaunchErasure(LocalDataInventory::EraseResult result)
+{
+    m_launchErasure = std::move(result);
+}
+
+void TalvorApp::setUpPendingErasure()
+{
+    m_delegate.quitGuard().setPendingErasure(
+        [this] {
+            const std::optional<LocalDataInventory::Locations> locations = LocalDataInventory::defaultLocations();
+            if (!locations)
+                return true;
+            const LocalDataInventory::QuitArming arming = LocalDataInventory::confirmPendingErasureAtQuit(*locations);
+            if (!arming.mayQuit) {
+                // Not modal: the quit may come from the session's end, where nothing may wait.
+                auto *box = new QMessageBox(QMessageBox::Information, localized(u"Talvor не завершён", u"Talvor did not quit"),
+                                            arming.refusal, QMessageBox::Ok, &m_mainWindow);
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->open();
+            }
+            return arming.mayQuit;
+        },
+        [] {
+            if (const std::optional<LocalDataInventory::Locations> locations = LocalDataInventory::defaultLocations())
+                std::ignore = LocalDataInventory::removePendingErasureRequest(*locations); // none there is fine
+        });
+}
+
+void TalvorApp::showLaunchErasure()
+{
+    if (!m_launchErasure || m_launchErasure->failures.isEmpty())
+        return;
+    auto *box = new QMessageBox(QMessageBox::Warning, QString(),
+                                localized(u"Удаление локальных данных при запуске", u"Deleting local data at launch"),
+                                QMessageBox::Ok, &m_mainWindow);
+    box->setInformativeText(m_launchErasure->failureLines().join(u'\n'));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 QCoro::Task<> TalvorApp::launch()

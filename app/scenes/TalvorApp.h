@@ -13,6 +13,7 @@
 #include "calendar/blocks/model/GhostBox.h"
 #include "calendar/canvas/view/DayColumnView.h"
 #include "planning/widgetlinks/WidgetURLHandler.h"
+#include "settings/localdata/LocalDataInventory.h"
 #include "platform/desktop/ApplicationAppearance.h"
 #include "platform/desktop/DockBadge.h"
 #include "platform/desktop/SystemAppearance.h"
@@ -58,6 +59,9 @@ public:
     MenuBarPanel &trayPanel() { return m_panel; }
     // Whether the start of the first main window ran to its end.
     bool launched() const { return m_launched; }
+    // What the deletion of local data at this launch left: failures are shown once the main
+    // window is up, and in the settings' local data section.
+    void setLaunchErasure(LocalDataInventory::EraseResult result);
 
 private:
     // What the main window's root view is built over.
@@ -80,6 +84,9 @@ private:
     // The canvas takes keys while its workspace is shown and nothing else is up.
     bool canvasTakesKeys() const;
     void onMainWindowFirstShown();
+    // Arms a scheduled deletion of local data at quit; a refused quit says why.
+    void setUpPendingErasure();
+    void showLaunchErasure();
     QCoro::Task<> launch();
 
     AppDelegate m_delegate;
@@ -110,6 +117,7 @@ private:
     WidgetLinkRouter m_linkTarget;
     WidgetURLHandler m_linkHandler;
     bool m_launched = false;
+    std::optional<LocalDataInventory::EraseResult> m_launchErasure;
 };
 
 } // namespace talvor

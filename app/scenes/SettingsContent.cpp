@@ -1,0 +1,155 @@
+#include "app/scenes/SettingsContent.h"
+
+#include "app/AppEnvironment.h"
+#include "ai/models/ModelAssets.h"
+#include "app/InterfaceTypes.h"
+#include "core/LocalizedText.h"
+#include "localization/Localization.h"
+#include "platform/bundle/BundleInfo.h"
+#include "platform/desktop/DesktopServices.h"
+#include "settings/model/DefaultCalendarChoice.h"
+#include "settings/view/AIModelsPane.h"
+#include "settings/view/GeneralSections.h"
+#include "settings/view/LocalDataSectionView.h"
+#include "settings/view/PrivacyDiagnosticsPane.h"
+#include "settings/view/SettingsForm.h"
+#include "settings/view/SettingsView.h"
+#include "shell/toolkit/ShellLabel.h"
+
+#include <QCoreApplication>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace talvor {
+
+namespace {
+
+using Destination = SettingsDestination;
+
+const QList<Destination> destinations{Destination::General, Destination::AiModels, Destination::PrivacyDiagnostics,
+                                      Destination::Invites,  Destination::Sharing,  Destination::Planning,
+                                      Destination::Lists,    Destination::Trash,    Destination::Support};
+
+QString symbol(Destination destination)
+{
+    switch (destination) {
+    case Destination::General:
+        return u"gearshape"_s;
+    case Destination::AiModels:
+        return u"sparkles"_s;
+    case Destination::PrivacyDiagnostics:
+        return u"checkmark.circle"_s;
+    case Destination::Invites:
+        return u"paperplane.fill"_s;
+    case Destination::Sharing:
+        return u"person.2"_s;
+    case Destination::Planning:
+        return u"calendar"_s;
+    case Destination::Lists:
+        return u"list.bullet"_s;
+    case Destination::Trash:
+        return u"trash"_s;
+    case Destination::Support:
+        return u"questionmark.circle.fill"_s;
+    }
+    return QString();
+}
+
+QWidget *notYetBuilt(QWidget *parent)
+{
+    return settingsNote(localized(u"Этот раздел настроек появится в следующей версии.",
+                                  u"This settings pane comes in a later version."),
+                        parent, 12);
+}
+
+} // namespace
+
+SettingsContent::SettingsContent(AppEnvironment &environment, std::function<void()> quit,
+                                 std::optional<LocalDataInventory::EraseResult> launchErasure, QWidget *parent)
+    : QWidget(parent), m_environment(environment), m_quit(std::move(quit)),
+      m_autostart(QCoreApplication::applicationFilePath()),
+      m_general(Localization::shared(), environment.settings(), m_autostart),
+      m_localData(
+          [] {
+              // The invitation passwords are listed once their account can sign out of both
+              // providers from here.
+              return LocalDataInventory::defaultLocations();
+          },
+          std::move(launchErasure))
+{
+    setObjectName(u"settings.content"_s);
+    QList<SettingsView::Pane> panes;
+    for (Destination destination : destinations) {
+        SettingsView::Pane pane{title(destination), symbol(destination), notYetBuilt};
+        if (destination == Destination::General)
+            pane.build = [this](QWidget *parent) { return generalPane(parent); };
+        else if (destination == Destination::AiModels)
+            pane.build = [this](QWidget *parent) {
+                return new AIModelsPane(ModelAssets::shared(), m_environment.defaults(),
+                                        {{}, [](const QString &folder) { DesktopServices::openUrl(QUrl::fromLocalFile(folder)); }},
+                                        parent);
+            };
+        else if (destination == Destination::PrivacyDiagnostics)
+            pane.build = [this](QWidget *parent) {
+                return new PrivacyDiagnosticsPane(
+                    m_environment.diagnostics(),
+                    [] { DesktopServices::openBundledResource(u"PrivacyPolicy"_s, u"html"_s); },
+                    BundleInfo::main().string(u"TalvorSupportEmail"_s).value_or(QString()), parent);
+            };
+        else if (destination == Destination::Trash)
+            pane.build = [this](QWidget *parent) { return trashPane(parent); };
+        panes.append(pane);
+    }
+    m_view = new SettingsView(panes, int(destinations.indexOf(environment.settingsDestination())), this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+
+    connect(m_view, &SettingsView::paneChosen, this,
+            [this](int index) { m_environment.setSettingsDestination(destinations.value(index, Destination::General)); });
+    connect(&environment, &AppEnvironment::settingsDestinationChanged, this, [this] {
+        m_view->setCurrentPane(int(destinations.indexOf(m_environment.settingsDestination())));
+        refreshDuplicates();
+    });
+    // What the panes show of the model catalogue and the schedule records is brought up to
+    // date each time the window opens.
+    ModelAssets::shared().refreshStates();
+    ModelAssets::shared().refreshAvailableDiskBytes();
+    refreshDuplicates();
+    connect(m_view, &SettingsView::closeRequested, this, [this] { m_environment.setSettingsShown(false); });
+}
+
+void SettingsContent::refreshDuplicates()
+{
+    const Result<QStringList, ScheduleStore::MutationError> duplicates = m_environment.scheduleStore().duplicateExternalIDs();
+    QStringList ids = duplicates ? *duplicates : QStringList();
+    ids.sort();
+    m_environment.setDuplicateScheduleIDs(ids);
+}
+
+QWidget *SettingsContent::generalPane(QWidget *parent)
+{
+    auto *form = new SettingsForm(parent);
+    form->addSection(QString(), new GeneralPreferencesSection(m_general), u"settings.section.general"_s);
+    form->addSection(localized(u"КАЛЕНДАРЬ ПО УМОЛЧАНИЮ", u"DEFAULT CALENDAR"),
+                     new DefaultCalendarSection(std::make_unique<DefaultCalendarChoice>(
+                         m_environment.settings(), m_environment.eventKit().writableEventCalendars())),
+                     u"settings.section.defaultCalendar"_s);
+    form->addSection(localized(u"КОНФИДЕНЦИАЛЬНОСТЬ И ЛИЦЕНЗИИ", u"PRIVACY & LICENSES"),
+                     new LegalSection([](const QString &name, const QString &extension) {
+                         DesktopServices::openBundledResource(name, extension);
+                     }, {}),
+                     u"settings.section.legal"_s);
+    return form;
+}
+
+QWidget *SettingsContent::trashPane(QWidget *parent)
+{
+    auto *form = new SettingsForm(parent);
+    form->addSection(QString(), new LocalDataSectionView(m_localData, m_quit), u"settings.section.localData"_s);
+    return form;
+}
+
+} // namespace talvor

@@ -1,0 +1,312 @@
+#include "settings/view/AIModelsPane.h"
+
+#include "ai/engine/TextAIEngine.h"
+#include "ai/models/ModelAssets.h"
+#include "core/LocalizedText.h"
+#include "platform/defaults/UserDefaults.h"
+#include "settings/localdata/LocalDataInventory.h"
+#include "settings/view/SettingsForm.h"
+#include "shell/toolkit/ShellColors.h"
+#include "shell/toolkit/ShellLabel.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace talvor {
+
+namespace {
+
+using Kind = ModelStatus::Kind;
+
+QString statusText(const ModelStatus &status)
+{
+    switch (status.kind) {
+    case Kind::Failed:
+        return localized(u"Ошибка", u"Error");
+    case Kind::NotInstalled:
+        return localized(u"Не установлена", u"Not installed");
+    case Kind::Verifying:
+        return localized(u"Проверяется", u"Verifying");
+    case Kind::Downloading:
+        return localized(u"Загружается", u"Downloading");
+    case Kind::Paused:
+        return localized(u"На паузе", u"Paused");
+    case Kind::Installed:
+        return localized(u"Установлена", u"Installed");
+    }
+    return QString();
+}
+
+QString verificationText(ModelVerification verification)
+{
+    switch (verification) {
+    case ModelVerification::NotRun:
+        return localized(u"Не выполнялась", u"Not run");
+    case ModelVerification::Awaiting:
+        return localized(u"Ожидает SHA-256", u"Awaiting SHA-256");
+    case ModelVerification::Verified:
+        return localized(u"SHA-256 подтверждён", u"SHA-256 verified");
+    case ModelVerification::Failed:
+        return localized(u"Не пройдена", u"Failed");
+    }
+    return QString();
+}
+
+QString header(ModelID id)
+{
+    return id == ModelID::GemmaModel ? localized(u"Локальный ИИ (Gemma 4 12B)", u"Local AI (Gemma 4 12B)")
+                                     : localized(u"Распознавание речи (Whisper large-v3 turbo)",
+                                                 u"Speech recognition (Whisper large-v3 turbo)");
+}
+
+QPushButton *button(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *pushButton = new QPushButton(text, parent);
+    pushButton->setObjectName(name);
+    return pushButton;
+}
+
+bool askDeletion(QWidget *parent)
+{
+    QMessageBox box(QMessageBox::Warning, localized(u"Удалить локальную модель?", u"Delete the local model?"),
+                    localized(u"Удалить локальную модель?", u"Delete the local model?"), QMessageBox::NoButton, parent);
+    box.setInformativeText(localized(u"Будут удалены только загруженные файлы модели. Ваши календари, задачи, заметки и "
+                                     u"контакты не изменятся.",
+                                     u"Only downloaded model files will be removed. Your calendars, tasks, notes, and "
+                                     u"contacts will not change."));
+    const QAbstractButton *deleting = box.addButton(localized(u"Удалить модель", u"Delete Model"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(box.addButton(localized(u"Отмена", u"Cancel"), QMessageBox::RejectRole));
+    box.exec();
+    return box.clickedButton() == deleting;
+}
+
+} // namespace
+
+AIModelsPane::AIModelsPane(ModelAssets &assets, UserDefaults &defaults, Actions actions, QWidget *parent)
+    : QWidget(parent), m_assets(assets), m_defaults(defaults), m_actions(std::move(actions)),
+      m_disk(nullptr), m_engine(new QComboBox()), m_modelsLayout(nullptr)
+{
+    setObjectName(u"settings.models"_s);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *intro = new SettingsForm(this);
+    auto *about = new QWidget();
+    auto *aboutColumn = new QVBoxLayout(about);
+    aboutColumn->setContentsMargins(0, 0, 0, 0);
+    aboutColumn->addWidget(settingsNote(
+        localized(u"ИИ в Talvor работает локально на этом компьютере. Модели опциональны и загружаются только по вашей "
+                  u"команде. Обычное планирование, задачи, заметки и контакты работают без них.",
+                  u"AI in Talvor runs locally on this computer. Models are optional and download only when you ask. "
+                  u"Ordinary planning, tasks, notes, and contacts work without them."),
+        about, 12));
+    m_disk = settingsNote(QString(), about);
+    m_disk->setObjectName(u"settings.models.disk"_s);
+    aboutColumn->addWidget(m_disk);
+    intro->addSection(localized(u"МОДЕЛИ ИИ", u"AI MODELS"), about);
+
+    auto *engineBox = new QWidget();
+    auto *engineColumn = new QVBoxLayout(engineBox);
+    engineColumn->setContentsMargins(0, 0, 0, 0);
+    auto *engineForm = new QFormLayout();
+    engineForm->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    m_engine->setParent(engineBox);
+    m_engine->setObjectName(u"settings.models.engine"_s);
+    const QString stored = m_defaults.string(TextAIEngines::preferenceKey.toString()).value_or(u"automatic"_s);
+    for (TextAIEngine engine : TextAIEngines::all()) {
+        m_engine->addItem(TextAIEngines::menuTitle(engine), TextAIEngines::rawValue(engine));
+        if (TextAIEngines::rawValue(engine) == stored)
+            m_engine->setCurrentIndex(m_engine->count() - 1);
+    }
+    // A stored value that names no engine selects nothing and stays until the user picks one.
+    if (!TextAIEngines::fromRawValue(stored))
+        m_engine->setCurrentIndex(-1);
+    connect(m_engine, &QComboBox::activated, this, [this](int index) {
+        std::ignore = m_defaults.set(TextAIEngines::preferenceKey.toString(), DefaultsValue(m_engine->itemData(index).toString()));
+    });
+    engineForm->addRow(localized(u"Обработка текста", u"Text processing"), m_engine);
+    engineColumn->addLayout(engineForm);
+    engineColumn->addWidget(settingsNote(
+        localized(u"Для ввода задач, поиска и анализа заметок. Автоматически: Gemma, затем модель системы. Если выбранный "
+                  u"движок или язык недоступен, используются ключевые предложения и правила. Распознавание речи "
+                  u"выбирается отдельно.",
+                  u"For task input, search, and note analysis. Automatic: Gemma, then the system model. If the selected "
+                  u"engine or language is unavailable, key sentences and rules are used. Speech recognition is "
+                  u"independent."),
+        engineBox));
+    intro->addSection(QString(), engineBox);
+    outer->addWidget(intro);
+
+    m_modelsLayout = new QVBoxLayout();
+    m_modelsLayout->setContentsMargins(0, 0, 0, 0);
+    outer->addLayout(m_modelsLayout);
+
+    auto *closing = new SettingsForm(this);
+    auto *folderBox = new QWidget();
+    auto *folderColumn = new QVBoxLayout(folderBox);
+    folderColumn->setContentsMargins(0, 0, 0, 0);
+    QPushButton *folder = button(localized(u"Показать папку моделей", u"Show Models Folder"), u"settings.models.folder"_s, folderBox);
+    connect(folder, &QPushButton::clicked, this, [this] {
+        const InstallResult<QString> root = m_assets.folders().modelsRoot(true);
+        if (root && m_actions.showFolder)
+            m_actions.showFolder(*root);
+    });
+    folderColumn->addWidget(folder, 0, Qt::AlignLeft);
+    folderColumn->addWidget(settingsNote(localized(u"Содержимое запросов к ИИ и результаты обработки не отправляются на "
+                                                   u"сервер диагностики.",
+                                                   u"AI input and output content are not sent to the diagnostics server."),
+                                         folderBox));
+    closing->addSection(QString(), folderBox);
+    outer->addSpacing(14);
+    outer->addWidget(closing);
+    outer->addStretch(1);
+
+    connect(&m_assets, &ModelAssets::statesChanged, this, &AIModelsPane::rebuildModels);
+    connect(&m_assets, &ModelAssets::availableDiskBytesChanged, this, &AIModelsPane::refreshDisk);
+    refreshDisk();
+    rebuildModels();
+}
+
+void AIModelsPane::refreshDisk()
+{
+    const std::optional<qint64> free = m_assets.availableDiskBytes();
+    m_disk->setVisible(free.has_value());
+    if (free)
+        m_disk->setText(localizedFormat(u"Свободно на диске: %@", u"Available disk space: %@",
+                                        {LocalDataInventory::formatByteCount(*free)}));
+}
+
+void AIModelsPane::rebuildModels()
+{
+    if (m_models) {
+        m_models->hide();
+        m_models->deleteLater();
+    }
+    m_models = new QWidget(this);
+    auto *form = new SettingsForm(m_models);
+    auto *layout = new QVBoxLayout(m_models);
+    layout->setContentsMargins(0, 14, 0, 0);
+    layout->addWidget(form);
+    for (int index = 0; index < m_assets.descriptors().size(); ++index)
+        form->addSection(header(m_assets.descriptors()[index].id), modelSection(index, nullptr),
+                         u"settings.models."_s + modelIDRawValue(m_assets.descriptors()[index].id));
+    m_modelsLayout->addWidget(m_models);
+    m_models->setVisible(!m_assets.descriptors().isEmpty());
+}
+
+QWidget *AIModelsPane::modelSection(int index, QWidget *parent)
+{
+    const Descriptor descriptor = m_assets.descriptors()[index];
+    const ModelState state = m_assets.state(descriptor.id);
+    const QString name = u"settings.models."_s + modelIDRawValue(descriptor.id) + u'.';
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto *form = new QFormLayout();
+    form->setHorizontalSpacing(24);
+    form->setVerticalSpacing(4);
+    auto *status = new ShellLabel(statusText(state.status), 12, QFont::Medium, 1.0, box);
+    status->setObjectName(name + u"status"_s);
+    if (state.status.kind == Kind::Failed)
+        status->setBaseColor(ShellColors::readableOn(ShellColors::orange, palette().color(QPalette::Window), 3.0));
+    else if (state.status.kind == Kind::Installed)
+        status->setBaseColor(ShellColors::readableOn(ShellColors::green, palette().color(QPalette::Window), 3.0));
+    else
+        status->setOpacity(ShellLabel::secondary);
+    form->addRow(descriptor.displayName, status);
+    const auto row = [&](const QString &title, const QString &value) {
+        form->addRow(settingsNote(title, box), settingsNote(value, box));
+    };
+    row(localized(u"Загрузка", u"Download"), LocalDataInventory::formatByteCount(descriptor.downloadBytes));
+    row(localized(u"На диске", u"Installed"), LocalDataInventory::formatByteCount(descriptor.installedBytes));
+    row(localized(u"Формат", u"Format"), descriptor.id == ModelID::GemmaModel ? localized(u"GGUF · 4 бита", u"GGUF · 4-bit")
+                                                                              : u"Whisper · GGML"_s);
+    row(localized(u"Память", u"Memory"), QLocale(localizedLocale()).formattedDataSize(descriptor.minimumMemoryGB << 30, 0,
+                                                                                      QLocale::DataSizeTraditionalFormat) +
+                                             u'+');
+    ShellLabel *verification = settingsNote(verificationText(state.verification), box);
+    verification->setObjectName(name + u"verification"_s);
+    form->addRow(settingsNote(localized(u"Проверка", u"Verification"), box), verification);
+    row(localized(u"Система", u"System"), descriptor.minimumMacOSVersion + u'+');
+    column->addLayout(form);
+
+    const Kind kind = state.status.kind;
+    if (kind == Kind::Verifying || kind == Kind::Downloading || kind == Kind::Paused) {
+        auto *progress = new QProgressBar(box);
+        progress->setObjectName(name + u"progress"_s);
+        progress->setRange(0, 1000);
+        progress->setTextVisible(false);
+        const double fraction =
+            state.totalBytes < 1 ? 0.0 : std::clamp(double(state.completedBytes) / double(state.totalBytes), 0.0, 1.0);
+        progress->setValue(int(fraction * 1000));
+        column->addWidget(progress);
+        column->addWidget(settingsNote(LocalDataInventory::formatByteCount(state.completedBytes) + u" / "_s +
+                                           LocalDataInventory::formatByteCount(state.totalBytes),
+                                       box, 10));
+    }
+    if (kind == Kind::Failed) {
+        ShellLabel *failure = settingsNote(failureMessage(state.status.failure), box);
+        failure->setObjectName(name + u"failure"_s);
+        failure->setOpacity(1.0);
+        failure->setBaseColor(ShellColors::readableOn(ShellColors::orange, palette().color(QPalette::Window)));
+        column->addWidget(failure);
+    }
+    auto *controls = new QHBoxLayout();
+    controls->setSpacing(8);
+    const ModelID id = descriptor.id;
+    QPushButton *primary = nullptr;
+    if (kind == Kind::NotInstalled)
+        primary = button(localized(u"Загрузить", u"Download"), name + u"download"_s, box);
+    else if (kind == Kind::Paused)
+        primary = button(localized(u"Продолжить", u"Resume"), name + u"resume"_s, box);
+    else if (kind == Kind::Failed)
+        primary = button(localized(u"Повторить", u"Retry"), name + u"retry"_s, box);
+    else if (kind == Kind::Verifying)
+        primary = button(localized(u"Проверка…", u"Verifying…"), name + u"verifying"_s, box);
+    if (primary) {
+        if (kind == Kind::Verifying)
+            primary->setEnabled(false);
+        else
+            connect(primary, &QPushButton::clicked, this, [this, id] { m_assets.download(id); });
+        controls->addWidget(primary);
+    }
+    if (kind == Kind::Installed) {
+        ShellLabel *ready = settingsNote(localized(u"Готово к работе", u"Ready to use"), box);
+        ready->setOpacity(1.0);
+        ready->setBaseColor(ShellColors::readableOn(ShellColors::green, palette().color(QPalette::Window)));
+        controls->addWidget(ready);
+    }
+    if (kind == Kind::Downloading) {
+        QPushButton *pause = button(localized(u"Пауза", u"Pause"), name + u"pause"_s, box);
+        connect(pause, &QPushButton::clicked, this, [this, id] { m_assets.pauseDownload(id); });
+        controls->addWidget(pause);
+    }
+    if (kind == Kind::Installed) {
+        QPushButton *remove = button(localized(u"Удалить", u"Delete"), name + u"delete"_s, box);
+        connect(remove, &QPushButton::clicked, this, [this, id] {
+            const bool confirmed = m_actions.confirmDeletion ? m_actions.confirmDeletion() : askDeletion(this);
+            if (!confirmed)
+                return;
+            [](QPointer<ModelAssets> assets, ModelID model) -> QCoro::Task<> {
+                if (assets)
+                    co_await assets->removeModel(model);
+            }(&m_assets, id);
+        });
+        controls->addWidget(remove);
+    }
+    controls->addStretch(1);
+    column->addLayout(controls);
+    return box;
+}
+
+} // namespace talvor
