@@ -241,4 +241,9 @@ QString htmlFromPlainText(const QString &text)
     return u"<div>"_s + body + u"</div>"_s;
 }
 
+QString escapedHtmlText(QString text)
+{
+    return text.replace(u'&', u"&amp;"_s).replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s);
+}
+
 } // namespace talvor

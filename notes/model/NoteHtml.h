@@ -15,4 +15,7 @@ QString plainTextFromHTML(const QString &html);
 // each line break (CR LF, CR or LF) as "<br>" and a line feed + "</div>".
 QString htmlFromPlainText(const QString &text);
 
+// Text for inside an element: "&", "<" and ">" written as references, all else unchanged.
+QString escapedHtmlText(QString text);
+
 } // namespace talvor

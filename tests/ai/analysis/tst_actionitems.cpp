@@ -111,9 +111,49 @@ private Q_SLOTS:
         const QStringList kept = condensed.split(u'\n');
         QCOMPARE(kept.size(), 8);
         for (const QString &sentence : kept)
-            QVERIFY2(sentence.startsWith(u"The budget review"_s), qPrintable(sentence));
+            QVERIFY2(sentence.startsWith(u"\u2022 The budget review"_s), qPrintable(sentence));
         QCOMPARE(TranscriptProcessing::condense(QString()), QString());
-        QCOMPARE(TranscriptProcessing::condense(u"Two short ones. Fine."_s), u"Two short ones.\nFine."_s);
+        // Up to 20 characters a text stays as it is; from 21 it is bullet lines.
+        QCOMPARE(TranscriptProcessing::condense(u"Two short ones. Fin."_s), u"Two short ones. Fin."_s);
+        QCOMPARE(TranscriptProcessing::condense(u"Two short ones. Fine."_s), u"\u2022 Two short ones.\n\u2022 Fine."_s);
+    }
+
+    void condensingRanksSentencesByRepeatedContentWords_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kept");
+        // Nine short sentences: the one without a repeated content word is left out, also
+        // when it comes first; short words ("fox" in English) and words said once never count.
+        QTest::newRow("english") << u"Fox fox fox. Alpha ships. Alpha sails. Alpha docks. Alpha waits. Alpha rests. "
+                                    u"Alpha turns. Alpha leaves. Alpha rows."_s
+                                 << u"Fox fox fox."_s;
+        // A two-character Japanese noun said more than once is a keyword.
+        QTest::newRow("japanese") << u"今日は晴れ。会議は十時。会議は長い。会議は終わり。会議は大事。会議は明日。"
+                                     u"会議は短い。会議は後で。会議は二回。"_s
+                                  << u"今日は晴れ。"_s;
+    }
+    void condensingRanksSentencesByRepeatedContentWords()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, kept);
+        const QStringList lines = TranscriptProcessing::condense(text).split(u'\n');
+        QCOMPARE(lines.size(), 8);
+        QVERIFY(!lines.contains(u"\u2022 "_s + kept));
+    }
+
+    void condensingKeepsEveryPieceApart()
+    {
+        // Paragraphs with fewer than nine sentences keep them all, in order, one per line.
+        QCOMPARE(TranscriptProcessing::condense(u"First point here.\nSecond point.\r\nThird one!"_s),
+                 u"\u2022 First point here.\n\u2022 Second point.\n\u2022 Third one!"_s);
+        // Two pieces of 6000 characters at most: two blocks with an empty line between them.
+        QString text;
+        while (text.size() < 7000)
+            text += u"Alpha team reports progress. "_s;
+        const QStringList blocks = TranscriptProcessing::condense(text).split(u"\n\n"_s);
+        QCOMPARE(blocks.size(), 2);
+        for (const QString &block : blocks)
+            QVERIFY(block.startsWith(u"\u2022 Alpha team reports progress."_s));
     }
 };
 

@@ -1,15 +1,12 @@
 #include "audio/speech/SystemSpeechTranscriber.h"
+#include "tests/support/SpokenText.h"
 #include "tests/support/TestMain.h"
-
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QtEndian>
 
 #include <cmath>
 
 using namespace talvor;
 using namespace Qt::StringLiterals;
+using talvor::test::spoken;
 
 namespace {
 
@@ -17,35 +14,6 @@ const QString grammar = uR"(#JSGF V1.0;
 grammar tasks;
 public <task> = (call | email | remind) (mom | the doctor | the office) (today | tomorrow | on friday);
 )"_s;
-
-// `text` spoken by espeak-ng, as 16 kHz mono samples (espeak-ng writes 16-bit WAV at its own
-// rate, which is resampled linearly here).
-QList<float> spoken(const QString &text)
-{
-    QTemporaryDir folder;
-    const QString wav = folder.filePath(u"speech.wav"_s);
-    QProcess speaker;
-    speaker.start(u"espeak-ng"_s, {u"-v"_s, u"en-us"_s, u"-s"_s, u"150"_s, u"-w"_s, wav, text});
-    if (!speaker.waitForFinished(30000) || speaker.exitCode() != 0)
-        return {};
-    QFile file(wav);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    const quint32 rate = qFromLittleEndian<quint32>(bytes.constData() + 24);
-    const qsizetype data = bytes.indexOf("data") + 8;
-    QList<float> source;
-    for (qsizetype at = data; at + 1 < bytes.size(); at += 2)
-        source.append(float(qFromLittleEndian<qint16>(bytes.constData() + at)) / 32768.0f);
-    QList<float> samples;
-    const double step = double(rate) / 16000.0;
-    for (double position = 0; position + 1 < source.size(); position += step) {
-        const qsizetype index = qsizetype(position);
-        const float fraction = float(position - double(index));
-        samples.append(source[index] * (1 - fraction) + source[index + 1] * fraction);
-    }
-    return samples;
-}
 
 } // namespace
 
