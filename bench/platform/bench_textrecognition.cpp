@@ -31,14 +31,14 @@ QImage page()
 
 } // namespace
 
-// One picture read from start to end, language data loading included.
+// One picture read from start to end; the first of the runs also loads the language data.
 static void BM_RecognizeLinesOfAPage(benchmark::State &state)
 {
     const QImage image = page();
     for (auto _ : state)
         benchmark::DoNotOptimize(recognizeLinesNow(image));
 }
-BENCHMARK(BM_RecognizeLinesOfAPage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(5);
+BENCHMARK(BM_RecognizeLinesOfAPage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(6);
 
 int main(int argc, char **argv)
 {

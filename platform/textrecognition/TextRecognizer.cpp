@@ -48,6 +48,27 @@ QString lineText(tesseract::ResultIterator &lines)
     return text;
 }
 
+// The recogniser of this thread, its language data loaded once; none when the data cannot be
+// loaded. Pool threads end after a while without work, and their recognisers with them.
+tesseract::TessBaseAPI *threadRecognizer()
+{
+    thread_local std::unique_ptr<tesseract::TessBaseAPI> recognizer;
+    thread_local bool unavailable = false;
+    if (!recognizer && !unavailable) {
+        auto made = std::make_unique<tesseract::TessBaseAPI>();
+        // Only the neural recogniser: the packaged language data carries no other.
+        if (made->Init(nullptr, "rus+eng", tesseract::OEM_LSTM_ONLY) != 0) {
+            qCWarning(lcTextRecognition) << "Tesseract could not load its Russian and English data";
+            unavailable = true;
+        } else {
+            // Its progress notes go nowhere rather than to the program's error output.
+            made->SetVariable("debug_file", "/dev/null");
+            recognizer = std::move(made);
+        }
+    }
+    return recognizer.get();
+}
+
 } // namespace
 
 QStringList recognizeLinesNow(const QImage &image)
@@ -58,22 +79,18 @@ QStringList recognizeLinesNow(const QImage &image)
     // The recogniser asks for several threads of its own; on a busy machine they spin for far
     // longer than they save, so their number follows the processors left free.
     omp_set_dynamic(1);
-    tesseract::TessBaseAPI api;
-    // Only the neural recogniser: the packaged language data carries no other.
-    if (api.Init(nullptr, "rus+eng", tesseract::OEM_LSTM_ONLY) != 0) {
-        qCWarning(lcTextRecognition) << "Tesseract could not load its Russian and English data";
+    tesseract::TessBaseAPI *api = threadRecognizer();
+    if (!api)
         return {};
-    }
-    // Its progress notes go nowhere rather than to the program's error output.
-    api.SetVariable("debug_file", "/dev/null");
-    api.SetPageSegMode(tesseract::PSM_AUTO);
-    api.SetImage(pixels.constBits(), pixels.width(), pixels.height(), 3, int(pixels.bytesPerLine()));
-    if (api.Recognize(nullptr) != 0) {
+    api->SetPageSegMode(tesseract::PSM_AUTO);
+    api->SetImage(pixels.constBits(), pixels.width(), pixels.height(), 3, int(pixels.bytesPerLine()));
+    if (api->Recognize(nullptr) != 0) {
         qCDebug(lcTextRecognition) << "Tesseract could not read the picture";
+        api->Clear();
         return {};
     }
     QList<RecognizedLine> found;
-    const std::unique_ptr<tesseract::ResultIterator> lines(api.GetIterator());
+    const std::unique_ptr<tesseract::ResultIterator> lines(api->GetIterator());
     if (lines) {
         do {
             if (lines->Empty(tesseract::RIL_TEXTLINE))
@@ -84,6 +101,7 @@ QStringList recognizeLinesNow(const QImage &image)
             found.append({top + bottom, lineText(*lines)});
         } while (lines->Next(tesseract::RIL_TEXTLINE));
     }
+    api->Clear();
     std::stable_sort(found.begin(), found.end(),
                      [](const RecognizedLine &a, const RecognizedLine &b) { return a.middle2 < b.middle2; });
     QStringList result;

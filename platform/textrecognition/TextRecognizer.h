@@ -13,8 +13,9 @@ namespace talvor {
 // own line break at its end is taken off.
 //
 // Never fails: a null image, a recogniser that cannot start or a picture without text all
-// give an empty list. The work runs on a thread of its own pool, never on the caller's, and
-// calls share nothing.
+// give an empty list. The work runs on a thread of its own pool, never on the caller's; each
+// thread keeps one recogniser with its language data loaded, so calls on different threads
+// share nothing.
 QCoro::Task<QStringList> recognizeLines(QImage image);
 
 // The same, on the calling thread.
