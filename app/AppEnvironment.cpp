@@ -24,6 +24,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/signals/WidgetCommandMonitor.h"
+#include "platform/textrecognition/TextRecognizer.h"
 #include "reminders/model/ReminderDraftStore.h"
 
 #include <QCoreApplication>
@@ -792,6 +793,79 @@ QCoro::Task<> AppEnvironment::inviteAttendee(QString, QString, EventPtr)
 void AppEnvironment::openQuickPanel(SpotlightSearchMode mode)
 {
     setCapture(CaptureRequest{mode, true});
+}
+
+CaptureHandoff AppEnvironment::captureHandoff()
+{
+    return CaptureHandoff({
+        [this] { return m_eventKit.writableReminderLists(); },
+        [this] { return m_calendar.defaultEventCalendar(); },
+        [this] { return m_settings.hiddenCalendarIDs(); },
+        [this](QString identifier) -> std::optional<QString> {
+            if (const std::optional<StoreCalendar> list = m_eventKit.reminderList(identifier))
+                return list->title;
+            for (const StoreCalendar &calendar : m_eventKit.writableEventCalendars()) {
+                if (calendar.identifier == identifier)
+                    return calendar.title;
+            }
+            return std::nullopt;
+        },
+        [this](QString message) { m_toasts.show(message, false); },
+        &m_diagnostics,
+    });
+}
+
+CaptureItemWriter AppEnvironment::captureWriter()
+{
+    return CaptureItemWriter(
+        {
+            [this](QString title, std::optional<QString> listID, std::optional<Date> due, QString notes,
+                   std::optional<RecurrenceRule> rule) {
+                return m_reminders.addReminder(std::move(title), std::move(listID), due, std::move(notes), std::move(rule));
+            },
+            [this](EditTarget target) { return m_calendar.createEvent(std::move(target)); },
+            [this] { return m_calendar.defaultEventCalendar(); },
+            [this] { return m_calendar.reload(); },
+        },
+        m_clock);
+}
+
+QuickPanelServices AppEnvironment::quickPanelServices()
+{
+    const CaptureHandoff handoff = captureHandoff();
+    const CaptureItemWriter writer = captureWriter();
+    QuickPanelServices services;
+    services.searchFullText = [this](SearchQuery query) { return m_calendar.searchFullText(std::move(query)); };
+    services.searchTitles = [this](QString text) { return m_calendar.searchTitles(std::move(text)); };
+    services.search = [this](QString text) { return m_calendar.search(std::move(text)); };
+    services.parse = [this](QString text, Date now) { return m_capturePipeline.parse(std::move(text), now); };
+    services.rules = &m_captureRules;
+    services.periodSummary = [this](Date start, Date end) { return m_calendar.periodSummary(start, end); };
+    services.recognizeLines = [](QImage image) { return recognizeLines(std::move(image)); };
+    services.parsingEngine = [this] {
+        return TextAIEngines::effective(QString(), m_defaults, m_localModel, SystemModel::shared());
+    };
+    services.resolveTarget = [handoff](CaptureDraft draft) { return handoff.resolveTarget(std::move(draft)); };
+    services.createItem = [writer](CaptureDraft draft, QString title) { return writer.create(std::move(draft), std::move(title)); };
+    services.recordCaptureEvent = [handoff](DraftKind kind, bool saved) { handoff.recordCaptureEvent(kind, saved); };
+    services.toastIfCreatedInHiddenList = [handoff](CaptureDraft draft) { handoff.toastIfCreatedInHiddenList(draft); };
+    services.showError = [this](QString message) { m_toasts.show(message, true); };
+    services.close = [this] { setCapture(std::nullopt); };
+    services.openHit = [this](SearchHit hit) {
+        setCapture(std::nullopt);
+        setWorkspace(Workspace::Calendar);
+        std::ignore = m_calendar.revealSearchHit(std::move(hit));
+    };
+    services.openSummary = [this](PeriodSummary summary) {
+        m_calendar.setAnchorDate(summary.start);
+        const auto mode = summary.days.size() > 1 ? CalendarViewModel::Mode::Week : CalendarViewModel::Mode::Days;
+        if (m_calendar.mode() != mode)
+            m_calendar.setMode(mode);
+        std::ignore = m_calendar.reload();
+        setCapture(std::nullopt);
+    };
+    services.clock = &m_clock;
+    return services;
 }
 
 } // namespace talvor

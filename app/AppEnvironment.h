@@ -12,6 +12,9 @@
 #include "app/operations/UndoCopies.h"
 #include "calendar/editors/session/EventEditorSession.h"
 #include "calendar/model/CalendarViewModel.h"
+#include "capture/panel/CaptureHandoff.h"
+#include "capture/panel/CaptureItemWriter.h"
+#include "capture/panel/QuickPanelModel.h"
 #include "capture/pipeline/CapturePipeline.h"
 #include "capture/rules/CaptureParser.h"
 #include "contacts/ContactsService.h"
@@ -155,6 +158,13 @@ public:
     // Typed and dictated text to drafts: the capture rules, or the language model when one
     // answers.
     CapturePipeline &captureParser() { return m_capturePipeline; }
+    // Between the capture panels and the stores: a draft's target, the hidden-list toast and
+    // the diagnostic event of each save.
+    CaptureHandoff captureHandoff();
+    // Writes accepted drafts as reminders and events.
+    CaptureItemWriter captureWriter();
+    // What a quick panel needs; its close, open-hit and open-summary actions end the request.
+    QuickPanelServices quickPanelServices();
     // Text handed over by other programs, on the session bus as well.
     NoteServiceProvider &noteIntake() { return m_noteIntake; }
     bool noteIntakeRegistered() const { return m_noteIntakeRegistered; }

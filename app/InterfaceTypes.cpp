@@ -51,9 +51,4 @@ QString title(SettingsDestination destination)
     return Localization::shared().localizedText(QString::fromUtf16(entry.ru), QString::fromUtf16(entry.en));
 }
 
-QString rawValue(SpotlightSearchMode mode)
-{
-    return mode == SpotlightSearchMode::Add ? QStringLiteral("add") : QStringLiteral("search");
-}
-
 } // namespace talvor

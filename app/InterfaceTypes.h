@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/panel/SpotlightSearchMode.h"
 #include "shell/state/Workspace.h"
 
 #include <QHashFunctions>
@@ -17,11 +18,6 @@ QString rawValue(SettingsDestination destination);
 std::optional<SettingsDestination> settingsDestinationFromRawValue(const QString &raw);
 // The pane title in the interface language.
 QString title(SettingsDestination destination);
-
-// The two modes of the quick panel.
-enum class SpotlightSearchMode { Add, Search };
-
-QString rawValue(SpotlightSearchMode mode);
 
 // A request to show the quick panel.
 struct CaptureRequest {

@@ -11,6 +11,7 @@ TALVOR_PACKAGES=(
   fonts-dejavu-core fonts-noto-cjk dbus xdg-utils
   radicale vdirsyncer qtkeychain-qt6-dev gnome-keyring
   libpulse-dev pulseaudio pulseaudio-utils libpocketsphinx-dev pocketsphinx-en-us espeak-ng
+  libtesseract-dev tesseract-ocr-eng tesseract-ocr-rus
 )
 
 talvor_install_missing() {

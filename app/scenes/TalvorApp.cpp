@@ -15,6 +15,7 @@
 #include "calendar/canvas/view/CalendarCanvasView.h"
 #include "calendar/canvas/view/MiniMonthViews.h"
 #include "calendar/editors/view/EventEditorLayer.h"
+#include "capture/views/QuickPanelView.h"
 #include "context/view/ContextPanel.h"
 #include "links/model/LinksViewModel.h"
 #include "notes/model/NoteFormatting.h"
@@ -258,6 +259,21 @@ void TalvorApp::setUpWindowLayers()
     });
     m_rootView->palettes().setContentFactory(ShellHost::Palette::NoteAI,
                                              [this](std::function<void()> close) { return makeNoteAISheet(std::move(close)); });
+    m_rootView->palettes().setContentFactory(ShellHost::Palette::QuickPanel, [this](std::function<void()>) -> QWidget * {
+        AppEnvironment &e = m_environment;
+        const SpotlightSearchMode mode = e.capture() ? e.capture()->mode : SpotlightSearchMode::Search;
+        auto *model = new QuickPanelModel(e.quickPanelServices(), mode);
+        auto rules = std::make_shared<DraftCardRules>(
+            [&e](DraftKind kind) {
+                return kind == DraftKind::Reminder ? e.eventKit().writableReminderLists() : e.eventKit().writableEventCalendars();
+            },
+            e.clock());
+        auto *view = new QuickPanelView(*model, *rules);
+        model->setParent(view);
+        // The cards' rules live as long as the panel.
+        QObject::connect(view, &QObject::destroyed, [rules] {});
+        return view;
+    });
     m_rootView->palettes().setFolderCreator([this](QString name) -> QCoro::Task<std::optional<QString>> {
         NotesViewModel &notes = m_environment.notes();
         QPointer<NotesViewModel> model(&notes);

@@ -1,0 +1,10 @@
+#include "capture/panel/SpotlightSearchMode.h"
+
+namespace talvor {
+
+QString rawValue(SpotlightSearchMode mode)
+{
+    return mode == SpotlightSearchMode::Add ? QStringLiteral("add") : QStringLiteral("search");
+}
+
+} // namespace talvor
