@@ -155,6 +155,9 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
       m_links(std::make_unique<LinkStore>(std::nullopt, m_clock)),
       m_toasts(Clock::monotonic()),
       m_eventKit(m_diagnostics, eventStoreOptions(std::move(options.eventStore), m_clock)),
+      m_invitations(m_defaults, m_eventKit, m_clock,
+                    [this](const QString &text, bool isError) { m_toasts.show(text, isError); },
+                    std::move(options.invitations)),
       m_objectStore(sharedLocalObjectStore()),
       m_scheduleStore(scheduleStoreOver(m_objectStore, m_clock, m_diagnostics)),
       m_calendar(m_eventKit, m_scheduleStore, m_settings, m_clock, CivilCalendar(),
@@ -214,7 +217,10 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
       m_eventEditor({m_calendar, m_reminders, m_toasts, &TravelTimeStore::shared(),
                      [this](PlannedItem item) { return m_deletion.deleteEvent(std::move(item)); },
                      [this](ReminderPtr reminder) { return m_deletion.deleteReminder(std::move(reminder)); },
-                     [this] { return rekeyEventLinks(); }, [this] { m_planning.requestSync(); }}),
+                     [this] { return rekeyEventLinks(); }, [this] { m_planning.requestSync(); },
+                     [this](EditTarget target) {
+                         return m_invitations.dispatch().sendInvitationsForEditTarget(std::move(target));
+                     }}),
       m_widgetFolder(WidgetSharedStore::open(m_bundle)),
       m_widgetSignals(m_bus),
       m_widgetCommands(m_clock),
@@ -315,7 +321,6 @@ void AppEnvironment::setSlotProposalShown(bool shown) { assign(m_slotProposalSho
 void AppEnvironment::setNewReminderShown(bool shown) { assign(m_newReminderShown, shown, &AppEnvironment::newReminderShownChanged); }
 void AppEnvironment::setNoteAIShown(bool shown) { assign(m_noteAIShown, shown, &AppEnvironment::noteAIShownChanged); }
 void AppEnvironment::setNewFolderShown(bool shown) { assign(m_newFolderShown, shown, &AppEnvironment::newFolderShownChanged); }
-void AppEnvironment::setInviteRecoveryInFlight(const QSet<QString> &ids) { assign(m_inviteRecoveryInFlight, ids, &AppEnvironment::inviteRecoveryInFlightChanged); }
 void AppEnvironment::setDuplicateScheduleIDs(const QStringList &ids) { assign(m_duplicateScheduleIDs, ids, &AppEnvironment::duplicateScheduleIDsChanged); }
 void AppEnvironment::setScheduleRepairInFlight(const QSet<QString> &ids) { assign(m_scheduleRepairInFlight, ids, &AppEnvironment::scheduleRepairInFlightChanged); }
 void AppEnvironment::setContextReminderID(std::optional<QString> id) { assign(m_contextReminderID, id, &AppEnvironment::contextReminderIDChanged); }
@@ -366,7 +371,9 @@ QCoro::Task<> AppEnvironment::startHead()
     QCoro::Task<> session = m_diagnostics.startSession();
     co_await session;
     m_diagnostics.setActiveWorkspace(diagnosticFeature(m_workspace));
-    // The notes search index and the unfinished invitations join here with their subsystems.
+    // The notes search index joins here with its subsystem.
+    QCoro::Task<> pending = m_invitations.pending().refreshPendingInvitations(true);
+    co_await pending;
 }
 
 QCoro::Task<> AppEnvironment::startNotes()
@@ -610,8 +617,8 @@ QCoro::Task<> AppEnvironment::startMaintenance()
         for (const QString &folder : std::as_const(folders))
             removeLeftoverTemporaryFiles(folder, fileNow);
     });
-    // The compaction of the invitation outbox joins here with the invitations.
-    co_return;
+    QCoro::Task<> compacting = m_invitations.compactOutbox();
+    co_await compacting;
 }
 
 void AppEnvironment::recordAccessDiagnostics()
@@ -784,10 +791,47 @@ QCoro::Task<> AppEnvironment::inviteContact(QString contactID, EventPtr event)
         setContactEventChoice(ContactEventChoice{QUuid::createUuid(), contact->name, emails, std::move(event)});
 }
 
-QCoro::Task<> AppEnvironment::inviteAttendee(QString, QString, EventPtr)
+QCoro::Task<> AppEnvironment::inviteAttendee(QString email, QString displayName, EventPtr event)
 {
-    m_toasts.show(localized(u"Приглашения пока не отправляются", u"Invitations aren't sent yet"), true);
-    co_return;
+    // The copy re-reads the event and takes its current revision.
+    EditTarget target = EditTarget::of(PlannedItem::event(std::move(event)), {&m_eventKit, &TravelTimeStore::shared(), {}});
+    const QString address = email.toLower();
+    for (const EditTarget::Invitee &guest : std::as_const(target.invitees)) {
+        if (guest.email.toLower() == address) {
+            m_toasts.show(localizedFormat(u"%@ уже участник события", u"%@ is already an attendee", {displayName}),
+                          false);
+            co_return;
+        }
+    }
+    target.invitees.append({email, EditTarget::Invitee::Status::Pending});
+    target.sendInvitations = true;
+    const QPointer<AppEnvironment> self(this);
+    QCoro::Task<InviteOutcome> sending = m_invitations.dispatch().sendInvitationsForEditTarget(target);
+    const InviteOutcome outcome = co_await sending;
+    if (!self)
+        co_return;
+    switch (outcome.kind) {
+    case InviteOutcome::Kind::Sent:
+        m_toasts.show(localizedFormat(u"Приглашение для %@ отправлено", u"Invitation sent to %@", {displayName}), false);
+        break;
+    case InviteOutcome::Kind::Failed:
+        m_toasts.show(localizedFormat(u"Не удалось отправить приглашение: %@", u"Couldn't send the invitation: %@",
+                                      {outcome.message}),
+                      true);
+        break;
+    case InviteOutcome::Kind::Uncertain:
+    case InviteOutcome::Kind::PartialSuccess:
+        // Never repeated here: the editor holds the guest for the user to check.
+        m_toasts.show(outcome.message, true);
+        m_eventEditor.setEventEditor(target);
+        break;
+    case InviteOutcome::Kind::NeedsAccount:
+        m_toasts.show(localized(u"Аккаунт рассылки не настроен — участник добавлен в редактор события",
+                                u"Invite account isn't set up — attendee added to the event editor"),
+                      true);
+        m_eventEditor.setEventEditor(target);
+        break;
+    }
 }
 
 void AppEnvironment::openQuickPanel(SpotlightSearchMode mode)

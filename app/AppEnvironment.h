@@ -20,6 +20,7 @@
 #include "contacts/ContactsService.h"
 #include "core/Clock.h"
 #include "diagnostics/DiagnosticVocabulary.h"
+#include "invitations/dispatch/InvitationServices.h"
 #include "links/model/LinksViewModel.h"
 #include "notes/store/LocalNotesStore.h"
 #include "notes/sync/NotesCloudSync.h"
@@ -122,6 +123,8 @@ public:
         // The local chat model of note analysis, capture and the note intake; the shared
         // runner when none is given.
         LocalModel *localModel = nullptr;
+        // The data folder's invitation outbox and the standard network settings when empty.
+        InvitationServices::Options invitations;
     };
 
     // The quiet time after the last store change before the reload chain runs.
@@ -148,6 +151,8 @@ public:
     RowFrameRegistry &listHeaderFrames() { return m_listHeaderFrames; }
     RowFrameRegistry &rowFrames() { return m_rowFrames; }
     EventKitService &eventKit() { return m_eventKit; }
+    // The invitation accounts, the outbox, its unfinished deliveries and the sending.
+    InvitationServices &invitations() { return m_invitations; }
     ScheduleStore &scheduleStore() { return m_scheduleStore; }
     CalendarViewModel &calendar() { return m_calendar; }
     RemindersViewModel &reminders() { return m_reminders; }
@@ -268,8 +273,6 @@ public:
     bool newFolderShown() const { return m_newFolderShown; }
     void setNewFolderShown(bool shown);
 
-    QSet<QString> inviteRecoveryInFlight() const { return m_inviteRecoveryInFlight; }
-    void setInviteRecoveryInFlight(const QSet<QString> &ids);
     QStringList duplicateScheduleIDs() const { return m_duplicateScheduleIDs; }
     void setDuplicateScheduleIDs(const QStringList &ids);
     QSet<QString> scheduleRepairInFlight() const { return m_scheduleRepairInFlight; }
@@ -324,7 +327,6 @@ Q_SIGNALS:
     void newReminderShownChanged();
     void noteAIShownChanged();
     void newFolderShownChanged();
-    void inviteRecoveryInFlightChanged();
     void duplicateScheduleIDsChanged();
     void scheduleRepairInFlightChanged();
     void contextReminderIDChanged();
@@ -374,7 +376,6 @@ private:
     bool m_newReminderShown = false;
     bool m_noteAIShown = false;
     bool m_newFolderShown = false;
-    QSet<QString> m_inviteRecoveryInFlight;
     QStringList m_duplicateScheduleIDs;
     QSet<QString> m_scheduleRepairInFlight;
     std::optional<QString> m_contextReminderID;
@@ -409,6 +410,7 @@ private:
     RowFrameRegistry m_listHeaderFrames;
     RowFrameRegistry m_rowFrames;
     EventKitService m_eventKit;
+    InvitationServices m_invitations;
     const LocalObjectStore &m_objectStore;
     ScheduleStore m_scheduleStore;
     CalendarViewModel m_calendar;

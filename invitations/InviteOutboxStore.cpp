@@ -98,6 +98,12 @@ Result<void, InviteOutboxError> InviteOutboxStore::loadOnce()
 {
     if (m_loaded)
         return m_blocked ? Result<void, InviteOutboxError>(Failure{*m_blocked}) : Result<void, InviteOutboxError>();
+    if (m_path.isEmpty()) {
+        Result<QString, InviteOutboxError> found = defaultPath();
+        if (!found)
+            return Failure{found.error()};
+        m_path = std::move(found).value();
+    }
     RecoverableJSONFile::LoadResult<Records> loaded = RecoverableJSONFile::load(m_path, codec(), m_write);
     if (loaded.readFailed)
         return Failure{InviteOutboxError{InviteOutboxError::Code::Storage,

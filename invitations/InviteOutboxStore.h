@@ -47,11 +47,11 @@ class InviteOutboxStore {
 public:
     static inline const QString fileName = QStringLiteral("invite-outbox.json");
 
-    explicit InviteOutboxStore(QString path, RecoverableJSONFile::DurableWrite write = RecoverableJSONFile::writeDurably);
+    // An empty `path` is the outbox of the data folder, found at first use.
+    explicit InviteOutboxStore(QString path = {},
+                               RecoverableJSONFile::DurableWrite write = RecoverableJSONFile::writeDurably);
     // The outbox of the data folder.
     static Result<QString, InviteOutboxError> defaultPath();
-
-    QString path() const { return m_path; }
 
     // Every record, in the order they were prepared.
     QCoro::Task<Result<QList<InviteOutboxRecord>, InviteOutboxError>> records();
@@ -73,6 +73,7 @@ private:
     Result<void, InviteOutboxError> loadOnce();
     Result<void, InviteOutboxError> save(const QList<InviteOutboxRecord> &records);
 
+    // Touched on the queue's thread only once the store is in use.
     QString m_path;
     RecoverableJSONFile::DurableWrite m_write;
     SerialQueue m_queue;

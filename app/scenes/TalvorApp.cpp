@@ -243,7 +243,8 @@ void TalvorApp::setUpWindowLayers()
     // workspaces.
     RootView *root = m_rootView;
     auto *editorLayer = new EventEditorLayer(m_environment.eventEditor(), m_motion,
-                                             {[root] { return root->isContextPanelShown(); }, {}});
+                                             {[root] { return root->isContextPanelShown(); }, {},
+                                              [this] { m_environment.openSettings(); }});
     m_rootView->overlayHost().setLayer(OverlayHost::Layer::EditorModal, editorLayer);
     connect(&m_environment, &AppEnvironment::workspaceChanged, editorLayer, &EventEditorLayer::refreshVisibility);
     connect(m_rootView, &RootView::columnsChanged, editorLayer, &EventEditorLayer::refreshVisibility);

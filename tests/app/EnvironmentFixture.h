@@ -63,6 +63,8 @@ public:
         options.eventStore.access = m_access;
         options.eventStore.changeDelayMilliseconds = 20;
         options.notifications.stateFilePath = m_folder.filePath(QStringLiteral("notifications.json"));
+        options.invitations.outboxPath = outboxPath();
+        options.invitations.network = invitationNetwork;
         // Long enough that the centre never shows a request on its own during a test.
         options.notifications.checkInterval = std::chrono::hours(1);
         options.notifications.authorizer = [](NotificationAuthorizationOptions) -> QCoro::Task<bool> { co_return true; };
@@ -108,12 +110,16 @@ public:
     // The reload chain's quiet time.
     FakeClock &timerClock() { return m_timerClock; }
     const QString &root() const { return m_root; }
+    // The invitation outbox of the environment, in the fixture's own folder.
+    QString outboxPath() const { return m_folder.filePath(QStringLiteral("invite-outbox.json")); }
     const RecordingNotificationServer &server() const { return m_server; }
     WidgetSharedStore widgetFolder() { return *environment().widgetFolder(); }
     // Another program on the environment's bus.
     QDBusConnection connectOtherProgram(const QString &name) { return m_bus.connect(name); }
 
     RecordingDiagnostics diagnostics;
+    // The network settings of the invitation accounts (a test trusts its own server here).
+    CalDAVClient::Options invitationNetwork;
     // The answer to the contacts access question, and how often it was asked.
     ContactAuthorizationStatus contactsAnswer = ContactAuthorizationStatus::FullAccess;
     int contactQuestions = 0;

@@ -1,3 +1,4 @@
+#include "platform/eventstore/Attendee.h"
 #include "tests/app/EnvironmentFixture.h"
 #include "tests/contacts/ContactTreeFixture.h"
 #include "tests/support/TestMain.h"
@@ -58,6 +59,39 @@ private Q_SLOTS:
             QCOMPARE(environment.pendingInvite()->email, proposed.first());
             QCOMPARE(environment.pendingInvite()->displayName, u"Ana Kowalski"_s);
         }
+    }
+
+    // A guest added to an event the store holds: a second one of the same address (in any
+    // letter case) is refused before anything is sent, and an event that was no meeting is
+    // never turned into one behind the user's back.
+    void invitingAGuestToAnEvent()
+    {
+        EnvironmentFixture fixture;
+        AppEnvironment &environment = fixture.environment();
+        fixture.run(environment.start());
+        EventKitService &eventKit = environment.eventKit();
+        const EventPtr event = eventKit.store().newEvent();
+        event->setTitle(u"Review"_s);
+        event->setCalendar(*eventKit.store().defaultCalendar(EntityType::Event));
+        event->setStartDate(fixture.clock().now().addingSeconds(3600));
+        event->setEndDate(fixture.clock().now().addingSeconds(7200));
+        Attendee ana;
+        ana.url = u"mailto:ana@example.org"_s;
+        ana.name = u"Ana"_s;
+        event->setAttendees({ana});
+        QVERIFY(eventKit.saveEvent(event));
+
+        fixture.run(environment.inviteAttendee(u"ANA@example.org"_s, u"Ana Kowalski"_s, event));
+        QCOMPARE(environment.toasts().current()->message, u"Ana Kowalski is already an attendee"_s);
+        QVERIFY(!environment.toasts().current()->isError);
+
+        fixture.run(environment.inviteAttendee(u"ben@example.org"_s, u"Ben"_s, event));
+        QVERIFY(environment.toasts().current()->isError);
+        QCOMPARE(environment.toasts().current()->message,
+                 u"Couldn't send the invitation: An existing regular event can't yet be converted safely into a "
+                 u"meeting with invitations. Create a new meeting in Talvor or add guests in your calendar app."_s);
+        QVERIFY(!environment.eventEditor().eventEditor());
+        QCOMPARE(eventKit.store().calendarItems(event->externalIdentifier()).size(), 1);
     }
 
     void tellsOfAnUnknownContact_data()

@@ -1,5 +1,7 @@
 #include "app/AppEnvironment.h"
 #include "core/Quarantine.h"
+#include "invitations/InviteMeeting.h"
+#include "invitations/InviteOutboxStore.h"
 #include "links/storage/RecoverableJSONFile.h"
 #include "planning/item/PlannedItem.h"
 #include "planning/store/ScheduleStore.h"
@@ -427,6 +429,50 @@ private Q_SLOTS:
         QTRY_COMPARE(QDir(folder).entryList(QDir::Files).size(), 20);
         QVERIFY(!QFile::exists(folder + u"/links.json.25.corrupt"_s));
         QVERIFY(QFile::exists(folder + u"/links.json.0.corrupt"_s));
+    }
+
+    // A delivery a crash left unfinished is announced at the start and never sent by itself; a
+    // settled one older than 30 days becomes a tombstone, a newer one stays whole.
+    void theStartAnnouncesUnfinishedInvitationsAndCompactsTheOutbox()
+    {
+        EnvironmentFixture world;
+        {
+            InviteOutboxStore outbox(world.outboxPath());
+            const auto put = [&](const QString &id, InviteOutboxRecord::State state, double daysAgo) {
+                const Date at = world.clock().now().addingSeconds(-daysAgo * 86400);
+                const InviteMeeting meeting{id, {}, {}, at, at.addingSeconds(3600), u"ana@example.test"_s,
+                                            {u"ben@example.org"_s}};
+                InviteOutboxRecord record;
+                record.id = id;
+                record.sourceKey = u"event:"_s + id;
+                record.createdAt = at;
+                record.updatedAt = at;
+                const QString uid = inviteMeetingUid(meeting, id);
+                record.payload = {InviteProvider::ICloud, meeting.organizerEmail, id, meeting.attendeeEmails, uid,
+                                  u"https://caldav.example.test/ana/work/"_s, inviteCalendarText(meeting, uid, id, at)};
+                QVERIFY(waitForTask(outbox.prepare(record)));
+                if (state != InviteOutboxRecord::State::Prepared)
+                    QVERIFY(waitForTask(outbox.transition(id, {InviteOutboxRecord::State::Prepared}, state, {}, at)));
+            };
+            put(u"old"_s, InviteOutboxRecord::State::Sent, 40);
+            put(u"recent"_s, InviteOutboxRecord::State::Sent, 10);
+            put(u"unfinished"_s, InviteOutboxRecord::State::Sending, 40);
+        }
+        AppEnvironment &environment = world.environment();
+        world.run(environment.start());
+        QCOMPARE(environment.toasts().current()->message,
+                 u"There are unfinished invitations: 1. Open Settings → Invitations to check them safely."_s);
+        const QList<InviteOutboxRecord> pending = environment.invitations().pending().pendingInviteOperations();
+        QCOMPARE(pending.size(), 1);
+        QCOMPARE(pending.first().state, InviteOutboxRecord::State::Sending);
+
+        InviteOutboxStore after(world.outboxPath());
+        const QList<InviteOutboxRecord> records = waitForTask(after.records()).value();
+        QCOMPARE(records.size(), 3);
+        QVERIFY(records.at(0).tombstone);
+        QVERIFY(!records.at(1).tombstone);
+        QCOMPARE(records.at(1).payload.subject, u"recent"_s);
+        QVERIFY(!records.at(2).tombstone);
     }
 
     void upkeepCleansLeftoversAndTightensTheProgramsFolders()

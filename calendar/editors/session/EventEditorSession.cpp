@@ -22,14 +22,6 @@ QString itemChangedElsewhere()
                      u"Close the editor, reopen the item, and apply your changes again.");
 }
 
-QString invitationsNotSent()
-{
-    return localized(u"Событие сохранено вместе со списком участников. Приглашения Talvor пока не отправляет: "
-                     u"сообщите участникам сами.",
-                     u"The event was saved with its guest list. Talvor doesn't send invitations yet, so let your "
-                     u"guests know yourself.");
-}
-
 bool repeatingReminder(const EditTarget &target)
 {
     return target.item && target.item->asReminder() && target.item->asReminder()->reminder->hasRecurrenceRules();
@@ -105,13 +97,22 @@ void EventEditorSession::closeIf(const QUuid &id)
         setEventEditor(std::nullopt);
 }
 
-QCoro::Task<> EventEditorSession::afterWrite()
+void EventEditorSession::setInviteOutcome(std::optional<InviteOutcome> outcome)
+{
+    // An outcome has no equality: every store notifies.
+    m_inviteOutcome = std::move(outcome);
+    Q_EMIT inviteOutcomeChanged();
+}
+
+QCoro::Task<> EventEditorSession::afterWrite(bool reloadReminders)
 {
     const QPointer<EventEditorSession> self(this);
-    QCoro::Task<> reloading = m_services.reminders.reload();
-    co_await reloading;
-    if (!self)
-        co_return;
+    if (reloadReminders) {
+        QCoro::Task<> reloading = m_services.reminders.reload();
+        co_await reloading;
+        if (!self)
+            co_return;
+    }
     if (m_services.rekeyEventLinks) {
         QCoro::Task<> rekeying = m_services.rekeyEventLinks();
         co_await rekeying;
@@ -132,6 +133,37 @@ QCoro::Task<bool> EventEditorSession::saveWithoutInvitations(const EditTarget &t
     co_return co_await saving;
 }
 
+QCoro::Task<bool> EventEditorSession::saveWithInvitations(const EditTarget &target, bool &reloadReminders)
+{
+    const QPointer<EventEditorSession> self(this);
+    InviteOutcome outcome = InviteOutcome::needsAccount();
+    if (m_services.sendInvitations) {
+        QCoro::Task<InviteOutcome> sending = m_services.sendInvitations(target);
+        outcome = co_await sending;
+        if (!self)
+            co_return false;
+    }
+    switch (outcome.kind) {
+    case InviteOutcome::Kind::Sent:
+        // The meeting reaches the calendar through its account; the reminders are as they were.
+        reloadReminders = false;
+        setInviteOutcome(std::move(outcome));
+        co_return true;
+    case InviteOutcome::Kind::Failed:
+    case InviteOutcome::Kind::Uncertain:
+    case InviteOutcome::Kind::PartialSuccess:
+        setInviteOutcome(std::move(outcome));
+        co_return false;
+    case InviteOutcome::Kind::NeedsAccount:
+        break;
+    }
+    QCoro::Task<bool> saving = saveWithoutInvitations(target);
+    const bool saved = co_await saving;
+    if (self && saved)
+        setInviteOutcome(std::move(outcome));
+    co_return saved;
+}
+
 QCoro::Task<> EventEditorSession::saveEventEditor(EditTarget target)
 {
     if (!begin())
@@ -139,15 +171,20 @@ QCoro::Task<> EventEditorSession::saveEventEditor(EditTarget target)
     // The handed copy is the whole edit: a later "Overwrite with mine" writes this one.
     setEventEditor(target);
     const QPointer<EventEditorSession> self(this);
-    QCoro::Task<bool> saving = saveWithoutInvitations(target);
-    const bool saved = co_await saving;
+    bool reloadReminders = true;
+    bool saved = false;
+    if (target.sendInvitations && !target.invitees.isEmpty()) {
+        QCoro::Task<bool> sending = saveWithInvitations(target, reloadReminders);
+        saved = co_await sending;
+    } else {
+        QCoro::Task<bool> saving = saveWithoutInvitations(target);
+        saved = co_await saving;
+    }
     if (!self)
         co_return;
-    if (saved && target.sendInvitations && !target.invitees.isEmpty())
-        m_services.toasts.show(invitationsNotSent(), false);
     if (!saved)
         claimConflict(target);
-    QCoro::Task<> finishing = afterWrite();
+    QCoro::Task<> finishing = afterWrite(reloadReminders);
     co_await finishing;
     if (!self)
         co_return;

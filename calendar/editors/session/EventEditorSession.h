@@ -2,6 +2,7 @@
 
 #include "calendar/edittarget/EditTarget.h"
 #include "calendar/model/CalendarViewModel.h"
+#include "invitations/InviteOutcome.h"
 #include "platform/eventstore/Reminder.h"
 
 #include <QObject>
@@ -44,6 +45,9 @@ public:
         std::function<QCoro::Task<>()> rekeyEventLinks;
         // Asks the planning layer for a sync after a write.
         std::function<void()> requestPlanningSync;
+        // Sends the invitations of a meeting through the account of its calendar; none
+        // answers that no account is set up.
+        std::function<QCoro::Task<InviteOutcome>(EditTarget)> sendInvitations;
     };
 
     using EditorConflict = CalendarViewModel::EditorConflict;
@@ -61,6 +65,9 @@ public:
     // Whether "Recreate with mine" can bring back the open copy's item: not for a reminder that
     // repeats, whose rule the copy does not carry.
     bool canRecreate() const;
+    // The result of the invitations the last save sent, until the view that shows it clears it.
+    const std::optional<InviteOutcome> &inviteOutcome() const { return m_inviteOutcome; }
+    void setInviteOutcome(std::optional<InviteOutcome> outcome);
     // The event calendars a copy may be moved to.
     QList<StoreCalendar> writableEventCalendars() const;
 
@@ -69,7 +76,9 @@ public:
 
     // Stores `target` as the open copy, then creates its event (no item) or writes it over its
     // item with the revision check; the editor closes when the write succeeded. A meeting with
-    // guests to invite is saved without sending: the user is told invitations are not sent yet.
+    // guests to invite is sent instead: sent closes the editor; failed, uncertain and partly
+    // sent keep it open; without an account the event is saved as it is. Each result of a
+    // send is kept in `inviteOutcome` (without an account only once that save succeeded).
     QCoro::Task<> saveEventEditor(EditTarget target);
     // "Load newer version": the open copy is rebuilt from the item as the store holds it now
     // (the user's edits are dropped) and the conflict cleared; the editor closes when the item
@@ -90,6 +99,7 @@ Q_SIGNALS:
     void eventEditorChanged();
     void eventEditorSavingChanged();
     void conflictChanged();
+    void inviteOutcomeChanged();
 
 private:
     // Sets the running flag; false when a write already runs.
@@ -98,8 +108,11 @@ private:
     void clearConflict();
     // Records that the calendar's conflict, when one is set, belongs to `target`.
     void claimConflict(const EditTarget &target);
-    // The reminders reload, the link re-keying and the sync request every write ends with.
-    QCoro::Task<> afterWrite();
+    // The reminders reload (unless skipped), the link re-keying and the sync request every
+    // write ends with.
+    QCoro::Task<> afterWrite(bool reloadReminders = true);
+    // Sends the copy's invitations; whether the save counts as done.
+    QCoro::Task<bool> saveWithInvitations(const EditTarget &target, bool &reloadReminders);
     QCoro::Task<bool> saveWithoutInvitations(const EditTarget &target);
     QCoro::Task<bool> recreate(const EditTarget &target);
     QCoro::Task<bool> recreateReminder(const EditTarget &target);
@@ -114,6 +127,7 @@ private:
     bool m_saving = false;
     // The copy the calendar's conflict was found for.
     std::optional<QUuid> m_conflictOwner;
+    std::optional<InviteOutcome> m_inviteOutcome;
 };
 
 } // namespace talvor

@@ -1,11 +1,13 @@
 #include "calendar/editors/view/EventEditorLayer.h"
 
 #include "calendar/editors/session/EventEditorSession.h"
+#include "calendar/editors/view/InviteOutcomeBox.h"
 #include "calendar/editors/view/SessionInspector.h"
 #include "shell/toolkit/GlassModal.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QResizeEvent>
 
 namespace talvor {
@@ -20,8 +22,10 @@ EventEditorLayer::EventEditorLayer(EventEditorSession &session, Motion &motion, 
     m_modal->installEventFilter(this);
     connect(m_modal, &GlassModal::dismissed, this, [this] { m_session.setEventEditor(std::nullopt); });
     connect(&m_session, &EventEditorSession::eventEditorChanged, this, &EventEditorLayer::showCopy);
+    connect(&m_session, &EventEditorSession::inviteOutcomeChanged, this, &EventEditorLayer::showOutcome);
     hide();
     showCopy();
+    showOutcome();
 }
 
 EventInspector *EventEditorLayer::inspector() const
@@ -86,6 +90,30 @@ void EventEditorLayer::buildInspector()
     // A copy that replaces another on an open modal gets the cursor as a fresh one does.
     if (m_modal->isVisible())
         shown->setFocus(Qt::PopupFocusReason);
+}
+
+void EventEditorLayer::showOutcome()
+{
+    if (m_outcomeBox)
+        m_outcomeBox->deleteLater();
+    const std::optional<InviteOutcome> &outcome = m_session.inviteOutcome();
+    if (!outcome)
+        return;
+    QMessageBox *box = makeInviteOutcomeBox(*outcome, bool(m_options.openSettings), window());
+    QAbstractButton *settings =
+        m_options.openSettings && outcome->kind == InviteOutcome::Kind::NeedsAccount ? box->defaultButton() : nullptr;
+    connect(box, &QMessageBox::finished, this, [this, box, settings] {
+        if (box != m_outcomeBox)
+            return;
+        const bool openSettings = settings && box->clickedButton() == settings;
+        m_outcomeBox.clear();
+        box->deleteLater();
+        m_session.setInviteOutcome(std::nullopt);
+        if (openSettings)
+            m_options.openSettings();
+    });
+    m_outcomeBox = box;
+    box->open();
 }
 
 } // namespace talvor

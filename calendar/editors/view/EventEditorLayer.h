@@ -2,6 +2,7 @@
 
 #include "calendar/editors/view/EventInspector.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
@@ -19,7 +20,9 @@ class Motion;
 // window's context panel does not host the editor instead) it shows an EventInspector for it
 // in a GlassModal, and routes every request of the inspector to the session. A new copy (a
 // new identity, as "Load newer version" gives) builds the inspector afresh; changes of the
-// same copy keep it. Placed as the window's editor layer of the OverlayHost.
+// same copy keep it. The result of a save's invitations is shown as a message box over the
+// window until it is answered, which clears it (in every window). Placed as the window's
+// editor layer of the OverlayHost.
 class EventEditorLayer : public QWidget {
     Q_OBJECT
 
@@ -30,6 +33,8 @@ public:
         // The Record button: closes the editor and opens the meeting recording with the title;
         // none: no Record button.
         std::function<void(const QString &title)> recordMeeting;
+        // "Open Settings" of the alert about a missing invitation account; none: no such button.
+        std::function<void()> openSettings;
     };
 
     // `session` and `motion` outlive the layer.
@@ -38,6 +43,8 @@ public:
     // The inspector on screen, or null.
     EventInspector *inspector() const;
     GlassModal *modal() const { return m_modal; }
+    // The box showing the invitations' result, or null.
+    QMessageBox *outcomeBox() const { return m_outcomeBox; }
 
     // Shows or hides the modal after the context panel's visibility changed.
     void refreshVisibility();
@@ -49,11 +56,13 @@ protected:
 private:
     void showCopy();
     void buildInspector();
+    void showOutcome();
 
     EventEditorSession &m_session;
     Options m_options;
     GlassModal *m_modal = nullptr;
     std::optional<QUuid> m_shown;
+    QPointer<QMessageBox> m_outcomeBox;
 };
 
 } // namespace talvor

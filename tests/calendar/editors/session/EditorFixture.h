@@ -34,6 +34,9 @@ struct EditorFixture {
     QObject *deletionGate = nullptr;
     int rekeys = 0;
     int syncs = 0;
+    // The meetings handed to the invitation hook, by title, and its answer.
+    QStringList invited;
+    InviteOutcome inviteAnswer = InviteOutcome::needsAccount();
     EventEditorSession session {EventEditorSession::Services {screen.model, reminders, toastCenter, &screen.travelTimes,
                                                               [this](PlannedItem item) -> QCoro::Task<bool> {
                                                                   deletedEvents.append(item.title());
@@ -49,7 +52,11 @@ struct EditorFixture {
                                                                   ++rekeys;
                                                                   co_return;
                                                               },
-                                                              [this] { ++syncs; }}};
+                                                              [this] { ++syncs; },
+                                                              [this](EditTarget target) -> QCoro::Task<InviteOutcome> {
+                                                                  invited.append(target.title);
+                                                                  co_return inviteAnswer;
+                                                              }}};
 
     EditorFixture()
     {

@@ -55,6 +55,8 @@ void edit(const QString &group, EditTarget &target)
 
 } // namespace
 
+Q_DECLARE_METATYPE(talvor::InviteOutcome)
+
 class EventEditorSessionTest : public QObject {
     Q_OBJECT
 
@@ -68,6 +70,8 @@ private Q_SLOTS:
     void recreateWithMine();
     void aRepeatingReminderIsNotRecreated();
     void saves();
+    void aMeetingWithGuestsIsSentFirst_data();
+    void aMeetingWithGuestsIsSentFirst();
     void aSecondRequestWhileOneRunsIsIgnored();
     void deletions();
     void returnToList();
@@ -279,19 +283,6 @@ void EventEditorSessionTest::saves()
     QCOMPARE(fx.syncs, 1);
     QVERIFY(fx.toasts.isEmpty());
 
-    // A new meeting with guests to invite is saved and the user hears nothing was sent.
-    EditTarget meeting;
-    meeting.title = u"Kick-off"_qs;
-    meeting.start = local(2025, 3, 7, 10);
-    meeting.end = local(2025, 3, 7, 11);
-    meeting.invitees = {{u"ana@example.org"_qs, EditTarget::Invitee::Status::Pending}};
-    meeting.sendInvitations = true;
-    waitForTask(fx.session.saveEventEditor(meeting));
-    QVERIFY(fx.screen.eventItem(u"Kick-off"_qs, local(2025, 3, 7)));
-    QCOMPARE(fx.toasts, QStringList {u"The event was saved with its guest list. Talvor doesn't send invitations yet, so let your "
-                                   u"guests know yourself."_qs});
-    QVERIFY(!fx.toastCenter.current()->isError);
-
     // A refused save leaves the editor open with the edit.
     fx.screen.putEvent(u"Review"_qs, local(2025, 3, 5, 14), local(2025, 3, 5, 15), std::nullopt,
                        u"ATTENDEE:mailto:ana@example.org\n"_qs);
@@ -301,6 +292,62 @@ void EventEditorSessionTest::saves()
     QCOMPARE(fx.session.eventEditor()->title, u"Review (moved)"_qs);
     QCOMPARE(fx.session.conflict(), std::nullopt);
     QVERIFY(!fx.session.eventEditorSaving());
+
+    // Without an invitation account a save that is refused keeps no outcome to show.
+    review.invitees.append({u"ben@example.org"_qs, EditTarget::Invitee::Status::Pending});
+    review.sendInvitations = true;
+    waitForTask(fx.session.saveEventEditor(review));
+    QCOMPARE(fx.invited.size(), 1);
+    QVERIFY(fx.session.eventEditor());
+    QVERIFY(!fx.session.inviteOutcome());
+}
+
+void EventEditorSessionTest::aMeetingWithGuestsIsSentFirst_data()
+{
+    QTest::addColumn<InviteOutcome>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("savedHere");
+    QTest::newRow("sent") << InviteOutcome::sent(1, u"CalDAV"_qs) << true << false;
+    QTest::newRow("failed") << InviteOutcome::failed(u"No exact CalDAV calendar"_qs) << false << false;
+    QTest::newRow("uncertain") << InviteOutcome::uncertain(u"Not confirmed"_qs) << false << false;
+    QTest::newRow("partly sent") << InviteOutcome::partialSuccess(u"Sent, not kept"_qs) << false << false;
+    QTest::newRow("no account") << InviteOutcome::needsAccount() << true << true;
+}
+
+// The send decides the save: only without an account does the editor write the event itself,
+// and every result stays for the view to show.
+void EventEditorSessionTest::aMeetingWithGuestsIsSentFirst()
+{
+    QFETCH(InviteOutcome, answer);
+    QFETCH(bool, closes);
+    QFETCH(bool, savedHere);
+    EditorFixture fx;
+    fx.inviteAnswer = answer;
+    QSignalSpy outcomes(&fx.session, &EventEditorSession::inviteOutcomeChanged);
+    EditTarget meeting;
+    meeting.title = u"Kick-off"_qs;
+    meeting.start = local(2025, 3, 7, 10);
+    meeting.end = local(2025, 3, 7, 11);
+    meeting.invitees = {{u"ana@example.org"_qs, EditTarget::Invitee::Status::Pending}};
+    meeting.sendInvitations = true;
+    fx.session.setEventEditor(meeting);
+    waitForTask(fx.session.saveEventEditor(meeting));
+
+    QCOMPARE(fx.invited, QStringList {u"Kick-off"_qs});
+    QCOMPARE(bool(fx.session.eventEditor()), !closes);
+    QCOMPARE(bool(fx.screen.eventItem(u"Kick-off"_qs, local(2025, 3, 7))), savedHere);
+    QCOMPARE(outcomes.count(), 1);
+    QCOMPARE(fx.session.inviteOutcome()->identity(), answer.identity());
+    QVERIFY(fx.toasts.isEmpty());
+    QCOMPARE(fx.rekeys, 1);
+    QCOMPARE(fx.syncs, 1);
+    QVERIFY(!fx.session.eventEditorSaving());
+
+    // Without guests, or with sending switched off, nothing is sent.
+    meeting.sendInvitations = false;
+    meeting.title = u"Kick-off, no invitations"_qs;
+    waitForTask(fx.session.saveEventEditor(meeting));
+    QCOMPARE(fx.invited.size(), 1);
 }
 
 void EventEditorSessionTest::aSecondRequestWhileOneRunsIsIgnored()

@@ -1,5 +1,6 @@
 #include "calendar/editors/view/EventEditorLayer.h"
 #include "core/async/BlockingWait.h"
+#include "invitations/InviteOutcomeAlert.h"
 #include "localization/Localization.h"
 #include "shell/toolkit/GlassModal.h"
 #include "shell/toolkit/Motion.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -29,6 +31,7 @@ struct Window {
     QWidget host;
     bool panelShowsEditor = false;
     QStringList recordings;
+    int settingsOpened = 0;
     // A control of the window behind the editor, as the canvas's blocks are.
     QPushButton *behind = nullptr;
     EventEditorLayer *layer = nullptr;
@@ -40,7 +43,9 @@ struct Window {
         behind = new QPushButton(u"Behind"_qs, &host);
         layer = new EventEditorLayer(
             fx.session, motion,
-            {[this] { return panelShowsEditor; }, [this](const QString &title) { recordings.append(title); }}, &host);
+            {[this] { return panelShowsEditor; }, [this](const QString &title) { recordings.append(title); },
+             [this] { ++settingsOpened; }},
+            &host);
         layer->resize(host.size());
         host.show();
     }
@@ -54,6 +59,8 @@ struct Window {
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(talvor::InviteOutcome)
 
 class EditorLayerTest : public QObject {
     Q_OBJECT
@@ -70,6 +77,10 @@ private Q_SLOTS:
     void aNewEventTakesTypingInItsTitle();
     void guestsAreWritten_data();
     void guestsAreWritten();
+    void theInvitationsResultIsShownUntilAnswered_data();
+    void theInvitationsResultIsShownUntilAnswered();
+    void russianPlurals_data();
+    void russianPlurals();
 };
 
 void EditorLayerTest::showsTheOpenCopy()
@@ -278,9 +289,92 @@ void EditorLayerTest::guestsAreWritten()
     QCOMPARE(written.count("ORGANIZER"), organizer.isEmpty() ? 0 : 1);
     if (!organizer.isEmpty())
         QVERIFY(written.contains(organizer));
-    // Nothing was sent, and the toast says only that.
-    QCOMPARE(fx.toasts.size(), 1);
-    QVERIFY(fx.toasts.first().contains(u"doesn't send invitations"_qs));
+    // Without an invitation account nothing was sent, and the alert says so and leads to the
+    // settings.
+    QVERIFY(fx.toasts.isEmpty());
+    QMessageBox *box = window.layer->outcomeBox();
+    QVERIFY(box);
+    QTRY_VERIFY(box->isVisible());
+    QCOMPARE(box->text(), u"No account set up for invitations"_qs);
+    QVERIFY(box->informativeText().startsWith(u"The event was saved locally."_qs));
+    QCOMPARE(box->defaultButton()->text(), u"Open Settings"_qs);
+    box->defaultButton()->click();
+    QCOMPARE(window.settingsOpened, 1);
+    QVERIFY(!fx.session.inviteOutcome());
+    QTRY_VERIFY(!window.layer->outcomeBox());
+}
+
+void EditorLayerTest::theInvitationsResultIsShownUntilAnswered_data()
+{
+    QTest::addColumn<InviteOutcome>("outcome");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("one guest") << InviteOutcome::sent(1, u"CalDAV"_qs) << u"Invitations sent"_qs
+                               << u"CalDAV will invite 1 guest. The event will appear in the calendar after sync."_qs
+                               << u"OK"_qs;
+    QTest::newRow("three guests") << InviteOutcome::sent(3, u"CalDAV"_qs) << u"Invitations sent"_qs
+                                  << u"CalDAV will invite 3 guests. The event will appear in the calendar after sync."_qs
+                                  << u"OK"_qs;
+    QTest::newRow("failed") << InviteOutcome::failed(u"The calendar server rejected the sign-in"_qs)
+                            << u"Couldn't send invitations"_qs << u"The calendar server rejected the sign-in"_qs
+                            << u"Close"_qs;
+    QTest::newRow("uncertain") << InviteOutcome::uncertain(u"No answer"_qs) << u"Delivery status is unconfirmed"_qs
+                               << u"No answer"_qs << u"Return and check again"_qs;
+    QTest::newRow("partly") << InviteOutcome::partialSuccess(u"Sent, not kept"_qs) << u"Invitations sent"_qs
+                            << u"Sent, not kept"_qs << u"Return and check again"_qs;
+    // A server's text is shown as it came, not as markup.
+    QTest::newRow("markup from a server") << InviteOutcome::failed(u"<b>Denied</b> <img src=x>"_qs)
+                                          << u"Couldn't send invitations"_qs << u"<b>Denied</b> <img src=x>"_qs
+                                          << u"Close"_qs;
+}
+
+void EditorLayerTest::theInvitationsResultIsShownUntilAnswered()
+{
+    QFETCH(InviteOutcome, outcome);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    QFETCH(QString, button);
+    Window window;
+    window.fx.session.setInviteOutcome(outcome);
+    QMessageBox *box = window.layer->outcomeBox();
+    QVERIFY(box);
+    QCOMPARE(box->text(), title);
+    QCOMPARE(box->informativeText(), message);
+    bool shownPlain = false;
+    for (const QLabel *label : box->findChildren<QLabel *>())
+        shownPlain = shownPlain || (label->text() == message && label->textFormat() == Qt::PlainText);
+    QVERIFY(shownPlain);
+    QCOMPARE(box->buttons().size(), 1);
+    QCOMPARE(box->defaultButton()->text(), button);
+    box->defaultButton()->click();
+    QVERIFY(!window.fx.session.inviteOutcome());
+    QCOMPARE(window.settingsOpened, 0);
+
+    // An outcome another window's alert answered closes this one as well.
+    window.fx.session.setInviteOutcome(outcome);
+    QPointer<QMessageBox> again = window.layer->outcomeBox();
+    window.fx.session.setInviteOutcome(std::nullopt);
+    QTRY_VERIFY(!again);
+}
+
+void EditorLayerTest::russianPlurals_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("message");
+    const QString tail = u". Событие появится в календаре после синхронизации."_qs;
+    QTest::newRow("1") << 1 << u"CalDAV разошлёт приглашение 1 участнику"_qs + tail;
+    QTest::newRow("2") << 2 << u"CalDAV разошлёт приглашение 2 участникам"_qs + tail;
+    QTest::newRow("11") << 11 << u"CalDAV разошлёт приглашение 11 участникам"_qs + tail;
+    QTest::newRow("21") << 21 << u"CalDAV разошлёт приглашение 21 участнику"_qs + tail;
+}
+
+void EditorLayerTest::russianPlurals()
+{
+    QFETCH(int, count);
+    QFETCH(QString, message);
+    Localization::shared().setLanguage(Localization::Language::Russian);
+    QCOMPARE(InviteOutcomeAlert::of(InviteOutcome::sent(count, u"CalDAV"_qs)).message, message);
 }
 
 TALVOR_TEST_MAIN(EditorLayerTest)

@@ -1,4 +1,5 @@
 #include "calendar/editors/view/EventInspector.h"
+#include "calendar/editors/view/InviteOutcomeBox.h"
 #include "localization/Localization.h"
 #include "tests/calendar/model/ItemFixtures.h"
 #include "tests/shell/support/Screens.h"
@@ -6,6 +7,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
@@ -83,6 +85,8 @@ private Q_SLOTS:
     void screens();
     void languages_data();
     void languages();
+    void inviteOutcomes_data();
+    void inviteOutcomes();
 };
 
 void InspectorScreensTest::screens_data()
@@ -157,6 +161,39 @@ void InspectorScreensTest::languages()
         texts.append(label->text());
     QVERIFY2(texts.contains(repeat), qPrintable(texts.join(u" | ")));
     saveScreen(inspector, u"inspector-event-"_qs + Localization::localeIdentifier(language).left(2), Scheme::Light);
+}
+
+void InspectorScreensTest::inviteOutcomes_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<Scheme>("scheme");
+    for (const QString &view : {u"sent"_qs, u"uncertain"_qs, u"needsAccount"_qs}) {
+        for (const Scheme scheme : {Scheme::Light, Scheme::Dark})
+            QTest::addRow("%s-%s", qPrintable(view), qPrintable(schemeName(scheme))) << view << scheme;
+    }
+}
+
+// The box that tells what a save's invitations did, over the window.
+void InspectorScreensTest::inviteOutcomes()
+{
+    QFETCH(QString, view);
+    QFETCH(Scheme, scheme);
+    applyScheme(scheme);
+    const InviteOutcome outcome =
+        view == u"sent" ? InviteOutcome::sent(3, u"CalDAV"_qs)
+        : view == u"uncertain"
+            ? InviteOutcome::uncertain(u"The calendar server didn't confirm the invitation. Check the meeting in your "
+                                       u"calendar app before sending it again."_qs)
+            : InviteOutcome::needsAccount();
+    QWidget window;
+    window.resize(900, 600);
+    window.show();
+    QMessageBox *box = makeInviteOutcomeBox(outcome, true, &window);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QCOMPARE(box->buttons().size(), view == u"needsAccount" ? 2 : 1);
+    QVERIFY(QFile::exists(saveScreen(*box, u"invite-outcome-"_qs + view, scheme)));
+    delete box;
 }
 
 TALVOR_TEST_MAIN(InspectorScreensTest)

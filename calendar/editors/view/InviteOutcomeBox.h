@@ -1,0 +1,14 @@
+#pragma once
+
+#include "invitations/InviteOutcome.h"
+
+#include <QMessageBox>
+
+namespace talvor {
+
+// The message box that tells what the invitations of a save did. With `offersSettings` an
+// outcome without an account gets "Open Settings" as its default button, the accept role;
+// every other button only dismisses.
+QMessageBox *makeInviteOutcomeBox(const InviteOutcome &outcome, bool offersSettings, QWidget *parent);
+
+} // namespace talvor

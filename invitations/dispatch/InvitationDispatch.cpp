@@ -1,0 +1,121 @@
+#include "invitations/dispatch/InvitationDispatch.h"
+
+#include "core/LocalizedText.h"
+#include "invitations/dispatch/InvitationChecks.h"
+#include "store/eventkit/EventKitService.h"
+
+#include <QUuid>
+
+namespace talvor {
+
+namespace {
+
+QString exchangeDisabledText()
+{
+    return localized(u"Прямая отправка через Exchange временно отключена: без точного EWS folder ID Talvor не может "
+                     u"гарантировать выбранный календарь. Создайте встречу в своём календаре или в Outlook.",
+                     u"Direct Exchange sending is temporarily disabled: without an exact EWS folder ID, Talvor can't "
+                     u"guarantee the selected calendar. Create the meeting in your calendar app or Outlook.");
+}
+
+QString noCalendarText()
+{
+    return localized(u"Для приглашения не выбран точный календарь CalDAV",
+                     u"No exact CalDAV calendar was selected for the invitation");
+}
+
+} // namespace
+
+InvitationDispatch::InvitationDispatch(EventKitService &eventKit, InviteAccount &account, InviteSender &sender,
+                                       CalDAVClient::Options options)
+    : m_eventKit(eventKit), m_account(account), m_sender(sender), m_options(std::move(options))
+{
+}
+
+std::optional<InviteProvider> InvitationDispatch::provider(const StoreCalendar &calendar) const
+{
+    const QString &source = calendar.source.identifier;
+    if (calendar.source.type == SourceType::Exchange && m_account.exchangeSourceIdentifier() == source)
+        return InviteProvider::Exchange;
+    if ((calendar.source.type == SourceType::CalDAV || calendar.source.type == SourceType::Local)
+        && m_account.icloudSourceIdentifier() == source)
+        return InviteProvider::ICloud;
+    return std::nullopt;
+}
+
+QCoro::Task<InviteOutcome> InvitationDispatch::sendInvitationsForEditTarget(EditTarget target)
+{
+    if (const std::optional<QString> refusal = invitationRefusal(target))
+        co_return InviteOutcome::failed(*refusal);
+    const std::optional<StoreCalendar> calendar =
+        target.calendarID ? m_eventKit.store().calendar(*target.calendarID) : std::nullopt;
+    const std::optional<InviteProvider> channel = calendar ? provider(*calendar) : std::nullopt;
+    if (!channel)
+        co_return InviteOutcome::needsAccount();
+    if (*channel == InviteProvider::Exchange)
+        co_return InviteOutcome::failed(exchangeDisabledText());
+
+    QCoro::Task<std::optional<InviteCredential>> loading = m_account.loadCredential(InviteProvider::ICloud);
+    const std::optional<InviteCredential> credential = co_await loading;
+    const std::optional<QString> email = InviteAccount::normalizedEmail(m_account.icloudEmail());
+    if (!credential || !email || credential->email.compare(*email, Qt::CaseInsensitive) != 0
+        || credential->sourceIdentifier != calendar->source.identifier)
+        co_return InviteOutcome::needsAccount();
+    const QUrl server(credential->host.value_or(m_account.icloudServer()));
+
+    // The server calendar is the one of the same name, and only when exactly one has it.
+    const CalDAVClient client(server, credential->email, credential->password, m_options);
+    QCoro::Task<Result<QList<CalDAVCollection>, CalDAVError>> discovering = client.discoverCalendars();
+    const Result<QList<CalDAVCollection>, CalDAVError> collections = co_await discovering;
+    if (!collections)
+        co_return InviteOutcome::failed(collections.error().description());
+    QList<CalDAVCollection> named;
+    for (const CalDAVCollection &collection : *collections) {
+        if (collection.displayName == calendar->title)
+            named.append(collection);
+    }
+    if (named.size() != 1)
+        co_return InviteOutcome::failed(noCalendarText());
+
+    QStringList guests;
+    for (const EditTarget::Invitee &invitee : std::as_const(target.invitees))
+        guests.append(invitee.email);
+    const InviteMeeting meeting{target.title, target.location, target.notes, target.start, target.end,
+                                credential->email, guests};
+    const QString operation = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const InviteChannel account{server, credential->email, credential->password, named.first().url};
+    QCoro::Task<InviteOutcome> sending =
+        m_sender.send(meeting, account, operation, QStringLiteral("edit:") + target.id.toString(QUuid::WithoutBraces));
+    InviteOutcome outcome = co_await sending;
+    if (!outcome.countsAsSent())
+        co_return outcome;
+    QCoro::Task<Result<InviteOutboxRecord, InviteOutboxError>> reading = m_sender.outbox().record(operation);
+    const Result<InviteOutboxRecord, InviteOutboxError> record = co_await reading;
+    const std::optional<QString> kept =
+        record ? keepLocalCopy(*target.calendarID, *record) : std::optional<QString>(record.error().description());
+    if (kept)
+        co_return InviteOutcome::partialSuccess(
+            localizedFormat(u"Приглашение отправлено, но встречу не удалось сохранить в вашем календаре: %@",
+                            u"The invitation was sent, but the meeting couldn't be kept in your calendar: %@", {*kept}));
+    co_return outcome;
+}
+
+std::optional<QString> InvitationDispatch::keepLocalCopy(const QString &calendarID, const InviteOutboxRecord &record)
+{
+    EventStore &store = m_eventKit.store();
+    // A calendar synced with the server may hold it already.
+    if (!store.calendarItems(record.payload.uid).isEmpty())
+        return std::nullopt;
+    const std::optional<StoreCalendar> calendar = store.calendar(calendarID);
+    if (!calendar)
+        return localized(u"Календарь не найден", u"The calendar wasn't found");
+    const EventPtr event = store.newEvent();
+    event->setCalendar(*calendar);
+    const Result<void, StoreError> written = store.restoreItemText(event, record.payload.calendarText);
+    if (!written)
+        return written.error().description();
+    m_eventKit.indexEvents({event});
+    return std::nullopt;
+}
+
+} // namespace talvor

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "calendar/edittarget/EditTarget.h"
+#include "invitations/InviteAccount.h"
+#include "invitations/InviteOutcome.h"
+#include "invitations/InviteSender.h"
+
+#include <QCoroTask>
+
+namespace talvor {
+
+class EventKitService;
+
+// Sends the invitations of an edited meeting through the account that serves its calendar:
+// the safety checks first, then the account (bound to the calendar's exact account, with a
+// stored credential for the same e-mail), the server calendar of the same name, the send
+// through the outbox, and a copy of the sent meeting under the same UID in the user's own
+// calendar unless one is there already. Main thread.
+class InvitationDispatch {
+public:
+    InvitationDispatch(EventKitService &eventKit, InviteAccount &account, InviteSender &sender,
+                       CalDAVClient::Options options = {});
+
+    // The provider whose account serves the calendar's account, if any: Exchange for the
+    // chosen Exchange account, CalDAV for the chosen CalDAV or local account.
+    std::optional<InviteProvider> provider(const StoreCalendar &calendar) const;
+
+    QCoro::Task<InviteOutcome> sendInvitationsForEditTarget(EditTarget target);
+
+private:
+    // Writes the sent meeting into the local calendar; the failure's text, if any.
+    std::optional<QString> keepLocalCopy(const QString &calendarID, const InviteOutboxRecord &record);
+
+    EventKitService &m_eventKit;
+    InviteAccount &m_account;
+    InviteSender &m_sender;
+    CalDAVClient::Options m_options;
+};
+
+} // namespace talvor

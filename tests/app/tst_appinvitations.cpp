@@ -1,0 +1,104 @@
+#include "tests/app/EnvironmentFixture.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/PrivateKeyring.h"
+#include "tests/support/RadicaleServer.h"
+#include "tests/support/TestMain.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace talvor;
+using namespace talvor::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString user = u"ana@example.test"_s;
+const QString password = u"app-pass-1234"_s;
+
+} // namespace
+
+// A meeting saved in the event editor goes out through the CalDAV account the user set up,
+// to a Radicale server of the test, exactly once, and stays in the user's own calendar.
+class AppInvitationsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<PrivateKeyring> m_keyring;
+    std::unique_ptr<RadicaleServer> m_radicale;
+
+    int meetingsOnServer() const
+    {
+        return int(QDir(m_radicale->collectionFolder(user, u"work"_s)).entryList({u"*.ics"_s}, QDir::Files).size());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!RadicaleServer::isInstalled() || !PrivateKeyring::isInstalled())
+            QSKIP("radicale or gnome-keyring-daemon is not installed");
+        m_keyring = std::make_unique<PrivateKeyring>();
+        QVERIFY(m_keyring->isRunning());
+        m_radicale = std::make_unique<RadicaleServer>(m_folder.filePath(u"radicale"_s),
+                                                      QMap<QString, QString>{{user, password}});
+    }
+
+    void theEditorSendsTheMeetingOnce()
+    {
+        EnvironmentFixture world;
+        world.invitationNetwork.ssl = LoopbackHttpServer::clientConfiguration();
+        world.invitationNetwork.timeoutMilliseconds = 5000;
+        AppEnvironment &environment = world.environment();
+        world.run(environment.start());
+        const StoreCalendar calendar = *environment.eventKit().store().defaultCalendar(EntityType::Event);
+        QVERIFY(m_radicale->makeCalendar(user, u"work"_s, calendar.title));
+        QVERIFY2(m_radicale->start(), m_radicale->output().constData());
+
+        EventEditorSession &editor = environment.eventEditor();
+        EditTarget meeting;
+        meeting.title = u"Kick-off"_s;
+        meeting.start = world.clock().now().addingSeconds(86400);
+        meeting.end = meeting.start.addingSeconds(3600);
+        meeting.calendarID = calendar.identifier;
+        meeting.invitees = {{u"ben@example.org"_s, EditTarget::Invitee::Status::Pending}};
+        meeting.sendInvitations = true;
+
+        // Without an account the meeting is saved here and the user is sent to the settings.
+        EditTarget unsent = meeting;
+        unsent.title = u"Kick-off (no account)"_s;
+        editor.setEventEditor(unsent);
+        world.run(editor.saveEventEditor(unsent));
+        QCOMPARE(editor.inviteOutcome()->identity(), u"needsAccount"_s);
+        QVERIFY(!editor.eventEditor());
+        editor.setInviteOutcome(std::nullopt);
+
+        InviteAccount &account = environment.invitations().account();
+        account.setIcloudServer(m_radicale->baseUrl());
+        account.setIcloudEmail(user);
+        account.setSourceIdentifier(InviteProvider::ICloud, calendar.source.identifier);
+        QVERIFY(waitForTask(account.saveCredential(
+            InviteProvider::ICloud, {2, user, std::nullopt, calendar.source.identifier, password, world.clock().now()})));
+
+        editor.setEventEditor(meeting);
+        world.run(editor.saveEventEditor(meeting));
+        QCOMPARE(editor.inviteOutcome()->identity(), u"sent1CalDAV"_s);
+        QVERIFY(!editor.eventEditor());
+        QCOMPARE(meetingsOnServer(), 1);
+        const QList<InviteOutboxRecord> records =
+            waitForTask(environment.invitations().outbox().records()).value();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(environment.eventKit().store().calendarItems(records.first().payload.uid).size(), 1);
+
+        // The same copy saved again is refused by the outbox and reaches nobody.
+        editor.setEventEditor(meeting);
+        world.run(editor.saveEventEditor(meeting));
+        QCOMPARE(editor.inviteOutcome()->kind, InviteOutcome::Kind::Uncertain);
+        QVERIFY(editor.eventEditor());
+        QCOMPARE(meetingsOnServer(), 1);
+    }
+};
+
+TALVOR_TEST_MAIN(AppInvitationsTest)
+#include "tst_appinvitations.moc"
