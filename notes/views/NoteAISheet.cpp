@@ -6,6 +6,7 @@
 #include "platform/symbols/SymbolIcon.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
+#include "shell/toolkit/TintedBox.h"
 #include "shell/toolkit/SymbolButton.h"
 
 #include <QHBoxLayout>
@@ -20,22 +21,6 @@ namespace talvor {
 namespace {
 
 using Destination = NoteAISheetModel::Destination;
-
-// The light rounded fill behind the summary and each task.
-class TintedBox : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ShellColors::primary(palette(), 0.05));
-        painter.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-};
 
 ShellLabel *plainLabel(const QString &text, int pixelSize, QFont::Weight weight, qreal opacity, QWidget *parent)
 {
