@@ -112,6 +112,29 @@ void BM_FreeIntervals(benchmark::State &state)
 }
 BENCHMARK(BM_FreeIntervals)->Arg(14)->Arg(21)->Unit(benchmark::kMillisecond);
 
+// The free-slot search of a slot proposal over 21 days holding `events` events: the free time,
+// then one start on the quarter hour per free stretch until five were found.
+void BM_FreeSlotSearch(benchmark::State &state)
+{
+    const QList<TimeSpan> busy = busyTime(int(state.range(0)), 21, 21);
+    const AutoScheduler scheduler = workday();
+    qsizetype found = 0;
+    for (auto _ : state) {
+        QList<Date> starts;
+        for (const TimeSpan &span : scheduler.freeIntervals(busy, from(), 21, berlin())) {
+            if (starts.size() >= 5)
+                break;
+            if (const Date start = scheduler.ceilToGrid(span.start); start.addingSeconds(1800) <= span.end)
+                starts.append(start);
+        }
+        found = starts.size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["busy"] = double(busy.size());
+    state.counters["found"] = double(found);
+}
+BENCHMARK(BM_FreeSlotSearch)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
 PlannedItem event(int index, Date start, double length)
 {
     auto made = std::make_shared<Event>();

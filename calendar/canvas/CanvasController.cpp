@@ -1,6 +1,7 @@
 #include "calendar/canvas/CanvasController.h"
 
 #include "calendar/canvas/NewEventTarget.h"
+#include "slots/picker/SlotPickerModel.h"
 #include "store/eventkit/EventLinkIdentity.h"
 
 #include <QPointer>
@@ -36,6 +37,37 @@ CanvasController::CanvasController(CalendarViewModel &model, const Clock &clock,
     m_minute = Date(std::floor(m_clock.now().secondsSinceReference() / 60) * 60);
     m_today = calendar().startOfDay(m_clock.now());
     scheduleTick();
+}
+
+bool CanvasController::isPickingSlots() const
+{
+    return m_slotPicker && m_slotPicker->active();
+}
+
+QCoro::Task<> CanvasController::finishSlotPicking()
+{
+    if (!m_slotPicker)
+        co_return;
+    const QPointer<SlotPickerModel> picker(m_slotPicker);
+    const QPointer<CanvasController> self(this);
+    QCoro::Task<QList<Date>> carving = m_model.carveSlots(picker->windows(), double(picker->minutes()) * 60);
+    const QList<Date> slots = co_await carving;
+    if (!picker)
+        co_return;
+    picker->setCarvedSlots(slots);
+    picker->setActive(false);
+    if (self && m_hooks.showSlotProposal)
+        m_hooks.showSlotProposal();
+}
+
+void CanvasController::cancelSlotPicking()
+{
+    if (!m_slotPicker)
+        return;
+    m_slotPicker->setActive(false);
+    m_slotPicker->setWindows({});
+    if (m_hooks.showSlotProposal)
+        m_hooks.showSlotProposal();
 }
 
 void CanvasController::startReload()

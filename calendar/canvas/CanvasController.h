@@ -18,6 +18,7 @@
 
 namespace talvor {
 
+class SlotPickerModel;
 class TravelTimeStore;
 
 // What the calendar screen asks of the application. Every hook may be left empty: the
@@ -37,6 +38,8 @@ struct CanvasHooks {
     // Whether the canvas may take keys now: its workspace is shown and no sheet, palette,
     // settings or editor is open. Empty: always.
     std::function<bool()> keysAllowed;
+    // Shows the slot proposal panel again once drawing availability ended.
+    std::function<void()> showSlotProposal;
 };
 
 // The commands and the navigation state of the calendar screen over the calendar model: the
@@ -93,6 +96,18 @@ public:
     // without an identity.
     bool isInFocus(const PlannedItem &item) const;
 
+    // --- Slot picking -----------------------------------------------------------------------
+    // The slot picker whose windows the columns draw while it is active; none: never.
+    SlotPickerModel *slotPicker() const { return m_slotPicker; }
+    void setSlotPicker(SlotPickerModel *picker) { m_slotPicker = picker; }
+    // Whether the columns draw availability windows instead of new events now.
+    bool isPickingSlots() const;
+    // Cuts the drawn windows into slots of the picker's length, keeps them in the picker, ends
+    // picking and shows the proposal panel again.
+    QCoro::Task<> finishSlotPicking();
+    // Ends picking without slots and shows the proposal panel again.
+    void cancelSlotPicking();
+
     // --- Delete -----------------------------------------------------------------------------
     // Asks to delete the selected item: false when none is selected or loaded.
     bool requestDeleteSelected();
@@ -138,6 +153,7 @@ private:
     const Clock &m_clock;
     CanvasHooks m_hooks;
     const TravelTimeStore *m_travelTimes;
+    SlotPickerModel *m_slotPicker = nullptr;
     CanvasKeyHandler m_keys;
     SwipeAccumulator m_scroll;
     SwipeAccumulator m_middle;

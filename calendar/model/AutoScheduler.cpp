@@ -15,20 +15,21 @@ std::optional<Date> atHour(const CivilCalendar &calendar, Date day, qint64 hour)
     return calendar.settingTime(day, int(hour), 0, 0);
 }
 
-// Busy spans widened by `gap` and clipped to [cursor, close), sorted and merged; spans that
-// touch are joined.
-QList<TimeSpan> mergedBusy(const QList<TimeSpan> &busy, double gap, Date cursor, Date close)
+// Busy spans widened by `gap`, sorted and merged once; spans that touch are joined. The result
+// is ordered by both start and end.
+QList<TimeSpan> mergedBusy(const QList<TimeSpan> &busy, double gap)
 {
-    QList<TimeSpan> clipped;
+    QList<TimeSpan> widened;
+    widened.reserve(busy.size());
     for (const TimeSpan &span : busy) {
-        const Date a = std::max(cursor, span.start.addingSeconds(-gap));
-        const Date b = std::min(close, span.end.addingSeconds(gap));
+        const Date a = span.start.addingSeconds(-gap);
+        const Date b = span.end.addingSeconds(gap);
         if (a < b)
-            clipped.append({a, b});
+            widened.append({a, b});
     }
-    std::sort(clipped.begin(), clipped.end(), [](const TimeSpan &x, const TimeSpan &y) { return x.start < y.start; });
+    std::sort(widened.begin(), widened.end(), [](const TimeSpan &x, const TimeSpan &y) { return x.start < y.start; });
     QList<TimeSpan> merged;
-    for (const TimeSpan &span : std::as_const(clipped)) {
+    for (const TimeSpan &span : std::as_const(widened)) {
         if (!merged.isEmpty() && span.start <= merged.last().end)
             merged.last().end = std::max(merged.last().end, span.end);
         else
@@ -53,6 +54,8 @@ QList<TimeSpan> AutoScheduler::freeIntervals(const QList<TimeSpan> &busy, Date f
     QList<TimeSpan> free;
     const int count = std::max(days, 1);
     const Date base = calendar.startOfDay(from);
+    const QList<TimeSpan> merged = mergedBusy(busy, gapAfterTask);
+    qsizetype next = 0;
     for (int k = 0; k < count; ++k) {
         const std::optional<Date> day = calendar.addingDays(base, k);
         if (!day || skippedDays.contains(calendar.startOfDay(*day)))
@@ -64,12 +67,17 @@ QList<TimeSpan> AutoScheduler::freeIntervals(const QList<TimeSpan> &busy, Date f
         const Date cursor = k == 0 ? std::max(ceilToGrid(from), *open) : *open;
         if (!(cursor < *close))
             continue;
+        // The days run forward, so the spans that ended before this one are passed for good.
+        while (next < merged.size() && merged[next].end <= cursor)
+            ++next;
         Date c = cursor;
-        for (const TimeSpan &span : mergedBusy(busy, gapAfterTask, cursor, *close)) {
-            if (span.start > c)
-                free.append({c, span.start});
-            if (span.end >= c)
-                c = span.end;
+        for (qsizetype i = next; i < merged.size() && merged[i].start < *close; ++i) {
+            const Date a = std::max(cursor, merged[i].start);
+            const Date b = std::min(*close, merged[i].end);
+            if (a > c)
+                free.append({c, a});
+            if (b >= c)
+                c = b;
         }
         if (c < *close)
             free.append({c, *close});

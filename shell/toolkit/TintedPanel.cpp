@@ -6,8 +6,8 @@
 
 namespace talvor {
 
-TintedPanel::TintedPanel(qreal opacity, Outline outline, QWidget *parent)
-    : QWidget(parent), m_opacity(opacity), m_outline(outline)
+TintedPanel::TintedPanel(qreal opacity, Outline outline, QWidget *parent, qreal radius)
+    : QWidget(parent), m_opacity(opacity), m_outline(outline), m_radius(radius)
 {
 }
 
@@ -19,10 +19,10 @@ void TintedPanel::paintEvent(QPaintEvent *)
     painter.setBrush(tint);
     if (m_outline == Outline::Tinted) {
         painter.setPen(QPen(tint, 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
     } else {
         painter.setPen(Qt::NoPen);
-        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+        painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "calendar/canvas/SwipeAccumulator.h"
 #include "calendar/canvas/view/CanvasHeader.h"
 #include "calendar/canvas/view/FocusControl.h"
+#include "calendar/canvas/view/SlotPickingBar.h"
 #include "calendar/canvas/view/MonthView.h"
 #include "calendar/canvas/view/TimeGridView.h"
 #include "calendar/editors/session/EventEditorSession.h"
@@ -10,7 +11,9 @@
 #include "platform/keys/PhysicalShortcutKey.h"
 #include "shell/model/ToastCenter.h"
 #include "shell/toolkit/Divider.h"
+#include "shell/toolkit/GlassSurface.h"
 #include "shell/toolkit/Popover.h"
+#include "slots/picker/SlotPickerModel.h"
 #include "store/eventkit/EventKitService.h"
 
 #include <QAbstractSpinBox>
@@ -25,6 +28,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWindow>
+
+#include <tuple>
 
 namespace talvor {
 
@@ -57,6 +62,7 @@ CalendarCanvasView::CalendarCanvasView(CalendarCanvasServices services, QWidget 
     setObjectName(QStringLiteral("calendar.canvas"));
     m_controller = std::make_unique<CanvasController>(m_services.calendar, m_services.clock, m_services.hooks,
                                                       m_services.travelTimes);
+    m_controller->setSlotPicker(m_services.slotPicker);
     if (ToastCenter *toasts = m_services.toasts)
         m_services.calendar.setErrorToast([toasts](const QString &message) { toasts->show(message, true); });
 
@@ -83,6 +89,14 @@ CalendarCanvasView::CalendarCanvasView(CalendarCanvasServices services, QWidget 
     m_body->addWidget(m_grid);
     m_body->addWidget(m_month);
     column->addWidget(m_body, 1);
+
+    if (SlotPickerModel *picker = m_services.slotPicker) {
+        m_slotBar = new SlotPickingBar([this] { m_controller->cancelSlotPicking(); },
+                                       [this] { std::ignore = m_controller->finishSlotPicking(); }, this);
+        connect(picker, &SlotPickerModel::activeChanged, this, &CalendarCanvasView::followSlotPicking);
+        connect(picker, &SlotPickerModel::windowsChanged, this, &CalendarCanvasView::followSlotPicking);
+        followSlotPicking();
+    }
 
     m_popover = new Popover(&popoverHost());
     m_popover->setObjectName(QStringLiteral("calendar.popover"));
@@ -242,9 +256,30 @@ void CalendarCanvasView::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
 }
 
+void CalendarCanvasView::followSlotPicking()
+{
+    SlotPickerModel *picker = m_services.slotPicker;
+    m_slotBar->setCount(picker->windows().size());
+    m_slotBar->setVisible(picker->active());
+    placeSlotPickingBar();
+}
+
+void CalendarCanvasView::placeSlotPickingBar()
+{
+    if (!m_slotBar || !m_slotBar->isVisible())
+        return;
+    // The capsule stands 16 px above the bottom edge; its shadow margin lies below it.
+    const QSize size = m_slotBar->sizeHint();
+    const int capsuleBottom = height() - 16;
+    m_slotBar->setGeometry((width() - size.width()) / 2, capsuleBottom + GlassSurface::capsuleShadowMargin - size.height(),
+                           size.width(), size.height());
+    m_slotBar->raise();
+}
+
 void CalendarCanvasView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeSlotPickingBar();
     if (!m_popover)
         return;
     m_popover->setGeometry(popoverHost().rect());

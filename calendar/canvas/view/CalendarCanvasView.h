@@ -21,6 +21,8 @@ class EventEditorSession;
 class MonthView;
 class PomodoroTimer;
 class Popover;
+class SlotPickerModel;
+class SlotPickingBar;
 class TimeGridView;
 class ToastCenter;
 class TravelTimeStore;
@@ -46,6 +48,9 @@ struct CalendarCanvasServices {
     // The window's overlay host: the canvas's popovers and the focus timer's cover the whole
     // window there; none: they cover the canvas.
     QWidget *overlay = nullptr;
+    // The slot picker: while it is active the columns draw availability windows and the slot
+    // picking bar floats over the bottom of the canvas; none: never.
+    SlotPickerModel *slotPicker = nullptr;
 };
 
 // The calendar screen of a main window: the header, a divider and either the time grid of one
@@ -67,6 +72,8 @@ public:
     Popover *popover() const;
     // The delete confirmation while it is open.
     QMessageBox *deleteConfirmation() const { return m_confirmation; }
+    // The slot picking bar while slots are picked.
+    SlotPickingBar *slotPickingBar() const { return m_slotBar; }
 
     // Whether the window's reminders sidebar is hidden: the header then offers to show it.
     void setSidebarCollapsed(bool collapsed);
@@ -93,6 +100,8 @@ private:
     void watchWindow(bool watch);
     bool handleWindowKey(const QKeyEvent &event);
     void handleWindowWheel(const QWheelEvent &event);
+    void followSlotPicking();
+    void placeSlotPickingBar();
 
     CalendarCanvasServices m_services;
     std::unique_ptr<CanvasController> m_controller;
@@ -100,6 +109,7 @@ private:
     QStackedWidget *m_body;
     TimeGridView *m_grid;
     MonthView *m_month;
+    SlotPickingBar *m_slotBar = nullptr;
     // Where the popovers open: the overlay host, or the canvas.
     QWidget &popoverHost();
 

@@ -4,10 +4,14 @@
 #include "calendar/canvas/CanvasController.h"
 #include "calendar/canvas/CanvasScale.h"
 #include "calendar/canvas/DayColumnLayout.h"
+#include "calendar/canvas/SlotWindowFrames.h"
 #include "planning/item/ColorHelpers.h"
 #include "shell/chrome/TimeGrid.h"
 #include "shell/toolkit/ShellColors.h"
+#include "shell/toolkit/SymbolButton.h"
+#include "slots/picker/SlotPickerModel.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainterPath>
 
@@ -168,6 +172,58 @@ private:
     QList<QPointer<QWidget>> m_blocks;
 };
 
+// One drawn availability window: green, its times in the top-leading corner and a button in
+// the top-trailing one that removes it from the picker.
+class SlotWindowView : public QWidget {
+public:
+    SlotWindowView(SlotPickerModel &picker, const TimeSpan &window, const QString &label, QWidget *parent)
+        : QWidget(parent), m_label(label)
+    {
+        setObjectName(QStringLiteral("calendar.slotWindow"));
+        setAccessibleName(label);
+        auto *remove = new SymbolButton(QStringLiteral("xmark.circle.fill"), 12, this);
+        remove->setObjectName(QStringLiteral("calendar.slotWindow.remove"));
+        remove->setTint([](const QPalette &) { return ShellColors::green; });
+        remove->setFrameWidth(18);
+        remove->setToolTip(label);
+        m_remove = remove;
+        QPointer<SlotPickerModel> owner(&picker);
+        connect(remove, &SymbolButton::clicked, this, [owner, window] {
+            if (owner)
+                owner->removeWindow(window);
+        });
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        const QSize hint = m_remove->sizeHint();
+        m_remove->setGeometry(width() - hint.width(), 0, hint.width(), std::min(hint.height(), std::max(height(), 0)));
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath shape;
+        shape.addRoundedRect(frame, 6, 6);
+        painter.fillPath(shape, ShellColors::withOpacity(ShellColors::green, 0.22));
+        painter.setPen(QPen(ShellColors::withOpacity(ShellColors::green, 0.7), 1));
+        painter.drawPath(shape);
+        QFont font = this->font();
+        font.setPixelSize(11);
+        font.setWeight(QFont::DemiBold);
+        painter.setFont(font);
+        painter.setPen(ShellColors::green.darker(115));
+        painter.drawText(QRectF(rect()).adjusted(5, 2, -22, 0), Qt::AlignLeft | Qt::AlignTop, m_label);
+    }
+
+private:
+    QString m_label;
+    QWidget *m_remove;
+};
+
 } // namespace
 
 std::unique_ptr<ColumnDecorations> plainDecorations(const ColumnContext &context)
@@ -259,6 +315,56 @@ DayColumnView::DayColumnView(CanvasController &controller, Date dayStart, const 
     connect(&controller, &CanvasController::minuteChanged, m_overlay, qOverload<>(&QWidget::update));
     const ColumnContext context{*this, controller, std::move(isLeftOfGrid)};
     m_decorations = decorations ? decorations(context) : plainDecorations(context);
+    if (SlotPickerModel *picker = controller.slotPicker()) {
+        connect(picker, &SlotPickerModel::activeChanged, this, &DayColumnView::followSlotPicking);
+        connect(picker, &SlotPickerModel::windowsChanged, this, &DayColumnView::followSlotPicking);
+        followSlotPicking();
+    }
+}
+
+void DayColumnView::followSlotPicking()
+{
+    for (const QPointer<QWidget> &window : std::as_const(m_slotWindows)) {
+        if (window)
+            discard(window);
+    }
+    m_slotWindows.clear();
+    SlotPickerModel *picker = m_controller.slotPicker();
+    const bool picking = m_controller.isPickingSlots();
+    for (const QPointer<QWidget> &block : m_decorations->blocks()) {
+        if (!block)
+            continue;
+        block->setAttribute(Qt::WA_TransparentForMouseEvents, picking);
+        if (picking) {
+            auto *dim = new QGraphicsOpacityEffect(block);
+            dim->setOpacity(0.28);
+            block->setGraphicsEffect(dim);
+        } else if (block->graphicsEffect()) {
+            block->setGraphicsEffect(nullptr);
+        }
+    }
+    if (picking) {
+        for (const SlotWindowFrame &frame : slotWindowFrames(picker->windows(), m_dayStart, m_dayEnd, width())) {
+            const QString label = CanvasScale::timeRangeLabel(frame.window.start, frame.window.end, m_controller.calendar());
+            auto *window = new SlotWindowView(*picker, frame.window, label, this);
+            m_slotWindows.append(window);
+            window->show();
+        }
+        placeSlotWindows();
+    }
+    m_overlay->raise();
+}
+
+void DayColumnView::placeSlotWindows()
+{
+    SlotPickerModel *picker = m_controller.slotPicker();
+    if (!picker || m_slotWindows.isEmpty())
+        return;
+    const QList<SlotWindowFrame> frames = slotWindowFrames(picker->windows(), m_dayStart, m_dayEnd, width());
+    for (qsizetype index = 0; index < m_slotWindows.size() && index < frames.size(); ++index) {
+        if (QWidget *window = m_slotWindows.at(index))
+            window->setGeometry(frames.at(index).frame.toRect());
+    }
 }
 
 DayColumnView::~DayColumnView() = default;
@@ -281,6 +387,8 @@ double DayColumnView::timeLineY() const
 void DayColumnView::setLayout(const QList<LaidOutItem> &items)
 {
     m_decorations->setLayout(items);
+    if (m_controller.isPickingSlots())
+        followSlotPicking();
     m_overlay->raise();
 }
 
@@ -304,6 +412,7 @@ void DayColumnView::resizeEvent(QResizeEvent *event)
         child->setGeometry(rect());
     m_overlay->setGeometry(rect());
     m_decorations->place();
+    placeSlotWindows();
 }
 
 void DayColumnView::mousePressEvent(QMouseEvent *event)
@@ -337,7 +446,10 @@ void DayColumnView::mouseReleaseEvent(QMouseEvent *event)
     if (const std::optional<CreateSpan> drag = std::exchange(m_drag, std::nullopt)) {
         m_overlay->update();
         const CreateSpan span = CreateDrag::created(*drag);
-        m_controller.newTimedEvent(span.start, span.end);
+        if (m_controller.isPickingSlots())
+            m_controller.slotPicker()->addWindow({span.start, span.end});
+        else
+            m_controller.newTimedEvent(span.start, span.end);
         return;
     }
     m_controller.clearSelection();
@@ -348,6 +460,8 @@ void DayColumnView::mouseDoubleClickEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return QWidget::mouseDoubleClickEvent(event);
     m_pressY.reset();
+    if (m_controller.isPickingSlots())
+        return;
     const CreateSpan span = CreateDrag::doubleClicked(event->position().y(), m_dayStart);
     m_controller.newTimedEvent(span.start, span.end);
 }

@@ -61,7 +61,10 @@ struct EventPreview {
 // laid-out items (every item that overlaps the day), the drag rectangle of a new event,
 // the preview of the unsaved one and, on today, the current time line. A vertical drag on empty
 // space draws a new event in quarter hours, a double click makes an hour, a click clears the
-// selection. Main thread only.
+// selection. While the controller's slot picker is active, the column draws the availability
+// windows that touch its day in green, each with a remove button, a drag adds a window instead
+// of a new event, a double click does nothing, and the blocks are dimmed and take no input.
+// Main thread only.
 class DayColumnView : public QWidget {
     Q_OBJECT
 
@@ -80,6 +83,8 @@ public:
     std::optional<CreateSpan> dragSpan() const { return m_drag; }
     // The blocks, in the layout's order.
     QList<QPointer<QWidget>> blocks() const { return m_decorations->blocks(); }
+    // The availability windows drawn while slots are picked, in the picker's order.
+    QList<QPointer<QWidget>> slotWindows() const { return m_slotWindows; }
     // Whether the column is today's and shows the current time line; and where it is.
     bool showsTimeLine() const;
     double timeLineY() const;
@@ -96,6 +101,10 @@ protected:
 private:
     friend class ColumnOverlay;
 
+    // Builds the drawn windows again and dims the blocks while slots are picked.
+    void followSlotPicking();
+    void placeSlotWindows();
+
     CanvasController &m_controller;
     Date m_dayStart;
     Date m_dayEnd;
@@ -108,6 +117,7 @@ private:
     std::optional<CreateSpan> m_drag;
     QString m_dragLabel;
     ColumnOverlay *m_overlay;
+    QList<QPointer<QWidget>> m_slotWindows;
 };
 
 } // namespace talvor

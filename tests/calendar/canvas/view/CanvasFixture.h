@@ -26,6 +26,9 @@ struct CanvasFixture {
     int sidebarToggles = 0;
     std::unique_ptr<QWidget> window;
     CalendarCanvasView *canvas = nullptr;
+    // Given to the canvas when set before it is shown.
+    SlotPickerModel *slotPicker = nullptr;
+    int slotProposalShown = 0;
 
     CanvasFixture()
     {
@@ -69,6 +72,7 @@ struct CanvasFixture {
         hooks.openEditor = [this](const EditTarget &target) { opened.append(target); };
         hooks.deleteItem = [this](const PlannedItem &item) { deleted.append(item.title()); };
         hooks.toggleSidebar = [this] { ++sidebarToggles; };
+        hooks.showSlotProposal = [this] { ++slotProposalShown; };
         return hooks;
     }
 
@@ -79,9 +83,9 @@ struct CanvasFixture {
         window->setLocale(QLocale(QStringLiteral("en_US")));
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        canvas = new CalendarCanvasView(
-            CalendarCanvasServices{screen.model, screen.tree.clock(), &toasts, &screen.travelTimes, hooks(), {}},
-            window.get());
+        CalendarCanvasServices services{screen.model, screen.tree.clock(), &toasts, &screen.travelTimes, hooks(), {}};
+        services.slotPicker = slotPicker;
+        canvas = new CalendarCanvasView(std::move(services), window.get());
         layout->addWidget(canvas);
         return present(size);
     }

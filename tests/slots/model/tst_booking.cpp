@@ -1,0 +1,152 @@
+#include "core/async/BlockingWait.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/secrets/SecretStore.h"
+#include "slots/model/ProposalBooking.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/PrivateKeyring.h"
+#include "tests/support/RadicaleServer.h"
+#include "tests/support/TestMain.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace talvor;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString user = u"ana@example.test"_s;
+const QString password = u"app-password"_s;
+const QString source = u"caldav-source"_s;
+
+SlotProposal offer(const QString &provider)
+{
+    SlotProposal made = SlotProposal::create(Date(799000000));
+    made.guestEmail = u"ben@example.org"_s;
+    made.title = u"Sync"_s;
+    made.durationMinutes = 45;
+    made.location = u"Room 2"_s;
+    made.slots = {Date(800000000)};
+    made.providerRaw = provider;
+    return made;
+}
+
+} // namespace
+
+// Booking a proposed slot through the CalDAV account into the default calendar, against a
+// Radicale server and a keyring of the test.
+class BookingTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<test::PrivateKeyring> m_keyring;
+    std::unique_ptr<test::RadicaleServer> m_radicale;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<SecretStore> m_secrets;
+    std::unique_ptr<InviteAccount> m_account;
+    std::unique_ptr<InviteOutboxStore> m_outbox;
+    test::FakeClock m_clock{Date(799990000)};
+    std::unique_ptr<InviteSender> m_sender;
+    std::optional<BookingCalendar> m_calendar{BookingCalendar{u"Work"_s, source}};
+    int m_reloads = 0;
+
+    ProposalBooking booking()
+    {
+        CalDAVClient::Options options;
+        options.ssl = test::LoopbackHttpServer::clientConfiguration();
+        options.timeoutMilliseconds = 3000;
+        return ProposalBooking(
+            *m_account, *m_sender, [this] { return m_calendar; },
+            [this]() -> QCoro::Task<> {
+                ++m_reloads;
+                co_return;
+            },
+            options);
+    }
+    InviteOutcome book(const SlotProposal &proposal)
+    {
+        ProposalBooking made = booking();
+        return waitForTask(made.book(proposal, proposal.slots.first()));
+    }
+    void signIn()
+    {
+        m_account->setIcloudEmail(user);
+        m_account->setIcloudServer(m_radicale->baseUrl());
+        m_account->setSourceIdentifier(InviteProvider::ICloud, source);
+        m_account->setStatus(InviteProvider::ICloud, InviteAccountStatus::verified());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!test::RadicaleServer::isInstalled() || !test::PrivateKeyring::isInstalled())
+            QSKIP("radicale or gnome-keyring-daemon is not installed");
+        m_keyring = std::make_unique<test::PrivateKeyring>();
+        QVERIFY(m_keyring->isRunning());
+        m_radicale = std::make_unique<test::RadicaleServer>(m_folder.filePath(u"radicale"_s),
+                                                            QMap<QString, QString>{{user, password}});
+        QVERIFY2(m_radicale->start(), m_radicale->output().constData());
+        QVERIFY(m_radicale->makeCalendar(user, u"work"_s, u"Work"_s));
+        m_defaults = std::make_unique<UserDefaults>(m_folder.filePath(u"defaults.json"_s));
+        m_secrets = std::make_unique<SecretStore>(InviteAccount::secretService);
+        m_account = std::make_unique<InviteAccount>(*m_defaults, *m_secrets);
+        m_outbox = std::make_unique<InviteOutboxStore>(m_folder.filePath(u"invite-outbox.json"_s));
+        m_sender = std::make_unique<InviteSender>(*m_outbox, m_clock, [] {
+            CalDAVClient::Options options;
+            options.ssl = test::LoopbackHttpServer::clientConfiguration();
+            options.timeoutMilliseconds = 3000;
+            return options;
+        }());
+        const InviteCredential credential{2, user, m_radicale->baseUrl(), source, password, Date(799000000)};
+        QVERIFY(waitForTask(m_account->saveCredential(InviteProvider::ICloud, credential)));
+    }
+
+    void refusals()
+    {
+        QCOMPARE(book(offer(u"exchange"_s)).kind, InviteOutcome::Kind::Failed);
+        QVERIFY(book(offer(u"exchange"_s)).message.startsWith(u"Exchange booking is temporarily disabled"_s));
+        // Not signed in.
+        m_account->setStatus(InviteProvider::ICloud, InviteAccountStatus::idle());
+        QCOMPARE(book(offer(u"icloud"_s)).kind, InviteOutcome::Kind::NeedsAccount);
+        signIn();
+        // A default calendar of another account, or none.
+        m_calendar = BookingCalendar{u"Work"_s, u"elsewhere"_s};
+        QVERIFY(book(offer(u"icloud"_s)).message.startsWith(u"The booking calendar isn't linked"_s));
+        m_calendar.reset();
+        QCOMPARE(book(offer(u"icloud"_s)).kind, InviteOutcome::Kind::Failed);
+        // A calendar the server does not have.
+        m_calendar = BookingCalendar{u"Home"_s, source};
+        QVERIFY(book(offer(u"icloud"_s)).message.startsWith(u"The booking calendar isn't linked"_s));
+        QCOMPARE(m_reloads, 0);
+    }
+
+    void booksOnceIntoTheDefaultCalendar()
+    {
+        signIn();
+        m_calendar = BookingCalendar{u"Work"_s, source};
+        const SlotProposal proposal = offer(u"icloud"_s);
+        const InviteOutcome outcome = book(proposal);
+        QVERIFY2(outcome.kind == InviteOutcome::Kind::Sent, qPrintable(outcome.message));
+        QCOMPARE(m_reloads, 1);
+        const QString folder = m_radicale->collectionFolder(user, u"work"_s);
+        const QStringList meetings = QDir(folder).entryList({u"*.ics"_s}, QDir::Files);
+        QCOMPARE(meetings.size(), 1);
+        QFile stored(folder + u'/' + meetings.first());
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        const QByteArray text = stored.readAll();
+        QVERIFY(text.contains("SUMMARY:Sync"));
+        QVERIFY(text.contains("ben@example.org"));
+        QCOMPARE(ProposalBooking::sourceKey(proposal, proposal.slots.first()),
+                 u"slot-proposal:"_s + proposal.id + u":1778307200000"_s);
+        // The same slot again is refused by the outbox and reaches no server.
+        QCOMPARE(book(proposal).kind, InviteOutcome::Kind::Uncertain);
+        QCOMPARE(QDir(folder).entryList({u"*.ics"_s}, QDir::Files).size(), 1);
+    }
+};
+
+TALVOR_TEST_MAIN(BookingTest)
+#include "tst_booking.moc"
