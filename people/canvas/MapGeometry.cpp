@@ -1,5 +1,8 @@
 #include "people/canvas/MapGeometry.h"
 
+#include <QPolygonF>
+
+#include <algorithm>
 #include <cmath>
 
 namespace talvor {
@@ -14,6 +17,43 @@ LinkSplit splitLinks(const QList<PersonLink> &links, const std::optional<QString
             split.still.append(link);
     }
     return split;
+}
+
+QPainterPath LinkCurve::path(const QRectF &visible) const
+{
+    const auto point = [this](double t) {
+        const double u = 1 - t;
+        return u * u * u * a + 3 * u * u * t * control1 + 3 * u * t * t * control2 + t * t * t * b;
+    };
+    const auto tangent = [this](double t) {
+        const double u = 1 - t;
+        return 3 * u * u * (control1 - a) + 6 * u * t * (control2 - control1) + 3 * t * t * (b - control2);
+    };
+    const auto span = [](QPointF from, QPointF to) { return std::hypot(to.x() - from.x(), to.y() - from.y()); };
+    QPainterPath path;
+    const double reach = span(a, control1) + span(control1, control2) + span(control2, b);
+    // Pieces about a hundred points long; each is the exact cubic between its ends.
+    const int pieces = custom ? 1 : std::clamp(int(std::ceil(reach / 96)), 1, 64);
+    const QRectF near = visible.adjusted(-2, -2, 2, 2);
+    bool open = false;
+    for (int piece = 0; piece < pieces; ++piece) {
+        const double t0 = double(piece) / pieces;
+        const double t1 = double(piece + 1) / pieces;
+        const QPointF from = point(t0);
+        const QPointF to = point(t1);
+        const QPointF c1 = from + tangent(t0) * ((t1 - t0) / 3);
+        const QPointF c2 = to - tangent(t1) * ((t1 - t0) / 3);
+        // A cubic lies inside the hull of its four points.
+        if (pieces > 1 && !near.intersects(QPolygonF({from, c1, c2, to}).boundingRect())) {
+            open = false;
+            continue;
+        }
+        if (!open)
+            path.moveTo(from);
+        path.cubicTo(c1, c2, to);
+        open = true;
+    }
+    return path;
 }
 
 std::optional<LinkCurve> linkCurve(const PersonLink &link, const QHash<QString, QPointF> &positions,

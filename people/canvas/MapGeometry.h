@@ -4,6 +4,7 @@
 #include "people/graph/PeopleRecords.h"
 
 #include <QHash>
+#include <QPainterPath>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -26,6 +27,10 @@ struct LinkCurve {
     std::optional<QString> label;
 
     QPointF labelPoint() const { return (a + b) / 2; }
+    // The curve as drawn within `visible`: a solid line keeps only its stretches near the
+    // rectangle, as stroking what lies off screen costs as much as stroking what is seen; a
+    // dashed one is kept whole, so its dashes stay where they are while the map moves.
+    QPainterPath path(const QRectF &visible) const;
 };
 
 // The links drawn apart while a node is dragged: those of the dragged node are redrawn at

@@ -236,8 +236,7 @@ void PeopleMapView::paintLinks(QPainter &painter) const
             const QRectF hull = QPolygonF({curve->a, curve->control1, curve->control2, curve->b}).boundingRect();
             if (!visible.intersects(hull.adjusted(-2, -2, 2, 2)))
                 continue;
-            QPainterPath path(curve->a);
-            path.cubicTo(curve->control1, curve->control2, curve->b);
+            const QPainterPath path = curve->path(visible);
             painter.setBrush(Qt::NoBrush);
             if (curve->custom) {
                 QPen pen(ShellColors::withOpacity(accent, curve->faded ? 0.08 : 0.95), 2.4, Qt::CustomDashLine,

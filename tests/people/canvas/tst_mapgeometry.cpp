@@ -1,7 +1,11 @@
 #include "people/canvas/MapGeometry.h"
 #include "tests/support/TestMain.h"
 
+#include <QPainterPath>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace talvor;
 using namespace Qt::StringLiterals;
@@ -50,6 +54,58 @@ private Q_SLOTS:
 
         const PersonLink outside{u"2"_s, u"a"_s, u"gone"_s, LinkKind::Reports, {}};
         QVERIFY(!linkCurve(outside, positions, drag, false, {}));
+    }
+
+    // A long solid line keeps only its stretches near the screen, and nothing of what the
+    // screen shows is lost; a dashed line stays whole so its dashes do not move.
+    void aLongSolidLineIsCutToTheScreen()
+    {
+        LinkCurve curve;
+        curve.a = QPointF(0, 0);
+        curve.b = QPointF(3000, 4000);
+        curve.control1 = QPointF(0, 2000);
+        curve.control2 = QPointF(3000, 2000);
+        QPainterPath whole(curve.a);
+        whole.cubicTo(curve.control1, curve.control2, curve.b);
+        const QRectF screen(1300, 1800, 400, 400);
+
+        const QPainterPath cut = curve.path(screen);
+        QVERIFY(!cut.isEmpty());
+        QVERIFY(cut.boundingRect().height() < 1000);
+        QVERIFY(screen.adjusted(-300, -300, 300, 300).contains(cut.boundingRect()));
+        const QList<QPolygonF> kept = cut.toSubpathPolygons();
+        const auto distanceToKept = [&kept](QPointF point) {
+            double nearest = 1e9;
+            for (const QPolygonF &line : kept) {
+                for (qsizetype i = 1; i < line.size(); ++i) {
+                    const QPointF from = line.at(i - 1);
+                    const QPointF along = line.at(i) - from;
+                    const double lengthSquared = QPointF::dotProduct(along, along);
+                    const double t = lengthSquared > 0
+                        ? std::clamp(QPointF::dotProduct(point - from, along) / lengthSquared, 0.0, 1.0)
+                        : 0.0;
+                    const QPointF gap = point - (from + along * t);
+                    nearest = std::min(nearest, std::hypot(gap.x(), gap.y()));
+                }
+            }
+            return nearest;
+        };
+        int seen = 0;
+        for (int step = 0; step <= 2000; ++step) {
+            const QPointF point = whole.pointAtPercent(step / 2000.0);
+            if (!screen.contains(point))
+                continue;
+            ++seen;
+            QVERIFY2(distanceToKept(point) < 0.5, qPrintable(u"(%1, %2)"_s.arg(point.x()).arg(point.y())));
+        }
+        QVERIFY(seen > 20);
+
+        // Wholly on screen: the curve as it is.
+        QCOMPARE(curve.path(QRectF(-10, -10, 3020, 4020)).boundingRect(), whole.boundingRect());
+        curve.custom = true;
+        const QPainterPath dashed = curve.path(screen);
+        QCOMPARE(dashed.elementCount(), 4);
+        QCOMPARE(dashed.boundingRect(), whole.boundingRect());
     }
 
     void labelsShowOnFreeLinksThatAreNotFaded_data()
