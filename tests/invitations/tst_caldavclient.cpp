@@ -1,6 +1,6 @@
-#include "core/async/BlockingWait.h"
 #include "invitations/CalDAVClient.h"
 #include "invitations/InviteMeeting.h"
+#include "tests/invitations/InviteTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RadicaleServer.h"
 #include "tests/support/TestMain.h"
@@ -13,24 +13,12 @@
 
 using namespace Qt::StringLiterals;
 using namespace talvor;
+using namespace talvor::test;
 
 namespace {
 
 const QString user = u"ana@example.test"_s;
 const QString password = u"app-pass-1234"_s;
-
-template <typename T> T wait(QCoro::Task<T> task)
-{
-    return waitForTask(task);
-}
-
-CalDAVClient::Options trusting(int timeout = 5000)
-{
-    CalDAVClient::Options options;
-    options.ssl = test::LoopbackHttpServer::clientConfiguration();
-    options.timeoutMilliseconds = timeout;
-    return options;
-}
 
 QByteArray multistatus(const QByteArray &responses)
 {

@@ -1,5 +1,5 @@
-#include "core/async/BlockingWait.h"
 #include "invitations/EWSClient.h"
+#include "tests/invitations/InviteTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestMain.h"
 
@@ -8,25 +8,13 @@
 
 using namespace Qt::StringLiterals;
 using namespace talvor;
+using namespace talvor::test;
 
 namespace {
 
 const QString user = u"ana@example.test"_s;
 const QString password = u"mail-pass-1234"_s;
 const QByteArray path = "/EWS/Exchange.asmx";
-
-template <typename T> T wait(QCoro::Task<T> task)
-{
-    return waitForTask(task);
-}
-
-EWSClient::Options trusting(int timeout = 5000)
-{
-    EWSClient::Options options;
-    options.ssl = test::LoopbackHttpServer::clientConfiguration();
-    options.timeoutMilliseconds = timeout;
-    return options;
-}
 
 QByteArray soap(const QByteArray &body)
 {

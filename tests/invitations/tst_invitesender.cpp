@@ -1,5 +1,5 @@
-#include "core/async/BlockingWait.h"
 #include "invitations/InviteSender.h"
+#include "tests/invitations/InviteTestSupport.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RadicaleServer.h"
@@ -15,6 +15,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace talvor;
+using namespace talvor::test;
 
 namespace {
 
@@ -22,19 +23,6 @@ using State = InviteOutboxRecord::State;
 
 const QString user = u"ana@example.test"_s;
 const QString password = u"app-pass-1234"_s;
-
-template <typename T> T wait(QCoro::Task<T> task)
-{
-    return waitForTask(task);
-}
-
-CalDAVClient::Options trusting()
-{
-    CalDAVClient::Options options;
-    options.ssl = test::LoopbackHttpServer::clientConfiguration();
-    options.timeoutMilliseconds = 3000;
-    return options;
-}
 
 InviteMeeting meeting()
 {
@@ -82,7 +70,7 @@ private Q_SLOTS:
         QString folder;
         const QUrl calendar = newCalendar(&folder);
         InviteOutboxStore outbox(m_folder.filePath(u"sends-once.json"_s));
-        InviteSender sender(outbox, m_clock, trusting());
+        InviteSender sender(outbox, m_clock, trusting(3000));
         const InviteOutcome outcome = wait(sender.send(meeting(), channel(calendar), u"op-1"_s, u"event:e1"_s));
         QCOMPARE(outcome.identity(), u"sent2CalDAV"_s);
         QCOMPARE(meetingsIn(folder), 1);
@@ -120,7 +108,7 @@ private Q_SLOTS:
         QFETCH(QString, pass);
         QFETCH(QString, identity);
         InviteOutboxStore outbox(m_folder.filePath(u"refuses.json"_s));
-        InviteSender sender(outbox, m_clock, trusting());
+        InviteSender sender(outbox, m_clock, trusting(3000));
         InviteMeeting refused = meeting();
         refused.attendeeEmails = guests;
         InviteChannel account = channel(QUrl(m_radicale->baseUrl() + user + u"/none/"_s));
@@ -139,7 +127,7 @@ private Q_SLOTS:
         reset.cut = test::LoopbackResponse::Cut::Reset;
         const QUrl calendar(server.baseUrl() + u"ana/work/"_s);
         InviteOutboxStore outbox(m_folder.filePath(u"uncertain.json"_s));
-        InviteSender sender(outbox, m_clock, trusting());
+        InviteSender sender(outbox, m_clock, trusting(3000));
         const InviteMeeting sent = meeting();
         const QString uid = inviteMeetingUid(
             [&] {
@@ -176,7 +164,7 @@ private Q_SLOTS:
     {
         test::LoopbackHttpServer server;
         InviteOutboxStore outbox(m_folder.filePath(u"rejected.json"_s));
-        InviteSender sender(outbox, m_clock, trusting());
+        InviteSender sender(outbox, m_clock, trusting(3000));
         const InviteChannel account{QUrl(server.baseUrl()), user, password, QUrl(server.baseUrl() + u"ana/work/"_s)};
         // Every unknown path answers 404: the calendar is not there.
         const InviteOutcome outcome = wait(sender.send(meeting(), account, u"op-1"_s, u"event:e3"_s));
@@ -251,7 +239,7 @@ private Q_SLOTS:
             QSKIP("vdirsyncer is not installed");
         const QUrl calendar = newCalendar();
         InviteOutboxStore outbox(m_folder.filePath(u"vdirsyncer.json"_s));
-        InviteSender sender(outbox, m_clock, trusting());
+        InviteSender sender(outbox, m_clock, trusting(3000));
         QVERIFY(wait(sender.send(meeting(), channel(calendar), u"op-v"_s, u"event:v"_s)).countsAsSent());
 
         const QString local = m_folder.filePath(u"local"_s);

@@ -1,7 +1,7 @@
-#include "core/async/BlockingWait.h"
 #include "invitations/dispatch/InvitationDispatch.h"
 #include "platform/defaults/UserDefaults.h"
 #include "store/eventkit/EventKitService.h"
+#include "tests/invitations/InviteTestSupport.h"
 #include "tests/store/eventkit/GatewayFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/PrivateKeyring.h"
@@ -17,24 +17,12 @@
 
 using namespace Qt::StringLiterals;
 using namespace talvor;
+using namespace talvor::test;
 
 namespace {
 
 const QString user = u"ana@example.test"_s;
 const QString password = u"app-pass-1234"_s;
-
-template <typename T> T wait(QCoro::Task<T> task)
-{
-    return waitForTask(task);
-}
-
-CalDAVClient::Options trusting()
-{
-    CalDAVClient::Options options;
-    options.ssl = test::LoopbackHttpServer::clientConfiguration();
-    options.timeoutMilliseconds = 5000;
-    return options;
-}
 
 } // namespace
 
