@@ -11,6 +11,7 @@
 #include "settings/view/AIModelsPane.h"
 #include "settings/view/GeneralSections.h"
 #include "settings/view/LocalDataSectionView.h"
+#include "settings/view/PlanningSections.h"
 #include "settings/view/PrivacyDiagnosticsPane.h"
 #include "settings/view/SettingsForm.h"
 #include "settings/view/SettingsView.h"
@@ -97,6 +98,14 @@ SettingsContent::SettingsContent(AppEnvironment &environment, std::function<void
                     m_environment.diagnostics(),
                     [] { DesktopServices::openBundledResource(u"PrivacyPolicy"_s, u"html"_s); },
                     BundleInfo::main().string(u"TalvorSupportEmail"_s).value_or(QString()), parent);
+            };
+        else if (destination == Destination::Planning)
+            pane.build = [this](QWidget *parent) {
+                auto *form = new SettingsForm(parent);
+                form->addSection(localized(u"ДЛИТЕЛЬНОСТЬ НАПОМИНАНИЙ В КАЛЕНДАРЕ", u"REMINDER DURATION IN CALENDAR"),
+                                 new ReminderDurationSection(m_environment.settings()));
+                form->addSection(localized(u"РАБОЧИЕ ЧАСЫ", u"WORKING HOURS"), new WorkingHoursSection(m_environment.settings()));
+                return form;
             };
         else if (destination == Destination::Trash)
             pane.build = [this](QWidget *parent) { return trashPane(parent); };
