@@ -11,12 +11,14 @@
 #include "settings/view/AIModelsPane.h"
 #include "settings/view/GeneralSections.h"
 #include "settings/view/LocalDataSectionView.h"
+#include "settings/view/PlanningSections.h"
 #include "settings/view/PrivacyDiagnosticsPane.h"
 #include "settings/view/SettingsForm.h"
 #include "settings/view/SettingsView.h"
 #include "shell/toolkit/ShellLabel.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -80,6 +82,26 @@ SettingsContent::SettingsContent(AppEnvironment &environment, std::function<void
           std::move(launchErasure))
 {
     setObjectName(u"settings.content"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    buildView();
+    connect(&environment, &AppEnvironment::settingsDestinationChanged, this, [this] {
+        m_view->setCurrentPane(int(destinations.indexOf(m_environment.settingsDestination())));
+        refreshDuplicates();
+    });
+    // Every text follows a new interface language: the panes are built again once the choice
+    // that changed it has returned.
+    connect(&Localization::shared(), &Localization::languageChanged, this,
+            [this] { QTimer::singleShot(0, this, &SettingsContent::buildView); });
+    // What the panes show of the model catalogue and the schedule records is brought up to
+    // date each time the window opens.
+    ModelAssets::shared().refreshStates();
+    ModelAssets::shared().refreshAvailableDiskBytes();
+    refreshDuplicates();
+}
+
+void SettingsContent::buildView()
+{
     QList<SettingsView::Pane> panes;
     for (Destination destination : destinations) {
         SettingsView::Pane pane{title(destination), symbol(destination), notYetBuilt};
@@ -98,26 +120,28 @@ SettingsContent::SettingsContent(AppEnvironment &environment, std::function<void
                     [] { DesktopServices::openBundledResource(u"PrivacyPolicy"_s, u"html"_s); },
                     BundleInfo::main().string(u"TalvorSupportEmail"_s).value_or(QString()), parent);
             };
+        else if (destination == Destination::Planning)
+            pane.build = [this](QWidget *parent) {
+                auto *form = new SettingsForm(parent);
+                form->addSection(localized(u"ДЛИТЕЛЬНОСТЬ НАПОМИНАНИЙ В КАЛЕНДАРЕ", u"REMINDER DURATION IN CALENDAR"),
+                                 new ReminderDurationSection(m_environment.settings()));
+                form->addSection(localized(u"РАБОЧИЕ ЧАСЫ", u"WORKING HOURS"), new WorkingHoursSection(m_environment.settings()));
+                return form;
+            };
         else if (destination == Destination::Trash)
             pane.build = [this](QWidget *parent) { return trashPane(parent); };
         panes.append(pane);
     }
-    m_view = new SettingsView(panes, int(destinations.indexOf(environment.settingsDestination())), this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
+    if (m_view) {
+        m_view->hide();
+        m_view->deleteLater();
+    }
+    m_view = new SettingsView(panes, int(destinations.indexOf(m_environment.settingsDestination())), this);
+    layout()->addWidget(m_view);
+    m_view->show();
 
     connect(m_view, &SettingsView::paneChosen, this,
             [this](int index) { m_environment.setSettingsDestination(destinations.value(index, Destination::General)); });
-    connect(&environment, &AppEnvironment::settingsDestinationChanged, this, [this] {
-        m_view->setCurrentPane(int(destinations.indexOf(m_environment.settingsDestination())));
-        refreshDuplicates();
-    });
-    // What the panes show of the model catalogue and the schedule records is brought up to
-    // date each time the window opens.
-    ModelAssets::shared().refreshStates();
-    ModelAssets::shared().refreshAvailableDiskBytes();
-    refreshDuplicates();
     connect(m_view, &SettingsView::closeRequested, this, [this] { m_environment.setSettingsShown(false); });
 }
 

@@ -30,6 +30,8 @@ public:
     SettingsView &view() const { return *m_view; }
 
 private:
+    // Builds the sidebar and the pane shown in the interface language, replacing the last ones.
+    void buildView();
     // The reminders with more than one schedule record, for the trash pane.
     void refreshDuplicates();
     QWidget *generalPane(QWidget *parent);
@@ -40,7 +42,7 @@ private:
     AutostartEntry m_autostart;
     GeneralPreferences m_general;
     LocalDataSection m_localData;
-    SettingsView *m_view;
+    SettingsView *m_view = nullptr;
 };
 
 } // namespace talvor
