@@ -15,6 +15,7 @@
 #include "calendar/canvas/view/CalendarCanvasView.h"
 #include "calendar/canvas/view/MiniMonthViews.h"
 #include "calendar/editors/view/EventEditorLayer.h"
+#include "capture/views/QuickAddView.h"
 #include "capture/views/QuickPanelView.h"
 #include "context/view/ContextPanel.h"
 #include "links/model/LinksViewModel.h"
@@ -260,21 +261,45 @@ void TalvorApp::setUpWindowLayers()
     });
     m_rootView->palettes().setContentFactory(ShellHost::Palette::NoteAI,
                                              [this](std::function<void()> close) { return makeNoteAISheet(std::move(close)); });
-    m_rootView->palettes().setContentFactory(ShellHost::Palette::QuickPanel, [this](std::function<void()>) -> QWidget * {
+    // The draft cards' calendars; each panel keeps its own until it goes.
+    const auto keepRules = [](QWidget *panel, std::shared_ptr<DraftCardRules> rules) {
+        QObject::connect(panel, &QObject::destroyed, [rules] {});
+        return panel;
+    };
+    const auto makeRules = [this] {
         AppEnvironment &e = m_environment;
-        const SpotlightSearchMode mode = e.capture() ? e.capture()->mode : SpotlightSearchMode::Search;
-        auto *model = new QuickPanelModel(e.quickPanelServices(), mode);
-        auto rules = std::make_shared<DraftCardRules>(
+        return std::make_shared<DraftCardRules>(
             [&e](DraftKind kind) {
                 return kind == DraftKind::Reminder ? e.eventKit().writableReminderLists() : e.eventKit().writableEventCalendars();
             },
             e.clock());
-        auto *view = new QuickPanelView(*model, *rules);
-        model->setParent(view);
-        // The cards' rules live as long as the panel.
-        QObject::connect(view, &QObject::destroyed, [rules] {});
-        return view;
-    });
+    };
+    m_rootView->palettes().setContentFactory(
+        ShellHost::Palette::QuickPanel, [this, keepRules, makeRules](std::function<void()>) -> QWidget * {
+            AppEnvironment &e = m_environment;
+            const SpotlightSearchMode mode = e.capture() ? e.capture()->mode : SpotlightSearchMode::Search;
+            const std::shared_ptr<DraftCardRules> rules = makeRules();
+            auto *model = new QuickPanelModel(e.quickPanelServices(), mode);
+            auto *view = new QuickPanelView(*model, *rules);
+            model->setParent(view);
+            return keepRules(view, rules);
+        });
+    m_rootView->palettes().setContentFactory(
+        ShellHost::Palette::QuickAdd, [this, keepRules, makeRules](std::function<void()> close) -> QWidget * {
+            AppEnvironment &e = m_environment;
+            const QuickPanelServices panel = e.quickPanelServices();
+            QuickAddServices services;
+            services.parse = panel.parse;
+            services.resolveTarget = panel.resolveTarget;
+            services.adds = {panel.createItem, panel.recordCaptureEvent, panel.toastIfCreatedInHiddenList, panel.showError,
+                             close};
+            services.clock = &e.clock();
+            const std::shared_ptr<DraftCardRules> rules = makeRules();
+            auto *model = new QuickAddModel(std::move(services));
+            auto *view = new QuickAddView(*model, *rules, close);
+            model->setParent(view);
+            return keepRules(view, rules);
+        });
     m_rootView->palettes().setFolderCreator([this](QString name) -> QCoro::Task<std::optional<QString>> {
         NotesViewModel &notes = m_environment.notes();
         QPointer<NotesViewModel> model(&notes);

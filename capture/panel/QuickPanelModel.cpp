@@ -11,8 +11,14 @@
 namespace talvor {
 
 QuickPanelModel::QuickPanelModel(QuickPanelServices services, SpotlightSearchMode mode, QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_mode(mode)
+    : QObject(parent),
+      m_services(std::move(services)),
+      m_mode(mode),
+      m_review({m_services.createItem, m_services.recordCaptureEvent, m_services.toastIfCreatedInHiddenList,
+                m_services.showError, m_services.close})
 {
+    connect(&m_review, &DraftReview::draftsChanged, this, &QuickPanelModel::draftsChanged);
+    connect(&m_review, &DraftReview::addingChanged, this, &QuickPanelModel::stateChanged);
 }
 
 Date QuickPanelModel::now() const
@@ -35,7 +41,7 @@ QuickPanelModel::Content QuickPanelModel::content() const
         return Content::Summary;
     if (m_isParsing)
         return Content::Busy;
-    if (!m_drafts.isEmpty())
+    if (!m_review.drafts().isEmpty())
         return Content::Reviewing;
     return Content::Examples;
 }
@@ -61,10 +67,7 @@ void QuickPanelModel::submit()
 void QuickPanelModel::clear()
 {
     setQuery(QString());
-    if (!m_drafts.isEmpty()) {
-        m_drafts.clear();
-        Q_EMIT draftsChanged();
-    }
+    m_review.clear();
     m_summaryShown = false;
     setSummary(std::nullopt);
 }
@@ -164,10 +167,7 @@ void QuickPanelModel::submitCapture()
     if (text.isEmpty()) {
         ++m_parseGeneration;
         setParsing(false);
-        if (!m_drafts.isEmpty()) {
-            m_drafts.clear();
-            Q_EMIT draftsChanged();
-        }
+        m_review.clear();
         m_summaryShown = false;
         setSummary(std::nullopt);
         return;
@@ -183,10 +183,7 @@ void QuickPanelModel::submitCapture()
     if (period && m_services.periodSummary) {
         ++m_parseGeneration;
         setParsing(false);
-        if (!m_drafts.isEmpty()) {
-            m_drafts.clear();
-            Q_EMIT draftsChanged();
-        }
+        m_review.clear();
         m_summaryShown = true;
         setSummary(m_services.periodSummary(period->start, period->end));
         return;
@@ -243,8 +240,7 @@ void QuickPanelModel::takeDrafts(QList<CaptureDraft> drafts)
         for (CaptureDraft &draft : drafts)
             draft = m_services.resolveTarget(std::move(draft));
     }
-    m_drafts = std::move(drafts);
-    Q_EMIT draftsChanged();
+    m_review.setDrafts(std::move(drafts));
     setParsing(false);
 }
 
@@ -302,111 +298,27 @@ QString QuickPanelModel::examplesText()
 
 void QuickPanelModel::updateDraft(const CaptureDraft &draft)
 {
-    for (CaptureDraft &kept : m_drafts) {
-        if (kept.id == draft.id)
-            kept = draft;
-    }
-}
-
-void QuickPanelModel::removeDraft(const QUuid &id)
-{
-    if (m_drafts.removeIf([&id](const CaptureDraft &draft) { return draft.id == id; }) > 0)
-        Q_EMIT draftsChanged();
-}
-
-void QuickPanelModel::dismissAllDrafts()
-{
-    if (m_drafts.isEmpty())
-        return;
-    m_drafts.clear();
-    Q_EMIT draftsChanged();
+    m_review.updateDraft(draft);
 }
 
 void QuickPanelModel::addDraft(const QUuid &id)
 {
-    if (m_isAdding)
-        return;
-    const auto found = std::find_if(m_drafts.cbegin(), m_drafts.cend(), [&id](const CaptureDraft &d) { return d.id == id; });
-    if (found == m_drafts.cend())
-        return;
-    m_isAdding = true;
-    Q_EMIT stateChanged();
-    std::ignore = addOneTask(*found);
+    m_review.addDraft(id);
 }
 
 void QuickPanelModel::addAllDrafts()
 {
-    if (m_isAdding || m_drafts.isEmpty())
-        return;
-    m_isAdding = true;
-    Q_EMIT stateChanged();
-    std::ignore = addAllTask(m_drafts);
+    m_review.addAll();
 }
 
-QCoro::Task<bool> QuickPanelModel::attemptAdd(QuickPanelServices services, CaptureDraft draft)
+void QuickPanelModel::removeDraft(const QUuid &id)
 {
-    // Line breaks count as blank too: a title of line breaks names nothing.
-    const QString title = draft.title.trimmed();
-    if (title.isEmpty()) {
-        if (services.showError)
-            services.showError(localized(u"У дела нет названия", u"The task has no title"));
-        co_return false;
-    }
-    if (!services.createItem)
-        co_return false;
-    QCoro::Task<bool> creating = services.createItem(draft, title);
-    const bool saved = co_await creating;
-    if (services.recordCaptureEvent)
-        services.recordCaptureEvent(draft.kind, saved);
-    if (saved && services.toastIfCreatedInHiddenList)
-        services.toastIfCreatedInHiddenList(draft);
-    co_return saved;
+    m_review.removeDraft(id);
 }
 
-QCoro::Task<> QuickPanelModel::addOneTask(CaptureDraft draft)
+void QuickPanelModel::dismissAllDrafts()
 {
-    QPointer<QuickPanelModel> self(this);
-    QCoro::Task<bool> adding = attemptAdd(m_services, draft);
-    const bool saved = co_await adding;
-    if (!self)
-        co_return;
-    finishAdds(saved ? QList<QUuid>{draft.id} : QList<QUuid>());
-}
-
-QCoro::Task<> QuickPanelModel::addAllTask(QList<CaptureDraft> snapshot)
-{
-    QPointer<QuickPanelModel> self(this);
-    const QuickPanelServices services = m_services;
-    QList<QUuid> added;
-    for (CaptureDraft draft : snapshot) {
-        if (self) {
-            // A draft dismissed meanwhile is not added; an edited one is added as it now reads.
-            const auto current = std::find_if(m_drafts.cbegin(), m_drafts.cend(),
-                                              [&draft](const CaptureDraft &d) { return d.id == draft.id; });
-            if (current == m_drafts.cend())
-                continue;
-            draft = *current;
-        }
-        QCoro::Task<bool> adding = attemptAdd(services, draft);
-        const bool saved = co_await adding;
-        if (saved)
-            added.append(draft.id);
-    }
-    if (!self)
-        co_return;
-    finishAdds(added);
-}
-
-void QuickPanelModel::finishAdds(const QList<QUuid> &added)
-{
-    m_isAdding = false;
-    Q_EMIT stateChanged();
-    if (added.isEmpty())
-        return;
-    m_drafts.removeIf([&added](const CaptureDraft &draft) { return added.contains(draft.id); });
-    Q_EMIT draftsChanged();
-    if (m_drafts.isEmpty() && m_services.close)
-        m_services.close();
+    m_review.clear();
 }
 
 } // namespace talvor

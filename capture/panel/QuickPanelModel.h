@@ -2,6 +2,7 @@
 
 #include "ai/engine/TextAIEngine.h"
 #include "calendar/model/DaySummaries.h"
+#include "capture/panel/DraftReview.h"
 #include "capture/panel/SpotlightSearchMode.h"
 #include "capture/rules/CaptureDraft.h"
 #include "capture/search/SearchDoc.h"
@@ -88,10 +89,10 @@ public:
     void openHit(int index);
 
     // --- Capture ----------------------------------------------------------------------------
-    const QList<CaptureDraft> &drafts() const { return m_drafts; }
+    const QList<CaptureDraft> &drafts() const { return m_review.drafts(); }
     const std::optional<PeriodSummary> &periodSummary() const { return m_periodSummary; }
     bool isParsing() const { return m_isParsing; }
-    bool isAdding() const { return m_isAdding; }
+    bool isAdding() const { return m_review.isAdding(); }
     // The drafts of the lines on a picture; the field keeps its text.
     void recognizePhoto(QImage image);
     void openSummary();
@@ -123,11 +124,6 @@ private:
     QCoro::Task<> parseTask(QString text, quint64 generation);
     QCoro::Task<> photoTask(QImage image, quint64 generation);
     void takeDrafts(QList<CaptureDraft> drafts);
-    QCoro::Task<> addOneTask(CaptureDraft draft);
-    QCoro::Task<> addAllTask(QList<CaptureDraft> snapshot);
-    // The add of one draft; it needs nothing of the panel, which may be gone when it ends.
-    static QCoro::Task<bool> attemptAdd(QuickPanelServices services, CaptureDraft draft);
-    void finishAdds(const QList<QUuid> &added);
     void setHits(QList<SearchHit> hits);
     void setSearching(bool searching);
     void setParsing(bool parsing);
@@ -141,11 +137,10 @@ private:
     int m_selection = 0;
     bool m_isSearching = false;
     quint64 m_searchGeneration = 0;
-    QList<CaptureDraft> m_drafts;
+    DraftReview m_review;
     std::optional<PeriodSummary> m_periodSummary;
     bool m_summaryShown = false;
     bool m_isParsing = false;
-    bool m_isAdding = false;
     quint64 m_parseGeneration = 0;
 };
 

@@ -1,0 +1,150 @@
+#include "capture/views/DraftCardView.h"
+#include "capture/views/QuickAddView.h"
+
+#include "shell/toolkit/GlassModal.h"
+#include "shell/toolkit/Motion.h"
+#include "tests/shell/support/Screens.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/TestMain.h"
+
+#include <QCoroTask>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace talvor;
+using namespace talvor::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// 2026-03-02 13:07:29 in Berlin.
+constexpr double monday = 794146049;
+
+QList<StoreCalendar> offered(DraftKind kind)
+{
+    StoreCalendar calendar;
+    calendar.identifier = kind == DraftKind::Reminder ? u"inbox"_s : u"work"_s;
+    calendar.title = kind == DraftKind::Reminder ? u"Inbox"_s : u"Work"_s;
+    calendar.color = kind == DraftKind::Reminder ? QColor(255, 149, 0) : QColor(88, 86, 214);
+    return {calendar};
+}
+
+// "buy milk tomorrow and call Anna" as the parser reads it.
+QList<CaptureDraft> parsed()
+{
+    CaptureDraft milk;
+    milk.title = u"Buy milk"_s;
+    milk.start = Date(monday + 86400 - 4049);
+    CaptureDraft call;
+    call.kind = DraftKind::Event;
+    call.title = u"Call Anna"_s;
+    call.start = Date(monday + 86400 + 3151);
+    call.end = call.start->addingSeconds(1800);
+    return {milk, call};
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+struct Shown {
+    FakeClock clock{Date(monday)};
+    DraftCardRules rules{offered, clock};
+    QStringList parses;
+    QStringList created;
+    int closes = 0;
+    QuickAddModel model;
+    Motion motion;
+    QWidget window;
+    QuickAddView *view = nullptr;
+
+    static QuickAddServices services(Shown *self)
+    {
+        QuickAddServices s;
+        s.parse = [self](QString text, Date) -> QCoro::Task<QList<CaptureDraft>> {
+            self->parses.append(text);
+            co_return parsed();
+        };
+        s.adds.createItem = [self](CaptureDraft, QString title) -> QCoro::Task<bool> {
+            self->created.append(title);
+            co_return true;
+        };
+        s.adds.finished = [self] { ++self->closes; };
+        s.clock = &self->clock;
+        return s;
+    }
+
+    explicit Shown(QSize size) : model(services(this))
+    {
+        motion.setReduceMotion(true);
+        window.resize(size);
+        auto *modal = new GlassModal(motion, &window);
+        modal->setGeometry(window.rect());
+        view = new QuickAddView(model, rules, [this] { ++closes; });
+        modal->setContent(view);
+        window.show();
+        modal->present();
+    }
+};
+
+} // namespace
+
+class QuickAddViewTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void screens_data()
+    {
+        QTest::addColumn<Scheme>("scheme");
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : {QSize(900, 600), QSize(1180, 770)}) {
+            const QString name = u"%1x%2"_s.arg(size.width()).arg(size.height());
+            QTest::newRow(qPrintable(name + u" light"_s)) << Scheme::Light << size;
+            QTest::newRow(qPrintable(name + u" dark"_s)) << Scheme::Dark << size;
+        }
+    }
+
+    void screens()
+    {
+        QFETCH(Scheme, scheme);
+        QFETCH(QSize, size);
+        applyScheme(scheme);
+        Shown shown(size);
+        QTest::keyClicks(shown.view->field(), u"buy milk tomorrow and call Anna"_s);
+        QTest::keyClick(shown.view->field(), Qt::Key_Return);
+        QTRY_COMPARE(shown.model.drafts().size(), 2);
+        settle();
+        QCOMPARE(shown.parses, QStringList{u"buy milk tomorrow and call Anna"_s});
+        QVERIFY(shown.view->findChild<QPushButton *>(u"capture.quickAdd.addAll"_s));
+        QVERIFY(shown.window.rect().contains(shown.view->geometry()));
+        saveScreen(shown.window, u"capture-quickadd-%1x%2"_s.arg(size.width()).arg(size.height()), scheme);
+        applyScheme(Scheme::Light);
+    }
+
+    void cancelAndAddAllReachTheModel()
+    {
+        Shown shown(QSize(900, 600));
+        QTest::keyClicks(shown.view->field(), u"x"_s);
+        QTest::keyClick(shown.view->field(), Qt::Key_Return);
+        QTRY_COMPARE(shown.model.drafts().size(), 2);
+        settle();
+        QTest::mouseClick(shown.view->findChild<QPushButton *>(u"capture.quickAdd.cancel"_s), Qt::LeftButton);
+        QVERIFY(shown.model.drafts().isEmpty());
+        QCOMPARE(shown.model.text(), u"x"_s);
+
+        QTest::keyClick(shown.view->field(), Qt::Key_Return);
+        QTRY_COMPARE(shown.model.drafts().size(), 2);
+        settle();
+        QTest::mouseClick(shown.view->findChild<QPushButton *>(u"capture.quickAdd.addAll"_s), Qt::LeftButton);
+        QTRY_COMPARE(shown.created, (QStringList{u"Buy milk"_s, u"Call Anna"_s}));
+        QCOMPARE(shown.closes, 1);
+    }
+};
+
+TALVOR_TEST_MAIN(QuickAddViewTest)
+#include "tst_quickadd.moc"
