@@ -1,0 +1,215 @@
+#include "ai/speech/SpeechModel.h"
+
+#include "ai/jobs/MLJobQueue.h"
+#include "ai/models/ModelAssets.h"
+#include "ai/runtime/LocalLLM.h"
+#include "core/LocalizedText.h"
+#include "platform/memorypressure/MemoryPressureWatch.h"
+
+#include <QCoroFuture>
+#include <QCoroSignal>
+#include <QDir>
+#include <QPointer>
+#include <QtConcurrent>
+
+#include <utility>
+
+namespace talvor {
+
+SpeechModelOptions SpeechModelOptions::standard()
+{
+    SpeechModelOptions options;
+    options.installedFolder = []() -> std::optional<QString> {
+        ModelAssets &assets = ModelAssets::shared();
+        const auto descriptor = assets.descriptor(ModelID::WhisperLargeV3Turbo);
+        if (!descriptor)
+            return std::nullopt;
+        return assets.installedModelURL(*descriptor);
+    };
+    options.physicalMemory = &LocalLLM::systemPhysicalMemory;
+    options.resetLanguageModel = [] { LocalLLM::shared().reset(true); };
+    auto recogniser = std::make_shared<SystemSpeechTranscriber>();
+    options.systemSpeech = [recogniser](const QList<float> &samples, const std::optional<QString> &language) {
+        return recogniser->transcribe(samples, WhisperTranscriber::sampleRate, language);
+    };
+    return options;
+}
+
+SpeechModel::SpeechModel(SpeechModelOptions options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+{
+    m_systemWorker.setMaxThreadCount(1);
+    m_systemWorker.setObjectName(QStringLiteral("system-speech"));
+}
+
+SpeechModel::~SpeechModel()
+{
+    m_systemWorker.waitForDone();
+}
+
+std::optional<QString> SpeechModel::modelFile(const QString &folder)
+{
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.bin")}, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        return std::nullopt;
+    return QDir(folder).filePath(files.first());
+}
+
+QString SpeechModel::prewarmTitle()
+{
+    return localized(u"Подготовка модели…", u"Preparing model…");
+}
+
+bool SpeechModel::isSpeechModelInstalled() const
+{
+    return m_options.installedFolder && m_options.installedFolder().has_value();
+}
+
+void SpeechModel::setLastError(std::optional<QString> error)
+{
+    if (error == m_lastError)
+        return;
+    m_lastError = std::move(error);
+    Q_EMIT lastErrorChanged();
+}
+
+void SpeechModel::setModelReady(bool ready)
+{
+    if (ready == m_modelReady)
+        return;
+    m_modelReady = ready;
+    Q_EMIT modelReadyChanged(ready);
+}
+
+QCoro::Task<bool> SpeechModel::ensureSpeechModelLoaded()
+{
+    const quint64 generation = m_generation;
+    if (m_modelReady)
+        co_return true;
+    if (!m_loading) {
+        m_loading = true;
+        if (m_options.resetLanguageModel)
+            m_options.resetLanguageModel();
+        QCoro::Task<> detached = runLoad(generation);
+        Q_UNUSED(detached);
+    }
+    QPointer<SpeechModel> self(this);
+    while (self && m_loading && m_generation == generation) {
+        auto ended = qCoro(this, &SpeechModel::loadEnded);
+        co_await ended;
+    }
+    co_return self && m_modelReady && m_generation == generation;
+}
+
+QCoro::Task<> SpeechModel::runLoad(quint64 generation)
+{
+    QPointer<SpeechModel> self(this);
+    const std::optional<QString> folder = m_options.installedFolder ? m_options.installedFolder() : std::nullopt;
+    const std::optional<QString> file = folder ? modelFile(*folder) : std::nullopt;
+    bool loaded = false;
+    if (file) {
+        QFuture<bool> loading = m_engine.load(*file);
+        loaded = co_await loading;
+    }
+    // A release meanwhile ended this load already; the engine kept nothing of it.
+    if (!self || generation != m_generation)
+        co_return;
+    m_loading = false;
+    if (loaded) {
+        setLastError(std::nullopt);
+        setModelReady(true);
+    } else {
+        // A missing model says nothing here; its caller reports that in its own words.
+        if (file)
+            setLastError(WhisperTranscriber::TranscriberError{WhisperTranscriber::TranscriberError::Case::ModelLoadFailed}
+                             .description());
+        setModelReady(false);
+    }
+    Q_EMIT loadEnded();
+}
+
+void SpeechModel::prewarmIfPossible()
+{
+    if (!isSpeechModelInstalled() || !m_options.physicalMemory || m_options.physicalMemory() < prewarmMemory
+        || m_modelReady || m_loading || m_prewarming)
+        return;
+    m_prewarming = true;
+    MLJobQueue &jobs = m_options.jobs ? *m_options.jobs : MLJobQueue::shared();
+    QCoro::Task<> detached = [](QPointer<SpeechModel> self, MLJobQueue &jobs) -> QCoro::Task<> {
+        QCoro::Task<bool> job = jobs.run(prewarmTitle(), MLJobQueue::Kind::Transcription,
+                                         [self](JobScope) -> QCoro::Task<bool> {
+                                             if (!self)
+                                                 co_return false;
+                                             QCoro::Task<bool> loading = self->ensureSpeechModelLoaded();
+                                             const bool ready = co_await loading;
+                                             co_return ready;
+                                         });
+        co_await job;
+        if (self)
+            self->m_prewarming = false;
+    }(QPointer<SpeechModel>(this), jobs);
+    Q_UNUSED(detached);
+}
+
+void SpeechModel::releaseSpeechModel()
+{
+    ++m_generation;
+    m_engine.release();
+    const bool wasLoading = std::exchange(m_loading, false);
+    setModelReady(false);
+    if (wasLoading)
+        Q_EMIT loadEnded();
+}
+
+QCoro::Task<SpeechModel::SystemAnswer> SpeechModel::recogniseWithSystemSpeech(QList<float> samples,
+                                                                             std::optional<QString> language)
+{
+    if (!m_options.systemSpeech)
+        co_return Failure{SystemSpeechTranscriber::TranscriberError{SystemSpeechTranscriber::TranscriberError::Case::Unavailable, {}}};
+    QFuture<SystemAnswer> recognising = QtConcurrent::run(
+        &m_systemWorker, [recognise = m_options.systemSpeech, samples = std::move(samples), language] {
+            return recognise(samples, language);
+        });
+    SystemAnswer answer = co_await recognising;
+    co_return answer;
+}
+
+void SpeechModel::dropOnMemoryPressure(const MemoryPressureWatch &watch)
+{
+    connect(&watch, &MemoryPressureWatch::pressure, this, [this] { releaseSpeechModel(); });
+}
+
+QCoro::Task<QList<SpeechModel::Segment>> SpeechModel::transcribeWithSpeechModel(QList<float> samples,
+                                                                                 std::optional<QString> language)
+{
+    QPointer<SpeechModel> self(this);
+    setLastError(std::nullopt);
+    if (!isSpeechModelInstalled()) {
+        QCoro::Task<SystemAnswer> recognising = recogniseWithSystemSpeech(std::move(samples), language);
+        SystemAnswer answer = co_await recognising;
+        if (!answer) {
+            if (self)
+                setLastError(answer.error().description());
+            co_return QList<Segment>();
+        }
+        co_return std::move(answer).value();
+    }
+    if (samples.size() <= WhisperTranscriber::shortestBlock)
+        co_return QList<Segment>();
+    QCoro::Task<bool> loading = ensureSpeechModelLoaded();
+    const bool ready = co_await loading;
+    if (!self || !ready)
+        co_return QList<Segment>();
+    QFuture<WhisperTranscriber::Transcription> transcribing = m_engine.transcribe(std::move(samples), language);
+    const WhisperTranscriber::Transcription result = co_await transcribing;
+    if (!self)
+        co_return QList<Segment>();
+    if (!result) {
+        setLastError(result.error().description());
+        co_return QList<Segment>();
+    }
+    co_return result.value();
+}
+
+} // namespace talvor

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "ai/speech/WhisperTranscriber.h"
+#include "audio/speech/SystemSpeechTranscriber.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace talvor {
+
+class MemoryPressureWatch;
+class MLJobQueue;
+
+// What the speech model service asks of the machine and the model owner; tests replace each.
+struct SpeechModelOptions {
+    // The installed Whisper model's folder, asked afresh at every check and load.
+    std::function<std::optional<QString>()> installedFolder;
+    // Bytes of physical memory.
+    std::function<quint64()> physicalMemory;
+    // Called before every load, so that the local language model is never loaded beside it.
+    std::function<void()> resetLanguageModel;
+    // Where the pre-warm shows as a job; the shared list when none.
+    MLJobQueue *jobs = nullptr;
+    // The recogniser used while no Whisper model is installed, on 16 kHz samples.
+    std::function<Result<QList<SystemSpeechTranscriber::Segment>, SystemSpeechTranscriber::TranscriberError>(
+        const QList<float> &samples, const std::optional<QString> &language)>
+        systemSpeech;
+
+    // The shared model owner's speech model, the machine's memory, the shared local language
+    // model and PocketSphinx.
+    static SpeechModelOptions standard();
+};
+
+// The one transcription entry of dictation and meetings: 16 kHz mono samples become timed
+// pieces of text with the installed Whisper model, loaded once and kept until released, else
+// with the system recogniser. Failures never reach the caller as errors: the list is empty and
+// lastError says why. Main thread only; the model work runs on the engine's worker and the
+// system recogniser on a worker of its own.
+class SpeechModel : public QObject {
+    Q_OBJECT
+
+public:
+    using Segment = SystemSpeechTranscriber::Segment;
+    using SystemAnswer = Result<QList<Segment>, SystemSpeechTranscriber::TranscriberError>;
+
+    // The least memory for loading the model ahead of its first use (16 GiB).
+    static constexpr quint64 prewarmMemory = 1ull << 34;
+
+    explicit SpeechModel(SpeechModelOptions options = SpeechModelOptions::standard(), QObject *parent = nullptr);
+    ~SpeechModel() override;
+
+    // The model file of an installed folder: its first ".bin" file by name.
+    static std::optional<QString> modelFile(const QString &folder);
+
+    bool isSpeechModelInstalled() const;
+    bool isModelReady() const { return m_modelReady; }
+    const std::optional<QString> &lastError() const { return m_lastError; }
+    void setLastError(std::optional<QString> error);
+    quint64 modelGeneration() const { return m_generation; }
+    bool isLoading() const { return m_loading; }
+
+    // Loads the model unless it is loaded; every caller meanwhile joins the one load. True
+    // when the model is ready afterwards under the generation the call began with.
+    QCoro::Task<bool> ensureSpeechModelLoaded();
+    // Starts loading in the background, as the job "Preparing model…", when the model is
+    // installed, the machine has 16 GiB, and nothing is loaded or loading.
+    void prewarmIfPossible();
+    // Drops the model and makes a running load stale.
+    void releaseSpeechModel();
+    // Drops the model whenever the watch reports pressure, at either level.
+    void dropOnMemoryPressure(const MemoryPressureWatch &watch);
+
+    // The text of the samples; the language code is passed on unchanged, none detects it.
+    QCoro::Task<QList<Segment>> transcribeWithSpeechModel(QList<float> samples, std::optional<QString> language);
+
+    // The system recogniser alone, for callers that tell its errors apart; one call at a time
+    // on its worker, whoever asks.
+    QCoro::Task<SystemAnswer> recogniseWithSystemSpeech(QList<float> samples, std::optional<QString> language);
+
+    // The title of the pre-warm job in the interface language.
+    static QString prewarmTitle();
+
+Q_SIGNALS:
+    void modelReadyChanged(bool ready);
+    void lastErrorChanged();
+    // A load ended, whatever its outcome.
+    void loadEnded();
+
+private:
+    QCoro::Task<> runLoad(quint64 generation);
+    void setModelReady(bool ready);
+
+    SpeechModelOptions m_options;
+    WhisperTranscriber m_engine;
+    QThreadPool m_systemWorker;
+    bool m_modelReady = false;
+    bool m_loading = false;
+    bool m_prewarming = false;
+    quint64 m_generation = 0;
+    std::optional<QString> m_lastError;
+};
+
+} // namespace talvor

@@ -1,0 +1,229 @@
+#include "ai/jobs/MLJobQueue.h"
+#include "ai/speech/SpeechModel.h"
+#include "core/async/BlockingWait.h"
+#include "platform/memorypressure/MemoryPressureWatch.h"
+#include "tests/ai/speech/TinyWhisperModel.h"
+#include "tests/support/TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using namespace talvor;
+using namespace talvor::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Segment = SpeechModel::Segment;
+using SystemError = SystemSpeechTranscriber::TranscriberError;
+
+constexpr quint64 gibibyte = 1ull << 30;
+
+QList<float> tone(qsizetype count)
+{
+    QList<float> samples(count);
+    for (qsizetype i = 0; i < count; ++i)
+        samples[i] = float(0.3 * std::sin(2 * M_PI * 220 * double(i) / 16000));
+    return samples;
+}
+
+// The machine, the model folder and the system recogniser as a test sets them.
+struct Fixture {
+    QTemporaryDir root;
+    QString folder = root.filePath(u"whisper"_s);
+    bool installed = true;
+    quint64 memory = 32 * gibibyte;
+    int languageModelResets = 0;
+    QList<std::pair<qsizetype, std::optional<QString>>> systemCalls;
+    Result<QList<Segment>, SystemError> systemAnswer = QList<Segment>{{u"call mom"_s, 0.5, 1.5}};
+    MLJobQueue jobs{std::chrono::milliseconds(0)};
+
+    Fixture()
+    {
+        QDir().mkpath(folder);
+        writeTinyWhisperModel(QDir(folder).filePath(u"ggml-tiny.bin"_s));
+    }
+
+    SpeechModelOptions options()
+    {
+        SpeechModelOptions options;
+        options.installedFolder = [this]() -> std::optional<QString> {
+            return installed ? std::optional<QString>(folder) : std::nullopt;
+        };
+        options.physicalMemory = [this] { return memory; };
+        options.resetLanguageModel = [this] { ++languageModelResets; };
+        options.jobs = &jobs;
+        options.systemSpeech = [this](const QList<float> &samples, const std::optional<QString> &language) {
+            systemCalls.append({samples.size(), language});
+            return systemAnswer;
+        };
+        return options;
+    }
+};
+
+} // namespace
+
+class SpeechModelTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void withoutAModelTheSystemRecogniserAnswers()
+    {
+        Fixture f;
+        f.installed = false;
+        SpeechModel model(f.options());
+        const QList<Segment> heard = waitForTask(model.transcribeWithSpeechModel(tone(800), u"ru"_s));
+        QCOMPARE(heard, (QList<Segment>{{u"call mom"_s, 0.5, 1.5}}));
+        using Calls = QList<std::pair<qsizetype, std::optional<QString>>>;
+        QCOMPARE(f.systemCalls, (Calls{{800, u"ru"_s}}));
+        QCOMPARE(f.languageModelResets, 0);
+
+        f.systemAnswer = Failure{SystemError{SystemError::Case::LocaleNotInstalled, {}}};
+        QVERIFY(waitForTask(model.transcribeWithSpeechModel(tone(32000), std::nullopt)).isEmpty());
+        const SystemError missing{SystemError::Case::LocaleNotInstalled, {}};
+        QCOMPARE(model.lastError(), missing.description());
+        // Every call starts clean.
+        f.systemAnswer = QList<Segment>{};
+        QVERIFY(waitForTask(model.transcribeWithSpeechModel(tone(32000), std::nullopt)).isEmpty());
+        QCOMPARE(model.lastError(), std::nullopt);
+    }
+
+    void shortBlocksNeverLoadTheModel()
+    {
+        Fixture f;
+        SpeechModel model(f.options());
+        model.setLastError(u"old"_s);
+        QVERIFY(waitForTask(model.transcribeWithSpeechModel(tone(1600), u"en"_s)).isEmpty());
+        QCOMPARE(model.lastError(), std::nullopt);
+        QCOMPARE(f.languageModelResets, 0);
+        QVERIFY(!model.isModelReady() && !model.isLoading());
+        QVERIFY(f.systemCalls.isEmpty());
+
+        QSignalSpy ready(&model, &SpeechModel::modelReadyChanged);
+        waitForTask(model.transcribeWithSpeechModel(tone(1601), u"en"_s)); // noise: any words will do
+        QCOMPARE(f.languageModelResets, 1);
+        QVERIFY(model.isModelReady());
+        QCOMPARE(ready.count(), 1);
+        QCOMPARE(model.lastError(), std::nullopt);
+    }
+
+    void callersAtTheSameMomentShareOneLoad()
+    {
+        Fixture f;
+        SpeechModel model(f.options());
+        QCoro::Task<bool> first = model.ensureSpeechModelLoaded();
+        QCoro::Task<bool> second = model.ensureSpeechModelLoaded();
+        QVERIFY(model.isLoading());
+        QVERIFY(waitForTask(second));
+        QVERIFY(waitForTask(first));
+        QCOMPARE(f.languageModelResets, 1);
+        QVERIFY(waitForTask(model.ensureSpeechModelLoaded()));
+        QCOMPARE(f.languageModelResets, 1);
+    }
+
+    void aReleaseDuringTheLoadDiscardsItAndTheNextCallLoadsAgain()
+    {
+        Fixture f;
+        SpeechModel model(f.options());
+        QSignalSpy ready(&model, &SpeechModel::modelReadyChanged);
+        QCoro::Task<bool> loading = model.ensureSpeechModelLoaded();
+        model.releaseSpeechModel();
+        QVERIFY(!waitForTask(loading));
+        // The stale load has ended on the worker by now; it installed nothing.
+        QTest::qWait(200);
+        QVERIFY(!model.isModelReady());
+        QCOMPARE(ready.count(), 0);
+
+        QVERIFY(waitForTask(model.ensureSpeechModelLoaded()));
+        QCOMPARE(f.languageModelResets, 2);
+    }
+
+    void memoryPressureDropsAReadyModelAtOnce()
+    {
+        Fixture f;
+        SpeechModel model(f.options());
+        MemoryPressureWatch watch(f.root.filePath(u"no-pressure-file"_s));
+        model.dropOnMemoryPressure(watch);
+        QVERIFY(waitForTask(model.ensureSpeechModelLoaded()));
+        Q_EMIT watch.pressure(MemoryPressureWatch::Level::Warning);
+        QVERIFY(!model.isModelReady());
+        QVERIFY(waitForTask(model.ensureSpeechModelLoaded()));
+        QCOMPARE(f.languageModelResets, 2);
+    }
+
+    void aFailedLoadSaysSoAndTheNextCallTriesAgain_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("damaged file") << true;
+        QTest::newRow("no model file") << false;
+    }
+    void aFailedLoadSaysSoAndTheNextCallTriesAgain()
+    {
+        QFETCH(bool, damaged);
+        Fixture f;
+        QFile::remove(QDir(f.folder).filePath(u"ggml-tiny.bin"_s));
+        if (damaged) {
+            QFile broken(QDir(f.folder).filePath(u"ggml-tiny.bin"_s));
+            QVERIFY(broken.open(QIODevice::WriteOnly));
+            broken.write("not a model");
+        }
+        SpeechModel model(f.options());
+        QVERIFY(waitForTask(model.transcribeWithSpeechModel(tone(32000), u"en"_s)).isEmpty());
+        QVERIFY(!model.isModelReady() && !model.isLoading());
+        if (damaged)
+            QCOMPARE(model.lastError(),
+                     WhisperTranscriber::TranscriberError{WhisperTranscriber::TranscriberError::Case::ModelLoadFailed}
+                         .description());
+        else
+            QCOMPARE(model.lastError(), std::nullopt);
+        QVERIFY(!waitForTask(model.ensureSpeechModelLoaded()));
+        QCOMPARE(f.languageModelResets, 2);
+    }
+
+    void prewarmingNeedsAnInstalledModelMemoryAndNothingLoaded_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<quint64>("memory");
+        QTest::addColumn<bool>("loadedFirst");
+        QTest::addColumn<bool>("warms");
+        QTest::newRow("16 GiB") << true << 16 * gibibyte << false << true;
+        QTest::newRow("8 GiB") << true << 8 * gibibyte << false << false;
+        QTest::newRow("just under 16 GiB") << true << (16 * gibibyte - 1) << false << false;
+        QTest::newRow("not installed") << false << 32 * gibibyte << false << false;
+        QTest::newRow("already ready") << true << 32 * gibibyte << true << false;
+    }
+    void prewarmingNeedsAnInstalledModelMemoryAndNothingLoaded()
+    {
+        QFETCH(bool, installed);
+        QFETCH(quint64, memory);
+        QFETCH(bool, loadedFirst);
+        QFETCH(bool, warms);
+        Fixture f;
+        f.installed = installed;
+        f.memory = memory;
+        SpeechModel model(f.options());
+        if (loadedFirst)
+            QVERIFY(waitForTask(model.ensureSpeechModelLoaded()));
+        const int resetsBefore = f.languageModelResets;
+        model.prewarmIfPossible();
+        // A second call while the first one runs adds nothing.
+        model.prewarmIfPossible();
+        if (!warms) {
+            QVERIFY(f.jobs.jobs().isEmpty());
+            QCOMPARE(f.languageModelResets, resetsBefore);
+            return;
+        }
+        QCOMPARE(f.jobs.jobs().size(), 1);
+        QCOMPARE(f.jobs.jobs().first().title, SpeechModel::prewarmTitle());
+        QCOMPARE(f.jobs.jobs().first().kind, MLJobQueue::Kind::Transcription);
+        QTRY_VERIFY(model.isModelReady());
+        QCOMPARE(f.languageModelResets, 1);
+    }
+};
+
+TALVOR_TEST_MAIN(SpeechModelTest)
+#include "tst_speechmodel.moc"

@@ -1,0 +1,232 @@
+#include "ai/jobs/MLJobQueue.h"
+#include "ai/speech/SpeechModel.h"
+#include "audio/dictation/VoiceCapture.h"
+#include "tests/audio/recovery/AudioStoreFixture.h"
+#include "tests/diagnostics/CenterFixture.h"
+#include "tests/support/PrivatePulseServer.h"
+#include "tests/support/TestMain.h"
+
+#include <QSignalSpy>
+
+#include <cmath>
+
+using namespace talvor;
+using namespace talvor::test;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Segment = SpeechModel::Segment;
+using State = VoiceCapture::State;
+
+QList<float> tone(qsizetype count)
+{
+    QList<float> samples(count);
+    for (qsizetype i = 0; i < count; ++i)
+        samples[i] = 0.5f * float(std::sin(2 * M_PI * 440 * double(i) / 16000));
+    return samples;
+}
+
+// A dictation service over a store of its own, the test's sound server, no speech model and a
+// scripted system recogniser, with diagnostics switched on.
+struct Service {
+    AudioStoreFixture f;
+    CenterWorld world;
+    std::unique_ptr<DiagnosticsCenter> diagnostics = world.make();
+    RecordedEvents recorded{*diagnostics};
+    MLJobQueue jobs{0ms};
+    SpeechModel::SystemAnswer answer = QList<Segment>{{u"call mom"_s, 0, 1}, {u" tomorrow "_s, 1, 2}};
+    std::unique_ptr<SpeechModel> model;
+    std::unique_ptr<VoiceCapture> capture;
+
+    explicit Service(std::chrono::milliseconds limit = 30min, std::chrono::milliseconds expiry = 5min)
+    {
+        diagnostics->setConsent(true);
+        SpeechModelOptions options;
+        options.installedFolder = [] { return std::optional<QString>(); };
+        options.physicalMemory = [] { return quint64(8) << 30; };
+        options.jobs = &jobs;
+        options.systemSpeech = [this](const QList<float> &, const std::optional<QString> &) { return answer; };
+        model = std::make_unique<SpeechModel>(options);
+        VoiceCaptureOptions settings;
+        settings.store = f.store.get();
+        settings.model = model.get();
+        settings.jobs = &jobs;
+        settings.diagnostics = diagnostics.get();
+        settings.monitorPeriod = 50ms;
+        settings.durationLimit = limit;
+        settings.handoffExpiry = expiry;
+        capture = std::make_unique<VoiceCapture>(settings);
+    }
+
+    // Starts recording and lets the microphone hear `samples` until the session holds them.
+    bool record(PrivatePulseServer &server, const QList<float> &samples)
+    {
+        waitForTask(capture->start());
+        if (capture->state() != State::Recording)
+            return false;
+        if (samples.isEmpty())
+            return true;
+        server.speakIntoMicrophone(samples);
+        for (int wait = 0; wait < 200 && capture->recordedSamples() < samples.size(); ++wait)
+            QTest::qWait(50);
+        return capture->recordedSamples() >= samples.size();
+    }
+
+    QList<AudioRecoverySession> listed() { return f.listed(); }
+
+    QList<std::optional<DiagnosticErrorCode>> outcomeCodes() const
+    {
+        QList<std::optional<DiagnosticErrorCode>> codes;
+        for (const DiagnosticEvent &event : recorded.events)
+            if (event.name == DiagnosticEventName::FeatureUsed)
+                codes.append(event.errorCode);
+        return codes;
+    }
+};
+
+} // namespace
+
+class VoiceCaptureTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PrivatePulseServer> m_server;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_server = std::make_unique<PrivatePulseServer>();
+        QVERIFY(m_server->isReady());
+    }
+    void cleanup() { m_server.reset(); }
+
+    void aDictationIsHandedOffAndItsAudioGoesWithTheCommit()
+    {
+        Service s;
+        QVERIFY(s.record(*m_server, tone(16000)));
+        // Starting again while recording changes nothing.
+        waitForTask(s.capture->start());
+        QCOMPARE(s.capture->state(), State::Recording);
+
+        QSignalSpy states(s.capture.get(), &VoiceCapture::stateChanged);
+        const auto handoff = waitForTask(s.capture->stopAndTranscribe(u"en"_s));
+        QVERIFY(handoff);
+        QCOMPARE(handoff->text, u"call mom tomorrow"_s);
+        QCOMPARE(s.capture->state(), State::Idle);
+        QCOMPARE(states.count(), 2);
+        QCOMPARE(s.capture->lastError(), std::nullopt);
+        // The session waits, processing, with its text until the field commits.
+        QVERIFY(s.listed().isEmpty());
+        QVERIFY(s.capture->isHandoffOpen(handoff->id));
+        QVERIFY(s.capture->acknowledgeHandoff(handoff->id));
+        QVERIFY(waitForTask(s.capture->commitHandoff(handoff->id)));
+        QVERIFY(!waitForTask(s.capture->commitHandoff(handoff->id)));
+        QVERIFY(!s.capture->acknowledgeHandoff(handoff->id));
+        QTRY_COMPARE(s.outcomeCodes(), (QList<std::optional<DiagnosticErrorCode>>{std::nullopt}));
+        QVERIFY(s.listed().isEmpty());
+    }
+
+    void heardNothingKeepsTheRecordingForRecovery()
+    {
+        Service s;
+        s.answer = QList<Segment>{};
+        QVERIFY(s.record(*m_server, tone(8000)));
+        QVERIFY(!waitForTask(s.capture->stopAndTranscribe(std::nullopt)));
+        QCOMPARE(s.capture->lastError(), VoiceCapture::noSpeechMessage());
+        QCOMPARE(s.listed().size(), 1);
+        QCOMPARE(s.listed().first().kind, AudioSessionKind::Dictation);
+        QTRY_COMPARE(s.outcomeCodes(),
+                     (QList<std::optional<DiagnosticErrorCode>>{DiagnosticErrorCode::DictationNoSpeech}));
+    }
+
+    void aRecogniserErrorShowsItsMessageAndKeepsTheAudio()
+    {
+        Service s;
+        const SystemSpeechTranscriber::TranscriberError error{SystemSpeechTranscriber::TranscriberError::Case::Unavailable, {}};
+        s.answer = Failure{error};
+        QVERIFY(s.record(*m_server, tone(8000)));
+        QVERIFY(!waitForTask(s.capture->stopAndTranscribe(u"en"_s)));
+        QCOMPARE(s.capture->lastError(), error.description());
+        QCOMPARE(s.listed().size(), 1);
+        // One outcome only: the recogniser's, not the no-speech one.
+        QTRY_COMPARE(s.outcomeCodes(),
+                     (QList<std::optional<DiagnosticErrorCode>>{DiagnosticErrorCode::SpeechOnDeviceUnavailable}));
+    }
+
+    void cancellingKeepsWhatWasRecordedAndNothingWhenNothingWas()
+    {
+        Service s;
+        QVERIFY(s.record(*m_server, tone(8000)));
+        s.capture->cancel();
+        QCOMPARE(s.capture->state(), State::Idle);
+        QTRY_COMPARE(s.listed().size(), 1);
+        QCOMPARE(s.capture->lastError(), std::nullopt);
+
+        Service quiet;
+        QVERIFY(quiet.record(*m_server, {}));
+        quiet.capture->cancel();
+        QTest::qWait(300);
+        QVERIFY(quiet.listed().isEmpty());
+        QCOMPARE(quiet.capture->lastError(), std::nullopt);
+    }
+
+    void cancellingDuringATranscriptionReturnsNothingAndKeepsTheSession()
+    {
+        Service s;
+        QVERIFY(s.record(*m_server, tone(8000)));
+        QCoro::Task<std::optional<DictationTranscriptionHandoff>> running = s.capture->stopAndTranscribe(u"en"_s);
+        QCOMPARE(s.capture->state(), State::Transcribing);
+        s.capture->cancel();
+        QCOMPARE(s.capture->state(), State::Idle);
+        QVERIFY(!waitForTask(running));
+        QTRY_COMPARE(s.listed().size(), 1);
+    }
+
+    void theDurationLimitStopsTheRecordingWithItsReason()
+    {
+        Service s(300ms);
+        QVERIFY(s.record(*m_server, tone(1600)));
+        QTRY_COMPARE_WITH_TIMEOUT(s.capture->state(), State::Idle, 5000);
+        QCOMPARE(s.capture->lastError(),
+                 VoiceCapture::stoppedMessage(u"the 30-minute dictation limit was reached."_s));
+        QTRY_COMPARE(s.listed().size(), 1);
+    }
+
+    void aStartWithoutASoundServerLeavesNoSession()
+    {
+        Service s;
+        m_server.reset();
+        waitForTask(s.capture->start());
+        QCOMPARE(s.capture->state(), State::Idle);
+        QVERIFY(s.capture->lastError());
+        QVERIFY(s.capture->lastError()->startsWith(u"Could not open the microphone"_s));
+        QVERIFY(s.listed().isEmpty());
+        m_server = std::make_unique<PrivatePulseServer>();
+    }
+
+    void anUnclaimedHandoffExpiresAndAnAbandonedOneReturnsToRecovery()
+    {
+        Service s(30min, 200ms);
+        QVERIFY(s.record(*m_server, tone(8000)));
+        const auto expiring = waitForTask(s.capture->stopAndTranscribe(u"en"_s));
+        QVERIFY(expiring);
+        QTRY_VERIFY(!s.capture->isHandoffOpen(expiring->id));
+        QTRY_COMPARE(s.listed().size(), 1);
+        QVERIFY(!waitForTask(s.capture->commitHandoff(expiring->id)));
+
+        QVERIFY(s.record(*m_server, tone(8000)));
+        const auto kept = waitForTask(s.capture->stopAndTranscribe(u"en"_s));
+        QVERIFY(kept);
+        QVERIFY(s.capture->acknowledgeHandoff(kept->id));
+        QTest::qWait(400);
+        QVERIFY(s.capture->isHandoffOpen(kept->id));
+        QCOMPARE(s.listed().size(), 1);
+        waitForTask(s.capture->abandonHandoff(kept->id));
+        QVERIFY(!s.capture->isHandoffOpen(kept->id));
+        QCOMPARE(s.listed().size(), 2);
+    }
+};
+
+TALVOR_TEST_MAIN(VoiceCaptureTest)
+#include "tst_voicecapture.moc"
