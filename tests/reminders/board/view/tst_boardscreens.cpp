@@ -326,11 +326,14 @@ private Q_SLOTS:
         QCOMPARE(someday->findChild<QLabel *>(u"board.column.count"_s)->text(), u"100"_s);
 
         auto *scroll = someday->findChild<QScrollArea *>();
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         QCOMPARE(someday->cards().size(), 2 * BoardColumnView::cardPage);
         // A reload keeps what was built, so the scrolled column stays where it is.
         b.f.r.reload();
         QTRY_COMPARE(view.columns().at(2)->cards().size(), 2 * BoardColumnView::cardPage);
+        // The scroll range follows the new cards once the layout ran.
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > scroll->verticalScrollBar()->value());
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         QCOMPARE(someday->cards().size(), 100);
     }
