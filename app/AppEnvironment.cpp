@@ -3,6 +3,7 @@
 #include "ai/engine/SystemModel.h"
 #include "ai/jobs/MLJobQueue.h"
 #include "ai/runtime/LocalLLM.h"
+#include "audio/meeting/MeetingTranscriber.h"
 #include "app/EventKitReminderGateway.h"
 #include "app/WidgetRows.h"
 #include "app/operations/EventLinkRekeying.h"
@@ -148,6 +149,7 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
       m_notificationCenter(notificationOptions(std::move(options.notifications), m_clock), m_bus),
       m_notifications(m_notificationCenter, m_clock),
       m_pomodoro(m_notifications, &DesktopServices::beep, m_clock),
+      m_proposals(m_defaults),
       m_captureRules(CivilCalendar(), m_clock),
       m_capturePipeline(m_captureRules, {&m_defaults, &m_localModel, &SystemModel::shared(), &MLJobQueue::shared(),
                                          &m_diagnostics}),
@@ -274,6 +276,22 @@ CalendarViewModelServices AppEnvironment::calendarServices()
     };
     services.refreshNotificationsAndWidgets = [this] { return refreshNotificationsAndWidgets(); };
     return services;
+}
+
+MeetingTranscriber &AppEnvironment::meetingTranscriber()
+{
+    if (!m_meetingTranscriber) {
+        m_meetingSpeech = std::make_unique<SystemMeetingSpeech>();
+        MeetingTranscriberServices services;
+        services.store = &AudioRecoveryStore::shared();
+        services.speech = m_meetingSpeech.get();
+        services.jobs = &MLJobQueue::shared();
+        services.summarize = [this](QString text) { return summarizeNoteText(std::move(text), analysisServices()); };
+        services.extractTasks = [this](QString text) { return extractNoteTasks(std::move(text), analysisServices()); };
+        services.registerTranscriptNote = [this](QString id) { return m_links.addTranscriptNoteID(std::move(id)); };
+        m_meetingTranscriber = std::make_unique<MeetingTranscriber>(m_notes, std::move(services));
+    }
+    return *m_meetingTranscriber;
 }
 
 AnalysisServices AppEnvironment::analysisServices()

@@ -35,6 +35,8 @@
 #include "platform/notifications/UserNotificationCenter.h"
 #include "platform/signals/WidgetSignalBus.h"
 #include "reminders/model/RecentlyDeletedStore.h"
+#include "slots/model/ProposalStore.h"
+#include "slots/picker/SlotPickerModel.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/model/ListIconStore.h"
 #include "settings/AppSettings.h"
@@ -57,12 +59,15 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
 
 namespace talvor {
 
 class BundleInfo;
 class DiagnosticsCenter;
+class MeetingSpeechEngine;
+class MeetingTranscriber;
 class ReminderDraftStore;
 class UserDefaults;
 class WidgetCommandMonitor;
@@ -145,6 +150,9 @@ public:
     DiagnosticsCenter &diagnostics() const { return m_diagnostics; }
     RecentlyDeletedStore &recentlyDeleted() { return m_recentlyDeleted; }
     PomodoroTimer &pomodoro() { return m_pomodoro; }
+    // The pending slot proposals, and the state of drawing availability on the calendar.
+    ProposalStore &proposals() { return m_proposals; }
+    SlotPickerModel &slotPicker() { return m_slotPicker; }
     ContactsService &contacts() { return m_contacts; }
     LinksViewModel &links() { return m_links; }
     ToastCenter &toasts() { return m_toasts; }
@@ -173,6 +181,9 @@ public:
     // Text handed over by other programs, on the session bus as well.
     NoteServiceProvider &noteIntake() { return m_noteIntake; }
     bool noteIntakeRegistered() const { return m_noteIntakeRegistered; }
+    // The meeting recorder and transcriber, made on first use (its recovery check lists the
+    // stored recordings).
+    MeetingTranscriber &meetingTranscriber();
     // The people graph of the people workspace and its screen model.
     ContactGraphStore &peopleStore() { return m_peopleStore; }
     PeopleViewModel &people() { return m_people; }
@@ -402,6 +413,8 @@ private:
     UserNotificationCenter m_notificationCenter;
     NotificationService m_notifications;
     PomodoroTimer m_pomodoro;
+    ProposalStore m_proposals;
+    SlotPickerModel m_slotPicker;
     CaptureParser m_captureRules;
     CapturePipeline m_capturePipeline;
     ContactsService m_contacts;
@@ -439,6 +452,8 @@ private:
     NoteServiceProvider m_noteIntake;
     NoteIntakeBus m_noteIntakeBus;
     bool m_noteIntakeRegistered = false;
+    std::unique_ptr<MeetingSpeechEngine> m_meetingSpeech;
+    std::unique_ptr<MeetingTranscriber> m_meetingTranscriber;
 
     // Observers, installed by the first start path that gets there.
     QList<QMetaObject::Connection> m_observers;

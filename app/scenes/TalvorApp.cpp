@@ -184,12 +184,13 @@ QWidget *TalvorApp::makeCanvas(RootView &root, QWidget *parent)
         [&e] { e.setContextReminderID(std::nullopt); },
         [&root] { root.toggleContextPanel(); },
         [this] { return canvasTakesKeys(); },
+        [&e] { e.setSlotProposalShown(true); },
     };
     // The environment shows the calendar model's errors itself.
     auto *canvas = new CalendarCanvasView(
         {e.calendar(), e.clock(), nullptr, &TravelTimeStore::shared(), std::move(hooks),
          [this, &root](const ColumnContext &context) { return makeColumn(root, context); }, &e.pomodoro(),
-         &e.eventEditor(), &root.overlayHost()},
+         &e.eventEditor(), &root.overlayHost(), &e.slotPicker()},
         parent);
     // The task in the context pane dims the items it is not linked to.
     const auto followTaskFocus = [&e, canvas] {

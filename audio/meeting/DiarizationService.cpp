@@ -54,9 +54,17 @@ std::optional<float> framePitch(const float *frame, qsizetype count)
     double best = 0;
     qsizetype bestLag = 0;
     for (qsizetype lag = 40; lag <= 320 && lag < count; ++lag) {
-        double r = 0;
-        for (qsizetype t = 0; t + lag < count; ++t)
-            r += double(frame[t]) * frame[t + lag];
+        // Four running sums, so that the products of one lag are added side by side.
+        const qsizetype length = count - lag;
+        float sums[4] = {0, 0, 0, 0};
+        qsizetype t = 0;
+        for (; t + 4 <= length; t += 4) {
+            for (int k = 0; k < 4; ++k)
+                sums[k] += frame[t + k] * frame[t + k + lag];
+        }
+        for (; t < length; ++t)
+            sums[0] += frame[t] * frame[t + lag];
+        const double r = double(sums[0]) + sums[1] + sums[2] + sums[3];
         if (r > best) {
             best = r;
             bestLag = lag;

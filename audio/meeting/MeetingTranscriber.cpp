@@ -548,6 +548,9 @@ QCoro::Task<bool> MeetingTranscriber::saveDictationNote(const QString &text, Aud
         assign(m_lastError, std::optional<QString>(saveFailedText()));
         co_return false;
     }
+    // Its consumer took the text before the program stopped: a second note would repeat it.
+    if (kept->alreadyCommitted)
+        co_return true;
     QCoro::Task<std::optional<NotesViewModel::CreatedNote>> creating =
         m_notes.createNote(htmlFromPlainText(kept->text), std::nullopt, NoteKind::Note);
     const auto created = co_await creating;

@@ -43,10 +43,22 @@ void PeopleViewModel::setFamFilter(const FamFilter &filter)
     assign(m_famFilter, filter, this, &PeopleViewModel::famFilterChanged);
 }
 
+const PersonNode *PeopleViewModel::person(const QString &id) const
+{
+    const auto found = m_personIndex.constFind(id);
+    return found == m_personIndex.cend() ? nullptr : &m_people.at(*found);
+}
+
 void PeopleViewModel::reload()
 {
     std::ignore = m_store.load();
     m_people = m_store.people();
+    m_personIndex.clear();
+    m_personIndex.reserve(m_people.size());
+    for (qsizetype i = 0; i < m_people.size(); ++i) {
+        if (!m_personIndex.contains(m_people.at(i).id))
+            m_personIndex.insert(m_people.at(i).id, i);
+    }
     Q_EMIT peopleChanged();
     m_projects = m_store.projects();
     Q_EMIT projectsChanged();

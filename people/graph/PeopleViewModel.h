@@ -5,6 +5,7 @@
 #include "people/graph/ContactGraphStore.h"
 #include "people/graph/PeopleRecords.h"
 
+#include <QHash>
 #include <QObject>
 
 #include <optional>
@@ -43,7 +44,8 @@ public:
     // category filter whose item is gone.
     void reload();
 
-    const PersonNode *person(const QString &id) const { return findByID(m_people, id); }
+    // The first person with that id, found through an index of the copies.
+    const PersonNode *person(const QString &id) const;
     // The emoji of the person's custom category when it exists, else of its familiarity.
     QString emoji(const PersonNode &person) const;
     static QString emoji(Familiarity familiarity);
@@ -98,6 +100,8 @@ private:
     DiagnosticsCenter &m_diagnostics;
     const Clock &m_clock;
     QList<PersonNode> m_people;
+    // The position of the first person of each id in m_people.
+    QHash<QString, qsizetype> m_personIndex;
     QList<PeopleProject> m_projects;
     QList<FamiliarityTag> m_familiarityTags;
     std::optional<LocalStoreIssue> m_storageIssue;

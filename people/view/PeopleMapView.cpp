@@ -271,16 +271,21 @@ void PeopleMapView::paintNodes(QPainter &painter) const
     const PeopleProject &project = m_model.project();
     const NodeDragState &drag = m_model.drag();
     const PeopleViewModel &people = m_model.people();
-    QList<QString> order = project.members;
-    std::ranges::stable_sort(order, [&](const QString &a, const QString &b) {
-        return nodeStackingOrder(a, drag.draggingID(), m_model.pulsingPersonID()) <
-               nodeStackingOrder(b, drag.draggingID(), m_model.pulsingPersonID());
-    });
     const QRectF visible = visibleMap(NodeMetrics::width);
-    for (const QString &id : std::as_const(order)) {
+    // Only the nodes on screen are put in drawing order.
+    QList<std::pair<QString, QPointF>> shown;
+    for (const QString &id : project.members) {
         const QPointF centre = drag.livePosition(id, m_model.layout().positions.value(id, NodeMetrics::missingPosition));
-        if (!visible.contains(centre))
-            continue;
+        if (visible.contains(centre))
+            shown.append({id, centre});
+    }
+    if (drag.draggingID() || m_model.pulsingPersonID()) {
+        std::ranges::stable_sort(shown, [&](const auto &a, const auto &b) {
+            return nodeStackingOrder(a.first, drag.draggingID(), m_model.pulsingPersonID()) <
+                nodeStackingOrder(b.first, drag.draggingID(), m_model.pulsingPersonID());
+        });
+    }
+    for (const auto &[id, centre] : std::as_const(shown)) {
         PersonNodeLook look;
         if (const PersonNode *person = people.person(id))
             look.person = *person;

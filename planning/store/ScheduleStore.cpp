@@ -100,6 +100,21 @@ std::shared_ptr<ReminderSchedule> ScheduleStore::schedule(const QString &externa
     return rows && !rows->isEmpty() ? rows->first() : nullptr;
 }
 
+QHash<QString, double> ScheduleStore::durations()
+{
+    QHash<QString, double> durations;
+    auto rows = fetch(Predicate::notEqual(externalIDAttribute, {}), std::nullopt);
+    if (!rows)
+        return durations;
+    durations.reserve(rows->size());
+    for (const auto &row : std::as_const(*rows)) {
+        const std::optional<QString> id = row->externalID();
+        if (id && !id->isEmpty() && !durations.contains(*id))
+            durations.insert(*id, row->duration());
+    }
+    return durations;
+}
+
 Result<bool, MutationError> ScheduleStore::containsSchedule(const QString &externalID)
 {
     if (auto writable = ensureWritable(); !writable)

@@ -11,6 +11,7 @@
 #include "planning/store/ReminderSchedule.h"
 #include "planning/store/ScheduleMutationError.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -88,6 +89,9 @@ public:
 
     // The first row of the reminder; none when there is none or reading fails. No write check.
     std::shared_ptr<ReminderSchedule> schedule(const QString &externalID);
+    // The duration of every reminder that has a row, by external identifier: its first row's,
+    // as `schedule` finds it; empty when reading fails. One read for a whole list. No write check.
+    QHash<QString, double> durations();
     // Whether the reminder has a row. Also proves the store is writable.
     Result<bool, MutationError> containsSchedule(const QString &externalID);
     // The external identifiers that have more than one row, sorted.

@@ -19,8 +19,32 @@ ReminderRowData ReminderRowData::make(const ReminderPtr &reminder, std::optional
     else if (const std::optional<DateComponents> &components = reminder->dueDateComponents())
         row.due = components->date(zone);
     row.duration = duration;
-    row.revision = EventKitEditorRevision::reminderRevision(*reminder);
+    row.revision = ReminderRevision::of(reminder);
     return row;
+}
+
+ReminderRevision::ReminderRevision(std::optional<ExternalEditRevision> revision)
+    : m_state(std::make_shared<State>(State{nullptr, std::move(revision)}))
+{
+}
+
+ReminderRevision ReminderRevision::of(ReminderPtr reminder)
+{
+    ReminderRevision revision;
+    revision.m_state = std::make_shared<State>(State{std::move(reminder), std::nullopt});
+    return revision;
+}
+
+const std::optional<ExternalEditRevision> &ReminderRevision::value() const
+{
+    static const std::optional<ExternalEditRevision> none;
+    if (!m_state)
+        return none;
+    if (!m_state->value) {
+        m_state->value = EventKitEditorRevision::reminderRevision(*m_state->reminder);
+        m_state->reminder.reset();
+    }
+    return *m_state->value;
 }
 
 QString ReminderRowData::untitled()

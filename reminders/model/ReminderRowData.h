@@ -7,9 +7,38 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <memory>
 #include <optional>
 
 namespace talvor {
+
+// The revision of one reminder, as an optional value that digests the reminder only when it
+// is first read. Copies share what was worked out; assigning replaces the value.
+class ReminderRevision {
+public:
+    ReminderRevision() = default;
+    ReminderRevision(std::optional<ExternalEditRevision> revision);
+    ReminderRevision(ExternalEditRevision revision) : ReminderRevision(std::optional(std::move(revision))) {}
+    // The revision `reminder` (not null) has, digested when first read.
+    static ReminderRevision of(ReminderPtr reminder);
+
+    const std::optional<ExternalEditRevision> &value() const;
+    operator const std::optional<ExternalEditRevision> &() const { return value(); }
+    explicit operator bool() const { return value().has_value(); }
+    const ExternalEditRevision &operator*() const { return *value(); }
+    const ExternalEditRevision *operator->() const { return &*value(); }
+    void reset() { *this = ReminderRevision(); }
+
+    bool operator==(const ReminderRevision &other) const { return value() == other.value(); }
+    bool operator==(const std::optional<ExternalEditRevision> &other) const { return value() == other; }
+
+private:
+    struct State {
+        ReminderPtr reminder;
+        std::optional<std::optional<ExternalEditRevision>> value;
+    };
+    std::shared_ptr<State> m_state;
+};
 
 // The display row of one reminder, as the reminder screens draw it.
 struct ReminderRowData {
@@ -22,8 +51,9 @@ struct ReminderRowData {
     std::optional<Date> due;
     // Planned duration in seconds; only when the stored one is above 0.
     std::optional<double> duration;
-    // The reminder's revision when the row was built.
-    std::optional<ExternalEditRevision> revision;
+    // The reminder's revision, worked out when first read: its digest costs more than the
+    // rest of the row, and a list of thousands of rows reads it for a few.
+    ReminderRevision revision;
 
     // The row of `reminder` (not null): `due` when given, else the date its due components
     // name in `zone` (floating components are read there).

@@ -15,6 +15,7 @@
 #include "reminders/model/ReminderRowData.h"
 #include "store/eventkit/ExternalEditRevision.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -222,6 +223,8 @@ private:
     int m_reloadTick = 0;
     int m_badgeCount = 0;
     ReminderRowCache m_rows;
+    // The stored durations the cached rows are built with, read when the cache empties.
+    QHash<QString, double> m_durations;
     OwnReminderSaves m_ownSaves;
     // Reloads are numbered as they start; the number of what `unscheduled` shows.
     quint64 m_reloadsStarted = 0;

@@ -63,8 +63,10 @@ const KindInfo kinds[] = {
      u"Время окончания напоминаний — то, чего нет в календарном формате задач. Сами напоминания останутся.",
      u"Reminder end times, which the calendar format of tasks has no field for. The reminders themselves stay."},
     {Kind::Planning, u"planning", u"Данные планирования", u"Planning data",
-     u"База планирования, её журнал и резервная копия переноса. Календари и напоминания не трогаются.",
-     u"The planning database, its journal and its migration backup. Calendars and reminders are untouched."},
+     u"База планирования, её журнал, резервная копия переноса и локальное хранилище синхронизации. Календари и "
+     u"напоминания не трогаются.",
+     u"The planning database, its journal, its migration backup and the local sync store. Calendars and reminders "
+     u"are untouched."},
     {Kind::CalendarBookkeeping, u"calendarBookkeeping", u"Служебные записи календаря", u"Calendar bookkeeping",
      u"Соответствия событий, подсказки поиска, состояние уведомлений и отложенные календари. Сами события останутся.",
      u"Event identities, look-up hints, notification state and calendars set aside. The events themselves stay."},
@@ -109,6 +111,19 @@ QStringList fileWithBackup(const Locations &locations, const QString &name)
 QStringList database(const QString &path)
 {
     return {path, path + u"-wal"_s, path + u"-shm"_s};
+}
+
+// The files of the local cloud containers, the store this computer syncs through: each
+// container's database with its journal and the identity of its user beside it.
+QStringList cloudContainerFiles(const QString &data)
+{
+    QStringList files;
+    const QDir folder(data);
+    for (const QString &name : folder.entryList({u"cloud-*.sqlite"_s, u"cloud-*.sqlite-wal"_s, u"cloud-*.sqlite-shm"_s,
+                                                 u"cloud-*.user"_s},
+                                                QDir::Files | QDir::Hidden, QDir::Name))
+        files.append(folder.filePath(name));
+    return files;
 }
 
 QString requestPath(const Locations &locations)
@@ -328,7 +343,7 @@ QStringList erasableFiles(Kind kind, const Locations &locations)
         return database(in(locations.coreDataDirectory, u"Slot.sqlite"_s)) +
                database(in(locations.coreDataDirectory, u"Slot-recovery.sqlite"_s));
     case Kind::Planning:
-        return {in(data, u"Planning"_s), in(data, u"LocalCloud"_s)};
+        return QStringList{in(data, u"Planning"_s), in(data, u"LocalCloud"_s)} + cloudContainerFiles(data);
     case Kind::CalendarBookkeeping:
         return fileWithBackup(locations, u"event-identity-edits-v1.json"_s) +
                fileWithBackup(locations, u"event-lookup-hints-v1.json"_s) +

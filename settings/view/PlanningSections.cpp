@@ -1,12 +1,19 @@
 #include "settings/view/PlanningSections.h"
 
+#include "core/DateFormat.h"
 #include "core/LocalizedText.h"
 #include "settings/AppSettings.h"
 #include "settings/model/WorkingHoursRules.h"
 #include "settings/view/SettingsForm.h"
+#include "platform/symbols/SymbolIcon.h"
+#include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
+#include "shell/toolkit/SymbolView.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QPushButton>
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -128,6 +135,98 @@ void WorkingHoursSection::refresh()
     select(m_start, m_settings.workdayStartHour());
     select(m_end, m_settings.workdayEndHour());
     select(m_buffer, m_settings.autoScheduleBufferMinutes());
+}
+
+WeekendsSection::WeekendsSection(AppSettings &settings, QWidget *parent)
+    : QWidget(parent), m_settings(settings),
+      m_weekends(new QCheckBox(localized(u"Не планировать на выходные (СБ/ВС)", u"Don’t schedule on weekends (Sat/Sun)"), this)),
+      m_rows(new QVBoxLayout()), m_date(new QDateEdit(QDate::currentDate(), this))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    m_weekends->setObjectName(u"settings.planning.weekends"_s);
+    connect(m_weekends, &QCheckBox::toggled, this, [this](bool skip) { m_settings.setSkipWeekends(skip); });
+    column->addWidget(m_weekends);
+    column->addWidget(settingsNote(localized(u"Эта сборка не загружает государственные праздники из сети. Используйте "
+                                             u"выходные и свои даты-исключения ниже.",
+                                             u"This build doesn't download public holidays. Use weekends and custom days "
+                                             u"off below."),
+                                   this));
+    column->addWidget(new ShellLabel(localized(u"Свои даты-исключения", u"Custom days off"), 12, QFont::Medium, 1.0, this));
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(4);
+    column->addLayout(m_rows);
+    auto *add = new QHBoxLayout();
+    m_date->setObjectName(u"settings.planning.dayOffDate"_s);
+    m_date->setCalendarPopup(true);
+    add->addWidget(m_date);
+    auto *adding = new QPushButton(localized(u"Добавить дату", u"Add date"), this);
+    adding->setObjectName(u"settings.planning.addDayOff"_s);
+    connect(adding, &QPushButton::clicked, this, [this] {
+        // The day of the chosen date, keyed as the scheduler compares days.
+        const Date day = Date::fromDateTime(m_date->date().startOfDay());
+        QSet<QString> days = m_settings.customHolidays();
+        days.insert(AppSettings::dayKey(day));
+        m_settings.setCustomHolidays(days);
+    });
+    add->addWidget(adding);
+    add->addStretch(1);
+    column->addLayout(add);
+    connect(&m_settings, &AppSettings::skipWeekendsChanged, this, &WeekendsSection::refresh);
+    connect(&m_settings, &AppSettings::customHolidaysChanged, this, &WeekendsSection::refresh);
+    refresh();
+}
+
+QString WeekendsSection::dayTitle(const QString &key)
+{
+    const QDate day = QDate::fromString(key, u"yyyy-MM-dd"_s);
+    if (!day.isValid())
+        return key;
+    return DateFormatter::fromSkeleton(u"EEEdMMMMy"_s, localizedLocale()).format(Date::fromDateTime(day.startOfDay()));
+}
+
+void WeekendsSection::refresh()
+{
+    {
+        const QSignalBlocker quiet(m_weekends);
+        m_weekends->setChecked(m_settings.skipWeekends());
+    }
+    if (m_days) {
+        m_days->hide();
+        m_days->deleteLater();
+    }
+    m_days = new QWidget(this);
+    auto *rows = new QVBoxLayout(m_days);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(4);
+    QStringList keys = m_settings.customHolidays().values();
+    keys.sort();
+    for (const QString &key : std::as_const(keys)) {
+        auto *row = new QHBoxLayout();
+        auto *symbol = new SymbolView(u"calendar.badge.minus"_s, 11, m_days);
+        symbol->setTone(SymbolView::Tone::Secondary);
+        row->addWidget(symbol);
+        auto *title = new ShellLabel(dayTitle(key), 13, QFont::Normal, 1.0, m_days);
+        title->setObjectName(u"settings.planning.dayOff."_s + key);
+        row->addWidget(title);
+        row->addStretch(1);
+        auto *remove = new QPushButton(m_days);
+        remove->setObjectName(u"settings.planning.removeDayOff."_s + key);
+        remove->setFlat(true);
+        remove->setIcon(QIcon(SymbolIcon::pixmap(u"xmark.circle.fill"_s, QSize(14, 14), devicePixelRatioF(),
+                                                 ShellColors::secondaryText(palette()))));
+        remove->setAccessibleName(localized(u"Удалить", u"Remove"));
+        connect(remove, &QPushButton::clicked, this, [this, key] {
+            QSet<QString> days = m_settings.customHolidays();
+            days.remove(key);
+            m_settings.setCustomHolidays(days);
+        });
+        row->addWidget(remove);
+        rows->addLayout(row);
+    }
+    m_rows->addWidget(m_days);
+    m_days->show();
 }
 
 } // namespace talvor

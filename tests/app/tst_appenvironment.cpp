@@ -1,5 +1,6 @@
 #include "app/AppEnvironment.h"
 #include "app/operations/NoteTaskSends.h"
+#include "audio/meeting/MeetingTranscriber.h"
 #include "core/async/BlockingWait.h"
 #include "ai/intake/NoteIntakeBus.h"
 #include "reminders/model/ReminderDraftStore.h"
@@ -135,6 +136,29 @@ private Q_SLOTS:
         QCOMPARE(events.first()->startDate(), std::optional(tomorrowAtTen));
     }
 
+    // A dictation left in the program's audio store is offered by the meeting transcriber and
+    // becomes a note of the environment's notes.
+    void aStoredDictationIsRecoveredIntoTheNotes()
+    {
+        AudioRecoveryStore &store = AudioRecoveryStore::shared();
+        const auto session = waitForTask(store.beginSession(AudioSessionKind::Dictation, QString(), 1, 1800)).value();
+        QVERIFY(waitForTask(store.beginTrack(AudioTrackKind::Microphone, session, 0)));
+        QVERIFY(waitForTask(store.appendChunk(QList<float>(16000, 0.1f), AudioTrackKind::Microphone, session)));
+        QVERIFY(waitForTask(store.storeDictationTranscript(session, QStringLiteral("Water the plants"))));
+        QVERIFY(waitForTask(store.finishSession(session)));
+        test::EnvironmentFixture world;
+        AppEnvironment &environment = world.environment();
+        MeetingTranscriber &transcriber = environment.meetingTranscriber();
+        QCOMPARE(&environment.meetingTranscriber(), &transcriber);
+        QTRY_VERIFY(transcriber.recoveryCandidate().has_value());
+        QCOMPARE(transcriber.recoveryCandidate()->pendingText, QStringLiteral("Water the plants"));
+        waitForTask(transcriber.recoverAndTranscribe());
+        QVERIFY(!transcriber.recoveryCandidate());
+        const auto note = waitForTask(environment.notes().storedDocument(transcriber.savedNoteID().value())).value();
+        QVERIFY(note && note->bodyHTML.contains(QStringLiteral("Water the plants")));
+        QVERIFY(waitForTask(store.recoverableSessions())->isEmpty());
+    }
+
     // Another program hands over a text on the session bus: it becomes a note titled by the
     // model, and a toast names it.
     void anotherProgramsTextBecomesANote()
@@ -146,6 +170,8 @@ private Q_SLOTS:
         AppEnvironment &environment = world.environment();
         QVERIFY(environment.noteIntakeRegistered());
         waitForTask(environment.notes().reload());
+        // Tests before this one may have left notes in the shared home.
+        const qsizetype notesBefore = environment.notes().notes().size();
 
         QDBusConnection other = world.connectOtherProgram(QStringLiteral("other"));
         // Asked without waiting: the intake answers on this thread's event loop.
@@ -164,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(environment.toasts().current()->message, QStringLiteral("Note “Budget review” created."));
         QVERIFY(!environment.toasts().current()->isError);
         waitForTask(environment.notes().reload());
-        QCOMPARE(environment.notes().notes().size(), 1);
+        QCOMPARE(environment.notes().notes().size(), notesBefore + 1);
 
         QCOMPARE(ask(QString(2 << 20, u'a')), QStringLiteral("text too large"));
     }

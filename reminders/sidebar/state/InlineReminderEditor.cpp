@@ -381,7 +381,7 @@ QCoro::Task<> InlineReminderEditor::applyDraft()
     co_await reloading;
     QCoro::Task<std::optional<ReminderRowData>> refreshing = reminders.refreshReminder(key);
     const std::optional<ReminderRowData> fresh = co_await refreshing;
-    const std::optional<ExternalEditRevision> revision = fresh ? fresh->revision : std::nullopt;
+    const std::optional<ExternalEditRevision> revision = fresh ? fresh->revision.value() : std::nullopt;
     const std::optional<quint64> generation = reminders.drafts().unblockDraft(key, revision);
     if (!self)
         co_return;

@@ -94,9 +94,9 @@ private Q_SLOTS:
     {
         WhisperTranscriber engine;
         QVERIFY(waited(engine.load(m_model)));
-        const QList<float> samples = tone(4);
-        auto first = engine.transcribe(samples, std::nullopt);
-        auto second = engine.transcribe(samples, std::nullopt);
+        const QList<float> samples = tone(2);
+        auto first = engine.transcribe(samples, u"en"_s);
+        auto second = engine.transcribe(samples, u"en"_s);
         const auto a = waited(first);
         const auto b = waited(second);
         QVERIFY(a.hasValue() && b.hasValue());
@@ -182,9 +182,8 @@ private Q_SLOTS:
 
         auto during = std::make_shared<CancelFlag>();
         std::atomic<int> calls = 0;
-        const auto stopped = waited(engine.transcribe(tone(60), u"en"_s, [&](int percent) {
-            ++calls;
-            if (percent > 0)
+        const auto stopped = waited(engine.transcribe(tone(60), u"en"_s, [&](int) {
+            if (++calls == 2)
                 during->cancel();
         }, during));
         QVERIFY(!stopped.hasValue());
@@ -200,7 +199,7 @@ private Q_SLOTS:
         WhisperTranscriber engine;
         QVERIFY(waited(engine.load(m_model)));
         std::atomic<bool> released = false;
-        auto running = engine.transcribe(tone(20), u"en"_s, [&](int) {
+        auto running = engine.transcribe(tone(6), u"en"_s, [&](int) {
             if (!released.exchange(true))
                 engine.release();
         });

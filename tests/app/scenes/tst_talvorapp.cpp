@@ -1,6 +1,10 @@
 #include "app/scenes/TalvorApp.h"
 #include "calendar/editors/session/EventEditorSession.h"
+#include "core/DurableFile.h"
 #include "platform/desktop/SingleInstance.h"
+#include "settings/localdata/LocalDataInventory.h"
+#include "settings/view/LocalDataSectionView.h"
+#include "settings/view/SettingsView.h"
 #include "shell/views/MenuBarView.h"
 #include "shell/views/RootView.h"
 #include "tests/app/scenes/AppFixture.h"
@@ -10,6 +14,10 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QListWidget>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -289,6 +297,56 @@ private Q_SLOTS:
         a.app.delegate().quitGuard().setNoteEditsFlush([]() -> QCoro::Task<bool> { co_return true; });
         a.app.commands().quit()->trigger();
         QTRY_COMPARE(a.quits, 1);
+    }
+
+    // The settings window shows the pane the application asks for; the sidebar's choice and
+    // "Done" go back to the application.
+    void theSettingsWindowShowsThePanes()
+    {
+        Application a;
+        AppEnvironment &environment = a.app.environment();
+        environment.openSettings(AppEnvironment::SettingsDestination::Trash);
+        QWidget *window = nullptr;
+        QTRY_VERIFY([&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->objectName() == u"shell.settingsWindow"_s && top->isVisible())
+                    window = top;
+            return window != nullptr;
+        }());
+        auto *view = window->findChild<SettingsView *>();
+        QVERIFY(view);
+        QCOMPARE(view->currentPane(), 7);
+        QVERIFY(window->findChild<LocalDataSectionView *>());
+        view->sidebar().setCurrentRow(0);
+        QCOMPARE(environment.settingsDestination(), AppEnvironment::SettingsDestination::General);
+        QVERIFY(window->findChild<QComboBox *>(u"settings.general.theme"_s));
+        window->findChild<QPushButton *>(u"settings.done"_s)->click();
+        QVERIFY(!environment.settingsShown());
+        QTRY_VERIFY(!window || !window->isVisible());
+    }
+
+    // A deletion request that cannot be carried out refuses that one quit and says why.
+    void aQuitThatFindsADamagedDeletionRequestSaysWhy()
+    {
+        Application a;
+        const std::optional<LocalDataInventory::Locations> locations = LocalDataInventory::defaultLocations();
+        QVERIFY(locations);
+        const QString request = locations->dataDirectory + u"/.pending-local-data-erasure.json"_s;
+        QVERIFY(writeFileDurably(request, "{\"version\":2}"));
+        a.app.commands().quit()->trigger();
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY((box = a.app.mainWindow().findChild<QMessageBox *>()) && box->isVisible());
+        QVERIFY(box->text().contains(u"damaged"_s));
+        QCOMPARE(a.quits, 0);
+        QVERIFY(!QFile::exists(request));
+        box->close();
+
+        // A request the settings prepared is armed by the next quit, which goes on.
+        std::ignore = LocalDataInventory::scheduleErasure({LocalDataInventory::Entry{LocalDataInventory::Kind::Links, {}, 0}},
+                                                          *locations);
+        a.app.commands().quit()->trigger();
+        QTRY_COMPARE(a.quits, 1);
+        QVERIFY(readWholeFile(request)->contains("armed"));
     }
 
     void closingTheLastWindowWithoutATrayQuitsThroughTheGuard()

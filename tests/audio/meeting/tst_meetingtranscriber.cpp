@@ -134,6 +134,22 @@ private Q_SLOTS:
         QVERIFY(f.recordAndStop());
     }
 
+    void aResetDuringTheStartUndoesWhatTheStartMade()
+    {
+        MeetingFixture f;
+        MeetingTranscriber &t = *f.transcriber;
+        // The start waits for its session; the reset takes over meanwhile.
+        QCoro::Task<> starting = t.startMeetingRecording(u"Weekly"_s);
+        QCOMPARE(t.state(), State::Preparing);
+        QVERIFY(waitForTask(t.reset()));
+        waitForTask(starting);
+        QCOMPARE(t.state(), State::Idle);
+        QVERIFY(!t.lastError());
+        QVERIFY(!t.currentSession());
+        QTRY_VERIFY(f.sessionFolders().isEmpty());
+        QVERIFY(!f.microphone.made.first()->currentSink());
+    }
+
     void theComputersSoundIsASecondTrackWhenItCanBeHad()
     {
         MeetingFixture f;
@@ -301,6 +317,24 @@ private Q_SLOTS:
         QVERIFY(f.sessionFolders().isEmpty());
     }
 
+    void aDictationWhoseTextWasTakenMakesNoSecondNote()
+    {
+        MeetingFixture f;
+        const AudioSessionHandle dictation =
+            interruptedSession(f.audio, AudioSessionKind::Dictation, twoVoices(), u"Note"_s);
+        QVERIFY(waitForTask(f.audio.store->storeDictationTranscript(dictation, u"Taken already"_s)));
+        QVERIFY(waitForTask(f.audio.store->commitDictationTranscript(dictation)));
+        f.audio.reopen();
+        MeetingTranscriber &t = f.make();
+        QCOMPARE(t.recoveryCandidate()->id, dictation.id);
+        QCOMPARE(t.recoveryCandidate()->pendingText, std::nullopt);
+        waitForTask(t.recoverAndTranscribe());
+        QVERIFY(!t.lastError());
+        QVERIFY(!t.savedNoteID());
+        QVERIFY(waitForTask(f.notesFixture.store->allNotes())->isEmpty());
+        QVERIFY(f.sessionFolders().isEmpty());
+    }
+
     void anEarlierPublicationIsAdoptedNotTranscribedAgain()
     {
         MeetingFixture f;
@@ -462,6 +496,25 @@ private Q_SLOTS:
         QVERIFY(!t.generatedSyncConflict());
         QVERIFY(!t.generatedSyncBlocked());
         QVERIFY(f.note(separate)->bodyHTML.contains(u"<b>Bea</b>"_s));
+    }
+
+    void overwritingANoteThatIsGoneKeepsTheConflict()
+    {
+        MeetingFixture f;
+        MeetingTranscriber &t = *f.transcriber;
+        QVERIFY(f.recordAndStop());
+        const QString id = *t.savedNoteID();
+        QVERIFY(waitForTask(f.notesFixture.store->trashNote(id, Date(800000000))));
+        t.renameSpeaker(u"Speaker 1"_s, u"Ann"_s);
+        QTRY_VERIFY(t.generatedSyncConflict());
+        waitForTask(t.overwriteNote());
+        QCOMPARE(t.lastError(), u"The note is unavailable — the transcript can be saved as a separate note."_s);
+        QVERIFY(t.generatedSyncConflict());
+        QVERIFY(!t.conflictResolutionInFlight());
+        // The other choice still works.
+        waitForTask(t.saveTranscriptSeparately());
+        QVERIFY(!t.generatedSyncConflict());
+        QVERIFY(f.note(*t.savedNoteID())->bodyHTML.contains(u"<b>Ann</b>"_s));
     }
 
     void summariesAreAppliedOnlyToTheirOwnTranscript()

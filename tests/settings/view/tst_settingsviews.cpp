@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
+#include <QDateEdit>
 #include <QSlider>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -94,6 +95,7 @@ struct Window {
             auto *form = new SettingsForm(parent);
             form->addSection(u"REMINDER DURATION IN CALENDAR"_s, new ReminderDurationSection(settings));
             form->addSection(u"WORKING HOURS"_s, new WorkingHoursSection(settings));
+            form->addSection(u"WEEKENDS & HOLIDAYS"_s, new WeekendsSection(settings));
             return form;
         };
         panes[7].build = [this](QWidget *parent) {
@@ -208,6 +210,33 @@ private Q_SLOTS:
         QCOMPARE(buffer->currentIndex(), -1);
         Q_EMIT buffer->activated(0);
         QCOMPARE(window.settings.autoScheduleBufferMinutes(), 0);
+    }
+
+    void daysOffAreListedByDateAndRemovedByTheirButton()
+    {
+        Window window;
+        window.view->setCurrentPane(5);
+        auto *weekends = window.find<QCheckBox>(u"settings.planning.weekends"_s);
+        QVERIFY(weekends->isChecked());
+        weekends->click();
+        QVERIFY(!window.settings.skipWeekends());
+        auto *date = window.find<QDateEdit>(u"settings.planning.dayOffDate"_s);
+        for (const QDate day : {QDate(2026, 12, 31), QDate(2026, 1, 5), QDate(2026, 12, 31)}) {
+            date->setDate(day);
+            window.click(u"settings.planning.addDayOff"_s);
+        }
+        QCOMPARE(window.settings.customHolidays(), (QSet<QString>{u"2026-01-05"_s, u"2026-12-31"_s}));
+        QCOMPARE(window.find<ShellLabel>(u"settings.planning.dayOff.2026-01-05"_s)->text(), u"Mon, January 5, 2026"_s);
+        const QList<ShellLabel *> titles = window.view->findChildren<ShellLabel *>();
+        QStringList order;
+        for (ShellLabel *title : titles)
+            if (title->objectName().startsWith(u"settings.planning.dayOff."_s))
+                order.append(title->objectName());
+        QCOMPARE(order, (QStringList{u"settings.planning.dayOff.2026-01-05"_s, u"settings.planning.dayOff.2026-12-31"_s}));
+        window.click(u"settings.planning.removeDayOff.2026-12-31"_s);
+        QCOMPARE(window.settings.customHolidays(), QSet<QString>{u"2026-01-05"_s});
+        // A key that names no day is shown as it is.
+        QCOMPARE(WeekendsSection::dayTitle(u"someday"_s), u"someday"_s);
     }
 
     void theLegalButtonsOpenTheirDocuments()
