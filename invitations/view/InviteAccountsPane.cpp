@@ -1,6 +1,7 @@
 #include "invitations/view/InviteAccountsPane.h"
 
 #include "core/LocalizedText.h"
+#include "shell/toolkit/LatinPasswordField.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
 #include "shell/toolkit/SymbolView.h"
@@ -105,11 +106,12 @@ QWidget *InviteAccountsPane::accountBox(InviteProvider provider, Controls &contr
                   u"automatically."),
         box, 10));
 
-    controls.password = field(QString(), prefix + QStringLiteral("password"), box);
-    controls.password->setEchoMode(QLineEdit::Password);
+    auto *password = new LatinPasswordField(box);
+    controls.password = &password->edit();
+    controls.password->setObjectName(prefix + QStringLiteral("password"));
     connect(controls.password, &QLineEdit::textEdited, this,
             [this, provider](const QString &text) { m_model.setPassword(provider, text); });
-    box->column()->addWidget(controls.password);
+    box->column()->addWidget(password);
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);

@@ -115,6 +115,13 @@ public:
     // a pass follows.
     QCoro::Task<> resolvePendingEventEdit(EventIdentityJournal::Receipt receipt, PlanningCandidate candidate);
 
+    // Shows `issue` as the state of planning sync until the next pass ends; the repairs the
+    // settings run outside a pass report their failures here.
+    void setIssue(const std::optional<QString> &issue)
+    {
+        assign(m_issue, issue, &MacPlanningCoordinator::issueChanged);
+    }
+
     // Replaces a planning journal that cannot be used by an empty one, its file kept in the
     // quarantine folder, and asks for a pass; what the journal answered.
     Result<void, MacPlanningJournalError> startFreshJournal();
@@ -192,10 +199,6 @@ private:
         Q_EMIT(this->*changed)();
     }
     void setRunning(bool running) { assign(m_running, running, &MacPlanningCoordinator::runningChanged); }
-    void setIssue(const std::optional<QString> &issue)
-    {
-        assign(m_issue, issue, &MacPlanningCoordinator::issueChanged);
-    }
 
     const BundleInfo &m_bundle;
     const bool m_available;

@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace talvor {
 
@@ -24,6 +27,56 @@ bool DesktopServices::openBundledResource(const QString &name, const QString &ex
         return true;
     beep();
     return false;
+}
+
+namespace {
+
+// The Exec value of a desktop entry's main group.
+QString execLine(const QString &entryPath)
+{
+    QFile file(entryPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    bool mainGroup = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(u'['))
+            mainGroup = line == QLatin1String("[Desktop Entry]");
+        else if (mainGroup && line.startsWith(QLatin1String("Exec=")))
+            return line.mid(5);
+    }
+    return {};
+}
+
+// The arguments of an Exec value: quoting as the entry format has it, field codes dropped.
+QStringList execArguments(const QString &exec)
+{
+    QStringList arguments;
+    for (const QString &argument : QProcess::splitCommand(exec)) {
+        if (argument.size() == 2 && argument.front() == u'%' && argument.back() != u'%')
+            continue;
+        arguments.append(QString(argument).replace(QLatin1String("%%"), QLatin1String("%")));
+    }
+    return arguments;
+}
+
+} // namespace
+
+bool DesktopServices::openDefaultApplication(const QString &mimeType)
+{
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    if (!query.waitForFinished(3000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
+        return false;
+    const QString entry = QString::fromUtf8(query.readAllStandardOutput()).trimmed();
+    if (entry.isEmpty() || entry.contains(u'/'))
+        return false;
+    const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entry);
+    QStringList arguments = execArguments(execLine(path));
+    if (arguments.isEmpty())
+        return false;
+    const QString program = arguments.takeFirst();
+    return QProcess::startDetached(program, arguments);
 }
 
 void DesktopServices::beep()

@@ -19,6 +19,9 @@ public:
     // When it is missing, or the desktop cannot open it, the system beep sounds instead.
     // Returns whether it was handed over.
     static bool openBundledResource(const QString &name, const QString &extension);
+    // Starts the application the desktop names as the default for `mimeType` (xdg-mime), from
+    // its desktop entry's Exec line without field codes. Returns whether one was started.
+    static bool openDefaultApplication(const QString &mimeType);
     // Sounds the system beep.
     static void beep();
 };

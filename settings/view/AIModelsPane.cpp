@@ -12,7 +12,6 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -76,16 +75,12 @@ QPushButton *button(const QString &text, const QString &name, QWidget *parent)
 
 bool askDeletion(QWidget *parent)
 {
-    QMessageBox box(QMessageBox::Warning, localized(u"Удалить локальную модель?", u"Delete the local model?"),
-                    localized(u"Удалить локальную модель?", u"Delete the local model?"), QMessageBox::NoButton, parent);
-    box.setInformativeText(localized(u"Будут удалены только загруженные файлы модели. Ваши календари, задачи, заметки и "
-                                     u"контакты не изменятся.",
-                                     u"Only downloaded model files will be removed. Your calendars, tasks, notes, and "
-                                     u"contacts will not change."));
-    const QAbstractButton *deleting = box.addButton(localized(u"Удалить модель", u"Delete Model"), QMessageBox::DestructiveRole);
-    box.setDefaultButton(box.addButton(localized(u"Отмена", u"Cancel"), QMessageBox::RejectRole));
-    box.exec();
-    return box.clickedButton() == deleting;
+    return confirmDestructive(parent, localized(u"Удалить локальную модель?", u"Delete the local model?"),
+                              localized(u"Будут удалены только загруженные файлы модели. Ваши календари, задачи, заметки и "
+                                        u"контакты не изменятся.",
+                                        u"Only downloaded model files will be removed. Your calendars, tasks, notes, and "
+                                        u"contacts will not change."),
+                              localized(u"Удалить модель", u"Delete Model"));
 }
 
 } // namespace
@@ -199,8 +194,19 @@ void AIModelsPane::rebuildModels()
     for (int index = 0; index < m_assets.descriptors().size(); ++index)
         form->addSection(header(m_assets.descriptors()[index].id), modelSection(index, nullptr),
                          u"settings.models."_s + modelIDRawValue(m_assets.descriptors()[index].id));
+    if (m_assets.descriptors().isEmpty()) {
+        // The catalogue this build carries offers no model yet (or could not be read): say so
+        // in place of the model sections.
+        ShellLabel *none = settingsNote(localized(u"В этой сборке модели установить нельзя: её каталог моделей пока не "
+                                                  u"предлагает ни одной модели. Всё остальное работает без них.",
+                                                  u"No model can be installed in this build: its model catalog offers no "
+                                                  u"model yet. Everything else works without them."),
+                                        m_models, 12);
+        none->setObjectName(u"settings.models.none"_s);
+        none->setContentsMargins(8, 0, 8, 0);
+        layout->addWidget(none);
+    }
     m_modelsLayout->addWidget(m_models);
-    m_models->setVisible(!m_assets.descriptors().isEmpty());
 }
 
 QWidget *AIModelsPane::modelSection(int index, QWidget *parent)

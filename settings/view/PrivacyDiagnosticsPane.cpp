@@ -12,7 +12,6 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -182,19 +181,9 @@ PrivacyDiagnosticsPane::PrivacyDiagnosticsPane(DiagnosticsCenter &center, std::f
     buttons->addWidget(policy);
     never->addLayout(buttons);
     if (!supportAddress.isEmpty()) {
-        never->addWidget(settingsNote(localized(u"Есть вопрос или техническая неисправность? Опишите её по адресу ",
-                                                u"Have a question or technical problem? Describe it at ") +
-                                          supportAddress + u'.',
-                                      neverBox));
-        QUrl mail;
-        mail.setScheme(u"mailto"_s);
-        mail.setPath(supportAddress);
-        mail.setQuery(u"subject=Talvor"_s);
-        auto *link = new ShellLabel(u"<a href=\"%1\">%2</a>"_s.arg(mail.toString(QUrl::FullyEncoded), supportAddress.toHtmlEscaped()),
-                                    11, QFont::Normal, 1.0, neverBox);
+        never->addWidget(supportSentence(supportAddress, neverBox));
+        ShellLabel *link = supportMailLink(supportAddress, neverBox);
         link->setObjectName(u"settings.privacy.support"_s);
-        link->setTextFormat(Qt::RichText);
-        link->setOpenExternalLinks(true);
         never->addWidget(link);
     }
     form->addSection(localized(u"ЧТО НИКОГДА НЕ ОТПРАВЛЯЕТСЯ", u"WHAT IS NEVER SENT"), neverBox);

@@ -1,11 +1,17 @@
 #include "settings/view/SettingsForm.h"
 
+#include "core/LocalizedText.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
 
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPainter>
 #include <QPainterPath>
+#include <QUrl>
 #include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
 
 namespace talvor {
 
@@ -37,6 +43,15 @@ QWidget *SettingsForm::addSection(const QString &header, QWidget *content, const
     return group;
 }
 
+void SettingsForm::addBlock(QWidget *block)
+{
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    if (layout->count() > 0)
+        layout->addSpacing(14);
+    block->setParent(this);
+    layout->addWidget(block);
+}
+
 SettingsGroup::SettingsGroup(QWidget *parent) : QWidget(parent) {}
 
 void SettingsGroup::paintEvent(QPaintEvent *)
@@ -55,6 +70,38 @@ ShellLabel *settingsNote(const QString &text, QWidget *parent, int pixelSize)
     auto *label = new ShellLabel(text, pixelSize, QFont::Normal, ShellLabel::secondary, parent);
     label->setWordWrap(true);
     return label;
+}
+
+bool confirmDestructive(QWidget *parent, const QString &title, const QString &message, const QString &destructive)
+{
+    QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
+    if (!message.isEmpty())
+        box.setInformativeText(message);
+    const QAbstractButton *chosen = box.addButton(destructive, QMessageBox::DestructiveRole);
+    box.setDefaultButton(box.addButton(localized(u"Отмена", u"Cancel"), QMessageBox::RejectRole));
+    box.exec();
+    return box.clickedButton() == chosen;
+}
+
+ShellLabel *supportSentence(const QString &address, QWidget *parent, int pixelSize)
+{
+    return settingsNote(localized(u"Есть вопрос или техническая неисправность? Опишите её по адресу ",
+                                  u"Have a question or technical problem? Describe it at ") +
+                            address + u'.',
+                        parent, pixelSize);
+}
+
+ShellLabel *supportMailLink(const QString &address, QWidget *parent, int pixelSize)
+{
+    QUrl mail;
+    mail.setScheme(u"mailto"_s);
+    mail.setPath(address);
+    mail.setQuery(u"subject=Talvor"_s);
+    auto *link = new ShellLabel(u"<a href=\"%1\">%2</a>"_s.arg(mail.toString(QUrl::FullyEncoded), address.toHtmlEscaped()),
+                                pixelSize, QFont::Normal, 1.0, parent);
+    link->setTextFormat(Qt::RichText);
+    link->setOpenExternalLinks(true);
+    return link;
 }
 
 } // namespace talvor

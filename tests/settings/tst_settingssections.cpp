@@ -5,6 +5,7 @@
 #include "settings/model/DefaultCalendarChoice.h"
 #include "settings/model/GeneralPreferences.h"
 #include "settings/model/LocalDataSection.h"
+#include "settings/model/ReminderListOrdering.h"
 #include "settings/model/WorkingHoursRules.h"
 #include "tests/support/RecordingDiagnostics.h"
 #include "tests/support/TemporaryHome.h"
@@ -322,6 +323,45 @@ private Q_SLOTS:
         QCOMPARE(preferences.settings.defaultEventCalendarID(), u"gone"_s);
         // Without calendars only the system default is offered.
         QCOMPARE(DefaultCalendarChoice(preferences.settings, {}).options().size(), 1);
+    }
+
+    // The saved order first; lists it lacks follow by title, whatever the store's order.
+    void theWorkingOrderStartsFromTheSavedOne()
+    {
+        const QList<StoreCalendar> lists{calendar(u"n2"_s, u"Zebra"_s), calendar(u"a"_s, u"Work"_s),
+                                         calendar(u"n1"_s, u"apples"_s), calendar(u"b"_s, u"Home"_s)};
+        QCOMPARE(ReminderListOrdering::initialOrder(lists, {u"b"_s, u"gone"_s, u"a"_s}),
+                 (QStringList{u"b"_s, u"a"_s, u"n1"_s, u"n2"_s}));
+        // A list added since the order was filled is shown after the others; a gone one is not.
+        const QList<StoreCalendar> shown =
+            ReminderListOrdering::displayOrder(lists, {u"b"_s, u"gone"_s, u"a"_s, u"n1"_s});
+        QStringList ids;
+        for (const StoreCalendar &list : shown)
+            ids.append(list.identifier);
+        QCOMPARE(ids, (QStringList{u"b"_s, u"a"_s, u"n1"_s, u"n2"_s}));
+    }
+
+    void aDraggedListLandsAtItsTargetsPlace_data()
+    {
+        QTest::addColumn<QString>("dragged");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("order");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("up to the first") << u"C"_s << u"A"_s << QStringList{u"C"_s, u"A"_s, u"B"_s, u"D"_s, u"E"_s} << true;
+        QTest::newRow("down to the last") << u"C"_s << u"E"_s << QStringList{u"A"_s, u"B"_s, u"D"_s, u"E"_s, u"C"_s} << true;
+        QTest::newRow("down by one") << u"B"_s << u"C"_s << QStringList{u"A"_s, u"C"_s, u"B"_s, u"D"_s, u"E"_s} << true;
+        QTest::newRow("onto itself") << u"C"_s << u"C"_s << QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s} << false;
+        QTest::newRow("unknown target") << u"C"_s << u"X"_s << QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s} << false;
+    }
+    void aDraggedListLandsAtItsTargetsPlace()
+    {
+        QFETCH(QString, dragged);
+        QFETCH(QString, target);
+        QFETCH(QStringList, order);
+        QFETCH(bool, moved);
+        QStringList working{u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s};
+        QCOMPARE(ReminderListOrdering::moveOnto(working, dragged, target), moved);
+        QCOMPARE(working, order);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "invitations/view/InviteAccountsPane.h"
+#include "shell/toolkit/LatinPasswordField.h"
 #include "platform/defaults/UserDefaults.h"
 #include "shell/toolkit/ShellLabel.h"
 #include "tests/shell/support/Screens.h"
@@ -6,6 +7,8 @@
 #include "tests/support/TestMain.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -106,6 +109,45 @@ private Q_SLOTS:
         account.setStatus(InviteProvider::ICloud, InviteAccountStatus::verified());
         account.setIcloudCalendarCount(3);
         QCOMPARE(pane.findChild<ShellLabel *>(u"invitations.caldav.status"_s)->text(), u"Signed in · 3 cal."_s);
+    }
+
+    // A password typed in another script is flagged, since the keyboard layout cannot be
+    // switched for the user; every keystroke reaches the model.
+    void aPasswordOutsideTheLatinScriptIsFlagged_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("flagged");
+        QTest::newRow("latin with digits and signs") << u"Tr0ub4dor&3!"_s << false;
+        QTest::newRow("latin accents") << u"Čeština-ß"_s << false;
+        QTest::newRow("cyrillic") << u"пароль123"_s << true;
+        QTest::newRow("one cyrillic letter") << u"passw\u043Erd"_s << true;
+        QTest::newRow("greek") << u"λ"_s << true;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void aPasswordOutsideTheLatinScriptIsFlagged()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, flagged);
+        InviteAccount account(*m_defaults, m_secrets);
+        InviteAccountsPaneModel model(account, writable(), Clock::system());
+        InviteAccountsPane pane(model);
+        pane.show();
+        auto *field = pane.findChild<QLineEdit *>(u"invitations.caldav.password"_s);
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+        // Typed one character at a time, as a layout that writes any script would.
+        for (const QChar character : typed) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
+            QCoreApplication::sendEvent(field, &press);
+        }
+        QCOMPARE(model.password(InviteProvider::ICloud), typed);
+        const QWidget *warning = field->parentWidget()->findChild<QWidget *>(u"passwordField.nonLatin"_s);
+        QCOMPARE(warning->isVisible(), flagged);
+        // Emptied by the owner, the field and its warning follow.
+        model.setPassword(InviteProvider::ICloud, QString());
+        QVERIFY(field->text().isEmpty());
+        QVERIFY(!warning->isVisible());
+        // Signs outside every script, typed as a pair of code units, are no letters.
+        QVERIFY(!LatinPasswordField::hasNonLatinLetters(u"pass\U0001F642"_s));
     }
 
     void drawsInLightAndDark_data() { test::addSchemeRows(); }

@@ -1,0 +1,292 @@
+#include "settings/view/RecentlyDeletedSection.h"
+
+#include "core/DateFormat.h"
+#include "core/LocalizedText.h"
+#include "notes/viewmodel/NotesViewModel.h"
+#include "reminders/model/RecentlyDeletedStore.h"
+#include "settings/view/SettingsForm.h"
+#include "shell/toolkit/ShellColors.h"
+#include "shell/toolkit/ShellLabel.h"
+#include "shell/toolkit/SymbolView.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <tuple>
+
+using namespace Qt::StringLiterals;
+
+namespace talvor {
+
+void RunningRestores::insert(const QUuid &id)
+{
+    if (!m_ids.contains(id)) {
+        m_ids.insert(id);
+        Q_EMIT changed();
+    }
+}
+
+void RunningRestores::remove(const QUuid &id)
+{
+    if (m_ids.remove(id))
+        Q_EMIT changed();
+}
+
+namespace {
+
+QPushButton *flatButton(const QString &text, const QString &name, int pixelSize, QFont::Weight weight, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    QFont font = button->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    button->setFont(font);
+    return button;
+}
+
+SymbolView *rowSymbol(const QString &name, QWidget *parent)
+{
+    auto *symbol = new SymbolView(name, 12, parent);
+    symbol->setTone(SymbolView::Tone::Secondary);
+    symbol->setFixedWidth(16);
+    return symbol;
+}
+
+} // namespace
+
+RecentlyDeletedSection::RecentlyDeletedSection(RecentlyDeletedServices services, QWidget *parent)
+    : QWidget(parent), m_services(std::move(services)), m_rowsLayout(new QVBoxLayout())
+{
+    setObjectName(u"settings.deleted"_s);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_rowsLayout);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    RecentlyDeletedStore &journal = m_services.journal;
+    connect(&journal, &RecentlyDeletedStore::itemsChanged, this, &RecentlyDeletedSection::rebuild);
+    connect(&journal, &RecentlyDeletedStore::restoreInProgressIDsChanged, this, &RecentlyDeletedSection::rebuild);
+    connect(&m_services.notes, &NotesViewModel::trashChanged, this, &RecentlyDeletedSection::rebuild);
+    connect(&m_services.notes, &NotesViewModel::statusChanged, this, &RecentlyDeletedSection::rebuild);
+    connect(&m_services.running, &RunningRestores::changed, this, &RecentlyDeletedSection::rebuild);
+    rebuild();
+}
+
+QString RecentlyDeletedSection::subtitle(const DeletedItem &item)
+{
+    const bool event = item.kind == DeletedItem::Kind::Event;
+    const QString label = event ? localized(u"Событие", u"Event") : localized(u"Напоминание", u"Reminder");
+    const std::optional<Date> date = event ? item.start : item.due;
+    if (!date)
+        return label;
+    const QLocale locale = localizedLocale();
+    return label + u" · "_s + DateFormatter::fromSkeleton(u"yyMd"_s, locale).format(*date) + u", "_s +
+           DateFormatter::fromSkeleton(u"jm"_s, locale).format(*date);
+}
+
+void RecentlyDeletedSection::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_services.now)
+        m_services.journal.pruneExpired(m_services.now());
+    std::ignore = [](QPointer<NotesViewModel> notes) -> QCoro::Task<> {
+        if (notes)
+            co_await notes->refreshTrash();
+    }(&m_services.notes);
+}
+
+void RecentlyDeletedSection::rebuild()
+{
+    if (m_rows) {
+        m_rows->hide();
+        m_rows->deleteLater();
+    }
+    m_rows = new QWidget(this);
+    auto *rows = new QVBoxLayout(m_rows);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(6);
+    const RecentlyDeletedStore::Items &items = m_services.journal.items();
+
+    auto *heading = new QHBoxLayout();
+    heading->addWidget(new ShellLabel(localized(u"НЕДАВНО УДАЛЁННЫЕ", u"RECENTLY DELETED"), 11, QFont::DemiBold,
+                                      ShellLabel::secondary, m_rows));
+    heading->addStretch(1);
+    if (!items.isEmpty()) {
+        QPushButton *clearing = flatButton(localized(u"Очистить", u"Clear"), u"settings.deleted.clear"_s, 11, QFont::Normal, m_rows);
+        connect(clearing, &QPushButton::clicked, this, &RecentlyDeletedSection::clear);
+        heading->addWidget(clearing);
+    }
+    rows->addLayout(heading);
+    rows->addWidget(settingsNote(localized(u"Удалённые записи хранятся 30 дней. Заметки и транскрипции можно восстановить ниже.",
+                                           u"Deleted items are kept for 30 days. Restore notes and transcripts below."),
+                                 m_rows, 12));
+    QPushButton *reminders = flatButton(localized(u"Открыть приложение напоминаний", u"Open your reminders app"),
+                                        u"settings.deleted.openReminders"_s, 13, QFont::Normal, m_rows);
+    connect(reminders, &QPushButton::clicked, this, [this] {
+        if (m_services.openRemindersApp)
+            m_services.openRemindersApp();
+    });
+    rows->addWidget(reminders, 0, Qt::AlignLeft);
+
+    for (const NoteTrashRecord &record : m_services.notes.deletedNotes())
+        if (record.document)
+            rows->addWidget(noteRow(record, m_rows));
+    if (const std::optional<QString> &error = m_services.notes.loadError()) {
+        ShellLabel *failure = settingsNote(*error, m_rows);
+        failure->setObjectName(u"settings.deleted.notesError"_s);
+        failure->setBaseColor(ShellColors::red);
+        failure->setOpacity(1.0);
+        rows->addWidget(failure);
+    }
+    if (items.isEmpty()) {
+        ShellLabel *empty = settingsNote(localized(u"Здесь появятся удалённые напоминания и события — их можно вернуть.",
+                                                   u"Deleted reminders and events appear here — you can restore them."),
+                                         m_rows, 12);
+        empty->setObjectName(u"settings.deleted.empty"_s);
+        rows->addWidget(empty);
+    }
+    for (auto item = items.crbegin(); item != items.crend(); ++item)
+        rows->addWidget(itemRow(*item, m_rows));
+    m_rowsLayout->addWidget(m_rows);
+    m_rows->show();
+}
+
+QWidget *RecentlyDeletedSection::noteRow(const NoteTrashRecord &record, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(u"settings.deleted.note."_s + record.id);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 3, 0, 3);
+    layout->setSpacing(10);
+    const NotesSyncRecord &document = *record.document;
+    layout->addWidget(rowSymbol(document.kind == NoteKind::Transcript ? u"waveform"_s : u"note.text"_s, row));
+    auto *texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    auto *title = new ShellLabel(document.name, 13, QFont::Normal, 1.0, row);
+    title->setElideMode(Qt::ElideRight);
+    texts->addWidget(title);
+    texts->addWidget(settingsNote(noteKindTitle(document.kind), row));
+    layout->addLayout(texts, 1);
+    if (record.restored) {
+        layout->addWidget(settingsNote(localized(u"Восстановление синхронизируется…", u"Restoration is syncing…"), row));
+    } else {
+        QPushButton *restore = flatButton(localized(u"Вернуть", u"Restore"), u"settings.deleted.restoreNote"_s, 12,
+                                          QFont::DemiBold, row);
+        connect(restore, &QPushButton::clicked, this, [this, record] {
+            std::ignore = [](QPointer<NotesViewModel> notes, NoteTrashRecord copy, std::function<void()> sync) -> QCoro::Task<> {
+                if (!notes)
+                    co_return;
+                co_await notes->restoreTrashedNote(std::move(copy));
+                if (sync)
+                    sync();
+            }(&m_services.notes, record, m_services.requestPlanningSync);
+        });
+        layout->addWidget(restore);
+    }
+    return row;
+}
+
+QWidget *RecentlyDeletedSection::itemRow(const DeletedItem &item, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(u"settings.deleted.item."_s + item.id.toString(QUuid::WithoutBraces));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 2, 0, 2);
+    layout->setSpacing(10);
+    layout->addWidget(rowSymbol(item.kind == DeletedItem::Kind::Event ? u"calendar"_s : u"circle"_s, row));
+    auto *texts = new QVBoxLayout();
+    texts->setSpacing(1);
+    auto *title = new ShellLabel(item.title.isEmpty() ? localized(u"Без названия", u"Untitled") : item.title, 13,
+                                 QFont::Normal, 1.0, row);
+    title->setElideMode(Qt::ElideRight);
+    texts->addWidget(title);
+    ShellLabel *details = settingsNote(subtitle(item), row);
+    details->setObjectName(u"subtitle"_s);
+    texts->addWidget(details);
+    if (item.restoredAsStandaloneOccurrence.value_or(false))
+        texts->addWidget(settingsNote(localized(u"Восстановится отдельным событием без повтора",
+                                                u"Restores as a separate event without recurrence"),
+                                      row));
+    layout->addLayout(texts, 1);
+    layout->addSpacing(4);
+    // A restore started here and still running: its copy is marked by now, but settling or
+    // restoring it again would race the restore that is going to settle it itself.
+    const bool running = m_services.running.contains(item.id);
+    if (m_services.journal.restoreInProgressIDs().contains(item.id)) {
+        auto *check = new QVBoxLayout();
+        check->setSpacing(3);
+        auto *required = new ShellLabel(localized(u"Нужна проверка", u"Check required"), 10, QFont::DemiBold, 1.0, row);
+        required->setBaseColor(ShellColors::orange);
+        check->addWidget(required, 0, Qt::AlignRight);
+        auto *buttons = new QHBoxLayout();
+        buttons->setSpacing(8);
+        QPushButton *already = flatButton(localized(u"Уже вернулось", u"Already restored"), u"settings.deleted.alreadyRestored"_s,
+                                          10, QFont::Normal, row);
+        QPushButton *notRestored = flatButton(localized(u"Не вернулось", u"Not restored"), u"settings.deleted.notRestored"_s,
+                                              10, QFont::Normal, row);
+        already->setEnabled(!running);
+        notRestored->setEnabled(!running);
+        connect(already, &QPushButton::clicked, this, [this, item] {
+            if (m_services.markRestored)
+                m_services.markRestored(item);
+        });
+        connect(notRestored, &QPushButton::clicked, this, [this, item] { allowRetry(item); });
+        buttons->addWidget(already);
+        buttons->addWidget(notRestored);
+        check->addLayout(buttons);
+        layout->addLayout(check);
+    } else {
+        QPushButton *restore = flatButton(localized(u"Вернуть", u"Restore"), u"settings.deleted.restore"_s, 12, QFont::DemiBold, row);
+        restore->setEnabled(!running);
+        connect(restore, &QPushButton::clicked, this, [this, item] { startRestore(item); });
+        layout->addWidget(restore);
+    }
+    return row;
+}
+
+void RecentlyDeletedSection::clear()
+{
+    const bool confirmed =
+        m_services.confirmClear
+            ? m_services.confirmClear(this)
+            : confirmDestructive(this,
+                                 localized(u"Удалить копии напоминаний и событий без возможности восстановления?",
+                                           u"Permanently delete reminder and event recovery copies?"),
+                                 QString(), localized(u"Удалить навсегда", u"Delete Permanently"));
+    if (!confirmed)
+        return;
+    RecentlyDeletedStore &journal = m_services.journal;
+    if (!journal.allowsWrites())
+        return;
+    if (!journal.persist({}, {}, true, std::nullopt) && m_services.toast)
+        m_services.toast(localized(u"Не удалось обновить журнал Undo.", u"Couldn't update the Undo journal."), true);
+}
+
+void RecentlyDeletedSection::startRestore(const DeletedItem &item)
+{
+    if (!m_services.restoreItem)
+        return;
+    RunningRestores &running = m_services.running;
+    running.insert(item.id);
+    // Runs to its end on its own, also once the section is gone.
+    std::ignore = [](QPointer<RunningRestores> running, QCoro::Task<bool> restore, QUuid id) -> QCoro::Task<> {
+        co_await std::move(restore);
+        if (running)
+            running->remove(id);
+    }(&running, m_services.restoreItem(item), item.id);
+}
+
+void RecentlyDeletedSection::allowRetry(const DeletedItem &item)
+{
+    const bool ended = m_services.journal.endRestore(item.id);
+    if (m_services.toast)
+        m_services.toast(ended ? localized(u"Повтор восстановления снова разрешён.", u"Restore retry is allowed again.")
+                               : localized(u"Не удалось обновить журнал Undo.", u"Couldn't update the Undo journal."),
+                         !ended);
+}
+
+} // namespace talvor
