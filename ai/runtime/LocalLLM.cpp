@@ -221,6 +221,8 @@ QCoro::Task<std::optional<QString>> LocalLLM::respond(QString system, QList<Chat
         co_return std::nullopt;
     if (!m_ready) {
         if (!m_loading) {
+            if (m_beforeLoad)
+                m_beforeLoad();
             m_loading = true;
             m_loadTask.emplace(runLoad(m_generation));
         }

@@ -66,6 +66,8 @@ public:
     void reset(bool clearCache);
     // Drops the model whenever the watch reports pressure, at either level.
     void dropOnMemoryPressure(const MemoryPressureWatch &watch);
+    // Called before every load, so that the speech model is never in memory beside this one.
+    void setBeforeLoad(std::function<void()> release) { m_beforeLoad = std::move(release); }
 
     bool isReady() const { return m_ready; }
     bool isLoading() const { return m_loading; }
@@ -83,6 +85,7 @@ private:
 
     LocalLLMOptions m_options;
     std::shared_ptr<ModelRuntime> m_runtime;
+    std::function<void()> m_beforeLoad;
     std::shared_ptr<std::atomic<quint64>> m_liveGeneration;
     QThreadPool m_worker;
     std::optional<QCoro::Task<>> m_loadTask;

@@ -105,6 +105,7 @@ QCoro::Task<bool> SpeechModel::ensureSpeechModelLoaded()
 QCoro::Task<> SpeechModel::runLoad(quint64 generation)
 {
     QPointer<SpeechModel> self(this);
+    m_loadError.reset();
     const std::optional<QString> folder = m_options.installedFolder ? m_options.installedFolder() : std::nullopt;
     const std::optional<QString> file = folder ? modelFile(*folder) : std::nullopt;
     bool loaded = false;
@@ -121,9 +122,11 @@ QCoro::Task<> SpeechModel::runLoad(quint64 generation)
         setModelReady(true);
     } else {
         // A missing model says nothing here; its caller reports that in its own words.
-        if (file)
-            setLastError(WhisperTranscriber::TranscriberError{WhisperTranscriber::TranscriberError::Case::ModelLoadFailed}
-                             .description());
+        if (file) {
+            m_loadError = WhisperTranscriber::TranscriberError{WhisperTranscriber::TranscriberError::Case::ModelLoadFailed}
+                              .description();
+            setLastError(m_loadError);
+        }
         setModelReady(false);
     }
     Q_EMIT loadEnded();
@@ -180,36 +183,68 @@ void SpeechModel::dropOnMemoryPressure(const MemoryPressureWatch &watch)
     connect(&watch, &MemoryPressureWatch::pressure, this, [this] { releaseSpeechModel(); });
 }
 
+void SpeechModel::excludeLanguageModel(LocalLLM &languageModel)
+{
+    QPointer<LocalLLM> other(&languageModel);
+    m_options.resetLanguageModel = [other] {
+        if (other)
+            other->reset(true);
+    };
+    languageModel.setBeforeLoad([self = QPointer<SpeechModel>(this)] {
+        if (self)
+            self->releaseSpeechModel();
+    });
+}
+
+void SpeechModel::releaseOnModelRemoval(ModelAssets &assets)
+{
+    assets.addModelRelease([self = QPointer<SpeechModel>(this)] {
+        if (self)
+            self->releaseSpeechModel();
+    });
+}
+
+QCoro::Task<Result<QList<SpeechModel::Segment>, QString>> SpeechModel::transcribe(QList<float> samples,
+                                                                                  std::optional<QString> language)
+{
+    using Outcome = Result<QList<Segment>, QString>;
+    QPointer<SpeechModel> self(this);
+    if (!isSpeechModelInstalled()) {
+        QCoro::Task<SystemAnswer> recognising = recogniseWithSystemSpeech(std::move(samples), language);
+        SystemAnswer answer = co_await recognising;
+        if (!answer)
+            co_return Outcome(Failure{answer.error().description()});
+        co_return Outcome(std::move(answer).value());
+    }
+    if (samples.size() <= WhisperTranscriber::shortestBlock)
+        co_return Outcome(QList<Segment>());
+    QCoro::Task<bool> loading = ensureSpeechModelLoaded();
+    const bool ready = co_await loading;
+    if (!self)
+        co_return Outcome(QList<Segment>());
+    // A model that is missing or a load that a release overtook says nothing.
+    if (!ready)
+        co_return m_loadError ? Outcome(Failure{*m_loadError}) : Outcome(QList<Segment>());
+    QFuture<WhisperTranscriber::Transcription> transcribing = m_engine.transcribe(std::move(samples), language);
+    const WhisperTranscriber::Transcription result = co_await transcribing;
+    if (!result)
+        co_return Outcome(Failure{result.error().description()});
+    co_return Outcome(result.value());
+}
+
 QCoro::Task<QList<SpeechModel::Segment>> SpeechModel::transcribeWithSpeechModel(QList<float> samples,
                                                                                  std::optional<QString> language)
 {
     QPointer<SpeechModel> self(this);
     setLastError(std::nullopt);
-    if (!isSpeechModelInstalled()) {
-        QCoro::Task<SystemAnswer> recognising = recogniseWithSystemSpeech(std::move(samples), language);
-        SystemAnswer answer = co_await recognising;
-        if (!answer) {
-            if (self)
-                setLastError(answer.error().description());
-            co_return QList<Segment>();
-        }
-        co_return std::move(answer).value();
-    }
-    if (samples.size() <= WhisperTranscriber::shortestBlock)
-        co_return QList<Segment>();
-    QCoro::Task<bool> loading = ensureSpeechModelLoaded();
-    const bool ready = co_await loading;
-    if (!self || !ready)
-        co_return QList<Segment>();
-    QFuture<WhisperTranscriber::Transcription> transcribing = m_engine.transcribe(std::move(samples), language);
-    const WhisperTranscriber::Transcription result = co_await transcribing;
-    if (!self)
-        co_return QList<Segment>();
+    QCoro::Task<Result<QList<Segment>, QString>> transcribing = transcribe(std::move(samples), std::move(language));
+    Result<QList<Segment>, QString> result = co_await transcribing;
     if (!result) {
-        setLastError(result.error().description());
+        if (self)
+            setLastError(result.error());
         co_return QList<Segment>();
     }
-    co_return result.value();
+    co_return std::move(result).value();
 }
 
 } // namespace talvor

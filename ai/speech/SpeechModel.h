@@ -15,8 +15,10 @@
 
 namespace talvor {
 
+class LocalLLM;
 class MemoryPressureWatch;
 class MLJobQueue;
+class ModelAssets;
 
 // What the speech model service asks of the machine and the model owner; tests replace each.
 struct SpeechModelOptions {
@@ -76,8 +78,17 @@ public:
     void releaseSpeechModel();
     // Drops the model whenever the watch reports pressure, at either level.
     void dropOnMemoryPressure(const MemoryPressureWatch &watch);
+    // The two models are never in memory together: loading this one resets the language
+    // model, and the language model releases this one before it loads.
+    void excludeLanguageModel(LocalLLM &languageModel);
+    // Drops the model before the model owner removes any installed model.
+    void releaseOnModelRemoval(ModelAssets &assets);
 
     // The text of the samples; the language code is passed on unchanged, none detects it.
+    // A failure is the message for the user; lastError is left alone, so that callers running
+    // at the same time (a dictation beside a meeting) never see each other's failures.
+    QCoro::Task<Result<QList<Segment>, QString>> transcribe(QList<float> samples, std::optional<QString> language);
+    // The same, with a failure in lastError and an empty list; every call clears lastError first.
     QCoro::Task<QList<Segment>> transcribeWithSpeechModel(QList<float> samples, std::optional<QString> language);
 
     // The system recogniser alone, for callers that tell its errors apart; one call at a time
@@ -105,6 +116,8 @@ private:
     bool m_prewarming = false;
     quint64 m_generation = 0;
     std::optional<QString> m_lastError;
+    // Why the latest load failed; none when it succeeded or found no model.
+    std::optional<QString> m_loadError;
 };
 
 } // namespace talvor

@@ -1,5 +1,7 @@
 #include "audio/speech/SystemSpeechTranscriber.h"
 
+#include "audio/speech/SpeechRuns.h"
+
 #include "core/LocalizedText.h"
 
 #include <QDir>
@@ -156,9 +158,7 @@ SystemSpeechTranscriber::transcribe(const QList<float> &samples, double sampleRa
         if (ps_start_utt(decoder) < 0 || ps_process_raw(decoder, pcm.data(), pcm.size(), FALSE, TRUE) < 0
             || ps_end_utt(decoder) < 0)
             return Failure{TranscriberError{Case::RecognitionFailed, u"Speech recognition failed."_s}};
-        QStringList words;
-        double start = -1;
-        double stop = 0;
+        QList<SpeechRun> runs;
         for (ps_seg_t *word = ps_seg_iter(decoder); word; word = ps_seg_next(word)) {
             const char *text = ps_seg_word(word);
             if (!isWord(text))
@@ -167,15 +167,21 @@ SystemSpeechTranscriber::transcribe(const QList<float> &samples, double sampleRa
             int endFrame = 0;
             ps_seg_frames(word, &startFrame, &endFrame);
             // Alternative pronunciations are spelled "word(2)".
-            words.append(QString::fromUtf8(text).section(u'(', 0, 0));
-            if (start < 0)
-                start = double(startFrame) / framesPerSecond;
-            stop = double(endFrame + 1) / framesPerSecond;
+            const QString spelled = QString::fromUtf8(text).section(u'(', 0, 0);
+            runs.append({runs.isEmpty() ? spelled : u' ' + spelled,
+                         std::pair(double(startFrame) / framesPerSecond, double(endFrame + 1) / framesPerSecond)});
         }
-        if (words.isEmpty())
+        if (runs.isEmpty())
             continue;
         const double offset = double(first) / sampleRate;
-        segments.append(Segment{words.join(u' '), offset + start, offset + stop});
+        const double pieceSeconds = double(end - first) / sampleRate;
+        for (Segment segment : speechSegments(runs, 0, pieceSeconds)) {
+            if (segment.text.isEmpty())
+                continue;
+            segment.start += offset;
+            segment.end += offset;
+            segments.append(std::move(segment));
+        }
     }
     return segments;
 }

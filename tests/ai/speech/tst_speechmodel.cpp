@@ -1,8 +1,10 @@
 #include "ai/jobs/MLJobQueue.h"
+#include "ai/runtime/LlamaRuntime.h"
+#include "ai/runtime/LocalLLM.h"
 #include "ai/speech/SpeechModel.h"
 #include "core/async/BlockingWait.h"
 #include "platform/memorypressure/MemoryPressureWatch.h"
-#include "tests/ai/speech/TinyWhisperModel.h"
+#include "tests/ai/speech/SpeechModelFixture.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
@@ -20,50 +22,9 @@ namespace {
 
 using Segment = SpeechModel::Segment;
 using SystemError = SystemSpeechTranscriber::TranscriberError;
+using Fixture = SpeechModelFixture;
 
-constexpr quint64 gibibyte = 1ull << 30;
-
-QList<float> tone(qsizetype count)
-{
-    QList<float> samples(count);
-    for (qsizetype i = 0; i < count; ++i)
-        samples[i] = float(0.3 * std::sin(2 * M_PI * 220 * double(i) / 16000));
-    return samples;
-}
-
-// The machine, the model folder and the system recogniser as a test sets them.
-struct Fixture {
-    QTemporaryDir root;
-    QString folder = root.filePath(u"whisper"_s);
-    bool installed = true;
-    quint64 memory = 32 * gibibyte;
-    int languageModelResets = 0;
-    QList<std::pair<qsizetype, std::optional<QString>>> systemCalls;
-    Result<QList<Segment>, SystemError> systemAnswer = QList<Segment>{{u"call mom"_s, 0.5, 1.5}};
-    MLJobQueue jobs{std::chrono::milliseconds(0)};
-
-    Fixture()
-    {
-        QDir().mkpath(folder);
-        writeTinyWhisperModel(QDir(folder).filePath(u"ggml-tiny.bin"_s));
-    }
-
-    SpeechModelOptions options()
-    {
-        SpeechModelOptions options;
-        options.installedFolder = [this]() -> std::optional<QString> {
-            return installed ? std::optional<QString>(folder) : std::nullopt;
-        };
-        options.physicalMemory = [this] { return memory; };
-        options.resetLanguageModel = [this] { ++languageModelResets; };
-        options.jobs = &jobs;
-        options.systemSpeech = [this](const QList<float> &samples, const std::optional<QString> &language) {
-            systemCalls.append({samples.size(), language});
-            return systemAnswer;
-        };
-        return options;
-    }
-};
+constexpr quint64 gibibyte = SpeechModelFixture::gibibyte;
 
 } // namespace
 
@@ -90,6 +51,63 @@ private Q_SLOTS:
         f.systemAnswer = QList<Segment>{};
         QVERIFY(waitForTask(model.transcribeWithSpeechModel(tone(32000), std::nullopt)).isEmpty());
         QCOMPARE(model.lastError(), std::nullopt);
+    }
+
+    // A dictation and a meeting may transcribe at the same time: each learns of its own
+    // failure, and the shared error line is not touched by either.
+    void aFailureReachesOnlyItsOwnCaller_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("system recogniser") << false;
+        QTest::newRow("damaged model") << true;
+    }
+    void aFailureReachesOnlyItsOwnCaller()
+    {
+        QFETCH(bool, installed);
+        Fixture f;
+        f.installed = installed;
+        f.systemAnswer = Failure{SystemError{SystemError::Case::RecognitionFailed, u"no audio device"_s}};
+        QFile damaged(QDir(f.folder).filePath(u"ggml-tiny.bin"_s));
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write("not a model");
+        damaged.close();
+        SpeechModel model(f.options());
+        model.setLastError(u"the dictation's own"_s);
+        const auto result = waitForTask(model.transcribe(tone(32000), std::nullopt));
+        QVERIFY(!result);
+        QCOMPARE(result.error(), installed ? WhisperTranscriber::TranscriberError{
+                                                 WhisperTranscriber::TranscriberError::Case::ModelLoadFailed}
+                                                 .description()
+                                           : u"no audio device"_s);
+        if (!installed)
+            QCOMPARE(model.lastError(), u"the dictation's own"_s);
+    }
+
+    // Loading the speech model resets the language model, and a language-model request
+    // releases the speech model before it loads.
+    void theSpeechAndLanguageModelsAreNeverLoadedTogether()
+    {
+        Fixture f;
+        SpeechModel model(f.options());
+        LocalLLMOptions chat;
+        chat.physicalMemory = [] { return 32 * gibibyte; };
+        chat.installedFolder = [] { return std::optional<QString>(); };
+        chat.verifiedFolder = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        chat.makeRuntime = [] { return std::make_shared<LlamaRuntime>(); };
+        LocalLLM languageModel(chat);
+        model.excludeLanguageModel(languageModel);
+
+        const quint64 chatGeneration = languageModel.modelGeneration();
+        QVERIFY(waitForTask(model.ensureSpeechModelLoaded()));
+        QCOMPARE(languageModel.modelGeneration(), chatGeneration + 1);
+        QCOMPARE(f.languageModelResets, 0);
+
+        QSignalSpy ready(&model, &SpeechModel::modelReadyChanged);
+        waitForTask(languageModel.respond(u"system"_s, {ChatTurn{ChatTurn::Role::User, u"Hello"_s}}, 8, 5));
+        QVERIFY(!model.isModelReady());
+        QCOMPARE(ready.count(), 1);
+        // The next transcription loads the speech model again.
+        QVERIFY(waitForTask(model.ensureSpeechModelLoaded()));
     }
 
     void shortBlocksNeverLoadTheModel()

@@ -45,6 +45,26 @@ private Q_SLOTS:
         QVERIFY(segments->first().end <= double(samples.size()) / 16000 + 0.01);
     }
 
+    void aPauseBetweenSentencesEndsASegment()
+    {
+        const QString sentences = uR"(#JSGF V1.0;
+grammar tasks;
+<task> = (call | email | remind) (mom | the doctor | the office) (today | tomorrow | on friday);
+public <tasks> = <task>+;
+)"_s;
+        const QList<float> first = QList<float>(8000, 0.0f) + spoken(u"remind mom today"_s);
+        const QList<float> samples = first + QList<float>(12800, 0.0f) + spoken(u"email the office on friday"_s)
+                                     + QList<float>(4800, 0.0f);
+        const auto segments = m_transcriber.transcribe(samples, 16000, u"en"_s, sentences);
+        QVERIFY(segments);
+        QCOMPARE(segments->size(), 2);
+        QCOMPARE(segments->at(0).text, u"remind mom today"_s);
+        QCOMPARE(segments->at(1).text, u"email the office on friday"_s);
+        const double pauseStart = double(first.size()) / 16000;
+        QVERIFY(segments->at(0).end <= pauseStart + 0.05);
+        QVERIFY(segments->at(1).start >= pauseStart + 0.75);
+    }
+
     void otherLanguagesAreNotInstalled()
     {
         const auto refused = m_transcriber.transcribe(QList<float>(16000, 0.0f), 16000, u"ru"_s);
