@@ -33,8 +33,8 @@ FullAccess fullAccess(const EventStore &store)
 
 // Whether the locator's item may be confirmed gone: its kind is readable and its calendar is
 // the one it was bound to. Then it is gone when the store holds no item of its UID.
-bool locatorItemCheckable(EventStore &store, const PlanningLocator::Payload &payload, const FullAccess &access,
-                          const QMap<QString, QString> &calendars)
+bool locatorItemCheckable(StoreCalendarLookup &lookup, const PlanningLocator::Payload &payload,
+                          const FullAccess &access, const QMap<QString, QString> &calendars)
 {
     if (payload.entityType == u"event") {
         if (!access.events)
@@ -48,11 +48,19 @@ bool locatorItemCheckable(EventStore &store, const PlanningLocator::Payload &pay
     const auto bound = calendars.constFind(payload.calendarReferenceID);
     if (bound == calendars.cend())
         return false;
-    const std::optional<StoreCalendar> calendar = store.calendar(*bound);
+    const std::optional<StoreCalendar> calendar = lookup.calendar(*bound);
     return calendar && providerClass(calendar->source.type) == payload.providerClass;
 }
 
 } // namespace
+
+std::optional<StoreCalendar> StoreCalendarLookup::calendar(const QString &identifier)
+{
+    auto found = m_found.find(identifier);
+    if (found == m_found.end())
+        found = m_found.insert(identifier, m_store.calendar(identifier));
+    return *found;
+}
 
 QList<PlanningSource> calendarSources(EventStore &store)
 {
@@ -78,6 +86,7 @@ Result<QSet<QString>, PlanningStoreError> confirmedMissingReferences(EventStore 
     // cannot be confirmed gone.
     QHash<QString, QList<std::optional<QString>>> locators;
     QSet<QString> asked;
+    StoreCalendarLookup lookup(store);
     for (const PlanningStoreEntry &entry : state.records) {
         if (entry.type != PlanningRecordTypes::locator)
             continue;
@@ -87,7 +96,7 @@ Result<QSet<QString>, PlanningStoreError> confirmedMissingReferences(EventStore 
         if (locator->revoked)
             continue;
         std::optional<QString> uid;
-        if (locatorItemCheckable(store, locator->payload, access, calendars)) {
+        if (locatorItemCheckable(lookup, locator->payload, access, calendars)) {
             uid = locator->payload.externalID;
             asked.insert(*uid);
         }
