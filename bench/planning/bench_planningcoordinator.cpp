@@ -17,15 +17,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -162,6 +165,28 @@ public:
         idle();
     }
 
+    // A pass while a timer asks the event loop to turn as often as it can: the longest time
+    // the loop did not turn, in milliseconds.
+    double passWithLongestStall()
+    {
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        QTimer ticks;
+        ticks.setInterval(0);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        clock.start();
+        ticks.start();
+        pass();
+        ticks.stop();
+        longest = std::max(longest, clock.nsecsElapsed() - last);
+        return double(longest) / 1e6;
+    }
+
     void idle()
     {
         while (coordinator->running())
@@ -265,7 +290,20 @@ static void BM_PassOneChange(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 
+// The longest time the main thread's event loop did not turn during a pass with nothing
+// changed: what a key press may wait for while a pass runs.
+static void BM_PassLongestStall(benchmark::State &state)
+{
+    ensureApplication();
+    Computer &computer = computerOf(state.range(0));
+    double longest = 0;
+    for (auto _ : state)
+        longest = std::max(longest, computer.passWithLongestStall());
+    state.counters["longest_stall_ms"] = longest;
+}
+
 BENCHMARK(BM_PassUnchanged)->Arg(1'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassOneChange)->Arg(1'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassUnchanged)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassOneChange)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassLongestStall)->Arg(1'000)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond);

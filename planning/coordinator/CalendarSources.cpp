@@ -8,6 +8,10 @@
 #include "store/eventkit/ProviderClass.h"
 
 #include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -27,9 +31,10 @@ FullAccess fullAccess(const EventStore &store)
             store.authorizationStatus(EntityType::Reminder) == AuthorizationStatus::FullAccess};
 }
 
-// Whether the locator's item is confirmed gone.
-bool locatorItemGone(EventStore &store, const PlanningLocator::Payload &payload, const FullAccess &access,
-                     const QMap<QString, QString> &calendars)
+// Whether the locator's item may be confirmed gone: its kind is readable and its calendar is
+// the one it was bound to. Then it is gone when the store holds no item of its UID.
+bool locatorItemCheckable(StoreCalendarLookup &lookup, const PlanningLocator::Payload &payload,
+                          const FullAccess &access, const QMap<QString, QString> &calendars)
 {
     if (payload.entityType == u"event") {
         if (!access.events)
@@ -43,13 +48,19 @@ bool locatorItemGone(EventStore &store, const PlanningLocator::Payload &payload,
     const auto bound = calendars.constFind(payload.calendarReferenceID);
     if (bound == calendars.cend())
         return false;
-    const std::optional<StoreCalendar> calendar = store.calendar(*bound);
-    if (!calendar || providerClass(calendar->source.type) != payload.providerClass)
-        return false;
-    return store.calendarItems(payload.externalID).isEmpty();
+    const std::optional<StoreCalendar> calendar = lookup.calendar(*bound);
+    return calendar && providerClass(calendar->source.type) == payload.providerClass;
 }
 
 } // namespace
+
+std::optional<StoreCalendar> StoreCalendarLookup::calendar(const QString &identifier)
+{
+    auto found = m_found.find(identifier);
+    if (found == m_found.end())
+        found = m_found.insert(identifier, m_store.calendar(identifier));
+    return *found;
+}
 
 QList<PlanningSource> calendarSources(EventStore &store)
 {
@@ -71,8 +82,11 @@ Result<QSet<QString>, PlanningStoreError> confirmedMissingReferences(EventStore 
     const QMap<QString, QString> calendars = groupAliasedReferences(state.calendarBindings, aliases->aliasMap);
     const FullAccess access = fullAccess(store);
 
-    // Canonical reference -> whether each of its live locators found its item gone.
-    QHash<QString, QList<bool>> verdicts;
+    // Canonical reference -> the UIDs its live locators name; none for a locator whose item
+    // cannot be confirmed gone.
+    QHash<QString, QList<std::optional<QString>>> locators;
+    QSet<QString> asked;
+    StoreCalendarLookup lookup(store);
     for (const PlanningStoreEntry &entry : state.records) {
         if (entry.type != PlanningRecordTypes::locator)
             continue;
@@ -81,15 +95,24 @@ Result<QSet<QString>, PlanningStoreError> confirmedMissingReferences(EventStore 
             return Failure {locator.error()};
         if (locator->revoked)
             continue;
-        verdicts[aliases->canonicalID(locator->referenceID)].append(
-            locatorItemGone(store, locator->payload, access, calendars));
+        std::optional<QString> uid;
+        if (locatorItemCheckable(lookup, locator->payload, access, calendars)) {
+            uid = locator->payload.externalID;
+            asked.insert(*uid);
+        }
+        locators[aliases->canonicalID(locator->referenceID)].append(uid);
     }
+    // One look at the store for every UID asked; an empty one names no item.
+    const QSet<QString> held = store.heldExternalIdentifiers(asked);
 
     if (fullAccess(store) != access)
         return QSet<QString>();
     QSet<QString> missing;
-    for (auto reference = verdicts.cbegin(); reference != verdicts.cend(); ++reference) {
-        if (!reference->contains(false))
+    for (auto reference = locators.cbegin(); reference != locators.cend(); ++reference) {
+        const bool allGone = std::all_of(reference->cbegin(), reference->cend(), [&held](const std::optional<QString> &uid) {
+            return uid && (uid->isEmpty() || !held.contains(*uid));
+        });
+        if (allGone)
             missing.insert(reference.key());
     }
     return missing;

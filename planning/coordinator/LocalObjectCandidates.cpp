@@ -2,6 +2,7 @@
 
 #include "core/DateFormat.h"
 #include "core/IcuBridge.h"
+#include "planning/coordinator/CalendarSources.h"
 #include "planning/records/PlanningLocator.h"
 #include "planning/records/PlanningRecordTypes.h"
 #include "planning/store/IdentityAliases.h"
@@ -45,6 +46,7 @@ Result<QSet<QString>, PlanningStoreError> requestedIdentities(EventStore &store,
     if (!aliases)
         return Failure {aliases.error()};
     const QMap<QString, QString> calendars = groupAliasedReferences(state.calendarBindings, aliases->aliasMap);
+    StoreCalendarLookup lookup(store);
     for (const PlanningStoreEntry &entry : state.records) {
         if (entry.type != PlanningRecordTypes::locator)
             continue;
@@ -57,7 +59,7 @@ Result<QSet<QString>, PlanningStoreError> requestedIdentities(EventStore &store,
         const auto bound = calendars.constFind(payload.calendarReferenceID);
         if (bound == calendars.cend())
             continue;
-        const std::optional<StoreCalendar> calendar = store.calendar(*bound);
+        const std::optional<StoreCalendar> calendar = lookup.calendar(*bound);
         if (!calendar || providerClass(calendar->source.type) != payload.providerClass)
             continue;
         identities.insert(EventLinkIdentity {*bound, payload.externalID, payload.occurrence}.encoded());

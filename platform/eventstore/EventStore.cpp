@@ -528,6 +528,37 @@ QList<CalendarItemPtr> EventStore::calendarItems(const QString &externalIdentifi
     return result;
 }
 
+QSet<QString> EventStore::heldExternalIdentifiers(const QSet<QString> &externalIdentifiers)
+{
+    const auto settleAfter = qScopeGuard([this] { settle(); });
+    QSet<QString> held;
+    QSet<QString> wanted = externalIdentifiers;
+    wanted.remove(QString());
+    if (wanted.isEmpty())
+        return held;
+    std::lock_guard guard(d->lock);
+    d->prepare();
+    for (const auto &collection : d->tree.collections()) {
+        CollectionIndex &index = *collection->index;
+        std::vector<IndexedFile> files = index.filesWithUids(wanted);
+        // A file that changed may hold other UIDs now: the index is asked again after it.
+        if (index.revalidate(files)) {
+            d->unreported = true;
+            files = index.filesWithUids(wanted);
+        }
+        for (const IndexedFile &file : files) {
+            const FileRecordPtr record = index.record(file);
+            if (!record)
+                continue;
+            for (const ParsedItem &item : record->items) {
+                if (wanted.contains(item.uid) && d->allows(item.type))
+                    held.insert(item.uid);
+            }
+        }
+    }
+    return held;
+}
+
 QList<StoreIssue> EventStore::issues()
 {
     const auto settleAfter = qScopeGuard([this] { settle(); });

@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
@@ -83,6 +84,9 @@ public:
     EventPtr event(const QString &eventIdentifier);
     // Every copy of the item with this UID, by calendar and file.
     QList<CalendarItemPtr> calendarItems(const QString &externalIdentifier);
+    // The UIDs of these that `calendarItems` finds an item of: one look at the tree and one
+    // index query per collection for all of them, the files that hold them checked once.
+    QSet<QString> heldExternalIdentifiers(const QSet<QString> &externalIdentifiers);
     // Files that were skipped, will not be rewritten or had more occurrences in a range than
     // a query gives, and metadata the store repaired.
     QList<StoreIssue> issues();

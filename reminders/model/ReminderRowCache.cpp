@@ -7,13 +7,15 @@ ReminderRowData ReminderRowCache::row(const ReminderPtr &reminder, int generatio
     const QString untitled = ReminderRowData::untitled();
     if (m_generation != generation || m_untitled != untitled) {
         m_rows.clear();
+        m_index.clear();
         m_generation = generation;
         m_untitled = untitled;
     }
-    auto found = m_rows.find(reminder.get());
-    if (found == m_rows.end())
-        found = m_rows.insert(reminder.get(), build(reminder));
-    return *found;
+    if (const auto found = m_index.constFind(reminder.get()); found != m_index.cend())
+        return m_rows.at(*found);
+    m_rows.append(build(reminder));
+    m_index.insert(reminder.get(), m_rows.size() - 1);
+    return m_rows.constLast();
 }
 
 } // namespace talvor

@@ -3,6 +3,7 @@
 #include "reminders/model/ReminderRowData.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -26,8 +27,11 @@ public:
     qsizetype size() const { return m_rows.size(); }
 
 private:
+    // The rows in the order they were first asked for, which is the order the next views ask
+    // for them again: a pass over a long list reads them one after the other.
+    QList<ReminderRowData> m_rows;
     // Each row holds its reminder, so no key is reused by another object while it is here.
-    QHash<const Reminder *, ReminderRowData> m_rows;
+    QHash<const Reminder *, qsizetype> m_index;
     std::optional<int> m_generation;
     // The "Untitled" text of the rows: it changes with the interface language.
     QString m_untitled;

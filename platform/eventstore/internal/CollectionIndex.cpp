@@ -300,6 +300,16 @@ std::vector<FileRecordPtr> CollectionIndex::recordsWithUid(const QString &uid)
     return result;
 }
 
+std::vector<IndexedFile> CollectionIndex::filesWithUids(const QSet<QString> &uids)
+{
+    if (auto found = ask<std::vector<IndexedFile>>([&] { return m_database.withUids(m_key, uids); }))
+        return std::move(*found);
+    return parsedFiles([&uids](const FileRecord &record) {
+        return std::any_of(record.items.cbegin(), record.items.cend(),
+                           [&uids](const ParsedItem &item) { return uids.contains(item.uid); });
+    });
+}
+
 std::vector<IndexedFile> CollectionIndex::filesHolding(EntityType type)
 {
     if (auto found = ask<std::vector<IndexedFile>>([&] { return m_database.holding(m_key, entityTypeBit(type)); }))

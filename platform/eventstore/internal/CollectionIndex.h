@@ -49,6 +49,8 @@ public:
     std::vector<QString> filesWithUid(const QString &uid);
     // Their records.
     std::vector<FileRecordPtr> recordsWithUid(const QString &uid);
+    // The files that hold an item with any of `uids`, each once, with the stamps indexed.
+    std::vector<IndexedFile> filesWithUids(const QSet<QString> &uids);
     // The files that hold items of `type`, by name.
     std::vector<IndexedFile> filesHolding(EntityType type);
     // The files skipped, not to be rewritten or that could not be read, with their summaries.

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 
 #include <sqlite3.h>
@@ -388,6 +389,45 @@ IndexDatabase::Answer<std::vector<QString>> IndexDatabase::withUid(const QString
     });
     if (!read)
         return Failure{read.error()};
+    return result;
+}
+
+IndexDatabase::Answer<std::vector<IndexedFile>> IndexDatabase::withUids(const QString &collection, const QSet<QString> &uids)
+{
+    // A few UIDs are looked up one by one; many at once are picked from the collection's
+    // whole list, which costs one pass instead of one search each.
+    constexpr qsizetype fewUids = 32;
+    std::vector<IndexedFile> result;
+    QSet<QString> seen;
+    const auto take = [&](SqliteStatement &select, bool filter) {
+        if (filter && !uids.contains(select.text(0)))
+            return true;
+        QString name = select.text(1);
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            result.push_back(IndexedFile{std::move(name), stampAt(select, 2)});
+        }
+        return true;
+    };
+    const QString columns = QStringLiteral("SELECT u.uid, f.name, f.size, f.modified, f.changed, f.inode FROM uids u"
+                                           " JOIN files f ON f.collection = u.collection AND f.name = u.name"
+                                           " WHERE u.collection = ?");
+    if (uids.size() <= fewUids) {
+        for (const QString &uid : uids) {
+            auto select = query(columns + QStringLiteral(" AND u.uid = ?"), {collection, uid});
+            if (!select)
+                return Failure{select.error()};
+            if (auto read = eachRow(**select, [&] { return take(**select, false); }); !read)
+                return Failure{read.error()};
+        }
+    } else {
+        auto select = query(columns, {collection});
+        if (!select)
+            return Failure{select.error()};
+        if (auto read = eachRow(**select, [&] { return take(**select, true); }); !read)
+            return Failure{read.error()};
+    }
+    std::sort(result.begin(), result.end(), [](const IndexedFile &a, const IndexedFile &b) { return a.name < b.name; });
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/eventstore/internal/FileRecord.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -61,6 +62,8 @@ public:
     // The files whose span may overlap [from, to), given in seconds since the reference date.
     Answer<std::vector<IndexedFile>> overlapping(const QString &collection, double from, double to);
     Answer<std::vector<QString>> withUid(const QString &collection, const QString &uid);
+    // The files that hold an item with any of `uids`, each once, by name.
+    Answer<std::vector<IndexedFile>> withUids(const QString &collection, const QSet<QString> &uids);
     // The files that hold items of `types`, by name.
     Answer<std::vector<IndexedFile>> holding(const QString &collection, EntityTypes types);
     // The entity types the collection's files hold.

@@ -11,8 +11,9 @@ BoardWorkspaceModel::BoardWorkspaceModel(Services services, QObject *parent)
     : QObject(parent), m_services(std::move(services))
 {
     RemindersViewModel &reminders = m_services.reminders;
+    // Every change of the open reminders raises the reload tick right after it: one rebuild
+    // per change, built once the rows of the new tick can be cached.
     connect(&reminders, &RemindersViewModel::reloadTickChanged, this, &BoardWorkspaceModel::rebuild);
-    connect(&reminders, &RemindersViewModel::unscheduledChanged, this, &BoardWorkspaceModel::rebuild);
     connect(&m_services.listIcons, &ListIconStore::orderChanged, this, &BoardWorkspaceModel::rebuild);
     connect(&m_services.settings, &AppSettings::boardHiddenListIDsChanged, this, &BoardWorkspaceModel::rebuild);
     connect(&m_services.settings, &AppSettings::boardColumnCountChanged, this, &BoardWorkspaceModel::contentChanged);

@@ -101,6 +101,8 @@ private Q_SLOTS:
     void indexWithoutACacheFolderLivesInMemory();
     void parseCacheKeepsOnlyTheRecentlyUsed();
     void remindersComeFromTheIndex();
+    void heldIdentifiersAreThoseTheItemLookUpFinds_data();
+    void heldIdentifiersAreThoseTheItemLookUpFinds();
     void indexHarmedWhileOpenIsMadeAnew_data();
     void indexHarmedWhileOpenIsMadeAnew();
     void failingIndexNeverHidesEvents_data();
@@ -367,6 +369,48 @@ void IndexTest::remindersComeFromTheIndex()
              "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\nBEGIN:VTODO\r\nUID:task-4\r\nDTSTAMP:20250101T000000Z\r\n"
              "SUMMARY:Task X\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
     QCOMPARE(waitForTask(store->reminders()).back()->title(), QStringLiteral("Task X"));
+}
+
+void IndexTest::heldIdentifiersAreThoseTheItemLookUpFinds_data()
+{
+    // UIDs named besides those of the tree, none of them held: past a few, the collection's
+    // whole list is read instead of one search per UID.
+    QTest::addColumn<int>("absent");
+    QTest::newRow("a few") << 0;
+    QTest::newRow("many") << 40;
+}
+
+void IndexTest::heldIdentifiersAreThoseTheItemLookUpFinds()
+{
+    QFETCH(int, absent);
+    StoreFixture tree;
+    putSmallTree(tree);
+    const StoreCalendar list = tree.calendar(EntityType::Reminder);
+    tree.put(list, QStringLiteral("task.ics"),
+             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\nBEGIN:VTODO\r\nUID:task\r\nDTSTAMP:20250101T000000Z\r\n"
+             "SUMMARY:Task\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+    QCOMPARE(waitForTask(tree.store().reminders()).size(), 1);
+    QVERIFY(!tree.store().events(berlin(2024, 1, 1), berlin(2026, 1, 1)).isEmpty());
+
+    // Behind the index's back: one file now holds another UID, one is gone.
+    tree.put(tree.calendar(), QStringLiteral("jan-1.ics"), eventText("jan-1b", "20250111T100000"));
+    QVERIFY(QFile::remove(tree.folderOf(tree.calendar()) + QStringLiteral("/mar-3.ics")));
+
+    QSet<QString> asked{QStringLiteral("jan-1"), QStringLiteral("jan-1b"), QStringLiteral("jan-2"), QStringLiteral("mar-3"),
+                        QStringLiteral("weekly"), QStringLiteral("task"), QStringLiteral("nowhere"), QString()};
+    for (int i = 0; i < absent; ++i)
+        asked.insert(QStringLiteral("absent-%1").arg(i));
+    const QSet<QString> held = tree.store().heldExternalIdentifiers(asked);
+    QCOMPARE(held, (QSet<QString>{QStringLiteral("jan-1b"), QStringLiteral("jan-2"), QStringLiteral("weekly"),
+                                  QStringLiteral("task")}));
+    for (const QString &uid : std::as_const(asked))
+        QCOMPARE(tree.store().calendarItems(uid).isEmpty(), !held.contains(uid));
+
+    // Reminders the store may not read are not held.
+    QVERIFY(tree.access().setStatus(EntityType::Reminder, AuthorizationStatus::Denied));
+    auto denied = tree.open();
+    QCOMPARE(denied->heldExternalIdentifiers(asked).contains(QStringLiteral("task")), false);
+    QVERIFY(denied->heldExternalIdentifiers(asked).contains(QStringLiteral("jan-2")));
 }
 
 void IndexTest::indexHarmedWhileOpenIsMadeAnew_data()

@@ -1,5 +1,6 @@
 #include "reminders/board/model/BoardColumnModel.h"
 #include "reminders/board/model/BoardMoveGate.h"
+#include "reminders/board/model/BoardWorkspaceModel.h"
 #include "tests/reminders/sidebar/state/SidebarFixture.h"
 #include "tests/support/TestMain.h"
 
@@ -146,6 +147,24 @@ private Q_SLOTS:
         QCOMPARE(latch.started.size(), 3);
         latch.release();
         waitForTask(homeColumn->movesSettled());
+    }
+
+    // The open reminders change and the reload tick follows: the board is built once, with
+    // the rows of the new reload.
+    void aReloadBuildsTheBoardOnce()
+    {
+        SidebarFixture f;
+        BoardWorkspaceModel board({f.r.reminders(), f.listIcons, f.settings, f.r.diagnostics,
+                                   CivilCalendar(QLocale(u"de_DE"_s))});
+        QSignalSpy built(&board, &BoardWorkspaceModel::contentChanged);
+        f.r.putReminder(u"r1"_s, u"Report"_s);
+        f.r.reload();
+        QCOMPARE(built.size(), 1);
+        QCOMPARE(board.content().columns().size(), 1);
+        const QList<ReminderRowData> &rows = board.content().columns().first().rows;
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().title, u"Report"_s);
+        QCOMPARE(rows.first().reminder, f.r.reminders().unscheduled().first());
     }
 };
 
