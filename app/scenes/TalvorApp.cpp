@@ -372,7 +372,7 @@ QWidget *TalvorApp::makeSidebar(RootView &root, QWidget *parent)
     AppEnvironment &e = m_environment;
     return new RemindersSidebarView({e.reminders(), e.calendar(), e.listIcons(), e.links(), m_sidebarHost, e.toasts(),
                                      e.rowFrames(), e.listHeaderFrames(), m_motion, root.windowID(),
-                                     [&root] { root.closeSidebar(); }},
+                                     [&root] { root.closeSidebar(); }, &root.overlayHost()},
                                     parent);
 }
 

@@ -1,6 +1,7 @@
 #include "reminders/model/RecentlyDeletedStore.h"
 
 #include "core/UuidText.h"
+#include "core/json/JsonArrayDocument.h"
 #include "core/json/JsonObjectReader.h"
 
 #include <QFileInfo>
@@ -117,19 +118,7 @@ const RecoverableJSONFile::Codec<RecentlyDeletedData> codec{decodeJournal, encod
 // The legacy journal: a JSON array of undo copies and nothing else.
 std::optional<RecentlyDeletedStore::Items> decodeLegacy(const QByteArray &bytes)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isArray())
-        return std::nullopt;
-    RecentlyDeletedStore::Items items;
-    const QJsonArray array = document.array();
-    for (qsizetype index = 0; index < array.size(); ++index) {
-        auto item = DeletedItem::fromJson(array.at(index), u"[%1]"_s.arg(index));
-        if (!item)
-            return std::nullopt;
-        items.append(std::move(item).value());
-    }
-    return items;
+    return decodeArrayDocument<DeletedItem>(bytes, DeletedItem::fromJson);
 }
 
 bool matches(const DeletedItem &item, const PlanningRecreationReceipt &receipt)

@@ -1,5 +1,6 @@
 #include "slots/model/ProposalStore.h"
 
+#include "core/json/JsonArrayDocument.h"
 #include "core/json/JsonObjectReader.h"
 
 #include <QFileInfo>
@@ -59,19 +60,7 @@ const RecoverableJSONFile::Codec<ProposalData> codec{decodeData, encodeData};
 // The legacy entry: a bare JSON array of proposals.
 std::optional<ProposalStore::Proposals> decodeLegacy(const QByteArray &bytes)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isArray())
-        return std::nullopt;
-    ProposalStore::Proposals proposals;
-    const QJsonArray array = document.array();
-    for (qsizetype index = 0; index < array.size(); ++index) {
-        auto proposal = SlotProposal::fromJson(array.at(index), u"[%1]"_s.arg(index));
-        if (!proposal)
-            return std::nullopt;
-        proposals.append(std::move(proposal).value());
-    }
-    return proposals;
+    return decodeArrayDocument<SlotProposal>(bytes, SlotProposal::fromJson);
 }
 
 } // namespace

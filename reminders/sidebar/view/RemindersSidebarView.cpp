@@ -264,10 +264,11 @@ void RemindersSidebarView::showProposals()
 {
     if (!m_model->showsProposals() || m_sheet || !window())
         return;
-    auto *modal = new GlassModal(m_collaborators.motion, window());
+    QWidget *host = m_collaborators.overlay ? m_collaborators.overlay : window();
+    auto *modal = new GlassModal(m_collaborators.motion, host);
     auto *sheet = new AutoPlaceSheet(m_model->proposals(), m_collaborators.calendar.calendar());
     modal->setContent(sheet);
-    modal->setGeometry(window()->rect());
+    modal->setGeometry(host->rect());
     connect(sheet, &AutoPlaceSheet::cancelled, modal, &GlassModal::dismiss);
     connect(modal, &GlassModal::dismissed, this, [this, modal] {
         m_model->cancelProposals();

@@ -20,6 +20,9 @@ struct SidebarViewFixture {
     QUuid windowID = QUuid::createUuid();
     int closes = 0;
     std::unique_ptr<QWidget> window;
+    // Stands for the window's overlay host, over the sidebar; of no size (so that it takes no
+    // clicks) until a test gives it the window's.
+    QWidget *overlay = nullptr;
     RemindersSidebarView *view = nullptr;
 
     SidebarViewFixture() { motion.setReduceMotion(true); }
@@ -28,10 +31,13 @@ struct SidebarViewFixture {
     {
         window = std::make_unique<QWidget>();
         window->resize(size);
+        overlay = new QWidget;
         view = new RemindersSidebarView({f.r.reminders(), f.calendar, f.listIcons, f.links, f.host, f.r.toastCenter,
-                                         rowFrames, headerFrames, motion, windowID, [this] { ++closes; }},
+                                         rowFrames, headerFrames, motion, windowID, [this] { ++closes; }, overlay},
                                         window.get());
         view->setGeometry(window->rect());
+        overlay->setParent(window.get());
+        overlay->setGeometry(QRect());
         window->show();
         QApplication::processEvents();
         return *view;

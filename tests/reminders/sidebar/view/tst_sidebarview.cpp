@@ -200,11 +200,15 @@ private Q_SLOTS:
         QVERIFY(v.f.r.reminders().setDuration(1800, u"r2"_s));
         RemindersSidebarView &view = v.show(QSize(290, 640));
         v.window->resize(900, 640);
+        v.overlay->setGeometry(v.window->rect());
 
         waitForTask(view.model().requestProposals());
         QApplication::processEvents();
         GlassModal *sheet = view.proposalsSheet();
         QVERIFY(sheet);
+        // It covers the whole window from the overlay host, not only the sidebar.
+        QCOMPARE(sheet->parentWidget(), v.overlay);
+        QCOMPARE(sheet->geometry(), v.overlay->rect());
         auto *content = sheet->findChild<AutoPlaceSheet *>();
         QCOMPARE(content->findChild<QLabel *>(u"sidebar.autoPlaceSheet.count"_s)->text(), u"2"_s);
         QCOMPARE(content->startTexts().size(), 2);
