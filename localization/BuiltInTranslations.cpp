@@ -59,7 +59,14 @@ BuiltIn build()
     builtIn.tables.texts = joined(builtInTextSubTables(), TranslationSubTable::Kind::Texts, builtIn.problems, owners);
     builtIn.tables.formats =
         joined(builtInFormatSubTables(), TranslationSubTable::Kind::Formats, builtIn.problems, owners);
-    builtIn.tables.translatePatternMessage = translatePatternMessage;
+    for (const QString &piece : patternMessagePieces()) {
+        if (!builtIn.tables.texts.contains(piece))
+            builtIn.problems.append(u"the message piece \"%1\" has no row"_s.arg(piece));
+    }
+    builtIn.tables.translatePatternMessage = [texts = builtIn.tables.texts](const QString &english,
+                                                                             Localization::Language language) {
+        return translatePatternMessage(texts, english, language);
+    };
     for (const QString &problem : std::as_const(builtIn.problems))
         qCWarning(localizationLog, "translation data: %s", qUtf8Printable(problem));
     return builtIn;

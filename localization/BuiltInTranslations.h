@@ -12,8 +12,9 @@ namespace talvor {
 const Localization::TranslationTables &builtInTranslationTables();
 
 // What is wrong with the shipped data (see TranslationSubTable), a text that stands in two
-// sub-tables (the earlier one's row is kept) and a text that is both a plain text and a
-// format string. Empty when the data is sound; the tests check it.
+// sub-tables (the earlier one's row is kept), a text that is both a plain text and a
+// format string, and a piece of the composite messages without a row. Empty when the data
+// is sound; the tests check it.
 const QStringList &builtInTranslationProblems();
 
 // The sub-tables in the order they are joined: first those of plain texts, then those of

@@ -129,7 +129,20 @@ private Q_SLOTS:
         QFETCH(QString, english);
         QFETCH(Language, language);
         QFETCH(QString, expected);
-        QCOMPARE(translatePatternMessage(english, language).value_or(QString()), expected);
+        QCOMPARE(translatePatternMessage(builtInTranslationTables().texts, english, language).value_or(QString()),
+                 expected);
+    }
+
+    // The pieces come from the text table: with one of them missing the message stays as it is.
+    void aPatternWithoutItsPieceIsNotRebuilt()
+    {
+        Localization::TranslationTable texts;
+        texts.insert(u"Recording stopped: "_s, {{Language::German, u"Gestoppt: "_s}});
+        const QString english = u"Recording stopped: x The audio was kept for recovery."_s;
+        QCOMPARE(translatePatternMessage(texts, english, Language::German), std::nullopt);
+        texts.insert(u" The audio was kept for recovery."_s, {{Language::German, u" Aufbewahrt."_s}});
+        QCOMPARE(translatePatternMessage(texts, english, Language::German), u"Gestoppt: x Aufbewahrt."_s);
+        QCOMPARE(translatePatternMessage(texts, english, Language::Spanish), std::nullopt);
     }
 
     // The program's own instance speaks the shipped tables, plain texts, formats and patterns.
