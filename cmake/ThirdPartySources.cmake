@@ -56,4 +56,9 @@ macro(talvor_third_party_directory)
   set(CMAKE_AUTOMOC OFF)
   set(CMAKE_AUTORCC OFF)
   set(BUILD_SHARED_LIBS OFF)
+  # Their builds name themselves after the git commit of the folder they sit in. Unpacked in
+  # this project's build folder, git would find this project's repository there, and every
+  # commit of ours would change their definitions and rebuild them whole: git stops at the
+  # folder of the unpacked sources instead.
+  set(ENV{GIT_CEILING_DIRECTORIES} "${CMAKE_BINARY_DIR}/_deps")
 endmacro()

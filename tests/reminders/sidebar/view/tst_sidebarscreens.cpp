@@ -120,6 +120,7 @@ private Q_SLOTS:
         (void)lists.v.f.r.reminders().setDuration(30 * 60, u"w3"_s);
         RemindersSidebarView &view = lists.v.show(QSize(320, 680));
         lists.v.window->resize(760, 680);
+        lists.v.overlay->setGeometry(lists.v.window->rect());
         waitForTask(view.model().requestProposals());
         QApplication::processEvents();
         QVERIFY(view.proposalsSheet());
