@@ -22,7 +22,11 @@
 #include "reminders/sidebar/model/ListIconStore.h"
 #include "store/eventkit/EventKitService.h"
 
+#include <QFuture>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 
@@ -32,6 +36,18 @@ namespace {
 template <typename Error> Failure<PlanningCoordinatorError> failed(Error error)
 {
     return Failure {PlanningCoordinatorError {std::move(error)}};
+}
+
+// The projection built on a worker thread: over thousands of records it takes far longer than
+// the main thread may stand still. The arguments are the coroutine's own copies.
+QCoro::Task<Result<PlanningProjection, PlanningStoreError>> buildProjection(PlanningStoreState state,
+                                                                           QList<PlanningCandidate> candidates,
+                                                                           QHash<QString, QString> redirects,
+                                                                           QSet<QString> missing)
+{
+    QFuture<Result<PlanningProjection, PlanningStoreError>> building = QtConcurrent::run(
+        [&] { return PlanningProjection::build(state, candidates, redirects, missing); });
+    co_return co_await building;
 }
 
 } // namespace
@@ -127,8 +143,8 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     const Result<QSet<QString>, PlanningStoreError> missingB = confirmedMissingReferences(eventStore, *stateB);
     if (!missingB)
         co_return failed(missingB.error());
-    const Result<PlanningProjection, PlanningStoreError> firstProjection =
-        PlanningProjection::build(*stateB, candidates, {}, *missingB);
+    auto projectingFirst = buildProjection(*stateB, candidates, {}, *missingB);
+    const Result<PlanningProjection, PlanningStoreError> firstProjection = co_await projectingFirst;
     if (!firstProjection)
         co_return failed(firstProjection.error());
     auto importing = bridge->importSnapshot(withReceipts, sources, firstProjection->resolvedCandidates);
@@ -195,8 +211,8 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     const Result<QSet<QString>, PlanningStoreError> missingD = confirmedMissingReferences(eventStore, *stateD);
     if (!missingD)
         co_return failed(missingD.error());
-    const Result<PlanningProjection, PlanningStoreError> projection =
-        PlanningProjection::build(*stateD, secondScan->candidates, *redirects, *missingD);
+    auto projecting = buildProjection(*stateD, secondScan->candidates, *redirects, *missingD);
+    const Result<PlanningProjection, PlanningStoreError> projection = co_await projecting;
     if (!projection)
         co_return failed(projection.error());
 
