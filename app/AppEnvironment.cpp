@@ -2,8 +2,12 @@
 
 #include "ai/engine/SystemModel.h"
 #include "ai/jobs/MLJobQueue.h"
+#include "ai/models/ModelAssets.h"
 #include "ai/runtime/LocalLLM.h"
+#include "ai/speech/SpeechModel.h"
+#include "audio/dictation/VoiceCapture.h"
 #include "audio/meeting/MeetingTranscriber.h"
+#include "audio/meeting/SpeechModelMeetingSpeech.h"
 #include "app/EventKitReminderGateway.h"
 #include "app/WidgetRows.h"
 #include "app/operations/EventLinkRekeying.h"
@@ -24,6 +28,7 @@
 #include "platform/cloud/LocalCloudContainer.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/desktop/DesktopServices.h"
+#include "platform/memorypressure/MemoryPressureWatch.h"
 #include "platform/signals/WidgetCommandMonitor.h"
 #include "platform/textrecognition/TextRecognizer.h"
 #include "reminders/model/ReminderDraftStore.h"
@@ -281,7 +286,7 @@ CalendarViewModelServices AppEnvironment::calendarServices()
 MeetingTranscriber &AppEnvironment::meetingTranscriber()
 {
     if (!m_meetingTranscriber) {
-        m_meetingSpeech = std::make_unique<SystemMeetingSpeech>();
+        m_meetingSpeech = std::make_unique<SpeechModelMeetingSpeech>(speechModel());
         MeetingTranscriberServices services;
         services.store = &AudioRecoveryStore::shared();
         services.speech = m_meetingSpeech.get();
@@ -292,6 +297,32 @@ MeetingTranscriber &AppEnvironment::meetingTranscriber()
         m_meetingTranscriber = std::make_unique<MeetingTranscriber>(m_notes, std::move(services));
     }
     return *m_meetingTranscriber;
+}
+
+SpeechModel &AppEnvironment::speechModel()
+{
+    if (!m_speechModel) {
+        m_speechModel = std::make_unique<SpeechModel>();
+        if (auto *languageModel = dynamic_cast<LocalLLM *>(&m_localModel))
+            m_speechModel->excludeLanguageModel(*languageModel);
+        m_speechModel->releaseOnModelRemoval(ModelAssets::shared());
+        m_speechPressure = std::make_unique<MemoryPressureWatch>();
+        m_speechModel->dropOnMemoryPressure(*m_speechPressure);
+    }
+    return *m_speechModel;
+}
+
+VoiceCapture &AppEnvironment::voiceCapture()
+{
+    if (!m_voiceCapture) {
+        VoiceCaptureOptions options;
+        options.store = &AudioRecoveryStore::shared();
+        options.model = &speechModel();
+        options.jobs = &MLJobQueue::shared();
+        options.diagnostics = &m_diagnostics;
+        m_voiceCapture = std::make_unique<VoiceCapture>(std::move(options));
+    }
+    return *m_voiceCapture;
 }
 
 AnalysisServices AppEnvironment::analysisServices()

@@ -68,6 +68,9 @@ class BundleInfo;
 class DiagnosticsCenter;
 class MeetingSpeechEngine;
 class MeetingTranscriber;
+class MemoryPressureWatch;
+class SpeechModel;
+class VoiceCapture;
 class ReminderDraftStore;
 class UserDefaults;
 class WidgetCommandMonitor;
@@ -182,8 +185,14 @@ public:
     NoteServiceProvider &noteIntake() { return m_noteIntake; }
     bool noteIntakeRegistered() const { return m_noteIntakeRegistered; }
     // The meeting recorder and transcriber, made on first use (its recovery check lists the
-    // stored recordings).
+    // stored recordings). It transcribes with the speech model.
     MeetingTranscriber &meetingTranscriber();
+    // The one speech model of dictation and meetings, made on first use: the installed
+    // Whisper model, else the system recogniser; never loaded beside the local chat model,
+    // dropped under memory pressure and before a model is removed.
+    SpeechModel &speechModel();
+    // The dictation service of the capture fields, made on first use.
+    VoiceCapture &voiceCapture();
     // The people graph of the people workspace and its screen model.
     ContactGraphStore &peopleStore() { return m_peopleStore; }
     PeopleViewModel &people() { return m_people; }
@@ -452,6 +461,10 @@ private:
     NoteServiceProvider m_noteIntake;
     NoteIntakeBus m_noteIntakeBus;
     bool m_noteIntakeRegistered = false;
+    // Declared before their users, so that they go last.
+    std::unique_ptr<SpeechModel> m_speechModel;
+    std::unique_ptr<MemoryPressureWatch> m_speechPressure;
+    std::unique_ptr<VoiceCapture> m_voiceCapture;
     std::unique_ptr<MeetingSpeechEngine> m_meetingSpeech;
     std::unique_ptr<MeetingTranscriber> m_meetingTranscriber;
 

@@ -3,10 +3,13 @@
 #include "audio/dictation/VoiceCapture.h"
 #include "tests/audio/recovery/AudioStoreFixture.h"
 #include "tests/diagnostics/CenterFixture.h"
+#include "tests/ai/speech/TinyWhisperModel.h"
 #include "tests/support/PrivatePulseServer.h"
+#include "tests/support/SpokenText.h"
 #include "tests/support/TestMain.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -40,7 +43,9 @@ struct Service {
     std::unique_ptr<SpeechModel> model;
     std::unique_ptr<VoiceCapture> capture;
 
-    explicit Service(std::chrono::milliseconds limit = 30min, std::chrono::milliseconds expiry = 5min)
+    // `engines` may put real engines in place of the scripted recogniser.
+    explicit Service(std::chrono::milliseconds limit = 30min, std::chrono::milliseconds expiry = 5min,
+                     const std::function<void(SpeechModelOptions &)> &engines = {})
     {
         diagnostics->setConsent(true);
         SpeechModelOptions options;
@@ -48,6 +53,8 @@ struct Service {
         options.physicalMemory = [] { return quint64(8) << 30; };
         options.jobs = &jobs;
         options.systemSpeech = [this](const QList<float> &, const std::optional<QString> &) { return answer; };
+        if (engines)
+            engines(options);
         model = std::make_unique<SpeechModel>(options);
         VoiceCaptureOptions settings;
         settings.store = f.store.get();
@@ -125,6 +132,55 @@ private Q_SLOTS:
         QVERIFY(!s.capture->acknowledgeHandoff(handoff->id));
         QTRY_COMPARE(s.outcomeCodes(), (QList<std::optional<DiagnosticErrorCode>>{std::nullopt}));
         QVERIFY(s.listed().isEmpty());
+    }
+
+    // Words spoken into the test server's microphone reach the field through PocketSphinx.
+    void theBuiltInRecogniserHearsTheMicrophone()
+    {
+        const QString grammar = uR"(#JSGF V1.0;
+grammar tasks;
+public <task> = (call | email | remind) (mom | the doctor | the office) (today | tomorrow | on friday);
+)"_s;
+        auto recogniser = std::make_shared<SystemSpeechTranscriber>();
+        Service s(30min, 5min, [recogniser, grammar](SpeechModelOptions &options) {
+            options.systemSpeech = [recogniser, grammar](const QList<float> &samples,
+                                                         const std::optional<QString> &language) {
+                return recogniser->transcribe(samples, 16000, language, grammar);
+            };
+        });
+        QList<float> speech = QList<float>(8000, 0.0f) + spoken(u"email the office on friday"_s);
+        // The server hands the microphone on in whole 0.1 s blocks.
+        speech.resize((speech.size() / 1600 + 6) * 1600, 0.0f);
+        QVERIFY(s.record(*m_server, speech));
+        const auto handoff = waitForTask(s.capture->stopAndTranscribe(u"en"_s));
+        QVERIFY(handoff);
+        QCOMPARE(handoff->text, u"email the office on friday"_s);
+        QVERIFY(waitForTask(s.capture->commitHandoff(handoff->id)));
+    }
+
+    // With the Whisper model installed the dictation runs through it. The random-weight model
+    // hears anything or nothing; either way the run ends, and audio without a text stays.
+    void anInstalledWhisperModelTranscribesTheDictation()
+    {
+        QTemporaryDir models;
+        QVERIFY(writeTinyWhisperModel(models.filePath(u"ggml-tiny.bin"_s)));
+        const QString folder = models.path();
+        Service s(30min, 5min, [folder](SpeechModelOptions &options) {
+            options.installedFolder = [folder] { return std::optional<QString>(folder); };
+        });
+        QVERIFY(s.record(*m_server, tone(32000)));
+        const auto handoff = waitForTask(s.capture->stopAndTranscribe(u"en"_s));
+        QCOMPARE(s.capture->state(), State::Idle);
+        QVERIFY(s.model->isModelReady());
+        if (handoff) {
+            QVERIFY(!handoff->text.trimmed().isEmpty());
+            QVERIFY(waitForTask(s.capture->commitHandoff(handoff->id)));
+            QVERIFY(s.listed().isEmpty());
+        } else {
+            QCOMPARE(s.listed().size(), 1);
+        }
+        QTRY_COMPARE(s.recorded.events.size(), 2);
+        QCOMPARE(s.recorded.events.first().modelID, DiagnosticEngine::WhisperLargeV3Turbo);
     }
 
     void heardNothingKeepsTheRecordingForRecovery()
