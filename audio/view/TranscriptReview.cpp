@@ -41,15 +41,26 @@ ShellLabel *boxTitle(const QString &text, QWidget *parent)
     return P::text(text, 12, parent, ShellLabel::secondary, QFont::DemiBold);
 }
 
+// The rows may go while one of their buttons is being clicked: they are deleted once the
+// click has returned.
+void drop(QWidget *widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 void clear(QVBoxLayout *layout, int keep)
 {
     while (layout->count() > keep) {
         QLayoutItem *item = layout->takeAt(keep);
         if (QWidget *widget = item->widget())
-            delete widget;
+            drop(widget);
         else if (QLayout *inner = item->layout()) {
             while (QLayoutItem *child = inner->takeAt(0)) {
-                delete child->widget();
+                drop(child->widget());
                 delete child;
             }
         }

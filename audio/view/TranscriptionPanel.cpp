@@ -206,8 +206,18 @@ void TranscriptionPanel::refresh()
 
 void TranscriptionPanel::rebuildStateView()
 {
-    if (m_stateView)
-        delete m_stateView.data();
+    // The view may go while one of its buttons is being clicked: it is deleted once the click
+    // has returned.
+    if (QWidget *previous = m_stateView.data()) {
+        previous->hide();
+        m_contentColumn->removeWidget(previous);
+        previous->setParent(nullptr);
+        previous->deleteLater();
+    }
+    m_elapsed = nullptr;
+    m_systemAudioLine = nullptr;
+    m_processingText = nullptr;
+    m_review = nullptr;
     m_stateView = buildStateView(m_view);
     m_contentColumn->insertWidget(0, m_stateView, 1);
 }
