@@ -4,6 +4,7 @@
 #include "ai/jobs/MLJobQueue.h"
 #include "ai/runtime/LocalLLM.h"
 #include "audio/meeting/MeetingTranscriber.h"
+#include "audio/meeting/MicrophoneConsent.h"
 #include "app/EventKitReminderGateway.h"
 #include "app/WidgetRows.h"
 #include "app/operations/EventLinkRekeying.h"
@@ -289,9 +290,23 @@ MeetingTranscriber &AppEnvironment::meetingTranscriber()
         services.summarize = [this](QString text) { return summarizeNoteText(std::move(text), analysisServices()); };
         services.extractTasks = [this](QString text) { return extractNoteTasks(std::move(text), analysisServices()); };
         services.registerTranscriptNote = [this](QString id) { return m_links.addTranscriptNoteID(std::move(id)); };
+        services.requestMicrophone = [this] { return requestMicrophone(); };
+        services.diagnostics = &m_diagnostics;
         m_meetingTranscriber = std::make_unique<MeetingTranscriber>(m_notes, std::move(services));
     }
     return *m_meetingTranscriber;
+}
+
+void AppEnvironment::setMicrophoneQuestion(std::function<QCoro::Task<bool>()> ask)
+{
+    m_microphoneQuestion = std::move(ask);
+}
+
+QCoro::Task<bool> AppEnvironment::requestMicrophone()
+{
+    MicrophoneConsent consent(m_defaults, m_microphoneQuestion);
+    QCoro::Task<bool> asking = consent.request();
+    co_return co_await asking;
 }
 
 AnalysisServices AppEnvironment::analysisServices()
