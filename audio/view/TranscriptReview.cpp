@@ -196,7 +196,6 @@ TranscriptReview::TranscriptReview(MeetingTranscriber &transcriber, TranscriptTa
     m_rowsColumn->setContentsMargins(0, 0, 0, 0);
     m_rowsColumn->setSpacing(8);
     column->addWidget(m_rows);
-    column->addStretch(1);
     refresh();
 }
 

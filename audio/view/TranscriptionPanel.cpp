@@ -139,6 +139,8 @@ TranscriptionPanel::TranscriptionPanel(MeetingTranscriber &transcriber, Transcri
     m_contentColumn->addWidget(m_engineLine);
     m_contentColumn->addWidget(m_conflictBox);
     m_contentColumn->addWidget(m_errorLine);
+    // Under a transcript, which takes no more room than it needs; the centred views fill it.
+    m_contentColumn->addStretch(0);
     m_scroll->setWidget(m_scrollContent);
     // On the card's glass, not on a fill of its own.
     m_scrollContent->setAutoFillBackground(false);
@@ -219,7 +221,7 @@ void TranscriptionPanel::rebuildStateView()
     m_processingText = nullptr;
     m_review = nullptr;
     m_stateView = buildStateView(m_view);
-    m_contentColumn->insertWidget(0, m_stateView, 1);
+    m_contentColumn->insertWidget(0, m_stateView, m_view == View::Transcript ? 0 : 1);
 }
 
 QWidget *TranscriptionPanel::buildStateView(View view)

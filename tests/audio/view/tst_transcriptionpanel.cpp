@@ -333,6 +333,7 @@ private Q_SLOTS:
         window.show();
         settle();
         QTRY_COMPARE(panel->shownView(), View::Recovery);
+        settle();
         QCOMPARE(window.findChild<QLabel *>(u"transcription.recovery.title"_s)->text(),
                  title.isEmpty() ? u"Untitled"_s : title);
         QVERIFY(window.findChild<QLabel *>(u"transcription.recovery.minutes"_s)->text().startsWith(u"About 2 min"_s));
