@@ -57,7 +57,8 @@ QWidget *label(const QString &symbol, const QString &content, int pixelSize, QWi
         mark->setTint(*color);
         words->setBaseColor(*color);
     } else {
-        mark->setTint(ShellColors::primary(row->palette(), opacity));
+        // Tinted at paint time, so that it follows the palette through light and dark.
+        mark->setTone(opacity >= 1 ? SymbolView::Tone::Primary : SymbolView::Tone::Secondary);
     }
     layout->addWidget(mark, 0, wraps ? Qt::AlignTop : Qt::AlignVCenter);
     layout->addWidget(words, 1);

@@ -32,7 +32,12 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        GlassSurface::paintPanel(painter, QRectF(rect()).adjusted(shadow, shadow, -shadow, -shadow), palette());
+        const QRectF card = QRectF(rect()).adjusted(shadow, shadow, -shadow, -shadow);
+        GlassSurface::paintPanel(painter, card, palette());
+        // Opaque: nothing of the window shows through the panel's texts.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(QPalette::Window));
+        painter.drawRoundedRect(card.adjusted(1, 1, -1, -1), 17, 17);
     }
 };
 

@@ -383,7 +383,7 @@ void TranscriptionPanel::buildStart(QVBoxLayout *column, QWidget *page)
     column->setSpacing(14);
     column->addStretch(1);
     auto *mark = new SymbolView(u"mic.circle"_s, 52, page);
-    mark->setTint(ShellColors::primary(page->palette(), P::tertiary));
+    mark->setTone(SymbolView::Tone::Secondary);
     column->addWidget(mark, 0, Qt::AlignHCenter);
     column->addWidget(P::bounded(P::centred(localized(u"Запишите встречу — расшифровка и спикеры появятся здесь, затем сохраним в "
                                            u"заметку.",
