@@ -8,6 +8,7 @@
 #include "audio/dictation/VoiceCapture.h"
 #include "audio/meeting/MeetingTranscriber.h"
 #include "audio/meeting/SpeechModelMeetingSpeech.h"
+#include "audio/meeting/MicrophoneConsent.h"
 #include "app/EventKitReminderGateway.h"
 #include "app/WidgetRows.h"
 #include "app/operations/EventLinkRekeying.h"
@@ -294,6 +295,8 @@ MeetingTranscriber &AppEnvironment::meetingTranscriber()
         services.summarize = [this](QString text) { return summarizeNoteText(std::move(text), analysisServices()); };
         services.extractTasks = [this](QString text) { return extractNoteTasks(std::move(text), analysisServices()); };
         services.registerTranscriptNote = [this](QString id) { return m_links.addTranscriptNoteID(std::move(id)); };
+        services.requestMicrophone = [this] { return requestMicrophone(); };
+        services.diagnostics = &m_diagnostics;
         m_meetingTranscriber = std::make_unique<MeetingTranscriber>(m_notes, std::move(services));
     }
     return *m_meetingTranscriber;
@@ -323,6 +326,18 @@ VoiceCapture &AppEnvironment::voiceCapture()
         m_voiceCapture = std::make_unique<VoiceCapture>(std::move(options));
     }
     return *m_voiceCapture;
+}
+
+void AppEnvironment::setMicrophoneQuestion(std::function<QCoro::Task<bool>()> ask)
+{
+    m_microphoneQuestion = std::move(ask);
+}
+
+QCoro::Task<bool> AppEnvironment::requestMicrophone()
+{
+    MicrophoneConsent consent(m_defaults, m_microphoneQuestion);
+    QCoro::Task<bool> asking = consent.request();
+    co_return co_await asking;
 }
 
 AnalysisServices AppEnvironment::analysisServices()

@@ -59,6 +59,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -193,6 +194,11 @@ public:
     SpeechModel &speechModel();
     // The dictation service of the capture fields, made on first use.
     VoiceCapture &voiceCapture();
+    // The program's own question before the first meeting recording (the desktop has no
+    // microphone prompt of its own everywhere); without one the microphone is refused.
+    void setMicrophoneQuestion(std::function<QCoro::Task<bool>()> ask);
+    // True once the user agreed; a yes is kept.
+    QCoro::Task<bool> requestMicrophone();
     // The people graph of the people workspace and its screen model.
     ContactGraphStore &peopleStore() { return m_peopleStore; }
     PeopleViewModel &people() { return m_people; }
@@ -467,6 +473,7 @@ private:
     std::unique_ptr<VoiceCapture> m_voiceCapture;
     std::unique_ptr<MeetingSpeechEngine> m_meetingSpeech;
     std::unique_ptr<MeetingTranscriber> m_meetingTranscriber;
+    std::function<QCoro::Task<bool>()> m_microphoneQuestion;
 
     // Observers, installed by the first start path that gets there.
     QList<QMetaObject::Connection> m_observers;

@@ -1,6 +1,8 @@
 #include "app/scenes/TalvorApp.h"
 
 #include "app/scenes/AccessConsentDialog.h"
+#include "app/scenes/MeetingScene.h"
+#include "audio/view/TranscriptionLayer.h"
 #include "app/scenes/SettingsContent.h"
 #include "app/scenes/TrayEntry.h"
 #include "ai/analysis/NoteAnalysis.h"
@@ -251,6 +253,10 @@ void TalvorApp::setUpWindowLayers()
     connect(&m_environment, &AppEnvironment::workspaceChanged, editorLayer, &EventEditorLayer::refreshVisibility);
     connect(m_rootView, &RootView::columnsChanged, editorLayer, &EventEditorLayer::refreshVisibility);
     m_rootView->overlayHost().setLayer(OverlayHost::Layer::DragGhosts, new GhostOverlay(m_ghosts, m_motion));
+    m_rootView->overlayHost().setLayer(OverlayHost::Layer::Transcription,
+                                       MeetingScene::makeLayer(m_environment, m_motion, &m_mainWindow));
+    m_environment.setMicrophoneQuestion(
+        [window = QPointer<QWidget>(&m_mainWindow)] { return MeetingScene::askMicrophone(window); });
     m_rootView->palettes().setContentFactory(ShellHost::Palette::NewReminder, [this](std::function<void()> close) {
         RemindersViewModel &reminders = m_environment.reminders();
         return new NewReminderSheet(
@@ -364,6 +370,10 @@ void TalvorApp::setUpTrayPanel()
     connect(m_trayView, &MenuBarView::showTranscriptionRequested, this, [this] {
         m_environment.setTranscriptionShown(true);
         m_mainWindow.present();
+    });
+    MeetingScene::followInTray(m_environment, *m_trayView, [this](bool recording) {
+        if (m_tray)
+            m_tray->setRecording(recording);
     });
 }
 
@@ -572,7 +582,10 @@ ShellContext TalvorApp::shellContext()
                         [this](RootView &root, QWidget *parent) { return makeBoard(root, parent); },
                         [this](RootView &, QWidget *parent) { return makeNotes(parent); },
                         [this](RootView &, QWidget *parent) { return makePeople(parent); },
-                        [this](RootView &root, QWidget *parent) { return makeContextPanel(root, parent); }};
+                        [this](RootView &root, QWidget *parent) { return makeContextPanel(root, parent); },
+                        [this](RootView &, QWidget *parent) {
+                            return MeetingScene::makeWorkspacePage(m_environment, parent);
+                        }};
 }
 
 void TalvorApp::onMainWindowFirstShown()

@@ -4,6 +4,7 @@
 #include "audio/meeting/DiarizationService.h"
 #include "core/LocalizedText.h"
 #include "core/async/SerialQueue.h"
+#include "diagnostics/DiagnosticsCenter.h"
 #include "notes/model/NoteHtml.h"
 #include "notes/viewmodel/NotesViewModel.h"
 
@@ -183,8 +184,20 @@ QCoro::Task<> MeetingTranscriber::startMeetingRecording(QString eventTitle)
     clearTranscriptAndNote();
     AudioRecoveryStore &store = *m_services.store;
 
-    // This desktop asks no permission for the microphone; a refused or missing microphone
-    // shows as a failed start of its capture below.
+    // The desktop asks no permission for the microphone: the user's consent is the program's
+    // own question. A missing microphone shows as a failed start of its capture below.
+    if (m_services.requestMicrophone) {
+        QCoro::Task<bool> asking = m_services.requestMicrophone();
+        const bool allowed = co_await asking;
+        if (!current())
+            co_return;
+        if (!allowed) {
+            assign(m_lastError, std::optional<QString>(localized(u"Нет доступа к микрофону", u"Microphone access denied")));
+            m_operationToken.reset();
+            assign(m_state, State::Idle);
+            co_return;
+        }
+    }
     QCoro::Task<AudioRecoveryStore::Outcome<AudioSessionHandle>> beginning =
         store.beginSession(AudioSessionKind::Meeting, eventTitle, m_includeSystemAudio ? 2 : 1, maximumSeconds);
     const auto begun = co_await beginning;
@@ -361,12 +374,9 @@ QCoro::Task<> MeetingTranscriber::finishMeetingTranscription(std::optional<QStri
                                 u"Recording stopped early: %@ Transcribing the saved part.",
                                 {failureReason(*stopError)})));
     }
-    const std::optional<qint64> count = m_speakerCount;
-    QCoro::Task<std::optional<QList<TranscriptionSegment>>> job = m_services.jobs->run(
-        localized(u"Транскрипция встречи", u"Meeting transcription"), MLJobQueue::Kind::Transcription,
-        [this, session, language, count, token](JobScope) {
-            return transcribeMeetingSession(session, language, count, token);
-        });
+    QCoro::Task<std::optional<QList<TranscriptionSegment>>> job =
+        runTranscriptionJob(localized(u"Транскрипция встречи", u"Meeting transcription"), session, language,
+                            m_speakerCount, token);
     const std::optional<QList<TranscriptionSegment>> segments = co_await job;
     if (m_operationToken != token)
         co_return;
@@ -461,6 +471,53 @@ MeetingTranscriber::transcribeMeetingSession(AudioSessionHandle session, std::op
         [result, speakerCount] { return diarization().assignSpeakers(result, speakerCount); });
     QList<TranscriptionSegment> labelled = co_await labelling;
     co_return labelled;
+}
+
+QCoro::Task<std::optional<QList<TranscriptionSegment>>>
+MeetingTranscriber::runTranscriptionJob(QString title, AudioSessionHandle session, std::optional<QString> language,
+                                        std::optional<qint64> speakerCount, QUuid token)
+{
+    QPointer<MeetingTranscriber> self(this);
+    const Date started = m_services.clock->now();
+    // The failures of the transcription say why in lastError; no speech leaves it as it was.
+    const std::optional<QString> errorBefore = m_lastError;
+    QCoro::Task<std::optional<QList<TranscriptionSegment>>> job = m_services.jobs->run(
+        std::move(title), MLJobQueue::Kind::Transcription,
+        [this, session, language, speakerCount, token](JobScope) {
+            return transcribeMeetingSession(session, language, speakerCount, token);
+        });
+    std::optional<QList<TranscriptionSegment>> segments = co_await job;
+    if (!self || m_operationToken != token)
+        co_return segments;
+    const double seconds = m_services.clock->now().secondsSince(started);
+    if (segments)
+        recordTranscriptionRun(DiagnosticOutcome::Success, std::nullopt, std::nullopt, seconds);
+    else if (m_lastError == errorBefore)
+        recordTranscriptionRun(DiagnosticOutcome::Failure, DiagnosticErrorCode::DictationNoSpeech,
+                               DiagnosticErrorCategory::Unexpected, seconds);
+    else
+        recordTranscriptionRun(DiagnosticOutcome::Failure, std::nullopt, DiagnosticErrorCategory::Storage, seconds);
+    co_return segments;
+}
+
+void MeetingTranscriber::recordTranscriptionRun(DiagnosticOutcome outcome, std::optional<DiagnosticErrorCode> code,
+                                                std::optional<DiagnosticErrorCategory> category, double seconds)
+{
+    DiagnosticsCenter *diagnostics = m_services.diagnostics;
+    if (!diagnostics || !diagnostics->enabled() || !diagnostics->isConfigured())
+        return;
+    DiagnosticEvent event = diagnostics->makeEvent(DiagnosticEventName::FeatureUsed);
+    event.feature = DiagnosticFeature::Transcription;
+    event.operation = DiagnosticOperation::TranscriptionRun;
+    event.outcome = outcome;
+    event.errorCode = code;
+    event.errorCategory = category;
+    event.durationBucket = durationBucket(seconds);
+    const bool speechModel = m_services.speech->isSpeechModelInstalled();
+    event.modelID = speechModel ? DiagnosticEngine::WhisperLargeV3Turbo : DiagnosticEngine::AppleSpeech;
+    event.modelInstalled = speechModel;
+    QCoro::Task<> recording = diagnostics->recordIfConsentUnchanged(std::move(event), diagnostics->consentGeneration());
+    Q_UNUSED(recording);
 }
 
 QCoro::Task<bool> MeetingTranscriber::saveTranscriptNote(QList<TranscriptionSegment> segments,
@@ -639,12 +696,9 @@ QCoro::Task<> MeetingTranscriber::recoverAndTranscribe(std::optional<QString> la
     if (!pending.isEmpty()) {
         segments = QList<TranscriptionSegment>{{QUuid::createUuid(), pending, 0, candidate.duration, {}, std::nullopt}};
     } else {
-        const std::optional<qint64> count = m_speakerCount;
-        QCoro::Task<std::optional<QList<TranscriptionSegment>>> job = m_services.jobs->run(
-            localized(u"Восстановление записи", u"Recording recovery"), MLJobQueue::Kind::Transcription,
-            [this, session, language, count, token](JobScope) {
-                return transcribeMeetingSession(session, language, count, token);
-            });
+        QCoro::Task<std::optional<QList<TranscriptionSegment>>> job =
+            runTranscriptionJob(localized(u"Восстановление записи", u"Recording recovery"), session, language,
+                                m_speakerCount, token);
         segments = co_await job;
         if (m_operationToken != token) {
             endOperation(token);

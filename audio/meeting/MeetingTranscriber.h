@@ -5,6 +5,7 @@
 #include "audio/recovery/AudioRecoveryStore.h"
 #include "audio/speech/TranscriptionSegment.h"
 #include "core/Clock.h"
+#include "diagnostics/DiagnosticVocabulary.h"
 #include "notes/model/LocalNoteDocument.h"
 
 #include <QCoroTask>
@@ -22,6 +23,7 @@
 
 namespace talvor {
 
+class DiagnosticsCenter;
 class MLJobQueue;
 class NotesViewModel;
 class SerialQueue;
@@ -43,6 +45,10 @@ struct MeetingTranscriberServices {
     std::function<QCoro::Task<QStringList>(QString)> extractTasks;
     // Joins a transcript note to the links' transcript notes; not set where no links exist.
     std::function<QCoro::Task<bool>(QString)> registerTranscriptNote;
+    // Whether the microphone may be recorded (the user's consent); allowed when not set.
+    std::function<QCoro::Task<bool>()> requestMicrophone;
+    // Where every transcription run is recorded; none records nothing.
+    DiagnosticsCenter *diagnostics = nullptr;
 };
 
 // Records a meeting from the microphone (and, when asked, the computer's own sound as a second
@@ -147,6 +153,10 @@ public:
     // The short reason of a failure for messages.
     static QString failureReason(const AudioFailure &failure);
 
+    // One diagnostic event of the transcription feature per call, while diagnostics are on.
+    void recordTranscriptionRun(DiagnosticOutcome outcome, std::optional<DiagnosticErrorCode> code,
+                                std::optional<DiagnosticErrorCategory> category, double seconds);
+
 Q_SIGNALS:
     void changed();
 
@@ -171,6 +181,11 @@ private:
     QCoro::Task<Result<bool, QString>> completeTranscriptPublication(AudioSessionHandle session);
     QCoro::Task<bool> saveDictationNote(const QString &text, AudioSessionHandle session);
     QCoro::Task<> runGeneratedNoteSync(QUuid token);
+    // Runs the transcription job and records how it ended: segments, none recognised, or a
+    // failure (which set lastError).
+    QCoro::Task<std::optional<QList<TranscriptionSegment>>>
+    runTranscriptionJob(QString title, AudioSessionHandle session, std::optional<QString> language,
+                        std::optional<qint64> speakerCount, QUuid token);
     bool sameIdentifiers(const QList<QUuid> &ids) const;
     QList<QUuid> segmentIdentifiers() const;
 

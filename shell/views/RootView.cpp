@@ -192,7 +192,7 @@ QWidget *RootView::buildMainLayout()
         const ShellContext::ViewFactory &factory = workspace == Workspace::Board    ? m_context.board
                                                    : workspace == Workspace::Notes  ? m_context.notes
                                                    : workspace == Workspace::People ? m_context.people
-                                                                                    : ShellContext::ViewFactory();
+                                                                                    : m_context.meetings;
         QWidget *page = factory ? factory(*this, m_pages)
                                 : new EmptyState(workspaceSymbol(workspace), workspaceTitle(workspace), QString(), m_pages);
         page->setObjectName(u"shell.workspace.%1"_s.arg(int(workspace)));

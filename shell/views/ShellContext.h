@@ -48,6 +48,8 @@ struct ShellContext {
     // The context panel beside the calendar; none shows its name. Its minimum width is the
     // least width the window draws it at.
     ViewFactory contextPanel;
+    // The meetings workspace; none shows its name.
+    ViewFactory meetings;
 };
 
 } // namespace talvor

@@ -1,3 +1,4 @@
+#include "audio/meeting/MeetingTranscriber.h"
 #include "localization/BuiltInTranslations.h"
 #include "localization/Localization.h"
 #include "reminders/model/RemindersViewModel.h"
@@ -198,6 +199,32 @@ private Q_SLOTS:
         if (size == firstRunSize)
             QVERIFY(capsule.right() < card.left());
         saveScreen(a.app.mainWindow(), u"app-calendar-%1"_s.arg(sizeName(size)), scheme);
+    }
+
+    // The meetings workspace: the transcription panel over the window, its texts whole.
+    void meetings_data() { addSizeAndSchemeRows(); }
+
+    void meetings()
+    {
+        QFETCH(QSize, size);
+        QFETCH(Scheme, scheme);
+        Application a(AuthorizationStatus::FullAccess);
+        useScheme(a, scheme);
+        a.app.environment().settings().setWelcomeShown(true);
+        a.app.mainWindow().resize(size);
+        QTRY_COMPARE(a.app.mainWindow().size(), size);
+        a.app.environment().setWorkspace(Workspace::Meetings);
+        QTRY_VERIFY(a.app.mainWindow().findChild<QWidget *>(u"transcription.panel"_s));
+        QTest::qWait(20);
+        QTRY_VERIFY(!a.app.environment().meetingTranscriber().isCheckingRecovery());
+        // The views the check replaced are gone, the start view is up.
+        QTest::qWait(20);
+        QWidget *start = nullptr;
+        QTRY_VERIFY((start = a.app.mainWindow().findChild<QWidget *>(u"transcription.start"_s)) && start->isVisible());
+        QApplication::processEvents();
+        const QStringList cut = clippedTexts(*a.app.mainWindow().findChild<QWidget *>(u"transcription.panel"_s));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u"; ")));
+        saveScreen(a.app.mainWindow(), u"meetings-app-%1"_s.arg(sizeName(size)), scheme);
     }
 
     // Without access the calendar says what is needed, its whole text shown.

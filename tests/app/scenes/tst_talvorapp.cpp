@@ -1,4 +1,6 @@
 #include "app/scenes/TalvorApp.h"
+#include "audio/meeting/MeetingTranscriber.h"
+#include "audio/view/TranscriptionPanel.h"
 #include "calendar/editors/session/EventEditorSession.h"
 #include "core/DurableFile.h"
 #include "platform/desktop/SingleInstance.h"
@@ -95,6 +97,46 @@ class TalvorAppTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The meetings workspace opens the transcription panel; the first start asks for the
+    // microphone in the program's own dialog, and a yes is not asked again.
+    void theMeetingsWorkspaceRecordsAfterTheMicrophoneQuestion()
+    {
+        Application a(AuthorizationStatus::FullAccess);
+        AppEnvironment &e = a.app.environment();
+        QWidget &window = a.app.mainWindow();
+        e.settings().setWelcomeShown(true);
+        e.setWorkspace(Workspace::Meetings);
+        QCoreApplication::processEvents();
+        QVERIFY(e.transcriptionShown());
+        QTRY_VERIFY(window.findChild<TranscriptionPanel *>());
+        MeetingTranscriber &t = e.meetingTranscriber();
+        QTRY_VERIFY(!t.isCheckingRecovery());
+        // Closing the empty panel hides it; the workspace's page brings it back.
+        window.findChild<QAbstractButton *>(u"transcription.close"_s)->click();
+        QTRY_VERIFY(!e.transcriptionShown());
+        QTRY_VERIFY(!window.findChild<TranscriptionPanel *>());
+        window.findChild<QPushButton *>(u"meetings.open"_s)->click();
+        QVERIFY(e.transcriptionShown());
+        QTRY_VERIFY(window.findChild<TranscriptionPanel *>());
+        QCoreApplication::processEvents();
+
+        ScriptedConsent consent({QMessageBox::RejectRole, QMessageBox::AcceptRole});
+        QPointer<QAbstractButton> start;
+        QTRY_VERIFY((start = window.findChild<QAbstractButton *>(u"transcription.start.record"_s)) && start->isVisible());
+        start->click();
+        QTRY_COMPARE(t.lastError(), std::optional(u"Microphone access denied"_s));
+        QVERIFY(!e.defaults().boolean(u"meetingMicrophoneConsent"_s));
+        QTRY_VERIFY((start = window.findChild<QAbstractButton *>(u"transcription.start.record"_s)) && start->isVisible());
+        start->click();
+        QTRY_VERIFY(consent.answers.isEmpty());
+        // Without a sound server here the microphone does not open; the consent is kept anyway.
+        QTRY_VERIFY(t.state() == MeetingTranscriber::State::Idle || t.state() == MeetingTranscriber::State::Recording);
+        QVERIFY(e.defaults().boolean(u"meetingMicrophoneConsent"_s));
+        QVERIFY(waitForTask(e.requestMicrophone()));
+        if (t.state() == MeetingTranscriber::State::Recording)
+            waitForTask(t.stopMeetingRecording());
+    }
+
     void theEditorModalCoversTheWindow()
     {
         Application a(AuthorizationStatus::FullAccess);

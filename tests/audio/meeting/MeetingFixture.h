@@ -80,6 +80,22 @@ inline QList<float> twoVoices()
     return samples;
 }
 
+// A session of an earlier run of the program: begun, `samples` recorded, never finished.
+inline AudioSessionHandle interruptedSession(AudioStoreFixture &audio, AudioSessionKind kind, const QList<float> &samples,
+                                             const QString &title = QStringLiteral("Weekly"))
+{
+    auto session = waitForTask(audio.store->beginSession(kind, title, 1, kind == AudioSessionKind::Meeting ? 7200 : 1800));
+    if (!session)
+        qFatal("beginSession failed");
+    if (!waitForTask(audio.store->beginTrack(AudioTrackKind::Microphone, *session, 0)))
+        qFatal("beginTrack failed");
+    for (qsizetype at = 0; at < samples.size(); at += 1600000) {
+        if (!audio.append(*session, samples.mid(at, 1600000)))
+            qFatal("append failed");
+    }
+    return *session;
+}
+
 // A transcriber over a temporary audio store and notes store, scripted sources and speech.
 struct MeetingFixture {
     AudioStoreFixture audio;

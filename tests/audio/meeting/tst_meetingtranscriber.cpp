@@ -17,22 +17,6 @@ TranscriptionSegment segment(QString text, double start, QString label = {})
     return {QUuid::createUuid(), std::move(text), start, start + 1, std::move(label), std::nullopt};
 }
 
-// A session of an earlier run of the program: begun, `samples` recorded, never finished.
-AudioSessionHandle interruptedSession(AudioStoreFixture &audio, AudioSessionKind kind, const QList<float> &samples,
-                                      const QString &title = u"Weekly"_s)
-{
-    auto session = waitForTask(audio.store->beginSession(kind, title, 1, kind == AudioSessionKind::Meeting ? 7200 : 1800));
-    if (!session)
-        qFatal("beginSession failed");
-    if (!waitForTask(audio.store->beginTrack(AudioTrackKind::Microphone, *session, 0)))
-        qFatal("beginTrack failed");
-    for (qsizetype at = 0; at < samples.size(); at += 1600000) {
-        if (!audio.append(*session, samples.mid(at, 1600000)))
-            qFatal("append failed");
-    }
-    return *session;
-}
-
 } // namespace
 
 class MeetingTranscriberTest : public QObject {

@@ -49,7 +49,7 @@ private Q_SLOTS:
     {
         QVERIFY(SymbolIcon::has(QStringLiteral("checklist")));
         QVERIFY(SymbolIcon::has(QStringLiteral("record.circle.fill")));
-        QVERIFY(!SymbolIcon::has(QStringLiteral("record.circle")));
+        QVERIFY(!SymbolIcon::has(QStringLiteral("record.circle.slash")));
         QVERIFY(!SymbolIcon::has(QString()));
         QVERIFY(SymbolIcon::names().contains(QStringLiteral("checklist")));
         QVERIFY(SymbolIcon::names().contains(QStringLiteral("record.circle.fill")));

@@ -1,0 +1,112 @@
+#include "app/scenes/MeetingScene.h"
+
+#include "ai/engine/SystemModel.h"
+#include "ai/engine/TextAIEngine.h"
+#include "ai/jobs/MLJobQueue.h"
+#include "app/AppEnvironment.h"
+#include "app/operations/NoteTaskSends.h"
+#include "app/scenes/AccessConsentDialog.h"
+#include "audio/meeting/MeetingTranscriber.h"
+#include "audio/view/TranscriptionLayer.h"
+#include "core/LocalizedText.h"
+#include "shell/chrome/EmptyState.h"
+#include "shell/toolkit/BoxAnswer.h"
+#include "shell/views/MenuBarView.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace talvor::MeetingScene {
+
+TranscriptionPanelServices panelServices(AppEnvironment &e, QWidget *window)
+{
+    const auto sends = std::make_shared<NoteTaskSends>(
+        NoteTaskSends{e.captureParser(), e.reminders(), e.calendar(), e.clock()});
+    const QPointer<QWidget> owner(window);
+    TranscriptionPanelServices services;
+    services.engineLabel = [&e](const QString &text) {
+        return TextAIEngines::label(TextAIEngines::effective(text, e.defaults(), e.localModel(), SystemModel::shared()));
+    };
+    services.searchContacts = [&e](const QString &query, qsizetype limit) { return e.contacts().search(query, limit); };
+    services.loadContacts = [&e] { return e.contacts().load(); };
+    services.sendToReminders = [sends](QString task) { return sends->toReminders(std::move(task)); };
+    services.showNotes = [&e] { e.setWorkspace(Workspace::Notes); };
+    services.confirmDiscard = [owner] { return confirmDiscard(owner); };
+    return services;
+}
+
+TranscriptionLayer *makeLayer(AppEnvironment &e, Motion &motion, QWidget *window)
+{
+    TranscriptionLayer::Host host{[&e] { return e.transcriptionShown(); },
+                                  [&e](bool shown) { e.setTranscriptionShown(shown); },
+                                  [&e] { return e.transcriptionEventTitle(); }};
+    auto *layer = new TranscriptionLayer(e.meetingTranscriber(), MLJobQueue::shared(), panelServices(e, window),
+                                         std::move(host), motion);
+    QObject::connect(&e, &AppEnvironment::transcriptionShownChanged, layer, &TranscriptionLayer::refresh);
+    return layer;
+}
+
+QWidget *makeWorkspacePage(AppEnvironment &e, QWidget *parent)
+{
+    auto *page = new EmptyState(u"waveform"_s, localized(u"Транскрипции встреч", u"Meeting transcripts"),
+                                localized(u"Запишите встречу: расшифровка со спикерами сохранится в заметки.",
+                                          u"Record a meeting: its transcript with speakers is saved to your notes."),
+                                parent);
+    QPushButton *open = page->addButton(localized(u"Открыть запись встречи", u"Open meeting recording"), true);
+    open->setObjectName(u"meetings.open"_s);
+    QObject::connect(open, &QPushButton::clicked, page, [&e] { e.setTranscriptionShown(true); });
+    QObject::connect(&e, &AppEnvironment::workspaceChanged, page, [&e] {
+        if (e.workspace() == Workspace::Meetings)
+            e.setTranscriptionShown(true);
+    });
+    return page;
+}
+
+void followInTray(AppEnvironment &e, MenuBarView &view, std::function<void(bool)> trayRecording)
+{
+    MeetingTranscriber &transcriber = e.meetingTranscriber();
+    QObject::connect(&transcriber, &MeetingTranscriber::changed, &view,
+                     [&transcriber, &view, trayRecording = std::move(trayRecording)] {
+                         const bool recording = transcriber.state() == MeetingTranscriber::State::Recording;
+                         view.setRecording(recording ? std::optional(transcriber.elapsed()) : std::nullopt);
+                         if (trayRecording)
+                             trayRecording(recording);
+                     });
+    QObject::connect(&view, &MenuBarView::stopRecordingRequested, &transcriber,
+                     [&transcriber] { transcriber.stopMeetingRecording(); });
+}
+
+QCoro::Task<bool> askMicrophone(QPointer<QWidget> window)
+{
+    QCoro::Task<bool> asking = AccessConsentDialog::ask(
+        window, {localized(u"Доступ к микрофону", u"Microphone access"),
+                 localized(u"Talvor запрашивает доступ к микрофону для записи встреч.",
+                           u"Talvor would like to record meetings from your microphone."),
+                 localized(u"Запись хранится только на этом компьютере, пока расшифровка не сохранена в заметку. "
+                           u"Звук системы пишется, только если вы включите это перед записью.",
+                           u"The recording stays on this computer until its transcript is saved to a note. The "
+                           u"computer's own sound is recorded only when you turn it on before recording.")});
+    co_return co_await asking;
+}
+
+QCoro::Task<bool> confirmDiscard(QPointer<QWidget> window)
+{
+    auto *box = new QMessageBox(window.data());
+    box->setIcon(QMessageBox::Warning);
+    box->setText(localized(u"Удалить незавершённую запись?", u"Delete the unfinished recording?"));
+    box->setInformativeText(localized(u"Аудио будет удалено без возможности восстановления.",
+                                      u"Its audio will be deleted and cannot be recovered."));
+    box->addButton(localized(u"Удалить запись", u"Delete recording"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box->addButton(localized(u"Отмена", u"Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    QCoro::Task<QMessageBox::ButtonRole> answered = BoxAnswer::ask(box);
+    const QMessageBox::ButtonRole role = co_await answered;
+    co_return role == QMessageBox::DestructiveRole;
+}
+
+} // namespace talvor::MeetingScene

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "audio/view/TranscriptionPanel.h"
+
+#include <QCoroTask>
+#include <QPointer>
+
+#include <functional>
+
+class QWidget;
+
+namespace talvor {
+
+class AppEnvironment;
+class MenuBarView;
+class Motion;
+class TranscriptionLayer;
+
+// Meeting recording in the main window: the transcription layer over the content, the
+// meetings workspace's page, and the window's questions before a recording and before an
+// unfinished recording is deleted.
+namespace MeetingScene {
+
+// What the panel reaches of the program; the questions are asked over `window`.
+TranscriptionPanelServices panelServices(AppEnvironment &environment, QWidget *window);
+// The layer over the window's content, following the application's open state.
+TranscriptionLayer *makeLayer(AppEnvironment &environment, Motion &motion, QWidget *window);
+// The meetings workspace: showing it opens the panel; its page leads back to a hidden panel.
+QWidget *makeWorkspacePage(AppEnvironment &environment, QWidget *parent);
+
+// The tray's recording bar shows the running recording and stops it; `trayRecording` marks the
+// tray's icon.
+void followInTray(AppEnvironment &environment, MenuBarView &view, std::function<void(bool)> trayRecording);
+
+// The consent question before the first meeting recording.
+QCoro::Task<bool> askMicrophone(QPointer<QWidget> window);
+// Whether the offered unfinished recording may be deleted: Delete first, Cancel last.
+QCoro::Task<bool> confirmDiscard(QPointer<QWidget> window);
+
+} // namespace MeetingScene
+
+} // namespace talvor

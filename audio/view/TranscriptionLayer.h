@@ -1,0 +1,61 @@
+#pragma once
+
+#include "audio/view/TranscriptionPanel.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace talvor {
+
+class MLJobPills;
+class MLJobQueue;
+class Motion;
+class RecordingIndicator;
+
+// Over the main window's content: the transcription panel as a centred floating card while
+// it is open, and in the top-trailing corner the recording indicator (while a recording runs
+// with the panel hidden) above one pill per job. It takes the mouse only where it draws.
+class TranscriptionLayer : public QWidget {
+    Q_OBJECT
+
+public:
+    // Where the open state and the meeting's title live (the application's); `setShown` of
+    // an unchanged value changes nothing.
+    struct Host {
+        std::function<bool()> shown;
+        std::function<void(bool)> setShown;
+        std::function<QString()> eventTitle;
+    };
+
+    TranscriptionLayer(MeetingTranscriber &transcriber, MLJobQueue &jobs, TranscriptionPanelServices services,
+                       Host host, Motion &motion, QWidget *parent = nullptr);
+
+    // Follows the host's open state: builds the panel afresh on opening, drops it on hiding.
+    void refresh();
+
+    void hidePanel();
+    void openPanel();
+
+    TranscriptionPanel *panel() const { return m_panel; }
+    QWidget *card() const { return m_card; }
+    RecordingIndicator &indicator() const { return *m_indicator; }
+    MLJobPills &pills() const { return *m_pills; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void place();
+
+    MeetingTranscriber &m_transcriber;
+    TranscriptionPanelServices m_services;
+    Host m_host;
+    QPointer<QWidget> m_card;
+    QPointer<TranscriptionPanel> m_panel;
+    RecordingIndicator *m_indicator;
+    MLJobPills *m_pills;
+};
+
+} // namespace talvor

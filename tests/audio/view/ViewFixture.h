@@ -1,0 +1,91 @@
+#pragma once
+
+#include "audio/view/TranscriptionPanel.h"
+#include "tests/audio/meeting/MeetingFixture.h"
+
+#include <QAbstractButton>
+#include <QCoroSignal>
+#include <QPushButton>
+#include <QtTest>
+
+namespace talvor::test {
+
+inline void settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Holds a send until it is opened.
+class Gate : public QObject {
+    Q_OBJECT
+
+public:
+    void open() { Q_EMIT opened(); }
+
+Q_SIGNALS:
+    void opened();
+};
+
+// The panel's services with scripted contacts and reminders: every send is written down and
+// answers `sendsSucceed`.
+struct PanelServicesScript {
+    QStringList sent;
+    bool sendsSucceed = true;
+    bool discardConfirmed = true;
+    int discardQuestions = 0;
+    int contactLoads = 0;
+    QStringList shownNotes;
+    QList<ContactEntry> contacts;
+
+    TranscriptionPanelServices services()
+    {
+        TranscriptionPanelServices made;
+        made.engineLabel = [](const QString &) { return QStringLiteral("Rules · No AI model"); };
+        made.searchContacts = [this](const QString &query, qsizetype limit) {
+            QList<ContactEntry> found;
+            for (const ContactEntry &contact : contacts) {
+                if (contact.name.contains(query, Qt::CaseInsensitive) && found.size() < limit)
+                    found.append(contact);
+            }
+            return found;
+        };
+        made.loadContacts = [this]() -> QCoro::Task<> {
+            ++contactLoads;
+            co_return;
+        };
+        made.sendToReminders = [this](QString task) -> QCoro::Task<bool> {
+            sent.append(task);
+            co_return sendsSucceed;
+        };
+        made.showNotes = [this] { shownNotes.append(QStringLiteral("notes")); };
+        made.confirmDiscard = [this]() -> QCoro::Task<bool> {
+            ++discardQuestions;
+            co_return discardConfirmed;
+        };
+        return made;
+    }
+};
+
+template <typename T = QWidget> T *child(QWidget &root, const QString &name)
+{
+    return root.findChild<T *>(name);
+}
+
+inline bool shows(QWidget &root, const QString &name)
+{
+    QWidget *widget = root.findChild<QWidget *>(name);
+    return widget && widget->isVisibleTo(&root);
+}
+
+inline void click(QWidget &root, const QString &name)
+{
+    auto *button = root.findChild<QAbstractButton *>(name);
+    QVERIFY2(button, qPrintable(name));
+    QVERIFY2(button->isVisibleTo(&root) && button->isEnabled(), qPrintable(name));
+    button->click();
+}
+
+} // namespace talvor::test
