@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QSignalSpy>
 
 using namespace talvor;
@@ -244,6 +245,9 @@ private Q_SLOTS:
 
         panel->showTab(SlotProposalPanel::Tab::Pending);
         QTRY_COMPARE(panel->findChildren<QWidget *>(u"slots.pending.card"_s).size(), 1);
+        // The cards take the width the scroll bar leaves them.
+        auto *scroll = panel->findChild<QScrollArea *>();
+        QTRY_COMPARE(scroll->widget()->width(), scroll->viewport()->width());
         QTRY_VERIFY2(clippedTexts(*panel).isEmpty(), qPrintable(clippedTexts(*panel).join(u"; ")));
         QVERIFY(window.rect().contains(frameIn(*panel, window)));
         saveScreen(window, u"slots-pending-%1"_s.arg(sizeName(size)), scheme);
