@@ -163,13 +163,22 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
       m_links(std::make_unique<LinkStore>(std::nullopt, m_clock)),
       m_toasts(Clock::monotonic()),
       m_eventKit(m_diagnostics, eventStoreOptions(std::move(options.eventStore), m_clock)),
-      m_invitations(m_defaults, m_eventKit, m_clock,
+      m_invitations(m_defaults, m_eventKit, m_clock, m_diagnostics,
                     [this](const QString &text, bool isError) { m_toasts.show(text, isError); },
                     std::move(options.invitations)),
       m_objectStore(sharedLocalObjectStore()),
       m_scheduleStore(scheduleStoreOver(m_objectStore, m_clock, m_diagnostics)),
       m_calendar(m_eventKit, m_scheduleStore, m_settings, m_clock, CivilCalendar(),
                  [this](const QString &message) { m_toasts.show(message, true); }, calendarServices()),
+      m_booking(m_invitations.account(), m_invitations.dispatch(),
+                [this]() -> std::optional<BookingCalendar> {
+                    const std::optional<QString> id = m_calendar.defaultEventCalendar();
+                    const std::optional<StoreCalendar> calendar = id ? m_eventKit.store().calendar(*id) : std::nullopt;
+                    if (!calendar)
+                        return std::nullopt;
+                    return BookingCalendar{calendar->identifier, calendar->source.identifier};
+                },
+                [this] { return m_calendar.reload(); }),
       m_reminderDrafts(ReminderDraftStore::shared()),
       m_reminders({m_eventKit, m_scheduleStore, m_reminderDrafts, m_diagnostics, &m_toasts},
                   {[this] { return m_settings.hiddenCalendarIDs(); },
@@ -381,6 +390,18 @@ void AppEnvironment::setTranscriptionEventTitle(const QString &title) { assign(m
 void AppEnvironment::setSettingsDestination(SettingsDestination destination) { assign(m_settingsDestination, destination, &AppEnvironment::settingsDestinationChanged); }
 void AppEnvironment::setCapture(std::optional<CaptureRequest> request) { assign(m_capture, request, &AppEnvironment::captureChanged); }
 void AppEnvironment::setQuickAddShown(bool shown) { assign(m_quickAddShown, shown, &AppEnvironment::quickAddShownChanged); }
+SlotPanelServices AppEnvironment::slotPanel()
+{
+    SlotPanelServices services{m_proposals, m_slotPicker, m_invitations.account(), m_handOff, m_clock,
+                               {}, {}, {}, &m_contacts, m_calendar.calendar()};
+    services.freeSlots = [this](Date from, int count, int days, double seconds) {
+        return m_calendar.freeSlots(from, count, days, seconds);
+    };
+    services.book = [this](SlotProposal proposal, Date start) { return m_booking.book(std::move(proposal), start); };
+    services.isBusy = [this](Date start, Date end) { return m_calendar.isBusy(start, end); };
+    return services;
+}
+
 void AppEnvironment::setSlotProposalShown(bool shown) { assign(m_slotProposalShown, shown, &AppEnvironment::slotProposalShownChanged); }
 void AppEnvironment::setNewReminderShown(bool shown) { assign(m_newReminderShown, shown, &AppEnvironment::newReminderShownChanged); }
 void AppEnvironment::setNoteAIShown(bool shown) { assign(m_noteAIShown, shown, &AppEnvironment::noteAIShownChanged); }

@@ -35,6 +35,8 @@
 #include "platform/notifications/UserNotificationCenter.h"
 #include "platform/signals/WidgetSignalBus.h"
 #include "reminders/model/RecentlyDeletedStore.h"
+#include "slots/model/ComposeModel.h"
+#include "slots/model/ProposalBooking.h"
 #include "slots/model/ProposalStore.h"
 #include "slots/picker/SlotPickerModel.h"
 #include "reminders/model/RemindersViewModel.h"
@@ -157,6 +159,10 @@ public:
     // The pending slot proposals, and the state of drawing availability on the calendar.
     ProposalStore &proposals() { return m_proposals; }
     SlotPickerModel &slotPicker() { return m_slotPicker; }
+    // What the slot proposal panel works with: the proposals and the picker, the invitation
+    // account, the clipboard and the desktop's links, the calendar's free-slot search and busy
+    // check, the booking through the invitation account, and the contacts.
+    SlotPanelServices slotPanel();
     ContactsService &contacts() { return m_contacts; }
     LinksViewModel &links() { return m_links; }
     ToastCenter &toasts() { return m_toasts; }
@@ -442,6 +448,8 @@ private:
     const LocalObjectStore &m_objectStore;
     ScheduleStore m_scheduleStore;
     CalendarViewModel m_calendar;
+    DesktopHandOff m_handOff;
+    ProposalBooking m_booking;
     ReminderDraftStore &m_reminderDrafts;
     RemindersViewModel m_reminders;
     // The notes in "Notes" of the data folder, their cloud sync, and the workspace's model

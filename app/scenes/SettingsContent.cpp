@@ -4,6 +4,7 @@
 #include "ai/models/ModelAssets.h"
 #include "app/InterfaceTypes.h"
 #include "core/LocalizedText.h"
+#include "invitations/view/InviteAccountsPane.h"
 #include "localization/Localization.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/desktop/DesktopServices.h"
@@ -21,6 +22,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -130,6 +133,8 @@ void SettingsContent::buildView()
             };
         else if (destination == Destination::Trash)
             pane.build = [this](QWidget *parent) { return trashPane(parent); };
+        else if (destination == Destination::Invites)
+            pane.build = [this](QWidget *parent) { return invitesPane(parent); };
         panes.append(pane);
     }
     if (m_view) {
@@ -173,6 +178,33 @@ QWidget *SettingsContent::trashPane(QWidget *parent)
 {
     auto *form = new SettingsForm(parent);
     form->addSection(QString(), new LocalDataSectionView(m_localData, m_quit), u"settings.section.localData"_s);
+    return form;
+}
+
+QWidget *SettingsContent::invitesPane(QWidget *parent)
+{
+    InvitationServices &invitations = m_environment.invitations();
+    EventKitService &eventKit = m_environment.eventKit();
+    auto *model = new InviteAccountsPaneModel(
+        invitations.account(), [&eventKit] { return eventKit.writableEventCalendars(); }, m_environment.clock(),
+        invitations.network());
+    auto *pane = new InviteAccountsPane(*model);
+    model->setParent(pane);
+    // The unfinished deliveries follow the outbox; the user continues them one at a time.
+    PendingInvitations &pending = invitations.pending();
+    UnfinishedDeliveriesBox &deliveries = pane->deliveries();
+    const auto follow = [&pending, &deliveries] {
+        deliveries.setRecords(pending.pendingInviteOperations());
+        deliveries.setInFlight(pending.inviteRecoveryInFlight());
+    };
+    connect(&pending, &PendingInvitations::pendingInviteOperationsChanged, pane, follow);
+    connect(&pending, &PendingInvitations::inviteRecoveryInFlightChanged, pane, follow);
+    connect(&deliveries, &UnfinishedDeliveriesBox::checkRequested, pane,
+            [&pending](const InviteOutboxRecord &record) { std::ignore = pending.recoverInvitation(record); });
+    follow();
+    std::ignore = model->refreshStoredCredentials();
+    auto *form = new SettingsForm(parent);
+    form->addSection(QString(), pane, u"settings.section.invites"_s);
     return form;
 }
 

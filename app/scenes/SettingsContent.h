@@ -36,6 +36,7 @@ private:
     void refreshDuplicates();
     QWidget *generalPane(QWidget *parent);
     QWidget *trashPane(QWidget *parent);
+    QWidget *invitesPane(QWidget *parent);
 
     AppEnvironment &m_environment;
     std::function<void()> m_quit;

@@ -40,6 +40,7 @@
 #include "shell/views/PalettesLayer.h"
 #include "shell/views/MenuBarView.h"
 #include "shell/views/RootView.h"
+#include "slots/view/SlotProposalPanel.h"
 #include "store/widgetcontract/WidgetLink.h"
 
 #include <QAction>
@@ -265,6 +266,9 @@ void TalvorApp::setUpWindowLayers()
                 return reminders.addReminder(std::move(title), std::move(listID), due);
             },
             std::move(close));
+    });
+    m_rootView->palettes().setContentFactory(ShellHost::Palette::SlotProposal, [this](std::function<void()> close) {
+        return new SlotProposalPanel(m_environment.slotPanel(), std::move(close));
     });
     m_rootView->palettes().setContentFactory(ShellHost::Palette::NoteAI,
                                              [this](std::function<void()> close) { return makeNoteAISheet(std::move(close)); });

@@ -311,4 +311,16 @@ QCoro::Task<QList<Date>> CalendarViewModel::carveSlots(QList<TimeSpan> windows, 
     co_return starts;
 }
 
+QCoro::Task<bool> CalendarViewModel::isBusy(Date from, Date to)
+{
+    if (!hasFullAccess() || !(from < to))
+        co_return false;
+    m_eventKit.resetStore();
+    QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = fetchReminders();
+    const std::optional<QList<ReminderPtr>> fetched = co_await fetch;
+    if (!fetched)
+        co_return false;
+    co_return overlapsAny(busyIntervals(from, to, *fetched), from, to);
+}
+
 } // namespace talvor

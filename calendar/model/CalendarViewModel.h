@@ -276,6 +276,8 @@ public:
     // Back-to-back starts of `length` seconds inside the windows that are in the future and
     // avoid busy time; working hours and skipped days do not apply.
     QCoro::Task<QList<Date>> carveSlots(QList<TimeSpan> windows, double length);
+    // Whether anything counts as busy between the two instants (no access: nothing does).
+    QCoro::Task<bool> isBusy(Date from, Date to);
 
     // --- Failure reports of the writing operations ----------------------------------------
     // Drops the store's cached state and shows "Couldn't save the change: <message>".

@@ -1,6 +1,7 @@
 #include "invitations/dispatch/InvitationDispatch.h"
 
 #include "core/LocalizedText.h"
+#include "diagnostics/DiagnosticsCenter.h"
 #include "invitations/dispatch/InvitationChecks.h"
 #include "store/eventkit/EventKitService.h"
 
@@ -24,11 +25,26 @@ QString noCalendarText()
                      u"No exact CalDAV calendar was selected for the invitation");
 }
 
+// A send that reached the guests succeeded; one without an account was refused for want of
+// one; anything else failed, an unconfirmed delivery too.
+DiagnosticOutcome diagnosticOutcome(const InviteOutcome &outcome)
+{
+    if (outcome.countsAsSent())
+        return DiagnosticOutcome::Success;
+    if (outcome.kind == InviteOutcome::Kind::NeedsAccount)
+        return DiagnosticOutcome::Denied;
+    return DiagnosticOutcome::Failure;
+}
+
 } // namespace
 
 InvitationDispatch::InvitationDispatch(EventKitService &eventKit, InviteAccount &account, InviteSender &sender,
-                                       CalDAVClient::Options options)
-    : m_eventKit(eventKit), m_account(account), m_sender(sender), m_options(std::move(options))
+                                       CalDAVClient::Options options, DiagnosticsCenter *diagnostics)
+    : m_eventKit(eventKit),
+      m_account(account),
+      m_sender(sender),
+      m_options(std::move(options)),
+      m_diagnostics(diagnostics)
 {
 }
 
@@ -45,10 +61,29 @@ std::optional<InviteProvider> InvitationDispatch::provider(const StoreCalendar &
 
 QCoro::Task<InviteOutcome> InvitationDispatch::sendInvitationsForEditTarget(EditTarget target)
 {
-    if (const std::optional<QString> refusal = invitationRefusal(target))
-        co_return InviteOutcome::failed(*refusal);
+    InviteOutcome outcome = InviteOutcome::failed(QString());
+    if (const std::optional<QString> refusal = invitationRefusal(target)) {
+        outcome = InviteOutcome::failed(*refusal);
+    } else {
+        QStringList guests;
+        for (const EditTarget::Invitee &invitee : std::as_const(target.invitees))
+            guests.append(invitee.email);
+        QCoro::Task<InviteOutcome> sending =
+            sendMeeting(target.calendarID.value_or(QString()),
+                        {target.title, target.location, target.notes, target.start, target.end, QString(), guests},
+                        QStringLiteral("edit:") + target.id.toString(QUuid::WithoutBraces));
+        outcome = co_await sending;
+    }
+    if (m_diagnostics)
+        m_diagnostics->recordFeatureUsed(DiagnosticFeature::Invites, DiagnosticOperation::InviteSend,
+                                         diagnosticOutcome(outcome), std::nullopt);
+    co_return outcome;
+}
+
+QCoro::Task<InviteOutcome> InvitationDispatch::sendMeeting(QString calendarID, InviteMeeting meeting, QString sourceKey)
+{
     const std::optional<StoreCalendar> calendar =
-        target.calendarID ? m_eventKit.store().calendar(*target.calendarID) : std::nullopt;
+        calendarID.isEmpty() ? std::nullopt : m_eventKit.store().calendar(calendarID);
     const std::optional<InviteProvider> channel = calendar ? provider(*calendar) : std::nullopt;
     if (!channel)
         co_return InviteOutcome::needsAccount();
@@ -77,22 +112,17 @@ QCoro::Task<InviteOutcome> InvitationDispatch::sendInvitationsForEditTarget(Edit
     if (named.size() != 1)
         co_return InviteOutcome::failed(noCalendarText());
 
-    QStringList guests;
-    for (const EditTarget::Invitee &invitee : std::as_const(target.invitees))
-        guests.append(invitee.email);
-    const InviteMeeting meeting{target.title, target.location, target.notes, target.start, target.end,
-                                credential->email, guests};
+    meeting.organizerEmail = credential->email;
     const QString operation = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const InviteChannel account{server, credential->email, credential->password, named.first().url};
-    QCoro::Task<InviteOutcome> sending =
-        m_sender.send(meeting, account, operation, QStringLiteral("edit:") + target.id.toString(QUuid::WithoutBraces));
+    QCoro::Task<InviteOutcome> sending = m_sender.send(meeting, account, operation, sourceKey);
     InviteOutcome outcome = co_await sending;
     if (!outcome.countsAsSent())
         co_return outcome;
     QCoro::Task<Result<InviteOutboxRecord, InviteOutboxError>> reading = m_sender.outbox().record(operation);
     const Result<InviteOutboxRecord, InviteOutboxError> record = co_await reading;
     const std::optional<QString> kept =
-        record ? keepLocalCopy(*target.calendarID, *record) : std::optional<QString>(record.error().description());
+        record ? keepLocalCopy(calendar->identifier, *record) : std::optional<QString>(record.error().description());
     if (kept)
         co_return InviteOutcome::partialSuccess(
             localizedFormat(u"Приглашение отправлено, но встречу не удалось сохранить в вашем календаре: %@",

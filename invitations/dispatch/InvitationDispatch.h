@@ -9,6 +9,7 @@
 
 namespace talvor {
 
+class DiagnosticsCenter;
 class EventKitService;
 
 // Sends the invitations of an edited meeting through the account that serves its calendar:
@@ -18,14 +19,20 @@ class EventKitService;
 // calendar unless one is there already. Main thread.
 class InvitationDispatch {
 public:
+    // `diagnostics` hears how each send of the editor ended; none: nobody.
     InvitationDispatch(EventKitService &eventKit, InviteAccount &account, InviteSender &sender,
-                       CalDAVClient::Options options = {});
+                       CalDAVClient::Options options = {}, DiagnosticsCenter *diagnostics = nullptr);
 
     // The provider whose account serves the calendar's account, if any: Exchange for the
     // chosen Exchange account, CalDAV for the chosen CalDAV or local account.
     std::optional<InviteProvider> provider(const StoreCalendar &calendar) const;
 
     QCoro::Task<InviteOutcome> sendInvitationsForEditTarget(EditTarget target);
+
+    // Sends a new meeting of the calendar to its guests through the account that serves the
+    // calendar, under `sourceKey`, which the outbox lets through once, and keeps the sent
+    // meeting in the calendar. The meeting's organizer is the account's address.
+    QCoro::Task<InviteOutcome> sendMeeting(QString calendarID, InviteMeeting meeting, QString sourceKey);
 
 private:
     // Writes the sent meeting into the local calendar; the failure's text, if any.
@@ -35,6 +42,7 @@ private:
     InviteAccount &m_account;
     InviteSender &m_sender;
     CalDAVClient::Options m_options;
+    DiagnosticsCenter *m_diagnostics;
 };
 
 } // namespace talvor

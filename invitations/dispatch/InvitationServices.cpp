@@ -13,7 +13,8 @@ Q_LOGGING_CATEGORY(dispatchLog, "talvor.invitations.dispatch")
 } // namespace
 
 InvitationServices::InvitationServices(UserDefaults &defaults, EventKitService &eventKit, const Clock &clock,
-                                       PendingInvitations::Toast toast, Options options)
+                                       DiagnosticsCenter &diagnostics, PendingInvitations::Toast toast,
+                                       Options options)
     : m_clock(clock),
       m_network(std::move(options.network)),
       m_secrets(InviteAccount::secretService),
@@ -21,7 +22,7 @@ InvitationServices::InvitationServices(UserDefaults &defaults, EventKitService &
       m_outbox(std::move(options.outboxPath)),
       m_sender(m_outbox, clock, m_network),
       m_pending(m_outbox, m_sender, m_account, std::move(toast)),
-      m_dispatch(eventKit, m_account, m_sender, m_network)
+      m_dispatch(eventKit, m_account, m_sender, m_network, &diagnostics)
 {
 }
 

@@ -13,6 +13,7 @@
 namespace talvor {
 
 class Clock;
+class DiagnosticsCenter;
 class EventKitService;
 class UserDefaults;
 
@@ -32,7 +33,7 @@ public:
     };
 
     InvitationServices(UserDefaults &defaults, EventKitService &eventKit, const Clock &clock,
-                       PendingInvitations::Toast toast, Options options);
+                       DiagnosticsCenter &diagnostics, PendingInvitations::Toast toast, Options options);
 
     InviteAccount &account() { return m_account; }
     InviteOutboxStore &outbox() { return m_outbox; }

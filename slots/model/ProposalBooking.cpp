@@ -1,7 +1,7 @@
 #include "slots/model/ProposalBooking.h"
 
 #include "core/LocalizedText.h"
-#include "core/UuidText.h"
+#include "invitations/dispatch/InvitationDispatch.h"
 
 #include <cmath>
 
@@ -9,13 +9,8 @@ namespace talvor {
 
 using namespace Qt::StringLiterals;
 
-ProposalBooking::ProposalBooking(InviteAccount &account, InviteSender &sender, Calendar calendar, Reload reload,
-                                 CalDAVClient::Options caldav)
-    : m_account(account),
-      m_sender(sender),
-      m_calendar(std::move(calendar)),
-      m_reload(std::move(reload)),
-      m_caldav(std::move(caldav))
+ProposalBooking::ProposalBooking(InviteAccount &account, InvitationDispatch &dispatch, Calendar calendar, Reload reload)
+    : m_account(account), m_dispatch(dispatch), m_calendar(std::move(calendar)), m_reload(std::move(reload))
 {
 }
 
@@ -38,37 +33,18 @@ QCoro::Task<InviteOutcome> ProposalBooking::book(SlotProposal proposal, Date sta
     const std::optional<InviteCredential> credential = co_await loading;
     if (!credential || credential->email.isEmpty() || credential->password.isEmpty())
         co_return InviteOutcome::needsAccount();
-    const QString unlinked = localized(
-        u"Календарь для бронирования не связан с выбранным аккаунтом приглашений. Выберите точный аккаунт календаря в "
-        u"Настройках.",
-        u"The booking calendar isn't linked to the selected invitation account. Select the exact calendar account in "
-        u"Settings.");
     const std::optional<BookingCalendar> calendar = m_calendar ? m_calendar() : std::nullopt;
-    const std::optional<QString> source = m_account.icloudSourceIdentifier();
-    if (!calendar || !source || calendar->sourceIdentifier != source)
-        co_return InviteOutcome::failed(unlinked);
-
-    const QUrl server(credential->host.value_or(m_account.icloudServer()));
-    const CalDAVClient client(server, credential->email, credential->password, m_caldav);
-    QCoro::Task<Result<QList<CalDAVCollection>, CalDAVError>> discovering = client.discoverCalendars();
-    const Result<QList<CalDAVCollection>, CalDAVError> collections = co_await discovering;
-    if (!collections)
-        co_return InviteOutcome::failed(collections.error().description());
-    std::optional<QUrl> collection;
-    for (const CalDAVCollection &found : collections.value()) {
-        if (found.displayName == calendar->title) {
-            collection = found.url;
-            break;
-        }
-    }
-    if (!collection)
-        co_return InviteOutcome::failed(unlinked);
+    if (!calendar || calendar->sourceIdentifier != m_account.icloudSourceIdentifier())
+        co_return InviteOutcome::failed(localized(
+            u"Календарь для бронирования не связан с выбранным аккаунтом приглашений. Выберите точный аккаунт "
+            u"календаря в Настройках.",
+            u"The booking calendar isn't linked to the selected invitation account. Select the exact calendar "
+            u"account in Settings."));
 
     const InviteMeeting meeting{proposal.title, proposal.location, QString(), start,
-                                start.addingSeconds(double(proposal.durationMinutes) * 60), credential->email,
+                                start.addingSeconds(double(proposal.durationMinutes) * 60), QString(),
                                 QStringList{proposal.guestEmail}};
-    const InviteChannel channel{server, credential->email, credential->password, *collection};
-    QCoro::Task<InviteOutcome> sending = m_sender.send(meeting, channel, newUuidText(), sourceKey(proposal, start));
+    QCoro::Task<InviteOutcome> sending = m_dispatch.sendMeeting(calendar->identifier, meeting, sourceKey(proposal, start));
     const InviteOutcome outcome = co_await sending;
     if (outcome.countsAsSent() && m_reload) {
         QCoro::Task<> reloading = m_reload();

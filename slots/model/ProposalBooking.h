@@ -1,10 +1,8 @@
 #pragma once
 
 #include "core/Date.h"
-#include "invitations/CalDAVClient.h"
 #include "invitations/InviteAccount.h"
 #include "invitations/InviteOutcome.h"
-#include "invitations/InviteSender.h"
 #include "slots/model/SlotProposal.h"
 
 #include <QCoroTask>
@@ -15,24 +13,25 @@
 
 namespace talvor {
 
+class InvitationDispatch;
+
 // The calendar a booked meeting goes into: the default calendar for new events.
 struct BookingCalendar {
-    QString title;
+    QString identifier;
     // The calendar account it belongs to.
-    std::optional<QString> sourceIdentifier;
+    QString sourceIdentifier;
 };
 
 // Books the slot a guest chose: a new meeting of the proposal's title, length and location
 // with the guest as the only invitee, sent through the CalDAV invitation account into the
-// collection of the default calendar, under the source key "slot-proposal:<id>:<start in ms>"
+// default calendar and kept there, under the source key "slot-proposal:<id>:<start in ms>"
 // so that the same slot is never sent twice. Exchange proposals are refused. Main thread.
 class ProposalBooking {
 public:
     using Calendar = std::function<std::optional<BookingCalendar>()>;
     using Reload = std::function<QCoro::Task<>()>;
 
-    ProposalBooking(InviteAccount &account, InviteSender &sender, Calendar calendar, Reload reload,
-                    CalDAVClient::Options caldav = {});
+    ProposalBooking(InviteAccount &account, InvitationDispatch &dispatch, Calendar calendar, Reload reload);
 
     QCoro::Task<InviteOutcome> book(SlotProposal proposal, Date start);
 
@@ -40,10 +39,9 @@ public:
 
 private:
     InviteAccount &m_account;
-    InviteSender &m_sender;
+    InvitationDispatch &m_dispatch;
     Calendar m_calendar;
     Reload m_reload;
-    CalDAVClient::Options m_caldav;
 };
 
 } // namespace talvor

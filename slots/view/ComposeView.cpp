@@ -109,8 +109,8 @@ ComposeView::ComposeView(ComposeModel *model, QWidget *parent) : QWidget(parent)
     providerRow->setSpacing(8);
     providerRow->addWidget(new ShellLabel(localized(u"Бронь через", u"Book via"), 11, QFont::Normal, ShellLabel::secondary, m_providerRow));
     m_provider = new QComboBox(m_providerRow);
-    m_provider->addItem(QStringLiteral("iCloud"), QStringLiteral("icloud"));
-    m_provider->addItem(QStringLiteral("Exchange"), QStringLiteral("exchange"));
+    for (const InviteProvider provider : {InviteProvider::ICloud, InviteProvider::Exchange})
+        m_provider->addItem(displayName(provider), rawValue(provider));
     providerRow->addWidget(m_provider);
     providerRow->addStretch();
     column->addWidget(m_providerRow);
@@ -236,7 +236,7 @@ void ComposeView::follow()
             u"Настройте аккаунт (%@) в Настройках — это обратный адрес в кнопках «Выбрать» и через него идёт бронь.",
             u"Set up the %@ account in Settings — it's the reply address in the “Choose” buttons and booking goes "
             u"through it.",
-            {m_model->provider() == InviteProvider::Exchange ? QStringLiteral("Exchange") : QStringLiteral("iCloud")}));
+            {displayName(m_model->provider())}));
     m_status->setVisible(m_model->statusMessage().has_value());
     m_status->setText(m_model->statusMessage().value_or(QString()));
     m_byMessage->setEnabled(m_model->canSendMessage());

@@ -1,3 +1,4 @@
+#include "slots/model/PendingModel.h"
 #include "tests/app/EnvironmentFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/PrivateKeyring.h"
@@ -5,6 +6,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -33,6 +35,16 @@ class AppInvitationsTest : public QObject {
     {
         return int(QDir(m_radicale->collectionFolder(user, u"work"_s)).entryList({u"*.ics"_s}, QDir::Files).size());
     }
+    // The account of the calendar, set up as the invitations pane leaves it.
+    void signIn(EnvironmentFixture &world, const StoreCalendar &calendar)
+    {
+        InviteAccount &account = world.environment().invitations().account();
+        account.setIcloudServer(m_radicale->baseUrl());
+        account.setIcloudEmail(user);
+        account.setSourceIdentifier(InviteProvider::ICloud, calendar.source.identifier);
+        QVERIFY(waitForTask(account.saveCredential(
+            InviteProvider::ICloud, {2, user, std::nullopt, calendar.source.identifier, password, world.clock().now()})));
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -43,6 +55,7 @@ private Q_SLOTS:
         QVERIFY(m_keyring->isRunning());
         m_radicale = std::make_unique<RadicaleServer>(m_folder.filePath(u"radicale"_s),
                                                       QMap<QString, QString>{{user, password}});
+        QVERIFY2(m_radicale->start(), m_radicale->output().constData());
     }
 
     void theEditorSendsTheMeetingOnce()
@@ -54,7 +67,6 @@ private Q_SLOTS:
         world.run(environment.start());
         const StoreCalendar calendar = *environment.eventKit().store().defaultCalendar(EntityType::Event);
         QVERIFY(m_radicale->makeCalendar(user, u"work"_s, calendar.title));
-        QVERIFY2(m_radicale->start(), m_radicale->output().constData());
 
         EventEditorSession &editor = environment.eventEditor();
         EditTarget meeting;
@@ -74,12 +86,7 @@ private Q_SLOTS:
         QVERIFY(!editor.eventEditor());
         editor.setInviteOutcome(std::nullopt);
 
-        InviteAccount &account = environment.invitations().account();
-        account.setIcloudServer(m_radicale->baseUrl());
-        account.setIcloudEmail(user);
-        account.setSourceIdentifier(InviteProvider::ICloud, calendar.source.identifier);
-        QVERIFY(waitForTask(account.saveCredential(
-            InviteProvider::ICloud, {2, user, std::nullopt, calendar.source.identifier, password, world.clock().now()})));
+        signIn(world, calendar);
 
         editor.setEventEditor(meeting);
         world.run(editor.saveEventEditor(meeting));
@@ -97,6 +104,57 @@ private Q_SLOTS:
         QCOMPARE(editor.inviteOutcome()->kind, InviteOutcome::Kind::Uncertain);
         QVERIFY(editor.eventEditor());
         QCOMPARE(meetingsOnServer(), 1);
+    }
+
+    // The guest took the first of two offered slots: booking it from the pending tab sends the
+    // meeting through the account once, keeps it in the default calendar and drops the
+    // proposal; a slot that became busy is booked only once the user says so.
+    void aBookedSlotReachesTheGuestOnce()
+    {
+        EnvironmentFixture world;
+        world.invitationNetwork.ssl = LoopbackHttpServer::clientConfiguration();
+        world.invitationNetwork.timeoutMilliseconds = 5000;
+        AppEnvironment &environment = world.environment();
+        world.run(environment.start());
+        const StoreCalendar calendar = *environment.eventKit().store().defaultCalendar(EntityType::Event);
+        QVERIFY(m_radicale->makeCalendar(user, u"work"_s, calendar.title));
+        signIn(world, calendar);
+        environment.invitations().account().setStatus(InviteProvider::ICloud, InviteAccountStatus::verified());
+        const int before = meetingsOnServer();
+
+        SlotProposal proposal = SlotProposal::create(world.clock().now());
+        proposal.guestEmail = u"ben@example.org"_s;
+        proposal.title = u"Sync"_s;
+        proposal.durationMinutes = 30;
+        proposal.providerRaw = u"icloud"_s;
+        const Date first = world.clock().now().addingSeconds(86400);
+        proposal.slots = {first, first.addingSeconds(7200)};
+        QVERIFY(environment.proposals().add(proposal));
+        // Something else took the second slot meanwhile.
+        const EventPtr taken = environment.eventKit().store().newEvent();
+        taken->setCalendar(calendar);
+        taken->setTitle(u"Dentist"_s);
+        taken->setStartDate(first.addingSeconds(7200));
+        taken->setEndDate(first.addingSeconds(9000));
+        QVERIFY(environment.eventKit().store().saveEvent(taken, Span::ThisEvent, true));
+
+        PendingModel pending(environment.slotPanel());
+        pending.bookSlot(proposal, 1);
+        QTRY_VERIFY(pending.awaitsConfirmation());
+        pending.cancelBooking();
+        QCOMPARE(meetingsOnServer(), before);
+
+        pending.bookSlot(proposal, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!pending.bookingKey(), 15000);
+        QCOMPARE(pending.message().value_or(QString()), u"Invitation sent — the meeting will appear after sync."_s);
+        QVERIFY(environment.proposals().proposals().isEmpty());
+        QCOMPARE(meetingsOnServer(), before + 1);
+        const QList<InviteOutboxRecord> records = waitForTask(environment.invitations().outbox().records()).value();
+        const auto booked = std::find_if(records.begin(), records.end(), [](const InviteOutboxRecord &record) {
+            return record.sourceKey.startsWith(u"slot-proposal:"_s);
+        });
+        QVERIFY(booked != records.end());
+        QCOMPARE(environment.eventKit().store().calendarItems(booked->payload.uid).size(), 1);
     }
 };
 

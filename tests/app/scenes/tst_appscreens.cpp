@@ -12,11 +12,15 @@
 #include "shell/toolkit/ShellLabel.h"
 #include "shell/views/LiveOnboardingCard.h"
 #include "shell/views/RootView.h"
+#include "slots/view/SlotProposalPanel.h"
 #include "tests/app/scenes/AppFixture.h"
 #include "tests/shell/support/Screens.h"
 #include "tests/support/TestMain.h"
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
 #include <QSignalSpy>
 
 using namespace talvor;
@@ -225,6 +229,55 @@ private Q_SLOTS:
         const QStringList cut = clippedTexts(*a.app.mainWindow().findChild<QWidget *>(u"transcription.panel"_s));
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u"; ")));
         saveScreen(a.app.mainWindow(), u"meetings-app-%1"_s.arg(sizeName(size)), scheme);
+    }
+
+    // The slot proposal panel over the calendar: the free slots found for a meeting, then the
+    // offer that waits for the guest's answer, each inside the window with its texts whole.
+    void slotPanel_data() { addSizeAndSchemeRows(); }
+
+    void slotPanel()
+    {
+        QFETCH(QSize, size);
+        QFETCH(Scheme, scheme);
+        Application a(AuthorizationStatus::FullAccess);
+        useScheme(a, scheme);
+        AppEnvironment &e = a.app.environment();
+        e.settings().setWelcomeShown(true);
+        a.app.mainWindow().resize(size);
+        QTRY_COMPARE(a.app.mainWindow().size(), size);
+        // One offer waits, whatever an earlier row left in the test's home.
+        for (const SlotProposal &left : e.proposals().proposals())
+            QVERIFY(e.proposals().remove(left.id));
+        SlotProposal waiting = SlotProposal::create(e.clock().now());
+        waiting.guestEmail = u"anna.petrova@example.org"_s;
+        waiting.guestName = u"Anna Petrova"_s;
+        waiting.title = u"Quarterly planning review"_s;
+        waiting.durationMinutes = 45;
+        waiting.slots = {e.clock().now().addingSeconds(93600), e.clock().now().addingSeconds(180000)};
+        QVERIFY(e.proposals().add(waiting));
+
+        e.setSlotProposalShown(true);
+        QWidget &window = a.app.mainWindow();
+        auto *panel = window.findChild<SlotProposalPanel *>(u"slots.panel"_s);
+        QVERIFY(panel);
+        QTRY_VERIFY(panel->isVisible());
+        QTest::keyClicks(panel->findChild<QLineEdit *>(u"slots.compose.guest"_s), u"ben@example.org"_s);
+        QTest::keyClicks(panel->findChild<QLineEdit *>(u"slots.compose.title"_s), u"Design sync"_s);
+        panel->findChild<QAbstractButton *>(u"slots.compose.find"_s)->click();
+        QTRY_COMPARE(panel->findChildren<QCheckBox *>(u"slots.compose.slot"_s).size(), 3);
+        // The card follows its content's new height once the layout has run.
+        QTRY_VERIFY2(clippedTexts(*panel).isEmpty(), qPrintable(clippedTexts(*panel).join(u"; ")));
+        QVERIFY(window.rect().contains(frameIn(*panel, window)));
+        saveScreen(window, u"slots-compose-%1"_s.arg(sizeName(size)), scheme);
+
+        panel->showTab(SlotProposalPanel::Tab::Pending);
+        QTRY_COMPARE(panel->findChildren<QWidget *>(u"slots.pending.card"_s).size(), 1);
+        // The cards take the width the scroll bar leaves them.
+        auto *scroll = panel->findChild<QScrollArea *>();
+        QTRY_COMPARE(scroll->widget()->width(), scroll->viewport()->width());
+        QTRY_VERIFY2(clippedTexts(*panel).isEmpty(), qPrintable(clippedTexts(*panel).join(u"; ")));
+        QVERIFY(window.rect().contains(frameIn(*panel, window)));
+        saveScreen(window, u"slots-pending-%1"_s.arg(sizeName(size)), scheme);
     }
 
     // Without access the calendar says what is needed, its whole text shown.

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -207,6 +208,47 @@ private Q_SLOTS:
         QVERIFY(!e.noteAIShown());
     }
 
+    // The toolbar's "Suggest available slots" floats the proposal panel over the window;
+    // drawing availability hands the form to the calendar's picking bar, and cancelling there
+    // brings the panel back with the form as it was typed.
+    void theSlotPanelLendsItsFormToTheCalendar()
+    {
+        Application a(AuthorizationStatus::FullAccess);
+        AppEnvironment &e = a.app.environment();
+        e.settings().setWelcomeShown(true);
+        QCoreApplication::processEvents();
+        QWidget &window = a.app.mainWindow();
+        auto *suggest = window.findChild<QAbstractButton *>(u"shell.toolbar.SuggestSlots"_s);
+        QVERIFY(suggest);
+        QTRY_VERIFY(suggest->isVisible());
+        suggest->click();
+        QVERIFY(e.slotProposalShown());
+        auto *panel = window.findChild<QWidget *>(u"slots.panel"_s);
+        QVERIFY(panel);
+        QTRY_VERIFY(panel->isVisible());
+        QTest::keyClicks(panel->findChild<QLineEdit *>(u"slots.compose.guest"_s), u"ben@example.org"_s);
+        QTest::keyClicks(panel->findChild<QLineEdit *>(u"slots.compose.title"_s), u"Sync"_s);
+
+        panel->findChild<QAbstractButton *>(u"slots.compose.draw"_s)->click();
+        QVERIFY(!e.slotProposalShown());
+        QVERIFY(e.slotPicker().active());
+        QCOMPARE(e.slotPicker().title(), u"Sync"_s);
+        QTRY_VERIFY(!window.findChild<QWidget *>(u"slots.panel"_s));
+        auto *bar = window.findChild<QWidget *>(u"calendar.slotPickingBar"_s);
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isVisible());
+
+        bar->findChild<QAbstractButton *>(u"calendar.slotPickingBar.cancel"_s)->click();
+        QVERIFY(!e.slotPicker().active());
+        QVERIFY(e.slotProposalShown());
+        panel = window.findChild<QWidget *>(u"slots.panel"_s);
+        QVERIFY(panel);
+        QCOMPARE(panel->findChild<QLineEdit *>(u"slots.compose.guest"_s)->text(), u"ben@example.org"_s);
+        QCOMPARE(panel->findChild<QLineEdit *>(u"slots.compose.title"_s)->text(), u"Sync"_s);
+        panel->findChild<QAbstractButton *>(u"slots.panel.close"_s)->click();
+        QVERIFY(!e.slotProposalShown());
+    }
+
     void theLaunchStartsWithoutAsking()
     {
         Application a;
@@ -362,6 +404,13 @@ private Q_SLOTS:
         view->sidebar().setCurrentRow(0);
         QCOMPARE(environment.settingsDestination(), AppEnvironment::SettingsDestination::General);
         QVERIFY(window->findChild<QComboBox *>(u"settings.general.theme"_s));
+        // The invitations pane sets up the environment's own account.
+        view->sidebar().setCurrentRow(3);
+        QCOMPARE(environment.settingsDestination(), AppEnvironment::SettingsDestination::Invites);
+        auto *email = window->findChild<QLineEdit *>(u"invitations.caldav.email"_s);
+        QVERIFY(email);
+        QTest::keyClicks(email, u"ana@example.test"_s);
+        QCOMPARE(environment.invitations().account().icloudEmail(), u"ana@example.test"_s);
         window->findChild<QPushButton *>(u"settings.done"_s)->click();
         QVERIFY(!environment.settingsShown());
         QTRY_VERIFY(!window || !window->isVisible());

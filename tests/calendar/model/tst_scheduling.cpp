@@ -262,6 +262,11 @@ void SchedulingTest::carvedSlots()
              (QStringList{u"Wed 05 10:30"_qs, u"Sat 08 20:00"_qs, u"Sat 08 20:30"_qs}));
     QVERIFY(waitForTask(screen.model.carveSlots({}, 1800)).isEmpty());
     QVERIFY(waitForTask(screen.model.carveSlots(windows, 0)).isEmpty());
+    // A slot checked again before booking: busy only where it overlaps the call.
+    QVERIFY(!waitForTask(screen.model.isBusy(local(2025, 3, 6, 14), local(2025, 3, 6, 14, 30))));
+    QVERIFY(waitForTask(screen.model.isBusy(local(2025, 3, 6, 14, 15), local(2025, 3, 6, 14, 45))));
+    QVERIFY(waitForTask(screen.model.isBusy(local(2025, 3, 6, 14, 40), local(2025, 3, 6, 14, 50))));
+    QVERIFY(!waitForTask(screen.model.isBusy(local(2025, 3, 6, 15), local(2025, 3, 6, 15, 30))));
 }
 
 void SchedulingTest::noWorkingDayAndNoAccess()
@@ -269,6 +274,7 @@ void SchedulingTest::noWorkingDayAndNoAccess()
     CalendarScreen screen;
     screen.tree.clock().set(local(2025, 3, 5, 10, 5));
     putTask(screen, u"A"_qs, 30);
+    screen.putEvent(u"Call"_qs, local(2025, 3, 6, 14), local(2025, 3, 6, 15));
     screen.settings.setWorkdayStartHour(18);
     screen.settings.setWorkdayEndHour(9);
     QVERIFY(waitForTask(screen.model.proposeSchedule(14)).isEmpty());
@@ -284,6 +290,7 @@ void SchedulingTest::noWorkingDayAndNoAccess()
     QVERIFY(waitForTask(screen.model.proposeSchedule(14)).isEmpty());
     QCOMPARE(waitForTask(screen.model.firstFreeStart(local(2025, 3, 5), 21, 1800)), std::nullopt);
     QVERIFY(waitForTask(screen.model.carveSlots({{local(2025, 3, 6, 20), local(2025, 3, 6, 21)}}, 1800)).isEmpty());
+    QVERIFY(!waitForTask(screen.model.isBusy(local(2025, 3, 6, 14), local(2025, 3, 6, 15))));
     QVERIFY(screen.toasts.isEmpty());
 }
 

@@ -56,6 +56,11 @@ class InvitationDispatchTest : public QObject {
         target.sendInvitations = true;
         return target;
     }
+    // The diagnostics of the editor's sends, one outcome each.
+    QStringList sendRecords() const
+    {
+        return m_diagnostics.calls.filter(u"invites/invite_send"_s);
+    }
     int meetingsOnServer() const
     {
         return int(QDir(m_radicale->collectionFolder(user, u"work"_s)).entryList({u"*.ics"_s}, QDir::Files).size());
@@ -82,12 +87,13 @@ private Q_SLOTS:
         m_account = std::make_unique<InviteAccount>(*m_defaults, *m_secrets);
         m_outbox = std::make_unique<InviteOutboxStore>(m_folder.filePath(u"invite-outbox.json"_s));
         m_sender = std::make_unique<InviteSender>(*m_outbox, Clock::system(), trusting());
-        m_dispatch = std::make_unique<InvitationDispatch>(*m_eventKit, *m_account, *m_sender, trusting());
+        m_dispatch = std::make_unique<InvitationDispatch>(*m_eventKit, *m_account, *m_sender, trusting(), &m_diagnostics);
     }
 
     void withoutAnAccountTheEditorKeepsTheGuests()
     {
         QCOMPARE(wait(m_dispatch->sendInvitationsForEditTarget(newMeeting())).identity(), u"needsAccount"_s);
+        QCOMPARE(sendRecords(), QStringList{u"feature invites/invite_send/denied"_s});
     }
 
     void onlyTheVerifiedAccountOfTheCalendarServesIt()
@@ -154,6 +160,7 @@ private Q_SLOTS:
         const int before = meetingsOnServer();
         QCOMPARE(wait(m_dispatch->sendInvitationsForEditTarget(target)).identity(), u"failed"_s + message);
         QCOMPARE(meetingsOnServer(), before);
+        QCOMPARE(sendRecords().last(), u"feature invites/invite_send/failure"_s);
     }
 
     void sendsTheMeetingOnceAndKeepsItLocally()
@@ -163,6 +170,7 @@ private Q_SLOTS:
         const InviteOutcome outcome = wait(m_dispatch->sendInvitationsForEditTarget(target));
         QCOMPARE(outcome.identity(), u"sent1CalDAV"_s);
         QCOMPARE(meetingsOnServer(), before + 1);
+        QCOMPARE(sendRecords().last(), u"feature invites/invite_send/success"_s);
         const QList<InviteOutboxRecord> records = wait(m_outbox->records()).value();
         QCOMPARE(records.size(), 1);
         const QList<CalendarItemPtr> local = m_eventKit->store().calendarItems(records.first().payload.uid);
@@ -174,6 +182,8 @@ private Q_SLOTS:
         const InviteOutcome again = wait(m_dispatch->sendInvitationsForEditTarget(target));
         QCOMPARE(again.kind, InviteOutcome::Kind::Uncertain);
         QCOMPARE(meetingsOnServer(), before + 1);
+        // An unconfirmed send is no success.
+        QCOMPARE(sendRecords().last(), u"feature invites/invite_send/failure"_s);
     }
 };
 

@@ -1,11 +1,15 @@
 #include "core/async/BlockingWait.h"
+#include "invitations/dispatch/InvitationDispatch.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/secrets/SecretStore.h"
 #include "slots/model/ProposalBooking.h"
+#include "store/eventkit/EventKitService.h"
+#include "tests/store/eventkit/GatewayFixture.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/PrivateKeyring.h"
 #include "tests/support/RadicaleServer.h"
+#include "tests/support/RecordingDiagnostics.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
@@ -21,7 +25,6 @@ namespace {
 
 const QString user = u"ana@example.test"_s;
 const QString password = u"app-password"_s;
-const QString source = u"caldav-source"_s;
 
 SlotProposal offer(const QString &provider)
 {
@@ -45,27 +48,33 @@ class BookingTest : public QObject {
     QTemporaryDir m_folder;
     std::unique_ptr<test::PrivateKeyring> m_keyring;
     std::unique_ptr<test::RadicaleServer> m_radicale;
+    test::GatewayFixture m_tree;
+    test::RecordingDiagnostics m_diagnostics;
+    std::unique_ptr<EventKitService> m_eventKit;
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<SecretStore> m_secrets;
     std::unique_ptr<InviteAccount> m_account;
     std::unique_ptr<InviteOutboxStore> m_outbox;
     test::FakeClock m_clock{Date(799990000)};
     std::unique_ptr<InviteSender> m_sender;
-    std::optional<BookingCalendar> m_calendar{BookingCalendar{u"Work"_s, source}};
+    std::unique_ptr<InvitationDispatch> m_dispatch;
+    StoreCalendar m_work;
+    std::optional<BookingCalendar> m_calendar;
     int m_reloads = 0;
 
-    ProposalBooking booking()
+    static CalDAVClient::Options network()
     {
         CalDAVClient::Options options;
         options.ssl = test::LoopbackHttpServer::clientConfiguration();
         options.timeoutMilliseconds = 3000;
-        return ProposalBooking(
-            *m_account, *m_sender, [this] { return m_calendar; },
-            [this]() -> QCoro::Task<> {
-                ++m_reloads;
-                co_return;
-            },
-            options);
+        return options;
+    }
+    ProposalBooking booking()
+    {
+        return ProposalBooking(*m_account, *m_dispatch, [this] { return m_calendar; }, [this]() -> QCoro::Task<> {
+            ++m_reloads;
+            co_return;
+        });
     }
     InviteOutcome book(const SlotProposal &proposal)
     {
@@ -76,7 +85,7 @@ class BookingTest : public QObject {
     {
         m_account->setIcloudEmail(user);
         m_account->setIcloudServer(m_radicale->baseUrl());
-        m_account->setSourceIdentifier(InviteProvider::ICloud, source);
+        m_account->setSourceIdentifier(InviteProvider::ICloud, m_work.source.identifier);
         m_account->setStatus(InviteProvider::ICloud, InviteAccountStatus::verified());
     }
 
@@ -91,17 +100,18 @@ private Q_SLOTS:
                                                             QMap<QString, QString>{{user, password}});
         QVERIFY2(m_radicale->start(), m_radicale->output().constData());
         QVERIFY(m_radicale->makeCalendar(user, u"work"_s, u"Work"_s));
+        m_work = m_tree.addCalendar(u"Work"_s);
+        m_calendar = BookingCalendar{m_work.identifier, m_work.source.identifier};
+        m_eventKit = std::make_unique<EventKitService>(m_diagnostics, m_tree.options());
+        m_eventKit->refreshAccess();
         m_defaults = std::make_unique<UserDefaults>(m_folder.filePath(u"defaults.json"_s));
         m_secrets = std::make_unique<SecretStore>(InviteAccount::secretService);
         m_account = std::make_unique<InviteAccount>(*m_defaults, *m_secrets);
         m_outbox = std::make_unique<InviteOutboxStore>(m_folder.filePath(u"invite-outbox.json"_s));
-        m_sender = std::make_unique<InviteSender>(*m_outbox, m_clock, [] {
-            CalDAVClient::Options options;
-            options.ssl = test::LoopbackHttpServer::clientConfiguration();
-            options.timeoutMilliseconds = 3000;
-            return options;
-        }());
-        const InviteCredential credential{2, user, m_radicale->baseUrl(), source, password, Date(799000000)};
+        m_sender = std::make_unique<InviteSender>(*m_outbox, m_clock, network());
+        m_dispatch = std::make_unique<InvitationDispatch>(*m_eventKit, *m_account, *m_sender, network());
+        const InviteCredential credential{2, user, m_radicale->baseUrl(), m_work.source.identifier, password,
+                                          Date(799000000)};
         QVERIFY(waitForTask(m_account->saveCredential(InviteProvider::ICloud, credential)));
     }
 
@@ -114,20 +124,22 @@ private Q_SLOTS:
         QCOMPARE(book(offer(u"icloud"_s)).kind, InviteOutcome::Kind::NeedsAccount);
         signIn();
         // A default calendar of another account, or none.
-        m_calendar = BookingCalendar{u"Work"_s, u"elsewhere"_s};
+        m_calendar = BookingCalendar{m_work.identifier, u"elsewhere"_s};
         QVERIFY(book(offer(u"icloud"_s)).message.startsWith(u"The booking calendar isn't linked"_s));
         m_calendar.reset();
-        QCOMPARE(book(offer(u"icloud"_s)).kind, InviteOutcome::Kind::Failed);
-        // A calendar the server does not have.
-        m_calendar = BookingCalendar{u"Home"_s, source};
         QVERIFY(book(offer(u"icloud"_s)).message.startsWith(u"The booking calendar isn't linked"_s));
+        // A calendar the server does not have.
+        const StoreCalendar home = m_tree.addCalendar(u"Home"_s);
+        m_eventKit->refreshAccess();
+        m_calendar = BookingCalendar{home.identifier, home.source.identifier};
+        QCOMPARE(book(offer(u"icloud"_s)).identity(), u"failedNo exact CalDAV calendar was selected for the invitation"_s);
         QCOMPARE(m_reloads, 0);
     }
 
     void booksOnceIntoTheDefaultCalendar()
     {
         signIn();
-        m_calendar = BookingCalendar{u"Work"_s, source};
+        m_calendar = BookingCalendar{m_work.identifier, m_work.source.identifier};
         const SlotProposal proposal = offer(u"icloud"_s);
         const InviteOutcome outcome = book(proposal);
         QVERIFY2(outcome.kind == InviteOutcome::Kind::Sent, qPrintable(outcome.message));
@@ -140,6 +152,14 @@ private Q_SLOTS:
         const QByteArray text = stored.readAll();
         QVERIFY(text.contains("SUMMARY:Sync"));
         QVERIFY(text.contains("ben@example.org"));
+        // The meeting stays in the user's own calendar too, once.
+        const QList<InviteOutboxRecord> records = waitForTask(m_outbox->records()).value();
+        QCOMPARE(records.size(), 1);
+        const QList<CalendarItemPtr> local = m_eventKit->store().calendarItems(records.first().payload.uid);
+        QCOMPARE(local.size(), 1);
+        QCOMPARE(local.first()->calendar()->identifier, m_work.identifier);
+        // The booking is no edit of the editor and tells the diagnostics nothing.
+        QVERIFY(m_diagnostics.calls.filter(u"invite_send"_s).isEmpty());
         QCOMPARE(ProposalBooking::sourceKey(proposal, proposal.slots.first()),
                  u"slot-proposal:"_s + proposal.id + u":1778307200000"_s);
         // The same slot again is refused by the outbox and reaches no server.
