@@ -57,6 +57,9 @@ QCoro::Task<> InviteAccountsPaneModel::refreshStoredCredentials()
     for (InviteProvider provider : {InviteProvider::Exchange, InviteProvider::ICloud}) {
         QCoro::Task<bool> checking = m_account.hasStoredCredential(provider);
         const bool stored = co_await checking;
+        // The pane may have closed meanwhile: nothing of the model may be touched then.
+        if (!self)
+            co_return;
         QCoro::Task<std::optional<InviteCredential>> loading = m_account.loadCredential(provider);
         const std::optional<InviteCredential> credential = co_await loading;
         if (!self)
