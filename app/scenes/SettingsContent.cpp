@@ -321,6 +321,8 @@ QWidget *SettingsContent::listsPane(QWidget *parent)
 QWidget *SettingsContent::invitationsPane(QWidget *parent)
 {
     auto *pane = new InviteAccountsPane(m_inviteAccounts, parent);
+    // The pane lines up with the sections of the other panes.
+    pane->layout()->setContentsMargins(0, 0, 0, 0);
     PendingInvitations &pending = m_environment.invitations().pending();
     UnfinishedDeliveriesBox &deliveries = pane->deliveries();
     const auto refresh = [&pending, &deliveries] {

@@ -189,12 +189,7 @@ private Q_SLOTS:
         for (const auto &[destination, name] : panes) {
             a.app.environment().openSettings(destination);
             QWidget *window = nullptr;
-            QTRY_VERIFY([&] {
-                for (QWidget *top : QApplication::topLevelWidgets())
-                    if (top->objectName() == u"shell.settingsWindow"_s && top->isVisible())
-                        window = top;
-                return window != nullptr;
-            }());
+            QTRY_VERIFY((window = shownSettingsWindow()));
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QApplication::processEvents();
             saveScreen(*window, u"settings-window-%1"_s.arg(name), scheme);

@@ -307,12 +307,7 @@ private Q_SLOTS:
         AppEnvironment &environment = a.app.environment();
         environment.openSettings(AppEnvironment::SettingsDestination::Trash);
         QWidget *window = nullptr;
-        QTRY_VERIFY([&] {
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (top->objectName() == u"shell.settingsWindow"_s && top->isVisible())
-                    window = top;
-            return window != nullptr;
-        }());
+        QTRY_VERIFY((window = shownSettingsWindow()));
         auto *view = window->findChild<SettingsView *>();
         QVERIFY(view);
         QCOMPARE(view->currentPane(), 7);
@@ -345,12 +340,7 @@ private Q_SLOTS:
         QWidget *window = nullptr;
         for (const auto &[destination, control] : panes) {
             environment.openSettings(destination);
-            QTRY_VERIFY([&] {
-                for (QWidget *top : QApplication::topLevelWidgets())
-                    if (top->objectName() == u"shell.settingsWindow"_s && top->isVisible())
-                        window = top;
-                return window != nullptr;
-            }());
+            QTRY_VERIFY((window = shownSettingsWindow()));
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QVERIFY2(window->findChild<QWidget *>(control), qPrintable(control));
         }
