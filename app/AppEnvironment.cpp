@@ -835,6 +835,42 @@ void AppEnvironment::restoreLastDeleted()
     std::ignore = m_restore.restoreLastDeleted();
 }
 
+void AppEnvironment::mergeDuplicateScheduleMetadata(const QString &externalID)
+{
+    if (m_scheduleRepairInFlight.contains(externalID))
+        return;
+    QSet<QString> inFlight = m_scheduleRepairInFlight;
+    inFlight.insert(externalID);
+    setScheduleRepairInFlight(inFlight);
+    const Result<int, ScheduleStore::MutationError> merged = m_scheduleStore.mergeDuplicates(externalID);
+    if (!merged) {
+        m_toasts.show(localizedFormat(u"Не удалось свести дубли метаданных: %@", u"Couldn't merge the duplicate metadata: %@",
+                                      {merged.error().description()}),
+                      true);
+    } else {
+        const Result<QStringList, ScheduleStore::MutationError> duplicates = m_scheduleStore.duplicateExternalIDs();
+        QStringList ids = duplicates ? *duplicates : QStringList();
+        ids.sort();
+        setDuplicateScheduleIDs(ids);
+        m_toasts.show(localizedFormat(u"Дубли метаданных сведены к одной записи: удалено %d.",
+                                      u"Duplicate metadata merged into one record: %d removed.", {qint64(*merged)}),
+                      false);
+    }
+    inFlight = m_scheduleRepairInFlight;
+    inFlight.remove(externalID);
+    setScheduleRepairInFlight(inFlight);
+}
+
+std::optional<QString> AppEnvironment::reminderTitle(const QString &externalID)
+{
+    if (externalID.isEmpty())
+        return std::nullopt;
+    const ReminderPtr reminder = std::dynamic_pointer_cast<Reminder>(m_eventKit.calendarItem(externalID));
+    if (!reminder || reminder->title().isEmpty())
+        return std::nullopt;
+    return reminder->title();
+}
+
 void AppEnvironment::setOccurrenceDeletionPresenter(OccurrenceDeletionPresenter presenter)
 {
     m_occurrenceDeletionPresenter = std::move(presenter);

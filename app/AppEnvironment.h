@@ -332,6 +332,12 @@ public:
     void showToday();
     // The "Restore deleted" command: brings back the item deleted last.
     void restoreLastDeleted();
+    // Keeps the newest schedule record of the reminder and deletes the others, then lists the
+    // duplicates again; a toast tells the outcome. A repair of the same reminder under way
+    // makes this return at once.
+    void mergeDuplicateScheduleMetadata(const QString &externalID);
+    // The reminder's title; none for an unknown reminder or one without a title.
+    std::optional<QString> reminderTitle(const QString &externalID);
     // Opens the event editor on a new event.
     void newEvent();
     // Opens the event editor on a copy of the item as the store holds it.

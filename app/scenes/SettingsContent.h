@@ -1,10 +1,13 @@
 #pragma once
 
+#include "invitations/InviteAccountsPaneModel.h"
 #include "platform/autostart/AutostartEntry.h"
 #include "settings/localdata/LocalDataInventory.h"
 #include "settings/model/GeneralPreferences.h"
 #include "settings/model/LocalDataSection.h"
+#include "settings/view/RecentlyDeletedSection.h"
 
+#include <QUuid>
 #include <QWidget>
 
 #include <functional>
@@ -13,7 +16,9 @@
 namespace talvor {
 
 class AppEnvironment;
+class LiveOnboarding;
 class SettingsView;
+class ShellHost;
 
 // The settings window's content for the application: the panes over the environment's
 // services, the pane shown following the environment's choice. Everything it holds (typed
@@ -22,10 +27,19 @@ class SettingsContent : public QWidget {
     Q_OBJECT
 
 public:
-    // `environment` outlives the content; `quit` asks the application to quit; `launchErasure`
-    // is what the deletion at this run's launch left to show.
+    // The tour the onboarding section starts again, in the main window the settings were
+    // opened from; without an onboarding the section's buttons stay disabled.
+    struct Tour {
+        LiveOnboarding *onboarding = nullptr;
+        ShellHost *host = nullptr;
+        std::optional<QUuid> window;
+    };
+
+    // `environment` (and the tour's objects) outlive the content; `quit` asks the application
+    // to quit; `launchErasure` is what the deletion at this run's launch left to show.
     SettingsContent(AppEnvironment &environment, std::function<void()> quit,
-                    std::optional<LocalDataInventory::EraseResult> launchErasure, QWidget *parent = nullptr);
+                    std::optional<LocalDataInventory::EraseResult> launchErasure, Tour tour,
+                    QWidget *parent = nullptr);
 
     SettingsView &view() const { return *m_view; }
 
@@ -35,14 +49,22 @@ private:
     // The reminders with more than one schedule record, for the trash pane.
     void refreshDuplicates();
     QWidget *generalPane(QWidget *parent);
+    QWidget *tutorialSection();
+    QWidget *planningSync();
+    QWidget *listsPane(QWidget *parent);
+    QWidget *invitationsPane(QWidget *parent);
     QWidget *trashPane(QWidget *parent);
     QWidget *invitesPane(QWidget *parent);
 
     AppEnvironment &m_environment;
     std::function<void()> m_quit;
+    Tour m_tour;
     AutostartEntry m_autostart;
     GeneralPreferences m_general;
+    // The passwords typed in the invitations pane live as long as the window.
+    InviteAccountsPaneModel m_inviteAccounts;
     LocalDataSection m_localData;
+    RunningRestores m_runningRestores;
     SettingsView *m_view = nullptr;
 };
 

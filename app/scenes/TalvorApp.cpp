@@ -123,8 +123,9 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
         [this](OccurrenceDeletionQuestion question) { return askOccurrenceDeletion(&m_mainWindow, std::move(question)); });
     setUpTrayPanel();
     setUpPendingErasure();
-    m_settingsWindow.setContentFactory([this](const QUuid &) -> QWidget * {
-        return new SettingsContent(m_environment, [this] { m_delegate.applicationShouldTerminate(); }, m_launchErasure);
+    m_settingsWindow.setContentFactory([this](const QUuid &window) -> QWidget * {
+        return new SettingsContent(m_environment, [this] { m_delegate.applicationShouldTerminate(); }, m_launchErasure,
+                                   {&m_onboarding, &m_host, window.isNull() ? std::nullopt : std::optional(window)});
     });
     connect(&m_commands, &AppCommands::todayRequested, &m_environment, &AppEnvironment::showToday);
     connect(&m_commands, &AppCommands::restoreDeletedRequested, &m_environment, &AppEnvironment::restoreLastDeleted);

@@ -45,9 +45,8 @@ QWidget *SettingsForm::addSection(const QString &header, QWidget *content, const
 
 void SettingsForm::addBlock(QWidget *block)
 {
+    // No spacing of its own: a hidden block leaves the sections around it as they were.
     auto *layout = static_cast<QVBoxLayout *>(this->layout());
-    if (layout->count() > 0)
-        layout->addSpacing(14);
     block->setParent(this);
     layout->addWidget(block);
 }

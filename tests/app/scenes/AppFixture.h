@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <QApplication>
+#include <QWidget>
+
 namespace talvor::test {
 
 using namespace Qt::StringLiterals;
@@ -50,5 +53,14 @@ struct Application {
         return nullptr;
     }
 };
+
+// The settings window while it is shown; null otherwise.
+inline QWidget *shownSettingsWindow()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->objectName() == QStringLiteral("shell.settingsWindow") && top->isVisible())
+            return top;
+    return nullptr;
+}
 
 } // namespace talvor::test

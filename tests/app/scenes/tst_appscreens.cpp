@@ -170,6 +170,37 @@ private Q_SLOTS:
         saveScreen(a.app.mainWindow(), u"app-calendar-%1"_s.arg(code), Scheme::Light);
     }
 
+    // Every settings pane in the settings window over the program's own services.
+    void settingsPanes_data()
+    {
+        QTest::addColumn<Scheme>("scheme");
+        QTest::newRow("light") << Scheme::Light;
+        QTest::newRow("dark") << Scheme::Dark;
+    }
+    void settingsPanes()
+    {
+        QFETCH(Scheme, scheme);
+        Application a(AuthorizationStatus::FullAccess);
+        useScheme(a, scheme);
+        a.app.environment().settings().setWelcomeShown(true);
+        addReminderTasks(a);
+        using Destination = AppEnvironment::SettingsDestination;
+        const QList<std::pair<Destination, QString>> panes{
+            {Destination::General, u"general"_s},   {Destination::AiModels, u"aimodels"_s},
+            {Destination::PrivacyDiagnostics, u"privacy"_s}, {Destination::Invites, u"invites"_s},
+            {Destination::Sharing, u"sharing"_s},   {Destination::Planning, u"planning"_s},
+            {Destination::Lists, u"lists"_s},       {Destination::Trash, u"trash"_s},
+            {Destination::Support, u"support"_s}};
+        for (const auto &[destination, name] : panes) {
+            a.app.environment().openSettings(destination);
+            QWidget *window = nullptr;
+            QTRY_VERIFY((window = shownSettingsWindow()));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+            saveScreen(*window, u"settings-window-%1"_s.arg(name), scheme);
+        }
+    }
+
     // The calendar with the reminders column and the notes panel open.
     void calendar_data() { addSizeAndSchemeRows(); }
 

@@ -391,12 +391,7 @@ private Q_SLOTS:
         AppEnvironment &environment = a.app.environment();
         environment.openSettings(AppEnvironment::SettingsDestination::Trash);
         QWidget *window = nullptr;
-        QTRY_VERIFY([&] {
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (top->objectName() == u"shell.settingsWindow"_s && top->isVisible())
-                    window = top;
-            return window != nullptr;
-        }());
+        QTRY_VERIFY((window = shownSettingsWindow()));
         auto *view = window->findChild<SettingsView *>();
         QVERIFY(view);
         QCOMPARE(view->currentPane(), 7);
@@ -414,6 +409,56 @@ private Q_SLOTS:
         window->findChild<QPushButton *>(u"settings.done"_s)->click();
         QVERIFY(!environment.settingsShown());
         QTRY_VERIFY(!window || !window->isVisible());
+    }
+
+    // Every pane opens over the program's own services, and its controls reach them.
+    void everySettingsPaneOpensOverTheProgram()
+    {
+        Application a;
+        AppEnvironment &environment = a.app.environment();
+        using Destination = AppEnvironment::SettingsDestination;
+        const QList<std::pair<Destination, QString>> panes{
+            {Destination::General, u"settings.tutorial.tour"_s},
+            {Destination::AiModels, u"settings.models.engine"_s},
+            {Destination::PrivacyDiagnostics, u"settings.privacy.consent"_s},
+            {Destination::Invites, u"invitations.caldav.password"_s},
+            {Destination::Sharing, u"settings.sharing.openCalendar"_s},
+            {Destination::Planning, u"settings.planning.weekends"_s},
+            {Destination::Lists, u"settings.lists"_s},
+            {Destination::Trash, u"settings.deleted"_s},
+            {Destination::Support, u"settings.section.support"_s},
+        };
+        QWidget *window = nullptr;
+        for (const auto &[destination, control] : panes) {
+            environment.openSettings(destination);
+            QTRY_VERIFY((window = shownSettingsWindow()));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY2(window->findChild<QWidget *>(control), qPrintable(control));
+        }
+        // The catalogue this build carries offers no model, and the pane says so.
+        environment.openSettings(Destination::AiModels);
+        QVERIFY(window->findChild<QWidget *>(u"settings.models.none"_s));
+        // Weekends are no longer kept free once the switch is off.
+        environment.openSettings(Destination::Planning);
+        QCOMPARE(bool(window->findChild<QWidget *>(u"settings.planningSync"_s)), environment.planning().available());
+        window->findChild<QAbstractButton *>(u"settings.planning.weekends"_s)->click();
+        QVERIFY(!environment.settings().skipWeekends());
+        // The duplicate box appears with the list and repairs through the schedule store.
+        environment.openSettings(Destination::Trash);
+        QWidget *duplicates = window->findChild<QWidget *>(u"settings.duplicates"_s);
+        QVERIFY(!duplicates->isVisible());
+        environment.setDuplicateScheduleIDs({u"gone-reminder"_s});
+        QVERIFY(duplicates->isVisible());
+        QWidget *row = duplicates->findChild<QWidget *>(u"settings.duplicates.gone-reminder"_s);
+        QCOMPARE(row->findChild<QLabel *>(u"title"_s)->text(), u"Reminder deleted"_s);
+        row->findChild<QPushButton *>(u"repair"_s)->click();
+        QVERIFY(environment.scheduleRepairInFlight().isEmpty());
+        QVERIFY(environment.toasts().current());
+        QVERIFY2(environment.toasts().current()->message.startsWith(u"Duplicate metadata merged"_s)
+                     || environment.toasts().current()->message.startsWith(u"Couldn't merge"_s),
+                 qPrintable(environment.toasts().current()->message));
+        window->findChild<QPushButton *>(u"settings.done"_s)->click();
+        QVERIFY(!environment.settingsShown());
     }
 
     // A deletion request that cannot be carried out refuses that one quit and says why.
