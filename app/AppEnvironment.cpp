@@ -10,6 +10,7 @@
 #include "audio/meeting/SpeechModelMeetingSpeech.h"
 #include "audio/meeting/MicrophoneConsent.h"
 #include "app/EventKitReminderGateway.h"
+#include "app/VoiceDictationSource.h"
 #include "app/WidgetRows.h"
 #include "app/operations/EventLinkRekeying.h"
 #include "app/operations/LinksModelKeys.h"
@@ -243,6 +244,7 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
       m_widgetCommands(m_clock),
       m_noteIntake(intakeServices()),
       m_noteIntakeBus(m_noteIntake, NoteIntakeBus::Limits{}),
+      m_dictation(options.dictation),
       m_reloadTimer(options.timerClock ? *options.timerClock : Clock::monotonic(), reloadQuietSeconds)
 {
     connect(&m_reloadTimer, &QuietTimer::elapsed, this, [this] { runReloadChain(); });
@@ -980,19 +982,49 @@ CaptureHandoff AppEnvironment::captureHandoff()
     });
 }
 
+CaptureItemServices AppEnvironment::captureItemServices()
+{
+    return {
+        [this](QString title, std::optional<QString> listID, std::optional<Date> due, QString notes,
+               std::optional<RecurrenceRule> rule) {
+            return m_reminders.addReminder(std::move(title), std::move(listID), due, std::move(notes), std::move(rule));
+        },
+        [this](EditTarget target) { return m_calendar.createEvent(std::move(target)); },
+        [this] { return m_calendar.defaultEventCalendar(); },
+        [this] { return m_calendar.reload(); },
+    };
+}
+
+DictationSource &AppEnvironment::dictation()
+{
+    if (!m_dictation) {
+        m_ownDictation = std::make_unique<VoiceDictationSource>(m_diagnostics);
+        m_dictation = m_ownDictation.get();
+    }
+    return *m_dictation;
+}
+
+QuickTaskDraft &AppEnvironment::quickTask()
+{
+    if (!m_quickTask) {
+        QuickTaskServices services;
+        services.refreshAndCheckReminderAccess = [this] {
+            m_eventKit.refreshAccess();
+            return m_eventKit.reminderAccess() == EventKitService::Access::FullAccess;
+        };
+        services.addReminder = [this](QString title, std::optional<QString> listID, std::optional<Date> due) {
+            return m_reminders.addReminder(std::move(title), std::move(listID), due);
+        };
+        services.reloadCalendar = [this] { return m_calendar.reload(); };
+        services.refreshNotificationsAndWidgets = [this] { return refreshNotificationsAndWidgets(); };
+        m_quickTask = std::make_unique<QuickTaskDraft>(m_defaults, std::move(services), m_clock);
+    }
+    return *m_quickTask;
+}
+
 CaptureItemWriter AppEnvironment::captureWriter()
 {
-    return CaptureItemWriter(
-        {
-            [this](QString title, std::optional<QString> listID, std::optional<Date> due, QString notes,
-                   std::optional<RecurrenceRule> rule) {
-                return m_reminders.addReminder(std::move(title), std::move(listID), due, std::move(notes), std::move(rule));
-            },
-            [this](EditTarget target) { return m_calendar.createEvent(std::move(target)); },
-            [this] { return m_calendar.defaultEventCalendar(); },
-            [this] { return m_calendar.reload(); },
-        },
-        m_clock);
+    return CaptureItemWriter(captureItemServices(), m_clock);
 }
 
 QuickPanelServices AppEnvironment::quickPanelServices()
@@ -1029,6 +1061,8 @@ QuickPanelServices AppEnvironment::quickPanelServices()
         std::ignore = m_calendar.reload();
         setCapture(std::nullopt);
     };
+    services.dictation = &dictation();
+    services.dictationLanguage = [this] { return AppSettings::code(m_settings.dictationLanguage()); };
     services.clock = &m_clock;
     return services;
 }

@@ -15,6 +15,7 @@
 #include "capture/panel/CaptureHandoff.h"
 #include "capture/panel/CaptureItemWriter.h"
 #include "capture/panel/QuickPanelModel.h"
+#include "capture/panel/QuickTaskDraft.h"
 #include "capture/pipeline/CapturePipeline.h"
 #include "capture/rules/CaptureParser.h"
 #include "contacts/ContactsService.h"
@@ -136,6 +137,9 @@ public:
         LocalModel *localModel = nullptr;
         // The data folder's invitation outbox and the standard network settings when empty.
         InvitationServices::Options invitations;
+        // The capture views' dictation; the program's dictation service, made at first use,
+        // when none.
+        DictationSource *dictation = nullptr;
     };
 
     // The quiet time after the last store change before the reload chain runs.
@@ -184,10 +188,16 @@ public:
     // Between the capture panels and the stores: a draft's target, the hidden-list toast and
     // the diagnostic event of each save.
     CaptureHandoff captureHandoff();
+    // The reminders and calendar models' adds, the default event calendar and the reload.
+    CaptureItemServices captureItemServices();
     // Writes accepted drafts as reminders and events.
     CaptureItemWriter captureWriter();
     // What a quick panel needs; its close, open-hit and open-summary actions end the request.
     QuickPanelServices quickPanelServices();
+    // The one quick task draft of the tray panel and the quick task window, made at first use.
+    QuickTaskDraft &quickTask();
+    // The dictation of the capture views.
+    DictationSource &dictation();
     // Text handed over by other programs, on the session bus as well.
     NoteServiceProvider &noteIntake() { return m_noteIntake; }
     bool noteIntakeRegistered() const { return m_noteIntakeRegistered; }
@@ -488,6 +498,9 @@ private:
     std::unique_ptr<MeetingSpeechEngine> m_meetingSpeech;
     std::unique_ptr<MeetingTranscriber> m_meetingTranscriber;
     std::function<QCoro::Task<bool>()> m_microphoneQuestion;
+    std::unique_ptr<QuickTaskDraft> m_quickTask;
+    DictationSource *m_dictation;
+    std::unique_ptr<DictationSource> m_ownDictation;
 
     // Observers, installed by the first start path that gets there.
     QList<QMetaObject::Connection> m_observers;

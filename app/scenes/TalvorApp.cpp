@@ -19,6 +19,7 @@
 #include "calendar/editors/view/EventEditorLayer.h"
 #include "capture/views/QuickAddView.h"
 #include "capture/views/QuickPanelView.h"
+#include "capture/views/QuickTaskEntryView.h"
 #include "context/view/ContextPanel.h"
 #include "links/model/LinksViewModel.h"
 #include "notes/model/NoteFormatting.h"
@@ -150,7 +151,7 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
     connect(&m_mainWindow, &MainWindow::quitRequested, &m_delegate, &AppDelegate::applicationShouldTerminate);
     connect(&m_mainWindow, &MainWindow::firstShown, this, &TalvorApp::onMainWindowFirstShown);
     connect(&instance, &SingleInstance::activationRequested, &m_mainWindow, &MainWindow::present);
-    connect(&instance, &SingleInstance::urlReceived, this, [this](const QUrl &url) { m_linkHandler.handleWidgetURL(url); });
+    connect(&instance, &SingleInstance::urlReceived, this, &TalvorApp::openLink);
     // A click on a notification brings the window forward, on the alarm's item where it names one.
     connect(&m_environment.notifications(), &NotificationService::notificationActivated, this,
             [this](const QString &itemIdentifier, bool isReminder) {
@@ -243,6 +244,19 @@ std::unique_ptr<ColumnDecorations> TalvorApp::makeColumn(RootView &root, const C
                                                 DayColumnDecorator::Services {std::move(blocks), &m_ghosts, m_motion});
 }
 
+void TalvorApp::openLink(const QUrl &url)
+{
+    // "talvor://capture" and "talvor://search" open the quick panel, for a desktop shortcut
+    // bound to them; every other link is the widget's.
+    if (url.scheme() == WidgetLink::urlScheme() && (url.host() == u"capture" || url.host() == u"search")) {
+        m_mainWindow.present();
+        m_environment.setCapture(
+            CaptureRequest{url.host() == u"capture" ? SpotlightSearchMode::Add : SpotlightSearchMode::Search, false});
+        return;
+    }
+    std::ignore = m_linkHandler.handleWidgetURL(url);
+}
+
 void TalvorApp::setUpWindowLayers()
 {
     // The floating editor yields while the context panel shows the editor, in both calendar
@@ -273,31 +287,23 @@ void TalvorApp::setUpWindowLayers()
     });
     m_rootView->palettes().setContentFactory(ShellHost::Palette::NoteAI,
                                              [this](std::function<void()> close) { return makeNoteAISheet(std::move(close)); });
-    // The draft cards' calendars; each panel keeps its own until it goes.
-    const auto keepRules = [](QWidget *panel, std::shared_ptr<DraftCardRules> rules) {
-        QObject::connect(panel, &QObject::destroyed, [rules] {});
-        return panel;
+    // The lists and calendars the capture views offer; each view keeps its own copy of the
+    // draft cards' rules.
+    const DraftCardRules::OfferedCalendars offered = [&e = m_environment](DraftKind kind) {
+        return kind == DraftKind::Reminder ? e.eventKit().writableReminderLists() : e.eventKit().writableEventCalendars();
     };
-    const auto makeRules = [this] {
-        AppEnvironment &e = m_environment;
-        return std::make_shared<DraftCardRules>(
-            [&e](DraftKind kind) {
-                return kind == DraftKind::Reminder ? e.eventKit().writableReminderLists() : e.eventKit().writableEventCalendars();
-            },
-            e.clock());
-    };
+    const auto makeRules = [this, offered] { return DraftCardRules(offered, m_environment.clock()); };
     m_rootView->palettes().setContentFactory(
-        ShellHost::Palette::QuickPanel, [this, keepRules, makeRules](std::function<void()>) -> QWidget * {
+        ShellHost::Palette::QuickPanel, [this, makeRules](std::function<void()>) -> QWidget * {
             AppEnvironment &e = m_environment;
-            const SpotlightSearchMode mode = e.capture() ? e.capture()->mode : SpotlightSearchMode::Search;
-            const std::shared_ptr<DraftCardRules> rules = makeRules();
-            auto *model = new QuickPanelModel(e.quickPanelServices(), mode);
-            auto *view = new QuickPanelView(*model, *rules);
+            const CaptureRequest request = e.capture().value_or(CaptureRequest());
+            auto *model = new QuickPanelModel(e.quickPanelServices(), request.mode, request.startsDictation);
+            auto *view = new QuickPanelView(*model, makeRules());
             model->setParent(view);
-            return keepRules(view, rules);
+            return view;
         });
     m_rootView->palettes().setContentFactory(
-        ShellHost::Palette::QuickAdd, [this, keepRules, makeRules](std::function<void()> close) -> QWidget * {
+        ShellHost::Palette::QuickAdd, [this, offered, makeRules](std::function<void()> close) -> QWidget * {
             AppEnvironment &e = m_environment;
             const QuickPanelServices panel = e.quickPanelServices();
             QuickAddServices services;
@@ -305,12 +311,19 @@ void TalvorApp::setUpWindowLayers()
             services.resolveTarget = panel.resolveTarget;
             services.adds = {panel.createItem, panel.recordCaptureEvent, panel.toastIfCreatedInHiddenList, panel.showError,
                              close};
+            services.manual.items = e.captureItemServices();
+            services.manual.offered = offered;
+            services.manual.firstFreeSlot = [&e](Date from, int days, double seconds) {
+                return e.calendar().firstFreeStart(from, days, seconds);
+            };
+            services.manual.close = close;
+            services.dictation = panel.dictation;
             services.clock = &e.clock();
-            const std::shared_ptr<DraftCardRules> rules = makeRules();
+            services.calendar = e.calendar().calendar();
             auto *model = new QuickAddModel(std::move(services));
-            auto *view = new QuickAddView(*model, *rules, close);
+            auto *view = new QuickAddView(*model, makeRules(), close);
             model->setParent(view);
-            return keepRules(view, rules);
+            return view;
         });
     m_rootView->palettes().setFolderCreator([this](QString name) -> QCoro::Task<std::optional<QString>> {
         NotesViewModel &notes = m_environment.notes();
@@ -366,6 +379,8 @@ void TalvorApp::setUpTrayPanel()
     connect(&m_menuBarModel, &MenuBarModel::selectedDateChanged, grid,
             [this, grid] { grid->setSelection(m_menuBarModel.selectedDate()); });
     m_trayView->setMonthGrid(grid);
+    AppEnvironment &e = m_environment;
+    m_trayView->setQuickTask(new QuickTaskEntryView(e.quickTask(), [&e] { return e.eventKit().writableReminderLists(); }));
 
     connect(m_trayView, &MenuBarView::openMainWindowRequested, &m_mainWindow, &MainWindow::present);
     connect(m_trayView, &MenuBarView::openItemRequested, this, [this](const PlannedItem &item) {

@@ -39,8 +39,8 @@ class TrayEntry;
 // The application: its delegate, its one environment and its scenes (the main window and
 // the tray entry with its panel). Created once, after the single-instance election. The main
 // window's first showing starts the environment; its later activations catch up; the
-// program's `talvor:` links (its own command line and those later starts forward) go to the
-// widget link handler.
+// program's `talvor:` links (its own command line and those later starts forward) open the
+// quick panel ("capture", "search") or go to the widget link handler.
 class TalvorApp : public QObject {
     Q_OBJECT
 
@@ -57,6 +57,8 @@ public:
     MainWindow &mainWindow() { return m_mainWindow; }
     RootView &rootView() { return *m_rootView; }
     MenuBarPanel &trayPanel() { return m_panel; }
+    MenuBarView &trayView() { return *m_trayView; }
+    WidgetLinkRouter &linkTarget() { return m_linkTarget; }
     // Whether the start of the first main window ran to its end.
     bool launched() const { return m_launched; }
     // What the deletion of local data at this launch left: failures are shown once the main
@@ -64,6 +66,8 @@ public:
     void setLaunchErasure(LocalDataInventory::EraseResult result);
 
 private:
+    // A `talvor:` link: the quick panel's own, else the widget link handler's.
+    void openLink(const QUrl &url);
     // What the main window's root view is built over.
     ShellContext shellContext();
     QWidget *makeCanvas(RootView &root, QWidget *parent);

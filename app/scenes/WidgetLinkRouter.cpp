@@ -1,21 +1,17 @@
 #include "app/scenes/WidgetLinkRouter.h"
 
 #include "app/AppEnvironment.h"
+#include "capture/views/QuickTaskWindow.h"
 #include "planning/item/PlannedItem.h"
 
-#include <QLoggingCategory>
-
 namespace talvor {
-namespace {
-
-Q_LOGGING_CATEGORY(scenesLog, "talvor.app.scenes")
-
-} // namespace
 
 WidgetLinkRouter::WidgetLinkRouter(AppEnvironment &environment, std::function<void()> activate)
     : m_environment(environment), m_activate(std::move(activate))
 {
 }
+
+WidgetLinkRouter::~WidgetLinkRouter() = default;
 
 void WidgetLinkRouter::showCalendarWorkspace()
 {
@@ -42,7 +38,12 @@ void WidgetLinkRouter::showErrorToast(const QString &message)
 
 void WidgetLinkRouter::openQuickTaskWindow()
 {
-    qCInfo(scenesLog, "Widget link: the quick task window is not available yet");
+    if (!m_quickTaskWindow) {
+        AppEnvironment &e = m_environment;
+        m_quickTaskWindow = std::make_unique<QuickTaskWindow>(e.quickTask(),
+                                                              [&e] { return e.eventKit().writableReminderLists(); });
+    }
+    m_quickTaskWindow->present();
 }
 
 void WidgetLinkRouter::activate()

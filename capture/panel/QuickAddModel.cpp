@@ -9,10 +9,34 @@
 
 namespace talvor {
 
+namespace {
+
+// Adds that empty the list commit the dictations their drafts came from before the palette
+// closes.
+DraftAddServices withCommittedDictations(DraftAddServices adds, QuickAddModel *model)
+{
+    adds.finished = [model, finished = std::move(adds.finished)] {
+        model->dictation().commitPending();
+        if (finished)
+            finished();
+    };
+    return adds;
+}
+
+} // namespace
+
 QuickAddModel::QuickAddModel(QuickAddServices services, QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_review(m_services.adds)
+    : QObject(parent),
+      m_services(std::move(services)),
+      m_review(withCommittedDictations(m_services.adds, this)),
+      m_manual(m_services.manual, m_services.clock ? *m_services.clock : Clock::system(), m_services.calendar),
+      m_dictation(m_services.dictation, {}, CaptureDictation::Purpose::FieldText)
 {
     connect(&m_review, &DraftReview::addingChanged, this, &QuickAddModel::stateChanged);
+    connect(&m_dictation, &CaptureDictation::changed, this, &QuickAddModel::stateChanged);
+    connect(&m_dictation, &CaptureDictation::transcribed, this, [this](const QString &text) {
+        setText(m_text.isEmpty() ? text : m_text + u' ' + text);
+    });
 }
 
 void QuickAddModel::setText(const QString &text)
@@ -26,7 +50,7 @@ void QuickAddModel::setText(const QString &text)
 
 bool QuickAddModel::canParse() const
 {
-    return !m_isParsing && !m_review.isAdding() && !trimmedOfSpacesAndTabs(m_text).isEmpty();
+    return !m_isParsing && !isAdding() && !trimmedOfSpacesAndTabs(m_text).isEmpty();
 }
 
 void QuickAddModel::parse()

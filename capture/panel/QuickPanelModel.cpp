@@ -10,15 +10,30 @@
 
 namespace talvor {
 
-QuickPanelModel::QuickPanelModel(QuickPanelServices services, SpotlightSearchMode mode, QObject *parent)
+QuickPanelModel::QuickPanelModel(QuickPanelServices services, SpotlightSearchMode mode, bool startsDictation, QObject *parent)
     : QObject(parent),
       m_services(std::move(services)),
       m_mode(mode),
       m_review({m_services.createItem, m_services.recordCaptureEvent, m_services.toastIfCreatedInHiddenList,
-                m_services.showError, m_services.close})
+                m_services.showError,
+                [this] {
+                    // The recordings of the texts the drafts came from are no longer needed.
+                    m_dictation.commitPending();
+                    if (m_services.close)
+                        m_services.close();
+                }}),
+      m_dictation(m_services.dictation, m_services.dictationLanguage,
+                  mode == SpotlightSearchMode::Add ? CaptureDictation::Purpose::Drafts : CaptureDictation::Purpose::Search)
 {
     connect(&m_review, &DraftReview::draftsChanged, this, &QuickPanelModel::draftsChanged);
     connect(&m_review, &DraftReview::addingChanged, this, &QuickPanelModel::stateChanged);
+    connect(&m_dictation, &CaptureDictation::changed, this, &QuickPanelModel::stateChanged);
+    connect(&m_dictation, &CaptureDictation::transcribed, this, [this](const QString &text) {
+        setQuery(text);
+        submit();
+    });
+    if (startsDictation)
+        m_dictation.start();
 }
 
 Date QuickPanelModel::now() const
@@ -39,10 +54,12 @@ QuickPanelModel::Content QuickPanelModel::content() const
     }
     if (m_periodSummary)
         return Content::Summary;
-    if (m_isParsing)
+    if (m_isParsing || isTranscribing())
         return Content::Busy;
     if (!m_review.drafts().isEmpty())
         return Content::Reviewing;
+    if (m_dictation.lastError())
+        return Content::DictationError;
     return Content::Examples;
 }
 
@@ -74,6 +91,8 @@ void QuickPanelModel::clear()
 
 void QuickPanelModel::escape()
 {
+    if (m_dictation.escape())
+        return;
     if (m_services.close)
         m_services.close();
 }

@@ -2,6 +2,7 @@
 
 #include "ai/engine/TextAIEngine.h"
 #include "calendar/model/DaySummaries.h"
+#include "capture/panel/CaptureDictation.h"
 #include "capture/panel/DraftReview.h"
 #include "capture/panel/SpotlightSearchMode.h"
 #include "capture/rules/CaptureDraft.h"
@@ -43,6 +44,9 @@ struct QuickPanelServices {
     std::function<void()> close;
     std::function<void(SearchHit hit)> openHit;
     std::function<void(PeriodSummary summary)> openSummary;
+    // The dictation service (none: no dictation) and the code of the dictation language.
+    DictationSource *dictation = nullptr;
+    std::function<std::optional<QString>()> dictationLanguage;
     const Clock *clock = nullptr;
 };
 
@@ -51,7 +55,8 @@ struct QuickPanelServices {
 // older one) and Return runs the ranked search; in add mode Return turns the text into drafts,
 // or, for a question about a day or a week, into that period's summary, and a picture's
 // lines into drafts. Drafts are edited in place and added one by one or all together; when
-// adds empty the list, the panel closes.
+// adds empty the list, the panel closes. A dictation's text replaces the query and is
+// submitted; its recording is kept until the drafts made of it are all added.
 //
 // Work started here is never cancelled: a parse, a recognition or an add that ends after the
 // panel is gone changes nothing of it, and adds still write their items. A parse result counts
@@ -61,10 +66,12 @@ class QuickPanelModel : public QObject {
 
 public:
     // What the area below the input bar shows.
-    enum class Content { Nothing, Searching, Hits, NothingFound, Summary, Busy, Reviewing, Examples };
+    enum class Content { Nothing, Searching, Hits, NothingFound, Summary, Busy, Reviewing, DictationError, Examples };
     Q_ENUM(Content)
 
-    QuickPanelModel(QuickPanelServices services, SpotlightSearchMode mode, QObject *parent = nullptr);
+    // `startsDictation`: the panel was opened to dictate, and records at once.
+    QuickPanelModel(QuickPanelServices services, SpotlightSearchMode mode, bool startsDictation = false,
+                    QObject *parent = nullptr);
 
     SpotlightSearchMode mode() const { return m_mode; }
     Content content() const;
@@ -76,8 +83,9 @@ public:
     void submit();
     // Empties the field, the drafts and the summary.
     void clear();
-    // Escape: closes the panel.
+    // Escape: drops a running recording, else closes the panel.
     void escape();
+    CaptureDictation &dictation() { return m_dictation; }
 
     // --- Search ---------------------------------------------------------------------------
     const QList<SearchHit> &hits() const { return m_hits; }
@@ -92,6 +100,8 @@ public:
     const QList<CaptureDraft> &drafts() const { return m_review.drafts(); }
     const std::optional<PeriodSummary> &periodSummary() const { return m_periodSummary; }
     bool isParsing() const { return m_isParsing; }
+    // The dictation service turns a recording into text.
+    bool isTranscribing() const { return m_dictation.state() == DictationSource::State::Transcribing; }
     bool isAdding() const { return m_review.isAdding(); }
     // The drafts of the lines on a picture; the field keeps its text.
     void recognizePhoto(QImage image);
@@ -142,6 +152,7 @@ private:
     bool m_summaryShown = false;
     bool m_isParsing = false;
     quint64 m_parseGeneration = 0;
+    CaptureDictation m_dictation;
 };
 
 } // namespace talvor

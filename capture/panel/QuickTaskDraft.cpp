@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <tuple>
+
 namespace talvor {
 
 QuickTaskDraft::QuickTaskDraft(UserDefaults &defaults, QuickTaskServices services, const Clock &clock, QObject *parent)
@@ -61,6 +63,12 @@ void QuickTaskDraft::setMessage(std::optional<QString> message)
         return;
     m_message = std::move(message);
     Q_EMIT changed();
+}
+
+void QuickTaskDraft::refreshAccess()
+{
+    if (m_services.refreshAndCheckReminderAccess)
+        std::ignore = m_services.refreshAndCheckReminderAccess();
 }
 
 QCoro::Task<> QuickTaskDraft::save()

@@ -55,6 +55,9 @@ public:
     // Whether the add button may be pressed.
     bool canSave() const;
 
+    // Reads the reminder access again, as each showing of the entry does.
+    void refreshAccess();
+
     // Creates the reminder of the trimmed title; the list and due settings stay for the next.
     QCoro::Task<> save();
 

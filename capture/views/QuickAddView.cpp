@@ -1,6 +1,8 @@
 #include "capture/views/QuickAddView.h"
 
+#include "capture/views/DictationButton.h"
 #include "capture/views/DraftCardView.h"
+#include "capture/views/ManualFormView.h"
 #include "core/LocalizedText.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
@@ -16,8 +18,8 @@
 
 namespace talvor {
 
-QuickAddView::QuickAddView(QuickAddModel &model, const DraftCardRules &rules, std::function<void()> close, QWidget *parent)
-    : QWidget(parent), m_model(model), m_rules(rules)
+QuickAddView::QuickAddView(QuickAddModel &model, DraftCardRules rules, std::function<void()> close, QWidget *parent)
+    : QWidget(parent), m_model(model), m_rules(std::move(rules))
 {
     setObjectName(QStringLiteral("capture.quickAdd"));
     setFixedWidth(cardWidth);
@@ -47,11 +49,19 @@ QuickAddView::QuickAddView(QuickAddModel &model, const DraftCardRules &rules, st
     m_field->setObjectName(QStringLiteral("capture.quickAdd.field"));
     m_field->setPlaceholderText(localized(u"Надиктуйте или впишите…", u"Dictate or type…"));
     bar->addWidget(m_field, 1);
+    if (m_model.dictation().isAvailable())
+        bar->addWidget(new DictationButton(m_model.dictation(), DictationButton::Style::Plain, this));
     m_parse = new SymbolButton(QStringLiteral("arrow.up.circle.fill"), 18, this);
     m_parse->setObjectName(QStringLiteral("capture.quickAdd.parse"));
     m_parse->setToolTip(localized(u"Распознать", u"Parse"));
     bar->addWidget(m_parse);
     column->addLayout(bar);
+
+    m_recordingHint = new ShellLabel(localized(u"Идёт запись… нажмите стоп, затем стрелку", u"Recording… tap stop, then the arrow"),
+                                     11, QFont::Normal, 1.0, this);
+    m_recordingHint->setObjectName(QStringLiteral("capture.quickAdd.recording"));
+    m_recordingHint->setBaseColor(ShellColors::red);
+    column->addWidget(m_recordingHint);
 
     m_status = new QWidget(this);
     auto *statusRow = new QHBoxLayout(m_status);
@@ -62,13 +72,16 @@ QuickAddView::QuickAddView(QuickAddModel &model, const DraftCardRules &rules, st
     spinner->setTextVisible(false);
     spinner->setFixedSize(16, 6);
     statusRow->addWidget(spinner);
-    statusRow->addWidget(new ShellLabel(localized(u"Разбираю…", u"Parsing…"), 12, QFont::Normal, ShellLabel::secondary, m_status));
+    m_statusText = new ShellLabel(QString(), 12, QFont::Normal, ShellLabel::secondary, m_status);
+    statusRow->addWidget(m_statusText);
     statusRow->addStretch();
     column->addWidget(m_status);
 
     m_reviewLayout = new QVBoxLayout;
     m_reviewLayout->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_reviewLayout);
+    m_manual = new ManualFormView(m_model.manualForm(), this);
+    column->addWidget(m_manual);
 
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) { m_model.setText(text); });
     connect(m_field, &QLineEdit::returnPressed, this, [this] { m_model.parse(); });
@@ -83,6 +96,7 @@ QuickAddView::QuickAddView(QuickAddModel &model, const DraftCardRules &rules, st
         rebuildReview();
     });
     connect(&m_model.review(), &DraftReview::draftsChanged, this, &QuickAddView::rebuildReview);
+    connect(&m_model.manualForm(), &QuickAddManualForm::changed, this, &QuickAddView::refreshState);
     refreshState();
     rebuildReview();
 }
@@ -100,7 +114,10 @@ void QuickAddView::refreshState()
     m_parse->setTint([ready](const QPalette &palette) {
         return ready ? ShellColors::accent(palette) : ShellColors::secondaryText(palette);
     });
-    m_status->setVisible(m_model.isParsing());
+    m_recordingHint->setVisible(m_model.dictation().isRecording());
+    m_status->setVisible(m_model.isParsing() || m_model.isTranscribing());
+    m_statusText->setText(m_model.isTranscribing() ? localized(u"Распознаю речь…", u"Transcribing…")
+                                                   : localized(u"Разбираю…", u"Parsing…"));
 }
 
 void QuickAddView::rebuildReview()
@@ -111,6 +128,8 @@ void QuickAddView::rebuildReview()
         m_review = nullptr;
     }
     const QList<CaptureDraft> &drafts = m_model.drafts();
+    // The manual form only while nothing is under review.
+    m_manual->setVisible(drafts.isEmpty());
     if (drafts.isEmpty()) {
         updateGeometry();
         return;

@@ -1,6 +1,7 @@
 #include "capture/views/QuickPanelView.h"
 
 #include "calendar/model/SummaryCards.h"
+#include "capture/views/DictationButton.h"
 #include "capture/views/DraftCardView.h"
 #include "core/LocalizedText.h"
 #include "shell/toolkit/Divider.h"
@@ -127,8 +128,8 @@ QImage imageOf(const QMimeData *data)
 
 } // namespace
 
-QuickPanelView::QuickPanelView(QuickPanelModel &model, const DraftCardRules &rules, QWidget *parent)
-    : QWidget(parent), m_model(model), m_rules(rules)
+QuickPanelView::QuickPanelView(QuickPanelModel &model, DraftCardRules rules, QWidget *parent)
+    : QWidget(parent), m_model(model), m_rules(std::move(rules))
 {
     setObjectName(QStringLiteral("capture.quickPanel"));
     setFixedWidth(cardWidth);
@@ -171,6 +172,8 @@ QuickPanelView::QuickPanelView(QuickPanelModel &model, const DraftCardRules &rul
     m_clear->setVisible(false);
     connect(m_clear, &QAbstractButton::clicked, this, [this] { m_model.clear(); });
     barRow->addWidget(m_clear);
+    if (m_model.dictation().isAvailable())
+        barRow->addWidget(new DictationButton(m_model.dictation(), DictationButton::Style::Circle, bar));
     column->addWidget(bar);
 
     m_contentLayout = new QVBoxLayout;
@@ -201,6 +204,11 @@ bool QuickPanelView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_field && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
+        // Escape while recording drops the recording and keeps the panel.
+        if (key->key() == Qt::Key_Escape && m_model.dictation().isRecording()) {
+            m_model.escape();
+            return true;
+        }
         if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
             m_model.moveSelection(key->key() == Qt::Key_Up ? -1 : 1);
             return true;
@@ -274,7 +282,12 @@ void QuickPanelView::rebuildContent()
         body = summaryBlock();
         break;
     case Content::Busy:
-        body = statusRow(localized(u"Разбираю…", u"Parsing…"), true);
+        body = statusRow(m_model.isTranscribing() ? localized(u"Распознаю речь…", u"Transcribing…")
+                                                  : localized(u"Разбираю…", u"Parsing…"),
+                         true);
+        break;
+    case Content::DictationError:
+        body = errorRow(m_model.dictation().lastError().value_or(QString()));
         break;
     case Content::Reviewing:
         body = draftList();
@@ -316,6 +329,17 @@ QWidget *QuickPanelView::statusRow(const QString &text, bool busy)
     layout->addWidget(new ShellLabel(text, 13, QFont::Normal, ShellLabel::secondary, row));
     layout->addStretch();
     return row;
+}
+
+QWidget *QuickPanelView::errorRow(const QString &text)
+{
+    auto *label = new ShellLabel(text, 12, QFont::Normal, 1.0);
+    label->setObjectName(QStringLiteral("capture.dictationError"));
+    label->setBaseColor(ShellColors::red);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setContentsMargins(20, 14, 20, 14);
+    return label;
 }
 
 QWidget *QuickPanelView::hitsList()

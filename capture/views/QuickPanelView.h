@@ -26,8 +26,8 @@ class QuickPanelView : public QWidget {
 public:
     static constexpr int cardWidth = 560;
 
-    // `model` and `rules` outlive the view.
-    QuickPanelView(QuickPanelModel &model, const DraftCardRules &rules, QWidget *parent = nullptr);
+    // `model` outlives the view, which keeps its copy of the draft cards' rules.
+    QuickPanelView(QuickPanelModel &model, DraftCardRules rules, QWidget *parent = nullptr);
 
     QLineEdit *field() const { return m_field; }
 
@@ -44,11 +44,13 @@ private:
     QWidget *summaryBlock();
     QWidget *examples();
     QWidget *statusRow(const QString &text, bool busy);
+    // The dictation's last problem, in red.
+    QWidget *errorRow(const QString &text);
     void refreshSelection();
     void pickPhoto();
 
     QuickPanelModel &m_model;
-    const DraftCardRules &m_rules;
+    const DraftCardRules m_rules;
     QLineEdit *m_field;
     SymbolButton *m_photo = nullptr;
     SymbolButton *m_clear;

@@ -230,6 +230,15 @@ MenuBarView::MenuBarView(MenuBarModel &model, QWidget *parent) : QWidget(parent)
     m_emptyNote->setContentsMargins(0, 16, 0, 16);
     column->addWidget(m_emptyNote);
 
+    m_quickTaskSlot = new QWidget(this);
+    m_quickTaskSlot->setObjectName(u"shell.menuBar.quickTask"_s);
+    auto *quickTaskRow = new QVBoxLayout(m_quickTaskSlot);
+    quickTaskRow->setContentsMargins(0, 0, 0, 0);
+    quickTaskRow->setSpacing(0);
+    quickTaskRow->addWidget(divider(m_quickTaskSlot));
+    m_quickTaskSlot->hide();
+    column->addWidget(m_quickTaskSlot);
+
     column->addWidget(divider(this));
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(14, 8, 14, 8);
@@ -271,6 +280,18 @@ void MenuBarView::setMonthGrid(QWidget *grid)
     if (grid)
         m_monthSlot->layout()->addWidget(grid);
     m_monthSlot->setVisible(grid != nullptr);
+    adjustSize();
+}
+
+void MenuBarView::setQuickTask(QWidget *entry)
+{
+    delete m_quickTask;
+    m_quickTask = entry;
+    if (entry) {
+        entry->setContentsMargins(14, 10, 14, 10);
+        m_quickTaskSlot->layout()->addWidget(entry);
+    }
+    m_quickTaskSlot->setVisible(entry != nullptr);
     adjustSize();
 }
 

@@ -41,8 +41,8 @@ private:
 
 // The panel of the tray entry, 340 px wide: a running recording with its time and stop
 // button, the day's title, a month grid to choose the day, the day's events and tasks (a task completes from its circle, any
-// item opens in the main window) and the bar that opens the main window, goes to today and
-// reloads. It loads when it comes on screen.
+// item opens in the main window), a quick task field and the bar that opens the main window,
+// goes to today and reloads. It loads when it comes on screen.
 class MenuBarView : public QWidget {
     Q_OBJECT
 
@@ -59,6 +59,10 @@ public:
     // binds it to the model's chosen day); the view takes it. Null removes it.
     void setMonthGrid(QWidget *grid);
     QWidget *monthGrid() const { return m_monthGrid; }
+    // The quick task field above the bottom bar (given by the program); the view takes it.
+    // Null removes it.
+    void setQuickTask(QWidget *entry);
+    QWidget *quickTask() const { return m_quickTask; }
 
     QScrollArea *list() const { return m_list; }
     QLabel *emptyNote() const;
@@ -95,6 +99,8 @@ private:
     QWidget *m_rowsHost;
     QVBoxLayout *m_rowsLayout;
     ShellLabel *m_emptyNote;
+    QWidget *m_quickTaskSlot;
+    QPointer<QWidget> m_quickTask;
     QHash<QString, QPointer<QWidget>> m_rows;
     QHash<QString, QPointer<MenuBarItemMark>> m_marks;
 };

@@ -5,7 +5,7 @@
 #include "core/Date.h"
 #include "invitations/InviteAccount.h"
 #include "invitations/InviteOutcome.h"
-#include "slots/model/EarliestDay.h"
+#include "calendar/model/EarliestDay.h"
 #include "slots/model/ProposalMessage.h"
 #include "slots/model/SlotProposal.h"
 
@@ -50,7 +50,7 @@ class ComposeModel : public QObject {
     Q_OBJECT
 
 public:
-    static inline const QList<qint64> minuteOptions{15, 30, 45, 60, 90, 120};
+    static inline const QList<qint64> minuteOptions = slotLengthChoices();
     static inline const QList<int> slotCountOptions{2, 3, 4, 5};
     static constexpr int searchDays = 21;
     static constexpr qsizetype suggestionLimit = 6;

@@ -122,7 +122,7 @@ ComposeView::ComposeView(ComposeModel *model, QWidget *parent) : QWidget(parent)
     m_minutes = new QComboBox(this);
     m_minutes->setObjectName(QStringLiteral("slots.compose.minutes"));
     for (const qint64 minutes : ComposeModel::minuteOptions)
-        m_minutes->addItem(localizedFormat(u"%d мин", u"%d min", {minutes}), minutes);
+        m_minutes->addItem(slotLengthLabel(minutes), minutes);
     m_earliest = new QComboBox(this);
     for (const EarliestDay earliest : allEarliestDays())
         m_earliest->addItem(earliestDayLabel(earliest), int(earliest));

@@ -11,6 +11,7 @@
 #include "shell/toolkit/Popover.h"
 #include "shell/toolkit/ShellLabel.h"
 #include "shell/views/LiveOnboardingCard.h"
+#include "shell/views/MenuBarView.h"
 #include "shell/views/RootView.h"
 #include "slots/view/SlotProposalPanel.h"
 #include "tests/app/scenes/AppFixture.h"
@@ -309,6 +310,24 @@ private Q_SLOTS:
         QTRY_VERIFY2(clippedTexts(*panel).isEmpty(), qPrintable(clippedTexts(*panel).join(u"; ")));
         QVERIFY(window.rect().contains(frameIn(*panel, window)));
         saveScreen(window, u"slots-pending-%1"_s.arg(sizeName(size)), scheme);
+    }
+
+    // The tray panel with its quick task field between the day's items and the bottom bar.
+    void trayPanel_data() { addSchemeRows(); }
+
+    void trayPanel()
+    {
+        QFETCH(Scheme, scheme);
+        Application a(AuthorizationStatus::FullAccess);
+        useScheme(a, scheme);
+        a.app.environment().quickTask().setTitle(u"Pay rent"_s);
+        MenuBarPanel &panel = a.app.trayPanel();
+        panel.popUp(QPoint(700, 30));
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QWidget *entry = a.app.trayView().quickTask();
+        QTRY_VERIFY(entry && entry->isVisible());
+        QVERIFY(panel.rect().contains(QRect(entry->mapTo(&panel, QPoint(0, 0)), entry->size())));
+        saveScreen(panel, u"app-traypanel"_s, scheme);
     }
 
     // Without access the calendar says what is needed, its whole text shown.

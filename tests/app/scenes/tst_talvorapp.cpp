@@ -2,6 +2,8 @@
 #include "audio/meeting/MeetingTranscriber.h"
 #include "audio/view/TranscriptionPanel.h"
 #include "calendar/editors/session/EventEditorSession.h"
+#include "capture/views/QuickTaskEntryView.h"
+#include "capture/views/QuickTaskWindow.h"
 #include "core/DurableFile.h"
 #include "platform/desktop/SingleInstance.h"
 #include "settings/localdata/LocalDataInventory.h"
@@ -19,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -550,8 +553,27 @@ private Q_SLOTS:
         QCOMPARE(environment.toasts().current()->message, u"The item is unavailable. Refresh the list."_s);
         QVERIFY(!environment.eventEditor().eventEditor());
 
-        QTest::ignoreMessage(QtInfoMsg, "Widget link: the quick task window is not available yet");
+        // The quick task window shares its draft with the tray panel's entry, and a second link
+        // brings the same window back.
         Q_EMIT a.instance.urlReceived(QUrl(u"talvor://new-task"_s));
+        QuickTaskWindow *window = a.app.linkTarget().quickTaskWindow();
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->windowTitle(), u"New task"_s);
+        environment.quickTask().setTitle(u"pay rent"_s);
+        QCOMPARE(window->entry()->field()->text(), u"pay rent"_s);
+        auto *trayEntry = qobject_cast<QuickTaskEntryView *>(a.app.trayView().quickTask());
+        QVERIFY(trayEntry);
+        QCOMPARE(trayEntry->field()->text(), u"pay rent"_s);
+        window->close();
+        Q_EMIT a.instance.urlReceived(QUrl(u"talvor://new-task"_s));
+        QCOMPARE(a.app.linkTarget().quickTaskWindow(), window);
+        QVERIFY(window->isVisible());
+
+        // The quick panel's links, for a shortcut the desktop binds.
+        Q_EMIT a.instance.urlReceived(QUrl(u"talvor://capture"_s));
+        QCOMPARE(environment.capture(), std::optional(CaptureRequest{SpotlightSearchMode::Add, false}));
+        Q_EMIT a.instance.urlReceived(QUrl(u"talvor://search"_s));
+        QCOMPARE(environment.capture(), std::optional(CaptureRequest{SpotlightSearchMode::Search, false}));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "capture/panel/QuickAddModel.h"
 
+#include "tests/capture/panel/FakeDictation.h"
 #include "tests/capture/panel/OpenGate.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TestMain.h"
@@ -117,6 +118,29 @@ private Q_SLOTS:
         QTRY_COMPARE(p.closes, 1);
         QCOMPARE(p.created, (QStringList{u"a"_s, u"b"_s}));
         QVERIFY(!palette.review().isAdding());
+    }
+
+    void dictatedTextJoinsTheFieldUnparsedAndIsCommittedWithTheAdds()
+    {
+        Program p;
+        p.parsed.insert(u"call Anna buy milk"_s, {draft(u"call Anna"_s), draft(u"buy milk"_s)});
+        test::FakeDictation voice;
+        QuickAddServices services = p.services();
+        services.dictation = &voice;
+        QuickAddModel palette(services);
+        palette.setText(u"call Anna"_s);
+        palette.dictation().toggle();
+        palette.dictation().toggle();
+        QVERIFY(palette.isTranscribing());
+        voice.gate->open();
+        QCOMPARE(palette.text(), u"call Anna buy milk"_s);
+        QVERIFY(p.parses.isEmpty());
+
+        palette.parse();
+        p.parses.at(0).second->open();
+        palette.review().addAll();
+        QTRY_COMPARE(p.closes, 1);
+        QCOMPARE(voice.calls.last(), u"commit 1"_s);
     }
 };
 

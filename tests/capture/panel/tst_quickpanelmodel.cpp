@@ -1,6 +1,7 @@
 #include "capture/panel/QuickPanelModel.h"
 
 #include "capture/rules/CaptureParser.h"
+#include "tests/capture/panel/FakeDictation.h"
 #include "tests/capture/panel/OpenGate.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TestMain.h"
@@ -369,6 +370,54 @@ private Q_SLOTS:
         QCOMPARE(p.created, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
         QCOMPARE(p.events.size(), 2);
         QCOMPARE(p.closes, 0);
+    }
+
+    void aDictationIsParsedAndItsRecordingGoesWithTheLastAdd()
+    {
+        Program p;
+        test::FakeDictation voice;
+        p.parsed.insert(QStringLiteral("buy milk and call Anna"), {draft(QStringLiteral("buy milk")), draft(QStringLiteral("call Anna"))});
+        QuickPanelServices services = p.services();
+        services.dictation = &voice;
+        services.dictationLanguage = [] { return std::optional(QStringLiteral("en")); };
+        services.close = [&] {
+            ++p.closes;
+            // The recording is let go before the panel closes.
+            QVERIFY(voice.calls.contains(QStringLiteral("commit 1")));
+        };
+        // Opened to dictate: it records at once.
+        QuickPanelModel panel(services, SpotlightSearchMode::Add, true);
+        QVERIFY(panel.dictation().isRecording());
+        panel.setQuery(QStringLiteral("typed first"));
+        panel.dictation().toggle();
+        QCOMPARE(panel.content(), Content::Busy);
+        voice.nextText = QStringLiteral("buy milk and call Anna");
+        voice.gate->open();
+        QCOMPARE(panel.query(), QStringLiteral("buy milk and call Anna"));
+        p.openParse(0);
+        QCOMPARE(panel.drafts().size(), 2);
+        QCOMPARE(voice.calls, (QStringList{QStringLiteral("cancel"), QStringLiteral("start"), QStringLiteral("stop en"),
+                                           QStringLiteral("ack 1")}));
+        panel.addAllDrafts();
+        QTRY_COMPARE(p.closes, 1);
+    }
+
+    void aDictationProblemShowsUntilThereIsSomethingElse()
+    {
+        Program p;
+        test::FakeDictation voice;
+        voice.error = QStringLiteral("Microphone access denied");
+        QuickPanelServices services = p.services();
+        services.dictation = &voice;
+        QuickPanelModel panel(services, SpotlightSearchMode::Add);
+        QCOMPARE(panel.content(), Content::DictationError);
+        // Escape while recording keeps the panel.
+        panel.dictation().toggle();
+        panel.escape();
+        QCOMPARE(p.closes, 0);
+        QVERIFY(!panel.dictation().isRecording());
+        panel.escape();
+        QCOMPARE(p.closes, 1);
     }
 };
 

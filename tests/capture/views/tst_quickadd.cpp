@@ -1,8 +1,10 @@
 #include "capture/views/DraftCardView.h"
+#include "capture/views/ManualFormView.h"
 #include "capture/views/QuickAddView.h"
 
 #include "shell/toolkit/GlassModal.h"
 #include "shell/toolkit/Motion.h"
+#include "tests/capture/panel/FakeDictation.h"
 #include "tests/shell/support/Screens.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TestMain.h"
@@ -57,7 +59,10 @@ struct Shown {
     DraftCardRules rules{offered, clock};
     QStringList parses;
     QStringList created;
+    QStringList reminders;
+    QList<EditTarget> events;
     int closes = 0;
+    FakeDictation voice;
     QuickAddModel model;
     Motion motion;
     QWidget window;
@@ -75,6 +80,22 @@ struct Shown {
             co_return true;
         };
         s.adds.finished = [self] { ++self->closes; };
+        s.manual.items.addReminder = [self](QString title, std::optional<QString>, std::optional<Date>, QString,
+                                            std::optional<RecurrenceRule>) -> QCoro::Task<bool> {
+            self->reminders.append(title);
+            co_return true;
+        };
+        s.manual.items.createEvent = [self](EditTarget target) -> QCoro::Task<bool> {
+            self->events.append(target);
+            co_return true;
+        };
+        s.manual.items.defaultEventCalendar = [] { return std::optional(u"work"_s); };
+        s.manual.offered = offered;
+        s.manual.firstFreeSlot = [](Date from, int, double) -> QCoro::Task<std::optional<Date>> {
+            co_return std::optional(from.addingSeconds(7200));
+        };
+        s.manual.close = [self] { ++self->closes; };
+        s.dictation = &self->voice;
         s.clock = &self->clock;
         return s;
     }
@@ -124,6 +145,83 @@ private Q_SLOTS:
         QVERIFY(shown.window.rect().contains(shown.view->geometry()));
         saveScreen(shown.window, u"capture-quickadd-%1x%2"_s.arg(size.width()).arg(size.height()), scheme);
         applyScheme(Scheme::Light);
+    }
+
+    void manualFormScreens_data()
+    {
+        QTest::addColumn<Scheme>("scheme");
+        QTest::addColumn<DraftKind>("kind");
+        for (const DraftKind kind : {DraftKind::Reminder, DraftKind::Event}) {
+            const QString name = kind == DraftKind::Reminder ? u"reminder"_s : u"event"_s;
+            QTest::newRow(qPrintable(name + u" light"_s)) << Scheme::Light << kind;
+            QTest::newRow(qPrintable(name + u" dark"_s)) << Scheme::Dark << kind;
+        }
+    }
+
+    void manualFormScreens()
+    {
+        QFETCH(Scheme, scheme);
+        QFETCH(DraftKind, kind);
+        applyScheme(scheme);
+        Shown shown(QSize(900, 600));
+        ManualFormView *form = shown.view->manualForm();
+        QVERIFY(form->isVisible());
+        shown.model.manualForm().setKind(kind);
+        QTest::keyClicks(form->titleField(), u"Dentist"_s);
+        if (kind == DraftKind::Event)
+            QTest::mouseClick(form->findChild<QPushButton *>(u"capture.manual.find"_s), Qt::LeftButton);
+        settle();
+        QVERIFY(shown.window.rect().contains(shown.view->geometry()));
+        const QString name = kind == DraftKind::Reminder ? u"reminder"_s : u"event"_s;
+        saveScreen(shown.window, u"capture-quickadd-manual-%1"_s.arg(name), scheme);
+        applyScheme(Scheme::Light);
+    }
+
+    void recordingScreens_data() { addSchemeRows(); }
+
+    void recordingScreens()
+    {
+        QFETCH(Scheme, scheme);
+        applyScheme(scheme);
+        Shown shown(QSize(900, 600));
+        auto *microphone = shown.view->findChild<QAbstractButton *>(u"capture.dictation"_s);
+        QVERIFY(microphone && microphone->isVisible());
+        QTest::mouseClick(microphone, Qt::LeftButton);
+        settle();
+        QVERIFY(shown.view->findChild<QWidget *>(u"capture.quickAdd.recording"_s)->isVisible());
+        saveScreen(shown.window, u"capture-quickadd-recording"_s, scheme);
+        QTest::mouseClick(microphone, Qt::LeftButton);
+        shown.voice.nextText = u"call Anna"_s;
+        shown.voice.gate->open();
+        QCOMPARE(shown.view->field()->text(), u"call Anna"_s);
+        applyScheme(Scheme::Light);
+    }
+
+    void theManualFormAddsOnReturnAndGivesWayToDrafts()
+    {
+        Shown shown(QSize(900, 600));
+        ManualFormView *form = shown.view->manualForm();
+        auto *add = form->addButton();
+        QTest::keyClicks(form->titleField(), u"  "_s);
+        QVERIFY(!add->isEnabled());
+        QTest::keyClick(form->titleField(), Qt::Key_Return);
+        QVERIFY(shown.reminders.isEmpty());
+
+        QTest::keyClicks(form->titleField(), u"renew passport"_s);
+        QVERIFY(add->isEnabled());
+        QTest::keyClick(form->titleField(), Qt::Key_Return);
+        QTRY_COMPARE(shown.reminders, QStringList{u"renew passport"_s});
+        QCOMPARE(shown.closes, 1);
+
+        // Drafts under review take the form's place.
+        QTest::keyClicks(shown.view->field(), u"x"_s);
+        QTest::keyClick(shown.view->field(), Qt::Key_Return);
+        QTRY_COMPARE(shown.model.drafts().size(), 2);
+        settle();
+        QVERIFY(!form->isVisible());
+        QTest::mouseClick(shown.view->findChild<QPushButton *>(u"capture.quickAdd.cancel"_s), Qt::LeftButton);
+        settle();
+        QVERIFY(form->isVisible());
     }
 
     void cancelAndAddAllReachTheModel()

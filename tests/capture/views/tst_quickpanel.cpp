@@ -3,6 +3,7 @@
 
 #include "shell/toolkit/GlassModal.h"
 #include "shell/toolkit/Motion.h"
+#include "tests/capture/panel/FakeDictation.h"
 #include "tests/shell/support/Screens.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TestMain.h"
@@ -67,6 +68,7 @@ struct Shown {
     QList<QString> parsed;
     QList<QUuid> added;
     int opened = -1;
+    test::FakeDictation voice;
     QuickPanelModel model;
     Motion motion;
     QWidget window;
@@ -84,6 +86,7 @@ struct Shown {
         };
         s.createItem = [](CaptureDraft, QString) -> QCoro::Task<bool> { co_return true; };
         s.openHit = [self](SearchHit hit) { self->opened = hit.id == QStringLiteral("r1") ? 1 : 0; };
+        s.dictation = &self->voice;
         s.clock = &self->clock;
         return s;
     }
@@ -170,6 +173,35 @@ private Q_SLOTS:
             QVERIFY(shown.view->findChild<QWidget *>(QStringLiteral("capture.hit.e1"))->isVisible());
             saveScreen(shown.window, QStringLiteral("capture-search") + suffix, scheme);
         }
+        applyScheme(Scheme::Light);
+    }
+
+    void dictationScreens_data() { addSchemeRows(); }
+
+    void dictationScreens()
+    {
+        QFETCH(Scheme, scheme);
+        applyScheme(scheme);
+        Shown shown(SpotlightSearchMode::Add, QSize(900, 600));
+        auto *button = shown.view->findChild<QAbstractButton *>(QStringLiteral("capture.dictation"));
+        QVERIFY(button && button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(shown.model.dictation().isRecording());
+        settle();
+        saveScreen(shown.window, QStringLiteral("capture-dictating"), scheme);
+        // Escape drops the recording and keeps the panel.
+        QTest::keyClick(shown.view->field(), Qt::Key_Escape);
+        QVERIFY(!shown.model.dictation().isRecording());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!button->isEnabled());
+        settle();
+        QVERIFY(shown.view->findChild<QWidget *>(QStringLiteral("capture.status")));
+        saveScreen(shown.window, QStringLiteral("capture-transcribing"), scheme);
+        shown.voice.nextText = QStringLiteral("buy milk tomorrow");
+        shown.voice.gate->open();
+        QCOMPARE(shown.view->field()->text(), QStringLiteral("buy milk tomorrow"));
+        QCOMPARE(shown.parsed, QStringList{QStringLiteral("buy milk tomorrow")});
         applyScheme(Scheme::Light);
     }
 

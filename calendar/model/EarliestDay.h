@@ -19,4 +19,9 @@ QString earliestDayLabel(EarliestDay earliest);
 // Monday). Now, or the start of today, when the day cannot be formed.
 Date earliestStart(EarliestDay earliest, Date now, const CivilCalendar &calendar);
 
+// The lengths in minutes a free-slot search offers, in menu order.
+QList<qint64> slotLengthChoices();
+// "30 min", in the interface language.
+QString slotLengthLabel(qint64 minutes);
+
 } // namespace talvor

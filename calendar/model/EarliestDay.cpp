@@ -1,4 +1,4 @@
-#include "slots/model/EarliestDay.h"
+#include "calendar/model/EarliestDay.h"
 
 #include "core/LocalizedText.h"
 
@@ -36,6 +36,16 @@ Date earliestStart(EarliestDay earliest, Date now, const CivilCalendar &calendar
     const int weekday = int(calendar.components(now).weekday);
     const int ahead = (9 - weekday) % 7;
     return calendar.addingDays(today, ahead == 0 ? 7 : ahead).value_or(today);
+}
+
+QList<qint64> slotLengthChoices()
+{
+    return {15, 30, 45, 60, 90, 120};
+}
+
+QString slotLengthLabel(qint64 minutes)
+{
+    return localizedFormat(u"%d мин", u"%d min", {minutes});
 }
 
 } // namespace talvor
