@@ -80,6 +80,7 @@ void CanvasController::reloadForAnchor()
     // A newer anchor makes the reload of the previous one moot.
     m_anchorReload.request_stop();
     m_anchorReload = std::stop_source();
+    Q_EMIT anchorReloadStarted();
     detach(reloadAnchor(m_anchorReload.get_token()));
 }
 

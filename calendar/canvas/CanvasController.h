@@ -140,6 +140,9 @@ Q_SIGNALS:
     void minuteChanged();
     // Midnight passed: the columns decide again which one is today.
     void todayChanged();
+    // A reload for a new anchor starts: sent before it, as it may finish before its caller
+    // goes on (a read already done by the time it is awaited).
+    void anchorReloadStarted();
     // The reload for the latest anchor has finished, whether or not it read anything.
     void anchorReloadFinished();
 

@@ -104,7 +104,7 @@ CalendarCanvasView::CalendarCanvasView(CalendarCanvasServices services, QWidget 
     CalendarViewModel &model = m_services.calendar;
     // A moved anchor shows once its days' items are in: the grid does not paint the shifted
     // columns over the old items first.
-    connect(&model, &CalendarViewModel::anchorDateChanged, this, [this] {
+    connect(m_controller.get(), &CanvasController::anchorReloadStarted, this, [this] {
         if (m_grid->isVisible())
             m_grid->setUpdatesEnabled(false);
     });

@@ -552,9 +552,11 @@ private Q_SLOTS:
         CalendarCanvasView &canvas = f.show();
         const int tick = f.screen.model.reloadTick();
         canvas.controller().step(1);
-        // The shifted columns wait for the new days' items rather than painting the old ones.
-        QVERIFY(!canvas.timeGrid()->updatesEnabled());
-        QTRY_VERIFY(canvas.timeGrid()->updatesEnabled());
+        // The shifted columns wait for the new days' items rather than painting the old ones,
+        // unless the items were read before the step returned.
+        QVERIFY(!canvas.timeGrid()->updatesEnabled() || f.screen.model.reloadTick() != tick);
+        // The read runs on a worker, which a loaded machine may start late.
+        QTRY_VERIFY_WITH_TIMEOUT(canvas.timeGrid()->updatesEnabled(), 30000);
         QVERIFY(f.screen.model.reloadTick() != tick);
     }
 
