@@ -56,25 +56,6 @@ protected:
     }
 };
 
-// A rounded box filled with a fixed colour.
-class ColouredBox : public QWidget {
-public:
-    ColouredBox(QColor fill, QWidget *parent) : QWidget(parent), m_fill(fill) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_fill);
-        painter.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-
-private:
-    QColor m_fill;
-};
-
 QString processingText(bool modelLoading)
 {
     return modelLoading ? localized(u"Подготовка модели…", u"Preparing model…")
@@ -505,7 +486,7 @@ void TranscriptionPanel::updateStateView()
 
 QWidget *TranscriptionPanel::buildConflictBox(QWidget *parent)
 {
-    auto *box = new ColouredBox(ShellColors::withOpacity(ShellColors::orange, 0.12), parent);
+    auto *box = new TintedPanel(ShellColors::withOpacity(ShellColors::orange, 0.12), parent);
     box->setObjectName(u"transcription.conflict"_s);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(10, 10, 10, 10);

@@ -5,6 +5,7 @@
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
 #include "shell/toolkit/SymbolView.h"
+#include "shell/toolkit/TintedPanel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -15,26 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace talvor {
-
-namespace {
-
-// One reminder's row on a faint rounded fill.
-class DuplicateRow : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 7, 7);
-        painter.fillPath(shape, ShellColors::primary(palette(), 0.04));
-    }
-};
-
-} // namespace
 
 DuplicateMetadataBox::DuplicateMetadataBox(DuplicateMetadataServices services, QWidget *parent)
     : QWidget(parent), m_services(std::move(services)), m_rowsLayout(new QVBoxLayout())
@@ -78,7 +59,7 @@ void DuplicateMetadataBox::refresh()
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(6);
     for (const QString &id : ids) {
-        auto *row = new DuplicateRow(m_rows);
+        auto *row = new TintedPanel(0.04, TintedPanel::Outline::None, m_rows, 7);
         row->setObjectName(u"settings.duplicates."_s + id);
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(8, 8, 8, 8);

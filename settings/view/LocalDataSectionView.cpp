@@ -5,11 +5,10 @@
 #include "settings/view/SettingsForm.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
+#include "shell/toolkit/TintedPanel.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -20,22 +19,6 @@ namespace talvor {
 namespace Inventory = LocalDataInventory;
 
 namespace {
-
-// The confirmation card: orange at a low opacity on a rounded rectangle.
-class WarningCard : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(shape, ShellColors::withOpacity(ShellColors::orange, 0.12));
-    }
-};
 
 ShellLabel *orangeNote(const QString &text, QWidget *parent)
 {
@@ -196,7 +179,7 @@ QWidget *LocalDataSectionView::resultBox(QWidget *parent)
 
 QWidget *LocalDataSectionView::confirmation(QWidget *parent)
 {
-    auto *card = new WarningCard(parent);
+    auto *card = new TintedPanel(ShellColors::withOpacity(ShellColors::orange, 0.12), parent);
     card->setObjectName(u"settings.localData.confirmation"_s);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(10, 10, 10, 10);

@@ -11,11 +11,15 @@ TintedPanel::TintedPanel(qreal opacity, Outline outline, QWidget *parent, qreal 
 {
 }
 
+TintedPanel::TintedPanel(QColor fill, QWidget *parent, qreal radius) : QWidget(parent), m_fill(fill), m_radius(radius)
+{
+}
+
 void TintedPanel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor tint = ShellColors::primary(palette(), m_opacity);
+    const QColor tint = m_fill ? *m_fill : ShellColors::primary(palette(), m_opacity);
     painter.setBrush(tint);
     if (m_outline == Outline::Tinted) {
         painter.setPen(QPen(tint, 1));
