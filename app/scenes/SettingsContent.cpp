@@ -208,8 +208,6 @@ void SettingsContent::buildView()
             pane.build = [this](QWidget *parent) { return listsPane(parent); };
         else if (destination == Destination::Trash)
             pane.build = [this](QWidget *parent) { return trashPane(parent); };
-        else if (destination == Destination::Invites)
-            pane.build = [this](QWidget *parent) { return invitesPane(parent); };
         panes.append(pane);
     }
     if (m_view) {
@@ -395,33 +393,6 @@ QWidget *SettingsContent::trashPane(QWidget *parent)
     connect(&environment, &AppEnvironment::scheduleRepairInFlightChanged, duplicates, &DuplicateMetadataBox::refresh);
     form->addBlock(duplicates);
     form->addSection(QString(), new LocalDataSectionView(m_localData, m_quit), u"settings.section.localData"_s);
-    return form;
-}
-
-QWidget *SettingsContent::invitesPane(QWidget *parent)
-{
-    InvitationServices &invitations = m_environment.invitations();
-    EventKitService &eventKit = m_environment.eventKit();
-    auto *model = new InviteAccountsPaneModel(
-        invitations.account(), [&eventKit] { return eventKit.writableEventCalendars(); }, m_environment.clock(),
-        invitations.network());
-    auto *pane = new InviteAccountsPane(*model);
-    model->setParent(pane);
-    // The unfinished deliveries follow the outbox; the user continues them one at a time.
-    PendingInvitations &pending = invitations.pending();
-    UnfinishedDeliveriesBox &deliveries = pane->deliveries();
-    const auto follow = [&pending, &deliveries] {
-        deliveries.setRecords(pending.pendingInviteOperations());
-        deliveries.setInFlight(pending.inviteRecoveryInFlight());
-    };
-    connect(&pending, &PendingInvitations::pendingInviteOperationsChanged, pane, follow);
-    connect(&pending, &PendingInvitations::inviteRecoveryInFlightChanged, pane, follow);
-    connect(&deliveries, &UnfinishedDeliveriesBox::checkRequested, pane,
-            [&pending](const InviteOutboxRecord &record) { std::ignore = pending.recoverInvitation(record); });
-    follow();
-    std::ignore = model->refreshStoredCredentials();
-    auto *form = new SettingsForm(parent);
-    form->addSection(QString(), pane, u"settings.section.invites"_s);
     return form;
 }
 

@@ -54,7 +54,6 @@ private:
     QWidget *listsPane(QWidget *parent);
     QWidget *invitationsPane(QWidget *parent);
     QWidget *trashPane(QWidget *parent);
-    QWidget *invitesPane(QWidget *parent);
 
     AppEnvironment &m_environment;
     std::function<void()> m_quit;
