@@ -6,7 +6,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <csignal>
 
 using namespace talvor;
 
@@ -34,7 +33,9 @@ private Q_SLOTS:
         child.start(QStringLiteral(AUDIO_RECORDING_CHILD), {root.path()});
         QVERIFY(child.waitForStarted());
         QTest::qWait(delayMilliseconds);
-        ::kill(pid_t(child.processId()), SIGKILL);
+        // QProcess sends SIGKILL only while the child runs: a raw kill() of an ended child's
+        // process id 0 would kill this test's whole process group, the test runner with it.
+        child.kill();
         QVERIFY(child.waitForFinished());
         const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
         qint64 accepted = 0;
