@@ -1,18 +1,20 @@
 #include "platform/desktop/SystemAppearance.h"
 
+#include "platform/desktop/DesktopLog.h"
+
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
-#include <QLoggingCategory>
 
 #include <optional>
 
 namespace talvor {
-namespace {
 
 Q_LOGGING_CATEGORY(desktopLog, "talvor.platform.desktop")
+
+namespace {
 
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");

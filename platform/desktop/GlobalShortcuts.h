@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+class QDBusObjectPath;
+
+namespace talvor {
+
+// Shortcuts that work while another program has the keyboard, bound through the desktop
+// portal's global shortcuts ("org.freedesktop.portal.GlobalShortcuts"): one session per run,
+// the shortcuts bound once in it (the desktop may ask the user and may choose other keys), and
+// every press of one reported by its id. Where the bus, the portal or its interface is missing,
+// or the desktop refuses, the state says so and nothing is ever reported; the program's
+// `talvor:` links remain for a shortcut the user binds in the desktop's own settings.
+class GlobalShortcuts : public QObject {
+    Q_OBJECT
+
+public:
+    struct Shortcut {
+        QString id;
+        QString description;
+        // In the desktop's shortcut notation ("CTRL+ALT+space"); a wish the desktop may ignore.
+        QString preferredTrigger;
+    };
+
+    enum class State {
+        Binding,
+        // The desktop answers presses of the shortcuts.
+        Bound,
+        // No bus, no portal, or a portal without global shortcuts.
+        Unavailable,
+        // The user or the desktop declined, or the portal failed.
+        Refused,
+    };
+    Q_ENUM(State)
+
+    // Starts binding `shortcuts` on `bus` without blocking.
+    explicit GlobalShortcuts(QList<Shortcut> shortcuts, const QDBusConnection &bus = QDBusConnection::sessionBus(),
+                             QObject *parent = nullptr);
+    // Closes the session.
+    ~GlobalShortcuts() override;
+
+    State state() const { return m_state; }
+    // The keys the desktop reports for each bound shortcut id, in its own words.
+    const QHash<QString, QString> &triggers() const { return m_triggers; }
+
+Q_SIGNALS:
+    void stateChanged(talvor::GlobalShortcuts::State state);
+    // A shortcut of this session was pressed.
+    void activated(const QString &id);
+
+private Q_SLOTS:
+    void onActivated(const QDBusObjectPath &session, const QString &id, qulonglong timestamp, const QVariantMap &options);
+
+private:
+    void createSession();
+    void bind();
+    // Calls `method` with `arguments` followed by an options map carrying a fresh handle
+    // token; `answered` gets the request's response code and results.
+    void request(const QString &method, QList<QVariant> arguments, QVariantMap options,
+                 std::function<void(uint response, const QVariantMap &results)> answered);
+    QString requestPath(const QString &token) const;
+    QString nextToken();
+    void setState(State state);
+
+    QList<Shortcut> m_shortcuts;
+    QDBusConnection m_bus;
+    State m_state = State::Binding;
+    QString m_session;
+    QHash<QString, QString> m_triggers;
+    int m_tokens = 0;
+};
+
+} // namespace talvor

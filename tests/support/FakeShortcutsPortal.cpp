@@ -1,0 +1,141 @@
+#include "tests/support/FakeShortcutsPortal.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QTimer>
+
+namespace talvor::test {
+
+struct PortalShortcutEntry {
+    QString id;
+    QVariantMap properties;
+};
+
+} // namespace talvor::test
+
+Q_DECLARE_METATYPE(talvor::test::PortalShortcutEntry)
+
+namespace talvor::test {
+
+QDBusArgument &operator<<(QDBusArgument &argument, const PortalShortcutEntry &entry)
+{
+    argument.beginStructure();
+    argument << entry.id << entry.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, PortalShortcutEntry &entry)
+{
+    argument.beginStructure();
+    argument >> entry.id >> entry.properties;
+    argument.endStructure();
+    return argument;
+}
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+
+QString escapedSender(QString sender)
+{
+    sender.remove(0, sender.startsWith(u':') ? 1 : 0);
+    return sender.replace(u'.', u'_');
+}
+
+} // namespace
+
+FakeShortcutsPortal::FakeShortcutsPortal(QDBusConnection bus, Behaviour behaviour)
+    : m_bus(std::move(bus)), m_behaviour(behaviour)
+{
+    qDBusRegisterMetaType<PortalShortcutEntry>();
+    qDBusRegisterMetaType<QList<PortalShortcutEntry>>();
+    m_registered = m_bus.registerVirtualObject(kPath, this, QDBusConnection::SubPath) && m_bus.registerService(kService);
+}
+
+FakeShortcutsPortal::~FakeShortcutsPortal()
+{
+    m_bus.unregisterService(kService);
+    m_bus.unregisterObject(kPath, QDBusConnection::UnregisterTree);
+}
+
+void FakeShortcutsPortal::press(const QString &id, const QString &session)
+{
+    QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("Activated"));
+    signal << QVariant::fromValue(QDBusObjectPath(session.isEmpty() ? m_sessions.value(m_sessions.size() - 1) : session))
+           << id << qulonglong(1234) << QVariantMap();
+    m_bus.send(signal);
+}
+
+QString FakeShortcutsPortal::introspect(const QString &) const { return {}; }
+
+bool FakeShortcutsPortal::handleMessage(const QDBusMessage &message, const QDBusConnection &)
+{
+    if (message.type() != QDBusMessage::MethodCallMessage)
+        return false;
+    if (message.interface() == u"org.freedesktop.portal.Session" && message.member() == u"Close") {
+        m_closed.append(message.path());
+        m_bus.send(message.createReply());
+        return true;
+    }
+    if (message.path() != kPath || message.interface() != kInterface)
+        return false;
+    const QList<QVariant> arguments = message.arguments();
+    const QVariantMap options = qdbus_cast<QVariantMap>(arguments.value(arguments.size() - 1));
+    const QString token = options.value(QStringLiteral("handle_token")).toString();
+    if (message.member() == u"CreateSession" && arguments.size() == 1) {
+        const QString session = QStringLiteral("%1/session/%2/%3")
+                                    .arg(kPath, escapedSender(message.service()),
+                                         options.value(QStringLiteral("session_handle_token")).toString());
+        m_sessions.append(session);
+        answer(message, token, 0, {{QStringLiteral("session_handle"), session}});
+        return true;
+    }
+    if (message.member() == u"BindShortcuts" && arguments.size() == 4) {
+        const QList<PortalShortcutEntry> wanted = qdbus_cast<QList<PortalShortcutEntry>>(arguments.at(1));
+        QList<PortalShortcutEntry> given;
+        for (const PortalShortcutEntry &entry : wanted) {
+            m_bound.append({entry.id, entry.properties.value(QStringLiteral("description")).toString(),
+                            entry.properties.value(QStringLiteral("preferred_trigger")).toString()});
+            QVariantMap properties = entry.properties;
+            properties.insert(QStringLiteral("trigger_description"), QStringLiteral("Ctrl+Alt+") + entry.id);
+            given.append({entry.id, properties});
+        }
+        QVariantMap results;
+        if (m_behaviour.bindAnswer == 0)
+            results.insert(QStringLiteral("shortcuts"), QVariant::fromValue(given));
+        answer(message, token, m_behaviour.bindAnswer, results);
+        return true;
+    }
+    m_bus.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("No such method")));
+    return true;
+}
+
+void FakeShortcutsPortal::answer(const QDBusMessage &call, const QString &token, uint response, const QVariantMap &results)
+{
+    const QString request = m_behaviour.ownRequestPaths
+                                ? QStringLiteral("%1/request/own/r%2").arg(kPath).arg(++m_requests)
+                                : QStringLiteral("%1/request/%2/%3").arg(kPath, escapedSender(call.service()), token);
+    QDBusMessage signal = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
+                                                     QStringLiteral("Response"));
+    signal << response << results;
+    const QDBusMessage reply = call.createReply(QVariant::fromValue(QDBusObjectPath(request)));
+    if (m_behaviour.ownRequestPaths) {
+        // The program learns the path from the reply: the answer comes a little later, as
+        // after a question to the user.
+        m_bus.send(reply);
+        QTimer::singleShot(100, this, [bus = m_bus, signal]() mutable { bus.send(signal); });
+    } else if (m_behaviour.answersFirst) {
+        m_bus.send(signal);
+        m_bus.send(reply);
+    } else {
+        m_bus.send(reply);
+        m_bus.send(signal);
+    }
+}
+
+} // namespace talvor::test
