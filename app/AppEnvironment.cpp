@@ -415,6 +415,22 @@ void AppEnvironment::setContactEventChoice(const std::optional<ContactEventChoic
 void AppEnvironment::setPendingInvite(const std::optional<PendingInvite> &invite) { assign(m_pendingInvite, invite, &AppEnvironment::pendingInviteChanged); }
 void AppEnvironment::setRequiredModel(std::optional<RequiredModel> model) { assign(m_requiredModel, model, &AppEnvironment::requiredModelChanged); }
 
+void AppEnvironment::requireModel(RequiredModel model)
+{
+    setRequiredModel(model);
+    const bool speech = model == RequiredModel::Speech;
+    const ModelID id = speech ? ModelID::WhisperLargeV3Turbo : ModelID::GemmaModel;
+    std::optional<QString> version;
+    if (const std::optional<Catalog> &catalog = ModelAssets::shared().catalog()) {
+        for (const Descriptor &descriptor : catalog->descriptors) {
+            if (descriptor.id == id)
+                version = descriptor.version;
+        }
+    }
+    captureHandoff().recordModelRequired(speech ? DiagnosticEngine::WhisperLargeV3Turbo : DiagnosticEngine::GemmaModel,
+                                         version);
+}
+
 bool AppEnvironment::accessGranted() const
 {
     return m_eventKit.calendarAccess() == EventKitService::Access::FullAccess
@@ -1061,6 +1077,7 @@ QuickPanelServices AppEnvironment::quickPanelServices()
         std::ignore = m_calendar.reload();
         setCapture(std::nullopt);
     };
+    services.openSpeechModelSettings = [this] { openSettings(SettingsDestination::AiModels); };
     services.dictation = &dictation();
     services.dictationLanguage = [this] { return AppSettings::code(m_settings.dictationLanguage()); };
     services.clock = &m_clock;

@@ -198,6 +198,8 @@ public:
     QuickTaskDraft &quickTask();
     // The dictation of the capture views.
     DictationSource &dictation();
+    // The session bus of this program (the options' own in tests).
+    const QDBusConnection &bus() const { return m_bus; }
     // Text handed over by other programs, on the session bus as well.
     NoteServiceProvider &noteIntake() { return m_noteIntake; }
     bool noteIntakeRegistered() const { return m_noteIntakeRegistered; }
@@ -330,6 +332,9 @@ public:
     void setPendingInvite(const std::optional<PendingInvite> &invite);
     std::optional<RequiredModel> requiredModel() const { return m_requiredModel; }
     void setRequiredModel(std::optional<RequiredModel> model);
+    // A feature needs an optional local model that is missing: the window's alert about it,
+    // and its diagnostic event.
+    void requireModel(RequiredModel model);
 
     // Opens the settings window, on `destination` when one is given.
     void openSettings(std::optional<SettingsDestination> destination = std::nullopt);

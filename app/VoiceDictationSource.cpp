@@ -4,10 +4,15 @@ namespace talvor {
 
 namespace {
 
-VoiceCaptureOptions voiceOptions(SpeechModel &model, DiagnosticsCenter &diagnostics)
+VoiceCaptureOptions withModel(VoiceCaptureOptions options, SpeechModel &model)
+{
+    options.model = &model;
+    return options;
+}
+
+VoiceCaptureOptions withDiagnostics(DiagnosticsCenter &diagnostics)
 {
     VoiceCaptureOptions options;
-    options.model = &model;
     options.diagnostics = &diagnostics;
     return options;
 }
@@ -15,7 +20,12 @@ VoiceCaptureOptions voiceOptions(SpeechModel &model, DiagnosticsCenter &diagnost
 } // namespace
 
 VoiceDictationSource::VoiceDictationSource(DiagnosticsCenter &diagnostics, QObject *parent)
-    : DictationSource(parent), m_voice(voiceOptions(m_model, diagnostics))
+    : VoiceDictationSource(SpeechModelOptions::standard(), withDiagnostics(diagnostics), parent)
+{
+}
+
+VoiceDictationSource::VoiceDictationSource(SpeechModelOptions speech, VoiceCaptureOptions voice, QObject *parent)
+    : DictationSource(parent), m_model(std::move(speech)), m_voice(withModel(std::move(voice), m_model))
 {
     connect(&m_voice, &VoiceCapture::stateChanged, this, &DictationSource::changed);
     connect(&m_voice, &VoiceCapture::lastErrorChanged, this, &DictationSource::changed);

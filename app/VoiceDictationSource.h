@@ -16,6 +16,9 @@ class VoiceDictationSource final : public DictationSource {
 
 public:
     explicit VoiceDictationSource(DiagnosticsCenter &diagnostics, QObject *parent = nullptr);
+    // Over a speech model made of `speech` and a service made of `voice`, whose model is this
+    // source's own.
+    VoiceDictationSource(SpeechModelOptions speech, VoiceCaptureOptions voice, QObject *parent = nullptr);
 
     VoiceCapture &voice() { return m_voice; }
 

@@ -90,6 +90,14 @@ std::function<void()> orEventLoopQuit(std::function<void()> quit)
 {
     return quit ? std::move(quit) : [] { QCoreApplication::quit(); };
 }
+// Capture and search, as the desktop lists them; the ids are the hosts of their links.
+QList<GlobalShortcuts::Shortcut> quickPanelShortcuts()
+{
+    return {{QStringLiteral("capture"), localized(u"Talvor: быстрая запись", u"Talvor: quick capture"),
+             QStringLiteral("CTRL+ALT+space")},
+            {QStringLiteral("search"), localized(u"Talvor: поиск в календаре", u"Talvor: search the calendar"),
+             QStringLiteral("CTRL+ALT+k")}};
+}
 } // namespace
 
 TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, std::function<void()> quitApplication,
@@ -101,6 +109,7 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
                 [this](const PlannedItem &item) { m_environment.openEditor(item); }}),
       m_appearance(m_systemAppearance),
       m_theme(m_systemAppearance, m_appearance, m_dockBadge),
+      m_shortcuts(quickPanelShortcuts(), m_environment.bus()),
       m_host(m_environment),
       m_sidebarHost(m_environment),
       m_onboarding(m_host, m_environment.settings(), m_environment.clock()),
@@ -127,6 +136,9 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
     m_settingsWindow.setContentFactory([this](const QUuid &window) -> QWidget * {
         return new SettingsContent(m_environment, [this] { m_delegate.applicationShouldTerminate(); }, m_launchErasure,
                                    {&m_onboarding, &m_host, window.isNull() ? std::nullopt : std::optional(window)});
+    });
+    connect(&m_shortcuts, &GlobalShortcuts::activated, this, [this](const QString &id) {
+        openLink(QUrl(WidgetLink::urlScheme() + QStringLiteral("://") + id));
     });
     connect(&m_commands, &AppCommands::todayRequested, &m_environment, &AppEnvironment::showToday);
     connect(&m_commands, &AppCommands::restoreDeletedRequested, &m_environment, &AppEnvironment::restoreLastDeleted);
@@ -504,7 +516,7 @@ QWidget *TalvorApp::makePeople(QWidget *parent)
     PeopleCanvasHooks canvasHooks;
     // The project chat answers through the local language model once one is installed.
     canvasHooks.chatAvailable = [&e] { return e.localModel().isAvailable(); };
-    canvasHooks.requireModel = [&e] { e.setRequiredModel(RequiredModel::Language); };
+    canvasHooks.requireModel = [&e] { e.requireModel(RequiredModel::Language); };
     canvasHooks.confirm = [ask](const QString &title, const QString &action) { return ask(title, {action}).has_value(); };
     canvasHooks.askProjectDeletion = [ask](const QString &title,
                                            const std::optional<QString> &withList) -> std::optional<bool> {

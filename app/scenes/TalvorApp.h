@@ -16,6 +16,7 @@
 #include "settings/localdata/LocalDataInventory.h"
 #include "platform/desktop/ApplicationAppearance.h"
 #include "platform/desktop/DockBadge.h"
+#include "platform/desktop/GlobalShortcuts.h"
 #include "platform/desktop/SystemAppearance.h"
 #include "shell/menubar/MenuBarModel.h"
 #include "shell/state/LiveOnboarding.h"
@@ -59,6 +60,7 @@ public:
     MenuBarPanel &trayPanel() { return m_panel; }
     MenuBarView &trayView() { return *m_trayView; }
     WidgetLinkRouter &linkTarget() { return m_linkTarget; }
+    GlobalShortcuts &globalShortcuts() { return m_shortcuts; }
     // Whether the start of the first main window ran to its end.
     bool launched() const { return m_launched; }
     // What the deletion of local data at this launch left: failures are shown once the main
@@ -101,6 +103,9 @@ private:
     ApplicationAppearance m_appearance;
     DockBadge m_dockBadge;
     AppTheme m_theme;
+    // The quick panel's shortcuts while another program has the keyboard, where the desktop
+    // binds them; their ids are the hosts of the quick panel's links.
+    GlobalShortcuts m_shortcuts;
     AppCommands m_commands;
     // The window shell's objects, one for the program.
     AppShellHost m_host;

@@ -58,7 +58,7 @@ std::optional<QString> CaptureDictation::lastError() const
 
 QString CaptureDictation::buttonHelp() const
 {
-    const QString engine = m_source && m_source->usesSpeechModel()
+    const QString engine = usesSpeechModel()
                                ? localized(u"Диктовка: Whisper (локально)", u"Dictation: Whisper (on-device)")
                                : localized(u"Диктовка: встроенная (на устройстве)", u"Dictation: built-in (on device)");
     // A field's microphone names only the engine.

@@ -42,6 +42,8 @@ public:
     // Preparing or transcribing: the button waits.
     bool isBusy() const;
     std::optional<QString> lastError() const;
+    // Whether the on-device Whisper model transcribes (else the built-in recogniser).
+    bool usesSpeechModel() const { return m_source && m_source->usesSpeechModel(); }
     // The engine for a field's microphone; else "Stop recording" while recording, otherwise
     // "Dictate · <engine>".
     QString buttonHelp() const;

@@ -57,12 +57,40 @@ DiagnosticEvent CaptureHandoff::captureEvent(DiagnosticEvent event, DraftKind ki
     return event;
 }
 
+DiagnosticEvent CaptureHandoff::modelRequiredEvent(DiagnosticEvent event, DiagnosticEngine engine,
+                                                   std::optional<QString> version)
+{
+    event.feature = engine == DiagnosticEngine::WhisperLargeV3Turbo ? DiagnosticFeature::Dictation : DiagnosticFeature::LocalAi;
+    event.operation = DiagnosticOperation::ModelLoad;
+    event.outcome = DiagnosticOutcome::Failure;
+    event.errorCode = DiagnosticErrorCode::ModelLoadFailure;
+    event.errorCategory = DiagnosticErrorCategory::Unavailable;
+    event.durationBucket.reset();
+    event.modelID = engine;
+    event.modelVersion = std::move(version);
+    event.modelInstalled = false;
+    return event;
+}
+
 void CaptureHandoff::recordCaptureEvent(DraftKind kind, bool saved) const
+{
+    handOver(DiagnosticEventName::OperationResult,
+             [kind, saved](DiagnosticEvent event) { return captureEvent(std::move(event), kind, saved); });
+}
+
+void CaptureHandoff::recordModelRequired(DiagnosticEngine engine, std::optional<QString> version) const
+{
+    handOver(DiagnosticEventName::ModelRequired, [engine, &version](DiagnosticEvent event) {
+        return modelRequiredEvent(std::move(event), engine, version);
+    });
+}
+
+void CaptureHandoff::handOver(DiagnosticEventName name, const std::function<DiagnosticEvent(DiagnosticEvent)> &fill) const
 {
     DiagnosticsCenter *center = m_services.diagnostics;
     if (!center || !center->enabled() || !center->isConfigured())
         return;
-    DiagnosticEvent event = captureEvent(center->makeEvent(DiagnosticEventName::OperationResult), kind, saved);
+    DiagnosticEvent event = fill(center->makeEvent(name));
     const QUuid generation = center->consentGeneration();
     QPointer<DiagnosticsCenter> guarded(center);
     QMetaObject::invokeMethod(

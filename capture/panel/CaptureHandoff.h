@@ -43,11 +43,21 @@ public:
     // One "operation_result" event of the store write, while diagnostics are on and configured;
     // queued under the consent it was built with, and dropped if that changes first.
     void recordCaptureEvent(DraftKind kind, bool saved) const;
+    // One "model_required" event for the optional model a feature asked for (the Whisper
+    // model or the language model), handed over as the capture event is; `version` is the
+    // catalogue's entry's, none when the catalogue lists no such model.
+    void recordModelRequired(DiagnosticEngine engine, std::optional<QString> version) const;
 
-    // The event's own fields over the common header `event`.
+    // The events' own fields over the common header `event`.
     static DiagnosticEvent captureEvent(DiagnosticEvent event, DraftKind kind, bool saved);
+    static DiagnosticEvent modelRequiredEvent(DiagnosticEvent event, DiagnosticEngine engine,
+                                              std::optional<QString> version);
 
 private:
+    // Builds the event named `name` with `fill` while diagnostics are on and configured, and
+    // queues it later under the consent of this moment.
+    void handOver(DiagnosticEventName name, const std::function<DiagnosticEvent(DiagnosticEvent)> &fill) const;
+
     CaptureHandoffServices m_services;
 };
 

@@ -288,6 +288,12 @@ void QuickPanelModel::openSummary()
         m_services.openSummary(summary);
 }
 
+void QuickPanelModel::openSpeechModelSettings()
+{
+    if (m_services.openSpeechModelSettings)
+        m_services.openSpeechModelSettings();
+}
+
 QString QuickPanelModel::parsingEngineLabel() const
 {
     const TextAIEngine engine = m_services.parsingEngine ? m_services.parsingEngine() : TextAIEngine::Rules;

@@ -44,6 +44,8 @@ struct QuickPanelServices {
     std::function<void()> close;
     std::function<void(SearchHit hit)> openHit;
     std::function<void(PeriodSummary summary)> openSummary;
+    // The settings where the Whisper model is downloaded, from the dictation engine note.
+    std::function<void()> openSpeechModelSettings;
     // The dictation service (none: no dictation) and the code of the dictation language.
     DictationSource *dictation = nullptr;
     std::function<std::optional<QString>()> dictationLanguage;
@@ -106,6 +108,8 @@ public:
     // The drafts of the lines on a picture; the field keeps its text.
     void recognizePhoto(QImage image);
     void openSummary();
+    // The engine note's link to the speech model's settings.
+    void openSpeechModelSettings();
     // The engine that parses typed text, as the examples name it.
     QString parsingEngineLabel() const;
     static QString examplesText();

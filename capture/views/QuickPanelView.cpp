@@ -1,5 +1,6 @@
 #include "capture/views/QuickPanelView.h"
 
+#include "audio/dictation/view/DictationEngineNote.h"
 #include "calendar/model/SummaryCards.h"
 #include "capture/views/DictationButton.h"
 #include "capture/views/DraftCardView.h"
@@ -379,6 +380,11 @@ QWidget *QuickPanelView::examples()
     auto *engine = new ShellLabel(m_model.parsingEngineLabel(), 10, QFont::Normal, 0.4, block);
     engine->setContentsMargins(0, 2, 0, 0);
     column->addWidget(engine);
+    if (m_model.dictation().isAvailable()) {
+        CaptureDictation &dictation = m_model.dictation();
+        column->addWidget(new DictationEngineNote(
+            {[&dictation] { return dictation.usesSpeechModel(); }, [this] { m_model.openSpeechModelSettings(); }}, block));
+    }
     return block;
 }
 

@@ -12,6 +12,7 @@
 #include "shell/views/MenuBarView.h"
 #include "shell/views/RootView.h"
 #include "tests/app/scenes/AppFixture.h"
+#include "tests/support/FakeShortcutsPortal.h"
 #include "core/async/BlockingWait.h"
 #include "notes/viewmodel/NotesViewModel.h"
 #include "tests/support/TestMain.h"
@@ -574,6 +575,70 @@ private Q_SLOTS:
         QCOMPARE(environment.capture(), std::optional(CaptureRequest{SpotlightSearchMode::Add, false}));
         Q_EMIT a.instance.urlReceived(QUrl(u"talvor://search"_s));
         QCOMPARE(environment.capture(), std::optional(CaptureRequest{SpotlightSearchMode::Search, false}));
+        // Without a portal on the bus no shortcut is bound; the links stay the way in.
+        QTRY_COMPARE(a.app.globalShortcuts().state(), GlobalShortcuts::State::Unavailable);
+    }
+
+    // A sentence typed into the window's quick-add palette becomes the event its draft card
+    // showed, stored in the calendar at the time the sentence named.
+    void aSentenceInTheQuickAddPaletteBecomesAStoredEvent()
+    {
+        Application a(AuthorizationStatus::FullAccess);
+        AppEnvironment &e = a.app.environment();
+        const QString sentence = u"завтра в 15 встреча с Анной на час"_s;
+        const QList<CaptureDraft> parsed = waitForTask(e.captureParser().parse(sentence, e.clock().now()));
+        QCOMPARE(parsed.size(), 1);
+        QCOMPARE(parsed.first().kind, DraftKind::Event);
+
+        e.setQuickAddShown(true);
+        QLineEdit *field = nullptr;
+        QTRY_VERIFY((field = a.app.mainWindow().findChild<QLineEdit *>(u"capture.quickAdd.field"_s)) && field->isVisible());
+        // Typed as a Russian keyboard would, then Return.
+        QKeyEvent typing(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, sentence);
+        QApplication::sendEvent(field, &typing);
+        QTest::keyClick(field, Qt::Key_Return);
+        QAbstractButton *add = nullptr;
+        QTRY_VERIFY((add = a.app.mainWindow().findChild<QAbstractButton *>(u"capture.draft.add"_s)) && add->isVisible());
+        auto *title = a.app.mainWindow().findChild<QLineEdit *>(u"capture.draft.title"_s);
+        QVERIFY(title);
+        QCOMPARE(title->text(), parsed.first().title);
+        add->click();
+        // The last draft added closes the palette.
+        QTRY_VERIFY(!e.quickAddShown());
+
+        const CivilCalendar &days = e.calendar().calendar();
+        const Date tomorrow = *days.startOfNextDay(days.startOfDay(e.clock().now()));
+        const QList<EventPtr> events = e.eventKit().events(tomorrow, tomorrow.addingSeconds(86'400));
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first()->title(), parsed.first().title);
+        QCOMPARE(events.first()->startDate(), std::optional(tomorrow.addingSeconds(15 * 3600)));
+        QCOMPARE(events.first()->endDate(), std::optional(tomorrow.addingSeconds(16 * 3600)));
+        QVERIFY(events.first()->calendar());
+        QCOMPARE(std::optional(events.first()->calendar()->identifier), e.calendar().defaultEventCalendar());
+        QVERIFY(parsed.first().title.contains(u"Анн"_s));
+    }
+
+    // The desktop's global shortcuts open the quick panel as the links do.
+    void globalShortcutsOpenTheQuickPanel()
+    {
+        struct WithPortal {
+            EnvironmentFixture world;
+            FakeShortcutsPortal portal{world.connectOtherProgram(u"portal"_s)};
+            SingleInstance instance{u"talvor"_s, QString()};
+            TalvorApp app{instance, world.options(), [] {}};
+        } a;
+        QVERIFY(QTest::qWaitForWindowExposed(&a.app.mainWindow()));
+        QTRY_VERIFY(a.app.launched());
+        QVERIFY(a.portal.isRegistered());
+        QTRY_COMPARE(a.app.globalShortcuts().state(), GlobalShortcuts::State::Bound);
+        QCOMPARE(a.portal.bound().size(), 2);
+        QCOMPARE(a.portal.bound().at(0).description, u"Talvor: quick capture"_s);
+        AppEnvironment &environment = a.app.environment();
+        QCOMPARE(environment.capture(), std::nullopt);
+        a.portal.press(u"capture"_s);
+        QTRY_COMPARE(environment.capture(), std::optional(CaptureRequest{SpotlightSearchMode::Add, false}));
+        a.portal.press(u"search"_s);
+        QTRY_COMPARE(environment.capture(), std::optional(CaptureRequest{SpotlightSearchMode::Search, false}));
     }
 };
 

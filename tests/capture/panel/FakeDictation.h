@@ -21,13 +21,14 @@ public:
     std::optional<QString> error;
     QString nextText = QStringLiteral("buy milk");
     bool acknowledges = true;
+    bool speechModel = false;
     std::shared_ptr<OpenGate> gate = std::make_shared<OpenGate>();
     QStringList calls;
     QList<QUuid> given;
 
     State state() const override { return current; }
     std::optional<QString> lastError() const override { return error; }
-    bool usesSpeechModel() const override { return false; }
+    bool usesSpeechModel() const override { return speechModel; }
     void prewarm() override { calls.append(QStringLiteral("prewarm")); }
     QCoro::Task<> start() override
     {

@@ -130,12 +130,61 @@ private Q_SLOTS:
         QCOMPARE(saved.feature, std::optional(DiagnosticFeature::Calendar));
         QCOMPARE(saved.outcome, std::optional(DiagnosticOutcome::Success));
         QCOMPARE(saved.errorCategory, std::nullopt);
+        QCOMPARE(saved.modelID, std::nullopt);
+        QCOMPARE(saved.modelVersion, std::nullopt);
+        QCOMPARE(saved.modelInstalled, std::nullopt);
+        QCOMPARE(saved.durationBucket, std::nullopt);
+        QCOMPARE(saved.sessionID, center->sessionID());
 
         // Consent withdrawn before the queued hand-over runs: dropped.
         handoff.recordCaptureEvent(DraftKind::Event, true);
         center->setConsent(false);
         QCoreApplication::processEvents();
         QCOMPARE(recorded.events.size(), 2);
+    }
+
+    void aMissingModelIsRecordedForItsFeature_data()
+    {
+        QTest::addColumn<DiagnosticEngine>("engine");
+        QTest::addColumn<std::optional<QString>>("version");
+        QTest::addColumn<DiagnosticFeature>("feature");
+        QTest::newRow("speech model") << DiagnosticEngine::WhisperLargeV3Turbo << std::optional(u"3.1"_s)
+                                      << DiagnosticFeature::Dictation;
+        QTest::newRow("language model, not in the catalogue")
+            << DiagnosticEngine::GemmaModel << std::optional<QString>() << DiagnosticFeature::LocalAi;
+    }
+
+    void aMissingModelIsRecordedForItsFeature()
+    {
+        QFETCH(DiagnosticEngine, engine);
+        QFETCH(std::optional<QString>, version);
+        QFETCH(DiagnosticFeature, feature);
+        CenterWorld world;
+        std::unique_ptr<DiagnosticsCenter> center = world.make();
+        RecordedEvents recorded(*center);
+        Program p;
+        p.diagnostics = center.get();
+        const CaptureHandoff handoff = p.handoff();
+        handoff.recordModelRequired(engine, version);
+        QCoreApplication::processEvents();
+        QVERIFY(recorded.events.isEmpty());
+
+        center->setConsent(true);
+        handoff.recordModelRequired(engine, version);
+        QTRY_COMPARE(recorded.events.size(), 1);
+        const DiagnosticEvent &event = recorded.events.first();
+        QCOMPARE(event.name, DiagnosticEventName::ModelRequired);
+        QCOMPARE(event.feature, std::optional(feature));
+        QCOMPARE(event.operation, std::optional(DiagnosticOperation::ModelLoad));
+        QCOMPARE(event.outcome, std::optional(DiagnosticOutcome::Failure));
+        QCOMPARE(event.errorCode, std::optional(DiagnosticErrorCode::ModelLoadFailure));
+        QCOMPARE(event.errorCategory, std::optional(DiagnosticErrorCategory::Unavailable));
+        QCOMPARE(event.durationBucket, std::nullopt);
+        QCOMPARE(event.modelID, std::optional(engine));
+        QCOMPARE(event.modelVersion, version);
+        QCOMPARE(event.modelInstalled, std::optional(false));
+        QCOMPARE(event.deviceRegion, u"ZZ"_s);
+        QCOMPARE(event.diskCategory, DiagnosticDiskCategory::Unknown);
     }
 };
 

@@ -1,8 +1,10 @@
+#include "audio/dictation/view/DictationEngineNote.h"
 #include "capture/views/DraftCardView.h"
 #include "capture/views/QuickPanelView.h"
 
 #include "shell/toolkit/GlassModal.h"
 #include "shell/toolkit/Motion.h"
+#include "shell/toolkit/ShellLabel.h"
 #include "tests/capture/panel/FakeDictation.h"
 #include "tests/shell/support/Screens.h"
 #include "tests/support/FakeClock.h"
@@ -68,6 +70,7 @@ struct Shown {
     QList<QString> parsed;
     QList<QUuid> added;
     int opened = -1;
+    int speechSettingsOpened = 0;
     test::FakeDictation voice;
     QuickPanelModel model;
     Motion motion;
@@ -86,13 +89,15 @@ struct Shown {
         };
         s.createItem = [](CaptureDraft, QString) -> QCoro::Task<bool> { co_return true; };
         s.openHit = [self](SearchHit hit) { self->opened = hit.id == QStringLiteral("r1") ? 1 : 0; };
+        s.openSpeechModelSettings = [self] { ++self->speechSettingsOpened; };
         s.dictation = &self->voice;
         s.clock = &self->clock;
         return s;
     }
 
-    Shown(SpotlightSearchMode mode, QSize size) : model(services(this), mode)
+    Shown(SpotlightSearchMode mode, QSize size, bool speechModel = false) : model(services(this), mode)
     {
+        voice.speechModel = speechModel;
         motion.setReduceMotion(true);
         window.resize(size);
         auto *modal = new GlassModal(motion, &window);
@@ -203,6 +208,37 @@ private Q_SLOTS:
         QCOMPARE(shown.view->field()->text(), QStringLiteral("buy milk tomorrow"));
         QCOMPARE(shown.parsed, QStringList{QStringLiteral("buy milk tomorrow")});
         applyScheme(Scheme::Light);
+    }
+
+    // Below the examples, the dictation engine in use; without the Whisper model its link opens
+    // the settings where the model is downloaded.
+    void theExamplesEndWithTheDictationEngine()
+    {
+        Shown builtIn(SpotlightSearchMode::Add, QSize(900, 600));
+        settle();
+        QWidget *examples = builtIn.view->findChild<QWidget *>(QStringLiteral("capture.examples"));
+        QVERIFY(examples);
+        auto *note = examples->findChild<DictationEngineNote *>();
+        QVERIFY(note && note->isVisible());
+        QVERIFY(!note->namesWhisper());
+        // Last in the block, under the examples text and the parsing engine.
+        for (ShellLabel *label : examples->findChildren<ShellLabel *>(QString(), Qt::FindDirectChildrenOnly))
+            QVERIFY(label->geometry().bottom() <= note->geometry().top());
+        auto *download = note->findChild<QPushButton *>(QStringLiteral("dictation.engine.download"));
+        QVERIFY(download && download->isVisible());
+        QTest::mouseClick(download, Qt::LeftButton);
+        QCOMPARE(builtIn.speechSettingsOpened, 1);
+        QVERIFY(builtIn.window.rect().contains(builtIn.view->geometry()));
+
+        Shown whisper(SpotlightSearchMode::Add, QSize(900, 600), true);
+        settle();
+        note = whisper.view->findChild<DictationEngineNote *>();
+        QVERIFY(note && note->namesWhisper());
+        QVERIFY(!note->findChild<QPushButton *>(QStringLiteral("dictation.engine.download"))->isVisible());
+
+        // Search shows no examples and so no note.
+        Shown search(SpotlightSearchMode::Search, QSize(900, 600));
+        QVERIFY(!search.view->findChild<DictationEngineNote *>());
     }
 
     void cardsAndRowsReachTheModel()
