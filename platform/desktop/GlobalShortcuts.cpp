@@ -68,6 +68,18 @@ bool meansUnavailable(const QDBusError &error)
     }
 }
 
+// The desktop's trigger text of each shortcut in a request's results.
+QHash<QString, QString> triggersOf(const QVariantMap &results)
+{
+    QHash<QString, QString> triggers;
+    const QVariant listed = results.value(QStringLiteral("shortcuts"));
+    if (listed.metaType() != QMetaType::fromType<QDBusArgument>())
+        return triggers;
+    for (const PortalShortcut &shortcut : qdbus_cast<QList<PortalShortcut>>(listed.value<QDBusArgument>()))
+        triggers.insert(shortcut.id, shortcut.properties.value(QStringLiteral("trigger_description")).toString());
+    return triggers;
+}
+
 QString pathText(const QVariant &value)
 {
     if (value.metaType() == QMetaType::fromType<QDBusObjectPath>())
@@ -158,8 +170,26 @@ void GlobalShortcuts::createSession()
             setState(State::Refused);
             return;
         }
-        bind();
+        listBound();
     });
+}
+
+void GlobalShortcuts::listBound()
+{
+    // The desktop keeps what was bound at an earlier run: binding again could ask the user again.
+    request(QStringLiteral("ListShortcuts"), {QVariant::fromValue(QDBusObjectPath(m_session))}, {},
+            [this](uint response, const QVariantMap &results) {
+                const QHash<QString, QString> bound = response == 0 ? triggersOf(results) : QHash<QString, QString>();
+                for (const Shortcut &shortcut : std::as_const(m_shortcuts)) {
+                    if (!bound.contains(shortcut.id)) {
+                        bind();
+                        return;
+                    }
+                }
+                m_triggers = bound;
+                setState(State::Bound);
+            },
+            false);
 }
 
 void GlobalShortcuts::bind()
@@ -182,17 +212,14 @@ void GlobalShortcuts::bind()
                     setState(State::Refused);
                     return;
                 }
-                const QVariant bound = results.value(QStringLiteral("shortcuts"));
-                if (bound.metaType() == QMetaType::fromType<QDBusArgument>()) {
-                    for (const PortalShortcut &shortcut : qdbus_cast<QList<PortalShortcut>>(bound.value<QDBusArgument>()))
-                        m_triggers.insert(shortcut.id, shortcut.properties.value(QStringLiteral("trigger_description")).toString());
-                }
+                m_triggers = triggersOf(results);
                 setState(State::Bound);
             });
 }
 
 void GlobalShortcuts::request(const QString &method, QList<QVariant> arguments, QVariantMap options,
-                              std::function<void(uint response, const QVariantMap &results)> answered)
+                              std::function<void(uint response, const QVariantMap &results)> answered,
+                              bool failureEnds)
 {
     const QString token = nextToken();
     options.insert(QStringLiteral("handle_token"), token);
@@ -206,11 +233,15 @@ void GlobalShortcuts::request(const QString &method, QList<QVariant> arguments, 
     call.setArguments(arguments);
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, waiting = QPointer<PortalRequest>(waiting), method](QDBusPendingCallWatcher *finished) {
+            [this, waiting = QPointer<PortalRequest>(waiting), method, failureEnds](QDBusPendingCallWatcher *finished) {
                 finished->deleteLater();
                 const QDBusPendingReply<QDBusObjectPath> reply = *finished;
                 if (!waiting)
                     return;
+                if (reply.isError() && !failureEnds) {
+                    waiting->fail();
+                    return;
+                }
                 if (reply.isError()) {
                     const bool missing = meansUnavailable(reply.error());
                     qCInfo(desktopLog, "No global shortcuts: %s failed: %s", qPrintable(method),

@@ -16,9 +16,10 @@ namespace talvor {
 // Shortcuts that work while another program has the keyboard, bound through the desktop
 // portal's global shortcuts ("org.freedesktop.portal.GlobalShortcuts"): one session per run,
 // the shortcuts bound once in it (the desktop may ask the user and may choose other keys), and
-// every press of one reported by its id. Where the bus, the portal or its interface is missing,
-// or the desktop refuses, the state says so and nothing is ever reported; the program's
-// `talvor:` links remain for a shortcut the user binds in the desktop's own settings.
+// every press of one reported by its id; shortcuts the desktop kept from an earlier run are
+// not bound again. Where the bus, the portal or its interface is missing, or the desktop
+// refuses, the state says so and nothing is ever reported; the program's `talvor:` links
+// remain for a shortcut the user binds in the desktop's own settings.
 class GlobalShortcuts : public QObject {
     Q_OBJECT
 
@@ -61,11 +62,13 @@ private Q_SLOTS:
 
 private:
     void createSession();
+    void listBound();
     void bind();
     // Calls `method` with `arguments` followed by an options map carrying a fresh handle
-    // token; `answered` gets the request's response code and results.
+    // token; `answered` gets the request's response code and results. A call the portal
+    // refuses ends the binding when `failureEnds`, else it is answered as a failure (2).
     void request(const QString &method, QList<QVariant> arguments, QVariantMap options,
-                 std::function<void(uint response, const QVariantMap &results)> answered);
+                 std::function<void(uint response, const QVariantMap &results)> answered, bool failureEnds = true);
     QString requestPath(const QString &token) const;
     QString nextToken();
     void setState(State state);

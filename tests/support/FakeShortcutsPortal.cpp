@@ -95,19 +95,29 @@ bool FakeShortcutsPortal::handleMessage(const QDBusMessage &message, const QDBus
         answer(message, token, 0, {{QStringLiteral("session_handle"), session}});
         return true;
     }
+    const auto listed = [](const QList<Bound> &bound) {
+        QList<PortalShortcutEntry> entries;
+        for (const Bound &shortcut : bound)
+            entries.append({shortcut.id,
+                            {{QStringLiteral("description"), shortcut.description},
+                             {QStringLiteral("trigger_description"), QStringLiteral("Ctrl+Alt+") + shortcut.id}}});
+        return QVariant::fromValue(entries);
+    };
+    if (message.member() == u"ListShortcuts" && arguments.size() == 2) {
+        answer(message, token, 0, {{QStringLiteral("shortcuts"), listed(m_bound)}});
+        return true;
+    }
     if (message.member() == u"BindShortcuts" && arguments.size() == 4) {
-        const QList<PortalShortcutEntry> wanted = qdbus_cast<QList<PortalShortcutEntry>>(arguments.at(1));
-        QList<PortalShortcutEntry> given;
-        for (const PortalShortcutEntry &entry : wanted) {
-            m_bound.append({entry.id, entry.properties.value(QStringLiteral("description")).toString(),
-                            entry.properties.value(QStringLiteral("preferred_trigger")).toString()});
-            QVariantMap properties = entry.properties;
-            properties.insert(QStringLiteral("trigger_description"), QStringLiteral("Ctrl+Alt+") + entry.id);
-            given.append({entry.id, properties});
-        }
+        ++m_bindings;
+        QList<Bound> given;
+        for (const PortalShortcutEntry &entry : qdbus_cast<QList<PortalShortcutEntry>>(arguments.at(1)))
+            given.append({entry.id, entry.properties.value(QStringLiteral("description")).toString(),
+                          entry.properties.value(QStringLiteral("preferred_trigger")).toString()});
         QVariantMap results;
-        if (m_behaviour.bindAnswer == 0)
-            results.insert(QStringLiteral("shortcuts"), QVariant::fromValue(given));
+        if (m_behaviour.bindAnswer == 0) {
+            m_bound.append(given);
+            results.insert(QStringLiteral("shortcuts"), listed(given));
+        }
         answer(message, token, m_behaviour.bindAnswer, results);
         return true;
     }

@@ -9,8 +9,9 @@
 
 namespace talvor::test {
 
-// The global shortcuts interface of a desktop portal on `bus`: sessions, binding (the desktop's
-// trigger text is "Ctrl+Alt+" and the id) and presses the test makes. It serves the portal's
+// The global shortcuts interface of a desktop portal on `bus`: sessions, listing what was bound
+// before, binding (the desktop's trigger text is "Ctrl+Alt+" and the id) and presses the test
+// makes. It serves the portal's
 // whole object tree, so sessions can be closed.
 class FakeShortcutsPortal : public QDBusVirtualObject {
     Q_OBJECT
@@ -38,7 +39,9 @@ public:
     bool isRegistered() const { return m_registered; }
     const QStringList &sessions() const { return m_sessions; }
     const QStringList &closedSessions() const { return m_closed; }
+    // Every shortcut bound, in all sessions; the desktop lists them to later sessions.
     const QList<Bound> &bound() const { return m_bound; }
+    int bindings() const { return m_bindings; }
 
     // A press of `id` in `session` (the last one opened when empty).
     void press(const QString &id, const QString &session = QString());
@@ -56,6 +59,7 @@ private:
     QStringList m_closed;
     QList<Bound> m_bound;
     int m_requests = 0;
+    int m_bindings = 0;
 };
 
 } // namespace talvor::test

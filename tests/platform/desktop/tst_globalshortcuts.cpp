@@ -76,6 +76,36 @@ private Q_SLOTS:
         const QString session = portal.sessions().constFirst();
         shortcuts.reset();
         QTRY_COMPARE(portal.closedSessions(), QStringList{session});
+
+        // The next run finds its shortcuts kept by the desktop and does not bind them again,
+        // so the desktop has no reason to ask the user a second time.
+        GlobalShortcuts again(programShortcuts(), bus.connect(u"program again"_s));
+        QVERIFY(settles(again));
+        QCOMPARE(again.state(), State::Bound);
+        QCOMPARE(portal.sessions().size(), 2);
+        QCOMPARE(portal.bindings(), 1);
+        QCOMPARE(again.triggers().value(u"capture"_s), u"Ctrl+Alt+capture"_s);
+        QSignalSpy pressed(&again, &GlobalShortcuts::activated);
+        portal.press(u"capture"_s);
+        QVERIFY(pressed.wait(5000));
+    }
+
+    // A run that asks for a shortcut the desktop does not keep yet binds them all.
+    void aNewShortcutIsBound()
+    {
+        PrivateSessionBus bus;
+        QVERIFY(bus.isRunning());
+        FakeShortcutsPortal portal(bus.connect(u"portal"_s));
+        {
+            GlobalShortcuts older({programShortcuts().constFirst()}, bus.connect(u"older"_s));
+            QVERIFY(settles(older));
+            QCOMPARE(older.state(), State::Bound);
+        }
+        GlobalShortcuts newer(programShortcuts(), bus.connect(u"newer"_s));
+        QVERIFY(settles(newer));
+        QCOMPARE(newer.state(), State::Bound);
+        QCOMPARE(portal.bindings(), 2);
+        QCOMPARE(newer.triggers().keys().size(), 2);
     }
 
     void unavailableWithoutThePortalsInterface_data()
