@@ -82,26 +82,6 @@ UserDefaults &defaultsOf(const AppEnvironment::Options &options)
     return options.defaults ? *options.defaults : UserDefaults::standard();
 }
 
-DiagnosticAppLanguage diagnosticLanguage(Localization::Language language)
-{
-    switch (language) {
-    case Localization::Language::Russian:
-        return DiagnosticAppLanguage::Russian;
-    case Localization::Language::Chinese:
-        return DiagnosticAppLanguage::Chinese;
-    case Localization::Language::Japanese:
-        return DiagnosticAppLanguage::Japanese;
-    case Localization::Language::Spanish:
-        return DiagnosticAppLanguage::Spanish;
-    case Localization::Language::German:
-        return DiagnosticAppLanguage::German;
-    case Localization::Language::System:
-    case Localization::Language::English:
-        break;
-    }
-    return DiagnosticAppLanguage::English;
-}
-
 DiagnosticsCenter &diagnosticsOf(const AppEnvironment::Options &options)
 {
     return options.diagnostics ? *options.diagnostics : DiagnosticsCenter::shared();
@@ -274,9 +254,6 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
                                             [this] { startFreshPlanningJournal(); }}});
     });
     m_noteIntakeRegistered = m_noteIntakeBus.registerOn(m_bus);
-    // Diagnostic events name the language the interface speaks, which the user may have
-    // chosen over the system's.
-    m_diagnostics.setLanguageSource([] { return diagnosticLanguage(Localization::shared().effectiveLanguage()); });
     g_current = this;
 }
 

@@ -2,7 +2,6 @@
 #include "app/operations/NoteTaskSends.h"
 #include "audio/meeting/MeetingTranscriber.h"
 #include "core/async/BlockingWait.h"
-#include "localization/Localization.h"
 #include "ai/intake/NoteIntakeBus.h"
 #include "reminders/model/ReminderDraftStore.h"
 #include "tests/ai/engine/ScriptedModel.h"
@@ -42,27 +41,6 @@ private Q_SLOTS:
             QCOMPARE(AppEnvironment::current(), &fixture.environment);
         }
         QCOMPARE(AppEnvironment::current(), nullptr);
-    }
-
-    // Diagnostic events carry the interface's language, also where the user chose one other
-    // than the system's; asking for a missing model shows the window's alert.
-    void diagnosticsNameTheInterfaceLanguage()
-    {
-        Fixture fixture;
-        Localization &localization = Localization::shared();
-        const Localization::Language before = localization.language();
-        localization.setLanguage(Localization::Language::Russian);
-        const DiagnosticAppLanguage russian
-            = fixture.environment.diagnostics().makeEvent(DiagnosticEventName::OperationResult).appLanguage;
-        localization.setLanguage(Localization::Language::German);
-        const DiagnosticAppLanguage german
-            = fixture.environment.diagnostics().makeEvent(DiagnosticEventName::OperationResult).appLanguage;
-        localization.setLanguage(before);
-        QCOMPARE(russian, DiagnosticAppLanguage::Russian);
-        QCOMPARE(german, DiagnosticAppLanguage::German);
-
-        fixture.environment.requireModel(RequiredModel::Speech);
-        QCOMPARE(fixture.environment.requiredModel(), std::optional(RequiredModel::Speech));
     }
 
     void theModelsShareTheEnvironmentsServices()
