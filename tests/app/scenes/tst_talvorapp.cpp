@@ -618,6 +618,39 @@ private Q_SLOTS:
         QVERIFY(parsed.first().title.contains(u"Анн"_s));
     }
 
+    // "buy milk tomorrow" in the window's quick panel becomes a reminder due tomorrow in the
+    // list the hand-off chose.
+    void aSentenceInTheQuickPanelBecomesAStoredReminder()
+    {
+        Application a(AuthorizationStatus::FullAccess);
+        AppEnvironment &e = a.app.environment();
+        const QString sentence = u"buy milk tomorrow"_s;
+        const QList<CaptureDraft> parsed = waitForTask(e.captureParser().parse(sentence, e.clock().now()));
+        QCOMPARE(parsed.size(), 1);
+        QCOMPARE(parsed.first().kind, DraftKind::Reminder);
+
+        e.setCapture(CaptureRequest{SpotlightSearchMode::Add, false});
+        QLineEdit *field = nullptr;
+        QTRY_VERIFY((field = a.app.mainWindow().findChild<QLineEdit *>(u"capture.field"_s)) && field->isVisible());
+        QTest::keyClicks(field, sentence);
+        QTest::keyClick(field, Qt::Key_Return);
+        QAbstractButton *add = nullptr;
+        QTRY_VERIFY((add = a.app.mainWindow().findChild<QAbstractButton *>(u"capture.draft.add"_s)) && add->isVisible());
+        add->click();
+        // Adds that empty the list close the panel.
+        QTRY_COMPARE(e.capture(), std::nullopt);
+
+        const QList<ReminderPtr> reminders = waitForTask(e.eventKit().allReminders());
+        QCOMPARE(reminders.size(), 1);
+        QCOMPARE(reminders.first()->title(), parsed.first().title);
+        QCOMPARE(reminders.first()->calendar()->identifier, e.captureHandoff().resolveTarget(parsed.first()).calendarID);
+        const CivilCalendar &days = e.calendar().calendar();
+        const Date tomorrow = *days.startOfNextDay(days.startOfDay(e.clock().now()));
+        QVERIFY(reminders.first()->dueDateComponents());
+        const std::optional<Date> due = reminders.first()->dueDateComponents()->date();
+        QVERIFY(due && *due >= tomorrow && *due < tomorrow.addingSeconds(86'400));
+    }
+
     // The desktop's global shortcuts open the quick panel as the links do.
     void globalShortcutsOpenTheQuickPanel()
     {
