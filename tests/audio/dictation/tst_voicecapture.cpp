@@ -7,11 +7,11 @@
 #include "tests/support/PrivatePulseServer.h"
 #include "tests/support/SpokenText.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/Tone.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include <cmath>
 
 using namespace talvor;
 using namespace talvor::test;
@@ -23,13 +23,7 @@ namespace {
 using Segment = SpeechModel::Segment;
 using State = VoiceCapture::State;
 
-QList<float> tone(qsizetype count)
-{
-    QList<float> samples(count);
-    for (qsizetype i = 0; i < count; ++i)
-        samples[i] = 0.5f * float(std::sin(2 * M_PI * 440 * double(i) / 16000));
-    return samples;
-}
+using talvor::test::tone;
 
 // A dictation service over a store of its own, the test's sound server, no speech model and a
 // scripted system recogniser, with diagnostics switched on.

@@ -2,24 +2,20 @@
 #include "tests/audio/recovery/AudioStoreFixture.h"
 #include "tests/support/PrivatePulseServer.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/Tone.h"
 
 #include <QProcess>
 
 #include <algorithm>
-#include <cmath>
 
 using namespace talvor;
 using namespace talvor::test;
 
 namespace {
 
-// One second of a 440 Hz tone at half scale.
 QList<float> oneSecondTone()
 {
-    QList<float> tone(16000);
-    for (int index = 0; index < tone.size(); ++index)
-        tone[index] = 0.5f * float(std::sin(2 * M_PI * 440 * index / 16000.0));
-    return tone;
+    return talvor::test::tone(16000);
 }
 
 AudioSessionHandle beginDictation(AudioStoreFixture &f)

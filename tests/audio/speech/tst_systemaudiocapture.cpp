@@ -2,11 +2,11 @@
 #include "tests/audio/recovery/AudioStoreFixture.h"
 #include "tests/support/PrivatePulseServer.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/Tone.h"
 
 #include <QProcess>
 
 #include <algorithm>
-#include <cmath>
 
 using namespace talvor;
 using namespace talvor::test;
@@ -38,9 +38,7 @@ struct SystemTrack {
 // Another program plays half a second of a 440 Hz tone at half scale on the default output.
 bool playTone()
 {
-    QList<float> tone(8000);
-    for (int index = 0; index < tone.size(); ++index)
-        tone[index] = 0.5f * float(std::sin(2 * M_PI * 440 * index / 16000.0));
+    const QList<float> tone = talvor::test::tone(8000);
     QProcess player;
     player.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--format=float32le"),
                                            QStringLiteral("--rate=16000"), QStringLiteral("--channels=1")});
