@@ -174,8 +174,8 @@ private Q_SLOTS:
         waitForTask(l.f.transcriber->stopMeetingRecording());
     }
 
-    // With motion: a finished pill's check grows in, and a removed pill goes out in its place
-    // while the pill under it waits.
+    // With motion: pills come in and ease into their hovered look, a finished pill's check
+    // grows in, and a removed pill goes out in its place while the pill under it waits.
     void pillsComeInAndGoOutInTheirPlace()
     {
         MLJobQueue jobs(600ms);
@@ -200,6 +200,15 @@ private Q_SLOTS:
         const QPointer<MLJobPill> top = pills[0];
         const QPointer<MLJobPill> under = pills[1];
         const int underTop = under->y();
+        // Under the pointer a pill eases into its hovered look and back out of it.
+        QEnterEvent entered(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+        QCoreApplication::sendEvent(under, &entered);
+        QVERIFY(under->isHovered() && under->hoverProgress() < 1);
+        QTRY_COMPARE(under->hoverProgress(), 1.0);
+        QEvent left(QEvent::Leave);
+        QCoreApplication::sendEvent(under, &left);
+        QVERIFY(!under->isHovered());
+        QTRY_COMPARE(under->hoverProgress(), 0.0);
 
         first.open();
         QTRY_COMPARE(top->job().state, MLJobQueue::JobState::Finished);
