@@ -1,6 +1,7 @@
 #include "app/scenes/AppShellHost.h"
 
 #include "app/AppEnvironment.h"
+#include "app/scenes/MeetingScene.h"
 #include "platform/eventstore/StoreAccess.h"
 
 #include <QPointer>
@@ -121,7 +122,7 @@ void AppShellHost::showTodaysReminders() { m_environment.reminders().setFilter(R
 void AppShellHost::showToday() { m_environment.showToday(); }
 void AppShellHost::restoreLastDeleted() { m_environment.restoreLastDeleted(); }
 void AppShellHost::newEvent() { m_environment.newEvent(); }
-void AppShellHost::showTranscription() { m_environment.setTranscriptionShown(true); }
+void AppShellHost::showTranscription() { MeetingScene::openRecording(m_environment); }
 
 void AppShellHost::openSettings() { m_environment.openSettings(); }
 void AppShellHost::openModelSettings() { m_environment.openSettings(SettingsDestination::AiModels); }

@@ -3,10 +3,12 @@
 #include "ai/engine/SystemModel.h"
 #include "ai/engine/TextAIEngine.h"
 #include "ai/jobs/MLJobQueue.h"
+#include "ai/speech/SpeechModel.h"
 #include "app/AppEnvironment.h"
 #include "app/operations/NoteTaskSends.h"
 #include "app/scenes/AccessConsentDialog.h"
 #include "audio/meeting/MeetingTranscriber.h"
+#include "audio/meeting/MicrophoneConsent.h"
 #include "audio/view/TranscriptionLayer.h"
 #include "core/LocalizedText.h"
 #include "shell/chrome/EmptyState.h"
@@ -31,6 +33,18 @@ TranscriptionPanelServices panelServices(AppEnvironment &e, QWidget *window)
     services.engineLabel = [&e](const QString &text) {
         return TextAIEngines::label(TextAIEngines::effective(text, e.defaults(), e.localModel(), SystemModel::shared()));
     };
+    services.speechModelLoading = [&e] {
+        const SpeechModel &model = e.speechModel();
+        return model.isSpeechModelInstalled() && !model.isModelReady();
+    };
+    services.followSpeechModel = [&e](QObject *context, std::function<void()> changed) {
+        QObject::connect(&e.speechModel(), &SpeechModel::modelReadyChanged, context, [changed] { changed(); });
+        QObject::connect(&e.speechModel(), &SpeechModel::loadEnded, context, changed);
+    };
+    services.microphoneDeclined = [&e] {
+        return MicrophoneConsent(e.defaults()).status() == MicrophoneConsent::Status::Declined;
+    };
+    services.allowMicrophone = [&e] { MicrophoneConsent(e.defaults()).allow(); };
     services.searchContacts = [&e](const QString &query, qsizetype limit) { return e.contacts().search(query, limit); };
     services.loadContacts = [&e] { return e.contacts().load(); };
     services.sendToReminders = [sends](QString task) { return sends->toReminders(std::move(task)); };
@@ -58,12 +72,29 @@ QWidget *makeWorkspacePage(AppEnvironment &e, QWidget *parent)
                                 parent);
     QPushButton *open = page->addButton(localized(u"Открыть запись встречи", u"Open meeting recording"), true);
     open->setObjectName(u"meetings.open"_s);
-    QObject::connect(open, &QPushButton::clicked, page, [&e] { e.setTranscriptionShown(true); });
+    QObject::connect(open, &QPushButton::clicked, page, [&e] { openRecording(e); });
     QObject::connect(&e, &AppEnvironment::workspaceChanged, page, [&e] {
         if (e.workspace() == Workspace::Meetings)
             e.setTranscriptionShown(true);
     });
     return page;
+}
+
+void recordEvent(AppEnvironment &e, const QString &title)
+{
+    const bool reopens = e.transcriptionShown() && e.transcriptionEventTitle() != title
+                         && TranscriptionPanelRules::closeResets(e.meetingTranscriber());
+    e.setTranscriptionEventTitle(title);
+    if (reopens)
+        e.setTranscriptionShown(false);
+    e.setTranscriptionShown(true);
+}
+
+void openRecording(AppEnvironment &e)
+{
+    if (!e.transcriptionShown())
+        e.setTranscriptionEventTitle(QString());
+    e.setTranscriptionShown(true);
 }
 
 void followInTray(AppEnvironment &e, MenuBarView &view, std::function<void(bool)> trayRecording)

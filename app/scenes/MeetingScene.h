@@ -28,6 +28,13 @@ TranscriptionLayer *makeLayer(AppEnvironment &environment, Motion &motion, QWidg
 // The meetings workspace: showing it opens the panel; its page leads back to a hidden panel.
 QWidget *makeWorkspacePage(AppEnvironment &environment, QWidget *parent);
 
+// Opens the meeting recording of an event (the event editor's Record): titled after the event.
+// A panel already open before anything was recorded is opened afresh under the new title; a
+// running recording or a transcript on it is left as it is.
+void recordEvent(AppEnvironment &environment, const QString &title);
+// Opens the meeting recording for no event (the toolbar, the meetings page).
+void openRecording(AppEnvironment &environment);
+
 // The tray's recording bar shows the running recording and stops it; `trayRecording` marks the
 // tray's icon.
 void followInTray(AppEnvironment &environment, MenuBarView &view, std::function<void(bool)> trayRecording);

@@ -275,7 +275,8 @@ void TalvorApp::setUpWindowLayers()
     // workspaces.
     RootView *root = m_rootView;
     auto *editorLayer = new EventEditorLayer(m_environment.eventEditor(), m_motion,
-                                             {[root] { return root->isContextPanelShown(); }, {},
+                                             {[root] { return root->isContextPanelShown(); },
+                                              [this](const QString &title) { MeetingScene::recordEvent(m_environment, title); },
                                               [this] { m_environment.openSettings(); }});
     m_rootView->overlayHost().setLayer(OverlayHost::Layer::EditorModal, editorLayer);
     connect(&m_environment, &AppEnvironment::workspaceChanged, editorLayer, &EventEditorLayer::refreshVisibility);
@@ -584,6 +585,7 @@ QWidget *TalvorApp::makeContextPanel(RootView &root, QWidget *parent)
                              [&e](ContextDrag drag, QString reminderID) {
                                  return e.environmentLinks().linkObjectToReminder(std::move(drag), std::move(reminderID));
                              }};
+    services.recordMeeting = [&e](const QString &title) { MeetingScene::recordEvent(e, title); };
     auto *panel = new ContextPanel(std::move(services), parent);
     panel->model().setContextReminderID(e.contextReminderID());
     connect(&e, &AppEnvironment::contextReminderIDChanged, panel,

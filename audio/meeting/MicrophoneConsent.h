@@ -11,21 +11,29 @@ class UserDefaults;
 
 // The user's consent to record meetings from the microphone. The desktop has no per-program
 // microphone prompt everywhere, so the program asks in its own dialog before the first
-// recording and keeps a yes in the preferences; a no is asked again at the next start, which
-// is the user's only way to change it.
+// recording and keeps the answer in the preferences: a yes records without asking again, a
+// no refuses without asking again until the user allows the microphone (`allow`, the
+// transcription panel's "Allow microphone").
 class MicrophoneConsent {
 public:
     static constexpr const char *key = "meetingMicrophoneConsent";
     using Ask = std::function<QCoro::Task<bool>()>;
 
-    // `defaults` outlives the consent.
-    MicrophoneConsent(UserDefaults &defaults, Ask ask);
+    enum class Status { NotAsked, Granted, Declined };
 
-    bool granted() const;
-    // True at once when granted earlier; otherwise the answer of the question, a yes kept.
+    // `defaults` outlives the consent.
+    MicrophoneConsent(UserDefaults &defaults, Ask ask = {});
+
+    Status status() const;
+    // True at once when granted earlier and false at once when declined; otherwise the
+    // answer of the question, which is kept.
     QCoro::Task<bool> request();
+    // The user turns a no into a yes. False when the preferences could not be written.
+    bool allow();
 
 private:
+    bool keep(bool allowed);
+
     UserDefaults &m_defaults;
     Ask m_ask;
 };

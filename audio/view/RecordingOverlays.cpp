@@ -49,7 +49,7 @@ void paintSymbol(QPainter &painter, const QString &symbol, const QRectF &square,
 
 // --- The capsule ------------------------------------------------------------------------------
 
-OverlayCapsule::OverlayCapsule(QWidget *parent) : QAbstractButton(parent)
+OverlayCapsule::OverlayCapsule(Motion &motion, QWidget *parent) : QAbstractButton(parent), m_motion(motion)
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -61,19 +61,60 @@ QSize OverlayCapsule::sizeHint() const
     return {content.width() + 2 * horizontalPadding + 2 * margin, content.height() + 2 * verticalPadding + 2 * margin};
 }
 
+void OverlayCapsule::enter()
+{
+    // One going out turns back from where it is.
+    const qreal from = m_leaving ? m_presence : 0.0;
+    m_leaving = false;
+    if (m_presenceAnimation)
+        m_presenceAnimation->stop();
+    setPresence(from);
+    m_presenceAnimation = m_motion.animate(this, from, 1.0, presenceMilliseconds, Motion::spring(),
+                                           [this](const QVariant &value) { setPresence(value.toReal()); });
+}
+
+void OverlayCapsule::leave(std::function<void()> gone)
+{
+    m_leaving = true;
+    if (m_presenceAnimation)
+        m_presenceAnimation->stop();
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_presenceAnimation = m_motion.animate(
+        this, m_presence, 0.0, presenceMilliseconds, Motion::spring(),
+        [this](const QVariant &value) { setPresence(value.toReal()); }, std::move(gone));
+}
+
+void OverlayCapsule::setPresence(qreal presence)
+{
+    m_presence = presence;
+    if (!m_leaving)
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    update();
+    Q_EMIT presenceChanged();
+}
+
 void OverlayCapsule::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(m_presence);
     QRectF capsule = QRectF(rect()).adjusted(margin, margin, -margin, -margin);
-    if (m_hovered && growsOnHover()) {
-        // 1.06 about the top-trailing corner.
-        const qreal grow = 0.06;
+    if (scalesWithPresence() && m_presence < 1) {
+        // From 0.9 about the top-trailing corner; coming in, from a little above as well.
+        const QPointF corner = capsule.topRight();
+        const qreal scale = 0.9 + 0.1 * m_presence;
+        painter.translate(corner.x(), corner.y() - (m_leaving ? 0.0 : (1 - m_presence) * (margin - 2)));
+        painter.scale(scale, scale);
+        painter.translate(-corner);
+    }
+    if (growsOnHover() && m_hover > 0) {
+        // Up to 1.06 about the top-trailing corner.
+        const qreal grow = 0.06 * m_hover;
         capsule.setLeft(capsule.left() - capsule.width() * grow);
         capsule.setBottom(capsule.bottom() + capsule.height() * grow);
     }
-    GlassSurface::paintCard(painter, capsule, capsule.height() / 2, palette(), m_hovered ? 0.22 : 0.12,
-                            m_hovered ? 16 : 9, 4);
+    GlassSurface::paintCard(painter, capsule, capsule.height() / 2, palette(), 0.12 + 0.10 * m_hover,
+                            qRound(9 + 7 * m_hover), 4);
     const QRect content = capsule.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding)
                               .toAlignedRect();
     paintContent(painter, content);
@@ -81,16 +122,28 @@ void OverlayCapsule::paintEvent(QPaintEvent *)
 
 void OverlayCapsule::enterEvent(QEnterEvent *event)
 {
-    m_hovered = true;
-    update();
+    setHovered(true);
     QAbstractButton::enterEvent(event);
 }
 
 void OverlayCapsule::leaveEvent(QEvent *event)
 {
-    m_hovered = false;
-    update();
+    setHovered(false);
     QAbstractButton::leaveEvent(event);
+}
+
+void OverlayCapsule::setHovered(bool hovered)
+{
+    if (hovered == m_hovered)
+        return;
+    m_hovered = hovered;
+    if (m_hoverAnimation)
+        m_hoverAnimation->stop();
+    m_hoverAnimation = m_motion.animate(this, m_hover, hovered ? 1.0 : 0.0, hoverMilliseconds, Motion::bouncySpring(),
+                                        [this](const QVariant &value) {
+                                            m_hover = value.toReal();
+                                            update();
+                                        });
 }
 
 void OverlayCapsule::setSpinning(bool spinning)
@@ -120,7 +173,7 @@ void OverlayCapsule::paintSpinner(QPainter &painter, const QRectF &square) const
 // --- The recording indicator -------------------------------------------------------------------
 
 RecordingIndicator::RecordingIndicator(MeetingTranscriber &transcriber, Motion &motion, QWidget *parent)
-    : OverlayCapsule(parent), m_transcriber(transcriber), m_motion(motion)
+    : OverlayCapsule(motion, parent), m_transcriber(transcriber)
 {
     setObjectName(u"transcription.indicator"_s);
     setToolTip(localized(u"Открыть запись встречи", u"Open meeting recording"));
@@ -159,7 +212,7 @@ void RecordingIndicator::restartPulse()
     if (m_pulse)
         m_pulse->stop();
     m_pulseValue = 0;
-    if (m_motion.reduceMotion()) {
+    if (motion().reduceMotion()) {
         m_pulseValue = 1;
         update();
         return;
@@ -248,8 +301,8 @@ void RecordingIndicator::paintContent(QPainter &painter, const QRect &content)
 
 // --- Job pills -------------------------------------------------------------------------------
 
-MLJobPill::MLJobPill(MLJobQueue::Job job, std::function<void()> open, QWidget *parent)
-    : OverlayCapsule(parent), m_job(std::move(job))
+MLJobPill::MLJobPill(MLJobQueue::Job job, std::function<void()> open, Motion &motion, QWidget *parent)
+    : OverlayCapsule(motion, parent), m_job(std::move(job))
 {
     setObjectName(u"transcription.job."_s + m_job.id.toString(QUuid::WithoutBraces));
     setAccessibleName(m_job.title);
@@ -266,8 +319,19 @@ void MLJobPill::setJob(const MLJobQueue::Job &job)
 {
     if (job == m_job)
         return;
+    const bool finishes = job.state == MLJobQueue::JobState::Finished && m_job.state != MLJobQueue::JobState::Finished;
     m_job = job;
     setSpinning(m_job.state == MLJobQueue::JobState::Running);
+    if (finishes) {
+        if (m_checkAnimation)
+            m_checkAnimation->stop();
+        m_check = 0;
+        m_checkAnimation = motion().animate(this, 0.0, 1.0, presenceMilliseconds, Motion::bouncySpring(),
+                                            [this](const QVariant &value) {
+                                                m_check = value.toReal();
+                                                update();
+                                            });
+    }
     updateGeometry();
     update();
 }
@@ -297,9 +361,17 @@ void MLJobPill::paintContent(QPainter &painter, const QRect &content)
     case MLJobQueue::JobState::Running:
         paintSpinner(painter, mark);
         break;
-    case MLJobQueue::JobState::Finished:
-        paintSymbol(painter, u"checkmark.circle.fill"_s, mark, ShellColors::green);
+    case MLJobQueue::JobState::Finished: {
+        // Fading in as it grows from 0.4 about its centre.
+        const qreal side = 13 * (0.4 + 0.6 * m_check);
+        QRectF check(0, 0, side, side);
+        check.moveCenter(mark.center());
+        const qreal opacity = painter.opacity();
+        painter.setOpacity(opacity * std::clamp(m_check, 0.0, 1.0));
+        paintSymbol(painter, u"checkmark.circle.fill"_s, check, ShellColors::green);
+        painter.setOpacity(opacity);
         break;
+    }
     }
     x += 13 + spacing;
     painter.setFont(sized(font(), 12, QFont::Medium));
@@ -319,8 +391,8 @@ void MLJobPill::paintContent(QPainter &painter, const QRect &content)
     }
 }
 
-MLJobPills::MLJobPills(MLJobQueue &jobs, std::function<void()> open, QWidget *parent)
-    : QWidget(parent), m_jobs(jobs), m_open(std::move(open))
+MLJobPills::MLJobPills(MLJobQueue &jobs, std::function<void()> open, Motion &motion, QWidget *parent)
+    : QWidget(parent), m_jobs(jobs), m_open(std::move(open)), m_motion(motion)
 {
     setObjectName(u"transcription.jobs"_s);
     connect(&m_jobs, &MLJobQueue::jobsChanged, this, &MLJobPills::follow);
@@ -335,6 +407,16 @@ QList<MLJobPill *> MLJobPills::pills() const
             shown.append(pill);
     }
     return shown;
+}
+
+QList<MLJobPill *> MLJobPills::drawnPills() const
+{
+    QList<MLJobPill *> drawn;
+    for (const QPointer<MLJobPill> &pill : m_drawn) {
+        if (pill)
+            drawn.append(pill);
+    }
+    return drawn;
 }
 
 namespace {
@@ -374,23 +456,43 @@ void MLJobPills::follow()
         present.insert(job.id);
         MLJobPill *pill = m_pills.value(job.id);
         if (!pill) {
-            pill = new MLJobPill(job, m_open, this);
+            pill = new MLJobPill(job, m_open, m_motion, this);
             m_pills.insert(job.id, pill);
+            m_drawn.append(pill);
             pill->show();
+            pill->enter();
         }
         pill->setJob(job);
     }
     for (auto it = m_pills.begin(); it != m_pills.end();) {
-        if (!present.contains(it.key())) {
-            delete it.value().data();
-            it = m_pills.erase(it);
-        } else {
+        if (present.contains(it.key())) {
             ++it;
+            continue;
         }
+        const QPointer<MLJobPill> pill = it.value();
+        it = m_pills.erase(it);
+        if (!pill)
+            continue;
+        // It goes out in its place; the others close up once it has gone. Its own animation
+        // may be what reports that: it is deleted afterwards.
+        pill->leave([this, pill] {
+            m_drawn.removeAll(pill);
+            if (pill) {
+                pill->hide();
+                pill->deleteLater();
+            }
+            restack();
+        });
     }
+    restack();
+}
+
+void MLJobPills::restack()
+{
+    m_drawn.removeAll(QPointer<MLJobPill>());
     QList<QWidget *> capsules;
     int width = 0;
-    for (MLJobPill *pill : pills()) {
+    for (MLJobPill *pill : drawnPills()) {
         capsules.append(pill);
         width = std::max(width, pill->sizeHint().width());
     }

@@ -20,15 +20,34 @@ class MeetingTranscriber;
 class Motion;
 
 // A capsule of the corner column: the glass capsule, its content padded 12 × 8, a shadow
-// that deepens under the pointer; the content is painted by the subclass.
+// that deepens under the pointer; the content is painted by the subclass. It fades in and out
+// (`enter`, `leave`) and eases between its hovered and resting looks.
 class OverlayCapsule : public QAbstractButton {
     Q_OBJECT
 
 public:
-    explicit OverlayCapsule(QWidget *parent = nullptr);
+    // The transitions' lengths (ms): the springs of entering, leaving and hovering.
+    static constexpr int presenceMilliseconds = 340;
+    static constexpr int hoverMilliseconds = 300;
+
+    // `motion` outlives the capsule.
+    explicit OverlayCapsule(Motion &motion, QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
     bool isHovered() const { return m_hovered; }
+    // 0 gone, 1 in place.
+    qreal presence() const { return m_presence; }
+    bool isLeaving() const { return m_leaving; }
+    // 0 resting, 1 fully hovered.
+    qreal hoverProgress() const { return m_hover; }
+
+    // Comes in from nothing.
+    void enter();
+    // Goes out; `gone` runs once it has (at once without motion).
+    void leave(std::function<void()> gone = {});
+
+Q_SIGNALS:
+    void presenceChanged();
 
 protected:
     // The width and height of the content, without padding.
@@ -36,6 +55,9 @@ protected:
     virtual void paintContent(QPainter &painter, const QRect &content) = 0;
     // Whether the capsule grows under the pointer.
     virtual bool growsOnHover() const { return true; }
+    // Whether it grows from 0.9 about its top-trailing corner as it comes in (and from above)
+    // and shrinks back as it goes; else it only fades, and its host moves it.
+    virtual bool scalesWithPresence() const { return true; }
 
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
@@ -43,9 +65,19 @@ protected:
     // A spinner's arc turned by the running clock.
     void paintSpinner(QPainter &painter, const QRectF &square) const;
     void setSpinning(bool spinning);
+    Motion &motion() const { return m_motion; }
 
 private:
+    void setHovered(bool hovered);
+    void setPresence(qreal presence);
+
+    Motion &m_motion;
     bool m_hovered = false;
+    qreal m_hover = 0;
+    qreal m_presence = 1;
+    bool m_leaving = false;
+    QPointer<QVariantAnimation> m_hoverAnimation;
+    QPointer<QVariantAnimation> m_presenceAnimation;
     QTimer *m_spin = nullptr;
     int m_angle = 0;
 };
@@ -72,8 +104,9 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    bool scalesWithPresence() const override { return false; }
+
     MeetingTranscriber &m_transcriber;
-    Motion &m_motion;
     QVariantAnimation *m_pulse = nullptr;
     double m_pulseValue = 1;
 };
@@ -84,10 +117,12 @@ class MLJobPill : public OverlayCapsule {
     Q_OBJECT
 
 public:
-    MLJobPill(MLJobQueue::Job job, std::function<void()> open, QWidget *parent = nullptr);
+    MLJobPill(MLJobQueue::Job job, std::function<void()> open, Motion &motion, QWidget *parent = nullptr);
 
     const MLJobQueue::Job &job() const { return m_job; }
     void setJob(const MLJobQueue::Job &job);
+    // The finished job's check mark: 0 unseen, 1 in place (it fades in growing from 0.4).
+    qreal checkPresence() const { return m_check; }
 
 protected:
     QSize contentSize() const override;
@@ -98,19 +133,24 @@ private:
     QString queuedText() const;
 
     MLJobQueue::Job m_job;
+    qreal m_check = 1;
+    QPointer<QVariantAnimation> m_checkAnimation;
 };
 
 // One pill per job of the queue, in the queue's order, the oldest at the top, aligned to the
-// trailing edge; empty without jobs.
+// trailing edge; empty without jobs. A new pill comes in, a removed one goes out in its place
+// before the others close up.
 class MLJobPills : public QWidget {
     Q_OBJECT
 
 public:
-    // `open` is the click of a transcription job's pill.
-    MLJobPills(MLJobQueue &jobs, std::function<void()> open, QWidget *parent = nullptr);
+    // `open` is the click of a transcription job's pill; `motion` outlives the pills.
+    MLJobPills(MLJobQueue &jobs, std::function<void()> open, Motion &motion, QWidget *parent = nullptr);
 
-    // In the queue's order.
+    // Of the queue's jobs, in its order.
     QList<MLJobPill *> pills() const;
+    // Every pill on screen from the top, those going out included.
+    QList<MLJobPill *> drawnPills() const;
 
     // Capsules under one another, right-aligned to `right` from `top`, 8 px between the
     // capsules themselves (their shadow margins overlap).
@@ -124,10 +164,14 @@ Q_SIGNALS:
 
 private:
     void follow();
+    void restack();
 
     MLJobQueue &m_jobs;
     std::function<void()> m_open;
+    Motion &m_motion;
     QHash<QUuid, QPointer<MLJobPill>> m_pills;
+    // From the top, those going out included.
+    QList<QPointer<MLJobPill>> m_drawn;
 };
 
 } // namespace talvor

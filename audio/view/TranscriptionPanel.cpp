@@ -147,6 +147,8 @@ TranscriptionPanel::TranscriptionPanel(MeetingTranscriber &transcriber, Transcri
 
     connect(&m_transcriber, &MeetingTranscriber::changed, this, &TranscriptionPanel::refresh);
     connect(&m_sends, &TranscriptTaskSends::changed, this, &TranscriptionPanel::refresh);
+    if (m_services.followSpeechModel)
+        m_services.followSpeechModel(this, [this] { updateStateView(); });
     m_view = TranscriptionPanelRules::viewFor(m_transcriber);
     rebuildStateView();
     refresh();
@@ -402,6 +404,8 @@ void TranscriptionPanel::buildStart(QVBoxLayout *column, QWidget *page)
                                            u"while recording; the screen is not recorded. Maximum: 2 hours."),
                                  P::caption2, P::tertiary, page),
                                  330));
+    if (m_services.microphoneDeclined && m_services.microphoneDeclined())
+        column->addWidget(buildMicrophoneDeclined(page), 0, Qt::AlignHCenter);
     QPushButton *start = P::button(u"record.circle"_s, localized(u"Начать запись", u"Start recording"), page, true);
     start->setObjectName(u"transcription.start.record"_s);
     QFont startFont = start->font();
@@ -410,6 +414,30 @@ void TranscriptionPanel::buildStart(QVBoxLayout *column, QWidget *page)
     connect(start, &QPushButton::clicked, this, [this] { m_transcriber.startMeetingRecording(m_eventTitle); });
     column->addWidget(start, 0, Qt::AlignHCenter);
     column->addStretch(1);
+}
+
+QWidget *TranscriptionPanel::buildMicrophoneDeclined(QWidget *page)
+{
+    auto *row = new QWidget(page);
+    row->setObjectName(u"transcription.start.microphoneDeclined"_s);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(P::label(u"exclamationmark.triangle"_s,
+                               localized(u"Вы запретили Talvor доступ к микрофону.",
+                                         u"You declined Talvor's access to the microphone."),
+                               P::caption, row, 1.0,
+                               ShellColors::readableOn(ShellColors::orange, page->palette().color(QPalette::Window)),
+                               QFont::Normal, false));
+    QPushButton *allow = P::button(u"mic.fill"_s, localized(u"Разрешить микрофон", u"Allow microphone"), row);
+    allow->setObjectName(u"transcription.start.allowMicrophone"_s);
+    connect(allow, &QPushButton::clicked, this, [this] {
+        if (m_services.allowMicrophone)
+            m_services.allowMicrophone();
+        rebuildStateView();
+    });
+    layout->addWidget(allow);
+    return row;
 }
 
 void TranscriptionPanel::buildRecording(QVBoxLayout *column, QWidget *page)

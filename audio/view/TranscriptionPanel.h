@@ -27,6 +27,11 @@ struct TranscriptionPanelServices {
     std::function<QString(const QString &text)> engineLabel;
     // The installed speech model is still being loaded.
     std::function<bool()> speechModelLoading;
+    // Runs `changed` (while `context` lives) whenever `speechModelLoading` may have turned.
+    std::function<void(QObject *context, std::function<void()> changed)> followSpeechModel;
+    // The user declined the microphone for meetings: the start view offers `allowMicrophone`.
+    std::function<bool()> microphoneDeclined;
+    std::function<void()> allowMicrophone;
     TranscriptionPanelRules::ContactSearch searchContacts;
     std::function<QCoro::Task<>()> loadContacts;
     // Makes a reminder of a meeting's task.
@@ -71,6 +76,7 @@ private:
     QWidget *buildCentred(View view, QWidget *parent);
     void buildRecovery(QVBoxLayout *column, QWidget *parent);
     void buildStart(QVBoxLayout *column, QWidget *parent);
+    QWidget *buildMicrophoneDeclined(QWidget *parent);
     void buildRecording(QVBoxLayout *column, QWidget *parent);
     QWidget *buildConflictBox(QWidget *parent);
     void discardOffered();

@@ -151,7 +151,7 @@ void ContextPanel::buildEditorFace()
         const auto invite = m_services.inviteContact;
         actions.onContextDrop = [invite, event](const QString &contactID, const QString &) { invite(contactID, event); };
     }
-    m_inspector = makeSessionInspector(m_services.editor, actions, {}, m_editorPage);
+    m_inspector = makeSessionInspector(m_services.editor, actions, m_services.recordMeeting, m_editorPage);
     column->addWidget(m_inspector, 1);
     if (event) {
         column->addWidget(new Divider(Qt::Horizontal, 0.12, m_editorPage));

@@ -44,6 +44,8 @@ struct ContextServices {
     std::function<void(QString contactID, EventPtr event)> inviteContact;
     std::function<void(EventPtr event)> showInCalendar;
     TaskContactPickerModel::LinkToReminder linkToReminder;
+    // The editor's Record: opens the meeting recording titled after the event; none: no button.
+    std::function<void(const QString &title)> recordMeeting = {};
 };
 
 } // namespace talvor

@@ -257,6 +257,10 @@ private Q_SLOTS:
         QTest::qWait(20);
         QWidget *start = nullptr;
         QTRY_VERIFY((start = a.app.mainWindow().findChild<QWidget *>(u"transcription.start"_s)) && start->isVisible());
+        // The card has come in: it is drawn without its entrance's effect.
+        QWidget *card = a.app.mainWindow().findChild<QWidget *>(u"transcription.card"_s);
+        QVERIFY(card);
+        QTRY_VERIFY(!card->graphicsEffect());
         QApplication::processEvents();
         const QStringList cut = clippedTexts(*a.app.mainWindow().findChild<QWidget *>(u"transcription.panel"_s));
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u"; ")));

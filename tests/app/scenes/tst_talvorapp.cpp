@@ -125,21 +125,94 @@ private Q_SLOTS:
         QTRY_VERIFY(window.findChild<TranscriptionPanel *>());
         QCoreApplication::processEvents();
 
-        ScriptedConsent consent({QMessageBox::RejectRole, QMessageBox::AcceptRole});
+        ScriptedConsent consent({QMessageBox::RejectRole});
         QPointer<QAbstractButton> start;
         QTRY_VERIFY((start = window.findChild<QAbstractButton *>(u"transcription.start.record"_s)) && start->isVisible());
+        QVERIFY(!window.findChild<QWidget *>(u"transcription.start.microphoneDeclined"_s));
         start->click();
         QTRY_COMPARE(t.lastError(), std::optional(u"Microphone access denied"_s));
+        QVERIFY(consent.answers.isEmpty());
+        // The no is kept: the next start is refused without asking, and the start view says
+        // how to allow the microphone.
+        QVERIFY(e.defaults().contains(u"meetingMicrophoneConsent"_s));
         QVERIFY(!e.defaults().boolean(u"meetingMicrophoneConsent"_s));
         QTRY_VERIFY((start = window.findChild<QAbstractButton *>(u"transcription.start.record"_s)) && start->isVisible());
         start->click();
-        QTRY_VERIFY(consent.answers.isEmpty());
-        // Without a sound server here the microphone does not open; the consent is kept anyway.
-        QTRY_VERIFY(t.state() == MeetingTranscriber::State::Idle || t.state() == MeetingTranscriber::State::Recording);
+        QTRY_VERIFY(t.state() == MeetingTranscriber::State::Idle && t.lastError());
+        QCoreApplication::processEvents();
+        QPointer<QAbstractButton> allow;
+        QTRY_VERIFY((allow = window.findChild<QAbstractButton *>(u"transcription.start.allowMicrophone"_s))
+                    && allow->isVisible());
+        allow->click();
         QVERIFY(e.defaults().boolean(u"meetingMicrophoneConsent"_s));
+        QTRY_VERIFY(!window.findChild<QWidget *>(u"transcription.start.microphoneDeclined"_s));
         QVERIFY(waitForTask(e.requestMicrophone()));
+        QTRY_VERIFY((start = window.findChild<QAbstractButton *>(u"transcription.start.record"_s)) && start->isVisible());
+        start->click();
+        // Without a sound server here the microphone does not open; no question is asked.
+        QTRY_VERIFY(t.state() == MeetingTranscriber::State::Idle || t.state() == MeetingTranscriber::State::Recording);
+        QCOMPARE(consent.alerts, 0);
         if (t.state() == MeetingTranscriber::State::Recording)
             waitForTask(t.stopMeetingRecording());
+    }
+
+    // The editor's Record opens the meeting recording titled after the event, from the
+    // floating editor and from the one beside the calendar; the toolbar opens it untitled.
+    void theEditorsRecordOpensTheMeetingTitledAfterTheEvent()
+    {
+        Application a(AuthorizationStatus::FullAccess);
+        AppEnvironment &e = a.app.environment();
+        QWidget &window = a.app.mainWindow();
+        e.settings().setWelcomeShown(true);
+        e.settings().setContextPanelShown(false);
+        QCoreApplication::processEvents();
+        const auto shownPanel = [&window]() -> TranscriptionPanel * {
+            for (TranscriptionPanel *panel : window.findChildren<TranscriptionPanel *>()) {
+                if (panel->isVisibleTo(&window))
+                    return panel;
+            }
+            return nullptr;
+        };
+        const auto edit = [&e](const QString &title) {
+            EditTarget event;
+            event.title = title;
+            event.start = Date::fromDateTime(QDateTime(QDate(2025, 3, 5), QTime(9, 0)));
+            event.end = event.start.addingSeconds(3600);
+            e.eventEditor().setEventEditor(event);
+            QCoreApplication::processEvents();
+        };
+        edit(u"Design review"_s);
+        auto *modal = window.findChild<QWidget *>(u"editorLayer.modal"_s);
+        QVERIFY(modal && modal->isVisible());
+        auto *record = modal->findChild<QAbstractButton *>(u"inspector.record"_s);
+        QVERIFY(record && record->isVisible());
+        record->click();
+        QVERIFY(!e.eventEditor().eventEditor());
+        QVERIFY(e.transcriptionShown());
+        QCOMPARE(e.transcriptionEventTitle(), u"Design review"_s);
+        QTRY_VERIFY(shownPanel());
+        QCOMPARE(shownPanel()->eventTitle(), u"Design review"_s);
+
+        // Another event's Record while nothing was recorded yet opens the panel afresh.
+        e.settings().setContextPanelShown(true);
+        edit(u"Standup"_s);
+        auto *panel = window.findChild<QWidget *>(u"shell.contextPanel"_s);
+        QVERIFY(panel && panel->isVisible());
+        QPointer<QAbstractButton> embedded;
+        QTRY_VERIFY(embedded = panel->findChild<QAbstractButton *>(u"inspector.record"_s));
+        embedded->click();
+        QVERIFY(!e.eventEditor().eventEditor());
+        QTRY_VERIFY(shownPanel() && shownPanel()->eventTitle() == u"Standup"_s);
+
+        // The toolbar's transcript opens it for no event.
+        shownPanel()->findChild<QAbstractButton *>(u"transcription.close"_s)->click();
+        QTRY_VERIFY(!e.transcriptionShown());
+        e.setWorkspace(Workspace::Notes);
+        QCoreApplication::processEvents();
+        window.findChild<QAbstractButton *>(u"shell.toolbar.Transcript"_s)->click();
+        QVERIFY(e.transcriptionShown());
+        QCOMPARE(e.transcriptionEventTitle(), QString());
+        QTRY_VERIFY(shownPanel() && shownPanel()->eventTitle().isEmpty());
     }
 
     void theEditorModalCoversTheWindow()

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QCoroSignal>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -39,6 +40,20 @@ struct PanelServicesScript {
     int contactLoads = 0;
     QStringList shownNotes;
     QList<ContactEntry> contacts;
+    bool modelLoading = false;
+    bool microphoneDeclined = false;
+    int microphoneAllows = 0;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> modelFollowers;
+
+    // The speech model's load turns; the followers still alive hear of it.
+    void turnModel(bool loading)
+    {
+        modelLoading = loading;
+        for (const auto &[context, changed] : modelFollowers) {
+            if (context)
+                changed();
+        }
+    }
 
     TranscriptionPanelServices services()
     {
@@ -61,6 +76,15 @@ struct PanelServicesScript {
             co_return sendsSucceed;
         };
         made.showNotes = [this] { shownNotes.append(QStringLiteral("notes")); };
+        made.speechModelLoading = [this] { return modelLoading; };
+        made.followSpeechModel = [this](QObject *context, std::function<void()> changed) {
+            modelFollowers.append({QPointer<QObject>(context), std::move(changed)});
+        };
+        made.microphoneDeclined = [this] { return microphoneDeclined; };
+        made.allowMicrophone = [this] {
+            ++microphoneAllows;
+            microphoneDeclined = false;
+        };
         made.confirmDiscard = [this]() -> QCoro::Task<bool> {
             ++discardQuestions;
             co_return discardConfirmed;

@@ -117,6 +117,118 @@ private Q_SLOTS:
         QVERIFY(!l.indicatorShown());
     }
 
+    // With motion: the card fades in and out scaling about its centre, the indicator comes
+    // down from the top edge and goes back up, and whatever goes takes no more clicks.
+    void theCardAndTheIndicatorComeAndGo()
+    {
+        Layered l;
+        l.motion.setReduceMotion(false);
+        l.shown = true;
+        l.layer->refresh();
+        QPointer<QWidget> card = l.layer->card();
+        QVERIFY(card && card->isVisible() && card->graphicsEffect());
+        QVERIFY(l.layer->cardPresence() < 1);
+        // In place it is drawn as it is.
+        QTRY_VERIFY(!card->graphicsEffect());
+        QCOMPARE(l.layer->cardPresence(), 1.0);
+        QTRY_VERIFY(!l.f.transcriber->isCheckingRecovery());
+        settle();
+        click(l.window, u"transcription.start.record"_s);
+        QTRY_COMPARE(l.f.transcriber->state(), MeetingTranscriber::State::Recording);
+
+        click(l.window, u"transcription.minimize"_s);
+        QVERIFY(!l.layer->panel());
+        QCOMPARE(l.layer->leavingCard(), card.data());
+        QVERIFY(card->isVisible() && card->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(l.layer->mask().contains(card->geometry().center()));
+        RecordingIndicator &indicator = l.layer->indicator();
+        QVERIFY(l.indicatorShown());
+        QVERIFY(indicator.presence() < 1);
+        QTRY_VERIFY(!card);
+        QTRY_COMPARE(indicator.presence(), 1.0);
+        const int resting = indicator.y();
+        QVERIFY(l.layer->mask().contains(indicator.geometry().center()));
+
+        // Back to the panel: the indicator goes up and out, taking no clicks meanwhile.
+        indicator.click();
+        QVERIFY(l.shown);
+        QVERIFY(l.layer->panel());
+        QVERIFY(l.indicatorShown() && indicator.isLeaving());
+        QTRY_VERIFY(indicator.y() < resting);
+        QVERIFY(indicator.testAttribute(Qt::WA_TransparentForMouseEvents));
+        QTRY_VERIFY(!l.indicatorShown());
+
+        // Hidden and opened again before the card has gone: the fresh card takes its place.
+        l.shown = false;
+        l.layer->refresh();
+        QPointer<QWidget> leaving = l.layer->leavingCard();
+        QVERIFY(leaving);
+        l.shown = true;
+        l.layer->refresh();
+        QVERIFY(leaving->isHidden());
+        QTRY_VERIFY(!leaving);
+        QVERIFY(l.layer->card() && l.layer->panel());
+        QCOMPARE(l.layer->panel()->shownView(), View::Recording);
+        QTRY_COMPARE(l.layer->cardPresence(), 1.0);
+        QTRY_VERIFY(!l.indicatorShown());
+        waitForTask(l.f.transcriber->stopMeetingRecording());
+    }
+
+    // With motion: pills come in and ease into their hovered look, a finished pill's check
+    // grows in, and a removed pill goes out in its place while the pill under it waits.
+    void pillsComeInAndGoOutInTheirPlace()
+    {
+        MLJobQueue jobs(600ms);
+        Layered l({900, 600}, &jobs);
+        l.motion.setReduceMotion(false);
+        Gate first;
+        Gate second;
+        auto earlier = jobs.run(u"Note summary"_s, MLJobQueue::Kind::Processing, [&first](JobScope) -> QCoro::Task<int> {
+            co_await qCoro(&first, &Gate::opened);
+            co_return 1;
+        });
+        auto later = jobs.run(u"Meeting transcription"_s, MLJobQueue::Kind::Transcription,
+                              [&second](JobScope) -> QCoro::Task<int> {
+                                  co_await qCoro(&second, &Gate::opened);
+                                  co_return 2;
+                              });
+        settle();
+        QList<MLJobPill *> pills = l.layer->pills().pills();
+        QCOMPARE(pills.size(), 2);
+        QVERIFY(pills[0]->presence() < 1 && !pills[0]->isLeaving());
+        QTRY_COMPARE(pills[1]->presence(), 1.0);
+        const QPointer<MLJobPill> top = pills[0];
+        const QPointer<MLJobPill> under = pills[1];
+        const int underTop = under->y();
+        // Under the pointer a pill eases into its hovered look and back out of it.
+        QEnterEvent entered(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+        QCoreApplication::sendEvent(under, &entered);
+        QVERIFY(under->isHovered() && under->hoverProgress() < 1);
+        QTRY_COMPARE(under->hoverProgress(), 1.0);
+        QEvent left(QEvent::Leave);
+        QCoreApplication::sendEvent(under, &left);
+        QVERIFY(!under->isHovered());
+        QTRY_COMPARE(under->hoverProgress(), 0.0);
+
+        first.open();
+        QTRY_COMPARE(top->job().state, MLJobQueue::JobState::Finished);
+        QVERIFY(top->checkPresence() < 1);
+        QTRY_COMPARE(top->checkPresence(), 1.0);
+        // Removed from the queue, it goes out where it was.
+        QTRY_VERIFY(top && top->isLeaving());
+        QCOMPARE(l.layer->pills().pills(), QList<MLJobPill *>{under.data()});
+        QCOMPARE(l.layer->pills().drawnPills(), (QList<MLJobPill *>{top.data(), under.data()}));
+        QCOMPARE(under->y(), underTop);
+        QVERIFY(l.layer->mask().contains(QRect(top->mapTo(l.layer, QPoint(0, 0)), top->size()).center()));
+        QTRY_VERIFY(!top);
+        QVERIFY(under->y() < underTop);
+        QCOMPARE(l.layer->pills().drawnPills(), QList<MLJobPill *>{under.data()});
+        second.open();
+        QTRY_VERIFY(l.layer->pills().drawnPills().isEmpty());
+        waitForTask(earlier);
+        waitForTask(later);
+    }
+
     void theElapsedTimeNeverWrapsIntoHours_data()
     {
         QTest::addColumn<double>("seconds");
@@ -174,7 +286,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("state");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<Scheme>("scheme");
-        for (const QString &state : {u"start"_s, u"recording"_s, u"indicator"_s, u"transcript"_s, u"recovery"_s}) {
+        for (const QString &state :
+             {u"start"_s, u"declined"_s, u"recording"_s, u"indicator"_s, u"transcript"_s, u"recovery"_s}) {
             for (const QSize &size : {QSize(900, 600), QSize(1180, 770)}) {
                 const QString name = u"%1 %2"_s.arg(state).arg(size.width());
                 QTest::newRow(qPrintable(name + u" light"_s)) << state << size << Scheme::Light;
@@ -219,6 +332,7 @@ private Q_SLOTS:
             t.renameSpeaker(TranscriptionPanelRules::speakerLabels(t.segments()).first(), u"Anna Berg"_s);
             l->setShown(true);
         } else {
+            l->script.microphoneDeclined = state == u"declined"_s;
             l->setShown(true);
         }
         settle();

@@ -35,11 +35,17 @@ struct Shown {
     int closes = 0;
     int minimizes = 0;
 
-    explicit Shown(std::function<QCoro::Task<bool>()> microphone = {})
+    explicit Shown(std::function<QCoro::Task<bool>()> microphone = {}, MeetingSpeechEngine *speech = nullptr,
+                   std::function<void(PanelServicesScript &)> script = {})
     {
-        if (microphone) {
+        if (script)
+            script(this->script);
+        if (microphone || speech) {
             MeetingTranscriberServices services = f.services();
-            services.requestMicrophone = std::move(microphone);
+            if (microphone)
+                services.requestMicrophone = std::move(microphone);
+            if (speech)
+                services.speech = speech;
             f.transcriber = std::make_unique<MeetingTranscriber>(f.notes, services);
             f.settleRecoveryCheck();
         }
@@ -65,6 +71,28 @@ struct Shown {
         auto *label = window.findChild<QLabel *>(name);
         return label ? label->text() : QString();
     }
+};
+
+// The fixture's speech, answering every piece once the gate has been opened.
+class HeldSpeech : public ScriptedSpeech {
+public:
+    HeldSpeech()
+    {
+        QObject::connect(&gate, &Gate::opened, &gate, [this] { opened = true; });
+    }
+
+    QCoro::Task<Result<QList<Segment>, QString>> transcribe(QList<float> samples, double rate,
+                                                            std::optional<QString> language) override
+    {
+        if (!opened)
+            co_await qCoro(&gate, &Gate::opened);
+        QCoro::Task<Result<QList<Segment>, QString>> answering =
+            ScriptedSpeech::transcribe(std::move(samples), rate, std::move(language));
+        co_return co_await answering;
+    }
+
+    Gate gate;
+    bool opened = false;
 };
 
 } // namespace
@@ -294,6 +322,45 @@ private Q_SLOTS:
         QCOMPARE(s.panel->shownView(), View::Start);
         QCOMPARE(s.text(u"transcription.error"_s), u"Microphone access denied"_s);
         QVERIFY(s.f.sessionFolders().isEmpty());
+    }
+
+    void aDeclinedMicrophoneIsOfferedBackInTheStartView()
+    {
+        Shown s({}, nullptr, [](PanelServicesScript &script) { script.microphoneDeclined = true; });
+        QVERIFY(shows(s.window, u"transcription.start.microphoneDeclined"_s));
+        QVERIFY(shows(s.window, u"transcription.start.record"_s));
+        click(s.window, u"transcription.start.allowMicrophone"_s);
+        settle();
+        QCOMPARE(s.script.microphoneAllows, 1);
+        QCOMPARE(s.panel->shownView(), View::Start);
+        QVERIFY(!shows(s.window, u"transcription.start.microphoneDeclined"_s));
+        click(s.window, u"transcription.start.record"_s);
+        QTRY_COMPARE(s.panel->shownView(), View::Recording);
+        waitForTask(s.f.transcriber->stopMeetingRecording());
+    }
+
+    void theProcessingTextFollowsTheSpeechModelsLoad()
+    {
+        HeldSpeech speech;
+        Shown s({}, &speech, [](PanelServicesScript &script) { script.modelLoading = true; });
+        click(s.window, u"transcription.start.record"_s);
+        QTRY_COMPARE(s.panel->shownView(), View::Recording);
+        click(s.window, u"transcription.recording.stop"_s);
+        QTRY_COMPARE(s.panel->shownView(), View::Processing);
+        QCOMPARE(s.text(u"transcription.processing.text"_s), u"Preparing model…"_s);
+        // The model becomes ready while the transcriber itself reports nothing new.
+        s.script.turnModel(false);
+        QCOMPARE(s.text(u"transcription.processing.text"_s), u"Transcribing and labelling speakers…"_s);
+        s.script.turnModel(true);
+        QCOMPARE(s.text(u"transcription.processing.text"_s), u"Preparing model…"_s);
+        speech.gate.open();
+        QTRY_VERIFY(s.f.transcriber->state() == MeetingTranscriber::State::Idle);
+        QCOMPARE(s.f.transcriber->lastError(), std::nullopt);
+        QTRY_COMPARE(s.panel->shownView(), View::Transcript);
+        // A panel that has gone hears nothing more.
+        delete s.panel;
+        s.panel = nullptr;
+        s.script.turnModel(false);
     }
 
     void theRecoveryCardOffersTheInterruptedRecording_data()
