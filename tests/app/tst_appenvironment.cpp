@@ -251,9 +251,12 @@ private Q_SLOTS:
         QCOMPARE(environment.scheduleStore().duplicateExternalIDs().value(), QStringList());
         QCOMPARE(environment.scheduleStore().schedule(id)->duration(), 2700.0);
         QCOMPARE(environment.scheduleStore().durations().value(u"other-reminder"_s), 900.0);
-        // Its writes go through again.
+        // Its writes go through again, and the planning pass takes in what was journalled.
         QVERIFY(environment.reminders().setDuration(600, id));
         QCOMPARE(environment.scheduleStore().schedule(id)->duration(), 600.0);
+        QVERIFY(environment.planning().bridge());
+        waitForTask(environment.planning().syncRound());
+        QCOMPARE(environment.planning().issue(), std::nullopt);
     }
 
     void todayMovesOnlyTheCalendarsAnchor()
