@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 using namespace talvor;
@@ -46,11 +47,16 @@ struct TrustingApplication {
         QWidget *window = shownSettingsWindow();
         return window ? window->findChild<T *>(name) : nullptr;
     }
+    // Closes the window and lets its content go at once.
     void closeSettings()
     {
         control<QPushButton>(u"settings.done"_s)->click();
         QVERIFY(!environment().settingsShown());
         QTRY_VERIFY(!shownSettingsWindow());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QWidgetList widgets = QApplication::allWidgets();
+        QVERIFY(std::none_of(widgets.cbegin(), widgets.cend(),
+                             [](const QWidget *widget) { return widget->objectName() == u"settings.content"_s; }));
     }
 };
 
@@ -104,6 +110,7 @@ private Q_SLOTS:
         save->click();
         QCOMPARE(account.status(InviteProvider::ICloud), InviteAccountStatus::checking());
         a.closeSettings();
+        QCOMPARE(account.status(InviteProvider::ICloud), InviteAccountStatus::checking());
 
         QTRY_COMPARE_WITH_TIMEOUT(account.status(InviteProvider::ICloud), InviteAccountStatus::verified(), 10000);
         QCOMPARE(account.icloudCalendarCount(), 1);
