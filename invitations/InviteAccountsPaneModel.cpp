@@ -1,7 +1,5 @@
 #include "invitations/InviteAccountsPaneModel.h"
 
-#include "core/LocalizedText.h"
-
 #include <QPointer>
 #include <QSet>
 
@@ -9,10 +7,16 @@
 
 namespace talvor {
 
-InviteAccountsPaneModel::InviteAccountsPaneModel(InviteAccount &account, WritableCalendars calendars, const Clock &clock,
-                                                 CalDAVClient::Options options, QObject *parent)
-    : QObject(parent), m_account(account), m_calendars(std::move(calendars)), m_clock(clock), m_options(std::move(options))
+InviteAccountsPaneModel::InviteAccountsPaneModel(InviteAccount &account, WritableCalendars calendars,
+                                                 CalDAVAccountCheck &check, QObject *parent)
+    : QObject(parent), m_account(account), m_calendars(std::move(calendars)), m_check(check)
 {
+    connect(&m_check, &CalDAVAccountCheck::verified, this, [this](const QString &password) {
+        m_storedItems[InviteProvider::ICloud] = true;
+        m_storedPasswords[InviteProvider::ICloud] = password;
+        m_icloudPassword.clear();
+        Q_EMIT changed();
+    });
     connect(&m_account, &InviteAccount::exchangeChanged, this, &InviteAccountsPaneModel::changed);
     connect(&m_account, &InviteAccount::icloudChanged, this, &InviteAccountsPaneModel::changed);
     connect(&m_account, &InviteAccount::statusChanged, this, &InviteAccountsPaneModel::changed);
@@ -86,62 +90,10 @@ bool InviteAccountsPaneModel::canSaveAndVerify() const
            && (!m_icloudPassword.isEmpty() || hasStoredPassword(InviteProvider::ICloud));
 }
 
-QCoro::Task<> InviteAccountsPaneModel::saveAndVerify()
+QCoro::Task<bool> InviteAccountsPaneModel::saveAndVerify()
 {
-    constexpr InviteProvider provider = InviteProvider::ICloud;
-    const std::optional<QString> email = InviteAccount::normalizedEmail(m_account.icloudEmail());
-    if (!email) {
-        m_account.setStatus(provider, InviteAccountStatus::failed(localized(u"Введите корректный e-mail",
-                                                                            u"Enter a valid e-mail address")));
-        co_return;
-    }
-    const QString password = !m_icloudPassword.isEmpty() ? m_icloudPassword : m_storedPasswords.value(provider);
-    if (password.isEmpty()) {
-        m_account.setStatus(provider, InviteAccountStatus::failed(localized(u"Нет пароля", u"No password")));
-        co_return;
-    }
-    const std::optional<QString> source = m_account.icloudSourceIdentifier();
-    if (!source) {
-        m_account.setStatus(provider, InviteAccountStatus::failed(localized(u"Выберите точный аккаунт календаря",
-                                                                            u"Select the exact calendar account")));
-        co_return;
-    }
-    const QString server = m_account.icloudServer();
-    const int generation = m_account.beginVerification(provider);
-    const QPointer<InviteAccountsPaneModel> self(this);
-    const CalDAVClient client{QUrl(server), *email, password, m_options};
-    QCoro::Task<Result<QList<CalDAVCollection>, CalDAVError>> discovering = client.discoverCalendars();
-    const Result<QList<CalDAVCollection>, CalDAVError> found = co_await discovering;
-    if (!self)
-        co_return;
-    const auto stillCurrent = [&] {
-        const std::optional<QString> current = InviteAccount::normalizedEmail(m_account.icloudEmail());
-        return m_account.verificationGeneration(provider) == generation && current
-               && current->compare(*email, Qt::CaseInsensitive) == 0 && m_account.icloudSourceIdentifier() == source
-               && m_account.icloudServer() == server;
-    };
-    if (!stillCurrent())
-        co_return;
-    if (!found) {
-        m_account.setStatus(provider, InviteAccountStatus::failed(found.error().description()));
-        co_return;
-    }
-    const InviteCredential credential{2, *email, server, *source, password, m_clock.now()};
-    QCoro::Task<bool> saving = m_account.saveCredential(provider, credential);
-    const bool saved = co_await saving;
-    if (!self || !stillCurrent())
-        co_return;
-    if (!saved) {
-        m_account.setStatus(provider, InviteAccountStatus::failed(localized(u"Не удалось сохранить пароль в связке ключей",
-                                                                            u"Could not save the password in the keyring")));
-        co_return;
-    }
-    m_account.setStatus(provider, InviteAccountStatus::verified());
-    m_account.setIcloudCalendarCount(int(found->size()));
-    m_storedItems[provider] = true;
-    m_storedPasswords[provider] = password;
-    m_icloudPassword.clear();
-    Q_EMIT changed();
+    // Used as typed, not trimmed.
+    return m_check.run(!m_icloudPassword.isEmpty() ? m_icloudPassword : m_storedPasswords.value(InviteProvider::ICloud));
 }
 
 QCoro::Task<> InviteAccountsPaneModel::signOut(InviteProvider provider)

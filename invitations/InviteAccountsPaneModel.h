@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/Clock.h"
-#include "invitations/CalDAVClient.h"
+#include "invitations/CalDAVAccountCheck.h"
 #include "invitations/InviteAccount.h"
 #include "platform/eventstore/StoreCalendar.h"
 #include "platform/eventstore/StoreSource.h"
@@ -17,8 +16,9 @@ namespace talvor {
 
 // The state and actions of the invitation accounts pane: the passwords being typed (never
 // kept), which calendar accounts each picker offers, whether a password is stored, the
-// CalDAV "Save and verify" check and the sign-outs. A check's result applies only while the
-// account's generation, e-mail and calendar account are still the ones it checked. Main thread.
+// CalDAV "Save and verify" button and the sign-outs. The check itself belongs to `check`,
+// which outlives the pane: a check still running when the pane goes stores what it verified.
+// Main thread.
 class InviteAccountsPaneModel : public QObject {
     Q_OBJECT
 
@@ -26,8 +26,8 @@ public:
     // The event calendars the user may write, in the store's order.
     using WritableCalendars = std::function<QList<StoreCalendar>()>;
 
-    InviteAccountsPaneModel(InviteAccount &account, WritableCalendars calendars, const Clock &clock,
-                            CalDAVClient::Options options = {}, QObject *parent = nullptr);
+    InviteAccountsPaneModel(InviteAccount &account, WritableCalendars calendars, CalDAVAccountCheck &check,
+                            QObject *parent = nullptr);
 
     InviteAccount &account() { return m_account; }
 
@@ -45,8 +45,9 @@ public:
     bool hasStoredCredential(InviteProvider provider) const;
 
     bool canSaveAndVerify() const;
-    // Checks the CalDAV account against its server and, on success, stores the credential.
-    QCoro::Task<> saveAndVerify();
+    // Checks the CalDAV account against its server with the typed password, else the stored
+    // one, and on success stores the credential; true when it did.
+    QCoro::Task<bool> saveAndVerify();
     QCoro::Task<> signOut(InviteProvider provider);
 
 Q_SIGNALS:
@@ -55,8 +56,7 @@ Q_SIGNALS:
 private:
     InviteAccount &m_account;
     WritableCalendars m_calendars;
-    const Clock &m_clock;
-    CalDAVClient::Options m_options;
+    CalDAVAccountCheck &m_check;
     QString m_exchangePassword;
     QString m_icloudPassword;
     QMap<InviteProvider, QString> m_storedPasswords;

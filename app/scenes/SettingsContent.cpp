@@ -129,13 +129,19 @@ SettingsContent::SettingsContent(AppEnvironment &environment, std::function<void
       m_autostart(QCoreApplication::applicationFilePath()),
       m_general(Localization::shared(), environment.settings(), m_autostart),
       m_inviteAccounts(environment.invitations().account(),
-                       [&environment] { return environment.eventKit().writableEventCalendars(); }, environment.clock(),
-                       environment.invitations().network()),
+                       [&environment] { return environment.eventKit().writableEventCalendars(); },
+                       environment.invitations().accountCheck()),
       m_localData(
-          [] {
-              // The invitation passwords are listed once their account can sign out of both
-              // providers from here.
-              return LocalDataInventory::defaultLocations();
+          [account = QPointer<InviteAccount>(&environment.invitations().account())] {
+              std::optional<LocalDataInventory::Locations> locations = LocalDataInventory::defaultLocations();
+              if (locations)
+                  locations->eraseCredentials = [account]() -> QCoro::Task<bool> {
+                      if (!account)
+                          co_return false;
+                      QCoro::Task<bool> signingOut = account->signOutAll();
+                      co_return co_await signingOut;
+                  };
+              return locations;
           },
           std::move(launchErasure))
 {

@@ -19,6 +19,7 @@ InvitationServices::InvitationServices(UserDefaults &defaults, EventKitService &
       m_network(std::move(options.network)),
       m_secrets(InviteAccount::secretService),
       m_account(defaults, m_secrets),
+      m_accountCheck(m_account, clock, m_network),
       m_outbox(std::move(options.outboxPath)),
       m_sender(m_outbox, clock, m_network),
       m_pending(m_outbox, m_sender, m_account, std::move(toast)),

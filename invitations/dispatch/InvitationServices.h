@@ -1,5 +1,6 @@
 #pragma once
 
+#include "invitations/CalDAVAccountCheck.h"
 #include "invitations/InviteAccount.h"
 #include "invitations/InviteOutboxStore.h"
 #include "invitations/InviteSender.h"
@@ -18,7 +19,7 @@ class EventKitService;
 class UserDefaults;
 
 // The program's one set of invitation objects, built in the order they use each other: the
-// secret service, the accounts, the durable outbox, the sender over it, the unfinished
+// secret service, the accounts, the settings' check of the CalDAV account, the durable outbox, the sender over it, the unfinished
 // deliveries and the editor's dispatch. Nothing is read or asked at construction. Main thread.
 class InvitationServices {
 public:
@@ -36,6 +37,7 @@ public:
                        DiagnosticsCenter &diagnostics, PendingInvitations::Toast toast, Options options);
 
     InviteAccount &account() { return m_account; }
+    CalDAVAccountCheck &accountCheck() { return m_accountCheck; }
     InviteOutboxStore &outbox() { return m_outbox; }
     InviteSender &sender() { return m_sender; }
     PendingInvitations &pending() { return m_pending; }
@@ -51,6 +53,7 @@ private:
     CalDAVClient::Options m_network;
     SecretStore m_secrets;
     InviteAccount m_account;
+    CalDAVAccountCheck m_accountCheck;
     InviteOutboxStore m_outbox;
     InviteSender m_sender;
     PendingInvitations m_pending;

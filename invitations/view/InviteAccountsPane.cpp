@@ -14,6 +14,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace talvor {
 
 namespace {
@@ -123,7 +125,7 @@ QWidget *InviteAccountsPane::accountBox(InviteProvider provider, Controls &contr
     } else {
         m_save = new QPushButton(localized(u"Сохранить и проверить", u"Save and verify"), box);
         m_save->setObjectName(prefix + QStringLiteral("save"));
-        connect(m_save, &QPushButton::clicked, this, [this] { m_model.saveAndVerify(); });
+        connect(m_save, &QPushButton::clicked, this, [this] { std::ignore = m_model.saveAndVerify(); });
         actions->addWidget(m_save);
     }
     controls.signOut = new QPushButton(localized(u"Выйти", u"Sign out"), box);

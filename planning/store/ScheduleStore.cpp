@@ -6,6 +6,7 @@
 #include "core/json/JsonWriting.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +40,21 @@ Result<void, MutationError> requireValidDuration(double seconds)
 Predicate withExternalID(const QString &externalID)
 {
     return Predicate::equal(externalIDAttribute, externalID);
+}
+
+// The records as the planning journal sees them: one per reminder, the row its readers find
+// (the first). A reminder's further rows are duplicates that block its writes until the
+// repair removes them; the planning records cannot carry them.
+QList<ScheduleStore::SyncRecord> onePerReminder(QList<ScheduleStore::SyncRecord> records)
+{
+    QSet<QString> seen;
+    records.removeIf([&seen](const ScheduleStore::SyncRecord &record) {
+        if (seen.contains(record.externalID))
+            return true;
+        seen.insert(record.externalID);
+        return false;
+    });
+    return records;
 }
 
 } // namespace
@@ -176,7 +192,7 @@ Result<std::optional<QList<ScheduleStore::SyncRecord>>, MutationError> ScheduleS
     auto records = syncRecords();
     if (!records)
         return Failure{records.error()};
-    return std::optional(std::move(records).value());
+    return std::optional(onePerReminder(std::move(records).value()));
 }
 
 Result<std::shared_ptr<ReminderSchedule>, MutationError>
@@ -356,7 +372,7 @@ Result<void, MutationError> ScheduleStore::commit(const std::optional<QList<Sync
         auto after = syncRecords();
         if (!after)
             return failed(after.error().description());
-        auto journalled = m_planningJournal(*before, *after);
+        auto journalled = m_planningJournal(*before, onePerReminder(std::move(after).value()));
         if (!journalled)
             return failed(journalled.error());
         completion = std::move(journalled).value();

@@ -438,37 +438,44 @@ EraseResult eraseNow(const QList<Kind> &chosen, const Locations &locations)
     return result;
 }
 
-EraseResult scheduleErasure(const QList<Entry> &entries, const Locations &locations)
+QCoro::Task<EraseResult> scheduleErasure(QList<Entry> entries, Locations locations)
 {
     QList<Kind> chosen;
-    for (const Entry &entry : entries)
+    for (const Entry &entry : std::as_const(entries))
         if (!chosen.contains(entry.kind))
             chosen.append(entry.kind);
     std::sort(chosen.begin(), chosen.end(), [](Kind a, Kind b) { return rawValue(a) < rawValue(b); });
 
     EraseResult result;
-    if (chosen.removeAll(Kind::Credentials) > 0) {
-        if (locations.eraseCredentials && locations.eraseCredentials())
+    const bool credentials = chosen.removeAll(Kind::Credentials) > 0;
+    // The request goes first: it is written before this returns, whatever the secret service
+    // does later.
+    if (!chosen.isEmpty()) {
+        PendingRequest request;
+        for (Kind kind : std::as_const(chosen))
+            request.kinds.append(rawValue(kind));
+        // The durable write makes the folder 0700 and the file 0600, and replaces an earlier
+        // request only with a complete new one.
+        const Result<void, FileError> written = writeFileDurably(requestPath(locations), encode(request));
+        if (written) {
+            result.scheduledKinds = chosen;
+            result.restartRequired = true;
+        } else {
+            result.failures.append(EraseFailure{EraseFailure::Reason::Schedule, std::nullopt, written.error().description});
+        }
+    }
+    if (credentials) {
+        bool erased = false;
+        if (locations.eraseCredentials) {
+            QCoro::Task<bool> erasing = locations.eraseCredentials();
+            erased = co_await erasing;
+        }
+        if (erased)
             result.erasedKinds.append(Kind::Credentials);
         else
-            result.failures.append(kindFailure(Kind::Credentials));
+            result.failures.prepend(kindFailure(Kind::Credentials));
     }
-    if (chosen.isEmpty())
-        return result;
-
-    PendingRequest request;
-    for (Kind kind : std::as_const(chosen))
-        request.kinds.append(rawValue(kind));
-    // The durable write makes the folder 0700 and the file 0600, and replaces an earlier
-    // request only with a complete new one.
-    const Result<void, FileError> written = writeFileDurably(requestPath(locations), encode(request));
-    if (!written) {
-        result.failures.append(EraseFailure{EraseFailure::Reason::Schedule, std::nullopt, written.error().description});
-        return result;
-    }
-    result.scheduledKinds = chosen;
-    result.restartRequired = true;
-    return result;
+    co_return result;
 }
 
 QuitArming confirmPendingErasureAtQuit(const Locations &locations)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -61,8 +62,9 @@ struct Locations {
     QString cacheDirectory;
     // The folder shared with the widget program, when the program has one.
     std::optional<QString> widgetDirectory;
-    // Deletes the invitation account passwords; true when that worked.
-    std::function<bool()> eraseCredentials;
+    // Deletes the invitation account passwords; true when that worked. The secret service
+    // answers later, so the deletion ends when the task does.
+    std::function<QCoro::Task<bool>()> eraseCredentials;
 
     // The folders under which every listed file lies; nothing outside them is ever removed.
     QStringList roots() const;
@@ -135,8 +137,9 @@ std::optional<Kind> owningKind(const QString &path, const Locations &locations);
 
 // The parts that exist now, the user's records first, larger first.
 QList<Entry> buildInventory(const Locations &locations);
-// Deletes the passwords at once when chosen and writes a request for the other kinds.
-EraseResult scheduleErasure(const QList<Entry> &entries, const Locations &locations);
+// Writes a request for the chosen kinds but the passwords, then deletes the passwords when
+// chosen; ends once the secret service has answered.
+QCoro::Task<EraseResult> scheduleErasure(QList<Entry> entries, Locations locations);
 // At quit: arms a prepared request. A request already armed (its deletion failed at this
 // run's launch) or a damaged one is removed and the quit is refused, with the reason.
 QuitArming confirmPendingErasureAtQuit(const Locations &locations);

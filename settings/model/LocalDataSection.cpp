@@ -2,6 +2,8 @@
 
 #include "core/LocalizedText.h"
 
+#include <QPointer>
+
 using namespace Qt::StringLiterals;
 
 namespace talvor {
@@ -96,7 +98,7 @@ void LocalDataSection::setSelected(Kind kind, bool selected)
 
 void LocalDataSection::askToDelete()
 {
-    if (m_selected.isEmpty() || m_confirmationShown)
+    if (m_selected.isEmpty() || m_confirmationShown || m_deleting)
         return;
     m_confirmationShown = true;
     Q_EMIT changed();
@@ -110,16 +112,26 @@ void LocalDataSection::cancelDeletion()
     Q_EMIT changed();
 }
 
-void LocalDataSection::confirmDeletion()
+QCoro::Task<> LocalDataSection::confirmDeletion()
 {
+    if (m_deleting)
+        co_return;
     const QList<Inventory::Entry> chosen = selectedEntries();
     m_confirmationShown = false;
     const std::optional<Inventory::Locations> locations = m_locations();
     if (!locations) {
         Q_EMIT changed();
-        return;
+        co_return;
     }
-    m_result = Inventory::scheduleErasure(chosen, *locations);
+    m_deleting = true;
+    Q_EMIT changed();
+    const QPointer<LocalDataSection> self(this);
+    QCoro::Task<Inventory::EraseResult> erasing = Inventory::scheduleErasure(chosen, *locations);
+    Inventory::EraseResult result = co_await erasing;
+    if (!self)
+        co_return;
+    m_deleting = false;
+    m_result = std::move(result);
     m_resultFromLaunch = false;
     m_entries = Inventory::buildInventory(*locations);
     m_selected.clear();

@@ -2,6 +2,7 @@
 
 #include "settings/localdata/LocalDataInventory.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QSet>
 
@@ -28,6 +29,8 @@ public:
     bool isSelected(Kind kind) const { return m_selected.contains(kind); }
     int selectedCount() const { return int(m_selected.size()); }
     bool confirmationShown() const { return m_confirmationShown; }
+    // A confirmed deletion is waiting for the secret service.
+    bool isDeleting() const { return m_deleting; }
     // The outcome of the last deletion, or of the launch's.
     const std::optional<LocalDataInventory::EraseResult> &result() const { return m_result; }
     bool resultIsFromLaunch() const { return m_resultFromLaunch; }
@@ -47,8 +50,9 @@ public:
     void setSelected(Kind kind, bool selected);
     void askToDelete();
     void cancelDeletion();
-    // Schedules the deletion of the ticked parts, then lists the inventory again.
-    void confirmDeletion();
+    // Schedules the deletion of the ticked parts, then lists the inventory again. The deletion
+    // runs to its end when the section goes meanwhile.
+    QCoro::Task<> confirmDeletion();
 
 Q_SIGNALS:
     void changed();
@@ -60,6 +64,7 @@ private:
     QList<LocalDataInventory::Entry> m_entries;
     QSet<Kind> m_selected;
     bool m_confirmationShown = false;
+    bool m_deleting = false;
     std::optional<LocalDataInventory::EraseResult> m_result;
     bool m_resultFromLaunch = false;
 };

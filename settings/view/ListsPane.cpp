@@ -10,11 +10,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDrag>
-#include <QDragEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -26,12 +23,13 @@ namespace talvor {
 
 namespace {
 
-// A reminder list's row: dragged by a press anywhere on it, and a target for the others.
+// A reminder list's row: dragged by a press anywhere on it. The drag stays inside the pane, so
+// the row follows the mouse itself (it holds the mouse from the press to the release) rather
+// than going through the desktop's drag and drop.
 class ListRow : public QWidget {
 public:
     ListRow(ListsPane &pane, QString id, QWidget *parent) : QWidget(parent), m_pane(pane), m_id(std::move(id))
     {
-        setAcceptDrops(true);
         setCursor(Qt::OpenHandCursor);
     }
 
@@ -43,33 +41,23 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent *event) override
     {
-        if (!(event->buttons() & Qt::LeftButton)
-            || (event->position().toPoint() - m_press).manhattanLength() < QApplication::startDragDistance())
+        if (!(event->buttons() & Qt::LeftButton))
             return;
-        m_pane.startDrag(m_id);
-        auto *drag = new QDrag(this);
-        auto *data = new QMimeData();
-        data->setText(m_id);
-        drag->setMimeData(data);
-        drag->setPixmap(grab());
-        drag->setHotSpot(m_press);
-        drag->exec(Qt::MoveAction);
+        if (!m_dragging) {
+            if ((event->position().toPoint() - m_press).manhattanLength() < QApplication::startDragDistance())
+                return;
+            m_dragging = true;
+            setCursor(Qt::ClosedHandCursor);
+            m_pane.startDrag(m_id);
+        }
+        m_pane.dragTo(event->globalPosition().toPoint());
     }
-    void dragEnterEvent(QDragEnterEvent *event) override
+    void mouseReleaseEvent(QMouseEvent *event) override
     {
-        if (!event->mimeData()->hasText())
+        if (event->button() != Qt::LeftButton || !m_dragging)
             return;
-        event->acceptProposedAction();
-        m_pane.dragOver(event->mimeData()->text(), m_id);
-    }
-    void dragMoveEvent(QDragMoveEvent *event) override
-    {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    }
-    void dropEvent(QDropEvent *event) override
-    {
-        event->acceptProposedAction();
+        m_dragging = false;
+        setCursor(Qt::OpenHandCursor);
         m_pane.drop();
     }
 
@@ -77,6 +65,7 @@ private:
     ListsPane &m_pane;
     QString m_id;
     QPoint m_press;
+    bool m_dragging = false;
 };
 
 QWidget *section(QWidget *parent)
@@ -146,11 +135,17 @@ void ListsPane::startDrag(const QString &id)
     arrangeRows();
 }
 
-void ListsPane::dragOver(const QString &dragged, const QString &target)
+void ListsPane::dragTo(const QPoint &globalPosition)
 {
-    m_dragged = dragged;
-    ReminderListOrdering::moveOnto(m_order, dragged, target);
-    arrangeRows();
+    if (m_dragged.isEmpty())
+        return;
+    for (auto row = m_rowOf.cbegin(); row != m_rowOf.cend(); ++row) {
+        if (!row.value()->rect().contains(row.value()->mapFromGlobal(globalPosition)))
+            continue;
+        if (ReminderListOrdering::moveOnto(m_order, m_dragged, row.key()))
+            arrangeRows();
+        return;
+    }
 }
 
 void ListsPane::drop()
@@ -222,6 +217,8 @@ void ListsPane::arrangeRows()
             row->setGraphicsEffect(nullptr);
         }
     }
+    // The rows take their new places now: the next mouse move is measured against them.
+    m_listRows->activate();
 }
 
 } // namespace talvor

@@ -39,9 +39,10 @@ public:
     const QStringList &workingOrder() const { return m_order; }
     const QString &draggedList() const { return m_dragged; }
 
-    // The drag of a list row as its rows see it; public for the rows.
+    // The drag of a list row as its rows see it; public for the rows. Over another row, the
+    // dragged one takes its place.
     void startDrag(const QString &id);
-    void dragOver(const QString &dragged, const QString &target);
+    void dragTo(const QPoint &globalPosition);
     void drop();
 
 private:

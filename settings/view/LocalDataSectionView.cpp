@@ -89,7 +89,7 @@ void LocalDataSectionView::rebuild()
         footer->addStretch(1);
         QPushButton *remove = smallButton(localized(u"Удалить выбранное", u"Delete selected"),
                                           u"settings.localData.deleteSelected"_s, m_body);
-        remove->setEnabled(m_model.selectedCount() > 0);
+        remove->setEnabled(m_model.selectedCount() > 0 && !m_model.isDeleting());
         connect(remove, &QPushButton::clicked, &m_model, &LocalDataSection::askToDelete);
         footer->addWidget(remove);
         column->addLayout(footer);
@@ -194,7 +194,7 @@ QWidget *LocalDataSectionView::confirmation(QWidget *parent)
     QPushButton *confirm = smallButton(localized(u"Удалить", u"Delete"), u"settings.localData.confirm"_s, card);
     confirm->setDefault(true);
     confirm->setAutoDefault(true);
-    connect(confirm, &QPushButton::clicked, &m_model, &LocalDataSection::confirmDeletion);
+    connect(confirm, &QPushButton::clicked, &m_model, [this] { std::ignore = m_model.confirmDeletion(); });
     buttons->addWidget(confirm);
     buttons->addStretch(1);
     column->addLayout(buttons);

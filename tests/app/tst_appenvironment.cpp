@@ -3,6 +3,8 @@
 #include "audio/meeting/MeetingTranscriber.h"
 #include "core/async/BlockingWait.h"
 #include "ai/intake/NoteIntakeBus.h"
+#include "planning/store/LocalObjectStore.h"
+#include "planning/store/ReminderSchedule.h"
 #include "reminders/model/ReminderDraftStore.h"
 #include "tests/ai/engine/ScriptedModel.h"
 #include "tests/app/EnvironmentFixture.h"
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 
 using namespace talvor;
+using namespace Qt::StringLiterals;
 using Workspace = AppEnvironment::Workspace;
 using Destination = AppEnvironment::SettingsDestination;
 
@@ -213,6 +216,47 @@ private Q_SLOTS:
         QTRY_COMPARE(environment.reminders().unscheduled().size(), 1);
         QCOMPARE(environment.reminders().unscheduled().first()->title(), QStringLiteral("Call Anna"));
         QVERIFY(environment.recentlyDeleted().items().isEmpty());
+    }
+
+    // Two schedule rows of one reminder (a sync race leaves them) block its writes until the
+    // repair keeps the newest, with the planning journal attached as in the program; the
+    // other reminders' rows stay as they are.
+    void mergingDuplicateScheduleRowsKeepsTheNewest()
+    {
+        Fixture f;
+        AppEnvironment &environment = f.environment;
+        f.world.run(environment.start());
+        QVERIFY(waitForTask(environment.reminders().addReminder(u"Call Anna"_s, std::nullopt, std::nullopt)));
+        QTRY_COMPARE(environment.reminders().unscheduled().size(), 1);
+        const QString id = environment.reminders().unscheduled().first()->externalIdentifier();
+        QVERIFY(environment.reminders().setDuration(900, u"other-reminder"_s));
+        const Date now = environment.clock().now();
+        const std::shared_ptr<ObjectContext> context = sharedLocalObjectStore().context;
+        for (const auto &[duration, updated] : {std::pair{1800.0, 60.0}, std::pair{2700.0, 120.0}}) {
+            const auto row = std::dynamic_pointer_cast<ReminderSchedule>(context->insert(ReminderSchedule::entityName));
+            row->setExternalID(id);
+            row->setDuration(duration);
+            row->setUpdatedAt(now.addingSeconds(updated));
+            row->setCreatedAt(now.addingSeconds(-3600));
+        }
+        QVERIFY(context->save().hasValue());
+        QCOMPARE(environment.scheduleStore().duplicateExternalIDs().value(), QStringList{id});
+        QVERIFY(!environment.reminders().setDuration(600, id));
+
+        environment.setDuplicateScheduleIDs({id});
+        environment.mergeDuplicateScheduleMetadata(id);
+        QVERIFY(environment.duplicateScheduleIDs().isEmpty());
+        QVERIFY(environment.scheduleRepairInFlight().isEmpty());
+        QCOMPARE(environment.toasts().current()->message, u"Duplicate metadata merged into one record: 1 removed."_s);
+        QCOMPARE(environment.scheduleStore().duplicateExternalIDs().value(), QStringList());
+        QCOMPARE(environment.scheduleStore().schedule(id)->duration(), 2700.0);
+        QCOMPARE(environment.scheduleStore().durations().value(u"other-reminder"_s), 900.0);
+        // Its writes go through again, and the planning pass takes in what was journalled.
+        QVERIFY(environment.reminders().setDuration(600, id));
+        QCOMPARE(environment.scheduleStore().schedule(id)->duration(), 600.0);
+        QVERIFY(environment.planning().bridge());
+        waitForTask(environment.planning().syncRound());
+        QCOMPARE(environment.planning().issue(), std::nullopt);
     }
 
     void todayMovesOnlyTheCalendarsAnchor()

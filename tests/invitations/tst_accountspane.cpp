@@ -68,7 +68,8 @@ private Q_SLOTS:
 
     void thePaneChecksAndKeepsTheAccount()
     {
-        InviteAccountsPaneModel pane(*m_account, writable(), Clock::system(), trusting());
+        CalDAVAccountCheck check(*m_account, Clock::system(), trusting());
+        InviteAccountsPaneModel pane(*m_account, writable(), check);
         const QList<StoreSource> sources = pane.calendarSources(InviteProvider::ICloud);
         QCOMPARE(sources.size(), 1);
         QVERIFY(pane.calendarSources(InviteProvider::Exchange).isEmpty());
@@ -101,15 +102,39 @@ private Q_SLOTS:
 
     void aCheckOverTakenByAnEditChangesNothing()
     {
-        InviteAccountsPaneModel pane(*m_account, writable(), Clock::system(), trusting());
+        CalDAVAccountCheck check(*m_account, Clock::system(), trusting());
+        InviteAccountsPaneModel pane(*m_account, writable(), check);
         wait(pane.refreshStoredCredentials());
         QVERIFY(pane.canSaveAndVerify());
-        QCoro::Task<> checking = pane.saveAndVerify();
+        QCoro::Task<bool> checking = pane.saveAndVerify();
         QCOMPARE(m_account->status(InviteProvider::ICloud), InviteAccountStatus::checking());
         m_account->setIcloudEmail(u"other@example.test"_s);
         waitForTask(checking);
         QCOMPARE(m_account->status(InviteProvider::ICloud), InviteAccountStatus::idle());
         m_account->setIcloudEmail(user);
+    }
+
+    // Closing the settings window does not cancel a check: the account it verified is kept.
+    void aCheckOutlivesThePaneThatStartedIt()
+    {
+        QVERIFY(wait(m_account->signOut(InviteProvider::ICloud)));
+        CalDAVAccountCheck check(*m_account, Clock::system(), trusting());
+        auto pane = std::make_unique<InviteAccountsPaneModel>(*m_account, writable(), check);
+        pane->setPassword(InviteProvider::ICloud, password);
+        QVERIFY(pane->canSaveAndVerify());
+        QCoro::Task<bool> checking = pane->saveAndVerify();
+        QCOMPARE(m_account->status(InviteProvider::ICloud), InviteAccountStatus::checking());
+        pane.reset();
+        QVERIFY(waitForTask(checking));
+        QCOMPARE(m_account->status(InviteProvider::ICloud), InviteAccountStatus::verified());
+        const std::optional<InviteCredential> stored = wait(m_account->loadCredential(InviteProvider::ICloud));
+        QVERIFY(stored);
+        QCOMPARE(stored->password, password);
+        // A pane opened afterwards finds the stored password and an empty field.
+        InviteAccountsPaneModel reopened(*m_account, writable(), check);
+        wait(reopened.refreshStoredCredentials());
+        QVERIFY(reopened.hasStoredPassword(InviteProvider::ICloud));
+        QVERIFY(reopened.password(InviteProvider::ICloud).isEmpty());
     }
 
     void listsAndRecoversUnfinishedDeliveries()

@@ -1,7 +1,9 @@
+#include "core/async/BlockingWait.h"
 #include "platform/defaults/UserDefaults.h"
 #include "settings/localdata/LocalDataInventory.h"
 #include "tests/support/TestMain.h"
 
+#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,9 +44,9 @@ struct World {
 
     void withCredentials()
     {
-        locations.eraseCredentials = [this] {
+        locations.eraseCredentials = [this]() -> QCoro::Task<bool> {
             ++credentialCalls;
-            return credentialsErased;
+            co_return credentialsErased;
         };
     }
 
@@ -87,6 +89,11 @@ QList<Kind> kindsOf(const QList<Entry> &entries)
 Entry entry(Kind kind)
 {
     return Entry{kind, {}, 0};
+}
+
+EraseResult schedule(const QList<Entry> &entries, const Locations &locations)
+{
+    return waitForTask(scheduleErasure(entries, locations));
 }
 
 // Makes `path` impossible to remove for the running user; false where the system cannot.
@@ -160,7 +167,7 @@ private Q_SLOTS:
     void schedulingWritesAPrivatePreparedRequestOfTheSortedKinds()
     {
         World world;
-        const EraseResult result = scheduleErasure({entry(Kind::Notes), entry(Kind::Links), entry(Kind::Notes)}, world.locations);
+        const EraseResult result = schedule({entry(Kind::Notes), entry(Kind::Links), entry(Kind::Notes)}, world.locations);
         QCOMPARE(result.scheduledKinds, (QList<Kind>{Kind::Links, Kind::Notes}));
         QVERIFY(result.restartRequired);
         QVERIFY(result.failures.isEmpty());
@@ -172,7 +179,7 @@ private Q_SLOTS:
                  QFile::Permissions());
 
         // A second schedule replaces the first selection.
-        std::ignore = scheduleErasure({entry(Kind::People)}, world.locations);
+        std::ignore = schedule({entry(Kind::People)}, world.locations);
         QCOMPARE(world.requestObject().value(u"kinds"_s).toVariant().toStringList(), QStringList{u"people"_s});
     }
 
@@ -192,33 +199,54 @@ private Q_SLOTS:
         world.credentialsErased = hook == 1;
         if (hook != 0)
             world.withCredentials();
-        const EraseResult alone = scheduleErasure({entry(Kind::Credentials)}, world.locations);
+        const EraseResult alone = schedule({entry(Kind::Credentials)}, world.locations);
         QCOMPARE(alone.erasedKinds, erased ? QList<Kind>{Kind::Credentials} : QList<Kind>());
         QCOMPARE(alone.failureLines(), erased ? QStringList() : QStringList{u"Invitation account passwords"_s});
         QVERIFY(!alone.restartRequired);
         QVERIFY(!QFileInfo::exists(world.request()));
 
-        const EraseResult mixed = scheduleErasure({entry(Kind::Credentials), entry(Kind::Notes)}, world.locations);
+        const EraseResult mixed = schedule({entry(Kind::Credentials), entry(Kind::Notes)}, world.locations);
         QCOMPARE(mixed.scheduledKinds, QList<Kind>{Kind::Notes});
         QCOMPARE(world.requestObject().value(u"kinds"_s).toVariant().toStringList(), QStringList{u"notes"_s});
+    }
+
+    // The secret service answers later: the request is on disk at once, the outcome waits for
+    // the answer.
+    void thePasswordsOutcomeWaitsForTheSecretService()
+    {
+        World world;
+        bool answered = false;
+        world.locations.eraseCredentials = [&answered]() -> QCoro::Task<bool> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(30));
+            answered = true;
+            co_return true;
+        };
+        QCoro::Task<EraseResult> erasing = scheduleErasure({entry(Kind::Credentials), entry(Kind::Links)}, world.locations);
+        QVERIFY(!erasing.isReady());
+        QCOMPARE(world.requestObject().value(u"kinds"_s).toVariant().toStringList(), QStringList{u"links"_s});
+        const EraseResult result = waitForTask(erasing);
+        QVERIFY(answered);
+        QCOMPARE(result.erasedKinds, QList<Kind>{Kind::Credentials});
+        QCOMPARE(result.scheduledKinds, QList<Kind>{Kind::Links});
+        QVERIFY(result.restartRequired);
     }
 
     void schedulingNothingWritesNothing()
     {
         World world;
-        QCOMPARE(scheduleErasure({}, world.locations), EraseResult());
+        QCOMPARE(schedule({}, world.locations), EraseResult());
         QVERIFY(!QFileInfo::exists(world.request()));
     }
 
     void aFailedScheduleKeepsTheEarlierRequest()
     {
         World world;
-        std::ignore = scheduleErasure({entry(Kind::Notes)}, world.locations);
+        std::ignore = schedule({entry(Kind::Notes)}, world.locations);
         // The request's name taken by a folder: the write cannot replace it.
         Locations broken = world.locations;
         broken.dataDirectory = world.root.filePath(u"blocked"_s);
         World::write(broken.dataDirectory, 1);
-        const EraseResult result = scheduleErasure({entry(Kind::Links)}, broken);
+        const EraseResult result = schedule({entry(Kind::Links)}, broken);
         QVERIFY(!result.restartRequired);
         QVERIFY(result.scheduledKinds.isEmpty());
         QCOMPARE(result.failures.size(), 1);
@@ -234,7 +262,7 @@ private Q_SLOTS:
         World::write(world.data(u"object-links.json"_s), 30);
         World::write(world.data(u"object-links.json.backup"_s), 40);
         World::write(world.data(u"contact-graph.json"_s), 7);
-        std::ignore = scheduleErasure({entry(Kind::Notes), entry(Kind::Links)}, world.locations);
+        std::ignore = schedule({entry(Kind::Notes), entry(Kind::Links)}, world.locations);
 
         const QuitArming arming = confirmPendingErasureAtQuit(world.locations);
         QVERIFY(arming.mayQuit);
@@ -266,7 +294,7 @@ private Q_SLOTS:
     {
         World world;
         World::write(world.data(u"object-links.json"_s), 30);
-        std::ignore = scheduleErasure({entry(Kind::Links)}, world.locations);
+        std::ignore = schedule({entry(Kind::Links)}, world.locations);
         const EraseResult result = performPendingErasure(world.locations);
         QCOMPARE(result.failureLines(), QStringList{u"The deletion request was damaged and cancelled."_s});
         QVERIFY(result.erasedKinds.isEmpty());

@@ -1,3 +1,4 @@
+#include "core/async/BlockingWait.h"
 #include "localization/Localization.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/autostart/AutostartEntry.h"
@@ -11,6 +12,7 @@
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestMain.h"
 
+#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,7 +46,7 @@ struct LocalData {
         locations.coreDataDirectory = locations.dataDirectory;
         locations.configDirectory = root.filePath(u"config"_s);
         locations.cacheDirectory = root.filePath(u"cache"_s);
-        locations.eraseCredentials = [this] { return credentialsErased; };
+        locations.eraseCredentials = [this]() -> QCoro::Task<bool> { co_return credentialsErased; };
         section = std::make_unique<LocalDataSection>([this] { return std::optional(locations); }, launch);
     }
 
@@ -110,7 +112,7 @@ private Q_SLOTS:
         data.section->askToDelete();
         QVERIFY(data.section->confirmationShown());
         QCOMPARE(data.section->confirmationLines(), (QStringList{u"• Talvor notes · 500 bytes"_s, u"• Object links · 50 bytes"_s}));
-        data.section->confirmDeletion();
+        waitForTask(data.section->confirmDeletion());
         QVERIFY(!data.section->confirmationShown());
         QCOMPARE(data.section->resultLine(), u"Sections scheduled: 2"_s);
         QVERIFY(data.section->result()->restartRequired);
@@ -146,10 +148,35 @@ private Q_SLOTS:
         QVERIFY(!data.section->confirmationShown());
         data.section->setSelected(Kind::Credentials, true);
         data.section->askToDelete();
-        data.section->confirmDeletion();
+        waitForTask(data.section->confirmDeletion());
         QCOMPARE(data.section->resultLine(), line);
         QCOMPARE(data.section->result()->failureLines(), failures);
         QVERIFY(!data.section->result()->restartRequired);
+    }
+
+    // The secret service answers after the window closed: the deletion still ends.
+    void aDeletionWaitingForTheSecretServiceOutlivesTheSection()
+    {
+        LocalData data;
+        bool answered = false;
+        data.locations.eraseCredentials = [&answered]() -> QCoro::Task<bool> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(30));
+            answered = true;
+            co_return true;
+        };
+        data.write(u"object-links.json"_s, 50);
+        data.section->refresh();
+        data.section->setSelected(Kind::Credentials, true);
+        data.section->askToDelete();
+        std::ignore = data.section->confirmDeletion();
+        QVERIFY(data.section->isDeleting());
+        QVERIFY(!data.section->confirmationShown());
+        // A second confirmation cannot start while one runs.
+        data.section->askToDelete();
+        QVERIFY(!data.section->confirmationShown());
+        data.section.reset();
+        QTRY_VERIFY(answered);
+        QVERIFY(QFileInfo::exists(QDir(data.locations.dataDirectory).filePath(u".pending-local-data-erasure.json"_s)));
     }
 
     void aLaunchThatFailedIsShownUntilTheInventoryIsBuilt()

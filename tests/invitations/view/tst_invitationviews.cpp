@@ -89,7 +89,8 @@ private Q_SLOTS:
     void thePaneFollowsTheAccount()
     {
         InviteAccount account(*m_defaults, m_secrets);
-        InviteAccountsPaneModel model(account, writable(), Clock::system());
+        CalDAVAccountCheck check(account, Clock::system());
+        InviteAccountsPaneModel model(account, writable(), check);
         InviteAccountsPane pane(model);
         auto *save = pane.findChild<QPushButton *>(u"invitations.caldav.save"_s);
         QVERIFY(!save->isEnabled());
@@ -129,7 +130,8 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(bool, flagged);
         InviteAccount account(*m_defaults, m_secrets);
-        InviteAccountsPaneModel model(account, writable(), Clock::system());
+        CalDAVAccountCheck check(account, Clock::system());
+        InviteAccountsPaneModel model(account, writable(), check);
         InviteAccountsPane pane(model);
         pane.show();
         auto *field = pane.findChild<QLineEdit *>(u"invitations.caldav.password"_s);
@@ -162,7 +164,8 @@ private Q_SLOTS:
         account.setStatus(InviteProvider::Exchange, InviteAccountStatus::failed(u"Exchange connectivity is disabled in this version"_s));
         account.setStatus(InviteProvider::ICloud, InviteAccountStatus::verified());
         account.setIcloudCalendarCount(2);
-        InviteAccountsPaneModel model(account, writable(), Clock::system());
+        CalDAVAccountCheck check(account, Clock::system());
+        InviteAccountsPaneModel model(account, writable(), check);
         InviteAccountsPane pane(model);
         pane.deliveries().setRecords(
             {record(u"a"_s, u"Quarterly planning with the design and research teams, second round"_s,

@@ -247,7 +247,9 @@ private Q_SLOTS:
         m_journal.calls.clear();
         QCOMPARE(m_store->mergeDuplicates(u"DUP"_s).value(), 2);
         QCOMPARE(m_journal.calls.size(), 1);
-        QCOMPARE(m_journal.calls[0].first.size(), 4);
+        // The journal sees one record per reminder on both sides: the planning records cannot
+        // carry a reminder twice.
+        QCOMPARE(m_journal.calls[0].first.size(), 2);
         QCOMPARE(m_journal.calls[0].second.size(), 2);
         reopen();
         QCOMPARE(m_store->duplicateExternalIDs().value(), QStringList{});

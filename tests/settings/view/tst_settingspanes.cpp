@@ -17,9 +17,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QCheckBox>
-#include <QDragEnterEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -126,19 +124,6 @@ StoreCalendar list(const QString &id, const QString &title)
     calendar.title = title;
     calendar.color = QColor(0, 122, 255);
     return calendar;
-}
-
-void sendDrag(QWidget *row, const QString &dragged, bool drop)
-{
-    QMimeData data;
-    data.setText(dragged);
-    const QPoint at = row->rect().center();
-    QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(row, &enter);
-    if (drop) {
-        QDropEvent dropping(QPointF(at), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(row, &dropping);
-    }
 }
 
 PlanningCandidate candidate(PreviewObjectKind kind, const QString &key, const QString &title)
@@ -338,15 +323,41 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         const auto row = [&pane](const QString &id) { return pane.findChild<QWidget *>(u"settings.lists.list."_s + id); };
 
-        pane.startDrag(u"C"_s);
-        sendDrag(row(u"A"_s), u"C"_s, false);
+        // The row holds the mouse from the press on, so every move goes to it; each is aimed
+        // at the middle of the row it should be over.
+        QWidget *dragged = row(u"C"_s);
+        const auto moveOver = [&](const QString &id) {
+            QWidget *target = row(id);
+            QTest::mouseMove(dragged, dragged->mapFromGlobal(target->mapToGlobal(target->rect().center())));
+        };
+        const QList<QString> saved{u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s};
+        // A click is no drag.
+        QTest::mouseClick(dragged, Qt::LeftButton, {}, dragged->rect().center());
+        QTest::mousePress(dragged, Qt::LeftButton, {}, dragged->rect().center());
+        QTest::mouseMove(dragged, dragged->rect().center() + QPoint(1, 1));
+        QVERIFY(pane.draggedList().isEmpty());
+        moveOver(u"B"_s);
+        QCOMPARE(pane.draggedList(), u"C"_s);
+        QCOMPARE(pane.workingOrder(), (QStringList{u"A"_s, u"C"_s, u"B"_s, u"D"_s, u"E"_s}));
+        const QPoint overA = row(u"A"_s)->mapToGlobal(row(u"A"_s)->rect().center());
+        QTest::mouseMove(dragged, dragged->mapFromGlobal(overA));
         QCOMPARE(pane.workingOrder(), (QStringList{u"C"_s, u"A"_s, u"B"_s, u"D"_s, u"E"_s}));
-        QCoreApplication::processEvents();
-        QVERIFY(row(u"C"_s)->y() < row(u"A"_s)->y());
-        QCOMPARE(icons.order(), (QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s}));
-        sendDrag(row(u"E"_s), u"C"_s, true);
+        QVERIFY(dragged->y() < row(u"A"_s)->y());
+        // Resting where A was, the mouse is over the dragged row now: nothing moves back.
+        QTest::mouseMove(dragged, dragged->mapFromGlobal(overA + QPoint(0, 1)));
+        QCOMPARE(pane.workingOrder(), (QStringList{u"C"_s, u"A"_s, u"B"_s, u"D"_s, u"E"_s}));
+        QCOMPARE(icons.order(), saved);
+        // The dragged row shows dimmed in its new place.
+        for (test::Scheme scheme : {test::Scheme::Light, test::Scheme::Dark}) {
+            test::applyScheme(scheme);
+            QCoreApplication::processEvents();
+            QVERIFY(QFile::exists(test::saveScreen(pane, u"settings-lists-dragging"_s, scheme)));
+        }
+        moveOver(u"E"_s);
+        QTest::mouseRelease(dragged, Qt::LeftButton, {}, dragged->rect().center());
         QCOMPARE(icons.order(), (QStringList{u"A"_s, u"B"_s, u"D"_s, u"E"_s, u"C"_s}));
         QVERIFY(pane.draggedList().isEmpty());
+        QVERIFY(!dragged->graphicsEffect());
 
         row(u"B"_s)->findChild<QCheckBox *>(u"visible"_s)->click();
         QCOMPARE(settings.hiddenCalendarIDs(), QSet<QString>{u"B"_s});

@@ -72,7 +72,7 @@ struct Window {
         locations.coreDataDirectory = locations.dataDirectory;
         locations.configDirectory = root.filePath(u"config"_s);
         locations.cacheDirectory = root.filePath(u"cache"_s);
-        locations.eraseCredentials = [] { return true; };
+        locations.eraseCredentials = []() -> QCoro::Task<bool> { co_return true; };
         const QStringList titles{u"General"_s, u"AI Models"_s, u"Privacy & Diagnostics"_s, u"Invitations"_s, u"Sharing"_s,
                                  u"Planning"_s, u"Lists & Calendars"_s, u"Trash & Local Data"_s, u"Support"_s};
         QList<SettingsView::Pane> panes;

@@ -1,0 +1,71 @@
+#include "invitations/CalDAVAccountCheck.h"
+
+#include "core/LocalizedText.h"
+
+#include <QPointer>
+
+namespace talvor {
+
+CalDAVAccountCheck::CalDAVAccountCheck(InviteAccount &account, const Clock &clock, CalDAVClient::Options options,
+                                       QObject *parent)
+    : QObject(parent), m_account(account), m_clock(clock), m_options(std::move(options))
+{
+}
+
+QCoro::Task<bool> CalDAVAccountCheck::run(QString password)
+{
+    constexpr InviteProvider provider = InviteProvider::ICloud;
+    const std::optional<QString> email = InviteAccount::normalizedEmail(m_account.icloudEmail());
+    if (!email) {
+        m_account.setStatus(provider, InviteAccountStatus::failed(localized(u"Введите корректный e-mail",
+                                                                            u"Enter a valid e-mail address")));
+        co_return false;
+    }
+    if (password.isEmpty()) {
+        m_account.setStatus(provider, InviteAccountStatus::failed(localized(u"Нет пароля", u"No password")));
+        co_return false;
+    }
+    const std::optional<QString> source = m_account.icloudSourceIdentifier();
+    if (!source) {
+        m_account.setStatus(provider, InviteAccountStatus::failed(localized(u"Выберите точный аккаунт календаря",
+                                                                            u"Select the exact calendar account")));
+        co_return false;
+    }
+    const QString server = m_account.icloudServer();
+    const int generation = m_account.beginVerification(provider);
+    const QPointer<CalDAVAccountCheck> self(this);
+    const CalDAVClient client{QUrl(server), *email, password, m_options};
+    QCoro::Task<Result<QList<CalDAVCollection>, CalDAVError>> discovering = client.discoverCalendars();
+    const Result<QList<CalDAVCollection>, CalDAVError> found = co_await discovering;
+    // Gone only with the program's invitation services, the account with it.
+    if (!self)
+        co_return false;
+    const auto stillCurrent = [&] {
+        const std::optional<QString> current = InviteAccount::normalizedEmail(m_account.icloudEmail());
+        return m_account.verificationGeneration(provider) == generation && current
+               && current->compare(*email, Qt::CaseInsensitive) == 0 && m_account.icloudSourceIdentifier() == source
+               && m_account.icloudServer() == server;
+    };
+    if (!stillCurrent())
+        co_return false;
+    if (!found) {
+        m_account.setStatus(provider, InviteAccountStatus::failed(found.error().description()));
+        co_return false;
+    }
+    const InviteCredential credential{2, *email, server, *source, password, m_clock.now()};
+    QCoro::Task<bool> saving = m_account.saveCredential(provider, credential);
+    const bool saved = co_await saving;
+    if (!self || !stillCurrent())
+        co_return false;
+    if (!saved) {
+        m_account.setStatus(provider, InviteAccountStatus::failed(localized(u"Не удалось сохранить пароль в связке ключей",
+                                                                            u"Could not save the password in the keyring")));
+        co_return false;
+    }
+    m_account.setStatus(provider, InviteAccountStatus::verified());
+    m_account.setIcloudCalendarCount(int(found->size()));
+    Q_EMIT verified(password);
+    co_return true;
+}
+
+} // namespace talvor

@@ -1,0 +1,165 @@
+#include "settings/localdata/LocalDataInventory.h"
+#include "tests/app/scenes/AppFixture.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/PrivateKeyring.h"
+#include "tests/support/RadicaleServer.h"
+#include "tests/support/TestMain.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <memory>
+
+using namespace talvor;
+using namespace talvor::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString user = u"ana@example.test"_s;
+const QString password = u"app-pass-1234"_s;
+using Destination = AppEnvironment::SettingsDestination;
+
+// The program whose CalDAV requests trust the suite's own Radicale server.
+struct TrustingApplication {
+    EnvironmentFixture world;
+    SingleInstance instance{u"talvor"_s, QString()};
+    std::unique_ptr<TalvorApp> app;
+
+    TrustingApplication()
+    {
+        world.invitationNetwork.ssl = LoopbackHttpServer::clientConfiguration();
+        world.invitationNetwork.timeoutMilliseconds = 5000;
+        app = std::make_unique<TalvorApp>(instance, world.options(), [] {});
+        if (!QTest::qWaitForWindowExposed(&app->mainWindow()) || !QTest::qWaitFor([this] { return app->launched(); }))
+            qFatal("the main window did not start");
+    }
+
+    AppEnvironment &environment() { return app->environment(); }
+
+    // The control of the settings window shown, once the rows an earlier change replaced are gone.
+    template <typename T> T *control(const QString &name)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QWidget *window = shownSettingsWindow();
+        return window ? window->findChild<T *>(name) : nullptr;
+    }
+    // Closes the window and lets its content go at once.
+    void closeSettings()
+    {
+        control<QPushButton>(u"settings.done"_s)->click();
+        QVERIFY(!environment().settingsShown());
+        QTRY_VERIFY(!shownSettingsWindow());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QWidgetList widgets = QApplication::allWidgets();
+        QVERIFY(std::none_of(widgets.cbegin(), widgets.cend(),
+                             [](const QWidget *widget) { return widget->objectName() == u"settings.content"_s; }));
+    }
+};
+
+// What a later launch would find in the keyring under the provider's name.
+bool keyringHolds(InviteProvider provider)
+{
+    const SecretResult read = waitForTask(SecretStore(InviteAccount::secretService).read(rawValue(provider)));
+    return read.ok();
+}
+
+} // namespace
+
+// The settings window's actions that wait for the secret service or a calendar server run to
+// their end when the window closes meanwhile.
+class SettingsAccountsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<PrivateKeyring> m_keyring;
+    std::unique_ptr<RadicaleServer> m_radicale;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!RadicaleServer::isInstalled() || !PrivateKeyring::isInstalled())
+            QSKIP("radicale or gnome-keyring-daemon is not installed");
+        m_keyring = std::make_unique<PrivateKeyring>();
+        QVERIFY(m_keyring->isRunning());
+        m_radicale = std::make_unique<RadicaleServer>(m_folder.filePath(u"radicale"_s),
+                                                      QMap<QString, QString>{{user, password}});
+        QVERIFY(m_radicale->makeCalendar(user, u"work"_s, u"Work"_s));
+        QVERIFY2(m_radicale->start(), m_radicale->output().constData());
+    }
+
+    void aCheckRunningWhenTheWindowClosesStillSignsIn()
+    {
+        TrustingApplication a;
+        InviteAccount &account = a.environment().invitations().account();
+        const StoreCalendar calendar = *a.environment().eventKit().store().defaultCalendar(EntityType::Event);
+        account.setIcloudServer(m_radicale->baseUrl());
+        account.setIcloudEmail(user);
+        account.setSourceIdentifier(InviteProvider::ICloud, calendar.source.identifier);
+
+        a.environment().openSettings(Destination::Invites);
+        QTRY_VERIFY(shownSettingsWindow());
+        auto *field = a.control<QLineEdit>(u"invitations.caldav.password"_s);
+        QVERIFY(field);
+        QTest::keyClicks(field, password);
+        QPushButton *save = a.control<QPushButton>(u"invitations.caldav.save"_s);
+        QVERIFY(save->isEnabled());
+        save->click();
+        QCOMPARE(account.status(InviteProvider::ICloud), InviteAccountStatus::checking());
+        a.closeSettings();
+        QCOMPARE(account.status(InviteProvider::ICloud), InviteAccountStatus::checking());
+
+        QTRY_COMPARE_WITH_TIMEOUT(account.status(InviteProvider::ICloud), InviteAccountStatus::verified(), 10000);
+        QCOMPARE(account.icloudCalendarCount(), 1);
+        const std::optional<InviteCredential> stored = waitForTask(account.loadCredential(InviteProvider::ICloud));
+        QVERIFY(stored);
+        QCOMPARE(stored->password, password);
+        QCOMPARE(stored->sourceIdentifier, calendar.source.identifier);
+
+        // Opened again, the pane offers the sign-out of the stored account.
+        a.environment().openSettings(Destination::Invites);
+        QTRY_VERIFY(a.control<QPushButton>(u"invitations.caldav.signOut"_s)
+                    && a.control<QPushButton>(u"invitations.caldav.signOut"_s)->isVisible());
+        QVERIFY(a.control<QLineEdit>(u"invitations.caldav.password"_s)->text().isEmpty());
+        a.closeSettings();
+    }
+
+    // The passwords are the one part of the local data deleted at once: gone from the keyring
+    // when the deletion ends, even with the window closed before the keyring answered.
+    void deletingThePasswordsEmptiesTheKeyring()
+    {
+        TrustingApplication a;
+        InviteAccount &account = a.environment().invitations().account();
+        for (InviteProvider provider : {InviteProvider::Exchange, InviteProvider::ICloud}) {
+            QVERIFY(waitForTask(account.saveCredential(
+                provider, {2, user, std::nullopt, u"source"_s, password, a.environment().clock().now()})));
+            QVERIFY(keyringHolds(provider));
+        }
+
+        a.environment().openSettings(Destination::Trash);
+        QTRY_VERIFY(shownSettingsWindow());
+        a.control<QPushButton>(u"settings.localData.refresh"_s)->click();
+        const std::optional<LocalDataInventory::Locations> locations = LocalDataInventory::defaultLocations();
+        QVERIFY(locations);
+        for (const LocalDataInventory::Entry &entry : LocalDataInventory::buildInventory(*locations))
+            if (auto *toggle = a.control<QCheckBox>(u"settings.localData.toggle."_s + entry.id()))
+                toggle->setChecked(false);
+        auto *passwords = a.control<QCheckBox>(u"settings.localData.toggle.credentials"_s);
+        QVERIFY(passwords);
+        passwords->setChecked(true);
+        a.control<QPushButton>(u"settings.localData.deleteSelected"_s)->click();
+        a.control<QPushButton>(u"settings.localData.confirm"_s)->click();
+        a.closeSettings();
+
+        QTRY_VERIFY(!keyringHolds(InviteProvider::Exchange) && !keyringHolds(InviteProvider::ICloud));
+        QVERIFY(!waitForTask(account.loadCredential(InviteProvider::ICloud)));
+        // Nothing else was chosen: no deletion waits for the next launch.
+        QVERIFY(!QFileInfo::exists(locations->dataDirectory + u"/.pending-local-data-erasure.json"_s));
+    }
+};
+
+TALVOR_TEST_MAIN(SettingsAccountsTest)
+#include "tst_settingsaccounts.moc"
