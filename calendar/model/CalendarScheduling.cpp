@@ -54,7 +54,7 @@ QList<TimeSpan> CalendarViewModel::busyIntervals(Date from, Date to, const QList
     QList<TimeSpan> busy;
     // Availability, status and the user's answer to an invitation do not matter: a timed event
     // is busy time.
-    for (const EventPtr &event : m_eventKit.events(from, to)) {
+    for (const EventPtr &event : m_eventKit.eventsForBusyTime(from, to)) {
         if (!isHidden(*event, hidden) && !event->isAllDay() && event->startDate() && event->endDate())
             busy.append({*event->startDate(), *event->endDate()});
     }

@@ -137,6 +137,13 @@ QList<EventPtr> EventKitService::events(Date from, Date to)
     return events;
 }
 
+QList<EventPtr> EventKitService::eventsForBusyTime(Date from, Date to)
+{
+    if (m_calendarAccess != Access::FullAccess)
+        return {};
+    return m_store->events(from, to);
+}
+
 QCoro::Task<QList<ReminderPtr>> EventKitService::allReminders()
 {
     if (m_reminderAccess != Access::FullAccess)

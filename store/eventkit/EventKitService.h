@@ -76,6 +76,9 @@ public:
     // --- Reads ----------------------------------------------------------------------------
     // Events of all calendars overlapping the range, indexed; empty without full access.
     QList<EventPtr> events(Date from, Date to);
+    // The same without indexing them, for reads whose objects no one shows or edits (the
+    // busy time of a free-slot search).
+    QList<EventPtr> eventsForBusyTime(Date from, Date to);
     // Every reminder of every list; empty without full access.
     QCoro::Task<QList<ReminderPtr>> allReminders();
     // Every reminder, read only while the store reports full access before and after the
