@@ -156,6 +156,46 @@ struct EventStore::State {
         return result;
     }
 
+    // Stats the files that a first look took from the index without a stat of each, holding
+    // the lock only to hand them out and to take in the changed ones. Answers whether any
+    // changed.
+    bool checkFiles()
+    {
+        std::lock_guard checking(checkLock);
+        std::vector<std::pair<QString, std::vector<std::pair<QByteArray, FileStamp>>>> indexed;
+        {
+            std::lock_guard guard(lock);
+            for (const auto &collection : tree.collections()) {
+                if (!collection->index->needsCheck())
+                    continue;
+                if (auto stamps = collection->index->indexedStamps())
+                    indexed.emplace_back(collection->index->path(), std::move(*stamps));
+                else
+                    unreported = collection->index->refresh(true) || unreported;
+            }
+        }
+        std::vector<std::pair<QString, std::vector<QString>>> changed;
+        for (const auto &[path, files] : indexed)
+            changed.emplace_back(path, CollectionIndex::changedFiles(path, files));
+        std::lock_guard guard(lock);
+        checkScheduled = false;
+        bool any = false;
+        for (const auto &[path, names] : changed) {
+            for (const auto &collection : tree.collections()) {
+                if (collection->index->path() == path && collection->index->needsCheck())
+                    any = collection->index->checkFiles(names) || any;
+            }
+        }
+        unreported = unreported || any;
+        return any;
+    }
+
+    bool needsCheck() const
+    {
+        return std::any_of(tree.collections().begin(), tree.collections().end(),
+                           [](const auto &collection) { return collection->index->needsCheck(); });
+    }
+
     // A file that had more occurrences in a range than a query gives, as it was then.
     void noteCapped(const QString &path, const FileStamp &stamp, size_t limit)
     {
@@ -177,6 +217,9 @@ struct EventStore::State {
     const size_t maximumPerFile;
     std::vector<std::pair<FileStamp, StoreIssue>> capped;
     std::recursive_mutex lock;
+    // Held by the one check of unread files that runs at a time, before `lock`.
+    std::mutex checkLock;
+    bool checkScheduled = false;
     quint64 token;
     TreeIndex tree;
     ItemFactory factory;
@@ -235,6 +278,7 @@ void EventStore::settle()
 {
     QStringList folders;
     bool report = false;
+    bool check = false;
     {
         std::lock_guard guard(d->lock);
         report = d->ownChange || d->unreported;
@@ -243,15 +287,31 @@ void EventStore::settle()
             folders = d->tree.folders();
             folders.prepend(d->tree.layout().root());
         }
+        check = !d->checkScheduled && d->needsCheck();
+        d->checkScheduled = d->checkScheduled || check;
     }
     TreeWatcher *watcher = m_watcher;
     QMetaObject::invokeMethod(
         watcher,
-        [watcher, folders, report, state = d] {
+        [watcher, folders, report, check, state = d] {
             if (!folders.isEmpty())
                 state->watched = watcher->watch(folders);
             if (report)
                 watcher->notify();
+            // Once the folders are watched, so that no change falls between the check and the
+            // watch, and once the caller is back in its event loop (after a view's first paint).
+            if (check) {
+                QMetaObject::invokeMethod(
+                    watcher,
+                    [watcher, state] {
+                        QFuture<bool> checked = QtConcurrent::run([state] { return state->checkFiles(); });
+                        checked.then(watcher, [watcher](bool changed) {
+                            if (changed)
+                                watcher->notify();
+                        });
+                    },
+                    Qt::QueuedConnection);
+            }
         },
         Qt::AutoConnection);
 }
@@ -674,6 +734,13 @@ Result<void, StoreError> EventStore::commit()
     if (wrote)
         afterOwnChange();
     return outcome;
+}
+
+bool EventStore::checkFiles()
+{
+    const bool changed = d->checkFiles();
+    settle();
+    return changed;
 }
 
 void EventStore::reset()

@@ -4,12 +4,14 @@
 #include "platform/eventstore/internal/ParseCache.h"
 #include "platform/eventstore/internal/StoreLog.h"
 
+#include <QDateTime>
 #include <QFile>
 
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace talvor {
 namespace {
@@ -47,6 +49,16 @@ std::vector<std::pair<QByteArray, FileStamp>> listItemFiles(const QString &path,
     ::closedir(folder);
     std::sort(result.begin(), result.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     return result;
+}
+
+// Whether a later change of the folder is sure to give it another stamp: its times are
+// older than the clock's step and the file system's (whole seconds when it keeps no more).
+bool isSettled(const FileStamp &folder)
+{
+    constexpr qint64 second = 1'000'000'000;
+    const qint64 latest = std::max(folder.modifiedNanoseconds, folder.changedNanoseconds);
+    const bool wholeSeconds = folder.modifiedNanoseconds % second == 0 && folder.changedNanoseconds % second == 0;
+    return QDateTime::currentMSecsSinceEpoch() * 1'000'000 - latest > (wholeSeconds ? 2 * second : second / 10);
 }
 
 } // namespace
@@ -118,10 +130,21 @@ bool CollectionIndex::refresh(bool force)
         force = true;
     }
     const FileStamp folderStamp = FileStamp::of(m_path, true);
+    if (!std::exchange(m_looked, true) && !force && folderStamp.isValid()) {
+        const auto listed = m_database.listedFolder(m_key);
+        if (listed && *listed == folderStamp) {
+            m_folderStamp = folderStamp;
+            m_unchecked = true;
+            const auto version = m_database.othersVersion();
+            m_othersVersion = version ? std::optional<qint64>(*version) : std::nullopt;
+            return false;
+        }
+    }
     const bool folderChanged = folderStamp != m_folderStamp;
     if (!force && !folderChanged && folderStamp.isValid())
         return false;
     m_folderStamp = folderStamp;
+    m_unchecked = false;
     // The listing and the index, both ordered by name, are walked side by side.
     m_unnamed.clear();
     const std::vector<std::pair<QByteArray, FileStamp>> files = listItemFiles(m_path, &m_unnamed);
@@ -158,11 +181,45 @@ bool CollectionIndex::refresh(bool force)
         ParseCache::shared().forget(filePath(name));
     }
     save();
+    if (m_folderStamp.isValid() && m_generation == m_database.generation() && m_unreadable.isEmpty() && m_unnamed.isEmpty()
+        && isSettled(folderStamp))
+        m_database.setListedFolder(m_key, folderStamp);
     // Another store may have indexed the change already; the folder tells of it all the same.
     const bool news = folderChanged || !changed.empty() || !gone.empty();
     if (news)
         m_held.reset();
     return news;
+}
+
+std::optional<std::vector<std::pair<QByteArray, FileStamp>>> CollectionIndex::indexedStamps()
+{
+    std::vector<std::pair<QByteArray, FileStamp>> result;
+    if (!m_database.forEachStamp(m_key, [&result](const QByteArray &name, const FileStamp &stamp) { result.emplace_back(name, stamp); }))
+        return std::nullopt;
+    return result;
+}
+
+std::vector<QString> CollectionIndex::changedFiles(const QString &path, const std::vector<std::pair<QByteArray, FileStamp>> &indexed)
+{
+    std::vector<QString> result;
+    const int folder = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const auto &[name, stamp] : indexed) {
+        struct stat info {};
+        if (folder < 0 || ::fstatat(folder, name.constData(), &info, 0) != 0 || !S_ISREG(info.st_mode)
+            || FileStamp::fromStat(info) != stamp)
+            result.push_back(QString::fromUtf8(name));
+    }
+    if (folder >= 0)
+        ::close(folder);
+    return result;
+}
+
+bool CollectionIndex::checkFiles(const std::vector<QString> &changed)
+{
+    m_unchecked = false;
+    const auto version = m_database.othersVersion();
+    const bool othersWrote = !version || !m_othersVersion || *version != *m_othersVersion;
+    return revalidate(changed) || othersWrote;
 }
 
 bool CollectionIndex::revalidate(const QString &fileName, const std::optional<FileStamp> &indexed)
