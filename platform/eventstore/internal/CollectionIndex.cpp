@@ -1,5 +1,7 @@
 #include "platform/eventstore/internal/CollectionIndex.h"
 
+#include "core/Clock.h"
+#include "core/DurableFile.h"
 #include "platform/eventstore/internal/IndexDatabase.h"
 #include "platform/eventstore/internal/ParseCache.h"
 #include "platform/eventstore/internal/StoreLog.h"
@@ -22,7 +24,8 @@ constexpr size_t saveBatch = 512;
 // The item files of a folder (names as bytes) with their stamps, from one listing and a stat
 // of each, ordered by name. Files whose names are not UTF-8 text cannot be named to the rest
 // of the program: they go to `unnamed`, shown as well as their names can be.
-std::vector<std::pair<QByteArray, FileStamp>> listItemFiles(const QString &path, QHash<QString, FileSummary> *unnamed = nullptr)
+std::vector<std::pair<QByteArray, FileStamp>> listItemFiles(const QString &path, QHash<QString, FileSummary> *unnamed = nullptr,
+                                                            bool *temporaries = nullptr)
 {
     std::vector<std::pair<QByteArray, FileStamp>> result;
     DIR *folder = ::opendir(QFile::encodeName(path).constData());
@@ -31,6 +34,8 @@ std::vector<std::pair<QByteArray, FileStamp>> listItemFiles(const QString &path,
     const int descriptor = ::dirfd(folder);
     while (const dirent *entry = ::readdir(folder)) {
         const QByteArray name(entry->d_name);
+        if (temporaries && name.startsWith('.') && name.endsWith(".tmp"))
+            *temporaries = true;
         if (!name.endsWith(".ics") && !name.toLower().endsWith(".ics"))
             continue;
         if (!CollectionIndex::isItemFileName(QFile::decodeName(name)))
@@ -107,10 +112,14 @@ template <typename T> std::optional<T> CollectionIndex::ask(const std::function<
     return std::nullopt;
 }
 
+std::function<std::optional<FileSummary>()> CollectionIndex::summaryOf(const QString &fileName)
+{
+    return [this, fileName] { return m_database.summary(m_key, fileName); };
+}
+
 void CollectionIndex::reload(const QString &fileName, const FileStamp &stamp)
 {
-    const std::optional<FileSummary> known = m_database.summary(m_key, fileName);
-    const FileRecordPtr record = ParseCache::shared().load(filePath(fileName), fileName, m_calls, stamp, known ? &*known : nullptr);
+    const FileRecordPtr record = ParseCache::shared().load(filePath(fileName), fileName, m_calls, stamp, summaryOf(fileName));
     if (record && !record->problem.isEmpty())
         qCWarning(eventStoreLog, "Calendar store: %s: %s", qPrintable(filePath(fileName)), qPrintable(record->problem));
     if (record && record->transient) {
@@ -135,6 +144,7 @@ bool CollectionIndex::refresh(bool force)
         if (listed && *listed == folderStamp) {
             m_folderStamp = folderStamp;
             m_unchecked = true;
+            m_swept = true;
             const auto version = m_database.othersVersion();
             m_othersVersion = version ? std::optional<qint64>(*version) : std::nullopt;
             return false;
@@ -145,9 +155,14 @@ bool CollectionIndex::refresh(bool force)
         return false;
     m_folderStamp = folderStamp;
     m_unchecked = false;
+    // What interrupted writes left, at the first listing; a folder that still holds a temporary
+    // file (of a write under way) is listed again by the next store.
+    if (!std::exchange(m_swept, true))
+        removeLeftoverTemporaryFiles(m_path, Clock::system().now());
     // The listing and the index, both ordered by name, are walked side by side.
     m_unnamed.clear();
-    const std::vector<std::pair<QByteArray, FileStamp>> files = listItemFiles(m_path, &m_unnamed);
+    bool temporaries = false;
+    const std::vector<std::pair<QByteArray, FileStamp>> files = listItemFiles(m_path, &m_unnamed, &temporaries);
     std::vector<std::pair<QString, FileStamp>> changed;
     std::vector<QString> gone;
     size_t next = 0;
@@ -182,7 +197,7 @@ bool CollectionIndex::refresh(bool force)
     }
     save();
     if (m_folderStamp.isValid() && m_generation == m_database.generation() && m_unreadable.isEmpty() && m_unnamed.isEmpty()
-        && isSettled(folderStamp))
+        && !temporaries && isSettled(folderStamp))
         m_database.setListedFolder(m_key, folderStamp);
     // Another store may have indexed the change already; the folder tells of it all the same.
     const bool news = folderChanged || !changed.empty() || !gone.empty();
@@ -272,8 +287,7 @@ FileRecordPtr CollectionIndex::record(const IndexedFile &file)
     const QString path = filePath(file.name);
     if (FileRecordPtr cached = ParseCache::shared().find(path, file.stamp))
         return cached;
-    const std::optional<FileSummary> known = m_database.summary(m_key, file.name);
-    FileRecordPtr record = ParseCache::shared().load(path, file.name, m_calls, file.stamp, known ? &*known : nullptr);
+    FileRecordPtr record = ParseCache::shared().load(path, file.name, m_calls, file.stamp, summaryOf(file.name));
     if (record && record->transient) {
         m_unreadable.insert(file.name, FileSummary{record->stamp, {}, record->problem, false});
         return nullptr;

@@ -79,6 +79,8 @@ public:
     static bool isItemFileName(const QString &name);
 
 private:
+    // The index's summary of the file, when a parse asks for it.
+    std::function<std::optional<FileSummary>()> summaryOf(const QString &fileName);
     // Reads the file again; `stamp` is what a stat just gave.
     void reload(const QString &fileName, const FileStamp &stamp);
     // Checks the stamp of one file against the one indexed (none: not indexed).
@@ -105,6 +107,8 @@ private:
     // taken from the index without a stat of each.
     bool m_looked = false;
     bool m_unchecked = false;
+    // Whether the temporary files that interrupted writes left were removed.
+    bool m_swept = false;
     std::optional<qint64> m_othersVersion;
     std::vector<std::pair<QString, std::optional<FileSummary>>> m_unsaved;
     std::optional<EntityTypes> m_held;

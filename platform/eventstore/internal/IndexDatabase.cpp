@@ -29,6 +29,7 @@ const QString schema = QStringLiteral(
     "CREATE INDEX IF NOT EXISTS files_by_start ON files(collection, long, first);"
     "CREATE TABLE IF NOT EXISTS uids(collection TEXT NOT NULL, name TEXT NOT NULL, uid TEXT NOT NULL,"
     " PRIMARY KEY(collection, name, uid)) WITHOUT ROWID;"
+    "CREATE INDEX IF NOT EXISTS files_by_types ON files(collection, types);"
     "CREATE INDEX IF NOT EXISTS uids_by_uid ON uids(collection, uid);"
     "CREATE TABLE IF NOT EXISTS folders(collection TEXT NOT NULL PRIMARY KEY, size INTEGER NOT NULL, modified INTEGER NOT NULL,"
     " changed INTEGER NOT NULL, inode INTEGER NOT NULL) WITHOUT ROWID;");
@@ -449,7 +450,11 @@ IndexDatabase::Answer<std::vector<IndexedFile>> IndexDatabase::holding(const QSt
 
 IndexDatabase::Answer<EntityTypes> IndexDatabase::types(const QString &collection)
 {
-    auto select = query(QStringLiteral("SELECT DISTINCT types FROM files WHERE collection = ?"), {collection});
+    // Three look-ups in the index by type, instead of a pass over every file.
+    auto select = query(QStringLiteral("SELECT 1 * EXISTS(SELECT 1 FROM files WHERE collection = ?1 AND types = 1)"
+                                       " | 2 * EXISTS(SELECT 1 FROM files WHERE collection = ?1 AND types = 2)"
+                                       " | 3 * EXISTS(SELECT 1 FROM files WHERE collection = ?1 AND types = 3)"),
+                        {collection});
     if (!select)
         return Failure{select.error()};
     EntityTypes result;
