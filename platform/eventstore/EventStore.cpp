@@ -196,6 +196,11 @@ struct EventStore::State {
                            [](const auto &collection) { return collection->index->needsCheck(); });
     }
 
+    // Hands `visit` the collection, record, item and occurrence of every event occurrence
+    // overlapping [from, to), of the calendars `only` names (all when empty) but those left
+    // out, within the caps of a query; the caller holds the lock.
+    template <typename Visit> void eachOccurrence(Date from, Date to, const QStringList &only, const QSet<QString> &leftOut, Visit visit);
+
     // A file that had more occurrences in a range than a query gives, as it was then.
     void noteCapped(const QString &path, const FileStamp &stamp, size_t limit)
     {
@@ -449,6 +454,52 @@ void EventStore::refreshSources()
     settle();
 }
 
+template <typename Visit>
+void EventStore::State::eachOccurrence(Date from, Date to, const QStringList &only, const QSet<QString> &leftOut, Visit visit)
+{
+    prepare();
+    // A view's range (a week, a month grid) is answered whole; only longer reads are capped.
+    const size_t queryLimit = to.secondsSince(from) <= maximumWholeRangeSeconds ? std::numeric_limits<size_t>::max() : maximumPerQuery;
+    size_t found = 0;
+    for (Collection *collection : collections(EntityType::Event, only)) {
+        if (leftOut.contains(collection->folder.calendar.identifier))
+            continue;
+        std::vector<IndexedFile> files = collection->index->filesOverlapping(from, to);
+        // Another program may have rewritten a file in place; look again at the ones used.
+        if (collection->index->revalidate(files)) {
+            unreported = true;
+            files = collection->index->filesOverlapping(from, to);
+        }
+        for (const IndexedFile &file : files) {
+            const FileRecordPtr record = collection->index->record(file);
+            if (!record)
+                continue;
+            if (found >= queryLimit) {
+                // The cap cut the query before this file: say so, naming it.
+                if (record->items.end() != std::find_if(record->items.begin(), record->items.end(),
+                                                        [](const ParsedItem &item) { return item.type == EntityType::Event; }))
+                    noteCapped(collection->index->filePath(record->fileName), record->stamp, queryLimit);
+                continue;
+            }
+            // A file (a few series a second apart, say) gives at most its share of the query.
+            const size_t limit = std::min(maximumPerFile, queryLimit - found);
+            size_t fromFile = 0;
+            bool truncated = false;
+            for (const ParsedItem &item : record->items) {
+                if (item.type != EntityType::Event || truncated)
+                    continue;
+                for (const Occurrence &occurrence : RecurrenceExpander::occurrences(item, from, to, limit - fromFile, &truncated)) {
+                    visit(*collection, *record, item, occurrence);
+                    ++fromFile;
+                }
+            }
+            found += fromFile;
+            if (truncated)
+                noteCapped(collection->index->filePath(record->fileName), record->stamp, limit);
+        }
+    }
+}
+
 QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calendarIdentifiers)
 {
     struct Found {
@@ -462,45 +513,12 @@ QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calend
         std::lock_guard guard(d->lock);
         if (!d->allows(EntityType::Event) || !(from < to))
             return {};
-        d->prepare();
-        // A view's range (a week, a month grid) is answered whole; only longer reads are capped.
-        const size_t queryLimit = to.secondsSince(from) <= maximumWholeRangeSeconds ? std::numeric_limits<size_t>::max()
-                                                                                    : d->maximumPerQuery;
-        for (Collection *collection : d->collections(EntityType::Event, calendarIdentifiers)) {
-            std::vector<IndexedFile> files = collection->index->filesOverlapping(from, to);
-            // Another program may have rewritten a file in place; look again at the ones used.
-            if (collection->index->revalidate(files)) {
-                d->unreported = true;
-                files = collection->index->filesOverlapping(from, to);
-            }
-            for (const IndexedFile &file : files) {
-                const FileRecordPtr record = collection->index->record(file);
-                if (!record)
-                    continue;
-                if (found.size() >= queryLimit) {
-                    // The cap cut the query before this file: say so, naming it.
-                    if (record->items.end() != std::find_if(record->items.begin(), record->items.end(),
-                                                            [](const ParsedItem &item) { return item.type == EntityType::Event; }))
-                        d->noteCapped(collection->index->filePath(record->fileName), record->stamp, queryLimit);
-                    continue;
-                }
-                // A file (a few series a second apart, say) gives at most its share of the query.
-                const size_t limit = std::min(d->maximumPerFile, queryLimit - found.size());
-                size_t fromFile = 0;
-                bool truncated = false;
-                for (const ParsedItem &item : record->items) {
-                    if (item.type != EntityType::Event || truncated)
-                        continue;
-                    for (const Occurrence &occurrence : RecurrenceExpander::occurrences(item, from, to, limit - fromFile, &truncated)) {
-                        EventPtr event = d->factory.occurrence(*collection, *record, item, occurrence);
-                        found.push_back(Found{event, occurrence.start, item.uid, event->occurrenceDate().value_or(occurrence.start)});
-                        ++fromFile;
-                    }
-                }
-                if (truncated)
-                    d->noteCapped(collection->index->filePath(record->fileName), record->stamp, limit);
-            }
-        }
+        d->eachOccurrence(from, to, calendarIdentifiers, {},
+                          [&](const Collection &collection, const FileRecord &record, const ParsedItem &item, const Occurrence &occurrence) {
+                              EventPtr event = d->factory.occurrence(collection, record, item, occurrence);
+                              const Date original = event->occurrenceDate().value_or(occurrence.start);
+                              found.push_back(Found{std::move(event), occurrence.start, item.uid, original});
+                          });
     }
     settle();
     std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
@@ -514,6 +532,23 @@ QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calend
     result.reserve(qsizetype(found.size()));
     for (Found &entry : found)
         result.append(std::move(entry.event));
+    return result;
+}
+
+QList<std::pair<Date, Date>> EventStore::busyTimes(Date from, Date to, const QSet<QString> &leftOutCalendars)
+{
+    QList<std::pair<Date, Date>> result;
+    {
+        std::lock_guard guard(d->lock);
+        if (!d->allows(EntityType::Event) || !(from < to))
+            return result;
+        d->eachOccurrence(from, to, {}, leftOutCalendars,
+                          [&result](const Collection &, const FileRecord &, const ParsedItem &, const Occurrence &occurrence) {
+                              if (!occurrence.data->fields.allDay)
+                                  result.append({occurrence.start, occurrence.end});
+                          });
+    }
+    settle();
     return result;
 }
 

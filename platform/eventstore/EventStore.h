@@ -77,6 +77,10 @@ public:
     // At most the options' maximum of occurrences for a range longer than six weeks, and of
     // those of one file.
     QList<EventPtr> events(Date from, Date to, const QStringList &calendarIdentifiers = {});
+    // The start and end of every occurrence that `events` gives for the range, but of all-day
+    // ones and of the calendars left out, in no order and without making their objects: the
+    // busy time of a free-time search.
+    QList<std::pair<Date, Date>> busyTimes(Date from, Date to, const QSet<QString> &leftOutCalendars = {});
     // Every reminder (of the given lists only when any are named), by list and file.
     QCoro::Task<QList<ReminderPtr>> reminders(QStringList calendarIdentifiers = {});
     // By local item identifier; a series is given as its first occurrence.

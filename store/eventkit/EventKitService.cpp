@@ -137,11 +137,11 @@ QList<EventPtr> EventKitService::events(Date from, Date to)
     return events;
 }
 
-QList<EventPtr> EventKitService::eventsForBusyTime(Date from, Date to)
+QList<std::pair<Date, Date>> EventKitService::busyTimes(Date from, Date to, const QSet<QString> &leftOutCalendars)
 {
     if (m_calendarAccess != Access::FullAccess)
         return {};
-    return m_store->events(from, to);
+    return m_store->busyTimes(from, to, leftOutCalendars);
 }
 
 QCoro::Task<QList<ReminderPtr>> EventKitService::allReminders()
