@@ -56,6 +56,38 @@ std::vector<std::pair<QByteArray, FileStamp>> listItemFiles(const QString &path,
     return result;
 }
 
+// A collection folder open for stat calls by name, which spares resolving its path for each
+// file; the path is used when it cannot be opened.
+class OpenFolder {
+public:
+    explicit OpenFolder(QString path)
+        : m_path(std::move(path)), m_descriptor(::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~OpenFolder()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    OpenFolder(const OpenFolder &) = delete;
+    OpenFolder &operator=(const OpenFolder &) = delete;
+
+    // The stamp of the regular file `name` in the folder; invalid when there is none.
+    FileStamp stamp(const QString &name) const
+    {
+        if (m_descriptor < 0)
+            return FileStamp::of(m_path + QLatin1Char('/') + name);
+        struct stat info {};
+        if (::fstatat(m_descriptor, QFile::encodeName(name).constData(), &info, 0) != 0 || !S_ISREG(info.st_mode))
+            return {};
+        return FileStamp::fromStat(info);
+    }
+
+private:
+    QString m_path;
+    int m_descriptor;
+};
+
 // Whether a later change of the folder is sure to give it another stamp: its times are
 // older than the clock's step and the file system's (whole seconds when it keeps no more).
 bool isSettled(const FileStamp &folder)
@@ -217,15 +249,12 @@ std::optional<std::vector<std::pair<QByteArray, FileStamp>>> CollectionIndex::in
 std::vector<QString> CollectionIndex::changedFiles(const QString &path, const std::vector<std::pair<QByteArray, FileStamp>> &indexed)
 {
     std::vector<QString> result;
-    const int folder = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const OpenFolder folder(path);
     for (const auto &[name, stamp] : indexed) {
-        struct stat info {};
-        if (folder < 0 || ::fstatat(folder, name.constData(), &info, 0) != 0 || !S_ISREG(info.st_mode)
-            || FileStamp::fromStat(info) != stamp)
-            result.push_back(QString::fromUtf8(name));
+        QString fileName = QString::fromUtf8(name);
+        if (folder.stamp(fileName) != stamp)
+            result.push_back(std::move(fileName));
     }
-    if (folder >= 0)
-        ::close(folder);
     return result;
 }
 
@@ -237,9 +266,8 @@ bool CollectionIndex::checkFiles(const std::vector<QString> &changed)
     return revalidate(changed) || othersWrote;
 }
 
-bool CollectionIndex::revalidate(const QString &fileName, const std::optional<FileStamp> &indexed)
+bool CollectionIndex::revalidate(const QString &fileName, const std::optional<FileStamp> &indexed, const FileStamp &stamp)
 {
-    const FileStamp stamp = FileStamp::of(filePath(fileName));
     if (!stamp.isValid()) {
         if (!indexed)
             return false;
@@ -255,9 +283,10 @@ bool CollectionIndex::revalidate(const QString &fileName, const std::optional<Fi
 bool CollectionIndex::revalidate(const std::vector<QString> &fileNames)
 {
     bool changed = false;
+    const OpenFolder folder(m_path);
     for (const QString &name : fileNames) {
         auto indexed = m_database.stamp(m_key, name);
-        changed = revalidate(name, indexed ? *indexed : std::nullopt) || changed;
+        changed = revalidate(name, indexed ? *indexed : std::nullopt, folder.stamp(name)) || changed;
     }
     save();
     return changed;
@@ -266,8 +295,9 @@ bool CollectionIndex::revalidate(const std::vector<QString> &fileNames)
 bool CollectionIndex::revalidate(const std::vector<IndexedFile> &files)
 {
     bool changed = false;
+    const OpenFolder folder(m_path);
     for (const IndexedFile &file : files)
-        changed = revalidate(file.name, file.stamp) || changed;
+        changed = revalidate(file.name, file.stamp, folder.stamp(file.name)) || changed;
     save();
     return changed;
 }

@@ -83,8 +83,9 @@ private:
     std::function<std::optional<FileSummary>()> summaryOf(const QString &fileName);
     // Reads the file again; `stamp` is what a stat just gave.
     void reload(const QString &fileName, const FileStamp &stamp);
-    // Checks the stamp of one file against the one indexed (none: not indexed).
-    bool revalidate(const QString &fileName, const std::optional<FileStamp> &indexed);
+    // Checks the stamp of one file, `stamp` as a stat gave it now, against the one indexed
+    // (none: not indexed).
+    bool revalidate(const QString &fileName, const std::optional<FileStamp> &indexed, const FileStamp &stamp);
     // Takes in the file's new version, or its removal (null), for the next `save`.
     void take(const QString &fileName, const FileRecordPtr &record);
     // Writes what changed into the persistent index.
