@@ -231,24 +231,31 @@ static void BM_WarmMonthQuery(benchmark::State &state)
 BENCHMARK(BM_WarmMonthQuery)->Apply(treeArguments)->Unit(benchmark::kMillisecond)->Complexity();
 
 // A calendar reload of a week of an open store: the store is reset (as the calendar does before
-// every reload) and the week listed, a step further each time.
+// every reload, which with `sources` 1 also reads the accounts and calendars again) and the
+// next week listed, a step further each time.
 static void BM_ResetThenWeek(benchmark::State &state)
 {
     auto store = openStore(eventTree(int(state.range(0))));
+    const bool sources = state.range(1) != 0;
     (void)store->events(berlin(2025, 3, 3), berlin(2025, 3, 10));
     QCoreApplication::processEvents();
     int step = 0;
     qint64 occurrences = 0;
     for (auto _ : state) {
+        if (sources)
+            store->refreshSources();
         store->reset();
-        const int day = 3 + step % 14;
-        const QList<EventPtr> events = store->events(berlin(2025, 3, day), berlin(2025, 3, day + 7));
+        const Date monday = berlin(2025, 1, 6).addingSeconds(7 * 86400.0 * (step % 20));
+        const QList<EventPtr> events = store->events(monday, monday.addingSeconds(7 * 86400));
         occurrences = events.size();
         ++step;
     }
     state.counters["occurrences"] = double(occurrences);
 }
-BENCHMARK(BM_ResetThenWeek)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResetThenWeek)
+    ->ArgNames({"events", "sources"})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // Every reminder of a warm store.
 static void BM_AllReminders(benchmark::State &state)

@@ -1,6 +1,8 @@
 // A whole-process run of the calendar store, for side-by-side figures with other programs:
 //   talvor_eventstore_list generate <root> <events>   writes a tree of <events> events, 200 of them series
 //   talvor_eventstore_list list <root> <from> <to>    opens the store on <root> and lists [from, to)
+//   talvor_eventstore_list check <root> <from> <to>   the same, then checks the files the listing did
+//                                                     not read, as the program does after its first paint
 //   talvor_eventstore_list touch <root> <index>       rewrites one event of a generated tree
 // Dates are yyyy-MM-dd in Europe/Berlin. The listing prints one line per occurrence.
 #include "platform/eventstore/EventStore.h"
@@ -81,7 +83,7 @@ int touch(const QString &root, int index)
     return writeFile(temporary, bytes) && std::rename(QFile::encodeName(temporary), QFile::encodeName(path)) == 0 ? 0 : 1;
 }
 
-int list(const QString &root, const QString &from, const QString &to)
+int list(const QString &root, const QString &from, const QString &to, bool check)
 {
     QTemporaryDir scratch;
     auto access = std::make_shared<StoreAccess>(scratch.filePath(QStringLiteral("access.json")), nullptr);
@@ -98,6 +100,9 @@ int list(const QString &root, const QString &from, const QString &to)
         out << QDateTime::fromSecsSinceEpoch(qint64(event->startDate()->unixSeconds()), berlin()).toString(Qt::ISODate) << ' '
             << event->title() << '\n';
     }
+    out.flush();
+    if (check)
+        store.checkFiles();
     return 0;
 }
 
@@ -112,8 +117,8 @@ int main(int argc, char **argv)
         return generate(arguments.at(2), arguments.at(3).toInt());
     if (arguments.size() == 4 && arguments.at(1) == QLatin1String("touch"))
         return touch(arguments.at(2), arguments.at(3).toInt());
-    if (arguments.size() == 5 && arguments.at(1) == QLatin1String("list"))
-        return list(arguments.at(2), arguments.at(3), arguments.at(4));
-    std::fprintf(stderr, "usage: %s generate <root> <events> | list <root> <from> <to> | touch <root> <index>\n", argv[0]);
+    if (arguments.size() == 5 && (arguments.at(1) == QLatin1String("list") || arguments.at(1) == QLatin1String("check")))
+        return list(arguments.at(2), arguments.at(3), arguments.at(4), arguments.at(1) == QLatin1String("check"));
+    std::fprintf(stderr, "usage: %s generate <root> <events> | list|check <root> <from> <to> | touch <root> <index>\n", argv[0]);
     return 2;
 }

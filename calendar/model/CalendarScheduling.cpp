@@ -54,10 +54,8 @@ QList<TimeSpan> CalendarViewModel::busyIntervals(Date from, Date to, const QList
     QList<TimeSpan> busy;
     // Availability, status and the user's answer to an invitation do not matter: a timed event
     // is busy time.
-    for (const EventPtr &event : m_eventKit.events(from, to)) {
-        if (!isHidden(*event, hidden) && !event->isAllDay() && event->startDate() && event->endDate())
-            busy.append({*event->startDate(), *event->endDate()});
-    }
+    for (const auto &[start, end] : m_eventKit.busyTimes(from, to, hidden))
+        busy.append({start, end});
     for (const ReminderPtr &reminder : reminders) {
         if (isHidden(*reminder, hidden))
             continue;

@@ -156,6 +156,51 @@ struct EventStore::State {
         return result;
     }
 
+    // Stats the files that a first look took from the index without a stat of each, holding
+    // the lock only to hand them out and to take in the changed ones. Answers whether any
+    // changed.
+    bool checkFiles()
+    {
+        std::lock_guard checking(checkLock);
+        std::vector<std::pair<QString, std::vector<std::pair<QByteArray, FileStamp>>>> indexed;
+        {
+            std::lock_guard guard(lock);
+            for (const auto &collection : tree.collections()) {
+                if (!collection->index->needsCheck())
+                    continue;
+                if (auto stamps = collection->index->indexedStamps())
+                    indexed.emplace_back(collection->index->path(), std::move(*stamps));
+                else
+                    unreported = collection->index->refresh(true) || unreported;
+            }
+        }
+        std::vector<std::pair<QString, std::vector<QString>>> changed;
+        for (const auto &[path, files] : indexed)
+            changed.emplace_back(path, CollectionIndex::changedFiles(path, files));
+        std::lock_guard guard(lock);
+        checkScheduled = false;
+        bool any = false;
+        for (const auto &[path, names] : changed) {
+            for (const auto &collection : tree.collections()) {
+                if (collection->index->path() == path && collection->index->needsCheck())
+                    any = collection->index->checkFiles(names) || any;
+            }
+        }
+        unreported = unreported || any;
+        return any;
+    }
+
+    bool needsCheck() const
+    {
+        return std::any_of(tree.collections().begin(), tree.collections().end(),
+                           [](const auto &collection) { return collection->index->needsCheck(); });
+    }
+
+    // Hands `visit` the collection, record, item and occurrence of every event occurrence
+    // overlapping [from, to), of the calendars `only` names (all when empty) but those left
+    // out, within the caps of a query; the caller holds the lock.
+    template <typename Visit> void eachOccurrence(Date from, Date to, const QStringList &only, const QSet<QString> &leftOut, Visit visit);
+
     // A file that had more occurrences in a range than a query gives, as it was then.
     void noteCapped(const QString &path, const FileStamp &stamp, size_t limit)
     {
@@ -177,6 +222,9 @@ struct EventStore::State {
     const size_t maximumPerFile;
     std::vector<std::pair<FileStamp, StoreIssue>> capped;
     std::recursive_mutex lock;
+    // Held by the one check of unread files that runs at a time, before `lock`.
+    std::mutex checkLock;
+    bool checkScheduled = false;
     quint64 token;
     TreeIndex tree;
     ItemFactory factory;
@@ -235,6 +283,7 @@ void EventStore::settle()
 {
     QStringList folders;
     bool report = false;
+    bool check = false;
     {
         std::lock_guard guard(d->lock);
         report = d->ownChange || d->unreported;
@@ -243,15 +292,31 @@ void EventStore::settle()
             folders = d->tree.folders();
             folders.prepend(d->tree.layout().root());
         }
+        check = !d->checkScheduled && d->needsCheck();
+        d->checkScheduled = d->checkScheduled || check;
     }
     TreeWatcher *watcher = m_watcher;
     QMetaObject::invokeMethod(
         watcher,
-        [watcher, folders, report, state = d] {
+        [watcher, folders, report, check, state = d] {
             if (!folders.isEmpty())
                 state->watched = watcher->watch(folders);
             if (report)
                 watcher->notify();
+            // Once the folders are watched, so that no change falls between the check and the
+            // watch, and once the caller is back in its event loop (after a view's first paint).
+            if (check) {
+                QMetaObject::invokeMethod(
+                    watcher,
+                    [watcher, state] {
+                        QFuture<bool> checked = QtConcurrent::run([state] { return state->checkFiles(); });
+                        checked.then(watcher, [watcher](bool changed) {
+                            if (changed)
+                                watcher->notify();
+                        });
+                    },
+                    Qt::QueuedConnection);
+            }
         },
         Qt::AutoConnection);
 }
@@ -389,6 +454,52 @@ void EventStore::refreshSources()
     settle();
 }
 
+template <typename Visit>
+void EventStore::State::eachOccurrence(Date from, Date to, const QStringList &only, const QSet<QString> &leftOut, Visit visit)
+{
+    prepare();
+    // A view's range (a week, a month grid) is answered whole; only longer reads are capped.
+    const size_t queryLimit = to.secondsSince(from) <= maximumWholeRangeSeconds ? std::numeric_limits<size_t>::max() : maximumPerQuery;
+    size_t found = 0;
+    for (Collection *collection : collections(EntityType::Event, only)) {
+        if (leftOut.contains(collection->folder.calendar.identifier))
+            continue;
+        std::vector<IndexedFile> files = collection->index->filesOverlapping(from, to);
+        // Another program may have rewritten a file in place; look again at the ones used.
+        if (collection->index->revalidate(files)) {
+            unreported = true;
+            files = collection->index->filesOverlapping(from, to);
+        }
+        for (const IndexedFile &file : files) {
+            const FileRecordPtr record = collection->index->record(file);
+            if (!record)
+                continue;
+            if (found >= queryLimit) {
+                // The cap cut the query before this file: say so, naming it.
+                if (record->items.end() != std::find_if(record->items.begin(), record->items.end(),
+                                                        [](const ParsedItem &item) { return item.type == EntityType::Event; }))
+                    noteCapped(collection->index->filePath(record->fileName), record->stamp, queryLimit);
+                continue;
+            }
+            // A file (a few series a second apart, say) gives at most its share of the query.
+            const size_t limit = std::min(maximumPerFile, queryLimit - found);
+            size_t fromFile = 0;
+            bool truncated = false;
+            for (const ParsedItem &item : record->items) {
+                if (item.type != EntityType::Event || truncated)
+                    continue;
+                for (const Occurrence &occurrence : RecurrenceExpander::occurrences(item, from, to, limit - fromFile, &truncated)) {
+                    visit(*collection, *record, item, occurrence);
+                    ++fromFile;
+                }
+            }
+            found += fromFile;
+            if (truncated)
+                noteCapped(collection->index->filePath(record->fileName), record->stamp, limit);
+        }
+    }
+}
+
 QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calendarIdentifiers)
 {
     struct Found {
@@ -402,45 +513,12 @@ QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calend
         std::lock_guard guard(d->lock);
         if (!d->allows(EntityType::Event) || !(from < to))
             return {};
-        d->prepare();
-        // A view's range (a week, a month grid) is answered whole; only longer reads are capped.
-        const size_t queryLimit = to.secondsSince(from) <= maximumWholeRangeSeconds ? std::numeric_limits<size_t>::max()
-                                                                                    : d->maximumPerQuery;
-        for (Collection *collection : d->collections(EntityType::Event, calendarIdentifiers)) {
-            std::vector<IndexedFile> files = collection->index->filesOverlapping(from, to);
-            // Another program may have rewritten a file in place; look again at the ones used.
-            if (collection->index->revalidate(files)) {
-                d->unreported = true;
-                files = collection->index->filesOverlapping(from, to);
-            }
-            for (const IndexedFile &file : files) {
-                const FileRecordPtr record = collection->index->record(file);
-                if (!record)
-                    continue;
-                if (found.size() >= queryLimit) {
-                    // The cap cut the query before this file: say so, naming it.
-                    if (record->items.end() != std::find_if(record->items.begin(), record->items.end(),
-                                                            [](const ParsedItem &item) { return item.type == EntityType::Event; }))
-                        d->noteCapped(collection->index->filePath(record->fileName), record->stamp, queryLimit);
-                    continue;
-                }
-                // A file (a few series a second apart, say) gives at most its share of the query.
-                const size_t limit = std::min(d->maximumPerFile, queryLimit - found.size());
-                size_t fromFile = 0;
-                bool truncated = false;
-                for (const ParsedItem &item : record->items) {
-                    if (item.type != EntityType::Event || truncated)
-                        continue;
-                    for (const Occurrence &occurrence : RecurrenceExpander::occurrences(item, from, to, limit - fromFile, &truncated)) {
-                        EventPtr event = d->factory.occurrence(*collection, *record, item, occurrence);
-                        found.push_back(Found{event, occurrence.start, item.uid, event->occurrenceDate().value_or(occurrence.start)});
-                        ++fromFile;
-                    }
-                }
-                if (truncated)
-                    d->noteCapped(collection->index->filePath(record->fileName), record->stamp, limit);
-            }
-        }
+        d->eachOccurrence(from, to, calendarIdentifiers, {},
+                          [&](const Collection &collection, const FileRecord &record, const ParsedItem &item, const Occurrence &occurrence) {
+                              EventPtr event = d->factory.occurrence(collection, record, item, occurrence);
+                              const Date original = event->occurrenceDate().value_or(occurrence.start);
+                              found.push_back(Found{std::move(event), occurrence.start, item.uid, original});
+                          });
     }
     settle();
     std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
@@ -454,6 +532,23 @@ QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calend
     result.reserve(qsizetype(found.size()));
     for (Found &entry : found)
         result.append(std::move(entry.event));
+    return result;
+}
+
+QList<std::pair<Date, Date>> EventStore::busyTimes(Date from, Date to, const QSet<QString> &leftOutCalendars)
+{
+    QList<std::pair<Date, Date>> result;
+    {
+        std::lock_guard guard(d->lock);
+        if (!d->allows(EntityType::Event) || !(from < to))
+            return result;
+        d->eachOccurrence(from, to, {}, leftOutCalendars,
+                          [&result](const Collection &, const FileRecord &, const ParsedItem &, const Occurrence &occurrence) {
+                              if (!occurrence.data->fields.allDay)
+                                  result.append({occurrence.start, occurrence.end});
+                          });
+    }
+    settle();
     return result;
 }
 
@@ -674,6 +769,13 @@ Result<void, StoreError> EventStore::commit()
     if (wrote)
         afterOwnChange();
     return outcome;
+}
+
+bool EventStore::checkFiles()
+{
+    const bool changed = d->checkFiles();
+    settle();
+    return changed;
 }
 
 void EventStore::reset()

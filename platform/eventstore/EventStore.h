@@ -77,6 +77,10 @@ public:
     // At most the options' maximum of occurrences for a range longer than six weeks, and of
     // those of one file.
     QList<EventPtr> events(Date from, Date to, const QStringList &calendarIdentifiers = {});
+    // The start and end of every occurrence that `events` gives for the range, but of all-day
+    // ones and of the calendars left out, in no order and without making their objects: the
+    // busy time of a free-time search.
+    QList<std::pair<Date, Date>> busyTimes(Date from, Date to, const QSet<QString> &leftOutCalendars = {});
     // Every reminder (of the given lists only when any are named), by list and file.
     QCoro::Task<QList<ReminderPtr>> reminders(QStringList calendarIdentifiers = {});
     // By local item identifier; a series is given as its first occurrence.
@@ -109,6 +113,12 @@ public:
     // Writes the held-back changes in the order they were made; the first failure drops it and
     // the ones after it.
     Result<void, StoreError> commit();
+    // A new store answers from the index, checking the stamps of only the files a query reads,
+    // as long as no file was added to, removed from or renamed in a folder since the index
+    // listed it; the other files are checked after the first query, on a worker, and a change
+    // found then is reported through `changed`. This checks them now; answers whether any
+    // changed.
+    bool checkFiles();
     // Drops held-back changes and what the store knows of the disk: each later query checks
     // the stamps of the files it reads, and the folders are listed again when their stamps
     // changed; the whole tree is listed and stat-ed again only while the watcher cannot watch

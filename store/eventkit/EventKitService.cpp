@@ -137,6 +137,13 @@ QList<EventPtr> EventKitService::events(Date from, Date to)
     return events;
 }
 
+QList<std::pair<Date, Date>> EventKitService::busyTimes(Date from, Date to, const QSet<QString> &leftOutCalendars)
+{
+    if (m_calendarAccess != Access::FullAccess)
+        return {};
+    return m_store->busyTimes(from, to, leftOutCalendars);
+}
+
 QCoro::Task<QList<ReminderPtr>> EventKitService::allReminders()
 {
     if (m_reminderAccess != Access::FullAccess)

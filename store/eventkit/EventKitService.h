@@ -76,6 +76,9 @@ public:
     // --- Reads ----------------------------------------------------------------------------
     // Events of all calendars overlapping the range, indexed; empty without full access.
     QList<EventPtr> events(Date from, Date to);
+    // The spans of the timed events of all calendars but the left-out ones overlapping the
+    // range, in no order, without making event objects; empty without full access.
+    QList<std::pair<Date, Date>> busyTimes(Date from, Date to, const QSet<QString> &leftOutCalendars);
     // Every reminder of every list; empty without full access.
     QCoro::Task<QList<ReminderPtr>> allReminders();
     // Every reminder, read only while the store reports full access before and after the

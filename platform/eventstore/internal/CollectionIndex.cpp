@@ -1,15 +1,19 @@
 #include "platform/eventstore/internal/CollectionIndex.h"
 
+#include "core/Clock.h"
+#include "core/DurableFile.h"
 #include "platform/eventstore/internal/IndexDatabase.h"
 #include "platform/eventstore/internal/ParseCache.h"
 #include "platform/eventstore/internal/StoreLog.h"
 
+#include <QDateTime>
 #include <QFile>
 
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace talvor {
 namespace {
@@ -20,7 +24,8 @@ constexpr size_t saveBatch = 512;
 // The item files of a folder (names as bytes) with their stamps, from one listing and a stat
 // of each, ordered by name. Files whose names are not UTF-8 text cannot be named to the rest
 // of the program: they go to `unnamed`, shown as well as their names can be.
-std::vector<std::pair<QByteArray, FileStamp>> listItemFiles(const QString &path, QHash<QString, FileSummary> *unnamed = nullptr)
+std::vector<std::pair<QByteArray, FileStamp>> listItemFiles(const QString &path, QHash<QString, FileSummary> *unnamed = nullptr,
+                                                            bool *temporaries = nullptr)
 {
     std::vector<std::pair<QByteArray, FileStamp>> result;
     DIR *folder = ::opendir(QFile::encodeName(path).constData());
@@ -29,6 +34,8 @@ std::vector<std::pair<QByteArray, FileStamp>> listItemFiles(const QString &path,
     const int descriptor = ::dirfd(folder);
     while (const dirent *entry = ::readdir(folder)) {
         const QByteArray name(entry->d_name);
+        if (temporaries && name.startsWith('.') && name.endsWith(".tmp"))
+            *temporaries = true;
         if (!name.endsWith(".ics") && !name.toLower().endsWith(".ics"))
             continue;
         if (!CollectionIndex::isItemFileName(QFile::decodeName(name)))
@@ -47,6 +54,48 @@ std::vector<std::pair<QByteArray, FileStamp>> listItemFiles(const QString &path,
     ::closedir(folder);
     std::sort(result.begin(), result.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     return result;
+}
+
+// A collection folder open for stat calls by name, which spares resolving its path for each
+// file; the path is used when it cannot be opened.
+class OpenFolder {
+public:
+    explicit OpenFolder(QString path)
+        : m_path(std::move(path)), m_descriptor(::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~OpenFolder()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    OpenFolder(const OpenFolder &) = delete;
+    OpenFolder &operator=(const OpenFolder &) = delete;
+
+    // The stamp of the regular file `name` in the folder; invalid when there is none.
+    FileStamp stamp(const QString &name) const
+    {
+        if (m_descriptor < 0)
+            return FileStamp::of(m_path + QLatin1Char('/') + name);
+        struct stat info {};
+        if (::fstatat(m_descriptor, QFile::encodeName(name).constData(), &info, 0) != 0 || !S_ISREG(info.st_mode))
+            return {};
+        return FileStamp::fromStat(info);
+    }
+
+private:
+    QString m_path;
+    int m_descriptor;
+};
+
+// Whether a later change of the folder is sure to give it another stamp: its times are
+// older than the clock's step and the file system's (whole seconds when it keeps no more).
+bool isSettled(const FileStamp &folder)
+{
+    constexpr qint64 second = 1'000'000'000;
+    const qint64 latest = std::max(folder.modifiedNanoseconds, folder.changedNanoseconds);
+    const bool wholeSeconds = folder.modifiedNanoseconds % second == 0 && folder.changedNanoseconds % second == 0;
+    return QDateTime::currentMSecsSinceEpoch() * 1'000'000 - latest > (wholeSeconds ? 2 * second : second / 10);
 }
 
 } // namespace
@@ -95,10 +144,14 @@ template <typename T> std::optional<T> CollectionIndex::ask(const std::function<
     return std::nullopt;
 }
 
+std::function<std::optional<FileSummary>()> CollectionIndex::summaryOf(const QString &fileName)
+{
+    return [this, fileName] { return m_database.summary(m_key, fileName); };
+}
+
 void CollectionIndex::reload(const QString &fileName, const FileStamp &stamp)
 {
-    const std::optional<FileSummary> known = m_database.summary(m_key, fileName);
-    const FileRecordPtr record = ParseCache::shared().load(filePath(fileName), fileName, m_calls, stamp, known ? &*known : nullptr);
+    const FileRecordPtr record = ParseCache::shared().load(filePath(fileName), fileName, m_calls, stamp, summaryOf(fileName));
     if (record && !record->problem.isEmpty())
         qCWarning(eventStoreLog, "Calendar store: %s: %s", qPrintable(filePath(fileName)), qPrintable(record->problem));
     if (record && record->transient) {
@@ -118,13 +171,30 @@ bool CollectionIndex::refresh(bool force)
         force = true;
     }
     const FileStamp folderStamp = FileStamp::of(m_path, true);
+    if (!std::exchange(m_looked, true) && !force && folderStamp.isValid()) {
+        const auto listed = m_database.listedFolder(m_key);
+        if (listed && *listed == folderStamp) {
+            m_folderStamp = folderStamp;
+            m_unchecked = true;
+            m_swept = true;
+            const auto version = m_database.othersVersion();
+            m_othersVersion = version ? std::optional<qint64>(*version) : std::nullopt;
+            return false;
+        }
+    }
     const bool folderChanged = folderStamp != m_folderStamp;
     if (!force && !folderChanged && folderStamp.isValid())
         return false;
     m_folderStamp = folderStamp;
+    m_unchecked = false;
+    // What interrupted writes left, at the first listing; a folder that still holds a temporary
+    // file (of a write under way) is listed again by the next store.
+    if (!std::exchange(m_swept, true))
+        removeLeftoverTemporaryFiles(m_path, Clock::system().now());
     // The listing and the index, both ordered by name, are walked side by side.
     m_unnamed.clear();
-    const std::vector<std::pair<QByteArray, FileStamp>> files = listItemFiles(m_path, &m_unnamed);
+    bool temporaries = false;
+    const std::vector<std::pair<QByteArray, FileStamp>> files = listItemFiles(m_path, &m_unnamed, &temporaries);
     std::vector<std::pair<QString, FileStamp>> changed;
     std::vector<QString> gone;
     size_t next = 0;
@@ -158,6 +228,9 @@ bool CollectionIndex::refresh(bool force)
         ParseCache::shared().forget(filePath(name));
     }
     save();
+    if (m_folderStamp.isValid() && m_generation == m_database.generation() && m_unreadable.isEmpty() && m_unnamed.isEmpty()
+        && !temporaries && isSettled(folderStamp))
+        m_database.setListedFolder(m_key, folderStamp);
     // Another store may have indexed the change already; the folder tells of it all the same.
     const bool news = folderChanged || !changed.empty() || !gone.empty();
     if (news)
@@ -165,9 +238,36 @@ bool CollectionIndex::refresh(bool force)
     return news;
 }
 
-bool CollectionIndex::revalidate(const QString &fileName, const std::optional<FileStamp> &indexed)
+std::optional<std::vector<std::pair<QByteArray, FileStamp>>> CollectionIndex::indexedStamps()
 {
-    const FileStamp stamp = FileStamp::of(filePath(fileName));
+    std::vector<std::pair<QByteArray, FileStamp>> result;
+    if (!m_database.forEachStamp(m_key, [&result](const QByteArray &name, const FileStamp &stamp) { result.emplace_back(name, stamp); }))
+        return std::nullopt;
+    return result;
+}
+
+std::vector<QString> CollectionIndex::changedFiles(const QString &path, const std::vector<std::pair<QByteArray, FileStamp>> &indexed)
+{
+    std::vector<QString> result;
+    const OpenFolder folder(path);
+    for (const auto &[name, stamp] : indexed) {
+        QString fileName = QString::fromUtf8(name);
+        if (folder.stamp(fileName) != stamp)
+            result.push_back(std::move(fileName));
+    }
+    return result;
+}
+
+bool CollectionIndex::checkFiles(const std::vector<QString> &changed)
+{
+    m_unchecked = false;
+    const auto version = m_database.othersVersion();
+    const bool othersWrote = !version || !m_othersVersion || *version != *m_othersVersion;
+    return revalidate(changed) || othersWrote;
+}
+
+bool CollectionIndex::revalidate(const QString &fileName, const std::optional<FileStamp> &indexed, const FileStamp &stamp)
+{
     if (!stamp.isValid()) {
         if (!indexed)
             return false;
@@ -183,9 +283,10 @@ bool CollectionIndex::revalidate(const QString &fileName, const std::optional<Fi
 bool CollectionIndex::revalidate(const std::vector<QString> &fileNames)
 {
     bool changed = false;
+    const OpenFolder folder(m_path);
     for (const QString &name : fileNames) {
         auto indexed = m_database.stamp(m_key, name);
-        changed = revalidate(name, indexed ? *indexed : std::nullopt) || changed;
+        changed = revalidate(name, indexed ? *indexed : std::nullopt, folder.stamp(name)) || changed;
     }
     save();
     return changed;
@@ -194,8 +295,9 @@ bool CollectionIndex::revalidate(const std::vector<QString> &fileNames)
 bool CollectionIndex::revalidate(const std::vector<IndexedFile> &files)
 {
     bool changed = false;
+    const OpenFolder folder(m_path);
     for (const IndexedFile &file : files)
-        changed = revalidate(file.name, file.stamp) || changed;
+        changed = revalidate(file.name, file.stamp, folder.stamp(file.name)) || changed;
     save();
     return changed;
 }
@@ -215,8 +317,7 @@ FileRecordPtr CollectionIndex::record(const IndexedFile &file)
     const QString path = filePath(file.name);
     if (FileRecordPtr cached = ParseCache::shared().find(path, file.stamp))
         return cached;
-    const std::optional<FileSummary> known = m_database.summary(m_key, file.name);
-    FileRecordPtr record = ParseCache::shared().load(path, file.name, m_calls, file.stamp, known ? &*known : nullptr);
+    FileRecordPtr record = ParseCache::shared().load(path, file.name, m_calls, file.stamp, summaryOf(file.name));
     if (record && record->transient) {
         m_unreadable.insert(file.name, FileSummary{record->stamp, {}, record->problem, false});
         return nullptr;

@@ -29,8 +29,22 @@ public:
 
     // Lists the folder again when it changed since the last look (always when `force`),
     // stats every file and re-reads those whose stamp is not the one indexed. Answers whether
-    // anything changed since the last look.
+    // anything changed since the last look. At the first look, a folder that still has the
+    // stamp it had when the index took in its listing is not listed: its files are as indexed
+    // but for rewrites in place, which the look-ups find for the files they give and
+    // `checkFiles` for the rest.
     bool refresh(bool force);
+    // Whether the files' own stamps wait for `checkFiles`.
+    bool needsCheck() const { return m_unchecked; }
+    // The names (UTF-8) and indexed stamps of the files, for a check that stats them without
+    // holding the store; none when the index cannot answer.
+    std::optional<std::vector<std::pair<QByteArray, FileStamp>>> indexedStamps();
+    // Of these, the files whose stamp on disk is another or that are gone; touches only the disk.
+    static std::vector<QString> changedFiles(const QString &path, const std::vector<std::pair<QByteArray, FileStamp>> &indexed);
+    // Re-reads these files (as `changedFiles` found them) and ends the wait for a check;
+    // answers whether any changed, or another store changed the index since the first look
+    // (what it took in was not in the answers given from the index before).
+    bool checkFiles(const std::vector<QString> &changed);
     // Checks the stamps of these files again and re-reads the changed ones; answers whether
     // any changed.
     bool revalidate(const std::vector<QString> &fileNames);
@@ -65,10 +79,13 @@ public:
     static bool isItemFileName(const QString &name);
 
 private:
+    // The index's summary of the file, when a parse asks for it.
+    std::function<std::optional<FileSummary>()> summaryOf(const QString &fileName);
     // Reads the file again; `stamp` is what a stat just gave.
     void reload(const QString &fileName, const FileStamp &stamp);
-    // Checks the stamp of one file against the one indexed (none: not indexed).
-    bool revalidate(const QString &fileName, const std::optional<FileStamp> &indexed);
+    // Checks the stamp of one file, `stamp` as a stat gave it now, against the one indexed
+    // (none: not indexed).
+    bool revalidate(const QString &fileName, const std::optional<FileStamp> &indexed, const FileStamp &stamp);
     // Takes in the file's new version, or its removal (null), for the next `save`.
     void take(const QString &fileName, const FileRecordPtr &record);
     // Writes what changed into the persistent index.
@@ -87,6 +104,13 @@ private:
     const FileCalls &m_calls;
     quint64 m_generation;
     FileStamp m_folderStamp;
+    // Whether the folder was looked at since the index was opened, and whether its files were
+    // taken from the index without a stat of each.
+    bool m_looked = false;
+    bool m_unchecked = false;
+    // Whether the temporary files that interrupted writes left were removed.
+    bool m_swept = false;
+    std::optional<qint64> m_othersVersion;
     std::vector<std::pair<QString, std::optional<FileSummary>>> m_unsaved;
     std::optional<EntityTypes> m_held;
     // The files the last try could not read, and why; they are read again at the next look.

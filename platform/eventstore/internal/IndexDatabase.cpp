@@ -29,7 +29,10 @@ const QString schema = QStringLiteral(
     "CREATE INDEX IF NOT EXISTS files_by_start ON files(collection, long, first);"
     "CREATE TABLE IF NOT EXISTS uids(collection TEXT NOT NULL, name TEXT NOT NULL, uid TEXT NOT NULL,"
     " PRIMARY KEY(collection, name, uid)) WITHOUT ROWID;"
-    "CREATE INDEX IF NOT EXISTS uids_by_uid ON uids(collection, uid);");
+    "CREATE INDEX IF NOT EXISTS files_by_types ON files(collection, types);"
+    "CREATE INDEX IF NOT EXISTS uids_by_uid ON uids(collection, uid);"
+    "CREATE TABLE IF NOT EXISTS folders(collection TEXT NOT NULL PRIMARY KEY, size INTEGER NOT NULL, modified INTEGER NOT NULL,"
+    " changed INTEGER NOT NULL, inode INTEGER NOT NULL) WITHOUT ROWID;");
 
 const QString summaryColumns = QStringLiteral("size, modified, changed, inode, problem, damaged, items");
 
@@ -324,8 +327,12 @@ IndexDatabase::Answer<void> IndexDatabase::forEachStamp(const QString &collectio
 
 IndexDatabase::Answer<std::optional<FileStamp>> IndexDatabase::stamp(const QString &collection, const QString &name)
 {
-    auto select = query(QStringLiteral("SELECT size, modified, changed, inode FROM files WHERE collection = ? AND name = ?"),
-                        {collection, name});
+    return oneStamp(QStringLiteral("SELECT size, modified, changed, inode FROM files WHERE collection = ? AND name = ?"), {collection, name});
+}
+
+IndexDatabase::Answer<std::optional<FileStamp>> IndexDatabase::oneStamp(const QString &sql, const QList<SqliteValue> &values)
+{
+    auto select = query(sql, values);
     if (!select)
         return Failure{select.error()};
     std::optional<FileStamp> result;
@@ -443,7 +450,11 @@ IndexDatabase::Answer<std::vector<IndexedFile>> IndexDatabase::holding(const QSt
 
 IndexDatabase::Answer<EntityTypes> IndexDatabase::types(const QString &collection)
 {
-    auto select = query(QStringLiteral("SELECT DISTINCT types FROM files WHERE collection = ?"), {collection});
+    // Three look-ups in the index by type, instead of a pass over every file.
+    auto select = query(QStringLiteral("SELECT 1 * EXISTS(SELECT 1 FROM files WHERE collection = ?1 AND types = 1)"
+                                       " | 2 * EXISTS(SELECT 1 FROM files WHERE collection = ?1 AND types = 2)"
+                                       " | 3 * EXISTS(SELECT 1 FROM files WHERE collection = ?1 AND types = 3)"),
+                        {collection});
     if (!select)
         return Failure{select.error()};
     EntityTypes result;
@@ -473,6 +484,41 @@ IndexDatabase::Answer<std::vector<std::pair<QString, FileSummary>>> IndexDatabas
     if (!read)
         return Failure{read.error()};
     return result;
+}
+
+IndexDatabase::Answer<std::optional<FileStamp>> IndexDatabase::listedFolder(const QString &collection)
+{
+    return oneStamp(QStringLiteral("SELECT size, modified, changed, inode FROM folders WHERE collection = ?"), {collection});
+}
+
+IndexDatabase::Answer<qint64> IndexDatabase::othersVersion()
+{
+    auto select = query(QStringLiteral("PRAGMA data_version"), {});
+    if (!select)
+        return Failure{select.error()};
+    qint64 version = 0;
+    auto read = eachRow(**select, [&] {
+        version = (*select)->int64(0);
+        return true;
+    });
+    if (!read)
+        return Failure{read.error()};
+    return version;
+}
+
+void IndexDatabase::setListedFolder(const QString &collection, const FileStamp &stamp)
+{
+    if (!m_database)
+        return;
+    auto insert = query(QStringLiteral("INSERT OR REPLACE INTO folders(collection, size, modified, changed, inode) VALUES (?, ?, ?, ?, ?)"),
+                        {collection, stamp.size, stamp.modifiedNanoseconds, stamp.changedNanoseconds, qint64(stamp.inode)});
+    if (!insert)
+        return;
+    auto ran = (*insert)->run();
+    (*insert)->reset();
+    // A stamp not kept only costs the next store a listing; the failure is recovered as any.
+    if (!ran)
+        recover(ran.error());
 }
 
 void IndexDatabase::write(const QString &collection, const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes)

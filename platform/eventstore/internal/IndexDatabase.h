@@ -41,7 +41,7 @@ public:
     static QString pathFor(const QString &root);
     const QString &path() const { return m_path; }
     // Bumped whenever what the index holds changes meaning.
-    static constexpr int schemaVersion = 2;
+    static constexpr int schemaVersion = 3;
 
     // Whether the index is kept on disk (else in memory, for this store only).
     bool isPersistent() const { return m_persistent; }
@@ -71,6 +71,15 @@ public:
     // The files with a problem, and their summaries.
     Answer<std::vector<std::pair<QString, FileSummary>>> withProblems(const QString &collection);
 
+    // The stamp the collection's folder had when the index last took in a whole listing of
+    // it; none when unknown. While the folder still has it, no file was added, removed or
+    // renamed since; a file may still have been rewritten in place.
+    Answer<std::optional<FileStamp>> listedFolder(const QString &collection);
+    // Keeps that stamp.
+    void setListedFolder(const QString &collection, const FileStamp &stamp);
+    // Changes whenever another connection (another store, another process) wrote the index.
+    Answer<qint64> othersVersion();
+
     // Stores new summaries (none: the file is gone). After a failure the index is made anew or
     // kept in memory, and its generation changes.
     void write(const QString &collection, const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes);
@@ -97,6 +106,8 @@ private:
     Answer<void> eachRow(SqliteStatement &statement, const std::function<bool()> &take);
     // Prepares `sql` with `values` bound, recovering from a failure.
     Answer<SqliteStatement *> query(const QString &sql, const QList<SqliteValue> &values);
+    // The stamp in the four columns of the one row `sql` selects; none without a row.
+    Answer<std::optional<FileStamp>> oneStamp(const QString &sql, const QList<SqliteValue> &values);
     // Runs a statement that gives file names and the four columns of their stamps.
     Answer<std::vector<IndexedFile>> files(SqliteStatement *statement);
 

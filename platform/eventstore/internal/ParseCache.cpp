@@ -12,7 +12,7 @@ ParseCache &ParseCache::shared()
 }
 
 FileRecordPtr ParseCache::load(const QString &path, const QString &fileName, const FileCalls &calls, const FileStamp &expected,
-                               const FileSummary *known)
+                               const std::function<std::optional<FileSummary>()> &known)
 {
     if (FileRecordPtr cached = find(path, expected))
         return cached;
@@ -21,7 +21,8 @@ FileRecordPtr ParseCache::load(const QString &path, const QString &fileName, con
         return nullptr;
     std::shared_ptr<FileRecord> record;
     if (snapshot->problem.isEmpty()) {
-        record = std::make_shared<FileRecord>(FileParser::parse(fileName, snapshot->stamp, snapshot->bytes, known));
+        const std::optional<FileSummary> summary = known && snapshot->bytes.contains("COUNT=") ? known() : std::nullopt;
+        record = std::make_shared<FileRecord>(FileParser::parse(fileName, snapshot->stamp, snapshot->bytes, summary ? &*summary : nullptr));
     } else {
         record = std::make_shared<FileRecord>();
         record->fileName = fileName;

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <list>
 #include <mutex>
 
@@ -20,11 +21,12 @@ public:
 
     // The record of the file at `path`; none when it is gone. A record of the stamp `expected`
     // (the caller's last look at the file) is taken from the cache without touching the disk;
-    // otherwise the file is read now through `calls`. `known`, the index's summary of the file,
-    // spares a parse part of its work when it describes the version read. A read that failed
-    // gives a transient record, which is not kept.
+    // otherwise the file is read now through `calls`. `known` gives the index's summary of the
+    // file, which spares a parse the walk of COUNT rules to their end when it describes the
+    // version read; it is asked only for a file that has such a rule. A read that failed gives
+    // a transient record, which is not kept.
     FileRecordPtr load(const QString &path, const QString &fileName, const FileCalls &calls, const FileStamp &expected = {},
-                       const FileSummary *known = nullptr);
+                       const std::function<std::optional<FileSummary>()> &known = {});
     // The record of `path` kept for the stamp `stamp`, if any.
     FileRecordPtr find(const QString &path, const FileStamp &stamp);
     // Keeps `record` (just written by a store) as the version of `path`.

@@ -61,10 +61,11 @@ bool TreeIndex::refresh(bool force, bool deep)
         m_collections = std::move(collections);
         if (!m_scanned)
             removeLeftoverTemporaryFiles(m_layout.root(), Clock::system().now());
-        // What interrupted writes left in a folder first seen now.
-        for (const QString &folder : TreeIndex::folders()) {
-            if (!before.contains(folder))
-                removeLeftoverTemporaryFiles(folder, Clock::system().now());
+        // What interrupted writes left in an account folder first seen now; the collections
+        // see to their own when they are listed.
+        for (const SourceFolder &source : m_sources) {
+            if (!before.contains(source.path))
+                removeLeftoverTemporaryFiles(source.path, Clock::system().now());
         }
         m_scanned = true;
     }

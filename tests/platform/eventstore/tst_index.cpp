@@ -97,6 +97,8 @@ private Q_SLOTS:
     void seriesThatGrowsPastItsIndexedSpanIsFound();
     void vanishedAndNewFilesFollowTheTree();
     void watcherKeepsTheIndexCurrent();
+    void newStoreAnswersFromTheIndexAndChecksAfter_data();
+    void newStoreAnswersFromTheIndexAndChecksAfter();
     void twoStoresOpeningAtOnceAgree();
     void indexWithoutACacheFolderLivesInMemory();
     void parseCacheKeepsOnlyTheRecentlyUsed();
@@ -282,6 +284,72 @@ void IndexTest::watcherKeepsTheIndexCurrent()
     QStringList listed;
     QCOMPARE(parsedByANewStore(tree, &listed), 4);
     QCOMPARE(tree.open()->calendarItems(QStringLiteral("jan-9")).size(), 1);
+}
+
+void IndexTest::newStoreAnswersFromTheIndexAndChecksAfter_data()
+{
+    // What another program does while no store is open; whether a new store's first March
+    // shows it, or only once the rest of the files were checked after it.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("present");
+    QTest::addColumn<QString>("absent");
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("January rewritten in place into March") << "into march" << "jan-1 moved" << "" << false;
+    QTest::newRow("March rewritten in place, same size and times") << "same times" << "MAR-2" << "mar-2" << true;
+    QTest::newRow("a March file removed") << "removed" << "mar-2" << "mar-1" << true;
+    QTest::newRow("a March file added") << "added" << "mar-9" << "" << true;
+}
+
+void IndexTest::newStoreAnswersFromTheIndexAndChecksAfter()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, present);
+    QFETCH(QString, absent);
+    QFETCH(bool, atOnce);
+    StoreFixture tree;
+    putSmallTree(tree);
+    // A folder changed a moment ago may change again within the same tick of its clock: only
+    // a settled one is trusted by the next store.
+    QThread::msleep(150);
+    QCOMPARE(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 8);
+    const QString folder = tree.folderOf(tree.calendar());
+    if (change == QLatin1String("into march")) {
+        tree.put(tree.calendar(), QStringLiteral("jan-1.ics"), eventText("jan-1", "20250320T100000", {}, "jan-1 moved"));
+    } else if (change == QLatin1String("same times")) {
+        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/mar-2.ics"));
+        struct stat before {};
+        QCOMPARE(::stat(path.constData(), &before), 0);
+        tree.put(tree.calendar(), QStringLiteral("mar-2.ics"), eventText("mar-2", "20250312T100000", {}, "MAR-2"));
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    } else if (change == QLatin1String("removed")) {
+        QVERIFY(QFile::remove(folder + QStringLiteral("/mar-1.ics")));
+    } else {
+        tree.put(tree.calendar(), QStringLiteral("mar-9.ics"), eventText("mar-9", "20250319T100000"));
+    }
+    const auto isCurrent = [&](const QStringList &listed) {
+        return listed.count(present) == 1 && (absent.isEmpty() || !listed.contains(absent)) && listed.size() >= 7;
+    };
+
+    // A store that is gone before its event loop ran: its folder's entries are as the index
+    // listed them, so it read only the files of March.
+    QStringList listed;
+    const qsizetype parsed = parsedByANewStore(tree, &listed);
+    QCOMPARE(isCurrent(listed), atOnce);
+    if (!atOnce)
+        QCOMPARE(parsed, 4);
+    // Once its event loop runs, a store checks the other files and tells of what changed.
+    auto store = tree.open();
+    QSignalSpy changed(store.get(), &EventStore::changed);
+    QCOMPARE(isCurrent(titles(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)))), atOnce);
+    if (!atOnce)
+        QVERIFY(changed.wait(2000));
+    QVERIFY(isCurrent(titles(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)))));
+    QVERIFY(!store->checkFiles());
+    // What the check found is indexed.
+    auto later = tree.open();
+    QVERIFY(isCurrent(titles(later->events(berlin(2025, 3, 1), berlin(2025, 4, 1)))));
+    QVERIFY(!later->checkFiles());
 }
 
 void IndexTest::twoStoresOpeningAtOnceAgree()

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void rangeQueryReadsFixtureTimes();
     void rangeQueryOrdersByStartUidAndOccurrence();
     void seriesExpandWithExceptionsAndOverrides();
+    void busyTimesAreTheTimedEventsOfTheRange();
     void identitiesOfSeriesOccurrencesAndCopies();
     void remindersCarryDateOnlyDue();
     void unparsableFileIsSkippedAndReported();
@@ -263,6 +264,45 @@ void StoreTest::rangeQueryOrdersByStartUidAndOccurrence()
     for (const EventPtr &found : tree.store().events(utc(2025, 3, 10), utc(2025, 3, 11)))
         order.append(found->externalIdentifier());
     QCOMPARE(order, (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
+}
+
+void StoreTest::busyTimesAreTheTimedEventsOfTheRange()
+{
+    StoreFixture tree;
+    for (const char *name : {"weekly-exdate.ics", "all-day.ics", "zoned.ics", "floating.ics", "daily-count.ics", "custom-zone.ics"})
+        tree.putFixture(QString::fromLatin1(name));
+    StoreCalendar other;
+    other.title = QStringLiteral("Other");
+    other.allowedEntityTypes = EntityTypeBit::Event;
+    other.source = tree.calendar().source;
+    QVERIFY(tree.store().saveCalendar(other));
+    tree.put(other, QStringLiteral("other.ics"), StoreFixture::fixture(QStringLiteral("floating.ics")).replace("UID:", "UID:other-"));
+
+    const auto spans = [](const QList<EventPtr> &events) {
+        QList<std::pair<Date, Date>> result;
+        for (const EventPtr &event : events) {
+            if (!event->isAllDay())
+                result.append({*event->startDate(), *event->endDate()});
+        }
+        std::sort(result.begin(), result.end());
+        return result;
+    };
+    const auto sorted = [](QList<std::pair<Date, Date>> list) {
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    const Date from = berlin(2025, 3, 1);
+    const Date to = berlin(2025, 4, 1);
+    const QList<EventPtr> events = tree.store().events(from, to);
+    QVERIFY(std::any_of(events.begin(), events.end(), [](const EventPtr &event) { return event->isAllDay(); }));
+    const QList<std::pair<Date, Date>> all = spans(events);
+    // Moved and excluded occurrences, zones, and neither all-day events nor the calendars left out.
+    QVERIFY(all.size() >= 6);
+    QCOMPARE(sorted(tree.store().busyTimes(from, to)), all);
+    QCOMPARE(sorted(tree.store().busyTimes(from, to, {other.identifier})), spans(tree.store().events(from, to, {tree.calendar().identifier})));
+    QVERIFY(tree.store().busyTimes(to, from).isEmpty());
+    QVERIFY(tree.access().setStatus(EntityType::Event, AuthorizationStatus::Denied));
+    QVERIFY(tree.open()->busyTimes(from, to).isEmpty());
 }
 
 void StoreTest::seriesExpandWithExceptionsAndOverrides()
