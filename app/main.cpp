@@ -1,11 +1,13 @@
 #include "app/scenes/TalvorApp.h"
 #include "localization/Localization.h"
 #include "platform/bundle/BundleInfo.h"
+#include "platform/desktop/FirstPaintWatch.h"
 #include "platform/desktop/SingleInstance.h"
 #include "settings/localdata/LocalDataInventory.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QWidget>
 
 #include <cstdlib>
 
@@ -21,6 +23,9 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("talvor"));
     // The icon ./scripts/run installs under the name the desktop entry and the notifications use.
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("talvor")));
+    // The start benchmark's finish line: the first paint of an event's block.
+    talvor::FirstPaintWatch::probeIfAsked(
+        [](const QWidget &widget) { return widget.objectName().startsWith(QLatin1StringView("calendar.block.")); });
     talvor::SingleInstance instance(talvor::BundleInfo::main().widgetURLScheme().value_or(QStringLiteral("talvor")));
     if (instance.start(QApplication::arguments().mid(1)) == talvor::SingleInstance::Role::Secondary)
         return 0;

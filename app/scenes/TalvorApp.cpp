@@ -31,6 +31,7 @@
 #include "people/view/PeopleWorkspace.h"
 #include "people/workspace/PeopleWorkspaceModel.h"
 #include "planning/store/TravelTimeStore.h"
+#include "platform/desktop/FirstPaintWatch.h"
 #include "platform/desktop/SingleInstance.h"
 #include "reminders/board/model/BoardWorkspaceModel.h"
 #include "reminders/board/view/BoardWorkspaceView.h"
@@ -51,11 +52,15 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
 namespace talvor {
 namespace {
+// How long the start's second half waits for the window's first paint.
+constexpr int firstPaintWaitMilliseconds = 1000;
+
 QAction *panelActionWithoutTray(MenuBarPanel &panel, QObject *owner)
 {
     if (TrayEntry::isAvailable())
@@ -188,7 +193,10 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
     m_delegate.applicationDidFinishLaunching();
 }
 
-TalvorApp::~TalvorApp() = default;
+TalvorApp::~TalvorApp()
+{
+    m_firstEventsRead.waitForFinished();
+}
 
 QWidget *TalvorApp::makeCanvas(RootView &root, QWidget *parent)
 {
@@ -675,6 +683,44 @@ void TalvorApp::showLaunchErasure()
 }
 
 QCoro::Task<> TalvorApp::launch()
+{
+    const QPointer<TalvorApp> self(this);
+    QCoro::Task<> events = showFirstEvents();
+    co_await events;
+    if (!self)
+        co_return;
+    // Whatever the window shows, its first paint comes before everything else the start reads
+    // (the reminders, the planning layer, notifications, the widget's snapshot); a window the
+    // desktop keeps hidden is not waited for long.
+    new FirstPaintWatch([this](const QWidget &widget) { return widget.window() == &m_mainWindow; },
+                        [this] { finishLaunch(); }, firstPaintWaitMilliseconds, this);
+}
+
+QCoro::Task<> TalvorApp::showFirstEvents()
+{
+    const QPointer<TalvorApp> self(this);
+    EventKitService &eventKit = m_environment.eventKit();
+    EventStore &store = eventKit.store();
+    CalendarViewModel &calendar = m_environment.calendar();
+    // The store is first asked for the shown range's events, on a worker, so that the window
+    // paints and takes input meanwhile: a first start indexes the whole tree there, a later
+    // one reads the index and the range's files. The calendar's query below then finds them in
+    // the store's caches. (The access refresh shows the canvas, whose own reload reads the
+    // reminders; it is overtaken by the one below.)
+    if (store.authorizationStatus(EntityType::Event) == AuthorizationStatus::FullAccess) {
+        m_firstEventsRead = QtConcurrent::run(
+            [&store, from = calendar.rangeStart(), to = calendar.rangeEnd()] { std::ignore = store.events(from, to); });
+        QFuture<void> reading = m_firstEventsRead;
+        co_await reading;
+        if (!self)
+            co_return;
+    }
+    eventKit.refreshAccess();
+    if (const std::optional<CalendarViewModel::ReloadTicket> ticket = calendar.beginReload())
+        calendar.showReload(*ticket, {});
+}
+
+QCoro::Task<> TalvorApp::finishLaunch()
 {
     const QPointer<TalvorApp> self(this);
     QCoro::Task<> starting = m_environment.start();

@@ -25,6 +25,7 @@
 #include "shell/views/ShellContext.h"
 #include "shell/window/WindowFrameSaver.h"
 
+#include <QFuture>
 #include <QObject>
 
 #include <functional>
@@ -93,7 +94,10 @@ private:
     // Arms a scheduled deletion of local data at quit; a refused quit says why.
     void setUpPendingErasure();
     void showLaunchErasure();
+    // The start: the shown range's events first, the rest after the window's first paint.
     QCoro::Task<> launch();
+    QCoro::Task<> showFirstEvents();
+    QCoro::Task<> finishLaunch();
 
     AppDelegate m_delegate;
     AppEnvironment m_environment;
@@ -125,6 +129,8 @@ private:
     RootView *m_rootView;
     WidgetLinkRouter m_linkTarget;
     WidgetURLHandler m_linkHandler;
+    // The store's first read, on a worker; the end waits for it.
+    QFuture<void> m_firstEventsRead;
     bool m_launched = false;
     std::optional<LocalDataInventory::EraseResult> m_launchErasure;
 };

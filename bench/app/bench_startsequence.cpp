@@ -35,25 +35,6 @@ World &world()
     return *built;
 }
 
-// One event file: a single event at a random hour of five years, every so often a daily or
-// weekly series; each with an alarm 15 minutes before.
-QByteArray eventFile(int index, QRandomGenerator &random, int seriesEvery)
-{
-    const QByteArray uid = "bench-" + QByteArray::number(index) + "@example.com";
-    const QDateTime start(QDate(2023, 1, 1).addDays(random.bounded(5 * 365)), QTime(7 + random.bounded(12), 0),
-                          QTimeZone("Europe/Berlin"));
-    QByteArray body = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\nBEGIN:VEVENT\r\nUID:" + uid
-        + "\r\nDTSTAMP:20230101T000000Z\r\n";
-    body += "DTSTART;TZID=Europe/Berlin:" + start.toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toLatin1() + "\r\n";
-    body += "DTEND;TZID=Europe/Berlin:" + start.addSecs(3600).toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toLatin1()
-        + "\r\n";
-    if (seriesEvery > 0 && index % seriesEvery == 0)
-        body += (index / seriesEvery) % 2 ? "RRULE:FREQ=DAILY\r\n" : "RRULE:FREQ=WEEKLY;BYDAY=MO,TH\r\n";
-    body += "SUMMARY:Event " + QByteArray::number(index) + "\r\n";
-    body += "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
-    return body;
-}
-
 // A tree of `events` events (200 of them series) and 200 reminders, built once per size.
 QString tree(int events)
 {
@@ -66,15 +47,10 @@ QString tree(int events)
     const QString list = bench::defaultCollectionFolder(store, EntityType::Reminder);
     QRandomGenerator random(42);
     for (int i = 0; i < events; ++i)
-        bench::writeFile(calendar + QStringLiteral("/bench-%1.ics").arg(i), eventFile(i, random, events / 200));
+        bench::writeFile(calendar + QStringLiteral("/bench-%1.ics").arg(i),
+                         bench::eventFile(i, random, events / 200, QDate(2023, 1, 1)));
     for (int i = 0; i < 200; ++i)
-        bench::writeFile(
-            list + QStringLiteral("/task-%1.ics").arg(i),
-            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\nBEGIN:VTODO\r\nUID:task-" + QByteArray::number(i) +
-                "@example.com\r\nDTSTAMP:20230101T000000Z\r\nSUMMARY:Task\r\nDUE:20250305T1" +
-                QByteArray::number(i % 10) +
-                "0000\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:-PT5M\r\nEND:VALARM\r\n"
-                "END:VTODO\r\nEND:VCALENDAR\r\n");
+        bench::writeFile(list + QStringLiteral("/task-%1.ics").arg(i), bench::reminderFile(i, QDate(2025, 3, 5)));
     trees.emplace(events, root);
     return root;
 }

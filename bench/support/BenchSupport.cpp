@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QTimeZone>
 
 #include <benchmark/benchmark.h>
 
@@ -37,6 +39,32 @@ int runBenchmarks(int argc, char **argv, const std::function<void()> &teardown, 
 QString home()
 {
     return test::temporaryHome();
+}
+
+QByteArray eventFile(int index, QRandomGenerator &random, int seriesEvery, QDate firstDay)
+{
+    const QByteArray uid = "bench-" + QByteArray::number(index) + "@example.com";
+    const QDateTime start(firstDay.addDays(random.bounded(5 * 365)), QTime(7 + random.bounded(12), 0),
+                          QTimeZone("Europe/Berlin"));
+    QByteArray body = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\nBEGIN:VEVENT\r\nUID:" + uid
+        + "\r\nDTSTAMP:20230101T000000Z\r\n";
+    body += "DTSTART;TZID=Europe/Berlin:" + start.toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toLatin1() + "\r\n";
+    body += "DTEND;TZID=Europe/Berlin:" + start.addSecs(3600).toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toLatin1()
+        + "\r\n";
+    if (seriesEvery > 0 && index % seriesEvery == 0)
+        body += (index / seriesEvery) % 2 ? "RRULE:FREQ=DAILY\r\n" : "RRULE:FREQ=WEEKLY;BYDAY=MO,TH\r\n";
+    body += "SUMMARY:Event " + QByteArray::number(index) + "\r\n";
+    body += "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    return body;
+}
+
+QByteArray reminderFile(int index, QDate dueDay)
+{
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\nBEGIN:VTODO\r\nUID:task-" + QByteArray::number(index)
+        + "@example.com\r\nDTSTAMP:20230101T000000Z\r\nSUMMARY:Task\r\nDUE:" + dueDay.toString(u"yyyyMMdd").toLatin1()
+        + "T1" + QByteArray::number(index % 10)
+        + "0000\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:-PT5M\r\nEND:VALARM\r\n"
+          "END:VTODO\r\nEND:VCALENDAR\r\n";
 }
 
 std::shared_ptr<StoreAccess> fullAccess(const QString &path)

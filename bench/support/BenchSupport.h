@@ -6,12 +6,15 @@
 #include "store/eventkit/EventKitService.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QString>
 
 #include <functional>
 #include <map>
 #include <memory>
+
+class QRandomGenerator;
 
 namespace talvor::bench {
 
@@ -41,6 +44,14 @@ QString defaultCollectionFolder(EventStore &store, EntityType type);
 
 // Writes `bytes` to `path`, or stops the run.
 void writeFile(const QString &path, const QByteArray &bytes);
+
+// One event file of a generated tree: a single hour-long event at a random hour of the five
+// years from `firstDay`, every `seriesEvery`-th a daily or weekly series (none at 0); each with
+// an alarm 15 minutes before.
+QByteArray eventFile(int index, QRandomGenerator &random, int seriesEvery, QDate firstDay);
+// One reminder file of a generated tree: due on `dueDay` at an hour the index picks, with an
+// alarm 5 minutes before.
+QByteArray reminderFile(int index, QDate dueDay);
 
 // An event store tree at `root` behind the gateway, every entity type allowed; the access file
 // sits beside the tree.

@@ -5,6 +5,7 @@
 #include "capture/views/QuickTaskEntryView.h"
 #include "capture/views/QuickTaskWindow.h"
 #include "core/DurableFile.h"
+#include "platform/desktop/FirstPaintWatch.h"
 #include "platform/desktop/SingleInstance.h"
 #include "settings/localdata/LocalDataInventory.h"
 #include "settings/view/LocalDataSectionView.h"
@@ -102,6 +103,43 @@ class TalvorAppTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The start paints the shown week's events before it reads anything else: at the first
+    // paint of an event's block the calendar holds the event and not the reminder due the same
+    // day, which the rest of the start reads after that paint.
+    void theWeeksEventsArePaintedBeforeTheRestIsRead()
+    {
+        EnvironmentFixture world(AuthorizationStatus::FullAccess);
+        AppEnvironment::Options options = world.options();
+        QVERIFY(options.defaults->set(u"welcomeShown"_s, true));
+        {
+            EventStore other({world.root(), world.shareAccess(), &world.clock()});
+            const EventPtr event = other.newEvent();
+            event->setTitle(u"Standup"_s);
+            event->setCalendar(*other.defaultCalendar(EntityType::Event));
+            event->setStartDate(world.clock().now().addingSeconds(3600));
+            event->setEndDate(world.clock().now().addingSeconds(5400));
+            QVERIFY(other.saveEvent(event, Span::ThisEvent));
+            const ReminderPtr reminder = other.newReminder();
+            reminder->setTitle(u"Send the notes"_s);
+            reminder->setCalendar(*other.defaultCalendar(EntityType::Reminder));
+            reminder->setDueDateComponents(DateComponents::floatingMinute(world.clock().now().addingSeconds(7200)));
+            QVERIFY(other.saveReminder(reminder));
+        }
+
+        TalvorApp *app = nullptr;
+        std::optional<QList<PlannedItem>> painted;
+        new FirstPaintWatch([](const QWidget &widget) { return widget.objectName().startsWith(u"calendar.block."_s); },
+                            [&] { painted = app->environment().calendar().items(); });
+        SingleInstance instance{u"talvor"_s, QString()};
+        TalvorApp started(instance, options, [] {});
+        app = &started;
+        QTRY_VERIFY(painted);
+        QCOMPARE(painted->size(), 1);
+        QVERIFY(painted->first().asEvent());
+        QTRY_VERIFY(started.launched());
+        QCOMPARE(started.environment().calendar().items().size(), 2);
+    }
+
     // The meetings workspace opens the transcription panel; the first start asks for the
     // microphone in the program's own dialog, and a yes is not asked again.
     void theMeetingsWorkspaceRecordsAfterTheMicrophoneQuestion()
