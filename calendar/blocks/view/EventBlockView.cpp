@@ -207,12 +207,6 @@ void EventBlockView::paintEvent(QPaintEvent *)
         return;
     const BlockLook style = look();
     const QRectF box = QRectF(rect());
-    const QColor base = style.desaturated ? desaturated(style.base) : style.base;
-    // The hours lie on the text background; the text keeps its colour's hue and reads on the
-    // fill as drawn.
-    const QColor fill = ShellColors::withOpacity(base, style.fillOpacity);
-    const QColor text = ShellColors::readableOn(style.whiteText ? QColor(Qt::white) : base,
-                                                ShellColors::over(fill, palette().color(QPalette::Base)));
     const PlannedItem::ReminderCase *reminder = m_inputs.item.asReminder();
     const bool completed = reminder && reminder->reminder->isCompleted();
 
@@ -231,6 +225,12 @@ void EventBlockView::paintEvent(QPaintEvent *)
                     m_drag.frame().titleLines,
                     frame().top()};
     if (m_picture.isNull() || !(key == m_pictureKey)) {
+        const QColor base = style.desaturated ? desaturated(style.base) : style.base;
+        // The hours lie on the text background; the text keeps its colour's hue and reads on
+        // the fill as drawn.
+        const QColor fill = ShellColors::withOpacity(base, style.fillOpacity);
+        const QColor text = ShellColors::readableOn(style.whiteText ? QColor(Qt::white) : base,
+                                                    ShellColors::over(fill, palette().color(QPalette::Base)));
         m_picture = QPixmap(size() * devicePixelRatioF());
         m_picture.setDevicePixelRatio(devicePixelRatioF());
         m_picture.fill(Qt::transparent);
@@ -240,14 +240,15 @@ void EventBlockView::paintEvent(QPaintEvent *)
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(style.opacity);
-    const QPainterPath shape = rounded(box, cornerRadius);
-    painter.setClipPath(shape);
-
     // The grabber, only where it stays clear of the title.
     const QRectF grabber(box.center().x() - 13, box.bottom() - 6, 26, 4);
-    if ((m_hovered || m_drag.isDragging()) && grabber.top() > m_titleBottom) {
+    const bool grabs = (m_hovered || m_drag.isDragging()) && grabber.top() > m_titleBottom;
+    if (!grabs && !m_dropHighlight.isShown())
+        return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(style.opacity);
+    painter.setClipPath(rounded(box, cornerRadius));
+    if (grabs) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(ShellColors::green);
         painter.drawRoundedRect(grabber, 2, 2);
