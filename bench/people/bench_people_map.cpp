@@ -109,6 +109,39 @@ void overviewFrame(benchmark::State &state) { paintFrame(state, 0.25); }
 BENCHMARK(panFrame)->ArgName("people")->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(overviewFrame)->ArgName("people")->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
+// Frames of the map while it zooms about its centre, as the wheel or the zoom buttons do: 2 %
+// a frame, in from 0.5 to 1.5 and out again.
+void zoomFrame(benchmark::State &state)
+{
+    MapScreen screen(state.range(0));
+    CanvasViewportState &viewport = screen.model->viewport();
+    QImage frame(screen.view->size(), QImage::Format_ARGB32_Premultiplied);
+    double zoom = 0.5;
+    double factor = 1.02;
+    double longest = 0;
+    QList<double> frames;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        zoom *= factor;
+        if (zoom > 1.5 || zoom < 0.5)
+            factor = 1 / factor;
+        viewport.applyZoom(zoom, QPointF(590, 350));
+        frame.fill(Qt::white);
+        screen.view->render(&frame);
+        benchmark::DoNotOptimize(frame.bits());
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        longest = std::max(longest, ms);
+        frames.append(ms);
+    }
+    std::ranges::sort(frames);
+    state.counters["longest_ms"] = longest;
+    state.counters["median_ms"] = frames.isEmpty() ? 0 : frames.at(frames.size() / 2);
+    state.counters["over_16ms"] =
+        double(std::ranges::count_if(frames, [](double ms) { return ms > 16; })) / double(std::max<qsizetype>(frames.size(), 1));
+}
+BENCHMARK(zoomFrame)->ArgName("people")->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
 // The map painted in full once it has come to rest after a pan, at zoom 1.
 void stillFrame(benchmark::State &state)
 {
