@@ -82,7 +82,7 @@ void DayColumnDecorator::rebuild()
     for (const QPointer<EventBlockView> &block : std::exchange(m_blockViews, {})) {
         if (!block)
             continue;
-        const QString id = block->item().id();
+        const QString &id = block->itemID();
         if (previous.contains(id))
             discard(block);
         else
@@ -155,7 +155,7 @@ void DayColumnDecorator::followSelection()
     const std::optional<QString> selected = m_calendar.selectedID();
     for (const QPointer<EventBlockView> &block : std::as_const(m_blockViews)) {
         if (block)
-            block->setSelected(selected == block->item().id());
+            block->setSelected(selected == block->itemID());
     }
 }
 

@@ -55,6 +55,7 @@ QString returnText()
 EventBlockView::EventBlockView(Inputs inputs, GhostBox *ghosts, Motion &motion, QWidget *parent)
     : QWidget(parent),
       m_inputs(std::move(inputs)),
+      m_itemID(m_inputs.item.id()),
       m_ghosts(ghosts),
       m_motion(motion),
       m_drag(m_inputs.item, m_inputs.placement, m_inputs.handlers, ghosts, [this] { return m_motion.reduceMotion(); })
@@ -76,7 +77,7 @@ EventBlockView::EventBlockView(Inputs inputs, GhostBox *ghosts, Motion &motion, 
 
 void EventBlockView::followInputs()
 {
-    setObjectName(u"calendar.block."_qs + m_inputs.item.id());
+    setObjectName(u"calendar.block."_qs + m_itemID);
     m_timeRange = CanvasScale::timeRangeLabel(m_inputs.item.start(), m_inputs.item.end(), m_inputs.placement.calendar);
     setAccessibleName(m_inputs.item.title());
     setAccessibleDescription(u"calendar.block."_qs + focusName(m_inputs.focus));
@@ -87,8 +88,7 @@ void EventBlockView::followInputs()
 bool EventBlockView::refill(Inputs inputs)
 {
     const bool marked = inputs.item.asReminder() && inputs.onToggleComplete;
-    if (inputs.item.id() != m_inputs.item.id() || marked != (m_completion != nullptr) || m_press
-        || m_drag.isDragging())
+    if (inputs.item.id() != m_itemID || marked != (m_completion != nullptr) || m_press || m_drag.isDragging())
         return false;
     m_inputs = std::move(inputs);
     m_drag = BlockDrag(m_inputs.item, m_inputs.placement, m_inputs.handlers, m_ghosts,
