@@ -68,6 +68,7 @@ PeopleMapView::PeopleMapView(PeopleCanvasModel &model, ContactsService *contacts
     m_settle->setInterval(settleMilliseconds);
     connect(m_settle, &QTimer::timeout, this, [this] {
         m_moving = false;
+        m_changedWhileMoving = false;
         m_motionLayer.clear();
         update();
     });
@@ -94,6 +95,7 @@ void PeopleMapView::viewportMoved()
 
 void PeopleMapView::contentChanged()
 {
+    m_changedWhileMoving = m_moving;
     m_motionLayer.clear();
     update();
 }
@@ -190,7 +192,7 @@ void PeopleMapView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const CanvasViewportState &viewport = m_model.viewport();
-    if (m_moving) {
+    if (showsPicture()) {
         if (!m_motionLayer.covers(size(), viewport.pan(), viewport.zoom()))
             m_motionLayer.build(size(), devicePixelRatioF(), viewport.pan(), viewport.zoom(),
                                 [this](const QRectF &area) { return mapPainter(area); });

@@ -24,7 +24,8 @@ struct Cluster;
 // (group mode); the wheel zooms about the pointer and a pinch about the centre, both in the
 // map's own events. The zoom buttons are child controls in the bottom-trailing corner. While
 // the map pans or zooms it shows a picture of itself moved and scaled; once it has been still
-// for a moment it paints itself again as before.
+// for a moment it paints itself again as before. What changes on the map while it moves is
+// painted as before at once.
 class PeopleMapView : public QWidget {
     Q_OBJECT
 
@@ -38,8 +39,11 @@ public:
     std::optional<Cluster> chipAt(QPointF viewportPoint) const;
     // The pulse ring's phase, while it runs.
     std::optional<double> pulsePhase() const { return m_pulsePhase; }
-    // Whether the map pans or zooms now and shows its picture.
+    // Whether the map pans or zooms now.
     bool isMoving() const { return m_moving; }
+    // Whether it shows its picture while it moves: not once what it shows changed during the
+    // move (a node's pulse, a drag), as the picture would be drawn again for every frame.
+    bool showsPicture() const { return m_moving && !m_changedWhileMoving; }
 
     // How long the map stays still before it paints itself again.
     static constexpr int settleMilliseconds = 160;
@@ -90,6 +94,7 @@ private:
     QPointer<QVariantAnimation> m_pulseAnimation;
     QPointer<QVariantAnimation> m_viewportAnimation;
     bool m_moving = false;
+    bool m_changedWhileMoving = false;
     QTimer *m_settle = nullptr;
     MapMotionLayer m_motionLayer;
 };

@@ -389,15 +389,23 @@ private Q_SLOTS:
         const QImage moved = picture(*map);
         QCOMPARE_LE(largestDifference(moved, stillAt(QPointF(-80, 30))), 4);
         saveScreen(*map, u"people-map-moving"_s, scheme);
-        // A change on the map while it moves is drawn at once.
+        QVERIFY(map->showsPicture());
+        // A change on the map while it moves is painted at once, as at rest, until the map
+        // has been still.
         canvas.model().nodeDragChanged(u"ann"_s, QPointF(60, 0));
         QVERIFY(picture(*map) != moved);
         canvas.model().nodeDragEnded(u"ann"_s, QPointF(60, 0));
-        QCOMPARE_LE(largestDifference(picture(*map), stillAt(QPointF(-80, 30))), 4);
+        QVERIFY(map->isMoving());
+        QVERIFY(!map->showsPicture());
+        QCOMPARE(picture(*map), stillAt(QPointF(-80, 30)));
 
         QTRY_VERIFY(!map->isMoving());
         QCOMPARE(picture(*map), stillAt(QPointF(-80, 30)));
         saveScreen(*map, u"people-map-still"_s, scheme);
+        // The next move shows the picture again.
+        drag(map, QPointF(50, 600), QPointF(60, 600));
+        QVERIFY(map->showsPicture());
+        QCOMPARE_LE(largestDifference(picture(*map), stillAt(QPointF(-70, 30))), 4);
     }
 
     void linkLabels_data()
