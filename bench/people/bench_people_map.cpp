@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace talvor;
@@ -72,35 +73,43 @@ struct MapScreen {
     std::unique_ptr<PeopleMapView> view;
 };
 
-// Frames of the map while it is panned (zoom 1) or panned zoomed out to show everything
-// (0.25): every frame moves the map by (7, 3.5) points, as a drag does, so the map shows its
-// moving picture, drawn again whenever the pan leaves it. Counters: the longest frame and the
-// share of frames that drew the picture anew.
-void paintFrame(benchmark::State &state, double zoom)
+// Moves the map with `move` before every frame, paints it and reports the longest and the
+// median frame and the share of frames over 16 ms.
+void paintFrames(benchmark::State &state, MapScreen &screen, const std::function<void()> &move)
 {
-    MapScreen screen(state.range(0));
-    screen.model->viewport().applyZoom(zoom, QPointF());
     QImage frame(screen.view->size(), QImage::Format_ARGB32_Premultiplied);
-    double step = 0;
-    double longest = 0;
     QList<double> frames;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        step += 7;
-        screen.model->viewport().setPan(QPointF(-step, -step / 2));
+        move();
         frame.fill(Qt::white);
         screen.view->render(&frame);
         benchmark::DoNotOptimize(frame.bits());
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        longest = std::max(longest, ms);
-        frames.append(ms);
+        frames.append(double(timer.nsecsElapsed()) / 1e6);
     }
+    if (frames.isEmpty())
+        return;
     std::ranges::sort(frames);
-    state.counters["longest_ms"] = longest;
-    state.counters["median_ms"] = frames.isEmpty() ? 0 : frames.at(frames.size() / 2);
+    state.counters["longest_ms"] = frames.last();
+    state.counters["median_ms"] = frames.at(frames.size() / 2);
     state.counters["over_16ms"] =
-        double(std::ranges::count_if(frames, [](double ms) { return ms > 16; })) / double(std::max<qsizetype>(frames.size(), 1));
+        double(std::ranges::count_if(frames, [](double ms) { return ms > 16; })) / double(frames.size());
+}
+
+// Frames of the map while it is panned (zoom 1) or panned zoomed out to show everything
+// (0.25): every frame moves the map by (7, 3.5) points, as a drag does, so the map shows its
+// moving picture, drawn again whenever the pan leaves it. The frames over 16 ms are those
+// that drew the picture anew.
+void paintFrame(benchmark::State &state, double zoom)
+{
+    MapScreen screen(state.range(0));
+    screen.model->viewport().applyZoom(zoom, QPointF());
+    double step = 0;
+    paintFrames(state, screen, [&] {
+        step += 7;
+        screen.model->viewport().setPan(QPointF(-step, -step / 2));
+    });
 }
 
 void panFrame(benchmark::State &state) { paintFrame(state, 1); }
@@ -114,31 +123,14 @@ BENCHMARK(overviewFrame)->ArgName("people")->Arg(1'000)->Arg(10'000)->Unit(bench
 void zoomFrame(benchmark::State &state)
 {
     MapScreen screen(state.range(0));
-    CanvasViewportState &viewport = screen.model->viewport();
-    QImage frame(screen.view->size(), QImage::Format_ARGB32_Premultiplied);
     double zoom = 0.5;
     double factor = 1.02;
-    double longest = 0;
-    QList<double> frames;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
+    paintFrames(state, screen, [&] {
         zoom *= factor;
         if (zoom > 1.5 || zoom < 0.5)
             factor = 1 / factor;
-        viewport.applyZoom(zoom, QPointF(590, 350));
-        frame.fill(Qt::white);
-        screen.view->render(&frame);
-        benchmark::DoNotOptimize(frame.bits());
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        longest = std::max(longest, ms);
-        frames.append(ms);
-    }
-    std::ranges::sort(frames);
-    state.counters["longest_ms"] = longest;
-    state.counters["median_ms"] = frames.isEmpty() ? 0 : frames.at(frames.size() / 2);
-    state.counters["over_16ms"] =
-        double(std::ranges::count_if(frames, [](double ms) { return ms > 16; })) / double(std::max<qsizetype>(frames.size(), 1));
+        screen.model->viewport().applyZoom(zoom, QPointF(590, 350));
+    });
 }
 BENCHMARK(zoomFrame)->ArgName("people")->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
