@@ -1,4 +1,6 @@
 #include "bench/support/BenchSupport.h"
+#include "calendar/blocks/model/GhostBox.h"
+#include "calendar/blocks/view/DayColumnDecorator.h"
 #include "calendar/canvas/DayColumnLayout.h"
 #include "calendar/canvas/MonthGrid.h"
 #include "calendar/canvas/view/AllDayBarsView.h"
@@ -12,11 +14,15 @@
 #include "planning/store/LocalObjectStore.h"
 #include "planning/store/ScheduleStore.h"
 #include "platform/defaults/UserDefaults.h"
+#include "reminders/model/ReminderDraftStore.h"
+#include "reminders/model/RemindersViewModel.h"
 #include "settings/AppSettings.h"
+#include "shell/toolkit/Motion.h"
 #include "store/eventkit/EventKitService.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -213,13 +219,39 @@ void BM_PaintMonth(benchmark::State &state)
 }
 BENCHMARK(BM_PaintMonth)->Unit(benchmark::kMillisecond);
 
+// The event blocks the program puts in the columns, over the reminders model of the same tree.
+struct EventBlocks {
+    explicit EventBlocks(Screen &screen)
+        : screen(screen),
+          drafts(ReminderDraftFileOptions{screen.root + QStringLiteral("-drafts/reminder-drafts.json")}),
+          reminders(RemindersViewModel::Services{screen.eventKit, screen.schedules, drafts, screen.diagnostics, nullptr},
+                    RemindersPreferences{}, screen.clock, CivilCalendar(QLocale(QStringLiteral("de_DE"))))
+    {
+        motion.setReduceMotion(true);
+    }
+
+    std::unique_ptr<ColumnDecorations> decorate(const ColumnContext &context)
+    {
+        DayColumnBlocks::Services blocks{screen.model, reminders, nullptr, {}, {}, nullptr, {}, {}, {}, {}, {}, {}, {}, nullptr};
+        return std::make_unique<DayColumnDecorator>(context, DayColumnDecorator::Services{blocks, &ghosts, motion});
+    }
+
+    Screen &screen;
+    ReminderDraftStore drafts;
+    RemindersViewModel reminders;
+    GhostBox ghosts{screen.clock};
+    Motion motion;
+};
+
 // One day step of the week view, from the key to the finished repaint: the Right key goes to
 // the window as the platform delivers it, the model reloads the new week, and the canvas
 // paints once the reload has landed. The trees hold 15 events, or 5,000 spread over 100 days
 // (about 350 of them in any week); steps alternate right and left so that every week is full.
+// The columns hold the plain blocks (second argument 0) or the program's event blocks (1).
 void BM_WeekDayStep(benchmark::State &state)
 {
     const int events = int(state.range(0));
+    const bool eventBlocks = state.range(1) != 0;
     Screen &s = screen(QStringLiteral("step-%1").arg(events), [events](Screen &screen) {
         const QDate first(2025, 1, 20);
         for (int i = 0; i < events; ++i)
@@ -228,22 +260,36 @@ void BM_WeekDayStep(benchmark::State &state)
                        30 + (i * 7) % 60);
     });
     s.load(CalendarViewModel::Mode::Week);
-    CalendarCanvasView canvas(CalendarCanvasServices{s.model, s.clock, nullptr, nullptr, {}, {}});
+    EventBlocks blocks(s);
+    ColumnDecorationsFactory decorations;
+    if (eventBlocks)
+        decorations = [&blocks](const ColumnContext &context) { return blocks.decorate(context); };
+    CalendarCanvasView canvas(CalendarCanvasServices{s.model, s.clock, nullptr, nullptr, {}, decorations});
     canvas.resize(1400, 900);
     canvas.show();
     canvas.activateWindow();
     QCoreApplication::processEvents();
+    // Where a step's time goes: up to the landed reload, the events handled after it (the
+    // rebuild of the columns), and the repaint.
+    double reloadMs = 0, rebuildMs = 0, paintMs = 0;
+    QElapsedTimer phase;
     const auto settle = [&](int tickBefore) {
         while (s.model.reloadTick() == tickBefore)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        reloadMs += double(phase.nsecsElapsed()) / 1e6;
+        phase.restart();
         QCoreApplication::processEvents();
+        rebuildMs += double(phase.nsecsElapsed()) / 1e6;
+        phase.restart();
         canvas.repaint();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        paintMs += double(phase.nsecsElapsed()) / 1e6;
     };
     int direction = 1;
     for (auto _ : state) {
         const int tick = s.model.reloadTick();
         const Date anchor = s.model.anchorDate();
+        phase.start();
         QKeyEvent press(QEvent::KeyPress, direction > 0 ? Qt::Key_Right : Qt::Key_Left, Qt::NoModifier);
         QCoreApplication::sendEvent(canvas.windowHandle(), &press);
         if (s.model.anchorDate() == anchor) {
@@ -254,10 +300,14 @@ void BM_WeekDayStep(benchmark::State &state)
         direction = -direction;
     }
     state.counters["widgets"] = double(canvas.findChildren<QWidget *>().size());
+    const double steps = double(state.iterations());
+    state.counters["reload_ms"] = reloadMs / steps;
+    state.counters["rebuild_ms"] = rebuildMs / steps;
+    state.counters["paint_ms"] = paintMs / steps;
 }
 BENCHMARK(BM_WeekDayStep)
-    ->Arg(15)
-    ->Arg(5000)
+    ->ArgNames({"events", "eventBlocks"})
+    ->ArgsProduct({{15, 5000}, {0, 1}})
     ->Iterations(20)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)

@@ -7,11 +7,15 @@
 #include "shell/toolkit/Motion.h"
 #include "tests/support/RecordingDiagnostics.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace talvor;
@@ -69,20 +73,43 @@ struct MapScreen {
     std::unique_ptr<PeopleMapView> view;
 };
 
-// One frame of the map while it is panned (zoom 1) or zoomed out to show everything (0.25).
+// Moves the map with `move` before every frame, paints it and reports the longest and the
+// median frame and the share of frames over 16 ms.
+void paintFrames(benchmark::State &state, MapScreen &screen, const std::function<void()> &move)
+{
+    QImage frame(screen.view->size(), QImage::Format_ARGB32_Premultiplied);
+    QList<double> frames;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        move();
+        frame.fill(Qt::white);
+        screen.view->render(&frame);
+        benchmark::DoNotOptimize(frame.bits());
+        frames.append(double(timer.nsecsElapsed()) / 1e6);
+    }
+    if (frames.isEmpty())
+        return;
+    std::ranges::sort(frames);
+    state.counters["longest_ms"] = frames.last();
+    state.counters["median_ms"] = frames.at(frames.size() / 2);
+    state.counters["over_16ms"] =
+        double(std::ranges::count_if(frames, [](double ms) { return ms > 16; })) / double(frames.size());
+}
+
+// Frames of the map while it is panned (zoom 1) or panned zoomed out to show everything
+// (0.25): every frame moves the map by (7, 3.5) points, as a drag does, so the map shows its
+// moving picture, drawn again whenever the pan leaves it. The frames over 16 ms are those
+// that drew the picture anew.
 void paintFrame(benchmark::State &state, double zoom)
 {
     MapScreen screen(state.range(0));
     screen.model->viewport().applyZoom(zoom, QPointF());
-    QImage frame(screen.view->size(), QImage::Format_ARGB32_Premultiplied);
     double step = 0;
-    for (auto _ : state) {
+    paintFrames(state, screen, [&] {
         step += 7;
         screen.model->viewport().setPan(QPointF(-step, -step / 2));
-        frame.fill(Qt::white);
-        screen.view->render(&frame);
-        benchmark::DoNotOptimize(frame.bits());
-    }
+    });
 }
 
 void panFrame(benchmark::State &state) { paintFrame(state, 1); }
@@ -90,6 +117,43 @@ void overviewFrame(benchmark::State &state) { paintFrame(state, 0.25); }
 
 BENCHMARK(panFrame)->ArgName("people")->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(overviewFrame)->ArgName("people")->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+// Frames of the map while it zooms about its centre, as the wheel or the zoom buttons do: 2 %
+// a frame, in from 0.5 to 1.5 and out again.
+void zoomFrame(benchmark::State &state)
+{
+    MapScreen screen(state.range(0));
+    double zoom = 0.5;
+    double factor = 1.02;
+    paintFrames(state, screen, [&] {
+        zoom *= factor;
+        if (zoom > 1.5 || zoom < 0.5)
+            factor = 1 / factor;
+        screen.model->viewport().applyZoom(zoom, QPointF(590, 350));
+    });
+}
+BENCHMARK(zoomFrame)->ArgName("people")->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+// The map painted in full once it has come to rest after a pan, at zoom 1.
+void stillFrame(benchmark::State &state)
+{
+    MapScreen screen(state.range(0));
+    QImage frame(screen.view->size(), QImage::Format_ARGB32_Premultiplied);
+    double step = 0;
+    for (auto _ : state) {
+        step += 7;
+        screen.model->viewport().setPan(QPointF(-step, -step / 2));
+        while (screen.view->isMoving())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QElapsedTimer timer;
+        timer.start();
+        frame.fill(Qt::white);
+        screen.view->render(&frame);
+        benchmark::DoNotOptimize(frame.bits());
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(stillFrame)->ArgName("people")->Arg(1'000)->Arg(10'000)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

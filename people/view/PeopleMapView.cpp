@@ -63,17 +63,48 @@ PeopleMapView::PeopleMapView(PeopleCanvasModel &model, ContactsService *contacts
     setFocusPolicy(Qt::ClickFocus);
     m_zoomControls = makeZoomControls();
 
-    const auto repaint = [this] { update(); };
+    m_settle = new QTimer(this);
+    m_settle->setSingleShot(true);
+    m_settle->setInterval(settleMilliseconds);
+    connect(m_settle, &QTimer::timeout, this, [this] {
+        m_moving = false;
+        m_changedWhileMoving = false;
+        m_motionLayer.clear();
+        update();
+    });
+
+    const auto repaint = [this] { contentChanged(); };
     connect(&model, &PeopleCanvasModel::contentChanged, this, repaint);
     connect(&model, &PeopleCanvasModel::stateChanged, this, repaint);
     connect(&model.drag(), &NodeDragState::translationChanged, this, repaint);
     connect(&model.drag(), &NodeDragState::pendingChanged, this, repaint);
     connect(&model.drag(), &NodeDragState::draggingIDChanged, this, repaint);
-    connect(&model.viewport(), &CanvasViewportState::zoomChanged, this, repaint);
-    connect(&model.viewport(), &CanvasViewportState::panChanged, this, repaint);
+    connect(&model.viewport(), &CanvasViewportState::zoomChanged, this, &PeopleMapView::viewportMoved);
+    connect(&model.viewport(), &CanvasViewportState::panChanged, this, &PeopleMapView::viewportMoved);
     connect(&model, &PeopleCanvasModel::pulseStarted, this, &PeopleMapView::startPulse);
     if (contacts)
         connect(contacts, &ContactsService::contactsChanged, this, repaint);
+}
+
+void PeopleMapView::viewportMoved()
+{
+    m_moving = true;
+    m_settle->start();
+    update();
+}
+
+void PeopleMapView::contentChanged()
+{
+    m_changedWhileMoving = m_moving;
+    m_motionLayer.clear();
+    update();
+}
+
+void PeopleMapView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
+        m_motionLayer.clear();
+    QWidget::changeEvent(event);
 }
 
 QWidget *PeopleMapView::makeZoomControls()
@@ -160,40 +191,91 @@ void PeopleMapView::resizeEvent(QResizeEvent *event)
 void PeopleMapView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const CanvasViewportState &viewport = m_model.viewport();
+    if (showsPicture()) {
+        if (!m_motionLayer.covers(size(), viewport.pan(), viewport.zoom()))
+            m_motionLayer.build(size(), devicePixelRatioF(), viewport.pan(), viewport.zoom(),
+                                [this](const QRectF &area) { return mapPainter(area); });
+        m_motionLayer.draw(painter, viewport.pan(), viewport.zoom());
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(viewport.pan());
     painter.scale(viewport.zoom(), viewport.zoom());
-    paintFrames(painter);
-    paintLinks(painter);
-    if (const std::optional<QRectF> drawn = m_model.drawnFrame()) {
-        const QColor accent = ShellColors::accent(palette());
-        painter.setBrush(ShellColors::withOpacity(accent, 0.12));
-        QPen pen(accent, 1.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
-        pen.setDashPattern({5 / 1.5, 4 / 1.5});
-        painter.setPen(pen);
-        painter.drawRoundedRect(drawn->adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
-    }
-    paintNodes(painter);
+    mapPainter(shownMap())(painter);
 }
 
-QRectF PeopleMapView::chipRect(const Cluster &cluster, const QRectF &frame) const
+MapMotionLayer::Painter PeopleMapView::mapPainter(const QRectF &shown) const
 {
-    const QFontMetricsF metrics(chipFont(font()));
+    const PeopleProject &project = m_model.project();
+    const NodeDragState &drag = m_model.drag();
+    const PeopleViewModel &people = m_model.people();
+    const QRectF near = shown.adjusted(-NodeMetrics::width, -NodeMetrics::width, NodeMetrics::width, NodeMetrics::width);
+    // Only the nodes on screen are put in drawing order.
+    QList<std::pair<QPointF, PersonNodeLook>> nodes;
+    QList<std::pair<QString, QPointF>> shownIDs;
+    for (const QString &id : project.members) {
+        const QPointF centre = drag.livePosition(id, m_model.layout().positions.value(id, NodeMetrics::missingPosition));
+        if (near.contains(centre))
+            shownIDs.append({id, centre});
+    }
+    if (drag.draggingID() || m_model.pulsingPersonID()) {
+        std::ranges::stable_sort(shownIDs, [&](const auto &a, const auto &b) {
+            return nodeStackingOrder(a.first, drag.draggingID(), m_model.pulsingPersonID()) <
+                nodeStackingOrder(b.first, drag.draggingID(), m_model.pulsingPersonID());
+        });
+    }
+    nodes.reserve(shownIDs.size());
+    for (const auto &[id, centre] : std::as_const(shownIDs)) {
+        PersonNodeLook look;
+        if (const PersonNode *person = people.person(id))
+            look.person = *person;
+        else
+            look.person.name = id;
+        look.status = project.statuses.value(id, AgreeStatus::Unknown);
+        look.badge = people.emoji(look.person);
+        if (m_contacts && look.person.contactID)
+            look.photo = m_contacts->image(*look.person.contactID);
+        look.dimmed = m_model.dimmedIDs().contains(id);
+        look.selected = m_model.linkFromID() == id;
+        look.lifted = m_model.liftedPersonID() == id;
+        if (m_model.pulsingPersonID() == id)
+            look.pulse = m_pulsePhase.value_or(0);
+        nodes.append({centre, std::move(look)});
+    }
+    return [this, shown, nodes = std::move(nodes), drawn = m_model.drawnFrame(), palette = palette(),
+            font = font()](QPainter &painter) {
+        paintFrames(painter, shown, font);
+        paintLinks(painter, shown, palette, font);
+        if (drawn) {
+            const QColor accent = ShellColors::accent(palette);
+            painter.setBrush(ShellColors::withOpacity(accent, 0.12));
+            QPen pen(accent, 1.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+            pen.setDashPattern({5 / 1.5, 4 / 1.5});
+            painter.setPen(pen);
+            painter.drawRoundedRect(drawn->adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
+        }
+        for (const auto &[centre, look] : nodes)
+            paintPersonNode(painter, centre, look, palette);
+    };
+}
+
+QRectF PeopleMapView::chipRect(const Cluster &cluster, const QRectF &frame, const QFont &font)
+{
+    const QFontMetricsF metrics(chipFont(font));
     return {frame.left() + 7, frame.top() + 7, metrics.horizontalAdvance(cluster.name) + 16, metrics.height() + 6};
 }
 
-QRectF PeopleMapView::visibleMap(double margin) const
+QRectF PeopleMapView::shownMap() const
 {
     const CanvasViewportState &viewport = m_model.viewport();
-    return QRectF(viewport.toMap(QPointF()), viewport.toMap(QPointF(width(), height())))
-        .adjusted(-margin, -margin, margin, margin);
+    return QRectF(viewport.toMap(QPointF()), viewport.toMap(QPointF(width(), height())));
 }
 
-void PeopleMapView::paintFrames(QPainter &painter) const
+void PeopleMapView::paintFrames(QPainter &painter, const QRectF &shown, const QFont &font) const
 {
     const PeopleProject &project = m_model.project();
-    const QRectF visible = visibleMap(2);
+    const QRectF visible = shown.adjusted(-2, -2, 2, 2);
     for (const Cluster &cluster : project.clusters) {
         const std::optional<QRectF> frame = liveFrame(cluster.memberIDs, m_model.layout().positions, m_model.drag());
         if (!frame || !visible.intersects(*frame))
@@ -204,28 +286,28 @@ void PeopleMapView::paintFrames(QPainter &painter) const
         pen.setDashPattern({7 / 1.5, 5 / 1.5});
         painter.setPen(pen);
         painter.drawRoundedRect(frame->adjusted(0.75, 0.75, -0.75, -0.75), 16, 16);
-        const QRectF chip = chipRect(cluster, *frame);
+        const QRectF chip = chipRect(cluster, *frame, font);
         painter.setPen(Qt::NoPen);
         painter.setBrush(ShellColors::withOpacity(color, 0.18));
         painter.drawRoundedRect(chip, chip.height() / 2, chip.height() / 2);
-        painter.setFont(chipFont(font()));
+        painter.setFont(chipFont(font));
         painter.setPen(color);
         painter.drawText(chip, Qt::AlignCenter, cluster.name);
     }
 }
 
-void PeopleMapView::paintLinks(QPainter &painter) const
+void PeopleMapView::paintLinks(QPainter &painter, const QRectF &shown, const QPalette &palette, const QFont &font) const
 {
     const PeopleProject &project = m_model.project();
     const LinkSplit split = splitLinks(project.links, m_model.drag().draggingID());
-    const QColor accent = ShellColors::accent(palette());
-    const QColor primary = palette().color(QPalette::WindowText);
-    QFont labelFont = font();
+    const QColor accent = ShellColors::accent(palette);
+    const QColor primary = palette.color(QPalette::WindowText);
+    QFont labelFont = font;
     labelFont.setPixelSize(10);
     labelFont.setWeight(QFont::DemiBold);
     const QFontMetricsF metrics(labelFont);
     // Room for a label standing out of its curve's hull.
-    const QRectF visible = visibleMap(120);
+    const QRectF visible = shown.adjusted(-120, -120, 120, 120);
     const auto draw = [&](const QList<PersonLink> &links, bool live) {
         for (const PersonLink &link : links) {
             const std::optional<LinkCurve> curve =
@@ -255,7 +337,7 @@ void PeopleMapView::paintLinks(QPainter &painter) const
             const QRectF bubble(mid.x() - bounds.width() / 2 - 5, mid.y() - bounds.height() / 2 - 2,
                                 bounds.width() + 10, bounds.height() + 4);
             painter.setPen(Qt::NoPen);
-            painter.setBrush(ShellColors::withOpacity(palette().color(QPalette::Base), 0.9));
+            painter.setBrush(ShellColors::withOpacity(palette.color(QPalette::Base), 0.9));
             painter.drawRoundedRect(bubble, 5, 5);
             painter.setFont(labelFont);
             painter.setPen(primary);
@@ -264,44 +346,6 @@ void PeopleMapView::paintLinks(QPainter &painter) const
     };
     draw(split.still, false);
     draw(split.live, true);
-}
-
-void PeopleMapView::paintNodes(QPainter &painter) const
-{
-    const PeopleProject &project = m_model.project();
-    const NodeDragState &drag = m_model.drag();
-    const PeopleViewModel &people = m_model.people();
-    const QRectF visible = visibleMap(NodeMetrics::width);
-    // Only the nodes on screen are put in drawing order.
-    QList<std::pair<QString, QPointF>> shown;
-    for (const QString &id : project.members) {
-        const QPointF centre = drag.livePosition(id, m_model.layout().positions.value(id, NodeMetrics::missingPosition));
-        if (visible.contains(centre))
-            shown.append({id, centre});
-    }
-    if (drag.draggingID() || m_model.pulsingPersonID()) {
-        std::ranges::stable_sort(shown, [&](const auto &a, const auto &b) {
-            return nodeStackingOrder(a.first, drag.draggingID(), m_model.pulsingPersonID()) <
-                nodeStackingOrder(b.first, drag.draggingID(), m_model.pulsingPersonID());
-        });
-    }
-    for (const auto &[id, centre] : std::as_const(shown)) {
-        PersonNodeLook look;
-        if (const PersonNode *person = people.person(id))
-            look.person = *person;
-        else
-            look.person.name = id;
-        look.status = project.statuses.value(id, AgreeStatus::Unknown);
-        look.badge = people.emoji(look.person);
-        if (m_contacts && look.person.contactID)
-            look.photo = m_contacts->image(*look.person.contactID);
-        look.dimmed = m_model.dimmedIDs().contains(id);
-        look.selected = m_model.linkFromID() == id;
-        look.lifted = m_model.liftedPersonID() == id;
-        if (m_model.pulsingPersonID() == id)
-            look.pulse = m_pulsePhase.value_or(0);
-        paintPersonNode(painter, centre, look, palette());
-    }
 }
 
 std::optional<QString> PeopleMapView::nodeAt(QPointF viewportPoint) const
@@ -331,7 +375,7 @@ std::optional<Cluster> PeopleMapView::chipAt(QPointF viewportPoint) const
     const QList<Cluster> &clusters = m_model.project().clusters;
     for (auto cluster = clusters.crbegin(); cluster != clusters.crend(); ++cluster) {
         const std::optional<QRectF> frame = liveFrame(cluster->memberIDs, m_model.layout().positions, m_model.drag());
-        if (frame && chipRect(*cluster, *frame).contains(point))
+        if (frame && chipRect(*cluster, *frame, font()).contains(point))
             return *cluster;
     }
     return std::nullopt;
@@ -501,7 +545,7 @@ void PeopleMapView::startPulse(int pulse)
     m_pulseAnimation = m_motion.animate(this, 0.0, 1.0, pulseMilliseconds, QEasingCurve::OutCubic,
                                         [this](const QVariant &value) {
                                             m_pulsePhase = value.toDouble();
-                                            update();
+                                            contentChanged();
                                         });
     QTimer::singleShot(pulseClearMilliseconds, this, [this, pulse] {
         m_model.finishPulse(pulse);

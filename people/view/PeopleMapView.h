@@ -1,11 +1,14 @@
 #pragma once
 
+#include "people/view/MapMotionLayer.h"
+
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
+class QTimer;
 class QVariantAnimation;
 
 namespace talvor {
@@ -19,7 +22,10 @@ struct Cluster;
 // geometry of the canvas model, zoomed and panned by the viewport state. Drags on a node move
 // it (select mode, free layout), drags on empty space pan (select mode) or draw a group frame
 // (group mode); the wheel zooms about the pointer and a pinch about the centre, both in the
-// map's own events. The zoom buttons are child controls in the bottom-trailing corner.
+// map's own events. The zoom buttons are child controls in the bottom-trailing corner. While
+// the map pans or zooms it shows a picture of itself moved and scaled; once it has been still
+// for a moment it paints itself again as before. What changes on the map while it moves is
+// painted as before at once.
 class PeopleMapView : public QWidget {
     Q_OBJECT
 
@@ -33,9 +39,18 @@ public:
     std::optional<Cluster> chipAt(QPointF viewportPoint) const;
     // The pulse ring's phase, while it runs.
     std::optional<double> pulsePhase() const { return m_pulsePhase; }
+    // Whether the map pans or zooms now.
+    bool isMoving() const { return m_moving; }
+    // Whether it shows its picture while it moves: not once what it shows changed during the
+    // move (a node's pulse, a drag), as the picture would be drawn again for every frame.
+    bool showsPicture() const { return m_moving && !m_changedWhileMoving; }
+
+    // How long the map stays still before it paints itself again.
+    static constexpr int settleMilliseconds = 160;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -51,12 +66,17 @@ private:
 
     QWidget *makeZoomControls();
     void placeZoomControls();
-    // The map's rectangle on screen now, `margin` map points wider on every side.
-    QRectF visibleMap(double margin) const;
-    void paintFrames(QPainter &painter) const;
-    void paintLinks(QPainter &painter) const;
-    void paintNodes(QPainter &painter) const;
-    QRectF chipRect(const Cluster &cluster, const QRectF &frame) const;
+    // The map's rectangle on screen now.
+    QRectF shownMap() const;
+    // What the map paints over `shown` (map coordinates), the painter in map coordinates: the
+    // looks of the nodes are gathered here, the painting may run on another thread while
+    // this one waits.
+    MapMotionLayer::Painter mapPainter(const QRectF &shown) const;
+    void paintFrames(QPainter &painter, const QRectF &shown, const QFont &font) const;
+    void paintLinks(QPainter &painter, const QRectF &shown, const QPalette &palette, const QFont &font) const;
+    void viewportMoved();
+    void contentChanged();
+    static QRectF chipRect(const Cluster &cluster, const QRectF &frame, const QFont &font);
     void startPulse(int pulse);
     void animateViewport(double zoom, QPointF pan);
 
@@ -73,6 +93,10 @@ private:
     std::optional<double> m_pulsePhase;
     QPointer<QVariantAnimation> m_pulseAnimation;
     QPointer<QVariantAnimation> m_viewportAnimation;
+    bool m_moving = false;
+    bool m_changedWhileMoving = false;
+    QTimer *m_settle = nullptr;
+    MapMotionLayer m_motionLayer;
 };
 
 } // namespace talvor

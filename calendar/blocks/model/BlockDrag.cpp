@@ -26,7 +26,7 @@ bool BlockDrag::hasStarted(Strip strip, QPointF translation)
 }
 
 BlockDrag::BlockDrag(PlannedItem item, BlockGeometry::Placement placement, BlockHandlers handlers, GhostBox *ghosts,
-                     std::function<bool()> reduceMotion, CivilCalendar calendar)
+                     std::function<bool()> reduceMotion, std::optional<CivilCalendar> calendar)
     : m_item(std::move(item)),
       m_placement(placement),
       m_handlers(std::move(handlers)),
@@ -154,7 +154,8 @@ QCoro::Task<> BlockDrag::moveEnded(QPointF location, QPointF translation)
     landGhost(m_dragStartFrame.translated(m_placement.columnWidth * columns, dy), false, landMilliseconds, false);
     const Date snapped = snappedStart(translation.y());
     // Whole days keep the clock time across a change of daylight-saving time.
-    const Date start = m_calendar.addingDays(snapped, columns).value_or(snapped);
+    const CivilCalendar calendar = m_calendar ? *m_calendar : CivilCalendar();
+    const Date start = calendar.addingDays(snapped, columns).value_or(snapped);
     if (m_handlers.onMove)
         m_handlers.onMove(start);
 }

@@ -97,9 +97,11 @@ public:
     // Whether a drag of that strip by `translation` has started.
     static bool hasStarted(Strip strip, QPointF translation);
 
-    // `ghosts` may be null (no ghost is drawn); `reduceMotion` answers the setting when asked.
+    // `ghosts` may be null (no ghost is drawn); `reduceMotion` answers the setting when asked;
+    // without `calendar` a move across days counts them in the user's calendar, made only
+    // then (a block makes a drag at every reload).
     BlockDrag(PlannedItem item, BlockGeometry::Placement placement, BlockHandlers handlers, GhostBox *ghosts,
-              std::function<bool()> reduceMotion = {}, CivilCalendar calendar = {});
+              std::function<bool()> reduceMotion = {}, std::optional<CivilCalendar> calendar = std::nullopt);
 
     const PlannedItem &item() const { return m_item; }
     const BlockGeometry::Placement &placement() const { return m_placement; }
@@ -146,7 +148,7 @@ private:
     BlockHandlers m_handlers;
     QPointer<GhostBox> m_ghosts;
     std::function<bool()> m_reduceMotion;
-    CivilCalendar m_calendar;
+    std::optional<CivilCalendar> m_calendar;
 
     QRectF m_globalFrame;
     QRectF m_dragStartFrame;

@@ -7,6 +7,8 @@
 #include "calendar/canvas/view/Discard.h"
 #include "calendar/model/CalendarViewModel.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <numeric>
 #include <utility>
@@ -74,8 +76,18 @@ void DayColumnDecorator::rebuild()
         discard(bar);
     m_bars.clear();
     m_barItems.clear();
-    // A block whose item stays takes the item as read again; the others go.
-    QList<QPointer<EventBlockView>> previous = std::exchange(m_blockViews, {});
+    // A block whose item stays takes the item as read again; the others go. An item's id is
+    // costly to make, so each block's is made once here.
+    QHash<QString, QPointer<EventBlockView>> previous;
+    for (const QPointer<EventBlockView> &block : std::exchange(m_blockViews, {})) {
+        if (!block)
+            continue;
+        const QString &id = block->itemID();
+        if (previous.contains(id))
+            discard(block);
+        else
+            previous.insert(id, block);
+    }
 
     const Date dayStart = m_column.dayStart();
     const double width = m_column.width();
@@ -89,12 +101,10 @@ void DayColumnDecorator::rebuild()
         }
     }
     for (const LaidOutItem &laidOut : std::as_const(m_items)) {
-        const QString id = laidOut.item.id();
-        const auto kept = std::find_if(previous.begin(), previous.end(), [&id](const QPointer<EventBlockView> &block) {
-            return block && block->item().id() == id;
-        });
-        if (kept != previous.end() && (*kept)->refill(m_blocks.spec(laidOut, dayStart, width))) {
-            m_blockViews.append(std::exchange(*kept, nullptr));
+        const auto kept = previous.find(laidOut.item.id());
+        if (kept != previous.end() && *kept && (*kept)->refill(m_blocks.spec(laidOut, dayStart, width))) {
+            m_blockViews.append(*kept);
+            previous.erase(kept);
             continue;
         }
         auto *block = new EventBlockView(m_blocks.spec(laidOut, dayStart, width), m_ghosts, m_motion, &m_column);
@@ -145,7 +155,7 @@ void DayColumnDecorator::followSelection()
     const std::optional<QString> selected = m_calendar.selectedID();
     for (const QPointer<EventBlockView> &block : std::as_const(m_blockViews)) {
         if (block)
-            block->setSelected(selected == block->item().id());
+            block->setSelected(selected == block->itemID());
     }
 }
 

@@ -55,6 +55,7 @@ QString returnText()
 EventBlockView::EventBlockView(Inputs inputs, GhostBox *ghosts, Motion &motion, QWidget *parent)
     : QWidget(parent),
       m_inputs(std::move(inputs)),
+      m_itemID(m_inputs.item.id()),
       m_ghosts(ghosts),
       m_motion(motion),
       m_drag(m_inputs.item, m_inputs.placement, m_inputs.handlers, ghosts, [this] { return m_motion.reduceMotion(); })
@@ -76,7 +77,7 @@ EventBlockView::EventBlockView(Inputs inputs, GhostBox *ghosts, Motion &motion, 
 
 void EventBlockView::followInputs()
 {
-    setObjectName(u"calendar.block."_qs + m_inputs.item.id());
+    setObjectName(u"calendar.block."_qs + m_itemID);
     m_timeRange = CanvasScale::timeRangeLabel(m_inputs.item.start(), m_inputs.item.end(), m_inputs.placement.calendar);
     setAccessibleName(m_inputs.item.title());
     setAccessibleDescription(u"calendar.block."_qs + focusName(m_inputs.focus));
@@ -87,8 +88,7 @@ void EventBlockView::followInputs()
 bool EventBlockView::refill(Inputs inputs)
 {
     const bool marked = inputs.item.asReminder() && inputs.onToggleComplete;
-    if (inputs.item.id() != m_inputs.item.id() || marked != (m_completion != nullptr) || m_press
-        || m_drag.isDragging())
+    if (inputs.item.id() != m_itemID || marked != (m_completion != nullptr) || m_press || m_drag.isDragging())
         return false;
     m_inputs = std::move(inputs);
     m_drag = BlockDrag(m_inputs.item, m_inputs.placement, m_inputs.handlers, m_ghosts,
@@ -207,12 +207,6 @@ void EventBlockView::paintEvent(QPaintEvent *)
         return;
     const BlockLook style = look();
     const QRectF box = QRectF(rect());
-    const QColor base = style.desaturated ? desaturated(style.base) : style.base;
-    // The hours lie on the text background; the text keeps its colour's hue and reads on the
-    // fill as drawn.
-    const QColor fill = ShellColors::withOpacity(base, style.fillOpacity);
-    const QColor text = ShellColors::readableOn(style.whiteText ? QColor(Qt::white) : base,
-                                                ShellColors::over(fill, palette().color(QPalette::Base)));
     const PlannedItem::ReminderCase *reminder = m_inputs.item.asReminder();
     const bool completed = reminder && reminder->reminder->isCompleted();
 
@@ -231,6 +225,12 @@ void EventBlockView::paintEvent(QPaintEvent *)
                     m_drag.frame().titleLines,
                     frame().top()};
     if (m_picture.isNull() || !(key == m_pictureKey)) {
+        const QColor base = style.desaturated ? desaturated(style.base) : style.base;
+        // The hours lie on the text background; the text keeps its colour's hue and reads on
+        // the fill as drawn.
+        const QColor fill = ShellColors::withOpacity(base, style.fillOpacity);
+        const QColor text = ShellColors::readableOn(style.whiteText ? QColor(Qt::white) : base,
+                                                    ShellColors::over(fill, palette().color(QPalette::Base)));
         m_picture = QPixmap(size() * devicePixelRatioF());
         m_picture.setDevicePixelRatio(devicePixelRatioF());
         m_picture.fill(Qt::transparent);
@@ -240,14 +240,15 @@ void EventBlockView::paintEvent(QPaintEvent *)
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(style.opacity);
-    const QPainterPath shape = rounded(box, cornerRadius);
-    painter.setClipPath(shape);
-
     // The grabber, only where it stays clear of the title.
     const QRectF grabber(box.center().x() - 13, box.bottom() - 6, 26, 4);
-    if ((m_hovered || m_drag.isDragging()) && grabber.top() > m_titleBottom) {
+    const bool grabs = (m_hovered || m_drag.isDragging()) && grabber.top() > m_titleBottom;
+    if (!grabs && !m_dropHighlight.isShown())
+        return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(style.opacity);
+    painter.setClipPath(rounded(box, cornerRadius));
+    if (grabs) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(ShellColors::green);
         painter.drawRoundedRect(grabber, 2, 2);

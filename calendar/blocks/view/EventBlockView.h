@@ -46,6 +46,8 @@ public:
     ~EventBlockView() override;
 
     const PlannedItem &item() const { return m_inputs.item; }
+    // The item's id, made once for each item the block takes.
+    const QString &itemID() const { return m_itemID; }
     const BlockDrag &drag() const { return m_drag; }
     // The frame in the column's coordinates.
     QRectF frame() const { return m_drag.frame().rect; }
@@ -125,6 +127,7 @@ private:
     };
 
     Inputs m_inputs;
+    QString m_itemID;
     GhostBox *m_ghosts;
     Motion &m_motion;
     BlockDrag m_drag;

@@ -292,7 +292,10 @@ protected:
             painter.drawEllipse(QRectF(0, y - 2.75, 7, 7));
             painter.fillRect(QRectF(0, y, width(), 1.5), ShellColors::red);
         }
-        painter.fillRect(QRectF(0, 0, 1, height()), ShellColors::primary(palette(), 0.08));
+        // The separator lies on whole pixels: filled without antialiasing, the same pixels for
+        // less work on every repaint of the column.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.fillRect(QRect(0, 0, 1, height()), ShellColors::primary(palette(), 0.08));
     }
 
 private:

@@ -30,6 +30,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 using namespace talvor;
@@ -65,6 +67,25 @@ void wheel(QWidget *widget, QPointF at, QPoint angle, QPoint pixels = {})
     QWheelEvent event(at, widget->mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
                       false);
     QApplication::sendEvent(widget, &event);
+}
+
+// The largest difference of one colour channel between two pictures of one size.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return 256;
+    const QImage left = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage right = b.convertToFormat(QImage::Format_ARGB32);
+    int largest = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        for (int x = 0; x < left.width(); ++x) {
+            const QRgb p = left.pixel(x, y);
+            const QRgb q = right.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return largest;
 }
 
 // The graph of the screenshots: the team project with a second, empty one.
@@ -321,6 +342,70 @@ private Q_SLOTS:
         const QPointF treeBen = nodeOnScreen(model, u"ben"_s);
         drag(map, treeBen, treeBen + QPointF(60, 60));
         QCOMPARE(f.project(u"p1"_s).positions.value(u"ben"_s), QPointF(600, 300));
+    }
+
+    // While the map pans it shows its picture moved by whole pixels, and that picture is the
+    // one the map paints at rest; once still it paints itself again, as a map that never moved.
+    void movingMapShowsTheStillPicture_data() { addSchemeRows(); }
+
+    void movingMapShowsTheStillPicture()
+    {
+        QFETCH(Scheme, scheme);
+        applyScheme(scheme);
+        PeopleFixture f(screenGraph());
+        PeopleCanvasView canvas(f.people, f.project(u"p1"_s), m_contacts.get(), m_motion, {});
+        canvas.resize(1000, 700);
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        PeopleMapView *map = canvas.map();
+        const auto picture = [](QWidget &widget) { return widget.grab().toImage(); };
+        const auto stillAt = [&](QPointF pan) {
+            PeopleCanvasModel &model = canvas.model();
+            const QPointF kept = model.viewport().pan();
+            model.viewport().setPan(pan);
+            // A map that never moved, in a window of its own like the one on screen.
+            QWidget host;
+            auto *still = new PeopleMapView(model, m_contacts.get(), m_motion, &host);
+            still->resize(map->size());
+            const QImage image = picture(*still);
+            model.viewport().setPan(kept);
+            return image;
+        };
+        QVERIFY(!map->isMoving());
+
+        // A drag over empty space: the map moves and shows its picture, built where it is.
+        drag(map, QPointF(50, 600), QPointF(90, 580));
+        QVERIFY(map->isMoving());
+        const QPointF pan = canvas.model().viewport().pan();
+        QCOMPARE(pan, QPointF(40, -20));
+        const QImage moving = picture(*map);
+        // The picture lies over the background as one layer: the colours may round apart by a
+        // few levels, a picture out of place or scale differs by far more.
+        QCOMPARE_LE(largestDifference(moving, stillAt(pan)), 4);
+        // Moved again, the same picture moves with the map.
+        drag(map, QPointF(50, 600), QPointF(-70, 650));
+        QVERIFY(map->isMoving());
+        QCOMPARE(canvas.model().viewport().pan(), QPointF(-80, 30));
+        const QImage moved = picture(*map);
+        QCOMPARE_LE(largestDifference(moved, stillAt(QPointF(-80, 30))), 4);
+        saveScreen(*map, u"people-map-moving"_s, scheme);
+        QVERIFY(map->showsPicture());
+        // A change on the map while it moves is painted at once, as at rest, until the map
+        // has been still.
+        canvas.model().nodeDragChanged(u"ann"_s, QPointF(60, 0));
+        QVERIFY(picture(*map) != moved);
+        canvas.model().nodeDragEnded(u"ann"_s, QPointF(60, 0));
+        QVERIFY(map->isMoving());
+        QVERIFY(!map->showsPicture());
+        QCOMPARE(picture(*map), stillAt(QPointF(-80, 30)));
+
+        QTRY_VERIFY(!map->isMoving());
+        QCOMPARE(picture(*map), stillAt(QPointF(-80, 30)));
+        saveScreen(*map, u"people-map-still"_s, scheme);
+        // The next move shows the picture again.
+        drag(map, QPointF(50, 600), QPointF(60, 600));
+        QVERIFY(map->showsPicture());
+        QCOMPARE_LE(largestDifference(picture(*map), stillAt(QPointF(-70, 30))), 4);
     }
 
     void linkLabels_data()
