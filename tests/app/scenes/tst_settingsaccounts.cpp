@@ -1,14 +1,11 @@
 #include "settings/localdata/LocalDataInventory.h"
 #include "tests/app/scenes/AppFixture.h"
-#include "tests/support/LoopbackHttpServer.h"
-#include "tests/support/PrivateKeyring.h"
-#include "tests/support/RadicaleServer.h"
+#include "tests/support/CalDAVServers.h"
 #include "tests/support/TestMain.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
@@ -19,8 +16,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString user = u"ana@example.test"_s;
-const QString password = u"app-pass-1234"_s;
+const QString &user = CalDAVServers::user;
+const QString &password = CalDAVServers::password;
 using Destination = AppEnvironment::SettingsDestination;
 
 // The program whose CalDAV requests trust the suite's own Radicale server.
@@ -33,8 +30,7 @@ struct TrustingApplication {
 
     TrustingApplication()
     {
-        world.invitationNetwork.ssl = LoopbackHttpServer::clientConfiguration();
-        world.invitationNetwork.timeoutMilliseconds = 5000;
+        world.trustTestServers();
         app = std::make_unique<TalvorApp>(instance, world.options(), [this] { quitting(); });
         if (!QTest::qWaitForWindowExposed(&app->mainWindow()) || !QTest::qWaitFor([this] { return app->launched(); }))
             qFatal("the main window did not start");
@@ -101,21 +97,15 @@ bool keyringHolds(InviteProvider provider)
 class SettingsAccountsTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_folder;
-    std::unique_ptr<PrivateKeyring> m_keyring;
-    std::unique_ptr<RadicaleServer> m_radicale;
+    CalDAVServers m_servers;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!RadicaleServer::isInstalled() || !PrivateKeyring::isInstalled())
+        if (!CalDAVServers::isInstalled())
             QSKIP("radicale or gnome-keyring-daemon is not installed");
-        m_keyring = std::make_unique<PrivateKeyring>();
-        QVERIFY(m_keyring->isRunning());
-        m_radicale = std::make_unique<RadicaleServer>(m_folder.filePath(u"radicale"_s),
-                                                      QMap<QString, QString>{{user, password}});
-        QVERIFY(m_radicale->makeCalendar(user, u"work"_s, u"Work"_s));
-        QVERIFY2(m_radicale->start(), m_radicale->output().constData());
+        QVERIFY2(m_servers.start(), m_servers.failure().constData());
+        QVERIFY(m_servers.radicale().makeCalendar(user, u"work"_s, u"Work"_s));
     }
 
     void aCheckRunningWhenTheWindowClosesStillSignsIn()
@@ -123,7 +113,7 @@ private Q_SLOTS:
         TrustingApplication a;
         InviteAccount &account = a.environment().invitations().account();
         const StoreCalendar calendar = *a.environment().eventKit().store().defaultCalendar(EntityType::Event);
-        account.setIcloudServer(m_radicale->baseUrl());
+        account.setIcloudServer(m_servers.radicale().baseUrl());
         account.setIcloudEmail(user);
         account.setSourceIdentifier(InviteProvider::ICloud, calendar.source.identifier);
 
@@ -178,9 +168,9 @@ private Q_SLOTS:
         TrustingApplication a;
         a.signInBoth();
         std::optional<bool> heldAtQuit;
-        a.quitting = [&] {
-            heldAtQuit = m_keyring->holdsNow(InviteAccount::secretService, rawValue(InviteProvider::Exchange))
-                || m_keyring->holdsNow(InviteAccount::secretService, rawValue(InviteProvider::ICloud));
+        a.quitting = [&, &keyring = m_servers.keyring()] {
+            heldAtQuit = keyring.holdsNow(InviteAccount::secretService, rawValue(InviteProvider::Exchange))
+                || keyring.holdsNow(InviteAccount::secretService, rawValue(InviteProvider::ICloud));
         };
         QVERIFY(!a.environment().invitations().account().signingOut());
         a.deleteOnlyThePasswords();
