@@ -1,5 +1,6 @@
 #include "app/QuitGuard.h"
 
+#include "app/AppLog.h"
 #include "localization/Localization.h"
 
 #include <QMessageBox>
@@ -86,6 +87,13 @@ void QuitGuard::setSessionEnd(SessionEnd end)
     m_endSession = std::move(end);
 }
 
+void QuitGuard::setRunningWork(QString what, std::chrono::milliseconds bound, RunningWorkWait wait)
+{
+    m_runningWork = std::move(what);
+    m_runningWorkBound = bound;
+    m_waitForRunningWork = std::move(wait);
+}
+
 void QuitGuard::setPendingErasure(ErasureConfirm confirmAtQuit, ErasureRemove removeRequest)
 {
     m_confirmErasure = std::move(confirmAtQuit);
@@ -158,6 +166,15 @@ QCoro::Task<> QuitGuard::flushAndReply(Interaction interaction)
 QCoro::Task<bool> QuitGuard::finish()
 {
     const QPointer<QuitGuard> self(this);
+    if (m_waitForRunningWork) {
+        QCoro::Task<bool> waiting = m_waitForRunningWork(m_runningWorkBound);
+        const bool ended = co_await waiting;
+        if (!self)
+            co_return false;
+        if (!ended)
+            qCWarning(appLog, "Quitting while %s still runs after %lld ms", qUtf8Printable(m_runningWork),
+                      static_cast<long long>(m_runningWorkBound.count()));
+    }
     if (m_endSession) {
         QCoro::Task<> ending = m_endSession();
         co_await ending;

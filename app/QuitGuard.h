@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <utility>
 
@@ -62,6 +63,8 @@ public:
     using DraftsFlush = std::function<QCoro::Task<DraftFlushReport>()>;
     using DraftsDiscard = std::function<QCoro::Task<bool>()>;
     using SessionEnd = std::function<QCoro::Task<>()>;
+    // Waits at most the given time for the work to end; true when none runs any more.
+    using RunningWorkWait = std::function<QCoro::Task<bool>(std::chrono::milliseconds)>;
     using ErasureConfirm = std::function<bool()>;
     using ErasureRemove = std::function<void()>;
     using AlertPresenter = std::function<UnsavedChangesAlert::Choice(const UnsavedChangesAlert &)>;
@@ -72,6 +75,9 @@ public:
     void setNoteEditsFlush(NoteEditsFlush flush);
     void setReminderDrafts(DraftsFlush flush, DraftsDiscard discard);
     void setSessionEnd(SessionEnd end);
+    // Work a quit must not cut short (`what` names it in the log): a quit that may go on
+    // waits for its end at most `bound`, then quits anyway and logs that it did not wait longer.
+    void setRunningWork(QString what, std::chrono::milliseconds bound, RunningWorkWait wait);
     // Arms a pending deletion of local data at quit (false: it could not be armed) and drops it.
     void setPendingErasure(ErasureConfirm confirmAtQuit, ErasureRemove removeRequest);
     // Shows the alert modally; the default is a message box (its own event loop: a quit may
@@ -97,6 +103,9 @@ private:
     DraftsFlush m_flushDrafts;
     DraftsDiscard m_discardDrafts;
     SessionEnd m_endSession;
+    QString m_runningWork;
+    std::chrono::milliseconds m_runningWorkBound{0};
+    RunningWorkWait m_waitForRunningWork;
     ErasureConfirm m_confirmErasure;
     ErasureRemove m_removeErasure;
     AlertPresenter m_presentAlert;

@@ -1,6 +1,7 @@
 #include "app/TerminationSignalWatcher.h"
 
-#include <QLoggingCategory>
+#include "app/AppLog.h"
+
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -10,7 +11,6 @@
 
 namespace talvor {
 namespace {
-Q_LOGGING_CATEGORY(appLog, "talvor.app")
 int g_pipe[2] = {-1, -1};
 
 extern "C" void onTerminationSignal(int)

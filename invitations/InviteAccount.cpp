@@ -237,22 +237,33 @@ QCoro::Task<bool> InviteAccount::saveCredential(InviteProvider provider, InviteC
 
 QCoro::Task<bool> InviteAccount::signOut(InviteProvider provider)
 {
+    ++m_signOuts;
     invalidateVerification(provider);
     QCoro::Task<SecretResult> removing = m_secrets.remove(rawValue(provider));
     const SecretResult result = co_await removing;
     std::ignore = m_defaults.set(signOutPendingKey(provider), DefaultsValue(!result.ok()));
     if (!result.ok())
         setStatus(provider, InviteAccountStatus::failed(signOutFailedText()));
+    endSignOut();
     co_return result.ok();
 }
 
 QCoro::Task<bool> InviteAccount::signOutAll()
 {
+    // Counted as one, so that nobody sees the sign-outs ended between the two providers.
+    ++m_signOuts;
     QCoro::Task<bool> exchange = signOut(InviteProvider::Exchange);
     const bool exchangeDone = co_await exchange;
     QCoro::Task<bool> icloud = signOut(InviteProvider::ICloud);
     const bool icloudDone = co_await icloud;
+    endSignOut();
     co_return exchangeDone && icloudDone;
+}
+
+void InviteAccount::endSignOut()
+{
+    if (--m_signOuts == 0)
+        Q_EMIT signOutsEnded();
 }
 
 std::optional<QString> InviteAccount::normalizedHost(const QString &text)

@@ -119,6 +119,8 @@ public:
     QCoro::Task<bool> signOut(InviteProvider provider);
     // Both providers, Exchange first; true when both deletions succeeded.
     QCoro::Task<bool> signOutAll();
+    // A sign-out is waiting for the secret service; `signOutsEnded` follows when none is.
+    bool signingOut() const { return m_signOuts > 0; }
 
     // The trimmed address when it is one an account can use: at most 254 bytes, no white
     // space or control character, none of ?&#%, one "@" between a local part of at most 64
@@ -134,11 +136,13 @@ Q_SIGNALS:
     void exchangeChanged();
     void icloudChanged();
     void statusChanged(InviteProvider provider);
+    void signOutsEnded();
 
 private:
     void setText(QString &field, const QString &key, const QString &value, InviteProvider provider);
     QString signOutPendingKey(InviteProvider provider) const;
     void emitChanged(InviteProvider provider);
+    void endSignOut();
 
     UserDefaults &m_defaults;
     const SecretStore &m_secrets;
@@ -152,6 +156,7 @@ private:
     InviteAccountStatus m_exchangeStatus;
     InviteAccountStatus m_icloudStatus;
     QMap<InviteProvider, int> m_generation;
+    int m_signOuts = 0;
 };
 
 } // namespace talvor

@@ -47,6 +47,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoroSignal>
 #include <QCursor>
 #include <QMessageBox>
 #include <QPushButton>
@@ -60,6 +61,16 @@ namespace talvor {
 namespace {
 // How long the start's second half waits for the window's first paint.
 constexpr int firstPaintWaitMilliseconds = 1000;
+
+// True once no sign-out of the account waits for the secret service, at most `bound` later.
+QCoro::Task<bool> signOutsEnd(QPointer<InviteAccount> account, std::chrono::milliseconds bound)
+{
+    if (!account || !account->signingOut())
+        co_return true;
+    QCoro::Task<std::optional<std::tuple<>>> ending = qCoro(account.data(), &InviteAccount::signOutsEnded, bound);
+    const std::optional<std::tuple<>> ended = co_await ending;
+    co_return ended.has_value();
+}
 
 QAction *panelActionWithoutTray(MenuBarPanel &panel, QObject *owner)
 {
@@ -138,6 +149,7 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
         [this](OccurrenceDeletionQuestion question) { return askOccurrenceDeletion(&m_mainWindow, std::move(question)); });
     setUpTrayPanel();
     setUpPendingErasure();
+    setUpSignOutWait();
     m_settingsWindow.setContentFactory([this](const QUuid &window) -> QWidget * {
         return new SettingsContent(m_environment, [this] { m_delegate.applicationShouldTerminate(); }, m_launchErasure,
                                    {&m_onboarding, &m_host, window.isNull() ? std::nullopt : std::optional(window)});
@@ -668,6 +680,13 @@ void TalvorApp::setUpPendingErasure()
             if (const std::optional<LocalDataInventory::Locations> locations = LocalDataInventory::defaultLocations())
                 std::ignore = LocalDataInventory::removePendingErasureRequest(*locations); // none there is fine
         });
+}
+
+void TalvorApp::setUpSignOutWait()
+{
+    m_delegate.quitGuard().setRunningWork(QStringLiteral("the sign-out of the invitation accounts"), std::chrono::seconds(5),
+                                          [account = QPointer<InviteAccount>(&m_environment.invitations().account())](
+                                              std::chrono::milliseconds bound) { return signOutsEnd(account, bound); });
 }
 
 void TalvorApp::showLaunchErasure()

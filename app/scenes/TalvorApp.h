@@ -93,6 +93,9 @@ private:
     void onMainWindowFirstShown();
     // Arms a scheduled deletion of local data at quit; a refused quit says why.
     void setUpPendingErasure();
+    // A quit waits a little for a sign-out of the invitation accounts the secret service has
+    // not answered yet: cut short, it would leave the passwords in place.
+    void setUpSignOutWait();
     void showLaunchErasure();
     // The start: the shown range's events first, the rest after the window's first paint.
     QCoro::Task<> launch();

@@ -6,6 +6,7 @@
 #include "platform/eventstore/StoreAccess.h"
 #include "store/widgetcontract/WidgetSharedStore.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/RecordingDiagnostics.h"
 #include "tests/support/RecordingNotificationServer.h"
@@ -120,6 +121,12 @@ public:
     RecordingDiagnostics diagnostics;
     // The network settings of the invitation accounts (a test trusts its own server here).
     CalDAVClient::Options invitationNetwork;
+    // The invitation accounts trust the suite's own HTTPS servers and give up after five seconds.
+    void trustTestServers()
+    {
+        invitationNetwork.ssl = LoopbackHttpServer::clientConfiguration();
+        invitationNetwork.timeoutMilliseconds = 5000;
+    }
     // The answer to the contacts access question, and how often it was asked.
     ContactAuthorizationStatus contactsAnswer = ContactAuthorizationStatus::FullAccess;
     int contactQuestions = 0;

@@ -1,13 +1,10 @@
 #include "slots/model/PendingModel.h"
 #include "tests/app/EnvironmentFixture.h"
-#include "tests/support/LoopbackHttpServer.h"
-#include "tests/support/PrivateKeyring.h"
-#include "tests/support/RadicaleServer.h"
+#include "tests/support/CalDAVServers.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
 #include <algorithm>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -17,8 +14,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString user = u"ana@example.test"_s;
-const QString password = u"app-pass-1234"_s;
+const QString &user = CalDAVServers::user;
+const QString &password = CalDAVServers::password;
 
 } // namespace
 
@@ -27,19 +24,18 @@ const QString password = u"app-pass-1234"_s;
 class AppInvitationsTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_folder;
-    std::unique_ptr<PrivateKeyring> m_keyring;
-    std::unique_ptr<RadicaleServer> m_radicale;
+    CalDAVServers m_servers;
 
     int meetingsOnServer() const
     {
-        return int(QDir(m_radicale->collectionFolder(user, u"work"_s)).entryList({u"*.ics"_s}, QDir::Files).size());
+        const QDir collection(m_servers.radicale().collectionFolder(user, u"work"_s));
+        return int(collection.entryList({u"*.ics"_s}, QDir::Files).size());
     }
     // The account of the calendar, set up as the invitations pane leaves it.
     void signIn(EnvironmentFixture &world, const StoreCalendar &calendar)
     {
         InviteAccount &account = world.environment().invitations().account();
-        account.setIcloudServer(m_radicale->baseUrl());
+        account.setIcloudServer(m_servers.radicale().baseUrl());
         account.setIcloudEmail(user);
         account.setSourceIdentifier(InviteProvider::ICloud, calendar.source.identifier);
         QVERIFY(waitForTask(account.saveCredential(
@@ -49,24 +45,19 @@ class AppInvitationsTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!RadicaleServer::isInstalled() || !PrivateKeyring::isInstalled())
+        if (!CalDAVServers::isInstalled())
             QSKIP("radicale or gnome-keyring-daemon is not installed");
-        m_keyring = std::make_unique<PrivateKeyring>();
-        QVERIFY(m_keyring->isRunning());
-        m_radicale = std::make_unique<RadicaleServer>(m_folder.filePath(u"radicale"_s),
-                                                      QMap<QString, QString>{{user, password}});
-        QVERIFY2(m_radicale->start(), m_radicale->output().constData());
+        QVERIFY2(m_servers.start(), m_servers.failure().constData());
     }
 
     void theEditorSendsTheMeetingOnce()
     {
         EnvironmentFixture world;
-        world.invitationNetwork.ssl = LoopbackHttpServer::clientConfiguration();
-        world.invitationNetwork.timeoutMilliseconds = 5000;
+        world.trustTestServers();
         AppEnvironment &environment = world.environment();
         world.run(environment.start());
         const StoreCalendar calendar = *environment.eventKit().store().defaultCalendar(EntityType::Event);
-        QVERIFY(m_radicale->makeCalendar(user, u"work"_s, calendar.title));
+        QVERIFY(m_servers.radicale().makeCalendar(user, u"work"_s, calendar.title));
 
         EventEditorSession &editor = environment.eventEditor();
         EditTarget meeting;
@@ -112,12 +103,11 @@ private Q_SLOTS:
     void aBookedSlotReachesTheGuestOnce()
     {
         EnvironmentFixture world;
-        world.invitationNetwork.ssl = LoopbackHttpServer::clientConfiguration();
-        world.invitationNetwork.timeoutMilliseconds = 5000;
+        world.trustTestServers();
         AppEnvironment &environment = world.environment();
         world.run(environment.start());
         const StoreCalendar calendar = *environment.eventKit().store().defaultCalendar(EntityType::Event);
-        QVERIFY(m_radicale->makeCalendar(user, u"work"_s, calendar.title));
+        QVERIFY(m_servers.radicale().makeCalendar(user, u"work"_s, calendar.title));
         signIn(world, calendar);
         environment.invitations().account().setStatus(InviteProvider::ICloud, InviteAccountStatus::verified());
         const int before = meetingsOnServer();

@@ -253,6 +253,55 @@ private Q_SLOTS:
         QCOMPARE(flushes, 1);
     }
 
+    // A quit that may go on waits for work still running, but not beyond its bound, and says
+    // in the log that it quit anyway; a quit that stays never waits.
+    void aQuitWaitsForRunningWorkAtMostItsBound_data()
+    {
+        QTest::addColumn<bool>("ends");
+        QTest::addColumn<bool>("notesSaved");
+        QTest::newRow("ends in time") << true << true;
+        QTest::newRow("never ends") << false << true;
+        QTest::newRow("the quit stays") << false << false;
+    }
+
+    void aQuitWaitsForRunningWorkAtMostItsBound()
+    {
+        QFETCH(bool, ends);
+        QFETCH(bool, notesSaved);
+        Participants participants;
+        participants.notesSaved = notesSaved;
+        QuitGuard guard;
+        participants.install(guard);
+        QObject work;
+        int waits = 0;
+        guard.setRunningWork(QStringLiteral("the test's work"), std::chrono::milliseconds(200),
+                             [&](std::chrono::milliseconds bound) -> QCoro::Task<bool> {
+                                 ++waits;
+                                 auto ending = qCoro(&work, &QObject::objectNameChanged, bound);
+                                 const auto ended = co_await ending;
+                                 co_return ended.has_value();
+                             });
+        QSignalSpy replies(&guard, &QuitGuard::terminationReplied);
+
+        guard.requestTermination();
+        QCOMPARE(waits, notesSaved ? 1 : 0);
+        if (!notesSaved) {
+            QCOMPARE(replies.size(), 1);
+            QCOMPARE(replies.first().first().toBool(), false);
+            return;
+        }
+        QCOMPARE(replies.size(), 0);
+        // The session ends only after the wait.
+        QCOMPARE(participants.sessionEnds, 0);
+        if (ends)
+            work.setObjectName(QStringLiteral("done"));
+        else
+            QTest::ignoreMessage(QtWarningMsg, "Quitting while the test's work still runs after 200 ms");
+        QTRY_COMPARE(replies.size(), 1);
+        QCOMPARE(replies.first().first().toBool(), true);
+        QCOMPARE(participants.sessionEnds, 1);
+    }
+
     void aGuardGoneDuringItsFlushIsLeftAlone()
     {
         auto guard = std::make_unique<QuitGuard>();

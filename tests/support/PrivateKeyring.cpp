@@ -2,6 +2,9 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTest>
@@ -41,6 +44,23 @@ PrivateKeyring::~PrivateKeyring()
             m_daemon.kill();
         m_daemon.waitForFinished();
     }
+}
+
+bool PrivateKeyring::holdsNow(const QString &service, const QString &key)
+{
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    QDBusMessage search = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+    // The attributes the secret store's items carry.
+    const QMap<QString, QString> attributes{{QStringLiteral("server"), service}, {QStringLiteral("user"), key}};
+    search << QVariant::fromValue(attributes);
+    const QDBusMessage reply = m_bus.connect(QStringLiteral("keyring-reader")).call(search, QDBus::Block);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
+        qFatal("the keyring did not answer a search: %s", qUtf8Printable(reply.errorMessage()));
+    const QList<QDBusObjectPath> unlocked = qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(0));
+    const QList<QDBusObjectPath> locked = qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(1));
+    return !unlocked.isEmpty() || !locked.isEmpty();
 }
 
 bool PrivateKeyring::isInstalled()

@@ -22,6 +22,10 @@ public:
 
     static bool isInstalled();
     bool isRunning() const { return m_running; }
+    // Whether the keyring holds the item the program's secret store keeps under `service` and
+    // `key`, asked by a blocking call on a connection of its own: this process's event loop
+    // does not turn meanwhile, so the answer is the keyring's state at the moment of asking.
+    bool holdsNow(const QString &service, const QString &key);
 
 private:
     PrivateSessionBus m_bus;

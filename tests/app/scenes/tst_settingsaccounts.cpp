@@ -1,14 +1,11 @@
 #include "settings/localdata/LocalDataInventory.h"
 #include "tests/app/scenes/AppFixture.h"
-#include "tests/support/LoopbackHttpServer.h"
-#include "tests/support/PrivateKeyring.h"
-#include "tests/support/RadicaleServer.h"
+#include "tests/support/CalDAVServers.h"
 #include "tests/support/TestMain.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
@@ -19,21 +16,22 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString user = u"ana@example.test"_s;
-const QString password = u"app-pass-1234"_s;
+const QString &user = CalDAVServers::user;
+const QString &password = CalDAVServers::password;
 using Destination = AppEnvironment::SettingsDestination;
 
 // The program whose CalDAV requests trust the suite's own Radicale server.
 struct TrustingApplication {
     EnvironmentFixture world;
     SingleInstance instance{u"talvor"_s, QString()};
+    // What the program does where it would end; nothing by default.
+    std::function<void()> quitting = [] {};
     std::unique_ptr<TalvorApp> app;
 
     TrustingApplication()
     {
-        world.invitationNetwork.ssl = LoopbackHttpServer::clientConfiguration();
-        world.invitationNetwork.timeoutMilliseconds = 5000;
-        app = std::make_unique<TalvorApp>(instance, world.options(), [] {});
+        world.trustTestServers();
+        app = std::make_unique<TalvorApp>(instance, world.options(), [this] { quitting(); });
         if (!QTest::qWaitForWindowExposed(&app->mainWindow()) || !QTest::qWaitFor([this] { return app->launched(); }))
             qFatal("the main window did not start");
     }
@@ -46,6 +44,31 @@ struct TrustingApplication {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QWidget *window = shownSettingsWindow();
         return window ? window->findChild<T *>(name) : nullptr;
+    }
+    // Stores a password for both providers.
+    void signInBoth()
+    {
+        InviteAccount &account = environment().invitations().account();
+        for (InviteProvider provider : {InviteProvider::Exchange, InviteProvider::ICloud})
+            QVERIFY(waitForTask(account.saveCredential(
+                provider, {2, user, std::nullopt, u"source"_s, password, environment().clock().now()})));
+    }
+    // Chooses only the passwords in the local data section and confirms their deletion.
+    void deleteOnlyThePasswords()
+    {
+        environment().openSettings(Destination::Trash);
+        QTRY_VERIFY(shownSettingsWindow());
+        control<QPushButton>(u"settings.localData.refresh"_s)->click();
+        const std::optional<LocalDataInventory::Locations> locations = LocalDataInventory::defaultLocations();
+        QVERIFY(locations);
+        for (const LocalDataInventory::Entry &entry : LocalDataInventory::buildInventory(*locations))
+            if (auto *toggle = control<QCheckBox>(u"settings.localData.toggle."_s + entry.id()))
+                toggle->setChecked(false);
+        auto *passwords = control<QCheckBox>(u"settings.localData.toggle.credentials"_s);
+        QVERIFY(passwords);
+        passwords->setChecked(true);
+        control<QPushButton>(u"settings.localData.deleteSelected"_s)->click();
+        control<QPushButton>(u"settings.localData.confirm"_s)->click();
     }
     // Closes the window and lets its content go at once.
     void closeSettings()
@@ -74,21 +97,15 @@ bool keyringHolds(InviteProvider provider)
 class SettingsAccountsTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_folder;
-    std::unique_ptr<PrivateKeyring> m_keyring;
-    std::unique_ptr<RadicaleServer> m_radicale;
+    CalDAVServers m_servers;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!RadicaleServer::isInstalled() || !PrivateKeyring::isInstalled())
+        if (!CalDAVServers::isInstalled())
             QSKIP("radicale or gnome-keyring-daemon is not installed");
-        m_keyring = std::make_unique<PrivateKeyring>();
-        QVERIFY(m_keyring->isRunning());
-        m_radicale = std::make_unique<RadicaleServer>(m_folder.filePath(u"radicale"_s),
-                                                      QMap<QString, QString>{{user, password}});
-        QVERIFY(m_radicale->makeCalendar(user, u"work"_s, u"Work"_s));
-        QVERIFY2(m_radicale->start(), m_radicale->output().constData());
+        QVERIFY2(m_servers.start(), m_servers.failure().constData());
+        QVERIFY(m_servers.radicale().makeCalendar(user, u"work"_s, u"Work"_s));
     }
 
     void aCheckRunningWhenTheWindowClosesStillSignsIn()
@@ -96,7 +113,7 @@ private Q_SLOTS:
         TrustingApplication a;
         InviteAccount &account = a.environment().invitations().account();
         const StoreCalendar calendar = *a.environment().eventKit().store().defaultCalendar(EntityType::Event);
-        account.setIcloudServer(m_radicale->baseUrl());
+        account.setIcloudServer(m_servers.radicale().baseUrl());
         account.setIcloudEmail(user);
         account.setSourceIdentifier(InviteProvider::ICloud, calendar.source.identifier);
 
@@ -132,32 +149,37 @@ private Q_SLOTS:
     void deletingThePasswordsEmptiesTheKeyring()
     {
         TrustingApplication a;
-        InviteAccount &account = a.environment().invitations().account();
-        for (InviteProvider provider : {InviteProvider::Exchange, InviteProvider::ICloud}) {
-            QVERIFY(waitForTask(account.saveCredential(
-                provider, {2, user, std::nullopt, u"source"_s, password, a.environment().clock().now()})));
-            QVERIFY(keyringHolds(provider));
-        }
-
-        a.environment().openSettings(Destination::Trash);
-        QTRY_VERIFY(shownSettingsWindow());
-        a.control<QPushButton>(u"settings.localData.refresh"_s)->click();
-        const std::optional<LocalDataInventory::Locations> locations = LocalDataInventory::defaultLocations();
-        QVERIFY(locations);
-        for (const LocalDataInventory::Entry &entry : LocalDataInventory::buildInventory(*locations))
-            if (auto *toggle = a.control<QCheckBox>(u"settings.localData.toggle."_s + entry.id()))
-                toggle->setChecked(false);
-        auto *passwords = a.control<QCheckBox>(u"settings.localData.toggle.credentials"_s);
-        QVERIFY(passwords);
-        passwords->setChecked(true);
-        a.control<QPushButton>(u"settings.localData.deleteSelected"_s)->click();
-        a.control<QPushButton>(u"settings.localData.confirm"_s)->click();
+        a.signInBoth();
+        QVERIFY(keyringHolds(InviteProvider::Exchange) && keyringHolds(InviteProvider::ICloud));
+        a.deleteOnlyThePasswords();
         a.closeSettings();
 
         QTRY_VERIFY(!keyringHolds(InviteProvider::Exchange) && !keyringHolds(InviteProvider::ICloud));
-        QVERIFY(!waitForTask(account.loadCredential(InviteProvider::ICloud)));
+        QVERIFY(!waitForTask(a.environment().invitations().account().loadCredential(InviteProvider::ICloud)));
         // Nothing else was chosen: no deletion waits for the next launch.
-        QVERIFY(!QFileInfo::exists(locations->dataDirectory + u"/.pending-local-data-erasure.json"_s));
+        QVERIFY(!QFileInfo::exists(LocalDataInventory::defaultLocations()->dataDirectory
+                                   + u"/.pending-local-data-erasure.json"_s));
+    }
+
+    // A quit right after the confirmation ends the program only once the keyring has answered:
+    // the keyring is asked at the moment the program would end, before anything else runs.
+    void aQuitRightAfterTheDeletionWaitsForTheKeyring()
+    {
+        TrustingApplication a;
+        a.signInBoth();
+        std::optional<bool> heldAtQuit;
+        a.quitting = [&, &keyring = m_servers.keyring()] {
+            heldAtQuit = keyring.holdsNow(InviteAccount::secretService, rawValue(InviteProvider::Exchange))
+                || keyring.holdsNow(InviteAccount::secretService, rawValue(InviteProvider::ICloud));
+        };
+        QVERIFY(!a.environment().invitations().account().signingOut());
+        a.deleteOnlyThePasswords();
+        QVERIFY(a.environment().invitations().account().signingOut());
+        QCOMPARE(a.app->delegate().applicationShouldTerminate(), QuitGuard::Reply::Later);
+
+        QTRY_VERIFY(heldAtQuit);
+        QVERIFY(!*heldAtQuit);
+        a.app.reset();
     }
 };
 
