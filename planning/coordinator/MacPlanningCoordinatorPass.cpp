@@ -18,6 +18,7 @@
 #include "planning/store/PlanningProjection.h"
 #include "planning/store/PlanningStore.h"
 #include "planning/store/ScheduleStore.h"
+#include "platform/eventstore/EventStore.h"
 #include "reminders/model/RecentlyDeletedStore.h"
 #include "reminders/sidebar/model/ListIconStore.h"
 #include "store/eventkit/EventKitService.h"
@@ -63,6 +64,18 @@ QCoro::Task<> MacPlanningCoordinator::syncRound()
     }
     const QPointer<MacPlanningCoordinator> self(this);
     setRunning(true);
+    auto reading = passInputs();
+    const std::optional<PlanningPassInputs> inputs = co_await reading;
+    if (!self)
+        co_return;
+    if (settled(inputs)) {
+        m_lastSkip = m_timerClock.now();
+        setIssue(m_settledIssue);
+        finishRound();
+        co_return;
+    }
+    m_settledInputs.reset();
+    const Date startedAt = m_timerClock.now();
     auto passing = runPass();
     const PassResult outcome = co_await passing;
     if (!self)
@@ -71,7 +84,76 @@ QCoro::Task<> MacPlanningCoordinator::syncRound()
         setIssue(planningSyncFailureText(outcome.error()));
     else if (*outcome == PassEnd::StopForAnotherPass)
         m_repeatRequested = true;
+    else if (inputs && !m_repeatRequested) {
+        m_settledInputs = inputs;
+        m_settledIssue = m_issue;
+        m_settledAt = startedAt;
+    }
     finishRound();
+}
+
+bool MacPlanningCoordinator::settled(const std::optional<PlanningPassInputs> &inputs) const
+{
+    if (!inputs || !m_settledInputs || *inputs != *m_settledInputs)
+        return false;
+    // Changes no store counts (a watch the system refused) still reach a pass this often.
+    return m_timerClock.now().secondsSince(m_settledAt) < 5 * PlanningPassTimer::loopPeriodSeconds;
+}
+
+void MacPlanningCoordinator::onEventStoreChanged()
+{
+    ++m_eventStoreChanges;
+    // The store reports a change a moment after it happened: a pass left out just before
+    // the report may have missed it.
+    static constexpr double reportDelaySeconds = 5;
+    if (m_lastSkip && m_timerClock.now().secondsSince(*m_lastSkip) < reportDelaySeconds) {
+        m_lastSkip.reset();
+        requestSync();
+    }
+}
+
+QCoro::Task<std::optional<PlanningPassInputs>> MacPlanningCoordinator::passInputs()
+{
+    Services &services = *m_services;
+    if (services.notes.cloudSyncEnabled() || !services.recentlyDeleted.recreationReceipts().isEmpty())
+        co_return std::nullopt;
+    const Result<QList<MacPlanningJournal::Entry>, MacPlanningJournalError> committed =
+        m_bridge->journal().committedEntries();
+    if (!committed || !committed->isEmpty())
+        co_return std::nullopt;
+    const Result<EventIdentityJournal::State, EventIdentityJournal::Error> identityEdits =
+        services.eventKit.identityJournal().load();
+    if (!identityEdits)
+        co_return std::nullopt;
+    auto readingLinks = readLinks();
+    const LinkStore::State links = co_await readingLinks;
+    if (links.storageIssue)
+        co_return std::nullopt;
+    auto readingNotes = services.notes.notes();
+    QList<PlanningNote> notes = co_await readingNotes;
+    auto recovering = services.notes.recovery();
+    Result<PlanningNotesRecovery, PlanningNotesError> recovery = co_await recovering;
+    if (!recovery)
+        co_return std::nullopt;
+
+    // Read after the awaits, so that a change reported during them counts.
+    EventStore &eventStore = services.eventKit.store();
+    PlanningPassInputs inputs;
+    inputs.eventStoreChanges = m_eventStoreChanges;
+    inputs.eventAccess = eventStore.authorizationStatus(EntityType::Event);
+    inputs.reminderAccess = eventStore.authorizationStatus(EntityType::Reminder);
+    inputs.sources = calendarSources(eventStore);
+    inputs.linksRevision = links.revision;
+    inputs.schedulesRevision = services.schedules.revision();
+    inputs.listOrder = services.listIcons.order();
+    inputs.planningRevision = m_bridge->store().revision();
+    inputs.identityReceipts = identityEdits->receipts;
+    inputs.notes = std::move(notes);
+    inputs.notesRecovery = std::move(recovery).value();
+    inputs.contacts = services.screens.contacts();
+    inputs.visibleRange = services.screens.visibleRange();
+    inputs.locale = services.screens.interfaceLocale();
+    co_return inputs;
 }
 
 Result<MacPlanningBridge::Snapshot, PlanningCoordinatorError>
