@@ -10,6 +10,7 @@
 #include "planning/coordinator/CalendarSources.h"
 #include "planning/coordinator/DocumentRestoreRedirects.h"
 #include "planning/coordinator/LinksFromRecords.h"
+#include "planning/coordinator/LiveLocators.h"
 #include "planning/coordinator/LocalObjectCandidates.h"
 #include "planning/coordinator/PlanningPassSteps.h"
 #include "planning/coordinator/PlanningSyncStatusText.h"
@@ -49,6 +50,14 @@ QCoro::Task<Result<PlanningProjection, PlanningStoreError>> buildProjection(Plan
     QFuture<Result<PlanningProjection, PlanningStoreError>> building = QtConcurrent::run(
         [&] { return PlanningProjection::build(state, candidates, redirects, missing); });
     co_return co_await building;
+}
+
+// The live locators of a state, decoded on a worker thread.
+QCoro::Task<Result<QList<LiveLocator>, PlanningStoreError>> decodeLocators(PlanningStoreState state)
+{
+    QFuture<Result<QList<LiveLocator>, PlanningStoreError>> decoding =
+        QtConcurrent::run([&] { return liveLocators(state); });
+    co_return co_await decoding;
 }
 
 } // namespace
@@ -188,8 +197,12 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     const Result<PlanningStoreState, PlanningStoreError> stateA = co_await loadingA;
     if (!stateA)
         co_return failed(stateA.error());
-    auto collectingFirst =
-        collectLocalCandidates(services.eventKit, services.notes, services.screens, firstLinks.snapshot.links, *stateA);
+    auto decodingA = decodeLocators(*stateA);
+    const Result<QList<LiveLocator>, PlanningStoreError> locatorsA = co_await decodingA;
+    if (!locatorsA)
+        co_return failed(locatorsA.error());
+    auto collectingFirst = collectLocalCandidates(services.eventKit, services.notes, services.screens,
+                                                  firstLinks.snapshot.links, *locatorsA);
     const Result<LocalCandidateScan, PlanningCoordinatorError> firstScan = co_await collectingFirst;
     if (!firstScan)
         co_return Failure {firstScan.error()};
@@ -222,10 +235,12 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     const Result<PlanningStoreState, PlanningStoreError> stateB = co_await loadingB;
     if (!stateB)
         co_return failed(stateB.error());
-    const Result<QSet<QString>, PlanningStoreError> missingB = confirmedMissingReferences(eventStore, *stateB);
-    if (!missingB)
-        co_return failed(missingB.error());
-    auto projectingFirst = buildProjection(*stateB, candidates, {}, *missingB);
+    auto decodingB = decodeLocators(*stateB);
+    const Result<QList<LiveLocator>, PlanningStoreError> locatorsB = co_await decodingB;
+    if (!locatorsB)
+        co_return failed(locatorsB.error());
+    const QSet<QString> missingB = confirmedMissingReferences(eventStore, *locatorsB);
+    auto projectingFirst = buildProjection(*stateB, candidates, {}, missingB);
     const Result<PlanningProjection, PlanningStoreError> firstProjection = co_await projectingFirst;
     if (!firstProjection)
         co_return failed(firstProjection.error());
@@ -268,8 +283,12 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     const Result<PlanningStoreState, PlanningStoreError> stateC = co_await loadingC;
     if (!stateC)
         co_return failed(stateC.error());
+    auto decodingC = decodeLocators(*stateC);
+    const Result<QList<LiveLocator>, PlanningStoreError> locatorsC = co_await decodingC;
+    if (!locatorsC)
+        co_return failed(locatorsC.error());
     auto collectingSecond = collectLocalCandidates(services.eventKit, services.notes, services.screens,
-                                                   secondLinks.snapshot.links, *stateC);
+                                                   secondLinks.snapshot.links, *locatorsC);
     const Result<LocalCandidateScan, PlanningCoordinatorError> secondScan = co_await collectingSecond;
     if (!secondScan)
         co_return Failure {secondScan.error()};
@@ -290,10 +309,16 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
         co_return failed(stateD.error());
     if (stateD->records.size() != stateC->records.size())
         m_repeatRequested = true;
-    const Result<QSet<QString>, PlanningStoreError> missingD = confirmedMissingReferences(eventStore, *stateD);
-    if (!missingD)
-        co_return failed(missingD.error());
-    auto projecting = buildProjection(*stateD, secondScan->candidates, *redirects, *missingD);
+    // The aliasing above mostly leaves the state as it was.
+    Result<QList<LiveLocator>, PlanningStoreError> locatorsD = *locatorsC;
+    if (*stateD != *stateC) {
+        auto decodingD = decodeLocators(*stateD);
+        locatorsD = co_await decodingD;
+        if (!locatorsD)
+            co_return failed(locatorsD.error());
+    }
+    const QSet<QString> missingD = confirmedMissingReferences(eventStore, *locatorsD);
+    auto projecting = buildProjection(*stateD, secondScan->candidates, *redirects, missingD);
     const Result<PlanningProjection, PlanningStoreError> projection = co_await projecting;
     if (!projection)
         co_return failed(projection.error());
