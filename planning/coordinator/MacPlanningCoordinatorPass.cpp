@@ -60,6 +60,15 @@ QCoro::Task<Result<QList<LiveLocator>, PlanningStoreError>> decodeLocators(Plann
     co_return co_await decoding;
 }
 
+// The schedule histories the projection binds, read from the state on a worker thread.
+QCoro::Task<Result<MacPlanningScheduleContext::Histories, PlanningStoreError>>
+observeHistories(PlanningStoreState state, PlanningProjection projection)
+{
+    QFuture<Result<MacPlanningScheduleContext::Histories, PlanningStoreError>> observing =
+        QtConcurrent::run([&] { return MacPlanningScheduleContext::observedHistories(state, projection); });
+    co_return co_await observing;
+}
+
 } // namespace
 
 QCoro::Task<> MacPlanningCoordinator::syncRound()
@@ -379,10 +388,16 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     const bool scheduleUnchanged = *schedulesNow == second->schedules;
     if (!projection->listOrder.isEmpty())
         services.listIcons.setOrder(mergedListOrder(projection->listOrder, second->order));
-    Result<MacPlanningScheduleContext::Histories, PlanningStoreError> histories =
-        MacPlanningScheduleContext::observedHistories(*stateD, *projection);
+    const MacPlanningScheduleContext::Histories historiesBefore = m_observedScheduleHistories;
+    auto observing = observeHistories(*stateD, *projection);
+    Result<MacPlanningScheduleContext::Histories, PlanningStoreError> histories = co_await observing;
     if (!histories)
         co_return failed(histories.error());
+    // A schedule edit journalled meanwhile extended a history after the state was read.
+    for (auto edited = m_observedScheduleHistories.cbegin(); edited != m_observedScheduleHistories.cend(); ++edited) {
+        if (historiesBefore.value(edited.key()) != edited.value())
+            histories->insert(edited.key(), edited.value());
+    }
     m_observedScheduleHistories = std::move(histories).value();
     auto binding = store.updateBindings(projection->bindings, stateD->bindings);
     if (const Result<void, PlanningStoreError> bound = co_await binding; !bound)
