@@ -60,6 +60,15 @@ QCoro::Task<Result<QList<LiveLocator>, PlanningStoreError>> decodeLocators(Plann
     co_return co_await decoding;
 }
 
+// The references whose calendar items are gone, asked of the calendar store (which takes
+// calls from any thread) on a worker thread: over thousands of locators the look at the tree
+// takes longer than the main thread may stand still. The store outlives the pass.
+QCoro::Task<QSet<QString>> missingReferences(EventStore &store, QList<LiveLocator> locators)
+{
+    QFuture<QSet<QString>> checking = QtConcurrent::run([&] { return confirmedMissingReferences(store, locators); });
+    co_return co_await checking;
+}
+
 // The schedule histories the projection binds, read from the state on a worker thread.
 QCoro::Task<Result<MacPlanningScheduleContext::Histories, PlanningStoreError>>
 observeHistories(PlanningStoreState state, PlanningProjection projection)
@@ -248,7 +257,8 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     const Result<QList<LiveLocator>, PlanningStoreError> locatorsB = co_await decodingB;
     if (!locatorsB)
         co_return failed(locatorsB.error());
-    const QSet<QString> missingB = confirmedMissingReferences(eventStore, *locatorsB);
+    auto checkingB = missingReferences(eventStore, *locatorsB);
+    const QSet<QString> missingB = co_await checkingB;
     auto projectingFirst = buildProjection(*stateB, candidates, {}, missingB);
     const Result<PlanningProjection, PlanningStoreError> firstProjection = co_await projectingFirst;
     if (!firstProjection)
@@ -326,7 +336,8 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
         if (!locatorsD)
             co_return failed(locatorsD.error());
     }
-    const QSet<QString> missingD = confirmedMissingReferences(eventStore, *locatorsD);
+    auto checkingD = missingReferences(eventStore, *locatorsD);
+    const QSet<QString> missingD = co_await checkingD;
     auto projecting = buildProjection(*stateD, secondScan->candidates, *redirects, missingD);
     const Result<PlanningProjection, PlanningStoreError> projection = co_await projecting;
     if (!projection)
