@@ -302,8 +302,25 @@ static void BM_PassLongestStall(benchmark::State &state)
     state.counters["longest_stall_ms"] = longest;
 }
 
+// The same during a pass after one reminder moved, which runs whole.
+static void BM_PassOneChangeLongestStall(benchmark::State &state)
+{
+    ensureApplication();
+    Computer &computer = computerOf(state.range(0));
+    qint64 round = 1000;
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        computer.moveReminder(++round);
+        state.ResumeTiming();
+        longest = std::max(longest, computer.passWithLongestStall());
+    }
+    state.counters["longest_stall_ms"] = longest;
+}
+
 BENCHMARK(BM_PassUnchanged)->Arg(1'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassOneChange)->Arg(1'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassUnchanged)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassOneChange)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassLongestStall)->Arg(1'000)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassOneChangeLongestStall)->Arg(1'000)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -1,9 +1,6 @@
 #include "planning/coordinator/CalendarSources.h"
 
 #include "planning/records/PlanningLocator.h"
-#include "planning/records/PlanningRecordTypes.h"
-#include "planning/store/IdentityAliases.h"
-#include "planning/store/PlanningRecordCoding.h"
 #include "platform/eventstore/EventStore.h"
 #include "store/eventkit/ProviderClass.h"
 
@@ -33,9 +30,9 @@ FullAccess fullAccess(const EventStore &store)
 
 // Whether the locator's item may be confirmed gone: its kind is readable and its calendar is
 // the one it was bound to. Then it is gone when the store holds no item of its UID.
-bool locatorItemCheckable(StoreCalendarLookup &lookup, const PlanningLocator::Payload &payload,
-                          const FullAccess &access, const QMap<QString, QString> &calendars)
+bool locatorItemCheckable(StoreCalendarLookup &lookup, const LiveLocator &locator, const FullAccess &access)
 {
+    const PlanningLocator::Payload &payload = locator.payload;
     if (payload.entityType == u"event") {
         if (!access.events)
             return false;
@@ -45,10 +42,9 @@ bool locatorItemCheckable(StoreCalendarLookup &lookup, const PlanningLocator::Pa
     } else {
         return false;
     }
-    const auto bound = calendars.constFind(payload.calendarReferenceID);
-    if (bound == calendars.cend())
+    if (!locator.calendarID)
         return false;
-    const std::optional<StoreCalendar> calendar = lookup.calendar(*bound);
+    const std::optional<StoreCalendar> calendar = lookup.calendar(*locator.calendarID);
     return calendar && providerClass(calendar->source.type) == payload.providerClass;
 }
 
@@ -74,12 +70,8 @@ QList<PlanningSource> calendarSources(EventStore &store)
     return sources;
 }
 
-Result<QSet<QString>, PlanningStoreError> confirmedMissingReferences(EventStore &store, const PlanningStoreState &state)
+QSet<QString> confirmedMissingReferences(EventStore &store, const QList<LiveLocator> &live)
 {
-    const Result<IdentityAliases, PlanningStoreError> aliases = resolveIdentityAliases(state);
-    if (!aliases)
-        return Failure {aliases.error()};
-    const QMap<QString, QString> calendars = groupAliasedReferences(state.calendarBindings, aliases->aliasMap);
     const FullAccess access = fullAccess(store);
 
     // Canonical reference -> the UIDs its live locators name; none for a locator whose item
@@ -87,20 +79,13 @@ Result<QSet<QString>, PlanningStoreError> confirmedMissingReferences(EventStore 
     QHash<QString, QList<std::optional<QString>>> locators;
     QSet<QString> asked;
     StoreCalendarLookup lookup(store);
-    for (const PlanningStoreEntry &entry : state.records) {
-        if (entry.type != PlanningRecordTypes::locator)
-            continue;
-        const Result<PlanningLocator, PlanningStoreError> locator = decodeStoredRecord<PlanningLocator>(entry.payload);
-        if (!locator)
-            return Failure {locator.error()};
-        if (locator->revoked)
-            continue;
+    for (const LiveLocator &locator : live) {
         std::optional<QString> uid;
-        if (locatorItemCheckable(lookup, locator->payload, access, calendars)) {
-            uid = locator->payload.externalID;
+        if (locatorItemCheckable(lookup, locator, access)) {
+            uid = locator.payload.externalID;
             asked.insert(*uid);
         }
-        locators[aliases->canonicalID(locator->referenceID)].append(uid);
+        locators[locator.canonicalReference].append(uid);
     }
     // One look at the store for every UID asked; an empty one names no item.
     const QSet<QString> held = store.heldExternalIdentifiers(asked);

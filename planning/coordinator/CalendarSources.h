@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Result.h"
+#include "planning/coordinator/LiveLocators.h"
 #include "planning/store/PlanningSource.h"
 #include "planning/store/PlanningStoreError.h"
 #include "planning/store/PlanningStoreState.h"
@@ -36,8 +37,6 @@ QList<PlanningSource> calendarSources(EventStore &store);
 // reference was examined and found no item with its external identifier. A locator examines
 // only with full access to its entity type, its calendar bound and still on an account of the
 // locator's provider class; a change of either access while the scan runs confirms nothing.
-// Fails when the aliases or a locator record do not decode.
-Result<QSet<QString>, PlanningStoreError> confirmedMissingReferences(EventStore &store,
-                                                                     const PlanningStoreState &state);
+QSet<QString> confirmedMissingReferences(EventStore &store, const QList<LiveLocator> &locators);
 
 } // namespace talvor

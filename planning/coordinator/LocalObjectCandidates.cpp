@@ -3,10 +3,6 @@
 #include "core/DateFormat.h"
 #include "core/IcuBridge.h"
 #include "planning/coordinator/CalendarSources.h"
-#include "planning/records/PlanningLocator.h"
-#include "planning/records/PlanningRecordTypes.h"
-#include "planning/store/IdentityAliases.h"
-#include "planning/store/PlanningRecordCoding.h"
 #include "store/eventkit/EventKitService.h"
 #include "store/eventkit/EventLinkIdentity.h"
 #include "store/eventkit/ProviderClass.h"
@@ -31,9 +27,9 @@ bool hasFullAccess(EventKitService &eventKit, EntityType type)
     return eventKit.store().authorizationStatus(type) == AuthorizationStatus::FullAccess;
 }
 
-// The identity texts the links and the live event locators of the state ask for.
-Result<QSet<QString>, PlanningStoreError> requestedIdentities(EventStore &store, const QList<ObjectLink> &links,
-                                                              const PlanningStoreState &state)
+// The identity texts the links and the live event locators ask for.
+QSet<QString> requestedIdentities(EventStore &store, const QList<ObjectLink> &links,
+                                  const QList<LiveLocator> &locators)
 {
     QSet<QString> identities;
     for (const ObjectLink &link : links) {
@@ -42,27 +38,15 @@ Result<QSet<QString>, PlanningStoreError> requestedIdentities(EventStore &store,
         if (link.targetType == LinkObjectType::Event)
             identities.insert(link.targetID);
     }
-    const Result<IdentityAliases, PlanningStoreError> aliases = resolveIdentityAliases(state);
-    if (!aliases)
-        return Failure {aliases.error()};
-    const QMap<QString, QString> calendars = groupAliasedReferences(state.calendarBindings, aliases->aliasMap);
     StoreCalendarLookup lookup(store);
-    for (const PlanningStoreEntry &entry : state.records) {
-        if (entry.type != PlanningRecordTypes::locator)
+    for (const LiveLocator &locator : locators) {
+        const PlanningLocator::Payload &payload = locator.payload;
+        if (payload.entityType != u"event" || !locator.calendarID)
             continue;
-        const Result<PlanningLocator, PlanningStoreError> locator = decodeStoredRecord<PlanningLocator>(entry.payload);
-        if (!locator)
-            return Failure {locator.error()};
-        const PlanningLocator::Payload &payload = locator->payload;
-        if (locator->revoked || payload.entityType != u"event")
-            continue;
-        const auto bound = calendars.constFind(payload.calendarReferenceID);
-        if (bound == calendars.cend())
-            continue;
-        const std::optional<StoreCalendar> calendar = lookup.calendar(*bound);
+        const std::optional<StoreCalendar> calendar = lookup.calendar(*locator.calendarID);
         if (!calendar || providerClass(calendar->source.type) != payload.providerClass)
             continue;
-        identities.insert(EventLinkIdentity {*bound, payload.externalID, payload.occurrence}.encoded());
+        identities.insert(EventLinkIdentity {*locator.calendarID, payload.externalID, payload.occurrence}.encoded());
     }
     return identities;
 }
@@ -174,7 +158,7 @@ QList<PlanningCandidate> withoutRepeatedReferences(const QList<PlanningCandidate
 
 QCoro::Task<Result<LocalCandidateScan, PlanningCoordinatorError>>
 collectLocalCandidates(EventKitService &eventKit, PlanningNotesSource &notes, const PlanningScreens &screens,
-                       QList<ObjectLink> links, PlanningStoreState state)
+                       QList<ObjectLink> links, QList<LiveLocator> locators)
 {
     LocalCandidateScan scan;
     if (hasFullAccess(eventKit, EntityType::Reminder)) {
@@ -185,14 +169,12 @@ collectLocalCandidates(EventKitService &eventKit, PlanningNotesSource &notes, co
         scan.candidates = taskCandidates(*reminders);
     }
 
-    const Result<QSet<QString>, PlanningStoreError> identities = requestedIdentities(eventKit.store(), links, state);
-    if (!identities)
-        co_return Failure {PlanningCoordinatorError {identities.error()}};
+    const QSet<QString> identities = requestedIdentities(eventKit.store(), links, locators);
     QList<EventPtr> events;
     if (hasFullAccess(eventKit, EntityType::Event)) {
         const PlanningVisibleRange range = screens.visibleRange();
         events = eventKit.events(range.start, range.end);
-        for (const QString &identity : *identities) {
+        for (const QString &identity : identities) {
             if (EventPtr event = eventKit.resolveEvent(identity))
                 events.append(std::move(event));
         }

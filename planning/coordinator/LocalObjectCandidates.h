@@ -3,9 +3,9 @@
 #include "core/Result.h"
 #include "links/store/ObjectLink.h"
 #include "planning/coordinator/PlanningCoordinatorError.h"
+#include "planning/coordinator/LiveLocators.h"
 #include "planning/coordinator/PlanningCoordinatorInputs.h"
 #include "planning/store/PlanningCandidate.h"
-#include "planning/store/PlanningStoreState.h"
 
 #include <QHash>
 #include <QList>
@@ -30,13 +30,12 @@ struct LocalCandidateScan {
 };
 
 // Reads the reminders (with full access only), the events of the visible range together with
-// those that the links and the live event locators of `state` name (with full access only;
-// an identity that two calendar items share yields nothing), the notes and the contacts.
-// Changes nothing. Fails when the reminders cannot be read with full access, or when the
-// aliases or a locator record of `state` do not decode.
+// those that the links and the live event `locators` name (with full access only; an
+// identity that two calendar items share yields nothing), the notes and the contacts.
+// Changes nothing. Fails when the reminders cannot be read with full access.
 QCoro::Task<Result<LocalCandidateScan, PlanningCoordinatorError>>
 collectLocalCandidates(EventKitService &eventKit, PlanningNotesSource &notes, const PlanningScreens &screens,
-                       QList<ObjectLink> links, PlanningStoreState state);
+                       QList<ObjectLink> links, QList<LiveLocator> locators);
 
 // A contact's first address trimmed and in lower case; none unless it holds "@" and has at
 // most 254 characters.

@@ -11,6 +11,7 @@
 #include "planning/store/ScheduleStore.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/cloud/LocalCloudContainer.h"
+#include "platform/eventstore/EventStore.h"
 #include "reminders/sidebar/model/ListIconStore.h"
 #include "store/eventkit/EventKitService.h"
 #include "store/eventkit/EventLinkIdentity.h"
@@ -36,7 +37,8 @@ MacPlanningCoordinator::MacPlanningCoordinator(const BundleInfo &bundle, Options
       m_openCloud(std::move(options.openCloud)),
       // Nothing awaits the passes the timer starts: each runs to its end on its own.
       m_timer(
-          *options.timerClock, [this] { auto round = syncRound(); }, [this] { auto pass = loopPass(); })
+          *options.timerClock, [this] { auto round = syncRound(); }, [this] { auto pass = loopPass(); }),
+      m_timerClock(*options.timerClock)
 {
     if (!m_openCloud) {
         m_openCloud = [&bundle]() -> Result<std::unique_ptr<CloudContainer>, CloudError> {
@@ -56,6 +58,7 @@ QCoro::Task<> MacPlanningCoordinator::attach(Services services)
     if (!m_available || m_services)
         co_return;
     m_services.emplace(std::move(services));
+    connect(&m_services->eventKit.store(), &EventStore::changed, this, &MacPlanningCoordinator::onEventStoreChanged);
     auto hooking = hookIn();
     co_await hooking;
 }
@@ -167,6 +170,8 @@ Result<void, MacPlanningJournalError> MacPlanningCoordinator::startFreshJournal(
         return Failure {MacPlanningJournalError {MacPlanningJournalError::Kind::MissingEntry, {}, std::nullopt}};
     const Result<void, MacPlanningJournalError> fresh = m_bridge->journal().startFresh();
     if (fresh) {
+        // The next pass sets the fresh journal's baseline.
+        m_settledInputs.reset();
         setIssue(std::nullopt);
         requestSync();
     }

@@ -7,6 +7,7 @@
 #include "planning/bridge/MacPlanningScheduleContext.h"
 #include "planning/coordinator/PlanningCoordinatorError.h"
 #include "planning/coordinator/PlanningCoordinatorInputs.h"
+#include "planning/coordinator/PlanningPassInputs.h"
 #include "planning/coordinator/PlanningPassTimer.h"
 #include "planning/preview/PreviewObjectKind.h"
 #include "planning/preview/PreviewReference.h"
@@ -66,8 +67,10 @@ struct MacPlanningCoordinatorOptions {
 // reminder schedules, the reminder list order and the object links before the stores write
 // it, and runs one sync pass at once, then 120 s after the end of each loop pass, and 0.5 s
 // after the last of a run of requests; passes never overlap, and a pass asked for during one
-// runs 0.5 s after it. It publishes the state of planning sync for the settings and offers
-// the repair actions behind them. A build without the program's cloud entitlements or
+// runs 0.5 s after it. A pass that would start from the inputs the last completed pass
+// started from (the stores' change counts, the journals empty) is left out, except while
+// the iCloud half runs and at least once per five loop periods. It publishes the state of
+// planning sync for the settings and offers the repair actions behind them. A build without the program's cloud entitlements or
 // identity stays inert: no journal, no loop, no passes. The iCloud half of a pass runs only
 // while the notes iCloud switch is on. Main thread.
 class MacPlanningCoordinator : public QObject {
@@ -179,6 +182,15 @@ private:
     QCoro::Task<> loopPass();
 
     QCoro::Task<PassResult> runPass();
+    // What the next pass would start from; none when it must run whatever the last one saw:
+    // the iCloud half is on, the planning journal holds committed entries, recreations wait,
+    // or a store could not be read.
+    QCoro::Task<std::optional<PlanningPassInputs>> passInputs();
+    // Whether a pass from `inputs` may be left out.
+    bool settled(const std::optional<PlanningPassInputs> &inputs) const;
+    // Counts a change the calendar store reported; one that may have come before a pass just
+    // left out asks for a pass.
+    void onEventStoreChanged();
     // The iCloud half; its error, kept until the end of the pass.
     QCoro::Task<std::optional<PlanningCoordinatorError>> runCloudHalf();
     // The link store's content with its issue, in one turn of the store.
@@ -232,6 +244,16 @@ private:
     // schedule journal entry.
     MacPlanningScheduleContext::Histories m_observedScheduleHistories;
     PlanningPassTimer m_timer;
+    const Clock &m_timerClock;
+
+    // The changes the calendar store reported since the coordinator was attached.
+    quint64 m_eventStoreChanges = 0;
+    // The inputs of the last completed pass, the status it published and when it started.
+    std::optional<PlanningPassInputs> m_settledInputs;
+    std::optional<QString> m_settledIssue;
+    Date m_settledAt;
+    // When a pass was last left out.
+    std::optional<Date> m_lastSkip;
 };
 
 } // namespace talvor

@@ -10,6 +10,7 @@
 #include "planning/coordinator/CalendarSources.h"
 #include "planning/coordinator/DocumentRestoreRedirects.h"
 #include "planning/coordinator/LinksFromRecords.h"
+#include "planning/coordinator/LiveLocators.h"
 #include "planning/coordinator/LocalObjectCandidates.h"
 #include "planning/coordinator/PlanningPassSteps.h"
 #include "planning/coordinator/PlanningSyncStatusText.h"
@@ -18,6 +19,7 @@
 #include "planning/store/PlanningProjection.h"
 #include "planning/store/PlanningStore.h"
 #include "planning/store/ScheduleStore.h"
+#include "platform/eventstore/EventStore.h"
 #include "reminders/model/RecentlyDeletedStore.h"
 #include "reminders/sidebar/model/ListIconStore.h"
 #include "store/eventkit/EventKitService.h"
@@ -50,6 +52,32 @@ QCoro::Task<Result<PlanningProjection, PlanningStoreError>> buildProjection(Plan
     co_return co_await building;
 }
 
+// The live locators of a state, decoded on a worker thread.
+QCoro::Task<Result<QList<LiveLocator>, PlanningStoreError>> decodeLocators(PlanningStoreState state)
+{
+    QFuture<Result<QList<LiveLocator>, PlanningStoreError>> decoding =
+        QtConcurrent::run([&] { return liveLocators(state); });
+    co_return co_await decoding;
+}
+
+// The references whose calendar items are gone, asked of the calendar store (which takes
+// calls from any thread) on a worker thread: over thousands of locators the look at the tree
+// takes longer than the main thread may stand still. The store outlives the pass.
+QCoro::Task<QSet<QString>> missingReferences(EventStore &store, QList<LiveLocator> locators)
+{
+    QFuture<QSet<QString>> checking = QtConcurrent::run([&] { return confirmedMissingReferences(store, locators); });
+    co_return co_await checking;
+}
+
+// The schedule histories the projection binds, read from the state on a worker thread.
+QCoro::Task<Result<MacPlanningScheduleContext::Histories, PlanningStoreError>>
+observeHistories(PlanningStoreState state, PlanningProjection projection)
+{
+    QFuture<Result<MacPlanningScheduleContext::Histories, PlanningStoreError>> observing =
+        QtConcurrent::run([&] { return MacPlanningScheduleContext::observedHistories(state, projection); });
+    co_return co_await observing;
+}
+
 } // namespace
 
 QCoro::Task<> MacPlanningCoordinator::syncRound()
@@ -63,6 +91,18 @@ QCoro::Task<> MacPlanningCoordinator::syncRound()
     }
     const QPointer<MacPlanningCoordinator> self(this);
     setRunning(true);
+    auto reading = passInputs();
+    const std::optional<PlanningPassInputs> inputs = co_await reading;
+    if (!self)
+        co_return;
+    if (settled(inputs)) {
+        m_lastSkip = m_timerClock.now();
+        setIssue(m_settledIssue);
+        finishRound();
+        co_return;
+    }
+    m_settledInputs.reset();
+    const Date startedAt = m_timerClock.now();
     auto passing = runPass();
     const PassResult outcome = co_await passing;
     if (!self)
@@ -71,7 +111,76 @@ QCoro::Task<> MacPlanningCoordinator::syncRound()
         setIssue(planningSyncFailureText(outcome.error()));
     else if (*outcome == PassEnd::StopForAnotherPass)
         m_repeatRequested = true;
+    else if (inputs && !m_repeatRequested) {
+        m_settledInputs = inputs;
+        m_settledIssue = m_issue;
+        m_settledAt = startedAt;
+    }
     finishRound();
+}
+
+bool MacPlanningCoordinator::settled(const std::optional<PlanningPassInputs> &inputs) const
+{
+    if (!inputs || !m_settledInputs || *inputs != *m_settledInputs)
+        return false;
+    // Changes no store counts (a watch the system refused) still reach a pass this often.
+    return m_timerClock.now().secondsSince(m_settledAt) < 5 * PlanningPassTimer::loopPeriodSeconds;
+}
+
+void MacPlanningCoordinator::onEventStoreChanged()
+{
+    ++m_eventStoreChanges;
+    // The store reports a change a moment after it happened: a pass left out just before
+    // the report may have missed it.
+    static constexpr double reportDelaySeconds = 5;
+    if (m_lastSkip && m_timerClock.now().secondsSince(*m_lastSkip) < reportDelaySeconds) {
+        m_lastSkip.reset();
+        requestSync();
+    }
+}
+
+QCoro::Task<std::optional<PlanningPassInputs>> MacPlanningCoordinator::passInputs()
+{
+    Services &services = *m_services;
+    if (services.notes.cloudSyncEnabled() || !services.recentlyDeleted.recreationReceipts().isEmpty())
+        co_return std::nullopt;
+    const Result<QList<MacPlanningJournal::Entry>, MacPlanningJournalError> committed =
+        m_bridge->journal().committedEntries();
+    if (!committed || !committed->isEmpty())
+        co_return std::nullopt;
+    const Result<EventIdentityJournal::State, EventIdentityJournal::Error> identityEdits =
+        services.eventKit.identityJournal().load();
+    if (!identityEdits)
+        co_return std::nullopt;
+    auto readingLinks = readLinks();
+    const LinkStore::State links = co_await readingLinks;
+    if (links.storageIssue)
+        co_return std::nullopt;
+    auto readingNotes = services.notes.notes();
+    QList<PlanningNote> notes = co_await readingNotes;
+    auto recovering = services.notes.recovery();
+    Result<PlanningNotesRecovery, PlanningNotesError> recovery = co_await recovering;
+    if (!recovery)
+        co_return std::nullopt;
+
+    // Read after the awaits, so that a change reported during them counts.
+    EventStore &eventStore = services.eventKit.store();
+    PlanningPassInputs inputs;
+    inputs.eventStoreChanges = m_eventStoreChanges;
+    inputs.eventAccess = eventStore.authorizationStatus(EntityType::Event);
+    inputs.reminderAccess = eventStore.authorizationStatus(EntityType::Reminder);
+    inputs.sources = calendarSources(eventStore);
+    inputs.linksRevision = links.revision;
+    inputs.schedulesRevision = services.schedules.revision();
+    inputs.listOrder = services.listIcons.order();
+    inputs.planningRevision = m_bridge->store().revision();
+    inputs.identityReceipts = identityEdits->receipts;
+    inputs.notes = std::move(notes);
+    inputs.notesRecovery = std::move(recovery).value();
+    inputs.contacts = services.screens.contacts();
+    inputs.visibleRange = services.screens.visibleRange();
+    inputs.locale = services.screens.interfaceLocale();
+    co_return inputs;
 }
 
 Result<MacPlanningBridge::Snapshot, PlanningCoordinatorError>
@@ -106,8 +215,12 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     const Result<PlanningStoreState, PlanningStoreError> stateA = co_await loadingA;
     if (!stateA)
         co_return failed(stateA.error());
-    auto collectingFirst =
-        collectLocalCandidates(services.eventKit, services.notes, services.screens, firstLinks.snapshot.links, *stateA);
+    auto decodingA = decodeLocators(*stateA);
+    const Result<QList<LiveLocator>, PlanningStoreError> locatorsA = co_await decodingA;
+    if (!locatorsA)
+        co_return failed(locatorsA.error());
+    auto collectingFirst = collectLocalCandidates(services.eventKit, services.notes, services.screens,
+                                                  firstLinks.snapshot.links, *locatorsA);
     const Result<LocalCandidateScan, PlanningCoordinatorError> firstScan = co_await collectingFirst;
     if (!firstScan)
         co_return Failure {firstScan.error()};
@@ -140,10 +253,13 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     const Result<PlanningStoreState, PlanningStoreError> stateB = co_await loadingB;
     if (!stateB)
         co_return failed(stateB.error());
-    const Result<QSet<QString>, PlanningStoreError> missingB = confirmedMissingReferences(eventStore, *stateB);
-    if (!missingB)
-        co_return failed(missingB.error());
-    auto projectingFirst = buildProjection(*stateB, candidates, {}, *missingB);
+    auto decodingB = decodeLocators(*stateB);
+    const Result<QList<LiveLocator>, PlanningStoreError> locatorsB = co_await decodingB;
+    if (!locatorsB)
+        co_return failed(locatorsB.error());
+    auto checkingB = missingReferences(eventStore, *locatorsB);
+    const QSet<QString> missingB = co_await checkingB;
+    auto projectingFirst = buildProjection(*stateB, candidates, {}, missingB);
     const Result<PlanningProjection, PlanningStoreError> firstProjection = co_await projectingFirst;
     if (!firstProjection)
         co_return failed(firstProjection.error());
@@ -186,8 +302,12 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     const Result<PlanningStoreState, PlanningStoreError> stateC = co_await loadingC;
     if (!stateC)
         co_return failed(stateC.error());
+    auto decodingC = decodeLocators(*stateC);
+    const Result<QList<LiveLocator>, PlanningStoreError> locatorsC = co_await decodingC;
+    if (!locatorsC)
+        co_return failed(locatorsC.error());
     auto collectingSecond = collectLocalCandidates(services.eventKit, services.notes, services.screens,
-                                                   secondLinks.snapshot.links, *stateC);
+                                                   secondLinks.snapshot.links, *locatorsC);
     const Result<LocalCandidateScan, PlanningCoordinatorError> secondScan = co_await collectingSecond;
     if (!secondScan)
         co_return Failure {secondScan.error()};
@@ -208,10 +328,17 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
         co_return failed(stateD.error());
     if (stateD->records.size() != stateC->records.size())
         m_repeatRequested = true;
-    const Result<QSet<QString>, PlanningStoreError> missingD = confirmedMissingReferences(eventStore, *stateD);
-    if (!missingD)
-        co_return failed(missingD.error());
-    auto projecting = buildProjection(*stateD, secondScan->candidates, *redirects, *missingD);
+    // The aliasing above mostly leaves the state as it was.
+    Result<QList<LiveLocator>, PlanningStoreError> locatorsD = *locatorsC;
+    if (*stateD != *stateC) {
+        auto decodingD = decodeLocators(*stateD);
+        locatorsD = co_await decodingD;
+        if (!locatorsD)
+            co_return failed(locatorsD.error());
+    }
+    auto checkingD = missingReferences(eventStore, *locatorsD);
+    const QSet<QString> missingD = co_await checkingD;
+    auto projecting = buildProjection(*stateD, secondScan->candidates, *redirects, missingD);
     const Result<PlanningProjection, PlanningStoreError> projection = co_await projecting;
     if (!projection)
         co_return failed(projection.error());
@@ -272,10 +399,16 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     const bool scheduleUnchanged = *schedulesNow == second->schedules;
     if (!projection->listOrder.isEmpty())
         services.listIcons.setOrder(mergedListOrder(projection->listOrder, second->order));
-    Result<MacPlanningScheduleContext::Histories, PlanningStoreError> histories =
-        MacPlanningScheduleContext::observedHistories(*stateD, *projection);
+    const MacPlanningScheduleContext::Histories historiesBefore = m_observedScheduleHistories;
+    auto observing = observeHistories(*stateD, *projection);
+    Result<MacPlanningScheduleContext::Histories, PlanningStoreError> histories = co_await observing;
     if (!histories)
         co_return failed(histories.error());
+    // A schedule edit journalled meanwhile extended a history after the state was read.
+    for (auto edited = m_observedScheduleHistories.cbegin(); edited != m_observedScheduleHistories.cend(); ++edited) {
+        if (historiesBefore.value(edited.key()) != edited.value())
+            histories->insert(edited.key(), edited.value());
+    }
     m_observedScheduleHistories = std::move(histories).value();
     auto binding = store.updateBindings(projection->bindings, stateD->bindings);
     if (const Result<void, PlanningStoreError> bound = co_await binding; !bound)

@@ -54,6 +54,8 @@ struct PlanningNotesRecovery {
     QSet<QString> liveNoteIDs;
     // Record keys the notes sync set aside.
     QSet<QString> quarantinedKeys;
+
+    bool operator==(const PlanningNotesRecovery &) const = default;
 };
 
 // The notes as planning sync reads them, and the notes iCloud switch that also governs the
@@ -74,12 +76,16 @@ struct PlanningContact {
     QString name;
     QStringList emails;
     QStringList phones;
+
+    bool operator==(const PlanningContact &) const = default;
 };
 
 // The calendar screen's visible range.
 struct PlanningVisibleRange {
     Date start;
     Date end;
+
+    bool operator==(const PlanningVisibleRange &) const = default;
 };
 
 // What the planning coordinator asks of the screens and services above it. Every member is

@@ -107,6 +107,7 @@ Result<void, PlanningStoreError> PlanningDatabase::save(const PlanningStoreState
         return Failure{liveDataError(LivePlanningTexts::databaseSaveFailed)};
     m_cache = state;
     m_durableState = state;
+    ++m_revision;
     return {};
 }
 

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <optional>
 
 namespace talvor {
@@ -45,6 +46,9 @@ public:
     // a state whose document exceeds SQLite's length limit fails with its own message.
     Result<void, PlanningStoreError> save(const PlanningStoreState &state);
 
+    // How many saves wrote the file; safe to read from any thread.
+    quint64 revision() const { return m_revision.load(); }
+
 private:
     QString m_directory;
     int m_busyTimeoutMilliseconds = defaultBusyTimeoutMilliseconds;
@@ -55,6 +59,7 @@ private:
     std::optional<PlanningStoreState> m_cache;
     // The state exactly as the file holds it; none until a row was read or written.
     std::optional<PlanningStoreState> m_durableState;
+    std::atomic<quint64> m_revision = 0;
 };
 
 } // namespace talvor

@@ -37,6 +37,9 @@ public:
     PlanningStore &operator=(const PlanningStore &) = delete;
 
     QCoro::Task<Result<State, PlanningStoreError>> load();
+    // How many operations wrote the file so far; it grows only when one changed the state.
+    // Any thread.
+    quint64 revision() const { return m_core.revision(); }
     QCoro::Task<Result<void, PlanningStoreError>> save(State state);
 
     QCoro::Task<Result<void, PlanningStoreError>> applyRecords(PlanningImportBatch batch);

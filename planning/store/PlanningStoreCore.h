@@ -30,6 +30,8 @@ public:
     explicit PlanningStoreCore(QString directory, const Clock &clock = Clock::system());
 
     PlanningDatabase &database() { return m_database; }
+    // Safe to read from any thread.
+    quint64 revision() const { return m_database.revision(); }
 
     Result<PlanningStoreState, PlanningStoreError> load() { return m_database.load(); }
     Result<void, PlanningStoreError> save(const PlanningStoreState &state) { return m_database.save(state); }

@@ -86,6 +86,10 @@ ScheduleStore::ScheduleStore(std::shared_ptr<ObjectContext> context, std::shared
     : m_context(std::move(context)), m_status(std::move(status)), m_saveContext(std::move(saveContext)),
       m_planningJournal(std::move(planningJournal)), m_clock(clock), m_diagnostics(diagnostics)
 {
+    if (m_context) {
+        QObject::connect(m_context.get(), &ObjectContext::saved, m_context.get(),
+                         [revision = m_revision] { ++*revision; });
+    }
 }
 
 Result<void, MutationError> ScheduleStore::ensureWritable() const

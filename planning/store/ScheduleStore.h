@@ -84,6 +84,10 @@ public:
     // Installed by the planning coordinator once planning sync starts.
     void setPlanningJournal(PlanningJournal journal) { m_planningJournal = std::move(journal); }
 
+    // How many saves of the store's context wrote something, by this store or any other user
+    // of the context: equal figures mean the rows did not change in between.
+    quint64 revision() const { return *m_revision; }
+
     // Fails with StoreUnavailable unless the store accepts writes.
     Result<void, MutationError> ensureWritable() const;
 
@@ -150,6 +154,8 @@ private:
     void recordUsage(DiagnosticOperation operation) const;
 
     std::shared_ptr<ObjectContext> m_context;
+    // Shared with the context's save signal, which may outlive the store.
+    std::shared_ptr<quint64> m_revision = std::make_shared<quint64>(0);
     std::shared_ptr<const PersistenceStoreStatus> m_status;
     SaveContext m_saveContext;
     PlanningJournal m_planningJournal;

@@ -59,7 +59,8 @@ class TestLocalObjects : public QObject {
                             const PlanningStoreState &state = {})
     {
         Result<LocalCandidateScan, PlanningCoordinatorError> result =
-            waitForTask(collectLocalCandidates(*desk.eventKit, desk.notes, desk.services().screens, links, state));
+            waitForTask(collectLocalCandidates(*desk.eventKit, desk.notes, desk.services().screens, links,
+                                               liveLocators(state).value()));
         if (!result)
             qFatal("the scan failed: %s", qPrintable(result.error().description()));
         return std::move(result).value();
@@ -112,18 +113,18 @@ private Q_SLOTS:
         for (const PlanningLocator &locator : locators)
             put(state, locator, PlanningRecordTypes::locator);
 
-        QCOMPARE(confirmedMissingReferences(desk.eventKit->store(), state).value(),
+        QCOMPARE(confirmedMissingReferences(desk.eventKit->store(), liveLocators(state).value()),
                  (QSet<QString> {u"reminder-gone"_s, u"reminder-A"_s}));
-        QCOMPARE(confirmedMissingReferences(desk.eventKit->store(), PlanningStoreState {}).value(), QSet<QString> {});
+        QCOMPARE(confirmedMissingReferences(desk.eventKit->store(), {}), QSet<QString> {});
 
         // Without reminder access no reminder is confirmed gone.
         desk.grant(EntityType::Reminder, AuthorizationStatus::Denied);
-        QCOMPARE(confirmedMissingReferences(desk.eventKit->store(), state).value(), QSet<QString> {});
+        QCOMPARE(confirmedMissingReferences(desk.eventKit->store(), liveLocators(state).value()), QSet<QString> {});
         desk.grant(EntityType::Reminder, AuthorizationStatus::FullAccess);
 
         // The list moved to an account of another kind: its "local" locators prove nothing.
         desk.setLocalAccountType(u"caldav"_s);
-        QCOMPARE(confirmedMissingReferences(desk.eventKit->store(), state).value(),
+        QCOMPARE(confirmedMissingReferences(desk.eventKit->store(), liveLocators(state).value()),
                  QSet<QString> {u"reminder-moved"_s});
     }
 
@@ -260,15 +261,11 @@ private Q_SLOTS:
         QVERIFY(result.eventChoiceLabels.isEmpty());
     }
 
-    void aLocatorThatDoesNotDecodeFailsTheScan()
+    void aLocatorThatDoesNotDecodeFailsItsDecoding()
     {
-        PlanningDesk desk;
         PlanningStoreState state;
         state.upsertRecord(u"locator-broken"_s, PlanningRecordTypes::locator, "{\"schemaVersion\":1}");
-        const Result<LocalCandidateScan, PlanningCoordinatorError> result =
-            waitForTask(collectLocalCandidates(*desk.eventKit, desk.notes, desk.services().screens, {}, state));
-        QVERIFY(!result);
-        QVERIFY(!confirmedMissingReferences(desk.eventKit->store(), state));
+        QVERIFY(!liveLocators(state));
     }
 };
 

@@ -755,6 +755,122 @@ private Q_SLOTS:
         QVERIFY(desk.planningState().importMarkers->contains(u"mac-event-edit-"_s + uuidText(id)));
         QCOMPARE(event->title(), u"Dentist"_s);
     }
+    // A settled pass reads only what it starts from (the notes once, not in both scans) and
+    // publishes what the last full pass did; the iCloud half and time still bring full ones.
+    void aPassFromTheInputsOfTheLastOneIsLeftOut()
+    {
+        PlanningDesk desk;
+        desk.addReminder(u"Call"_s);
+        desk.start();
+        desk.settle();
+        desk.pass();
+        const std::optional<QString> status = desk.coordinator->issue();
+        const QList<PlanningCandidate> candidates = desk.coordinator->localCandidates();
+
+        int reads = desk.notes.notesReads;
+        desk.coordinator->setIssue(u"A repair failed"_s);
+        desk.pass();
+        QCOMPARE(desk.notes.notesReads - reads, 1);
+        QCOMPARE(desk.coordinator->issue(), status);
+        QCOMPARE(desk.coordinator->localCandidates(), candidates);
+
+        // Five loop periods after the last full pass, one runs whatever the inputs say.
+        reads = desk.notes.notesReads;
+        desk.timerClock.advance(600);
+        desk.pass();
+        QCOMPARE(desk.notes.notesReads - reads, 3);
+
+        // With the iCloud half on, every pass runs whole.
+        desk.notes.syncEnabled = true;
+        desk.pass();
+        reads = desk.notes.notesReads;
+        desk.pass();
+        QCOMPARE(desk.notes.notesReads - reads, 2);
+    }
+
+    void aChangedInputIsNeverLeftOut_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a note") << u"note"_s;
+        QTest::newRow("a contact") << u"contact"_s;
+        QTest::newRow("a reminder saved here") << u"reminder"_s;
+        QTest::newRow("a reminder written by another program") << u"foreign reminder"_s;
+        QTest::newRow("reminder access") << u"access"_s;
+        QTest::newRow("the interface language") << u"language"_s;
+        QTest::newRow("a schedule") << u"schedule"_s;
+        QTest::newRow("the list order") << u"order"_s;
+        QTest::newRow("the planning store") << u"planning"_s;
+    }
+
+    void aChangedInputIsNeverLeftOut()
+    {
+        QFETCH(QString, change);
+        PlanningDesk desk;
+        const ReminderPtr call = desk.addReminder(u"Call"_s);
+        desk.addEvent(u"Dentist"_s, berlinTime(2025, 3, 5, 9));
+        const StoreCalendar work = desk.addAccount(u"caldav"_s, u"Work"_s);
+        desk.start();
+        desk.settle();
+        desk.pass();
+        const auto titles = [&desk] {
+            QStringList titles;
+            for (const PlanningCandidate &candidate : desk.coordinator->localCandidates())
+                titles.append(candidate.title);
+            return titles;
+        };
+        const QHash<QString, QString> labels = desk.coordinator->eventChoiceLabels();
+        QSignalSpy reported(&desk.eventKit->store(), &EventStore::changed);
+
+        if (change == u"note") {
+            desk.notes.list.append({u"NOTE-1"_s, u"Groceries"_s, false});
+        } else if (change == u"contact") {
+            desk.contacts.append({u"CONTACT-1"_s, u"Ada"_s, {}, {}});
+        } else if (change == u"reminder") {
+            desk.addReminder(u"Groceries"_s);
+        } else if (change == u"foreign reminder") {
+            desk.putItem(desk.list(), u"other.ics"_s, PlanningDesk::todo(u"OTHER-1"_s, u"Groceries"_s));
+        } else if (change == u"access") {
+            desk.grant(EntityType::Reminder, AuthorizationStatus::Denied);
+        } else if (change == u"language") {
+            desk.language = QLocale(QLocale::Russian, QLocale::Russia);
+        } else if (change == u"schedule") {
+            desk.place(call->externalIdentifier(), berlinTime(2025, 3, 6, 10), 1800);
+        } else if (change == u"order") {
+            QStringList order = desk.listIcons->order();
+            if (order.size() < 2)
+                order = {work.identifier, desk.list().identifier};
+            std::reverse(order.begin(), order.end());
+            desk.listIcons->setOrder(order);
+        } else if (change == u"planning") {
+            PlanningStoreEntry cloudObject =
+                entryOf(object(u"reminder-CLOUD1"_s, u"reminder"_s, u"From the phone"_s), PlanningRecordTypes::object);
+            QVERIFY(waitForTask(desk.coordinator->bridge()->store().applyRecords(
+                PlanningImportBatch {{cloudObject}, {}, {}, u"test-cloud"_s, false, {}})));
+        }
+        const int reads = desk.notes.notesReads;
+        desk.pass();
+        if (change == u"reminder" || change == u"foreign reminder") {
+            // The calendar store tells of a change a moment later; a pass left out before
+            // that asks for one more.
+            QTRY_VERIFY(reported.count() > 0);
+            desk.settle();
+        } else {
+            // Both candidate scans ran; a pass left out reads the notes once.
+            QVERIFY(desk.notes.notesReads - reads >= 2);
+        }
+
+        if (change == u"access")
+            QVERIFY(!titles().contains(u"Call"_s));
+        else if (change == u"language")
+            QVERIFY(desk.coordinator->eventChoiceLabels() != labels);
+        else if (change == u"schedule" || change == u"order")
+            QVERIFY(desk.coordinator->bridge()->journal().committedEntries().value().isEmpty());
+        else if (change == u"planning")
+            QCOMPARE(desk.coordinator->unresolvedCount(), 1);
+        else
+            QVERIFY2(titles().contains(change == u"contact" ? u"Ada"_s : u"Groceries"_s), qPrintable(titles().join(u", ")));
+    }
+
 };
 
 TALVOR_TEST_MAIN(TestMacPlanningCoordinator)
