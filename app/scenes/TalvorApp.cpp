@@ -38,6 +38,7 @@
 #include "reminders/sidebar/view/RemindersSidebarView.h"
 #include "shell/state/MainWindowPrompts.h"
 #include "shell/toolkit/OverlayHost.h"
+#include "shell/toolkit/PopoverLayer.h"
 #include "shell/views/PalettesLayer.h"
 #include "shell/views/MenuBarView.h"
 #include "shell/views/RootView.h"
@@ -195,7 +196,7 @@ QWidget *TalvorApp::makeCanvas(RootView &root, QWidget *parent)
     auto *canvas = new CalendarCanvasView(
         {e.calendar(), e.clock(), nullptr, &TravelTimeStore::shared(), std::move(hooks),
          [this, &root](const ColumnContext &context) { return makeColumn(root, context); }, &e.pomodoro(),
-         &e.eventEditor(), &root.overlayHost(), &e.slotPicker()},
+         &e.eventEditor(), &root.popoverLayer(), &e.slotPicker()},
         parent);
     // The task in the context pane dims the items it is not linked to.
     const auto followTaskFocus = [&e, canvas] {
@@ -402,7 +403,7 @@ QWidget *TalvorApp::makeSidebar(RootView &root, QWidget *parent)
     AppEnvironment &e = m_environment;
     return new RemindersSidebarView({e.reminders(), e.calendar(), e.listIcons(), e.links(), m_sidebarHost, e.toasts(),
                                      e.rowFrames(), e.listHeaderFrames(), m_motion, root.windowID(),
-                                     [&root] { root.closeSidebar(); }, &root.overlayHost()},
+                                     [&root] { root.closeSidebar(); }, &root.popoverLayer()},
                                     parent);
 }
 
@@ -410,7 +411,7 @@ QWidget *TalvorApp::makeBoard(RootView &root, QWidget *parent)
 {
     AppEnvironment &e = m_environment;
     auto *model = new BoardWorkspaceModel({e.reminders(), e.listIcons(), e.settings(), e.diagnostics(), CivilCalendar()});
-    auto *board = new BoardWorkspaceView(*model, e.calendar(), m_sidebarHost, &root.overlayHost(), parent);
+    auto *board = new BoardWorkspaceView(*model, e.calendar(), m_sidebarHost, &root.popoverLayer(), parent);
     // Its last child: the columns that use it go first.
     model->setParent(board);
     return board;
