@@ -34,19 +34,20 @@ TranscriptionPanelServices panelServices(AppEnvironment &e, QWidget *window)
     services.searchContacts = [&e](const QString &query, qsizetype limit) { return e.contacts().search(query, limit); };
     services.loadContacts = [&e] { return e.contacts().load(); };
     services.sendToReminders = [sends](QString task) { return sends->toReminders(std::move(task)); };
-    services.showNotes = [&e] { e.setWorkspace(Workspace::Notes); };
+    services.showNotes = [&e] { e.interfaceState().setWorkspace(Workspace::Notes); };
     services.confirmDiscard = [owner] { return confirmDiscard(owner); };
     return services;
 }
 
 TranscriptionLayer *makeLayer(AppEnvironment &e, Motion &motion, QWidget *window)
 {
-    TranscriptionLayer::Host host{[&e] { return e.transcriptionShown(); },
-                                  [&e](bool shown) { e.setTranscriptionShown(shown); },
-                                  [&e] { return e.transcriptionEventTitle(); }};
+    TranscriptionLayer::Host host{[&e] { return e.interfaceState().transcriptionShown(); },
+                                  [&e](bool shown) { e.interfaceState().setTranscriptionShown(shown); },
+                                  [&e] { return e.interfaceState().transcriptionEventTitle(); }};
     auto *layer = new TranscriptionLayer(e.meetingTranscriber(), MLJobQueue::shared(), panelServices(e, window),
                                          std::move(host), motion);
-    QObject::connect(&e, &AppEnvironment::transcriptionShownChanged, layer, &TranscriptionLayer::refresh);
+    QObject::connect(&e.interfaceState(), &InterfaceState::transcriptionShownChanged, layer,
+                     &TranscriptionLayer::refresh);
     return layer;
 }
 
@@ -58,10 +59,10 @@ QWidget *makeWorkspacePage(AppEnvironment &e, QWidget *parent)
                                 parent);
     QPushButton *open = page->addButton(localized(u"Открыть запись встречи", u"Open meeting recording"), true);
     open->setObjectName(u"meetings.open"_s);
-    QObject::connect(open, &QPushButton::clicked, page, [&e] { e.setTranscriptionShown(true); });
-    QObject::connect(&e, &AppEnvironment::workspaceChanged, page, [&e] {
-        if (e.workspace() == Workspace::Meetings)
-            e.setTranscriptionShown(true);
+    QObject::connect(open, &QPushButton::clicked, page, [&e] { e.interfaceState().setTranscriptionShown(true); });
+    QObject::connect(&e.interfaceState(), &InterfaceState::workspaceChanged, page, [&e] {
+        if (e.interfaceState().workspace() == Workspace::Meetings)
+            e.interfaceState().setTranscriptionShown(true);
     });
     return page;
 }

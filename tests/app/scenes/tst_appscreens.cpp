@@ -189,7 +189,7 @@ private Q_SLOTS:
         useScheme(a, scheme);
         a.app.environment().settings().setWelcomeShown(true);
         addReminderTasks(a);
-        using Destination = AppEnvironment::SettingsDestination;
+        using Destination = SettingsDestination;
         const QList<std::pair<Destination, QString>> panes{
             {Destination::General, u"general"_s},   {Destination::AiModels, u"aimodels"_s},
             {Destination::PrivacyDiagnostics, u"privacy"_s}, {Destination::Invites, u"invites"_s},
@@ -197,7 +197,7 @@ private Q_SLOTS:
             {Destination::Lists, u"lists"_s},       {Destination::Trash, u"trash"_s},
             {Destination::Support, u"support"_s}};
         for (const auto &[destination, name] : panes) {
-            a.app.environment().openSettings(destination);
+            a.app.environment().interfaceState().openSettings(destination);
             QWidget *window = nullptr;
             QTRY_VERIFY((window = shownSettingsWindow()));
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -253,7 +253,7 @@ private Q_SLOTS:
         a.app.environment().settings().setWelcomeShown(true);
         a.app.mainWindow().resize(size);
         QTRY_COMPARE(a.app.mainWindow().size(), size);
-        a.app.environment().setWorkspace(Workspace::Meetings);
+        a.app.environment().interfaceState().setWorkspace(Workspace::Meetings);
         QTRY_VERIFY(a.app.mainWindow().findChild<QWidget *>(u"transcription.panel"_s));
         QTest::qWait(20);
         QTRY_VERIFY(!a.app.environment().meetingTranscriber().isCheckingRecovery());
@@ -334,7 +334,7 @@ private Q_SLOTS:
         waiting.slots = {e.clock().now().addingSeconds(93600), e.clock().now().addingSeconds(180000)};
         QVERIFY(e.proposals().add(waiting));
 
-        e.setSlotProposalShown(true);
+        e.interfaceState().setSlotProposalShown(true);
         QWidget &window = a.app.mainWindow();
         auto *panel = window.findChild<SlotProposalPanel *>(u"slots.panel"_s);
         QVERIFY(panel);
