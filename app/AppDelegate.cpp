@@ -60,7 +60,7 @@ void AppDelegate::applicationDidFinishLaunching()
             QCoro::Task<> starting = environment->diagnostics().startSession();
             co_await starting;
             if (AppEnvironment *current = AppEnvironment::current())
-                current->diagnostics().setActiveWorkspace(current->screenFeature());
+                current->diagnostics().setActiveWorkspace(current->interfaceState().screenFeature());
         }(environment);
     }
 
@@ -81,7 +81,7 @@ void AppDelegate::applicationDidBecomeActive()
 {
     if (AppEnvironment *environment = AppEnvironment::current()) {
         environment->diagnostics().startEngagementTimer();
-        environment->diagnostics().setActiveWorkspace(environment->screenFeature());
+        environment->diagnostics().setActiveWorkspace(environment->interfaceState().screenFeature());
     }
 }
 
@@ -101,7 +101,7 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
     // Only clicks that reach a window count, once per click; the click itself goes on.
     if (event->type() == QEvent::MouseButtonPress && watched->isWindowType()) {
         if (AppEnvironment *environment = AppEnvironment::current()) {
-            environment->diagnostics().recordFeatureUsed(environment->screenFeature(), DiagnosticOperation::Interaction,
+            environment->diagnostics().recordFeatureUsed(environment->interfaceState().screenFeature(), DiagnosticOperation::Interaction,
                                                          DiagnosticOutcome::Success);
         }
     }

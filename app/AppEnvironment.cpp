@@ -9,12 +9,9 @@
 #include "audio/meeting/MeetingTranscriber.h"
 #include "audio/meeting/SpeechModelMeetingSpeech.h"
 #include "audio/meeting/MicrophoneConsent.h"
-#include "app/EventKitReminderGateway.h"
 #include "app/VoiceDictationSource.h"
-#include "app/WidgetRows.h"
 #include "app/operations/EventLinkRekeying.h"
 #include "app/operations/LinksModelKeys.h"
-#include "app/operations/ModelReload.h"
 #include "calendar/canvas/NewEventTarget.h"
 #include "core/DurableFile.h"
 #include "core/LocalizedText.h"
@@ -31,7 +28,6 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/memorypressure/MemoryPressureWatch.h"
-#include "platform/signals/WidgetCommandMonitor.h"
 #include "platform/textrecognition/TextRecognizer.h"
 #include "reminders/model/ReminderDraftStore.h"
 
@@ -41,11 +37,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <algorithm>
 
 namespace talvor {
 namespace {
@@ -59,8 +52,6 @@ constexpr int quarantineKept = 20;
 constexpr double quarantineMaximumAge = 2'592'000;
 // How long the environment's end waits for a planning pass under way.
 constexpr int planningDrainMilliseconds = 10'000;
-// Widget command files written in a burst are taken in together.
-constexpr std::chrono::milliseconds commandCoalescing{100};
 
 // The folders of the program's settings and access files: created 0700, or made so.
 QStringList ownConfigFolders()
@@ -122,22 +113,6 @@ ScheduleStore scheduleStoreOver(const LocalObjectStore &objectStore, const Clock
     return ScheduleStore(context, objectStore.status, [context] { return context->save(); }, {}, clock, diagnostics);
 }
 
-DiagnosticFeature diagnosticFeature(Workspace workspace)
-{
-    switch (workspace) {
-    case Workspace::Calendar:
-    case Workspace::CalendarAlternate:
-        return DiagnosticFeature::Calendar;
-    case Workspace::Notes:
-    case Workspace::Meetings:
-        return DiagnosticFeature::Notes;
-    case Workspace::People:
-        return DiagnosticFeature::People;
-    case Workspace::Board:
-        return DiagnosticFeature::Board;
-    }
-    return DiagnosticFeature::Calendar;
-}
 } // namespace
 
 AppEnvironment::AppEnvironment(Options options, QObject *parent)
@@ -147,6 +122,7 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
       m_bus(options.bus.value_or(QDBusConnection::sessionBus())),
       m_defaults(defaultsOf(options)),
       m_localModel(options.localModel ? *options.localModel : static_cast<LocalModel &>(LocalLLM::shared())),
+      m_interfaceState(diagnosticsOf(options)),
       m_noteAnalyses([this](QString text) { return summarizeNoteText(std::move(text), analysisServices()); },
                      [this](QString text) { return extractNoteTasks(std::move(text), analysisServices()); }),
       m_listIcons(m_defaults),
@@ -240,14 +216,13 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
                          return m_invitations.dispatch().sendInvitationsForEditTarget(std::move(target));
                      }}),
       m_widgetFolder(WidgetSharedStore::open(m_bundle)),
-      m_widgetSignals(m_bus),
-      m_widgetCommands(m_clock),
+      m_reloadChain({m_eventKit, m_reminders, m_calendar, m_notifications, m_objectStore, m_widgetFolder, m_bus, m_clock,
+                     options.timerClock ? *options.timerClock : Clock::monotonic(), [this] { return accessGranted(); },
+                     [this] { m_planning.requestSync(); }}),
       m_noteIntake(intakeServices()),
       m_noteIntakeBus(m_noteIntake, NoteIntakeBus::Limits{}),
-      m_dictation(options.dictation),
-      m_reloadTimer(options.timerClock ? *options.timerClock : Clock::monotonic(), reloadQuietSeconds)
+      m_dictation(options.dictation)
 {
-    connect(&m_reloadTimer, &QuietTimer::elapsed, this, [this] { runReloadChain(); });
     connect(&m_planning, &MacPlanningCoordinator::journalUnusable, this, [this](const QString &description) {
         m_toasts.show(description, true,
                       {ToastCenter::Action {localized(u"Начать новый журнал", u"Start a new journal"),
@@ -273,16 +248,6 @@ AppEnvironment *AppEnvironment::current()
     return g_current;
 }
 
-template <typename T>
-bool AppEnvironment::assign(T &field, const T &value, void (AppEnvironment::*changed)())
-{
-    if (field == value)
-        return false;
-    field = value;
-    Q_EMIT(this->*changed)();
-    return true;
-}
-
 CalendarViewModelServices AppEnvironment::calendarServices()
 {
     CalendarViewModelServices services;
@@ -291,7 +256,7 @@ CalendarViewModelServices AppEnvironment::calendarServices()
         QCoro::Task<bool> asking = m_notifications.requestAuthorization();
         co_await asking;
     };
-    services.refreshNotificationsAndWidgets = [this] { return refreshNotificationsAndWidgets(); };
+    services.refreshNotificationsAndWidgets = [this] { return m_reloadChain.refreshNotificationsAndWidgets(); };
     return services;
 }
 
@@ -370,28 +335,6 @@ IntakeServices AppEnvironment::intakeServices()
     return services;
 }
 
-DiagnosticFeature AppEnvironment::screenFeature() const
-{
-    return m_settingsShown ? DiagnosticFeature::Settings : diagnosticFeature(m_workspace);
-}
-
-void AppEnvironment::setWorkspace(Workspace workspace)
-{
-    if (assign(m_workspace, workspace, &AppEnvironment::workspaceChanged))
-        m_diagnostics.setActiveWorkspace(screenFeature());
-}
-
-void AppEnvironment::setSettingsShown(bool shown)
-{
-    if (assign(m_settingsShown, shown, &AppEnvironment::settingsShownChanged))
-        m_diagnostics.setActiveWorkspace(screenFeature());
-}
-
-void AppEnvironment::setTranscriptionShown(bool shown) { assign(m_transcriptionShown, shown, &AppEnvironment::transcriptionShownChanged); }
-void AppEnvironment::setTranscriptionEventTitle(const QString &title) { assign(m_transcriptionEventTitle, title, &AppEnvironment::transcriptionEventTitleChanged); }
-void AppEnvironment::setSettingsDestination(SettingsDestination destination) { assign(m_settingsDestination, destination, &AppEnvironment::settingsDestinationChanged); }
-void AppEnvironment::setCapture(std::optional<CaptureRequest> request) { assign(m_capture, request, &AppEnvironment::captureChanged); }
-void AppEnvironment::setQuickAddShown(bool shown) { assign(m_quickAddShown, shown, &AppEnvironment::quickAddShownChanged); }
 SlotPanelServices AppEnvironment::slotPanel()
 {
     SlotPanelServices services{m_proposals, m_slotPicker, m_invitations.account(), m_handOff, m_clock,
@@ -404,20 +347,9 @@ SlotPanelServices AppEnvironment::slotPanel()
     return services;
 }
 
-void AppEnvironment::setSlotProposalShown(bool shown) { assign(m_slotProposalShown, shown, &AppEnvironment::slotProposalShownChanged); }
-void AppEnvironment::setNewReminderShown(bool shown) { assign(m_newReminderShown, shown, &AppEnvironment::newReminderShownChanged); }
-void AppEnvironment::setNoteAIShown(bool shown) { assign(m_noteAIShown, shown, &AppEnvironment::noteAIShownChanged); }
-void AppEnvironment::setNewFolderShown(bool shown) { assign(m_newFolderShown, shown, &AppEnvironment::newFolderShownChanged); }
-void AppEnvironment::setDuplicateScheduleIDs(const QStringList &ids) { assign(m_duplicateScheduleIDs, ids, &AppEnvironment::duplicateScheduleIDsChanged); }
-void AppEnvironment::setScheduleRepairInFlight(const QSet<QString> &ids) { assign(m_scheduleRepairInFlight, ids, &AppEnvironment::scheduleRepairInFlightChanged); }
-void AppEnvironment::setContextReminderID(std::optional<QString> id) { assign(m_contextReminderID, id, &AppEnvironment::contextReminderIDChanged); }
-void AppEnvironment::setContactEventChoice(const std::optional<ContactEventChoice> &choice) { assign(m_contactEventChoice, choice, &AppEnvironment::contactEventChoiceChanged); }
-void AppEnvironment::setPendingInvite(const std::optional<PendingInvite> &invite) { assign(m_pendingInvite, invite, &AppEnvironment::pendingInviteChanged); }
-void AppEnvironment::setRequiredModel(std::optional<RequiredModel> model) { assign(m_requiredModel, model, &AppEnvironment::requiredModelChanged); }
-
 void AppEnvironment::requireModel(RequiredModel model)
 {
-    setRequiredModel(model);
+    m_interfaceState.setRequiredModel(model);
     const bool speech = model == RequiredModel::Speech;
     const ModelID id = speech ? ModelID::WhisperLargeV3Turbo : ModelID::GemmaModel;
     std::optional<QString> version;
@@ -473,7 +405,7 @@ QCoro::Task<> AppEnvironment::startHead()
 {
     QCoro::Task<> session = m_diagnostics.startSession();
     co_await session;
-    m_diagnostics.setActiveWorkspace(diagnosticFeature(m_workspace));
+    m_diagnostics.setActiveWorkspace(m_interfaceState.workspaceFeature());
     // The notes search index joins here with its subsystem.
     QCoro::Task<> pending = m_invitations.pending().refreshPendingInvitations(true);
     co_await pending;
@@ -519,10 +451,10 @@ QCoro::Task<> AppEnvironment::finishStart()
     }
     // Without access only the widget commands (each refused) and the observers are set up;
     // a later grant brings up the rest through reloadAll.
-    QCoro::Task<> commands = processWidgetCommands();
+    QCoro::Task<> commands = m_reloadChain.processWidgetCommands();
     co_await commands;
     if (self)
-        installObservers();
+        m_reloadChain.installObservers();
 }
 
 QCoro::Task<> AppEnvironment::comeAliveWithAccess()
@@ -534,7 +466,7 @@ QCoro::Task<> AppEnvironment::comeAliveWithAccess()
     co_await attaching;
     if (!self)
         co_return;
-    QCoro::Task<> reloading = reloadModels();
+    QCoro::Task<> reloading = m_reloadChain.reloadModels();
     co_await reloading;
     if (!self)
         co_return;
@@ -543,15 +475,15 @@ QCoro::Task<> AppEnvironment::comeAliveWithAccess()
     co_await recovering;
     if (!self)
         co_return;
-    QCoro::Task<> commands = processWidgetCommands();
+    QCoro::Task<> commands = m_reloadChain.processWidgetCommands();
     co_await commands;
     if (!self)
         co_return;
-    QCoro::Task<> refreshing = refreshNotificationsAndWidgets();
+    QCoro::Task<> refreshing = m_reloadChain.refreshNotificationsAndWidgets();
     co_await refreshing;
     if (!self)
         co_return;
-    installObservers();
+    m_reloadChain.installObservers();
     QCoro::Task<> rekeying = rekeyEventLinks();
     co_await rekeying;
     if (!self)
@@ -578,7 +510,7 @@ MacPlanningCoordinatorServices AppEnvironment::planningServices()
             },
             [this] { return PlanningVisibleRange{m_calendar.rangeStart(), m_calendar.rangeEnd()}; },
             [] { return QLocale(Localization::shared().localeIdentifier()); },
-            [this] { return reloadModels(); },
+            [this] { return m_reloadChain.reloadModels(); },
         },
     };
 }
@@ -609,12 +541,6 @@ QCoro::Task<> AppEnvironment::loadContactsForPlanning()
         m_planning.requestSync();
 }
 
-QCoro::Task<> AppEnvironment::reloadModels()
-{
-    QCoro::Task<> reloading = reloadRemindersAndCalendar(m_eventKit, m_reminders, m_calendar);
-    co_await reloading;
-}
-
 QCoro::Task<> AppEnvironment::reloadAll()
 {
     const bool grantedBefore = accessGranted();
@@ -625,68 +551,6 @@ QCoro::Task<> AppEnvironment::reloadAll()
         co_return;
     QCoro::Task<> coming = comeAliveWithAccess();
     co_await coming;
-}
-
-void AppEnvironment::installObservers()
-{
-    if (!m_observers.isEmpty())
-        return;
-    m_observers.append(connect(&m_eventKit.store(), &EventStore::changed, this, &AppEnvironment::scheduleReload));
-    if (m_objectStore.context)
-        m_observers.append(
-            connect(m_objectStore.context.get(), &ObjectContext::saved, this, &AppEnvironment::scheduleReload));
-    if (qGuiApp) {
-        m_observers.append(connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-                                   [this](Qt::ApplicationState state) {
-                                       if (state == Qt::ApplicationActive)
-                                           processWidgetCommands();
-                                   }));
-    }
-    if (m_widgetFolder) {
-        // The widget's signal on the bus, and the command folder itself for a signal that was lost.
-        m_commandMonitor = new WidgetCommandMonitor(m_widgetFolder->commandsFolder(), m_bus, commandCoalescing, this);
-        m_observers.append(connect(m_commandMonitor, &WidgetCommandMonitor::commandsMayBeWaiting, this,
-                                   [this] { processWidgetCommands(); }));
-    }
-}
-
-void AppEnvironment::scheduleReload()
-{
-    m_reloadTimer.restart();
-}
-
-void AppEnvironment::checkReloadDue()
-{
-    m_reloadTimer.checkDue();
-}
-
-QCoro::Task<> AppEnvironment::runReloadChain()
-{
-    // A chain that has begun runs to its end; a change meanwhile schedules the next one.
-    const QPointer<AppEnvironment> self(this);
-    QCoro::Task<> reloading = reloadModels();
-    co_await reloading;
-    if (!self)
-        co_return;
-    QCoro::Task<> refreshing = refreshNotificationsAndWidgets();
-    co_await refreshing;
-    if (!self)
-        co_return;
-    m_planning.requestSync();
-    Q_EMIT reloadChainFinished();
-}
-
-QCoro::Task<> AppEnvironment::refreshNotificationsAndWidgets()
-{
-    const QPointer<AppEnvironment> self(this);
-    if (accessGranted()) {
-        QCoro::Task<> mirroring = m_notifications.syncAlarms(m_eventKit);
-        co_await mirroring;
-        if (!self)
-            co_return;
-    }
-    QCoro::Task<> writing = writeWidgetSnapshot();
-    co_await writing;
 }
 
 QCoro::Task<> AppEnvironment::startMaintenance()
@@ -767,80 +631,6 @@ QCoro::Task<> AppEnvironment::rekeyEventLinks()
     co_await running;
 }
 
-QCoro::Task<> AppEnvironment::processWidgetCommands()
-{
-    if (m_processingWidgetCommands || !m_widgetFolder)
-        co_return;
-    const QPointer<AppEnvironment> self(this);
-    m_processingWidgetCommands = true;
-    m_eventKit.refreshAccess();
-    m_widgetCommands.beginRun();
-    EventKitReminderGateway gateway(m_eventKit);
-    do {
-        const QList<WidgetCommandIntake::Handled> handled = m_widgetCommands.takeIn(*m_widgetFolder, gateway);
-        const bool refused = std::any_of(handled.begin(), handled.end(), [](const WidgetCommandIntake::Handled &command) {
-            return command.outcome == WidgetCommandIntake::Outcome::Refused;
-        });
-        if (refused) {
-            // What the store held may be why a command did not fit: read it afresh.
-            m_eventKit.store().refreshSources();
-            m_eventKit.store().reset();
-            m_eventKit.setLastReset(m_clock.now());
-        }
-        // Nothing taken in changed nothing: the models stay as they were read.
-        if (!handled.isEmpty()) {
-            QCoro::Task<> reloading = reloadModels();
-            co_await reloading;
-            if (!self)
-                co_return;
-        }
-        QCoro::Task<> writing = writeWidgetSnapshot();
-        co_await writing;
-        if (!self)
-            co_return;
-    } while (m_widgetCommands.hasUnhandledCommands(*m_widgetFolder));
-    m_processingWidgetCommands = false;
-    Q_EMIT widgetCommandsProcessed();
-}
-
-QCoro::Task<> AppEnvironment::writeWidgetSnapshot()
-{
-    m_eventKit.refreshAccess();
-    if (!m_widgetFolder)
-        co_return;
-    const QPointer<AppEnvironment> self(this);
-    QCoro::Task<QList<PlannedItem>> loading = m_calendar.loadDayItems(m_clock.now(), true);
-    const QList<PlannedItem> items = co_await loading;
-    if (!self)
-        co_return;
-    const bool hasAccess = m_eventKit.calendarAccess() == EventKitService::Access::FullAccess
-        || m_eventKit.reminderAccess() == EventKitService::Access::FullAccess;
-    const WidgetSnapshot snapshot =
-        widgetSnapshot(items, m_clock.now(), Localization::shared().localeIdentifier(), hasAccess);
-    // A snapshot that cannot be written leaves the last one, and the widget is not disturbed.
-    if (m_widgetFolder->writeSnapshot(snapshot))
-        m_widgetSignals.sendReloadTimelines();
-}
-
-void AppEnvironment::openSettings(std::optional<SettingsDestination> destination)
-{
-    if (destination)
-        setSettingsDestination(*destination);
-    setSettingsShown(true);
-    ++m_settingsPresentationRequest;
-    Q_EMIT settingsPresentationRequestChanged();
-}
-
-void AppEnvironment::focusSearch()
-{
-    if (m_workspace == Workspace::Notes || m_workspace == Workspace::Meetings) {
-        ++m_noteSearchFocusTick;
-        Q_EMIT noteSearchFocusTickChanged();
-        return;
-    }
-    setCapture(CaptureRequest{SpotlightSearchMode::Search, false});
-}
-
 void AppEnvironment::showToday()
 {
     m_calendar.setAnchorDate(m_clock.now());
@@ -855,11 +645,11 @@ void AppEnvironment::restoreLastDeleted()
 
 void AppEnvironment::mergeDuplicateScheduleMetadata(const QString &externalID)
 {
-    if (m_scheduleRepairInFlight.contains(externalID))
+    if (m_interfaceState.scheduleRepairInFlight().contains(externalID))
         return;
-    QSet<QString> inFlight = m_scheduleRepairInFlight;
+    QSet<QString> inFlight = m_interfaceState.scheduleRepairInFlight();
     inFlight.insert(externalID);
-    setScheduleRepairInFlight(inFlight);
+    m_interfaceState.setScheduleRepairInFlight(inFlight);
     const Result<int, ScheduleStore::MutationError> merged = m_scheduleStore.mergeDuplicates(externalID);
     if (!merged) {
         m_toasts.show(localizedFormat(u"Не удалось свести дубли метаданных: %@", u"Couldn't merge the duplicate metadata: %@",
@@ -869,14 +659,14 @@ void AppEnvironment::mergeDuplicateScheduleMetadata(const QString &externalID)
         const Result<QStringList, ScheduleStore::MutationError> duplicates = m_scheduleStore.duplicateExternalIDs();
         QStringList ids = duplicates ? *duplicates : QStringList();
         ids.sort();
-        setDuplicateScheduleIDs(ids);
+        m_interfaceState.setDuplicateScheduleIDs(ids);
         m_toasts.show(localizedFormat(u"Дубли метаданных сведены к одной записи: удалено %d.",
                                       u"Duplicate metadata merged into one record: %d removed.", {qint64(*merged)}),
                       false);
     }
-    inFlight = m_scheduleRepairInFlight;
+    inFlight = m_interfaceState.scheduleRepairInFlight();
     inFlight.remove(externalID);
-    setScheduleRepairInFlight(inFlight);
+    m_interfaceState.setScheduleRepairInFlight(inFlight);
 }
 
 std::optional<QString> AppEnvironment::reminderTitle(const QString &externalID)
@@ -925,9 +715,9 @@ QCoro::Task<> AppEnvironment::inviteContact(QString contactID, EventPtr event)
         co_return;
     }
     if (emails.size() == 1)
-        setPendingInvite(PendingInvite{QUuid::createUuid(), contact->name, emails.first(), std::move(event)});
+        m_interfaceState.setPendingInvite(PendingInvite{QUuid::createUuid(), contact->name, emails.first(), std::move(event)});
     else
-        setContactEventChoice(ContactEventChoice{QUuid::createUuid(), contact->name, emails, std::move(event)});
+        m_interfaceState.setContactEventChoice(ContactEventChoice{QUuid::createUuid(), contact->name, emails, std::move(event)});
 }
 
 QCoro::Task<> AppEnvironment::inviteAttendee(QString email, QString displayName, EventPtr event)
@@ -971,11 +761,6 @@ QCoro::Task<> AppEnvironment::inviteAttendee(QString email, QString displayName,
         m_eventEditor.setEventEditor(target);
         break;
     }
-}
-
-void AppEnvironment::openQuickPanel(SpotlightSearchMode mode)
-{
-    setCapture(CaptureRequest{mode, true});
 }
 
 CaptureHandoff AppEnvironment::captureHandoff()
@@ -1032,7 +817,7 @@ QuickTaskDraft &AppEnvironment::quickTask()
             return m_reminders.addReminder(std::move(title), std::move(listID), due);
         };
         services.reloadCalendar = [this] { return m_calendar.reload(); };
-        services.refreshNotificationsAndWidgets = [this] { return refreshNotificationsAndWidgets(); };
+        services.refreshNotificationsAndWidgets = [this] { return m_reloadChain.refreshNotificationsAndWidgets(); };
         m_quickTask = std::make_unique<QuickTaskDraft>(m_defaults, std::move(services), m_clock);
     }
     return *m_quickTask;
@@ -1063,10 +848,10 @@ QuickPanelServices AppEnvironment::quickPanelServices()
     services.recordCaptureEvent = [handoff](DraftKind kind, bool saved) { handoff.recordCaptureEvent(kind, saved); };
     services.toastIfCreatedInHiddenList = [handoff](CaptureDraft draft) { handoff.toastIfCreatedInHiddenList(draft); };
     services.showError = [this](QString message) { m_toasts.show(message, true); };
-    services.close = [this] { setCapture(std::nullopt); };
+    services.close = [this] { m_interfaceState.setCapture(std::nullopt); };
     services.openHit = [this](SearchHit hit) {
-        setCapture(std::nullopt);
-        setWorkspace(Workspace::Calendar);
+        m_interfaceState.setCapture(std::nullopt);
+        m_interfaceState.setWorkspace(Workspace::Calendar);
         std::ignore = m_calendar.revealSearchHit(std::move(hit));
     };
     services.openSummary = [this](PeriodSummary summary) {
@@ -1075,9 +860,9 @@ QuickPanelServices AppEnvironment::quickPanelServices()
         if (m_calendar.mode() != mode)
             m_calendar.setMode(mode);
         std::ignore = m_calendar.reload();
-        setCapture(std::nullopt);
+        m_interfaceState.setCapture(std::nullopt);
     };
-    services.openSpeechModelSettings = [this] { openSettings(SettingsDestination::AiModels); };
+    services.openSpeechModelSettings = [this] { m_interfaceState.openSettings(SettingsDestination::AiModels); };
     services.dictation = &dictation();
     services.dictationLanguage = [this] { return AppSettings::code(m_settings.dictationLanguage()); };
     services.clock = &m_clock;

@@ -3,13 +3,13 @@
 #include "ai/analysis/NoteAnalysis.h"
 #include "ai/intake/NoteIntakeBus.h"
 #include "ai/intake/NoteServiceProvider.h"
-#include "app/InterfaceTypes.h"
-#include "app/QuietTimer.h"
+#include "app/InterfaceState.h"
 #include "app/operations/DeletedItemRestore.h"
 #include "app/operations/EnvironmentLinks.h"
 #include "app/operations/ItemDeletion.h"
 #include "app/operations/ProjectReminderLists.h"
 #include "app/operations/UndoCopies.h"
+#include "app/ReloadChain.h"
 #include "calendar/editors/session/EventEditorSession.h"
 #include "calendar/model/CalendarViewModel.h"
 #include "capture/panel/CaptureHandoff.h"
@@ -20,7 +20,6 @@
 #include "capture/rules/CaptureParser.h"
 #include "contacts/ContactsService.h"
 #include "core/Clock.h"
-#include "diagnostics/DiagnosticVocabulary.h"
 #include "invitations/dispatch/InvitationServices.h"
 #include "links/model/LinksViewModel.h"
 #include "notes/store/LocalNotesStore.h"
@@ -34,7 +33,6 @@
 #include "planning/store/ScheduleStore.h"
 #include "platform/eventstore/EventStore.h"
 #include "platform/notifications/UserNotificationCenter.h"
-#include "platform/signals/WidgetSignalBus.h"
 #include "reminders/model/RecentlyDeletedStore.h"
 #include "slots/model/ComposeModel.h"
 #include "slots/model/ProposalBooking.h"
@@ -46,10 +44,8 @@
 #include "shell/focus/PomodoroTimer.h"
 #include "shell/model/RowFrameRegistry.h"
 #include "shell/model/ToastCenter.h"
-#include "shell/state/PromptRequests.h"
 #include "store/eventkit/EventKitService.h"
 #include "store/eventkit/NotificationService.h"
-#include "store/widgetcontract/WidgetCommandIntake.h"
 #include "store/widgetcontract/WidgetSharedStore.h"
 
 #include <QDBusConnection>
@@ -77,35 +73,18 @@ class SpeechModel;
 class VoiceCapture;
 class ReminderDraftStore;
 class UserDefaults;
-class WidgetCommandMonitor;
 struct LocalObjectStore;
 
-// The one application object: it creates and owns the program's stores, services and view
-// models, carries the interface state that belongs to no single screen, and brings the
-// program to life (the start paths, the observers of store changes and widget commands, the
-// reload chain, the widget snapshot). Construction reads nothing but the preferences and
-// asks nothing: every file, access check and observer waits for a start path, and only
-// `startRequestingAccess` asks the user for access. Views observe the state through the
-// change signals; a store of an equal value notifies nobody. Main thread only.
+// The one application object, the program's composition root: it creates and owns the
+// program's stores, services and view models, the interface state that belongs to no single
+// screen (InterfaceState) and the reload chain that keeps them current (ReloadChain), and
+// brings the program to life through the start paths. Construction reads nothing but the
+// preferences and asks nothing: every file, access check and observer waits for a start path,
+// and only `startRequestingAccess` asks the user for access. Main thread only.
 class AppEnvironment : public QObject {
     Q_OBJECT
-    Q_PROPERTY(int noteSearchFocusTick READ noteSearchFocusTick NOTIFY noteSearchFocusTickChanged)
-    Q_PROPERTY(bool transcriptionShown READ transcriptionShown WRITE setTranscriptionShown NOTIFY transcriptionShownChanged)
-    Q_PROPERTY(QString transcriptionEventTitle READ transcriptionEventTitle WRITE setTranscriptionEventTitle NOTIFY transcriptionEventTitleChanged)
-    Q_PROPERTY(bool settingsShown READ settingsShown WRITE setSettingsShown NOTIFY settingsShownChanged)
-    Q_PROPERTY(int settingsPresentationRequest READ settingsPresentationRequest NOTIFY settingsPresentationRequestChanged)
-    Q_PROPERTY(bool quickAddShown READ quickAddShown WRITE setQuickAddShown NOTIFY quickAddShownChanged)
-    Q_PROPERTY(bool slotProposalShown READ slotProposalShown WRITE setSlotProposalShown NOTIFY slotProposalShownChanged)
-    Q_PROPERTY(bool newReminderShown READ newReminderShown WRITE setNewReminderShown NOTIFY newReminderShownChanged)
-    Q_PROPERTY(bool noteAIShown READ noteAIShown WRITE setNoteAIShown NOTIFY noteAIShownChanged)
-    Q_PROPERTY(bool newFolderShown READ newFolderShown WRITE setNewFolderShown NOTIFY newFolderShownChanged)
-    Q_PROPERTY(QStringList duplicateScheduleIDs READ duplicateScheduleIDs WRITE setDuplicateScheduleIDs NOTIFY duplicateScheduleIDsChanged)
 
 public:
-    using Workspace = talvor::Workspace;
-    using SettingsDestination = talvor::SettingsDestination;
-    using CaptureRequest = talvor::CaptureRequest;
-
     // What the environment is built over: the program's own world by default, a temporary one
     // in tests. Everything given must outlive the environment.
     struct Options {
@@ -141,9 +120,6 @@ public:
         // when none.
         DictationSource *dictation = nullptr;
     };
-
-    // The quiet time after the last store change before the reload chain runs.
-    static constexpr double reloadQuietSeconds = 0.4;
 
     explicit AppEnvironment(Options options, QObject *parent = nullptr);
     ~AppEnvironment() override;
@@ -257,18 +233,10 @@ public:
     bool accessGranted() const;
 
     // --- Keeping current ------------------------------------------------------------------
-    // Store changes, activation and widget commands; once per environment.
-    void installObservers();
-    qsizetype observerCount() const { return m_observers.size(); }
-    // Runs the reload chain once the store has been quiet for reloadQuietSeconds.
-    void scheduleReload();
-    bool reloadPending() const { return m_reloadTimer.isPending(); }
-    // Runs a reload whose quiet time is over on the clock; the environment's timer calls it,
-    // and so may a caller that knows the clock jumped.
-    void checkReloadDue();
-    // Mirrors the alarms of the next days into notifications (with access) and writes the
-    // widget snapshot.
-    QCoro::Task<> refreshNotificationsAndWidgets();
+    // The observers of store changes, activation and widget commands, the reload chain and
+    // the widget's commands and snapshot.
+    ReloadChain &reloadChain() { return m_reloadChain; }
+
     // Upkeep of local files at each start: the prune of set-aside damaged files runs off the
     // main thread and is not waited for.
     QCoro::Task<> startMaintenance();
@@ -278,70 +246,11 @@ public:
     // planning layer runs, which does it itself.
     QCoro::Task<> rekeyEventLinks();
 
-    // --- Widget ---------------------------------------------------------------------------
-    // Takes in the widget's pending completion commands: completes each reminder that still
-    // fits the command and deletes the file, or marks the command failed; then writes the
-    // snapshot and takes in what arrived meanwhile. A call during a run returns at once.
-    QCoro::Task<> processWidgetCommands();
-    bool processingWidgetCommands() const { return m_processingWidgetCommands; }
-    // Writes today's items as "WidgetTodayV2.json" and asks the widget to reload.
-    QCoro::Task<> writeWidgetSnapshot();
-
-    int noteSearchFocusTick() const { return m_noteSearchFocusTick; }
-
-    Workspace workspace() const { return m_workspace; }
-    void setWorkspace(Workspace workspace);
-
-    bool transcriptionShown() const { return m_transcriptionShown; }
-    void setTranscriptionShown(bool shown);
-    QString transcriptionEventTitle() const { return m_transcriptionEventTitle; }
-    void setTranscriptionEventTitle(const QString &title);
-
-    bool settingsShown() const { return m_settingsShown; }
-    void setSettingsShown(bool shown);
-    SettingsDestination settingsDestination() const { return m_settingsDestination; }
-    void setSettingsDestination(SettingsDestination destination);
-    int settingsPresentationRequest() const { return m_settingsPresentationRequest; }
-
-
-    std::optional<CaptureRequest> capture() const { return m_capture; }
-    void setCapture(std::optional<CaptureRequest> request);
-    bool quickAddShown() const { return m_quickAddShown; }
-    void setQuickAddShown(bool shown);
-    bool slotProposalShown() const { return m_slotProposalShown; }
-    void setSlotProposalShown(bool shown);
-    bool newReminderShown() const { return m_newReminderShown; }
-    void setNewReminderShown(bool shown);
-    bool noteAIShown() const { return m_noteAIShown; }
-    void setNoteAIShown(bool shown);
-    bool newFolderShown() const { return m_newFolderShown; }
-    void setNewFolderShown(bool shown);
-
-    QStringList duplicateScheduleIDs() const { return m_duplicateScheduleIDs; }
-    void setDuplicateScheduleIDs(const QStringList &ids);
-    QSet<QString> scheduleRepairInFlight() const { return m_scheduleRepairInFlight; }
-    void setScheduleRepairInFlight(const QSet<QString> &ids);
-    std::optional<QString> contextReminderID() const { return m_contextReminderID; }
-    void setContextReminderID(std::optional<QString> id);
-
-    // The main window's prompts: the address to invite a contact with, an invitation to
-    // confirm, a model file a feature needs.
-    std::optional<ContactEventChoice> contactEventChoice() const { return m_contactEventChoice; }
-    void setContactEventChoice(const std::optional<ContactEventChoice> &choice);
-    std::optional<PendingInvite> pendingInvite() const { return m_pendingInvite; }
-    void setPendingInvite(const std::optional<PendingInvite> &invite);
-    std::optional<RequiredModel> requiredModel() const { return m_requiredModel; }
-    void setRequiredModel(std::optional<RequiredModel> model);
+    // The interface state that belongs to no single screen.
+    InterfaceState &interfaceState() { return m_interfaceState; }
     // A feature needs an optional local model that is missing: the window's alert about it,
     // and its diagnostic event.
     void requireModel(RequiredModel model);
-
-    // Opens the settings window, on `destination` when one is given.
-    void openSettings(std::optional<SettingsDestination> destination = std::nullopt);
-    // The search command: the notes search field in the notes workspaces, else the quick panel.
-    void focusSearch();
-    // Shows the quick panel in `mode` with dictation started.
-    void openQuickPanel(SpotlightSearchMode mode);
 
     // The "Today" command: the calendar's anchor moves to now, its mode and selection stay.
     void showToday();
@@ -363,34 +272,6 @@ public:
     // Adds the guest to the event and sends the invitation, reporting the outcome itself.
     QCoro::Task<> inviteAttendee(QString email, QString displayName, EventPtr event);
 
-    // The screen the diagnostics see: settings while its window is open, else the workspace.
-    DiagnosticFeature screenFeature() const;
-
-Q_SIGNALS:
-    void noteSearchFocusTickChanged();
-    void workspaceChanged();
-    void transcriptionShownChanged();
-    void transcriptionEventTitleChanged();
-    void settingsShownChanged();
-    void settingsDestinationChanged();
-    void settingsPresentationRequestChanged();
-    void captureChanged();
-    void quickAddShownChanged();
-    void slotProposalShownChanged();
-    void newReminderShownChanged();
-    void noteAIShownChanged();
-    void newFolderShownChanged();
-    void duplicateScheduleIDsChanged();
-    void scheduleRepairInFlightChanged();
-    void contextReminderIDChanged();
-    void contactEventChoiceChanged();
-    void pendingInviteChanged();
-    void requiredModelChanged();
-    // A reload chain ran to its end.
-    void reloadChainFinished();
-    // A widget command run ended.
-    void widgetCommandsProcessed();
-
 private:
     // What the calendar model's writes ask of the environment.
     CalendarViewModelServices calendarServices();
@@ -403,9 +284,6 @@ private:
     QCoro::Task<> startNotes();
     // What a start with access brings up, and the catch-up after a late grant.
     QCoro::Task<> comeAliveWithAccess();
-    QCoro::Task<> runReloadChain();
-    // The reminders, then the calendar, read again from the store.
-    QCoro::Task<> reloadModels();
     // Brings the planning layer up once both accesses are granted; later calls do nothing.
     MacPlanningCoordinatorServices planningServices();
     // The user's answer to a planning journal that cannot be used.
@@ -413,29 +291,6 @@ private:
     QCoro::Task<> startPlanning();
     // Loads the contacts the user already allowed, then asks the planning layer for a pass.
     QCoro::Task<> loadContactsForPlanning();
-    template <typename T>
-    bool assign(T &field, const T &value, void (AppEnvironment::*changed)());
-
-    int m_noteSearchFocusTick = 0;
-    Workspace m_workspace = Workspace::Calendar;
-    bool m_transcriptionShown = false;
-    QString m_transcriptionEventTitle;
-    bool m_settingsShown = false;
-    SettingsDestination m_settingsDestination = SettingsDestination::General;
-    int m_settingsPresentationRequest = 0;
-    std::optional<CaptureRequest> m_capture;
-    bool m_quickAddShown = false;
-    bool m_slotProposalShown = false;
-    bool m_newReminderShown = false;
-    bool m_noteAIShown = false;
-    bool m_newFolderShown = false;
-    QStringList m_duplicateScheduleIDs;
-    QSet<QString> m_scheduleRepairInFlight;
-    std::optional<QString> m_contextReminderID;
-    std::optional<ContactEventChoice> m_contactEventChoice;
-    std::optional<PendingInvite> m_pendingInvite;
-    std::optional<RequiredModel> m_requiredModel;
-    bool m_processingWidgetCommands = false;
 
     // What the environment is built over.
     const Clock &m_clock;
@@ -446,6 +301,7 @@ private:
     // The owned objects, in the order they are built. Objects of subsystems that join later
     // take their place in this order.
     LocalModel &m_localModel;
+    InterfaceState m_interfaceState;
     NoteAnalysisStore m_noteAnalyses;
     ListIconStore m_listIcons;
     AppSettings m_settings;
@@ -491,8 +347,7 @@ private:
     EnvironmentLinks m_environmentLinks;
     EventEditorSession m_eventEditor;
     const std::optional<WidgetSharedStore> m_widgetFolder;
-    WidgetSignalBus m_widgetSignals;
-    WidgetCommandIntake m_widgetCommands;
+    ReloadChain m_reloadChain;
     NoteServiceProvider m_noteIntake;
     NoteIntakeBus m_noteIntakeBus;
     bool m_noteIntakeRegistered = false;
@@ -506,11 +361,6 @@ private:
     std::unique_ptr<QuickTaskDraft> m_quickTask;
     DictationSource *m_dictation;
     std::unique_ptr<DictationSource> m_ownDictation;
-
-    // Observers, installed by the first start path that gets there.
-    QList<QMetaObject::Connection> m_observers;
-    WidgetCommandMonitor *m_commandMonitor = nullptr;
-    QuietTimer m_reloadTimer;
 };
 
 } // namespace talvor

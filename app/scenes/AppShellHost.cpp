@@ -11,10 +11,11 @@
 namespace talvor {
 
 AppShellHost::AppShellHost(AppEnvironment &environment, QObject *parent)
-    : ShellHost(parent), m_environment(environment), m_accessGranted(environment.accessGranted())
+    : ShellHost(parent), m_environment(environment), m_interface(environment.interfaceState()),
+      m_accessGranted(environment.accessGranted())
 {
     AppEnvironment *e = &m_environment;
-    connect(e, &AppEnvironment::workspaceChanged, this, &ShellHost::workspaceChanged);
+    connect(&m_interface, &InterfaceState::workspaceChanged, this, &ShellHost::workspaceChanged);
     const auto followAccess = [this] {
         const bool granted = m_environment.accessGranted();
         if (granted == m_accessGranted)
@@ -24,22 +25,29 @@ AppShellHost::AppShellHost(AppEnvironment &environment, QObject *parent)
     };
     connect(&e->eventKit(), &EventKitService::calendarAccessChanged, this, followAccess);
     connect(&e->eventKit(), &EventKitService::reminderAccessChanged, this, followAccess);
-    connect(e, &AppEnvironment::captureChanged, this, [this] { Q_EMIT paletteChanged(Palette::QuickPanel); });
-    connect(e, &AppEnvironment::quickAddShownChanged, this, [this] { Q_EMIT paletteChanged(Palette::QuickAdd); });
-    connect(e, &AppEnvironment::slotProposalShownChanged, this, [this] { Q_EMIT paletteChanged(Palette::SlotProposal); });
-    connect(e, &AppEnvironment::newReminderShownChanged, this, [this] { Q_EMIT paletteChanged(Palette::NewReminder); });
-    connect(e, &AppEnvironment::noteAIShownChanged, this, [this] { Q_EMIT paletteChanged(Palette::NoteAI); });
-    connect(e, &AppEnvironment::newFolderShownChanged, this, [this] { Q_EMIT paletteChanged(Palette::NewFolder); });
-    connect(e, &AppEnvironment::settingsShownChanged, this, &ShellHost::settingsShownChanged);
-    connect(e, &AppEnvironment::settingsPresentationRequestChanged, this, &ShellHost::settingsPresentationRequestChanged);
-    connect(e, &AppEnvironment::settingsDestinationChanged, this, &ShellHost::settingsTitleChanged);
-    connect(e, &AppEnvironment::contactEventChoiceChanged, this, &ShellHost::contactEventChoiceChanged);
-    connect(e, &AppEnvironment::pendingInviteChanged, this, &ShellHost::pendingInviteChanged);
-    connect(e, &AppEnvironment::requiredModelChanged, this, &ShellHost::requiredModelChanged);
+    connect(&m_interface, &InterfaceState::captureChanged, this,
+            [this] { Q_EMIT paletteChanged(Palette::QuickPanel); });
+    connect(&m_interface, &InterfaceState::quickAddShownChanged, this,
+            [this] { Q_EMIT paletteChanged(Palette::QuickAdd); });
+    connect(&m_interface, &InterfaceState::slotProposalShownChanged, this,
+            [this] { Q_EMIT paletteChanged(Palette::SlotProposal); });
+    connect(&m_interface, &InterfaceState::newReminderShownChanged, this,
+            [this] { Q_EMIT paletteChanged(Palette::NewReminder); });
+    connect(&m_interface, &InterfaceState::noteAIShownChanged, this,
+            [this] { Q_EMIT paletteChanged(Palette::NoteAI); });
+    connect(&m_interface, &InterfaceState::newFolderShownChanged, this,
+            [this] { Q_EMIT paletteChanged(Palette::NewFolder); });
+    connect(&m_interface, &InterfaceState::settingsShownChanged, this, &ShellHost::settingsShownChanged);
+    connect(&m_interface, &InterfaceState::settingsPresentationRequestChanged, this,
+            &ShellHost::settingsPresentationRequestChanged);
+    connect(&m_interface, &InterfaceState::settingsDestinationChanged, this, &ShellHost::settingsTitleChanged);
+    connect(&m_interface, &InterfaceState::contactEventChoiceChanged, this, &ShellHost::contactEventChoiceChanged);
+    connect(&m_interface, &InterfaceState::pendingInviteChanged, this, &ShellHost::pendingInviteChanged);
+    connect(&m_interface, &InterfaceState::requiredModelChanged, this, &ShellHost::requiredModelChanged);
 }
 
-Workspace AppShellHost::workspace() const { return m_environment.workspace(); }
-void AppShellHost::setWorkspace(Workspace workspace) { m_environment.setWorkspace(workspace); }
+Workspace AppShellHost::workspace() const { return m_interface.workspace(); }
+void AppShellHost::setWorkspace(Workspace workspace) { m_interface.setWorkspace(workspace); }
 
 bool AppShellHost::scheduleAccessGranted() const { return m_environment.accessGranted(); }
 QCoro::Task<> AppShellHost::start() { return m_environment.start(); }
@@ -67,17 +75,17 @@ bool AppShellHost::isPaletteShown(Palette palette) const
 {
     switch (palette) {
     case Palette::QuickPanel:
-        return m_environment.capture().has_value();
+        return m_interface.capture().has_value();
     case Palette::QuickAdd:
-        return m_environment.quickAddShown();
+        return m_interface.quickAddShown();
     case Palette::SlotProposal:
-        return m_environment.slotProposalShown();
+        return m_interface.slotProposalShown();
     case Palette::NewReminder:
-        return m_environment.newReminderShown();
+        return m_interface.newReminderShown();
     case Palette::NoteAI:
-        return m_environment.noteAIShown();
+        return m_interface.noteAIShown();
     case Palette::NewFolder:
-        return m_environment.newFolderShown();
+        return m_interface.newFolderShown();
     }
     return false;
 }
@@ -86,20 +94,20 @@ void AppShellHost::setPaletteShown(Palette palette, bool shown)
 {
     switch (palette) {
     case Palette::QuickPanel:
-        if (shown != m_environment.capture().has_value())
-            m_environment.setCapture(shown ? std::optional(CaptureRequest{SpotlightSearchMode::Search, false})
+        if (shown != m_interface.capture().has_value())
+            m_interface.setCapture(shown ? std::optional(CaptureRequest{SpotlightSearchMode::Search, false})
                                            : std::nullopt);
         return;
     case Palette::QuickAdd:
-        return m_environment.setQuickAddShown(shown);
+        return m_interface.setQuickAddShown(shown);
     case Palette::SlotProposal:
-        return m_environment.setSlotProposalShown(shown);
+        return m_interface.setSlotProposalShown(shown);
     case Palette::NewReminder:
-        return m_environment.setNewReminderShown(shown);
+        return m_interface.setNewReminderShown(shown);
     case Palette::NoteAI:
-        return m_environment.setNoteAIShown(shown);
+        return m_interface.setNoteAIShown(shown);
     case Palette::NewFolder:
-        return m_environment.setNewFolderShown(shown);
+        return m_interface.setNewFolderShown(shown);
     }
 }
 
@@ -111,12 +119,12 @@ bool AppShellHost::isIdleForOnboarding() const
             return false;
     }
     EventEditorSession &editor = m_environment.eventEditor();
-    return !editor.eventEditor() && !editor.eventEditorSaving() && !m_environment.contextReminderID()
-        && !m_environment.transcriptionShown();
+    return !editor.eventEditor() && !editor.eventEditorSaving() && !m_interface.contextReminderID()
+        && !m_interface.transcriptionShown();
 }
 
-void AppShellHost::focusSearch() { m_environment.focusSearch(); }
-void AppShellHost::startDictation() { m_environment.openQuickPanel(SpotlightSearchMode::Add); }
+void AppShellHost::focusSearch() { m_interface.focusSearch(); }
+void AppShellHost::startDictation() { m_interface.openQuickPanel(SpotlightSearchMode::Add); }
 void AppShellHost::setAllListsCollapsed(bool collapsed) { m_environment.reminders().setAllListsCollapsed(collapsed); }
 void AppShellHost::showTodaysReminders() { m_environment.reminders().setFilter(ReminderFilter::Today); }
 void AppShellHost::showToday() { m_environment.showToday(); }
@@ -124,19 +132,19 @@ void AppShellHost::restoreLastDeleted() { m_environment.restoreLastDeleted(); }
 void AppShellHost::newEvent() { m_environment.newEvent(); }
 void AppShellHost::showTranscription() { MeetingScene::openRecording(m_environment); }
 
-void AppShellHost::openSettings() { m_environment.openSettings(); }
-void AppShellHost::openModelSettings() { m_environment.openSettings(SettingsDestination::AiModels); }
-bool AppShellHost::settingsShown() const { return m_environment.settingsShown(); }
-void AppShellHost::setSettingsShown(bool shown) { m_environment.setSettingsShown(shown); }
-int AppShellHost::settingsPresentationRequest() const { return m_environment.settingsPresentationRequest(); }
-QString AppShellHost::settingsTitle() const { return title(m_environment.settingsDestination()); }
+void AppShellHost::openSettings() { m_interface.openSettings(); }
+void AppShellHost::openModelSettings() { m_interface.openSettings(SettingsDestination::AiModels); }
+bool AppShellHost::settingsShown() const { return m_interface.settingsShown(); }
+void AppShellHost::setSettingsShown(bool shown) { m_interface.setSettingsShown(shown); }
+int AppShellHost::settingsPresentationRequest() const { return m_interface.settingsPresentationRequest(); }
+QString AppShellHost::settingsTitle() const { return title(m_interface.settingsDestination()); }
 
-std::optional<ContactEventChoice> AppShellHost::contactEventChoice() const { return m_environment.contactEventChoice(); }
-void AppShellHost::setContactEventChoice(const std::optional<ContactEventChoice> &choice) { m_environment.setContactEventChoice(choice); }
-std::optional<PendingInvite> AppShellHost::pendingInvite() const { return m_environment.pendingInvite(); }
-void AppShellHost::setPendingInvite(const std::optional<PendingInvite> &invite) { m_environment.setPendingInvite(invite); }
-std::optional<RequiredModel> AppShellHost::requiredModel() const { return m_environment.requiredModel(); }
-void AppShellHost::setRequiredModel(std::optional<RequiredModel> model) { m_environment.setRequiredModel(model); }
+std::optional<ContactEventChoice> AppShellHost::contactEventChoice() const { return m_interface.contactEventChoice(); }
+void AppShellHost::setContactEventChoice(const std::optional<ContactEventChoice> &choice) { m_interface.setContactEventChoice(choice); }
+std::optional<PendingInvite> AppShellHost::pendingInvite() const { return m_interface.pendingInvite(); }
+void AppShellHost::setPendingInvite(const std::optional<PendingInvite> &invite) { m_interface.setPendingInvite(invite); }
+std::optional<RequiredModel> AppShellHost::requiredModel() const { return m_interface.requiredModel(); }
+void AppShellHost::setRequiredModel(std::optional<RequiredModel> model) { m_interface.setRequiredModel(model); }
 
 QCoro::Task<> AppShellHost::inviteAttendee(QString email, QString displayName, EventPtr event)
 {

@@ -5,6 +5,7 @@
 namespace talvor {
 
 class AppEnvironment;
+class InterfaceState;
 
 // The window shell's view of the environment: its state read and changed in place, its
 // change signals passed on, and the commands of the toolbar and the shortcut keys carried out
@@ -61,6 +62,7 @@ public:
 
 private:
     AppEnvironment &m_environment;
+    InterfaceState &m_interface;
     bool m_accessGranted;
 };
 

@@ -6,16 +6,16 @@
 namespace talvor {
 
 AppSidebarHost::AppSidebarHost(AppEnvironment &environment, QObject *parent)
-    : RemindersSidebarHost(parent), m_environment(environment)
+    : RemindersSidebarHost(parent), m_environment(environment), m_interface(environment.interfaceState())
 {
-    connect(&environment, &AppEnvironment::contextReminderIDChanged, this,
+    connect(&m_interface, &InterfaceState::contextReminderIDChanged, this,
             &RemindersSidebarHost::contextReminderIDChanged);
     connect(&environment.eventEditor(), &EventEditorSession::eventEditorChanged, this,
             &RemindersSidebarHost::eventEditorChanged);
 }
 
-std::optional<QString> AppSidebarHost::contextReminderID() const { return m_environment.contextReminderID(); }
-void AppSidebarHost::setContextReminderID(const std::optional<QString> &id) { m_environment.setContextReminderID(id); }
+std::optional<QString> AppSidebarHost::contextReminderID() const { return m_interface.contextReminderID(); }
+void AppSidebarHost::setContextReminderID(const std::optional<QString> &id) { m_interface.setContextReminderID(id); }
 
 std::optional<QString> AppSidebarHost::editedEventLinkID() const
 {

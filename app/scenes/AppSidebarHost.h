@@ -5,6 +5,7 @@
 namespace talvor {
 
 class AppEnvironment;
+class InterfaceState;
 
 // The reminders sidebar's view of the environment: the reminder shown in the context panel,
 // the event editor, and the guarded deletion and the links made by dropping onto a row.
@@ -24,6 +25,7 @@ public:
 
 private:
     AppEnvironment &m_environment;
+    InterfaceState &m_interface;
 };
 
 } // namespace talvor

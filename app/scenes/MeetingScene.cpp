@@ -48,19 +48,20 @@ TranscriptionPanelServices panelServices(AppEnvironment &e, QWidget *window)
     services.searchContacts = [&e](const QString &query, qsizetype limit) { return e.contacts().search(query, limit); };
     services.loadContacts = [&e] { return e.contacts().load(); };
     services.sendToReminders = [sends](QString task) { return sends->toReminders(std::move(task)); };
-    services.showNotes = [&e] { e.setWorkspace(Workspace::Notes); };
+    services.showNotes = [&e] { e.interfaceState().setWorkspace(Workspace::Notes); };
     services.confirmDiscard = [owner] { return confirmDiscard(owner); };
     return services;
 }
 
 TranscriptionLayer *makeLayer(AppEnvironment &e, Motion &motion, QWidget *window)
 {
-    TranscriptionLayer::Host host{[&e] { return e.transcriptionShown(); },
-                                  [&e](bool shown) { e.setTranscriptionShown(shown); },
-                                  [&e] { return e.transcriptionEventTitle(); }};
+    TranscriptionLayer::Host host{[&e] { return e.interfaceState().transcriptionShown(); },
+                                  [&e](bool shown) { e.interfaceState().setTranscriptionShown(shown); },
+                                  [&e] { return e.interfaceState().transcriptionEventTitle(); }};
     auto *layer = new TranscriptionLayer(e.meetingTranscriber(), MLJobQueue::shared(), panelServices(e, window),
                                          std::move(host), motion);
-    QObject::connect(&e, &AppEnvironment::transcriptionShownChanged, layer, &TranscriptionLayer::refresh);
+    QObject::connect(&e.interfaceState(), &InterfaceState::transcriptionShownChanged, layer,
+                     &TranscriptionLayer::refresh);
     return layer;
 }
 
@@ -73,28 +74,30 @@ QWidget *makeWorkspacePage(AppEnvironment &e, QWidget *parent)
     QPushButton *open = page->addButton(localized(u"Открыть запись встречи", u"Open meeting recording"), true);
     open->setObjectName(u"meetings.open"_s);
     QObject::connect(open, &QPushButton::clicked, page, [&e] { openRecording(e); });
-    QObject::connect(&e, &AppEnvironment::workspaceChanged, page, [&e] {
-        if (e.workspace() == Workspace::Meetings)
-            e.setTranscriptionShown(true);
+    QObject::connect(&e.interfaceState(), &InterfaceState::workspaceChanged, page, [&e] {
+        if (e.interfaceState().workspace() == Workspace::Meetings)
+            e.interfaceState().setTranscriptionShown(true);
     });
     return page;
 }
 
 void recordEvent(AppEnvironment &e, const QString &title)
 {
-    const bool reopens = e.transcriptionShown() && e.transcriptionEventTitle() != title
+    InterfaceState &state = e.interfaceState();
+    const bool reopens = state.transcriptionShown() && state.transcriptionEventTitle() != title
                          && TranscriptionPanelRules::closeResets(e.meetingTranscriber());
-    e.setTranscriptionEventTitle(title);
+    state.setTranscriptionEventTitle(title);
     if (reopens)
-        e.setTranscriptionShown(false);
-    e.setTranscriptionShown(true);
+        state.setTranscriptionShown(false);
+    state.setTranscriptionShown(true);
 }
 
 void openRecording(AppEnvironment &e)
 {
-    if (!e.transcriptionShown())
-        e.setTranscriptionEventTitle(QString());
-    e.setTranscriptionShown(true);
+    InterfaceState &state = e.interfaceState();
+    if (!state.transcriptionShown())
+        state.setTranscriptionEventTitle(QString());
+    state.setTranscriptionShown(true);
 }
 
 void followInTray(AppEnvironment &e, MenuBarView &view, std::function<void(bool)> trayRecording)

@@ -149,8 +149,8 @@ SettingsContent::SettingsContent(AppEnvironment &environment, std::function<void
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     buildView();
-    connect(&environment, &AppEnvironment::settingsDestinationChanged, this, [this] {
-        m_view->setCurrentPane(int(destinations.indexOf(m_environment.settingsDestination())));
+    connect(&environment.interfaceState(), &InterfaceState::settingsDestinationChanged, this, [this] {
+        m_view->setCurrentPane(int(destinations.indexOf(m_environment.interfaceState().settingsDestination())));
         refreshDuplicates();
     });
     // Every text follows a new interface language: the panes are built again once the choice
@@ -220,13 +220,13 @@ void SettingsContent::buildView()
         m_view->hide();
         m_view->deleteLater();
     }
-    m_view = new SettingsView(panes, int(destinations.indexOf(m_environment.settingsDestination())), this);
+    m_view = new SettingsView(panes, int(destinations.indexOf(m_environment.interfaceState().settingsDestination())), this);
     layout()->addWidget(m_view);
     m_view->show();
 
     connect(m_view, &SettingsView::paneChosen, this,
-            [this](int index) { m_environment.setSettingsDestination(destinations.value(index, Destination::General)); });
-    connect(m_view, &SettingsView::closeRequested, this, [this] { m_environment.setSettingsShown(false); });
+            [this](int index) { m_environment.interfaceState().setSettingsDestination(destinations.value(index, Destination::General)); });
+    connect(m_view, &SettingsView::closeRequested, this, [this] { m_environment.interfaceState().setSettingsShown(false); });
 }
 
 void SettingsContent::refreshDuplicates()
@@ -234,7 +234,7 @@ void SettingsContent::refreshDuplicates()
     const Result<QStringList, ScheduleStore::MutationError> duplicates = m_environment.scheduleStore().duplicateExternalIDs();
     QStringList ids = duplicates ? *duplicates : QStringList();
     ids.sort();
-    m_environment.setDuplicateScheduleIDs(ids);
+    m_environment.interfaceState().setDuplicateScheduleIDs(ids);
 }
 
 QWidget *SettingsContent::generalPane(QWidget *parent)
@@ -353,7 +353,7 @@ QWidget *SettingsContent::tutorialSection()
         .settings = environment.settings(),
         .window = onboarding ? m_tour.window : std::nullopt,
         .idle = [onboarding] { return onboarding && onboarding->isIdleForOnboarding(); },
-        .close = [&environment] { environment.setSettingsShown(false); },
+        .close = [&environment] { environment.interfaceState().setSettingsShown(false); },
         .accessGranted = [&environment] { return environment.accessGranted(); },
         .startTour = [onboarding](bool resume, const QUuid &window) { onboarding->startLiveOnboarding(resume, window); },
         .showWelcome = [onboarding](const QUuid &window) { onboarding->setWelcomePresentationRequest(window); },
@@ -366,8 +366,10 @@ QWidget *SettingsContent::tutorialSection()
         connect(onboarding, &LiveOnboarding::presentationActiveChanged, section, &TutorialSection::refresh);
     connect(&environment.eventEditor(), &EventEditorSession::eventEditorChanged, section, &TutorialSection::refresh);
     connect(&environment.eventEditor(), &EventEditorSession::eventEditorSavingChanged, section, &TutorialSection::refresh);
-    connect(&environment, &AppEnvironment::contextReminderIDChanged, section, &TutorialSection::refresh);
-    connect(&environment, &AppEnvironment::transcriptionShownChanged, section, &TutorialSection::refresh);
+    connect(&environment.interfaceState(), &InterfaceState::contextReminderIDChanged, section,
+            &TutorialSection::refresh);
+    connect(&environment.interfaceState(), &InterfaceState::transcriptionShownChanged, section,
+            &TutorialSection::refresh);
     return section;
 }
 
@@ -390,13 +392,15 @@ QWidget *SettingsContent::trashPane(QWidget *parent)
                      }),
                      u"settings.section.recentlyDeleted"_s);
     auto *duplicates = new DuplicateMetadataBox({
-        .duplicates = [&environment] { return environment.duplicateScheduleIDs(); },
-        .repairing = [&environment] { return environment.scheduleRepairInFlight(); },
+        .duplicates = [&environment] { return environment.interfaceState().duplicateScheduleIDs(); },
+        .repairing = [&environment] { return environment.interfaceState().scheduleRepairInFlight(); },
         .title = [&environment](const QString &id) { return environment.reminderTitle(id); },
         .repair = [&environment](const QString &id) { environment.mergeDuplicateScheduleMetadata(id); },
     });
-    connect(&environment, &AppEnvironment::duplicateScheduleIDsChanged, duplicates, &DuplicateMetadataBox::refresh);
-    connect(&environment, &AppEnvironment::scheduleRepairInFlightChanged, duplicates, &DuplicateMetadataBox::refresh);
+    connect(&environment.interfaceState(), &InterfaceState::duplicateScheduleIDsChanged, duplicates,
+            &DuplicateMetadataBox::refresh);
+    connect(&environment.interfaceState(), &InterfaceState::scheduleRepairInFlightChanged, duplicates,
+            &DuplicateMetadataBox::refresh);
     form->addBlock(duplicates);
     form->addSection(QString(), new LocalDataSectionView(m_localData, m_quit), u"settings.section.localData"_s);
     return form;

@@ -39,6 +39,7 @@
 #include "reminders/sidebar/view/RemindersSidebarView.h"
 #include "shell/state/MainWindowPrompts.h"
 #include "shell/toolkit/OverlayHost.h"
+#include "shell/toolkit/PopoverLayer.h"
 #include "shell/views/PalettesLayer.h"
 #include "shell/views/MenuBarView.h"
 #include "shell/views/RootView.h"
@@ -87,7 +88,7 @@ MenuBarModel::Services menuBarServices(AppEnvironment &environment)
         environment.eventKit(),
         [&environment](Date day) { return environment.calendar().loadDayItems(day, true); },
         [&environment](ReminderPtr reminder) { return environment.reminders().completeReminder(std::move(reminder)); },
-        [&environment] { return environment.refreshNotificationsAndWidgets(); },
+        [&environment] { return environment.reloadChain().refreshNotificationsAndWidgets(); },
     };
 }
 
@@ -121,7 +122,7 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
     : QObject(parent),
       m_delegate(orEventLoopQuit(std::move(quitApplication))),
       m_environment(std::move(options)),
-      m_reveal({m_environment.calendar(), [this] { m_environment.setWorkspace(Workspace::Calendar); },
+      m_reveal({m_environment.calendar(), [this] { m_environment.interfaceState().setWorkspace(Workspace::Calendar); },
                 [this](const PlannedItem &item) { m_environment.openEditor(item); }}),
       m_appearance(m_systemAppearance),
       m_theme(m_systemAppearance, m_appearance, m_dockBadge),
@@ -218,23 +219,23 @@ QWidget *TalvorApp::makeCanvas(RootView &root, QWidget *parent)
         // Runs to its end on its own, telling every refusal itself.
         [&e](const PlannedItem &item) { std::ignore = e.deletion().deleteEvent(item); },
         [&root] { root.toggleSidebar(); },
-        [&e] { e.setContextReminderID(std::nullopt); },
+        [&e] { e.interfaceState().setContextReminderID(std::nullopt); },
         [&root] { root.toggleContextPanel(); },
         [this] { return canvasTakesKeys(); },
-        [&e] { e.setSlotProposalShown(true); },
+        [&e] { e.interfaceState().setSlotProposalShown(true); },
     };
     // The environment shows the calendar model's errors itself.
     auto *canvas = new CalendarCanvasView(
         {e.calendar(), e.clock(), nullptr, &TravelTimeStore::shared(), std::move(hooks),
          [this, &root](const ColumnContext &context) { return makeColumn(root, context); }, &e.pomodoro(),
-         &e.eventEditor(), &root.overlayHost(), &e.slotPicker()},
+         &e.eventEditor(), &root.popoverLayer(), &e.slotPicker()},
         parent);
     // The task in the context pane dims the items it is not linked to.
     const auto followTaskFocus = [&e, canvas] {
-        const std::optional<QString> context = e.contextReminderID();
+        const std::optional<QString> context = e.interfaceState().contextReminderID();
         canvas->setTaskFocus(context ? std::optional(linkedEventIdentities(e.links(), *context)) : std::nullopt);
     };
-    connect(&e, &AppEnvironment::contextReminderIDChanged, canvas, followTaskFocus);
+    connect(&e.interfaceState(), &InterfaceState::contextReminderIDChanged, canvas, followTaskFocus);
     connect(&e.links(), &LinksViewModel::linksChanged, canvas, followTaskFocus);
     followTaskFocus();
     // The header offers the columns the window hides.
@@ -255,7 +256,7 @@ std::unique_ptr<ColumnDecorations> TalvorApp::makeColumn(RootView &root, const C
         e.reminders(),
         &e.rowFrames(),
         root.windowID(),
-        [&e] { return e.contextReminderID(); },
+        [&e] { return e.interfaceState().contextReminderID(); },
         &e.links(),
         [&e](PlannedItem item) { e.openEditor(item); },
         // The column's frame and the grid test come from the column itself.
@@ -282,7 +283,7 @@ void TalvorApp::openLink(const QUrl &url)
     // bound to them; every other link is the widget's.
     if (url.scheme() == WidgetLink::urlScheme() && (url.host() == u"capture" || url.host() == u"search")) {
         m_mainWindow.present();
-        m_environment.setCapture(
+        m_environment.interfaceState().setCapture(
             CaptureRequest{url.host() == u"capture" ? SpotlightSearchMode::Add : SpotlightSearchMode::Search, false});
         return;
     }
@@ -297,9 +298,10 @@ void TalvorApp::setUpWindowLayers()
     auto *editorLayer = new EventEditorLayer(m_environment.eventEditor(), m_motion,
                                              {[root] { return root->isContextPanelShown(); },
                                               [this](const QString &title) { MeetingScene::recordEvent(m_environment, title); },
-                                              [this] { m_environment.openSettings(); }});
+                                              [this] { m_environment.interfaceState().openSettings(); }});
     m_rootView->overlayHost().setLayer(OverlayHost::Layer::EditorModal, editorLayer);
-    connect(&m_environment, &AppEnvironment::workspaceChanged, editorLayer, &EventEditorLayer::refreshVisibility);
+    connect(&m_environment.interfaceState(), &InterfaceState::workspaceChanged, editorLayer,
+            &EventEditorLayer::refreshVisibility);
     connect(m_rootView, &RootView::columnsChanged, editorLayer, &EventEditorLayer::refreshVisibility);
     m_rootView->overlayHost().setLayer(OverlayHost::Layer::DragGhosts, new GhostOverlay(m_ghosts, m_motion));
     m_rootView->overlayHost().setLayer(OverlayHost::Layer::Transcription,
@@ -329,7 +331,7 @@ void TalvorApp::setUpWindowLayers()
     m_rootView->palettes().setContentFactory(
         ShellHost::Palette::QuickPanel, [this, makeRules](std::function<void()>) -> QWidget * {
             AppEnvironment &e = m_environment;
-            const CaptureRequest request = e.capture().value_or(CaptureRequest());
+            const CaptureRequest request = e.interfaceState().capture().value_or(CaptureRequest());
             auto *model = new QuickPanelModel(e.quickPanelServices(), request.mode, request.startsDictation);
             auto *view = new QuickPanelView(*model, makeRules());
             model->setParent(view);
@@ -421,7 +423,7 @@ void TalvorApp::setUpTrayPanel()
         m_mainWindow.present();
     });
     connect(m_trayView, &MenuBarView::showTranscriptionRequested, this, [this] {
-        m_environment.setTranscriptionShown(true);
+        m_environment.interfaceState().setTranscriptionShown(true);
         m_mainWindow.present();
     });
     MeetingScene::followInTray(m_environment, *m_trayView, [this](bool recording) {
@@ -435,7 +437,7 @@ QWidget *TalvorApp::makeSidebar(RootView &root, QWidget *parent)
     AppEnvironment &e = m_environment;
     return new RemindersSidebarView({e.reminders(), e.calendar(), e.listIcons(), e.links(), m_sidebarHost, e.toasts(),
                                      e.rowFrames(), e.listHeaderFrames(), m_motion, root.windowID(),
-                                     [&root] { root.closeSidebar(); }, &root.overlayHost()},
+                                     [&root] { root.closeSidebar(); }, &root.popoverLayer()},
                                     parent);
 }
 
@@ -443,7 +445,7 @@ QWidget *TalvorApp::makeBoard(RootView &root, QWidget *parent)
 {
     AppEnvironment &e = m_environment;
     auto *model = new BoardWorkspaceModel({e.reminders(), e.listIcons(), e.settings(), e.diagnostics(), CivilCalendar()});
-    auto *board = new BoardWorkspaceView(*model, e.calendar(), m_sidebarHost, &root.overlayHost(), parent);
+    auto *board = new BoardWorkspaceView(*model, e.calendar(), m_sidebarHost, &root.popoverLayer(), parent);
     // Its last child: the columns that use it go first.
     model->setParent(board);
     return board;
@@ -486,9 +488,9 @@ QWidget *TalvorApp::makeNotes(QWidget *parent)
             running->remove(id);
         }(e, note, deleting);
     };
-    actions.newFolder = [&e] { e.setNewFolderShown(true); };
+    actions.newFolder = [&e] { e.interfaceState().setNewFolderShown(true); };
     auto *workspace = new NotesWorkspace(e.notes(), std::move(actions), parent);
-    QObject::connect(&e, &AppEnvironment::noteSearchFocusTickChanged, workspace,
+    QObject::connect(&e.interfaceState(), &InterfaceState::noteSearchFocusTickChanged, workspace,
                      [workspace] { workspace->sidebar().focusSearch(); });
     return workspace;
 }
@@ -566,7 +568,7 @@ QWidget *TalvorApp::makePeople(QWidget *parent)
     canvasHooks.chat.ai.diagnostics = &e.diagnostics();
     canvasHooks.chat.ai.model = &e.localModel();
     PeopleWorkspaceHooks hooks{[this](Workspace workspace) { m_host.setWorkspace(workspace); },
-                               [&e] { e.openSettings(); },
+                               [&e] { e.interfaceState().openSettings(); },
                                [&e] {
                                    e.people().reload();
                                    std::ignore = e.contacts().load();
@@ -595,8 +597,8 @@ QWidget *TalvorApp::makeContextPanel(RootView &root, QWidget *parent)
                              e.defaults(),
                              &e.people(),
                              [&e] { e.settings().setContextPanelShown(false); },
-                             [&e] { e.setWorkspace(Workspace::Notes); },
-                             [&e] { e.setContextReminderID(std::nullopt); },
+                             [&e] { e.interfaceState().setWorkspace(Workspace::Notes); },
+                             [&e] { e.interfaceState().setContextReminderID(std::nullopt); },
                              [&e](QString noteID) { return openNoteInModel(e.notes(), std::move(noteID)); },
                              [&e](QString contactID, EventPtr event) {
                                  std::ignore = e.inviteContact(std::move(contactID), std::move(event));
@@ -607,9 +609,9 @@ QWidget *TalvorApp::makeContextPanel(RootView &root, QWidget *parent)
                              }};
     services.recordMeeting = [&e](const QString &title) { MeetingScene::recordEvent(e, title); };
     auto *panel = new ContextPanel(std::move(services), parent);
-    panel->model().setContextReminderID(e.contextReminderID());
-    connect(&e, &AppEnvironment::contextReminderIDChanged, panel,
-            [&e, panel] { panel->model().setContextReminderID(e.contextReminderID()); });
+    panel->model().setContextReminderID(e.interfaceState().contextReminderID());
+    connect(&e.interfaceState(), &InterfaceState::contextReminderIDChanged, panel,
+            [&e, panel] { panel->model().setContextReminderID(e.interfaceState().contextReminderID()); });
     connect(panel, &ContextPanel::drawnWidthChanged, &root, [&root] { root.updateContextPanel(); });
     return panel;
 }

@@ -15,7 +15,7 @@ WidgetLinkRouter::~WidgetLinkRouter() = default;
 
 void WidgetLinkRouter::showCalendarWorkspace()
 {
-    m_environment.setWorkspace(Workspace::Calendar);
+    m_environment.interfaceState().setWorkspace(Workspace::Calendar);
 }
 
 QCoro::Task<> WidgetLinkRouter::showDay(Date day)

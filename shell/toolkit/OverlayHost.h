@@ -10,13 +10,14 @@ namespace talvor {
 // the whole host and takes the mouse only where it draws something that takes it: a layer
 // that only shows (drag ghosts, toasts) is transparent for the mouse, one with an open modal
 // or popover takes it while that is open and hides otherwise. Layers are kept in a fixed
-// order, from the bottom: drag ghosts, the floating editor, the palettes, the meeting
-// transcription panel with its indicators, toasts, onboarding popovers.
+// order, from the bottom: drag ghosts, the floating editor, the views' popovers and sheets,
+// the palettes, the meeting transcription panel with its indicators, toasts, onboarding
+// popovers.
 class OverlayHost : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Layer { DragGhosts, EditorModal, Palettes, Transcription, Toasts, Onboarding };
+    enum class Layer { DragGhosts, EditorModal, Popovers, Palettes, Transcription, Toasts, Onboarding };
     Q_ENUM(Layer)
 
     explicit OverlayHost(QWidget *parent = nullptr);

@@ -13,6 +13,7 @@
 #include "shell/toolkit/Motion.h"
 #include "shell/toolkit/OverlayHost.h"
 #include "shell/toolkit/Popover.h"
+#include "shell/toolkit/PopoverLayer.h"
 #include "shell/toolkit/ToolBarButton.h"
 #include "shell/views/OnboardingPresenter.h"
 #include "shell/views/PalettesLayer.h"
@@ -73,6 +74,9 @@ RootView::RootView(ShellContext context, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_host = new OverlayHost(this);
     layout->addWidget(m_host);
+    // Before the workspaces, which open their popovers in it.
+    m_popovers = new PopoverLayer(m_host);
+    m_host->setLayer(OverlayHost::Layer::Popovers, m_popovers);
 
     m_content = new QStackedWidget(m_host);
     m_welcome = new WelcomeView([this](bool startTour) { return runWelcomeStart(startTour); }, m_content);

@@ -19,6 +19,7 @@ class OnboardingPresenter;
 class OverlayHost;
 class PalettesLayer;
 class Popover;
+class PopoverLayer;
 class PromptPresenter;
 class SidebarCard;
 class ToastLayer;
@@ -64,6 +65,8 @@ public:
     void updateContextPanel();
 
     OverlayHost &overlayHost() const { return *m_host; }
+    // Where the views open their popovers and sheets over the whole window, below the toasts.
+    PopoverLayer &popoverLayer() const { return *m_popovers; }
     PalettesLayer &palettes() const { return *m_palettes; }
     PromptPresenter &prompts() const { return *m_prompts; }
     WorkspaceFloatingToolbar &toolbar() const { return *m_toolbar; }
@@ -103,6 +106,7 @@ private:
     MainWindowState m_state;
     WelcomeStart m_welcomeStart;
     OverlayHost *m_host;
+    PopoverLayer *m_popovers;
     QStackedWidget *m_content;
     WelcomeView *m_welcome;
     QWidget *m_main;

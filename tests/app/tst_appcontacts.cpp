@@ -47,17 +47,17 @@ private Q_SLOTS:
         fixture.run(environment.inviteContact(book(fixture).contactID(u"ana"_s), nullptr));
         QCOMPARE(fixture.contactQuestions, 1);
         if (proposed.isEmpty()) {
-            QVERIFY(!environment.pendingInvite() && !environment.contactEventChoice());
+            QVERIFY(!environment.interfaceState().pendingInvite() && !environment.interfaceState().contactEventChoice());
             QVERIFY(environment.toasts().current()->isError);
             QCOMPARE(environment.toasts().current()->message, u"“Ana Kowalski” has no email — can't send an invitation"_s);
         } else if (choice) {
-            QVERIFY(!environment.pendingInvite());
-            QCOMPARE(environment.contactEventChoice()->emails, proposed);
-            QCOMPARE(environment.contactEventChoice()->displayName, u"Ana Kowalski"_s);
+            QVERIFY(!environment.interfaceState().pendingInvite());
+            QCOMPARE(environment.interfaceState().contactEventChoice()->emails, proposed);
+            QCOMPARE(environment.interfaceState().contactEventChoice()->displayName, u"Ana Kowalski"_s);
         } else {
-            QVERIFY(!environment.contactEventChoice());
-            QCOMPARE(environment.pendingInvite()->email, proposed.first());
-            QCOMPARE(environment.pendingInvite()->displayName, u"Ana Kowalski"_s);
+            QVERIFY(!environment.interfaceState().contactEventChoice());
+            QCOMPARE(environment.interfaceState().pendingInvite()->email, proposed.first());
+            QCOMPARE(environment.interfaceState().pendingInvite()->displayName, u"Ana Kowalski"_s);
         }
     }
 
@@ -106,7 +106,7 @@ private Q_SLOTS:
         QFETCH(QString, identifier);
         EnvironmentFixture fixture;
         fixture.run(fixture.environment().inviteContact(identifier, nullptr));
-        QVERIFY(!fixture.environment().pendingInvite());
+        QVERIFY(!fixture.environment().interfaceState().pendingInvite());
         QCOMPARE(fixture.environment().toasts().current()->message, u"Contact not found in your contacts"_s);
     }
 

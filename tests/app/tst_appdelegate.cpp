@@ -36,7 +36,7 @@ private Q_SLOTS:
     void launchStartsTheSessionThenReportsTheScreen()
     {
         Fixture f;
-        f.environment.setWorkspace(AppEnvironment::Workspace::Board);
+        f.environment.interfaceState().setWorkspace(Workspace::Board);
         f.diagnostics.ran();
         f.delegate.applicationDidFinishLaunching();
         QCOMPARE(f.diagnostics.ran(), (QStringList{QStringLiteral("start session"), QStringLiteral("screen board")}));

@@ -19,8 +19,8 @@
 
 using namespace talvor;
 using namespace Qt::StringLiterals;
-using Workspace = AppEnvironment::Workspace;
-using Destination = AppEnvironment::SettingsDestination;
+using Workspace = Workspace;
+using Destination = SettingsDestination;
 
 Q_DECLARE_METATYPE(Workspace)
 Q_DECLARE_METATYPE(std::optional<Destination>)
@@ -243,10 +243,10 @@ private Q_SLOTS:
         QCOMPARE(environment.scheduleStore().duplicateExternalIDs().value(), QStringList{id});
         QVERIFY(!environment.reminders().setDuration(600, id));
 
-        environment.setDuplicateScheduleIDs({id});
+        environment.interfaceState().setDuplicateScheduleIDs({id});
         environment.mergeDuplicateScheduleMetadata(id);
-        QVERIFY(environment.duplicateScheduleIDs().isEmpty());
-        QVERIFY(environment.scheduleRepairInFlight().isEmpty());
+        QVERIFY(environment.interfaceState().duplicateScheduleIDs().isEmpty());
+        QVERIFY(environment.interfaceState().scheduleRepairInFlight().isEmpty());
         QCOMPARE(environment.toasts().current()->message, u"Duplicate metadata merged into one record: 1 removed."_s);
         QCOMPARE(environment.scheduleStore().duplicateExternalIDs().value(), QStringList());
         QCOMPARE(environment.scheduleStore().schedule(id)->duration(), 2700.0);
@@ -263,13 +263,13 @@ private Q_SLOTS:
     {
         Fixture f;
         AppEnvironment &environment = f.environment;
-        environment.setWorkspace(Workspace::Board);
+        environment.interfaceState().setWorkspace(Workspace::Board);
         environment.calendar().setMode(CalendarViewModel::Mode::Month);
         environment.calendar().setAnchorDate(f.world.clock().now().addingSeconds(-90 * 86'400));
         environment.showToday();
         QCOMPARE(environment.calendar().anchorDate(), f.world.clock().now());
         QCOMPARE(environment.calendar().mode(), CalendarViewModel::Mode::Month);
-        QCOMPARE(environment.workspace(), Workspace::Board);
+        QCOMPARE(environment.interfaceState().workspace(), Workspace::Board);
     }
 
     void theListOrderComesFromThePreferences()
@@ -297,16 +297,16 @@ private Q_SLOTS:
     {
         Fixture f;
         f.diagnostics.ran();
-        QSignalSpy changes(&f.environment, &AppEnvironment::workspaceChanged);
+        QSignalSpy changes(&f.environment.interfaceState(), &InterfaceState::workspaceChanged);
 
-        f.environment.setWorkspace(Workspace::Calendar);
+        f.environment.interfaceState().setWorkspace(Workspace::Calendar);
         QCOMPARE(changes.size(), 0);
         QCOMPARE(f.diagnostics.ran(), QStringList());
 
-        f.environment.setWorkspace(Workspace::Meetings);
-        f.environment.setWorkspace(Workspace::CalendarAlternate);
-        f.environment.setWorkspace(Workspace::People);
-        f.environment.setWorkspace(Workspace::Board);
+        f.environment.interfaceState().setWorkspace(Workspace::Meetings);
+        f.environment.interfaceState().setWorkspace(Workspace::CalendarAlternate);
+        f.environment.interfaceState().setWorkspace(Workspace::People);
+        f.environment.interfaceState().setWorkspace(Workspace::Board);
         QCOMPARE(changes.size(), 4);
         QCOMPARE(f.diagnostics.ran(),
                  (QStringList{QStringLiteral("screen notes"), QStringLiteral("screen calendar"),
@@ -316,10 +316,10 @@ private Q_SLOTS:
     void settingsWindowIsTheScreenWhileOpen()
     {
         Fixture f;
-        f.environment.setWorkspace(Workspace::Calendar);
-        f.environment.openSettings();
-        f.environment.setWorkspace(Workspace::Notes);
-        f.environment.setSettingsShown(false);
+        f.environment.interfaceState().setWorkspace(Workspace::Calendar);
+        f.environment.interfaceState().openSettings();
+        f.environment.interfaceState().setWorkspace(Workspace::Notes);
+        f.environment.interfaceState().setSettingsShown(false);
         QCOMPARE(f.diagnostics.ran(),
                  (QStringList{QStringLiteral("screen settings"), QStringLiteral("screen settings"), QStringLiteral("screen notes")}));
     }
@@ -348,22 +348,22 @@ private Q_SLOTS:
         QFETCH(int, paneChanges);
 
         Fixture f;
-        f.environment.setSettingsDestination(Destination::Trash);
+        f.environment.interfaceState().setSettingsDestination(Destination::Trash);
         if (alreadyOpen)
-            f.environment.openSettings();
+            f.environment.interfaceState().openSettings();
         f.diagnostics.ran();
-        const int requestsBefore = f.environment.settingsPresentationRequest();
-        QSignalSpy paneSpy(&f.environment, &AppEnvironment::settingsDestinationChanged);
-        QSignalSpy requests(&f.environment, &AppEnvironment::settingsPresentationRequestChanged);
+        const int requestsBefore = f.environment.interfaceState().settingsPresentationRequest();
+        QSignalSpy paneSpy(&f.environment.interfaceState(), &InterfaceState::settingsDestinationChanged);
+        QSignalSpy requests(&f.environment.interfaceState(), &InterfaceState::settingsPresentationRequestChanged);
 
-        f.environment.openSettings(destination);
+        f.environment.interfaceState().openSettings(destination);
 
-        QVERIFY(f.environment.settingsShown());
-        QCOMPARE(f.environment.settingsDestination(), pane);
+        QVERIFY(f.environment.interfaceState().settingsShown());
+        QCOMPARE(f.environment.interfaceState().settingsDestination(), pane);
         QCOMPARE(paneSpy.size(), paneChanges);
         QCOMPARE(f.diagnostics.ran(), reported);
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(f.environment.settingsPresentationRequest(), requestsBefore + 1);
+        QCOMPARE(f.environment.interfaceState().settingsPresentationRequest(), requestsBefore + 1);
     }
 
     void focusSearch_data()
@@ -382,24 +382,24 @@ private Q_SLOTS:
         QFETCH(Workspace, workspace);
         QFETCH(bool, focusesNotes);
         Fixture f;
-        f.environment.setWorkspace(workspace);
-        f.environment.focusSearch();
-        QCOMPARE(f.environment.noteSearchFocusTick(), focusesNotes ? 1 : 0);
+        f.environment.interfaceState().setWorkspace(workspace);
+        f.environment.interfaceState().focusSearch();
+        QCOMPARE(f.environment.interfaceState().noteSearchFocusTick(), focusesNotes ? 1 : 0);
         if (focusesNotes)
-            QVERIFY(!f.environment.capture());
+            QVERIFY(!f.environment.interfaceState().capture());
         else
-            QCOMPARE(f.environment.capture(), std::optional(CaptureRequest{SpotlightSearchMode::Search, false}));
+            QCOMPARE(f.environment.interfaceState().capture(), std::optional(CaptureRequest{SpotlightSearchMode::Search, false}));
     }
 
     void equalCaptureRequestDoesNotNotify()
     {
         Fixture f;
-        QSignalSpy spy(&f.environment, &AppEnvironment::captureChanged);
-        f.environment.openQuickPanel(SpotlightSearchMode::Add);
-        f.environment.openQuickPanel(SpotlightSearchMode::Add);
+        QSignalSpy spy(&f.environment.interfaceState(), &InterfaceState::captureChanged);
+        f.environment.interfaceState().openQuickPanel(SpotlightSearchMode::Add);
+        f.environment.interfaceState().openQuickPanel(SpotlightSearchMode::Add);
         QCOMPARE(spy.size(), 1);
-        QCOMPARE(f.environment.capture(), std::optional(CaptureRequest{SpotlightSearchMode::Add, true}));
-        f.environment.focusSearch();
+        QCOMPARE(f.environment.interfaceState().capture(), std::optional(CaptureRequest{SpotlightSearchMode::Add, true}));
+        f.environment.interfaceState().focusSearch();
         QCOMPARE(spy.size(), 2);
     }
 

@@ -85,7 +85,7 @@ private Q_SLOTS:
         QVERIFY(!environment.accessGranted());
         // The short tail: the commands were taken in (the snapshot with them) and the
         // observers are there.
-        QVERIFY(environment.observerCount() > 0);
+        QVERIFY(environment.reloadChain().observerCount() > 0);
         const std::optional<WidgetSnapshot> written = snapshot(world);
         QVERIFY(written);
         QVERIFY(!written->hasAccess);
@@ -214,8 +214,8 @@ private Q_SLOTS:
 
         world.run(environment.start());
         QTRY_VERIFY(environment.planning().lastSync().has_value());
-        world.timerClock().advance(AppEnvironment::reloadQuietSeconds);
-        environment.checkReloadDue();
+        world.timerClock().advance(ReloadChain::reloadQuietSeconds);
+        environment.reloadChain().checkReloadDue();
         QCoreApplication::processEvents();
         QCOMPARE(reminders.size(), 1);
         QCOMPARE(calendar.size(), 1);
@@ -229,14 +229,14 @@ private Q_SLOTS:
         AppEnvironment &environment = world.environment();
         world.run(environment.start());
         QVERIFY(environment.calendar().items().isEmpty());
-        QSignalSpy chains(&environment, &AppEnvironment::reloadChainFinished);
+        QSignalSpy chains(&environment.reloadChain(), &ReloadChain::reloadChainFinished);
         QSignalSpy changes(&environment.eventKit().store(), &EventStore::changed);
 
         // Another program adds an event; the store's watch sees it.
         addEventWithAlarm(world, u"Review"_s);
         QVERIFY(changes.wait());
-        world.timerClock().advance(AppEnvironment::reloadQuietSeconds);
-        environment.checkReloadDue();
+        world.timerClock().advance(ReloadChain::reloadQuietSeconds);
+        environment.reloadChain().checkReloadDue();
         QTRY_COMPARE(chains.size(), 1);
         QCOMPARE(environment.calendar().items().size(), 1);
         QCOMPARE(environment.calendar().items().first().title(), u"Review"_s);
@@ -245,8 +245,8 @@ private Q_SLOTS:
         // The reminders reload in the same chain.
         addReminder(world, u"Buy stamps"_s);
         QVERIFY(changes.wait());
-        world.timerClock().advance(AppEnvironment::reloadQuietSeconds);
-        environment.checkReloadDue();
+        world.timerClock().advance(ReloadChain::reloadQuietSeconds);
+        environment.reloadChain().checkReloadDue();
         QTRY_COMPARE(chains.size(), 2);
         QCOMPARE(environment.reminders().unscheduled().size(), 1);
     }
@@ -258,7 +258,7 @@ private Q_SLOTS:
         world.allowNotifications();
         world.run(environment.start());
         QVERIFY(environment.notifications().center().pendingRequests().isEmpty());
-        const qsizetype observers = environment.observerCount();
+        const qsizetype observers = environment.reloadChain().observerCount();
 
         // The user allows access elsewhere and comes back to the window.
         world.grant(AuthorizationStatus::FullAccess);
@@ -269,7 +269,7 @@ private Q_SLOTS:
         const Date caughtUp = world.clock().now();
         QCOMPARE(snapshot(world)->generatedAt, caughtUp);
         QVERIFY(snapshot(world)->hasAccess);
-        QCOMPARE(environment.observerCount(), observers);
+        QCOMPARE(environment.reloadChain().observerCount(), observers);
 
         // Later activations only read access again.
         world.clock().advance(60);
@@ -282,19 +282,19 @@ private Q_SLOTS:
         EnvironmentFixture world;
         AppEnvironment &environment = world.environment();
         world.run(environment.start());
-        const qsizetype observers = environment.observerCount();
+        const qsizetype observers = environment.reloadChain().observerCount();
         QCOMPARE(observers, 4); // calendar store, object store, activation, command folder
         world.run(environment.reloadAll());
         world.run(environment.start());
-        QCOMPARE(environment.observerCount(), observers);
+        QCOMPARE(environment.reloadChain().observerCount(), observers);
 
-        QSignalSpy runs(&environment, &AppEnvironment::widgetCommandsProcessed);
+        QSignalSpy runs(&environment.reloadChain(), &ReloadChain::widgetCommandsProcessed);
         Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
         QTRY_COMPARE(runs.size(), 1);
-        QSignalSpy chains(&environment, &AppEnvironment::reloadChainFinished);
+        QSignalSpy chains(&environment.reloadChain(), &ReloadChain::reloadChainFinished);
         Q_EMIT environment.eventKit().store().changed();
-        world.timerClock().advance(AppEnvironment::reloadQuietSeconds);
-        environment.checkReloadDue();
+        world.timerClock().advance(ReloadChain::reloadQuietSeconds);
+        environment.reloadChain().checkReloadDue();
         QTRY_COMPARE(chains.size(), 1);
     }
 
@@ -303,21 +303,21 @@ private Q_SLOTS:
         EnvironmentFixture world;
         AppEnvironment &environment = world.environment();
         world.run(environment.start());
-        QSignalSpy chains(&environment, &AppEnvironment::reloadChainFinished);
+        QSignalSpy chains(&environment.reloadChain(), &ReloadChain::reloadChainFinished);
 
         for (int change = 0; change < 10; ++change) {
             Q_EMIT environment.eventKit().store().changed();
             world.timerClock().advance(0.03);
-            environment.checkReloadDue();
+            environment.reloadChain().checkReloadDue();
         }
-        world.timerClock().advance(AppEnvironment::reloadQuietSeconds - 0.03 - 0.01);
-        environment.checkReloadDue();
-        QVERIFY(environment.reloadPending());
+        world.timerClock().advance(ReloadChain::reloadQuietSeconds - 0.03 - 0.01);
+        environment.reloadChain().checkReloadDue();
+        QVERIFY(environment.reloadChain().reloadPending());
         QCOMPARE(chains.size(), 0);
 
         world.timerClock().advance(0.01);
-        environment.checkReloadDue();
-        QVERIFY(!environment.reloadPending());
+        environment.reloadChain().checkReloadDue();
+        QVERIFY(!environment.reloadChain().reloadPending());
         QTRY_COMPARE(chains.size(), 1);
         QCOMPARE(snapshot(world)->generatedAt, world.clock().now());
     }
@@ -335,15 +335,15 @@ private Q_SLOTS:
         EnvironmentFixture world;
         AppEnvironment &environment = world.environment();
         world.run(environment.start());
-        QSignalSpy chains(&environment, &AppEnvironment::reloadChainFinished);
+        QSignalSpy chains(&environment.reloadChain(), &ReloadChain::reloadChainFinished);
 
         Q_EMIT environment.eventKit().store().changed();
         world.clock().advance(step);
-        environment.checkReloadDue();
-        QVERIFY(environment.reloadPending());
-        world.timerClock().advance(AppEnvironment::reloadQuietSeconds);
-        environment.checkReloadDue();
-        QVERIFY(!environment.reloadPending());
+        environment.reloadChain().checkReloadDue();
+        QVERIFY(environment.reloadChain().reloadPending());
+        world.timerClock().advance(ReloadChain::reloadQuietSeconds);
+        environment.reloadChain().checkReloadDue();
+        QVERIFY(!environment.reloadChain().reloadPending());
         QTRY_COMPARE(chains.size(), 1);
     }
 
@@ -354,17 +354,17 @@ private Q_SLOTS:
         world.allowNotifications();
         addEventWithAlarm(world, u"Review"_s);
         world.run(environment.start());
-        QSignalSpy chains(&environment, &AppEnvironment::reloadChainFinished);
+        QSignalSpy chains(&environment.reloadChain(), &ReloadChain::reloadChainFinished);
 
         Q_EMIT environment.eventKit().store().changed();
-        world.timerClock().advance(AppEnvironment::reloadQuietSeconds);
-        environment.checkReloadDue();
+        world.timerClock().advance(ReloadChain::reloadQuietSeconds);
+        environment.reloadChain().checkReloadDue();
         // The chain now waits for the reminders of the store; a change meanwhile does not stop it.
         Q_EMIT environment.eventKit().store().changed();
-        QVERIFY(environment.reloadPending());
+        QVERIFY(environment.reloadChain().reloadPending());
         QTRY_COMPARE(chains.size(), 1);
-        world.timerClock().advance(AppEnvironment::reloadQuietSeconds);
-        environment.checkReloadDue();
+        world.timerClock().advance(ReloadChain::reloadQuietSeconds);
+        environment.reloadChain().checkReloadDue();
         QTRY_COMPARE(chains.size(), 2);
     }
 
@@ -374,7 +374,7 @@ private Q_SLOTS:
         AppEnvironment &environment = world.environment();
         world.run(environment.start());
         QSignalSpy changes(&environment.eventKit().store(), &EventStore::changed);
-        QSignalSpy chains(&environment, &AppEnvironment::reloadChainFinished);
+        QSignalSpy chains(&environment.reloadChain(), &ReloadChain::reloadChainFinished);
 
         // A new reminder placed with a duration: a write of the calendar store and one of the
         // object store.
@@ -385,13 +385,13 @@ private Q_SLOTS:
         QVERIFY(changes.wait());
         // What the file watcher sees of the same write comes within the store's own quiet time.
         QVERIFY(!changes.wait(300));
-        QVERIFY(environment.reloadPending());
+        QVERIFY(environment.reloadChain().reloadPending());
 
-        world.timerClock().advance(AppEnvironment::reloadQuietSeconds);
-        environment.checkReloadDue();
+        world.timerClock().advance(ReloadChain::reloadQuietSeconds);
+        environment.reloadChain().checkReloadDue();
         QTRY_COMPARE(chains.size(), 1);
         QVERIFY(!changes.wait(300));
-        QVERIFY(!environment.reloadPending());
+        QVERIFY(!environment.reloadChain().reloadPending());
         QCOMPARE(chains.size(), 1);
     }
 
@@ -400,9 +400,9 @@ private Q_SLOTS:
         EnvironmentFixture world;
         AppEnvironment &environment = world.environment();
         world.run(environment.start());
-        QVERIFY(!environment.reloadPending());
+        QVERIFY(!environment.reloadChain().reloadPending());
         QVERIFY(environment.scheduleStore().setDuration(u"reminder-from-elsewhere"_s, 900));
-        QVERIFY(environment.reloadPending());
+        QVERIFY(environment.reloadChain().reloadPending());
     }
 
     void maintenancePrunesTheQuarantine()
@@ -558,7 +558,7 @@ private Q_SLOTS:
         EnvironmentFixture world;
         AppEnvironment &environment = world.environment();
         world.run(environment.start());
-        QSignalSpy runs(&environment, &AppEnvironment::widgetCommandsProcessed);
+        QSignalSpy runs(&environment.reloadChain(), &ReloadChain::widgetCommandsProcessed);
 
         // The widget writes its command while the program runs; the folder watch sees it.
         const WidgetTask row{u"reminder-x"_s, u"Buy milk"_s, std::nullopt, true, true, false,

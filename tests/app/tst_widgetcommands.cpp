@@ -61,7 +61,7 @@ struct CommandWorld {
         return command;
     }
 
-    void runCommands() { world.run(environment.processWidgetCommands()); }
+    void runCommands() { world.run(environment.reloadChain().processWidgetCommands()); }
 
     // The command as its file holds it now; none once it was deleted.
     std::optional<WidgetCompletion> stored(const WidgetCompletion &command)
@@ -206,7 +206,7 @@ private Q_SLOTS:
             QCOMPARE(left->task, command.task);
             QCOMPARE(w.completedOnDisk(), situation == Case::AlreadyCompletedDueMoved);
         }
-        QVERIFY(!w.environment.processingWidgetCommands());
+        QVERIFY(!w.environment.reloadChain().processingWidgetCommands());
     }
 
     void aFailedCommandIsNeverRetried()
@@ -232,7 +232,7 @@ private Q_SLOTS:
         // The next run, in a new process, finds the reminder completed, passes it and deletes
         // the file without marking anything failed.
         AppEnvironment next(w.world.options());
-        w.world.run(next.processWidgetCommands());
+        w.world.run(next.reloadChain().processWidgetCommands());
         QVERIFY(!w.stored(command));
         QVERIFY(w.completedOnDisk());
     }
@@ -272,8 +272,8 @@ private Q_SLOTS:
         AppEnvironment without(options);
         QVERIFY(!without.widgetFolder());
 
-        w.world.run(without.processWidgetCommands());
-        w.world.run(without.writeWidgetSnapshot());
+        w.world.run(without.reloadChain().processWidgetCommands());
+        w.world.run(without.reloadChain().writeWidgetSnapshot());
         QVERIFY(w.stored(command));
         QVERIFY(!w.stored(command)->failed);
         QVERIFY(!QFile::exists(w.world.widgetFolder().snapshotPath()));

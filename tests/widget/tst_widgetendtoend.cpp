@@ -83,7 +83,7 @@ private Q_SLOTS:
         EventKitService &eventKit = environment.eventKit();
         const ReminderPtr reminder =
             eventKit.createReminder(u"Pay rent"_s, std::nullopt, berlin(18), QString(), std::nullopt, std::nullopt).value();
-        world.run(environment.writeWidgetSnapshot());
+        world.run(environment.reloadChain().writeWidgetSnapshot());
 
         // The widget: only the shared folder connects it with the program.
         const AgendaProvider provider(world.clock());
@@ -113,7 +113,7 @@ private Q_SLOTS:
 
         // Completing in the widget: the program sees the command file, completes the reminder,
         // removes the file and rewrites the snapshot; the widget's row goes away.
-        QSignalSpy processed(&environment, &AppEnvironment::widgetCommandsProcessed);
+        QSignalSpy processed(&environment.reloadChain(), &ReloadChain::widgetCommandsProcessed);
         QSignalSpy shown(&timeline, &AgendaTimeline::entryChanged);
         QTest::mouseClick(complete, Qt::LeftButton);
         QCOMPARE(window.findChild<CompletionButton *>(u"widget.complete."_s + rowId)->symbolName(), u"clock"_s);
@@ -141,14 +141,14 @@ private Q_SLOTS:
                                          .createReminder(u"Water the plants"_s, std::nullopt, berlin(18), QString(),
                                                          std::nullopt, std::nullopt)
                                          .value();
-        world.run(environment.writeWidgetSnapshot());
+        world.run(environment.reloadChain().writeWidgetSnapshot());
         const WidgetSnapshot snapshot = world.widgetFolder().readSnapshot().value();
         QCOMPARE(snapshot.tasks.size(), 1);
         const WidgetTask row = snapshot.tasks.front();
 
         // The program's command runs check the command's age against the program's clock.
         world.clock().set(Clock::system().now());
-        QSignalSpy processed(&environment, &AppEnvironment::widgetCommandsProcessed);
+        QSignalSpy processed(&environment.reloadChain(), &ReloadChain::widgetCommandsProcessed);
         QProcess widget;
         widget.setProcessChannelMode(QProcess::ForwardedChannels);
         // Its signal goes to a bus of the test's own, never the user's; the program sees the

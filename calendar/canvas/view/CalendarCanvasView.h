@@ -45,8 +45,8 @@ struct CalendarCanvasServices {
     // The window's event editor: the new event it holds is previewed in the columns; none: no
     // preview but the one set by hand.
     EventEditorSession *editor = nullptr;
-    // The window's overlay host: the canvas's popovers and the focus timer's cover the whole
-    // window there; none: they cover the canvas.
+    // The window's popover layer: the canvas's popovers and the focus timer's cover the whole
+    // window there, below its toasts; none: they cover the canvas.
     QWidget *overlay = nullptr;
     // The slot picker: while it is active the columns draw availability windows and the slot
     // picking bar floats over the bottom of the canvas; none: never.
@@ -110,10 +110,10 @@ private:
     TimeGridView *m_grid;
     MonthView *m_month;
     SlotPickingBar *m_slotBar = nullptr;
-    // Where the popovers open: the overlay host, or the canvas.
+    // Where the popovers open: the window's popover layer, or the canvas.
     QWidget &popoverHost();
 
-    // In the overlay host, which may outlive the canvas.
+    // In the popover layer, which may outlive the canvas.
     QPointer<Popover> m_popover;
     QPointer<QMessageBox> m_confirmation;
     QPointer<QWindow> m_window;

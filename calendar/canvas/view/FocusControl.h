@@ -26,7 +26,7 @@ public:
     static constexpr int defaultMinutes = 30;
 
     // `timer` outlives the control; the popover covers `popoverHost` while open (the window's
-    // overlay host).
+    // popover layer).
     FocusControl(PomodoroTimer &timer, QWidget &popoverHost, QWidget *parent = nullptr);
     // The popover goes with the control, whose forms it shows.
     ~FocusControl() override;

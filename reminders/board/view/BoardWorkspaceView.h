@@ -30,8 +30,8 @@ class BoardWorkspaceView : public QWidget {
     Q_OBJECT
 
 public:
-    // A card's editor opens in a popover on `overlay`, a widget covering the window (the board
-    // itself when none is given).
+    // A card's editor opens in a popover on `overlay`, a widget covering the window (the
+    // window's popover layer; the board itself when none is given).
     BoardWorkspaceView(BoardWorkspaceModel &model, CalendarViewModel &calendar, RemindersSidebarHost &host,
                        QWidget *overlay = nullptr, QWidget *parent = nullptr);
 

@@ -53,7 +53,7 @@ public:
         QUuid windowID;
         // Hides the column.
         std::function<void()> onClose;
-        // The window's overlay host, where the auto-place sheet opens over the whole window;
+        // The window's popover layer, where the auto-place sheet opens over the whole window;
         // without one it opens over the sidebar's window.
         QWidget *overlay = nullptr;
     };

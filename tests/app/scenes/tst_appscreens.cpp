@@ -1,4 +1,5 @@
 #include "audio/meeting/MeetingTranscriber.h"
+#include "calendar/canvas/view/FocusControl.h"
 #include "localization/BuiltInTranslations.h"
 #include "localization/Localization.h"
 #include "reminders/model/RemindersViewModel.h"
@@ -9,10 +10,13 @@
 #include "shell/state/LiveOnboarding.h"
 #include "shell/toolkit/OverlayHost.h"
 #include "shell/toolkit/Popover.h"
+#include "shell/toolkit/PopoverLayer.h"
 #include "shell/toolkit/ShellLabel.h"
+#include "shell/toolkit/ToolBarButton.h"
 #include "shell/views/LiveOnboardingCard.h"
 #include "shell/views/MenuBarView.h"
 #include "shell/views/RootView.h"
+#include "shell/views/ToastLayer.h"
 #include "slots/view/SlotProposalPanel.h"
 #include "tests/app/scenes/AppFixture.h"
 #include "tests/shell/support/Screens.h"
@@ -185,7 +189,7 @@ private Q_SLOTS:
         useScheme(a, scheme);
         a.app.environment().settings().setWelcomeShown(true);
         addReminderTasks(a);
-        using Destination = AppEnvironment::SettingsDestination;
+        using Destination = SettingsDestination;
         const QList<std::pair<Destination, QString>> panes{
             {Destination::General, u"general"_s},   {Destination::AiModels, u"aimodels"_s},
             {Destination::PrivacyDiagnostics, u"privacy"_s}, {Destination::Invites, u"invites"_s},
@@ -193,7 +197,7 @@ private Q_SLOTS:
             {Destination::Lists, u"lists"_s},       {Destination::Trash, u"trash"_s},
             {Destination::Support, u"support"_s}};
         for (const auto &[destination, name] : panes) {
-            a.app.environment().openSettings(destination);
+            a.app.environment().interfaceState().openSettings(destination);
             QWidget *window = nullptr;
             QTRY_VERIFY((window = shownSettingsWindow()));
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -249,7 +253,7 @@ private Q_SLOTS:
         a.app.environment().settings().setWelcomeShown(true);
         a.app.mainWindow().resize(size);
         QTRY_COMPARE(a.app.mainWindow().size(), size);
-        a.app.environment().setWorkspace(Workspace::Meetings);
+        a.app.environment().interfaceState().setWorkspace(Workspace::Meetings);
         QTRY_VERIFY(a.app.mainWindow().findChild<QWidget *>(u"transcription.panel"_s));
         QTest::qWait(20);
         QTRY_VERIFY(!a.app.environment().meetingTranscriber().isCheckingRecovery());
@@ -265,6 +269,48 @@ private Q_SLOTS:
         const QStringList cut = clippedTexts(*a.app.mainWindow().findChild<QWidget *>(u"transcription.panel"_s));
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u"; ")));
         saveScreen(a.app.mainWindow(), u"meetings-app-%1"_s.arg(sizeName(size)), scheme);
+    }
+
+    // The focus timer's popover opens in the window's popover layer, below the toasts: a toast
+    // shown while it is open is drawn over it, and the toast's action takes the click there.
+    void popoverUnderAToast_data() { addSchemeRows(); }
+
+    void popoverUnderAToast()
+    {
+        QFETCH(Scheme, scheme);
+        Application a(AuthorizationStatus::FullAccess);
+        useScheme(a, scheme);
+        AppEnvironment &e = a.app.environment();
+        e.settings().setWelcomeShown(true);
+        QWidget &window = a.app.mainWindow();
+        window.resize(firstRunSize);
+        QTRY_COMPARE(window.size(), firstRunSize);
+        RootView &root = a.app.rootView();
+        FocusControl *focus = nullptr;
+        QTRY_VERIFY((focus = root.findChild<FocusControl *>()) && focus->isVisible());
+        focus->button()->click();
+        auto *popover = root.findChild<Popover *>(u"calendar.focus.popover"_s);
+        QVERIFY(popover && popover->isOpen());
+        QCOMPARE(popover->parentWidget(), &root.popoverLayer());
+        QCOMPARE(frameIn(*popover, window), frameIn(root.overlayHost(), window));
+
+        int undone = 0;
+        e.toasts().show(u"Reminder deleted"_s, false, {ToastCenter::Action {u"Undo"_s, [&undone] { ++undone; }}});
+        auto *toasts = qobject_cast<ToastLayer *>(root.overlayHost().layer(OverlayHost::Layer::Toasts));
+        QTRY_VERIFY(toasts->shownToastID() && toasts->actionRects().size() == 1);
+        const QObjectList layers = root.overlayHost().children();
+        QVERIFY(layers.indexOf(&root.popoverLayer()) < layers.indexOf(toasts));
+        const QPoint action = toasts->mapTo(&window, toasts->actionRects().first().center());
+        QCOMPARE(window.childAt(action), toasts);
+        // Elsewhere the open popover takes the click that closes it.
+        QCOMPARE(window.childAt(QPoint(20, firstRunSize.height() / 2)), popover);
+        // The pill has risen in.
+        QTest::qWait(ToastLayer::appearMilliseconds + 100);
+        saveScreen(window, u"app-popover-toast"_s, scheme);
+
+        QTest::mouseClick(toasts, Qt::LeftButton, {}, toasts->actionRects().first().center());
+        QCOMPARE(undone, 1);
+        QVERIFY(popover->isOpen());
     }
 
     // The slot proposal panel over the calendar: the free slots found for a meeting, then the
@@ -292,7 +338,7 @@ private Q_SLOTS:
         waiting.slots = {e.clock().now().addingSeconds(93600), e.clock().now().addingSeconds(180000)};
         QVERIFY(e.proposals().add(waiting));
 
-        e.setSlotProposalShown(true);
+        e.interfaceState().setSlotProposalShown(true);
         QWidget &window = a.app.mainWindow();
         auto *panel = window.findChild<SlotProposalPanel *>(u"slots.panel"_s);
         QVERIFY(panel);

@@ -18,7 +18,7 @@ namespace {
 
 const QString &user = CalDAVServers::user;
 const QString &password = CalDAVServers::password;
-using Destination = AppEnvironment::SettingsDestination;
+using Destination = SettingsDestination;
 
 // The program whose CalDAV requests trust the suite's own Radicale server.
 struct TrustingApplication {
@@ -56,7 +56,7 @@ struct TrustingApplication {
     // Chooses only the passwords in the local data section and confirms their deletion.
     void deleteOnlyThePasswords()
     {
-        environment().openSettings(Destination::Trash);
+        environment().interfaceState().openSettings(Destination::Trash);
         QTRY_VERIFY(shownSettingsWindow());
         control<QPushButton>(u"settings.localData.refresh"_s)->click();
         const std::optional<LocalDataInventory::Locations> locations = LocalDataInventory::defaultLocations();
@@ -74,7 +74,7 @@ struct TrustingApplication {
     void closeSettings()
     {
         control<QPushButton>(u"settings.done"_s)->click();
-        QVERIFY(!environment().settingsShown());
+        QVERIFY(!environment().interfaceState().settingsShown());
         QTRY_VERIFY(!shownSettingsWindow());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const QWidgetList widgets = QApplication::allWidgets();
@@ -117,7 +117,7 @@ private Q_SLOTS:
         account.setIcloudEmail(user);
         account.setSourceIdentifier(InviteProvider::ICloud, calendar.source.identifier);
 
-        a.environment().openSettings(Destination::Invites);
+        a.environment().interfaceState().openSettings(Destination::Invites);
         QTRY_VERIFY(shownSettingsWindow());
         auto *field = a.control<QLineEdit>(u"invitations.caldav.password"_s);
         QVERIFY(field);
@@ -137,7 +137,7 @@ private Q_SLOTS:
         QCOMPARE(stored->sourceIdentifier, calendar.source.identifier);
 
         // Opened again, the pane offers the sign-out of the stored account.
-        a.environment().openSettings(Destination::Invites);
+        a.environment().interfaceState().openSettings(Destination::Invites);
         QTRY_VERIFY(a.control<QPushButton>(u"invitations.caldav.signOut"_s)
                     && a.control<QPushButton>(u"invitations.caldav.signOut"_s)->isVisible());
         QVERIFY(a.control<QLineEdit>(u"invitations.caldav.password"_s)->text().isEmpty());

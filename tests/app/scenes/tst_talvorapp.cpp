@@ -148,18 +148,18 @@ private Q_SLOTS:
         AppEnvironment &e = a.app.environment();
         QWidget &window = a.app.mainWindow();
         e.settings().setWelcomeShown(true);
-        e.setWorkspace(Workspace::Meetings);
+        e.interfaceState().setWorkspace(Workspace::Meetings);
         QCoreApplication::processEvents();
-        QVERIFY(e.transcriptionShown());
+        QVERIFY(e.interfaceState().transcriptionShown());
         QTRY_VERIFY(window.findChild<TranscriptionPanel *>());
         MeetingTranscriber &t = e.meetingTranscriber();
         QTRY_VERIFY(!t.isCheckingRecovery());
         // Closing the empty panel hides it; the workspace's page brings it back.
         window.findChild<QAbstractButton *>(u"transcription.close"_s)->click();
-        QTRY_VERIFY(!e.transcriptionShown());
+        QTRY_VERIFY(!e.interfaceState().transcriptionShown());
         QTRY_VERIFY(!window.findChild<TranscriptionPanel *>());
         window.findChild<QPushButton *>(u"meetings.open"_s)->click();
-        QVERIFY(e.transcriptionShown());
+        QVERIFY(e.interfaceState().transcriptionShown());
         QTRY_VERIFY(window.findChild<TranscriptionPanel *>());
         QCoreApplication::processEvents();
 
@@ -226,8 +226,8 @@ private Q_SLOTS:
         QVERIFY(record && record->isVisible());
         record->click();
         QVERIFY(!e.eventEditor().eventEditor());
-        QVERIFY(e.transcriptionShown());
-        QCOMPARE(e.transcriptionEventTitle(), u"Design review"_s);
+        QVERIFY(e.interfaceState().transcriptionShown());
+        QCOMPARE(e.interfaceState().transcriptionEventTitle(), u"Design review"_s);
         QTRY_VERIFY(shownPanel());
         QCOMPARE(shownPanel()->eventTitle(), u"Design review"_s);
 
@@ -244,12 +244,12 @@ private Q_SLOTS:
 
         // The toolbar's transcript opens it for no event.
         shownPanel()->findChild<QAbstractButton *>(u"transcription.close"_s)->click();
-        QTRY_VERIFY(!e.transcriptionShown());
-        e.setWorkspace(Workspace::Notes);
+        QTRY_VERIFY(!e.interfaceState().transcriptionShown());
+        e.interfaceState().setWorkspace(Workspace::Notes);
         QCoreApplication::processEvents();
         window.findChild<QAbstractButton *>(u"shell.toolbar.Transcript"_s)->click();
-        QVERIFY(e.transcriptionShown());
-        QCOMPARE(e.transcriptionEventTitle(), QString());
+        QVERIFY(e.interfaceState().transcriptionShown());
+        QCOMPARE(e.interfaceState().transcriptionEventTitle(), QString());
         QTRY_VERIFY(shownPanel() && shownPanel()->eventTitle().isEmpty());
     }
 
@@ -274,10 +274,10 @@ private Q_SLOTS:
         QVERIFY(panel && panel->isVisible());
         QVERIFY(panel->findChild<QWidget *>(u"context.editor"_s));
         QVERIFY(!modal->isVisible());
-        a.app.environment().setWorkspace(Workspace::CalendarAlternate);
+        a.app.environment().interfaceState().setWorkspace(Workspace::CalendarAlternate);
         QCoreApplication::processEvents();
         QVERIFY(!modal->isVisible());
-        a.app.environment().setWorkspace(Workspace::Calendar);
+        a.app.environment().interfaceState().setWorkspace(Workspace::Calendar);
 
         // With the panel hidden the editor floats, and its backdrop lies over the sidebar, the
         // floating toolbar and the canvas too.
@@ -308,8 +308,8 @@ private Q_SLOTS:
         QVERIFY(created);
         waitForTask(e.notes().openNote(created->noteID));
         QCOMPARE(e.notes().selectedNoteID(), std::optional(created->noteID));
-        e.setWorkspace(Workspace::Notes);
-        e.setNoteAIShown(true);
+        e.interfaceState().setWorkspace(Workspace::Notes);
+        e.interfaceState().setNoteAIShown(true);
         QWidget &window = a.app.mainWindow();
         auto *sheet = window.findChild<QWidget *>(u"notes.aiSheet"_s);
         QVERIFY(sheet);
@@ -320,7 +320,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->findChild<QLabel *>(u"notes.aiSheet.engine"_s)->text(),
                  u"Key sentences and explicit actions · No AI model"_s);
         sheet->findChild<QAbstractButton *>(u"notes.aiSheet.close"_s)->click();
-        QVERIFY(!e.noteAIShown());
+        QVERIFY(!e.interfaceState().noteAIShown());
     }
 
     // The toolbar's "Suggest available slots" floats the proposal panel over the window;
@@ -337,7 +337,7 @@ private Q_SLOTS:
         QVERIFY(suggest);
         QTRY_VERIFY(suggest->isVisible());
         suggest->click();
-        QVERIFY(e.slotProposalShown());
+        QVERIFY(e.interfaceState().slotProposalShown());
         auto *panel = window.findChild<QWidget *>(u"slots.panel"_s);
         QVERIFY(panel);
         QTRY_VERIFY(panel->isVisible());
@@ -345,7 +345,7 @@ private Q_SLOTS:
         QTest::keyClicks(panel->findChild<QLineEdit *>(u"slots.compose.title"_s), u"Sync"_s);
 
         panel->findChild<QAbstractButton *>(u"slots.compose.draw"_s)->click();
-        QVERIFY(!e.slotProposalShown());
+        QVERIFY(!e.interfaceState().slotProposalShown());
         QVERIFY(e.slotPicker().active());
         QCOMPARE(e.slotPicker().title(), u"Sync"_s);
         QTRY_VERIFY(!window.findChild<QWidget *>(u"slots.panel"_s));
@@ -355,20 +355,20 @@ private Q_SLOTS:
 
         bar->findChild<QAbstractButton *>(u"calendar.slotPickingBar.cancel"_s)->click();
         QVERIFY(!e.slotPicker().active());
-        QVERIFY(e.slotProposalShown());
+        QVERIFY(e.interfaceState().slotProposalShown());
         panel = window.findChild<QWidget *>(u"slots.panel"_s);
         QVERIFY(panel);
         QCOMPARE(panel->findChild<QLineEdit *>(u"slots.compose.guest"_s)->text(), u"ben@example.org"_s);
         QCOMPARE(panel->findChild<QLineEdit *>(u"slots.compose.title"_s)->text(), u"Sync"_s);
         panel->findChild<QAbstractButton *>(u"slots.panel.close"_s)->click();
-        QVERIFY(!e.slotProposalShown());
+        QVERIFY(!e.interfaceState().slotProposalShown());
     }
 
     void theLaunchStartsWithoutAsking()
     {
         Application a;
         QCOMPARE(a.world.authorizer().questions, 0);
-        QVERIFY(a.app.environment().observerCount() > 0);
+        QVERIFY(a.app.environment().reloadChain().observerCount() > 0);
         // A first launch greets with the welcome screen.
         QVERIFY(a.app.rootView().showsWelcome());
         QVERIFY(a.welcomeStart());
@@ -449,10 +449,10 @@ private Q_SLOTS:
         QVERIFY(a.app.commands().notesPanel()->isChecked());
 
         // Outside the calendar the switch changes nothing and keeps its mark.
-        a.app.environment().setWorkspace(Workspace::Notes);
+        a.app.environment().interfaceState().setWorkspace(Workspace::Notes);
         a.app.commands().notesPanel()->trigger();
         QVERIFY(!a.app.commands().notesPanel()->isChecked());
-        a.app.environment().setWorkspace(Workspace::Calendar);
+        a.app.environment().interfaceState().setWorkspace(Workspace::Calendar);
         QVERIFY(root.isContextPanelShown());
         QVERIFY(a.app.commands().notesPanel()->isChecked());
     }
@@ -504,7 +504,7 @@ private Q_SLOTS:
     {
         Application a;
         AppEnvironment &environment = a.app.environment();
-        environment.openSettings(AppEnvironment::SettingsDestination::Trash);
+        environment.interfaceState().openSettings(SettingsDestination::Trash);
         QWidget *window = nullptr;
         QTRY_VERIFY((window = shownSettingsWindow()));
         auto *view = window->findChild<SettingsView *>();
@@ -512,17 +512,17 @@ private Q_SLOTS:
         QCOMPARE(view->currentPane(), 7);
         QVERIFY(window->findChild<LocalDataSectionView *>());
         view->sidebar().setCurrentRow(0);
-        QCOMPARE(environment.settingsDestination(), AppEnvironment::SettingsDestination::General);
+        QCOMPARE(environment.interfaceState().settingsDestination(), SettingsDestination::General);
         QVERIFY(window->findChild<QComboBox *>(u"settings.general.theme"_s));
         // The invitations pane sets up the environment's own account.
         view->sidebar().setCurrentRow(3);
-        QCOMPARE(environment.settingsDestination(), AppEnvironment::SettingsDestination::Invites);
+        QCOMPARE(environment.interfaceState().settingsDestination(), SettingsDestination::Invites);
         auto *email = window->findChild<QLineEdit *>(u"invitations.caldav.email"_s);
         QVERIFY(email);
         QTest::keyClicks(email, u"ana@example.test"_s);
         QCOMPARE(environment.invitations().account().icloudEmail(), u"ana@example.test"_s);
         window->findChild<QPushButton *>(u"settings.done"_s)->click();
-        QVERIFY(!environment.settingsShown());
+        QVERIFY(!environment.interfaceState().settingsShown());
         QTRY_VERIFY(!window || !window->isVisible());
     }
 
@@ -531,7 +531,7 @@ private Q_SLOTS:
     {
         Application a;
         AppEnvironment &environment = a.app.environment();
-        using Destination = AppEnvironment::SettingsDestination;
+        using Destination = SettingsDestination;
         const QList<std::pair<Destination, QString>> panes{
             {Destination::General, u"settings.tutorial.tour"_s},
             {Destination::AiModels, u"settings.models.engine"_s},
@@ -545,35 +545,35 @@ private Q_SLOTS:
         };
         QWidget *window = nullptr;
         for (const auto &[destination, control] : panes) {
-            environment.openSettings(destination);
+            environment.interfaceState().openSettings(destination);
             QTRY_VERIFY((window = shownSettingsWindow()));
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QVERIFY2(window->findChild<QWidget *>(control), qPrintable(control));
         }
         // The catalogue this build carries offers no model, and the pane says so.
-        environment.openSettings(Destination::AiModels);
+        environment.interfaceState().openSettings(Destination::AiModels);
         QVERIFY(window->findChild<QWidget *>(u"settings.models.none"_s));
         // Weekends are no longer kept free once the switch is off.
-        environment.openSettings(Destination::Planning);
+        environment.interfaceState().openSettings(Destination::Planning);
         QCOMPARE(bool(window->findChild<QWidget *>(u"settings.planningSync"_s)), environment.planning().available());
         window->findChild<QAbstractButton *>(u"settings.planning.weekends"_s)->click();
         QVERIFY(!environment.settings().skipWeekends());
         // The duplicate box appears with the list and repairs through the schedule store.
-        environment.openSettings(Destination::Trash);
+        environment.interfaceState().openSettings(Destination::Trash);
         QWidget *duplicates = window->findChild<QWidget *>(u"settings.duplicates"_s);
         QVERIFY(!duplicates->isVisible());
-        environment.setDuplicateScheduleIDs({u"gone-reminder"_s});
+        environment.interfaceState().setDuplicateScheduleIDs({u"gone-reminder"_s});
         QVERIFY(duplicates->isVisible());
         QWidget *row = duplicates->findChild<QWidget *>(u"settings.duplicates.gone-reminder"_s);
         QCOMPARE(row->findChild<QLabel *>(u"title"_s)->text(), u"Reminder deleted"_s);
         row->findChild<QPushButton *>(u"repair"_s)->click();
-        QVERIFY(environment.scheduleRepairInFlight().isEmpty());
+        QVERIFY(environment.interfaceState().scheduleRepairInFlight().isEmpty());
         QVERIFY(environment.toasts().current());
         QVERIFY2(environment.toasts().current()->message.startsWith(u"Duplicate metadata merged"_s)
                      || environment.toasts().current()->message.startsWith(u"Couldn't merge"_s),
                  qPrintable(environment.toasts().current()->message));
         window->findChild<QPushButton *>(u"settings.done"_s)->click();
-        QVERIFY(!environment.settingsShown());
+        QVERIFY(!environment.interfaceState().settingsShown());
     }
 
     // A deletion request that cannot be carried out refuses that one quit and says why.
@@ -653,10 +653,10 @@ private Q_SLOTS:
     {
         Application a;
         AppEnvironment &environment = a.app.environment();
-        environment.setWorkspace(Workspace::Board);
+        environment.interfaceState().setWorkspace(Workspace::Board);
         environment.calendar().setAnchorDate(a.world.clock().now().addingSeconds(-30 * 86'400));
         Q_EMIT a.instance.urlReceived(QUrl(u"talvor://calendar"_s));
-        QCOMPARE(environment.workspace(), Workspace::Calendar);
+        QCOMPARE(environment.interfaceState().workspace(), Workspace::Calendar);
         QTRY_COMPARE(environment.calendar().anchorDate(), a.world.clock().now());
 
         // An item the store does not have is told in a toast.
@@ -683,9 +683,9 @@ private Q_SLOTS:
 
         // The quick panel's links, for a shortcut the desktop binds.
         Q_EMIT a.instance.urlReceived(QUrl(u"talvor://capture"_s));
-        QCOMPARE(environment.capture(), std::optional(CaptureRequest{SpotlightSearchMode::Add, false}));
+        QCOMPARE(environment.interfaceState().capture(), std::optional(CaptureRequest{SpotlightSearchMode::Add, false}));
         Q_EMIT a.instance.urlReceived(QUrl(u"talvor://search"_s));
-        QCOMPARE(environment.capture(), std::optional(CaptureRequest{SpotlightSearchMode::Search, false}));
+        QCOMPARE(environment.interfaceState().capture(), std::optional(CaptureRequest{SpotlightSearchMode::Search, false}));
         // Without a portal on the bus no shortcut is bound; the links stay the way in.
         QTRY_COMPARE(a.app.globalShortcuts().state(), GlobalShortcuts::State::Unavailable);
     }
@@ -701,7 +701,7 @@ private Q_SLOTS:
         QCOMPARE(parsed.size(), 1);
         QCOMPARE(parsed.first().kind, DraftKind::Event);
 
-        e.setQuickAddShown(true);
+        e.interfaceState().setQuickAddShown(true);
         QLineEdit *field = nullptr;
         QTRY_VERIFY((field = a.app.mainWindow().findChild<QLineEdit *>(u"capture.quickAdd.field"_s)) && field->isVisible());
         // Typed as a Russian keyboard would, then Return.
@@ -715,7 +715,7 @@ private Q_SLOTS:
         QCOMPARE(title->text(), parsed.first().title);
         add->click();
         // The last draft added closes the palette.
-        QTRY_VERIFY(!e.quickAddShown());
+        QTRY_VERIFY(!e.interfaceState().quickAddShown());
 
         const CivilCalendar &days = e.calendar().calendar();
         const Date tomorrow = *days.startOfNextDay(days.startOfDay(e.clock().now()));
@@ -740,7 +740,7 @@ private Q_SLOTS:
         QCOMPARE(parsed.size(), 1);
         QCOMPARE(parsed.first().kind, DraftKind::Reminder);
 
-        e.setCapture(CaptureRequest{SpotlightSearchMode::Add, false});
+        e.interfaceState().setCapture(CaptureRequest{SpotlightSearchMode::Add, false});
         QLineEdit *field = nullptr;
         QTRY_VERIFY((field = a.app.mainWindow().findChild<QLineEdit *>(u"capture.field"_s)) && field->isVisible());
         QTest::keyClicks(field, sentence);
@@ -749,7 +749,7 @@ private Q_SLOTS:
         QTRY_VERIFY((add = a.app.mainWindow().findChild<QAbstractButton *>(u"capture.draft.add"_s)) && add->isVisible());
         add->click();
         // Adds that empty the list close the panel.
-        QTRY_COMPARE(e.capture(), std::nullopt);
+        QTRY_COMPARE(e.interfaceState().capture(), std::nullopt);
 
         const QList<ReminderPtr> reminders = waitForTask(e.eventKit().allReminders());
         QCOMPARE(reminders.size(), 1);
@@ -778,11 +778,11 @@ private Q_SLOTS:
         QCOMPARE(a.portal.bound().size(), 2);
         QCOMPARE(a.portal.bound().at(0).description, u"Talvor: quick capture"_s);
         AppEnvironment &environment = a.app.environment();
-        QCOMPARE(environment.capture(), std::nullopt);
+        QCOMPARE(environment.interfaceState().capture(), std::nullopt);
         a.portal.press(u"capture"_s);
-        QTRY_COMPARE(environment.capture(), std::optional(CaptureRequest{SpotlightSearchMode::Add, false}));
+        QTRY_COMPARE(environment.interfaceState().capture(), std::optional(CaptureRequest{SpotlightSearchMode::Add, false}));
         a.portal.press(u"search"_s);
-        QTRY_COMPARE(environment.capture(), std::optional(CaptureRequest{SpotlightSearchMode::Search, false}));
+        QTRY_COMPARE(environment.interfaceState().capture(), std::optional(CaptureRequest{SpotlightSearchMode::Search, false}));
     }
 };
 

@@ -60,7 +60,7 @@ struct PanelWorld {
                                  &e.people(),
                                  [this] { calls.append(u"hide"_s); },
                                  [this] { calls.append(u"notes workspace"_s); },
-                                 [this] { e.setContextReminderID(std::nullopt); },
+                                 [this] { e.interfaceState().setContextReminderID(std::nullopt); },
                                  [this](QString id) { return openNoteInModel(e.notes(), std::move(id)); },
                                  [this](QString contactID, EventPtr event) {
                                      calls.append(u"invite "_s + contactID + u" to "_s + event->title());
@@ -76,8 +76,8 @@ struct PanelWorld {
         panel = new ContextPanel(std::move(services), &window);
         panel->setFixedWidth(320);
         layout->addWidget(panel);
-        QObject::connect(&e, &AppEnvironment::contextReminderIDChanged, panel,
-                         [this] { panel->model().setContextReminderID(e.contextReminderID()); });
+        QObject::connect(&e.interfaceState(), &InterfaceState::contextReminderIDChanged, panel,
+                         [this] { panel->model().setContextReminderID(e.interfaceState().contextReminderID()); });
         window.resize(700, 640);
     }
 
@@ -183,7 +183,7 @@ private Q_SLOTS:
                  {{u"title"_s, u"Review"_s}, {u"startDate"_s, later}}, 40),
         });
         world.show();
-        world.e.setContextReminderID(u"task-1"_s);
+        world.e.interfaceState().setContextReminderID(u"task-1"_s);
         QCOMPARE(world.panel->face(), ContextPanelModel::Face::Task);
         TaskContextPane *pane = world.panel->taskPane();
         QVERIFY(pane);
@@ -224,7 +224,7 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<TaskContactPicker *>(pane->contactPopover()->content()));
 
         // Another reminder gets a fresh pane; the back button ends the task context.
-        world.e.setContextReminderID(u"task-2"_s);
+        world.e.interfaceState().setContextReminderID(u"task-2"_s);
         QTRY_VERIFY(world.panel->taskPane() && world.panel->taskPane()->reminderID() == u"task-2"_s);
         child<QAbstractButton>(*world.panel->taskPane(), u"context.task.back"_s)->click();
         QCOMPARE(world.panel->face(), ContextPanelModel::Face::Notes);

@@ -4,6 +4,7 @@
 #include "shell/toolkit/Motion.h"
 #include "shell/toolkit/OverlayHost.h"
 #include "shell/toolkit/Popover.h"
+#include "shell/toolkit/PopoverLayer.h"
 #include "shell/toolkit/SoftShadow.h"
 #include "shell/toolkit/ToolBarButton.h"
 #include "tests/support/TestMain.h"
@@ -153,6 +154,68 @@ private Q_SLOTS:
         modal->present();
         QTest::keyClick(modal->content(), Qt::Key_Escape);
         QCOMPARE(dismissed.size(), 2);
+    }
+
+    // The views' popovers and sheets live in one layer below the toasts: opening or raising
+    // one never puts it over a toast, and the layer takes no click while they are closed.
+    void popoverLayerKeepsItsCardsBelowTheToasts()
+    {
+        Motion motion;
+        motion.setReduceMotion(true);
+        Window w;
+        auto *layer = new PopoverLayer(w.host);
+        w.host->setLayer(OverlayHost::Layer::Popovers, layer);
+        auto *popover = new Popover(layer);
+        popover->setContent(card(QSize(200, 100)));
+        auto *sheet = new GlassModal(motion, layer);
+        sheet->setContent(card(QSize(300, 200)));
+        // A toast's pill, drawn where the popover's card will be.
+        auto *pill = new QWidget(w.passing);
+        pill->setAutoFillBackground(true);
+        QPalette red = pill->palette();
+        red.setColor(QPalette::Window, QColor(220, 30, 30));
+        pill->setPalette(red);
+        pill->setGeometry(40, 60, 40, 30);
+        pill->show();
+        QVERIFY(layer->isHidden());
+        QCOMPARE(w.hit(QPoint(30, 20)), w.top);
+
+        popover->open(w.top, Qt::BottomEdge);
+        QVERIFY(layer->isVisible());
+        QVERIFY(popover->isVisible());
+        QCOMPARE(popover->parentWidget(), layer);
+        // As large as the window, so that an outside click anywhere closes it.
+        QCOMPARE(popover->geometry(), w.host->rect());
+        QCOMPARE(w.hit(QPoint(600, 580)), popover);
+        const QObjectList order = w.host->children();
+        QVERIFY(order.indexOf(w.content) < order.indexOf(layer));
+        QVERIFY(order.indexOf(layer) < order.indexOf(w.passing));
+        QVERIFY(order.indexOf(w.passing) < order.indexOf(w.popover));
+        QVERIFY(popover->cardGeometry().contains(pill->geometry()));
+        QCOMPARE(w.window.grab().toImage().pixelColor(pill->geometry().center()), QColor(220, 30, 30));
+
+        // A sheet opened later rises over the popover, still below the toast.
+        sheet->present();
+        const QObjectList cards = layer->children();
+        QVERIFY(cards.indexOf(popover) < cards.indexOf(sheet));
+        QCOMPARE(sheet->geometry(), w.host->rect());
+        QCOMPARE(w.window.grab().toImage().pixelColor(pill->geometry().center()), QColor(220, 30, 30));
+        w.window.resize(700, 560);
+        QApplication::processEvents();
+        QCOMPARE(sheet->geometry(), w.host->rect());
+        QCOMPARE(popover->geometry(), w.host->rect());
+
+        // Closed, the layer hides and the content takes the clicks again.
+        sheet->close();
+        QVERIFY(layer->isVisible());
+        popover->close();
+        QVERIFY(layer->isHidden());
+        QCOMPARE(w.hit(QPoint(30, 20)), w.top);
+        // A card that goes while open takes the layer with it.
+        popover->open(w.top, Qt::BottomEdge);
+        QVERIFY(layer->isVisible());
+        delete popover;
+        QVERIFY(layer->isHidden());
     }
 
     // Over a saturated content, a card shows its own window colour: nothing behind it comes

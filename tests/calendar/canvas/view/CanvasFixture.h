@@ -3,6 +3,7 @@
 #include "calendar/canvas/view/CalendarCanvasView.h"
 #include "shell/model/ToastCenter.h"
 #include "shell/toolkit/OverlayHost.h"
+#include "shell/toolkit/PopoverLayer.h"
 #include "tests/calendar/model/CalendarScreen.h"
 #include "tests/calendar/model/ItemFixtures.h"
 
@@ -90,8 +91,8 @@ struct CanvasFixture {
         return present(size);
     }
 
-    // The canvas beside a 240 px sidebar in the window's overlay host, as a main window holds
-    // it.
+    // The canvas beside a 240 px sidebar in the window's overlay host, its popovers in the
+    // host's popover layer, as a main window holds it.
     CalendarCanvasView &showInOverlayHost(QSize size = QSize(1100, 760))
     {
         window = std::make_unique<QWidget>();
@@ -108,7 +109,9 @@ struct CanvasFixture {
         sidebar->setFixedWidth(240);
         columns->addWidget(sidebar);
         CalendarCanvasServices services{screen.model, screen.tree.clock(), &toasts, &screen.travelTimes, hooks(), {}};
-        services.overlay = host;
+        auto *popovers = new PopoverLayer(host);
+        host->setLayer(OverlayHost::Layer::Popovers, popovers);
+        services.overlay = popovers;
         canvas = new CalendarCanvasView(std::move(services), content);
         columns->addWidget(canvas, 1);
         host->setContent(content);

@@ -605,7 +605,7 @@ private Q_SLOTS:
         CanvasFixture f;
         CalendarCanvasView &canvas = f.showInOverlayHost();
         auto *host = f.window->findChild<OverlayHost *>();
-        QCOMPARE(canvas.popover()->parentWidget(), host);
+        QCOMPARE(canvas.popover()->parentWidget(), host->layer(OverlayHost::Layer::Popovers));
         QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
         QCoreApplication::sendEvent(canvas.header()->switcher()->monthPill(), &enter);
         QVERIFY(canvas.popover()->isOpen());

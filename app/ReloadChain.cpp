@@ -1,0 +1,166 @@
+#include "app/ReloadChain.h"
+
+#include "app/EventKitReminderGateway.h"
+#include "app/WidgetRows.h"
+#include "app/operations/ModelReload.h"
+#include "calendar/model/CalendarViewModel.h"
+#include "localization/Localization.h"
+#include "planning/store/LocalObjectStore.h"
+#include "platform/signals/WidgetCommandMonitor.h"
+#include "reminders/model/RemindersViewModel.h"
+#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/NotificationService.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace talvor {
+namespace {
+
+// Widget command files written in a burst are taken in together.
+constexpr std::chrono::milliseconds commandCoalescing{100};
+
+} // namespace
+
+ReloadChain::ReloadChain(Services services, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_widgetSignals(m_services.bus),
+      m_widgetCommands(m_services.clock), m_reloadTimer(m_services.timerClock, reloadQuietSeconds)
+{
+    connect(&m_reloadTimer, &QuietTimer::elapsed, this, [this] { runReloadChain(); });
+}
+
+// Every awaited task below is held in a variable: GCC 12 destroys temporaries of a co_await
+// expression twice. After each suspension the chain may be gone.
+
+void ReloadChain::installObservers()
+{
+    if (!m_observers.isEmpty())
+        return;
+    m_observers.append(connect(&m_services.eventKit.store(), &EventStore::changed, this, &ReloadChain::scheduleReload));
+    if (m_services.objectStore.context)
+        m_observers.append(
+            connect(m_services.objectStore.context.get(), &ObjectContext::saved, this, &ReloadChain::scheduleReload));
+    if (qGuiApp) {
+        m_observers.append(connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                                   [this](Qt::ApplicationState state) {
+                                       if (state == Qt::ApplicationActive)
+                                           processWidgetCommands();
+                                   }));
+    }
+    if (m_services.widgetFolder) {
+        // The widget's signal on the bus, and the command folder itself for a signal that was lost.
+        m_commandMonitor =
+            new WidgetCommandMonitor(m_services.widgetFolder->commandsFolder(), m_services.bus, commandCoalescing, this);
+        m_observers.append(connect(m_commandMonitor, &WidgetCommandMonitor::commandsMayBeWaiting, this,
+                                   [this] { processWidgetCommands(); }));
+    }
+}
+
+void ReloadChain::scheduleReload()
+{
+    m_reloadTimer.restart();
+}
+
+void ReloadChain::checkReloadDue()
+{
+    m_reloadTimer.checkDue();
+}
+
+QCoro::Task<> ReloadChain::reloadModels()
+{
+    QCoro::Task<> reloading =
+        reloadRemindersAndCalendar(m_services.eventKit, m_services.reminders, m_services.calendar);
+    co_await reloading;
+}
+
+QCoro::Task<> ReloadChain::runReloadChain()
+{
+    // A chain that has begun runs to its end; a change meanwhile schedules the next one.
+    const QPointer<ReloadChain> self(this);
+    QCoro::Task<> reloading = reloadModels();
+    co_await reloading;
+    if (!self)
+        co_return;
+    QCoro::Task<> refreshing = refreshNotificationsAndWidgets();
+    co_await refreshing;
+    if (!self)
+        co_return;
+    m_services.requestPlanningSync();
+    Q_EMIT reloadChainFinished();
+}
+
+QCoro::Task<> ReloadChain::refreshNotificationsAndWidgets()
+{
+    const QPointer<ReloadChain> self(this);
+    if (m_services.accessGranted()) {
+        QCoro::Task<> mirroring = m_services.notifications.syncAlarms(m_services.eventKit);
+        co_await mirroring;
+        if (!self)
+            co_return;
+    }
+    QCoro::Task<> writing = writeWidgetSnapshot();
+    co_await writing;
+}
+
+QCoro::Task<> ReloadChain::processWidgetCommands()
+{
+    const std::optional<WidgetSharedStore> &folder = m_services.widgetFolder;
+    if (m_processingWidgetCommands || !folder)
+        co_return;
+    const QPointer<ReloadChain> self(this);
+    EventKitService &eventKit = m_services.eventKit;
+    m_processingWidgetCommands = true;
+    eventKit.refreshAccess();
+    m_widgetCommands.beginRun();
+    EventKitReminderGateway gateway(eventKit);
+    do {
+        const QList<WidgetCommandIntake::Handled> handled = m_widgetCommands.takeIn(*folder, gateway);
+        const bool refused = std::any_of(handled.begin(), handled.end(), [](const WidgetCommandIntake::Handled &command) {
+            return command.outcome == WidgetCommandIntake::Outcome::Refused;
+        });
+        if (refused) {
+            // What the store held may be why a command did not fit: read it afresh.
+            eventKit.store().refreshSources();
+            eventKit.store().reset();
+            eventKit.setLastReset(m_services.clock.now());
+        }
+        // Nothing taken in changed nothing: the models stay as they were read.
+        if (!handled.isEmpty()) {
+            QCoro::Task<> reloading = reloadModels();
+            co_await reloading;
+            if (!self)
+                co_return;
+        }
+        QCoro::Task<> writing = writeWidgetSnapshot();
+        co_await writing;
+        if (!self)
+            co_return;
+    } while (m_widgetCommands.hasUnhandledCommands(*folder));
+    m_processingWidgetCommands = false;
+    Q_EMIT widgetCommandsProcessed();
+}
+
+QCoro::Task<> ReloadChain::writeWidgetSnapshot()
+{
+    EventKitService &eventKit = m_services.eventKit;
+    eventKit.refreshAccess();
+    if (!m_services.widgetFolder)
+        co_return;
+    const QPointer<ReloadChain> self(this);
+    const Clock &clock = m_services.clock;
+    QCoro::Task<QList<PlannedItem>> loading = m_services.calendar.loadDayItems(clock.now(), true);
+    const QList<PlannedItem> items = co_await loading;
+    if (!self)
+        co_return;
+    const bool hasAccess = eventKit.calendarAccess() == EventKitService::Access::FullAccess
+        || eventKit.reminderAccess() == EventKitService::Access::FullAccess;
+    const WidgetSnapshot snapshot =
+        widgetSnapshot(items, clock.now(), Localization::shared().localeIdentifier(), hasAccess);
+    // A snapshot that cannot be written leaves the last one, and the widget is not disturbed.
+    if (m_services.widgetFolder->writeSnapshot(snapshot))
+        m_widgetSignals.sendReloadTimelines();
+}
+
+} // namespace talvor

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "app/QuietTimer.h"
+#include "platform/signals/WidgetSignalBus.h"
+#include "store/widgetcontract/WidgetCommandIntake.h"
+#include "store/widgetcontract/WidgetSharedStore.h"
+
+#include <QDBusConnection>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace talvor {
+
+class CalendarViewModel;
+class Clock;
+class EventKitService;
+class NotificationService;
+class RemindersViewModel;
+class WidgetCommandMonitor;
+struct LocalObjectStore;
+
+// Keeps the models, the alarms' notifications and the widget current with the stores. Once
+// its observers are installed, a change of the calendar store or of the object store starts
+// the reload chain after reloadQuietSeconds of quiet (the reminders and the calendar read
+// again, the alarms mirrored, the widget's snapshot written, the planning layer asked for a
+// pass), and the program's activation or a widget signal takes in the widget's commands.
+// Main thread only.
+class ReloadChain : public QObject {
+    Q_OBJECT
+
+public:
+    // What the chain reads and writes; everything outlives it.
+    struct Services {
+        EventKitService &eventKit;
+        RemindersViewModel &reminders;
+        CalendarViewModel &calendar;
+        NotificationService &notifications;
+        const LocalObjectStore &objectStore;
+        // None when the program has no app group (then no widget command or snapshot exists).
+        const std::optional<WidgetSharedStore> &widgetFolder;
+        const QDBusConnection &bus;
+        // The clock of the commands and the snapshot's day.
+        const Clock &clock;
+        // The quiet time's clock, which a step of the wall clock must neither stretch nor cut.
+        const Clock &timerClock;
+        // Calendar and reminder access are both full.
+        std::function<bool()> accessGranted;
+        // Asks the planning layer for a pass.
+        std::function<void()> requestPlanningSync;
+    };
+
+    // The quiet time after the last store change before the reload chain runs.
+    static constexpr double reloadQuietSeconds = 0.4;
+
+    explicit ReloadChain(Services services, QObject *parent = nullptr);
+
+    // Store changes, activation and widget commands; once per chain.
+    void installObservers();
+    qsizetype observerCount() const { return m_observers.size(); }
+    // Runs the reload chain once the store has been quiet for reloadQuietSeconds.
+    void scheduleReload();
+    bool reloadPending() const { return m_reloadTimer.isPending(); }
+    // Runs a reload whose quiet time is over on the clock; the chain's timer calls it, and so
+    // may a caller that knows the clock jumped.
+    void checkReloadDue();
+    // The reminders, then the calendar, read again from the store.
+    QCoro::Task<> reloadModels();
+    // Mirrors the alarms of the next days into notifications (with access) and writes the
+    // widget snapshot.
+    QCoro::Task<> refreshNotificationsAndWidgets();
+
+    // Takes in the widget's pending completion commands: completes each reminder that still
+    // fits the command and deletes the file, or marks the command failed; then writes the
+    // snapshot and takes in what arrived meanwhile. A call during a run returns at once.
+    QCoro::Task<> processWidgetCommands();
+    bool processingWidgetCommands() const { return m_processingWidgetCommands; }
+    // Writes today's items as "WidgetTodayV2.json" and asks the widget to reload.
+    QCoro::Task<> writeWidgetSnapshot();
+
+Q_SIGNALS:
+    // A reload chain ran to its end.
+    void reloadChainFinished();
+    // A widget command run ended.
+    void widgetCommandsProcessed();
+
+private:
+    QCoro::Task<> runReloadChain();
+
+    Services m_services;
+    WidgetSignalBus m_widgetSignals;
+    WidgetCommandIntake m_widgetCommands;
+    bool m_processingWidgetCommands = false;
+    // Observers, installed by the first start path that gets there.
+    QList<QMetaObject::Connection> m_observers;
+    WidgetCommandMonitor *m_commandMonitor = nullptr;
+    QuietTimer m_reloadTimer;
+};
+
+} // namespace talvor
