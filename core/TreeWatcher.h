@@ -2,8 +2,11 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
+
+#include <mutex>
 
 class QSocketNotifier;
 
@@ -12,7 +15,8 @@ namespace talvor {
 // Watches the folders of a file tree (inotify, one watch per folder, none per file) and
 // reports, after a short delay, which of them changed; a burst of changes gives one report. A
 // change is an entry made, removed or renamed, and also a file of the folder written in place,
-// which leaves the folder's own stamp as it was. The watcher moves to another thread whole.
+// which leaves the folder's own stamp as it was. The watcher moves to another thread whole;
+// `takeReported` and `watches` may be called from any thread.
 class TreeWatcher : public QObject {
     Q_OBJECT
 
@@ -29,13 +33,25 @@ public:
     // watching works.
     const QString &unavailableReason() const { return m_unavailableReason; }
 
+    // What the folders told since the last call: the changes the system holds are read now,
+    // so a change made just before the call is among them.
+    // The folders that changed, went or stopped being watched; every watched folder when the
+    // system dropped changes (its queue overflowed).
+    QSet<QString> takeReported();
+    // Whether changes of this folder are watched now.
+    bool watches(const QString &folder) const;
+
 Q_SIGNALS:
     void changed(const QStringList &folders);
 
 private:
+    // With the lock held: reads what the system holds; answers whether any folder changed.
+    bool readPending();
     void folderChanged(const QString &folder);
     void readEvents();
 
+    // Over the descriptor's reads and everything below but the timer.
+    mutable std::mutex m_lock;
     int m_descriptor = -1;
     QSocketNotifier *m_notifier = nullptr;
     // Watch descriptor to folder, and back.
@@ -44,6 +60,7 @@ private:
     // A child, so that it moves along with the watcher.
     QTimer m_delay;
     QStringList m_changed;
+    QSet<QString> m_reported;
     QString m_unavailableReason;
 };
 

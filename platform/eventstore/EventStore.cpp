@@ -199,7 +199,40 @@ struct EventStore::State {
     // Hands `visit` the collection, record, item and occurrence of every event occurrence
     // overlapping [from, to), of the calendars `only` names (all when empty) but those left
     // out, within the caps of a query; the caller holds the lock.
-    template <typename Visit> void eachOccurrence(Date from, Date to, const QStringList &only, const QSet<QString> &leftOut, Visit visit);
+    template <typename Visit>
+    void eachOccurrence(TreeWatcher &watcher, Date from, Date to, const QStringList &only, const QSet<QString> &leftOut, Visit visit);
+
+    // Forgets what is known of the folders that reported something to `watcher` since the
+    // last call.
+    void takeReports(TreeWatcher &watcher)
+    {
+        for (const QString &folder : watcher.takeReported())
+            quiet.remove(folder);
+    }
+
+    // Checks the stamps of those of `files` not stat-ed since the watcher last told of a change
+    // of their folder, and re-reads the changed ones; answers whether any changed.
+    bool revalidate(CollectionIndex &index, const std::vector<IndexedFile> &files, TreeWatcher &watcher)
+    {
+        // Watched before the stats, so that a change after them is told.
+        if (!watcher.watches(index.path()))
+            return index.revalidate(files);
+        QSet<QString> &known = quiet[index.path()];
+        std::vector<IndexedFile> unknown;
+        for (const IndexedFile &file : files) {
+            if (!known.contains(file.name))
+                unknown.push_back(file);
+        }
+        if (unknown.empty())
+            return false;
+        if (index.revalidate(unknown))
+            return true;
+        if (!index.hasUnreadable()) {
+            for (const IndexedFile &file : unknown)
+                known.insert(file.name);
+        }
+        return false;
+    }
 
     // A file that had more occurrences in a range than a query gives, as it was then.
     void noteCapped(const QString &path, const FileStamp &stamp, size_t limit)
@@ -237,6 +270,9 @@ struct EventStore::State {
     // Whether the watcher watches every folder of the tree.
     std::atomic<bool> watched = false;
     bool foldersChanged = false;
+    // By watched collection folder, the files found as indexed since the watcher last told of
+    // a change there.
+    QHash<QString, QSet<QString>> quiet;
     // A change of the tree that `changed` has not told of yet: our own writes, or what a
     // read found that another program did.
     bool ownChange = false;
@@ -455,9 +491,10 @@ void EventStore::refreshSources()
 }
 
 template <typename Visit>
-void EventStore::State::eachOccurrence(Date from, Date to, const QStringList &only, const QSet<QString> &leftOut, Visit visit)
+void EventStore::State::eachOccurrence(TreeWatcher &watcher, Date from, Date to, const QStringList &only, const QSet<QString> &leftOut, Visit visit)
 {
     prepare();
+    takeReports(watcher);
     // A view's range (a week, a month grid) is answered whole; only longer reads are capped.
     const size_t queryLimit = to.secondsSince(from) <= maximumWholeRangeSeconds ? std::numeric_limits<size_t>::max() : maximumPerQuery;
     size_t found = 0;
@@ -465,8 +502,9 @@ void EventStore::State::eachOccurrence(Date from, Date to, const QStringList &on
         if (leftOut.contains(collection->folder.calendar.identifier))
             continue;
         std::vector<IndexedFile> files = collection->index->filesOverlapping(from, to);
-        // Another program may have rewritten a file in place; look again at the ones used.
-        if (collection->index->revalidate(files)) {
+        // Another program may have rewritten a file in place; look again at the ones used but
+        // those stat-ed since the watcher last told of a change in the folder.
+        if (revalidate(*collection->index, files, watcher)) {
             unreported = true;
             files = collection->index->filesOverlapping(from, to);
         }
@@ -513,7 +551,7 @@ QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calend
         std::lock_guard guard(d->lock);
         if (!d->allows(EntityType::Event) || !(from < to))
             return {};
-        d->eachOccurrence(from, to, calendarIdentifiers, {},
+        d->eachOccurrence(*m_watcher, from, to, calendarIdentifiers, {},
                           [&](const Collection &collection, const FileRecord &record, const ParsedItem &item, const Occurrence &occurrence) {
                               EventPtr event = d->factory.occurrence(collection, record, item, occurrence);
                               const Date original = event->occurrenceDate().value_or(occurrence.start);
@@ -542,7 +580,7 @@ QList<std::pair<Date, Date>> EventStore::busyTimes(Date from, Date to, const QSe
         std::lock_guard guard(d->lock);
         if (!d->allows(EntityType::Event) || !(from < to))
             return result;
-        d->eachOccurrence(from, to, {}, leftOutCalendars,
+        d->eachOccurrence(*m_watcher, from, to, {}, leftOutCalendars,
                           [&result](const Collection &, const FileRecord &, const ParsedItem &, const Occurrence &occurrence) {
                               if (!occurrence.data->fields.allDay)
                                   result.append({occurrence.start, occurrence.end});

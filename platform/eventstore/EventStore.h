@@ -120,9 +120,10 @@ public:
     // changed.
     bool checkFiles();
     // Drops held-back changes and what the store knows of the disk: each later query checks
-    // the stamps of the files it reads, and the folders are listed again when their stamps
-    // changed; the whole tree is listed and stat-ed again only while the watcher cannot watch
-    // every folder. Objects handed out before stay readable and can still be saved.
+    // the stamps of the files it reads (but those stat-ed since the watcher last told of a
+    // change in their folder), and the folders are listed again when their stamps changed; the
+    // whole tree is listed and stat-ed again only while the watcher cannot watch every
+    // folder. Objects handed out before stay readable and can still be saved.
     void reset();
 
     // A new calendar (empty identifier) is created in its source; an existing one gets the

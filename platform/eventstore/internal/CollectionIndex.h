@@ -36,6 +36,8 @@ public:
     bool refresh(bool force);
     // Whether the files' own stamps wait for `checkFiles`.
     bool needsCheck() const { return m_unchecked; }
+    // Whether some files could not be read at the last try (they are tried again at each look).
+    bool hasUnreadable() const { return !m_unreadable.isEmpty(); }
     // The names (UTF-8) and indexed stamps of the files, for a check that stats them without
     // holding the store; none when the index cannot answer.
     std::optional<std::vector<std::pair<QByteArray, FileStamp>>> indexedStamps();

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -54,6 +55,8 @@ private Q_SLOTS:
     void invalidDatesAndTimesAreRefused();
     void externalEditIsSeenAndSignalled();
     void inPlaceRewriteInRangeIsSeen();
+    void aQuietFolderStillShowsWhatChangedBeforeAQuery_data();
+    void aQuietFolderStillShowsWhatChangedBeforeAQuery();
     void inPlaceMoveIntoTheRangeIsReported();
     void burstIsOneReportAndWatchFollowsRenames();
     void metadataFilesGiveTitleColourAndOrder();
@@ -552,6 +555,55 @@ void StoreTest::inPlaceRewriteInRangeIsSeen()
     bytes.replace("Floating breakfast", "Floating brunch");
     tree.put(tree.calendar(), QStringLiteral("floating.ics"), bytes);
     QCOMPARE(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1)).first()->title(), QStringLiteral("Floating brunch"));
+}
+
+void StoreTest::aQuietFolderStillShowsWhatChangedBeforeAQuery_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::newRow("written just before") << QString();
+    // More changes elsewhere than the system queues: the rewrite's own is dropped.
+    QTest::newRow("after the system dropped changes") << QStringLiteral("flood");
+    // The folder is replaced by a copy: its watch went with the old one.
+    QTest::newRow("in a folder whose watch was lost") << QStringLiteral("replace");
+}
+
+void StoreTest::aQuietFolderStillShowsWhatChangedBeforeAQuery()
+{
+    QFETCH(QString, before);
+    StoreFixture tree;
+    tree.putFixture(QStringLiteral("floating.ics"));
+    const QString folder = tree.folderOf(tree.calendar());
+    const QString list = tree.folderOf(tree.store().calendars(EntityType::Reminder).first());
+    // The store runs no event loop meanwhile: only the query itself reads the watcher.
+    auto store = tree.open();
+    const auto title = [&store] {
+        const QList<EventPtr> events = store->events(berlin(2025, 3, 1), berlin(2025, 4, 1));
+        return events.isEmpty() ? QString() : events.first()->title();
+    };
+    // The second query takes the file, stat-ed once watched, as indexed.
+    QCOMPARE(title(), QStringLiteral("Floating breakfast"));
+    QCOMPARE(title(), QStringLiteral("Floating breakfast"));
+
+    QByteArray bytes = StoreFixture::fixture(QStringLiteral("floating.ics"));
+    if (before == QStringLiteral("flood")) {
+        for (const QString &name : {QStringLiteral("a.txt"), QStringLiteral("b.txt")})
+            QVERIFY(writeFileDurably(list + QLatin1Char('/') + name, {}));
+        // Alternating names, so that the system cannot fold the changes into one.
+        for (int i = 0; i < 20000; ++i)
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(list + (i % 2 ? QStringLiteral("/a.txt") : QStringLiteral("/b.txt"))).constData(), nullptr, 0) == 0);
+    } else if (before == QStringLiteral("replace")) {
+        const QString copy = temporaryHome() + QStringLiteral("/replacement");
+        QVERIFY(QDir().mkpath(copy));
+        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY(QFile::copy(folder + QLatin1Char('/') + name, copy + QLatin1Char('/') + name));
+        QVERIFY(QDir().rename(folder, temporaryHome() + QStringLiteral("/replaced")));
+        QVERIFY(QDir().rename(copy, folder));
+        QCOMPARE(title(), QStringLiteral("Floating breakfast"));
+        QCOMPARE(title(), QStringLiteral("Floating breakfast"));
+    }
+    bytes.replace("Floating breakfast", "Floating brunch");
+    tree.put(tree.calendar(), QStringLiteral("floating.ics"), bytes);
+    QCOMPARE(title(), QStringLiteral("Floating brunch"));
 }
 
 void StoreTest::inPlaceMoveIntoTheRangeIsReported()
