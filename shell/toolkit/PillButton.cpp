@@ -69,6 +69,10 @@ void PillButton::paintEvent(QPaintEvent *)
     painter.fillPath(capsule, m_selected ? ShellColors::accent(palette()) : ShellColors::primary(palette(), 0.08));
     const QColor ink = m_selected ? QColor(Qt::white) : ShellColors::primary(palette());
     QRect content = rect().adjusted(m_padding, 0, -m_padding, 0);
+    // A pill given more room than its symbol and title need shows them in its middle.
+    const int needed = (m_symbol.isEmpty() ? 0 : 13 + 4) + fontMetrics().horizontalAdvance(text());
+    if (needed < content.width())
+        content.adjust((content.width() - needed) / 2, 0, 0, 0);
     if (!m_symbol.isEmpty()) {
         const QSize size(13, 13);
         painter.drawPixmap(QPoint(content.left(), (height() - size.height()) / 2),

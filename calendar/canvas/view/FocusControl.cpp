@@ -180,7 +180,8 @@ QWidget *FocusControl::buildIdleForm()
 {
     auto *form = new QWidget;
     form->setObjectName(QStringLiteral("calendar.focus.idle"));
-    form->setFixedWidth(240);
+    // Room for the six presets side by side.
+    form->setFixedWidth(256);
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);

@@ -9,6 +9,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -86,6 +87,26 @@ private Q_SLOTS:
         QCOMPARE(f.timer.total(), 35 * 60.0);
         QCOMPARE(f.control->button()->symbol(), u"timer.circle.fill"_s);
         QCOMPARE(f.control->button()->toolTip(), u"35:00"_s);
+    }
+
+    // The six presets stand side by side inside the form, none over its neighbour.
+    void thePresetsFitSideBySide()
+    {
+        Focus f;
+        f.control->button()->click();
+        QVERIFY(f.part(u"calendar.focus.preset.10"_s));
+        QWidget *form = f.part(u"calendar.focus.preset.10"_s)->parentWidget();
+        QCOMPARE(form->objectName(), u"calendar.focus.idle"_s);
+        const QRect inside = form->contentsRect().marginsRemoved(form->layout()->contentsMargins());
+        int previousRight = inside.left() - 1;
+        for (int preset : {10, 20, 30, 40, 50, 60}) {
+            QAbstractButton *pill = f.part(u"calendar.focus.preset.%1"_s.arg(preset));
+            QVERIFY(pill);
+            const QRect place(pill->mapTo(form, QPoint()), pill->size());
+            QVERIFY2(place.left() > previousRight, qPrintable(u"%1 overlaps its neighbour"_s.arg(preset)));
+            QVERIFY2(inside.contains(place), qPrintable(u"%1 leaves the form"_s.arg(preset)));
+            previousRight = place.right();
+        }
     }
 
     void sliderValuesRoundToFiveMinutes_data()
