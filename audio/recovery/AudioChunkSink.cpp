@@ -133,14 +133,21 @@ void AudioChunkSink::append(QList<float> buffer)
         }
         m_shared->enqueued += buffer.size();
     }
+    const qsizetype bufferSize = buffer.size();
     switch (m_shared->offer(std::move(buffer))) {
     case Shared::Offer::Queued:
         if (limitReached)
             fail(AudioStoreError::of(AudioStoreError::Case::MaximumDurationReached));
         break;
-    case Shared::Offer::Full:
+    case Shared::Offer::Full: {
+        // The buffer is lost, so it does not count as taken.
+        {
+            std::lock_guard guard(m_shared->stateLock);
+            m_shared->enqueued -= bufferSize;
+        }
         fail(AudioSinkError::CouldNotKeepUp);
         break;
+    }
     case Shared::Offer::Finished:
         fail(AudioSinkError::StoppedUnexpectedly);
         break;

@@ -34,8 +34,11 @@ int main(int argc, char **argv)
         sink.append(std::move(buffer));
         std::printf("%lld\n", static_cast<long long>(sink.enqueuedSamples()));
         std::fflush(stdout);
-        if (sink.currentFailure())
-            return 1;
+        // On a loaded machine the writer can fall behind this loop, far faster than any
+        // microphone, and the sink then stops taking buffers: what it took must still come
+        // back, so the child waits for its kill instead of ending on its own.
+        while (sink.currentFailure())
+            ::pause();
         ::usleep(500);
     }
 }

@@ -96,6 +96,8 @@ private Q_SLOTS:
         QCOMPARE(sink.currentFailure(), std::nullopt);
         sink.append({0.125f});
         QCOMPARE(sink.currentFailure(), std::optional(AudioFailure(AudioSinkError::CouldNotKeepUp)));
+        // The lost buffer is not counted as taken.
+        QCOMPARE(sink.enqueuedSamples(), 1 + AudioChunkSink::queueLimit);
         sink.append({0.125f});
         gate->release(1000);
         QVERIFY(failedWith(waitForTask(sink.finish()), AudioSinkError::CouldNotKeepUp));
