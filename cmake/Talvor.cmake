@@ -131,3 +131,19 @@ function(talvor_benchmark name)
   target_link_libraries(${name} PRIVATE benchmark::benchmark benchmark::benchmark_main ${ARG_DEPENDS})
   talvor_use_precompiled_header(${name} core)
 endfunction()
+
+# talvor_module(<library> <module> SOURCES ... LIBRARIES ...): a module of the program's own
+# that `library` loads at first use (core/ProgramModule.h) instead of linking it, for the system
+# libraries only a feature used later needs, so that the start does not load them. The library
+# finds the module's file under the macro <MODULE>_PATH (its name upper-cased); only the
+# module's entries, marked Q_DECL_EXPORT, are visible; it is built whenever the library is.
+function(talvor_module library module)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_library(${module} MODULE ${ARG_SOURCES})
+  target_include_directories(${module} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${module} PRIVATE ${ARG_LIBRARIES})
+  set_target_properties(${module} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  add_dependencies(${library} ${module})
+  string(TOUPPER ${module} macro)
+  target_compile_definitions(${library} PRIVATE ${macro}_PATH="$<TARGET_FILE:${module}>")
+endfunction()

@@ -2,12 +2,12 @@
 
 #include "audio/speech/SpeechRuns.h"
 
+#include "audio/speech/internal/SphinxModule.h"
 #include "core/LocalizedText.h"
+#include "core/ProgramModule.h"
 
 #include <QDir>
 #include <QFileInfo>
-
-#include <pocketsphinx.h>
 
 #include <algorithm>
 #include <cmath>
@@ -41,26 +41,28 @@ qint64 quietestCut(const QList<float> &samples, qint64 from, qint64 to, double s
     return best + frame / 2;
 }
 
-bool isWord(const char *word)
+bool isWord(const QByteArray &text)
 {
-    const QByteArray text(word);
     return !text.isEmpty() && !text.startsWith('<') && !text.startsWith('[') && text != "++NOISE++";
+}
+
+// The module's decoder maker, loaded at the first recognition; none when it cannot be loaded.
+SphinxOpenDecoder *moduleDecoders()
+{
+    static SphinxOpenDecoder *const open = [] {
+        Result<SphinxOpenDecoder *, QString> entry =
+            programModuleFunction<SphinxOpenDecoder>(QStringLiteral(TALVOR_SPHINX_MODULE_PATH), sphinxOpenDecoderEntry);
+        return entry ? entry.value() : nullptr;
+    }();
+    return open;
 }
 
 } // namespace
 
-// One PocketSphinx decoder over the model, made on first use.
+// The PocketSphinx decoder over the model, made on first use.
 class SystemSpeechTranscriber::Decoder {
 public:
-    ~Decoder()
-    {
-        if (decoder)
-            ps_free(decoder);
-    }
-
-    ps_decoder_t *decoder = nullptr;
-    // The search over the whole language model, in place when no grammar is given.
-    QByteArray languageModelSearch;
+    std::unique_ptr<SphinxDecoder> decoder;
 };
 
 QString SystemSpeechTranscriber::TranscriberError::description() const
@@ -126,50 +128,40 @@ SystemSpeechTranscriber::transcribe(const QList<float> &samples, double sampleRa
         return Failure{TranscriberError{Case::RecognitionFailed, u"Only 16 kHz audio can be recognised."_s}};
 
     if (!m_decoder->decoder) {
-        cmd_ln_t *configuration = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", QFile::encodeName(acoustic).constData(),
-                                              "-lm", QFile::encodeName(languageModel).constData(), "-dict",
-                                              QFile::encodeName(dictionary).constData(), "-logfn", "/dev/null", "-remove_silence", "no", "-cmn", "batch",
-                                              nullptr);
-        if (!configuration)
+        SphinxOpenDecoder *open = moduleDecoders();
+        if (!open)
             return Failure{TranscriberError{Case::Unavailable, {}}};
-        m_decoder->decoder = ps_init(configuration);
-        cmd_ln_free_r(configuration);
+        m_decoder->decoder = open(QFile::encodeName(acoustic), QFile::encodeName(languageModel), QFile::encodeName(dictionary));
         if (!m_decoder->decoder)
             return Failure{TranscriberError{Case::Unavailable, {}}};
-        m_decoder->languageModelSearch = QByteArray(ps_get_search(m_decoder->decoder));
     }
-    ps_decoder_t *decoder = m_decoder->decoder;
+    SphinxDecoder &decoder = *m_decoder->decoder;
     if (grammar) {
-        if (ps_set_jsgf_string(decoder, "grammar", grammar->toUtf8().constData()) != 0
-            || ps_set_search(decoder, "grammar") != 0)
+        if (!decoder.useGrammar(grammar->toUtf8()))
             return Failure{TranscriberError{Case::RecognitionFailed, u"The grammar cannot be read."_s}};
-    } else if (ps_set_search(decoder, m_decoder->languageModelSearch.constData()) != 0) {
+    } else if (!decoder.useLanguageModel()) {
         return Failure{TranscriberError{Case::Unavailable, {}}};
     }
 
     QList<Segment> segments;
-    const int framesPerSecond = cmd_ln_int32_r(ps_get_config(decoder), "-frate");
+    const int framesPerSecond = decoder.framesPerSecond();
     for (const auto &[first, end] : pieceRanges(samples, sampleRate)) {
-        std::vector<int16> pcm(size_t(end - first));
+        std::vector<short> pcm(size_t(end - first));
         for (qint64 index = first; index < end; ++index) {
             const float value = std::isnan(samples[index]) ? 0.0f : std::clamp(samples[index], -1.0f, 1.0f);
-            pcm[size_t(index - first)] = int16(std::lround(value * 32767.0f));
+            pcm[size_t(index - first)] = short(std::lround(value * 32767.0f));
         }
-        if (ps_start_utt(decoder) < 0 || ps_process_raw(decoder, pcm.data(), pcm.size(), FALSE, TRUE) < 0
-            || ps_end_utt(decoder) < 0)
+        const std::optional<QList<SphinxWord>> words = decoder.recognize(pcm);
+        if (!words)
             return Failure{TranscriberError{Case::RecognitionFailed, u"Speech recognition failed."_s}};
         QList<SpeechRun> runs;
-        for (ps_seg_t *word = ps_seg_iter(decoder); word; word = ps_seg_next(word)) {
-            const char *text = ps_seg_word(word);
-            if (!isWord(text))
+        for (const SphinxWord &word : *words) {
+            if (!isWord(word.text))
                 continue;
-            int startFrame = 0;
-            int endFrame = 0;
-            ps_seg_frames(word, &startFrame, &endFrame);
             // Alternative pronunciations are spelled "word(2)".
-            const QString spelled = QString::fromUtf8(text).section(u'(', 0, 0);
+            const QString spelled = QString::fromUtf8(word.text).section(u'(', 0, 0);
             runs.append({runs.isEmpty() ? spelled : u' ' + spelled,
-                         std::pair(double(startFrame) / framesPerSecond, double(endFrame + 1) / framesPerSecond)});
+                         std::pair(double(word.startFrame) / framesPerSecond, double(word.endFrame + 1) / framesPerSecond)});
         }
         if (runs.isEmpty())
             continue;
