@@ -45,7 +45,6 @@ LocalLLMOptions LocalLLMOptions::standard()
 LocalLLM::LocalLLM(LocalLLMOptions options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
-    , m_runtime(m_options.makeRuntime())
     , m_liveGeneration(std::make_shared<std::atomic<quint64>>(0))
 {
     m_worker.setMaxThreadCount(1);
@@ -119,10 +118,12 @@ void LocalLLM::reset(bool)
     m_ready = false;
     const bool wasLoading = m_loading;
     m_loading = false;
-    // After the work queued before it, so a load that still succeeds is dropped too.
-    std::shared_ptr<ModelRuntime> runtime = m_runtime;
-    QFuture<void> unloaded = QtConcurrent::run(&m_worker, [runtime] { runtime->unload(); });
-    Q_UNUSED(unloaded);
+    // After the work queued before it, so a load that still succeeds is dropped too. Nothing
+    // was ever loaded without a runtime.
+    if (std::shared_ptr<ModelRuntime> runtime = m_runtime) {
+        QFuture<void> unloaded = QtConcurrent::run(&m_worker, [runtime] { runtime->unload(); });
+        Q_UNUSED(unloaded);
+    }
     if (wasLoading)
         Q_EMIT loadEnded();
 }
@@ -150,6 +151,9 @@ QCoro::Task<> LocalLLM::runLoad(quint64 generation)
     }
 
     const SteadyClock::time_point deadline = SteadyClock::now() + m_options.loadDeadline;
+    // Made at the first load: the runtime sets up its backend, which nothing needs before.
+    if (!m_runtime)
+        m_runtime = m_options.makeRuntime();
     std::shared_ptr<ModelRuntime> runtime = m_runtime;
     std::shared_ptr<std::atomic<quint64>> live = m_liveGeneration;
     QFuture<bool> loading = QtConcurrent::run(&m_worker, [runtime, live, generation, deadline, path = *file] {

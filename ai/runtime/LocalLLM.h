@@ -84,6 +84,7 @@ private:
     void endLoad();
 
     LocalLLMOptions m_options;
+    // Made by the first load.
     std::shared_ptr<ModelRuntime> m_runtime;
     std::function<void()> m_beforeLoad;
     std::shared_ptr<std::atomic<quint64>> m_liveGeneration;

@@ -304,8 +304,12 @@ void TalvorApp::setUpWindowLayers()
             &EventEditorLayer::refreshVisibility);
     connect(m_rootView, &RootView::columnsChanged, editorLayer, &EventEditorLayer::refreshVisibility);
     m_rootView->overlayHost().setLayer(OverlayHost::Layer::DragGhosts, new GhostOverlay(m_ghosts, m_motion));
-    m_rootView->overlayHost().setLayer(OverlayHost::Layer::Transcription,
-                                       MeetingScene::makeLayer(m_environment, m_motion, &m_mainWindow));
+    // The meeting recorder behind the transcription layer comes after the first paint, or with
+    // the layer's first showing when that is sooner.
+    connect(&m_environment.interfaceState(), &InterfaceState::transcriptionShownChanged, this, [this] {
+        if (m_environment.interfaceState().transcriptionShown())
+            setUpTranscriptionLayer();
+    });
     m_environment.setMicrophoneQuestion(
         [window = QPointer<QWidget>(&m_mainWindow)] { return MeetingScene::askMicrophone(window); });
     m_rootView->palettes().setContentFactory(ShellHost::Palette::NewReminder, [this](std::function<void()> close) {
@@ -616,6 +620,17 @@ QWidget *TalvorApp::makeContextPanel(RootView &root, QWidget *parent)
     return panel;
 }
 
+void TalvorApp::setUpTranscriptionLayer()
+{
+    if (m_transcriptionLayer)
+        return;
+    m_transcriptionLayer = MeetingScene::makeLayer(m_environment, m_motion, &m_mainWindow);
+    m_rootView->overlayHost().setLayer(OverlayHost::Layer::Transcription, m_transcriptionLayer);
+    // Over a window already up, a new layer shows only when told.
+    m_transcriptionLayer->show();
+    m_transcriptionLayer->refresh();
+}
+
 bool TalvorApp::canvasTakesKeys() const
 {
     return isCalendarWorkspace(m_host.workspace()) && !m_host.settingsShown() && m_host.isIdleForOnboarding();
@@ -735,6 +750,9 @@ QCoro::Task<> TalvorApp::showFirstEvents()
         co_await reading;
         if (!self)
             co_return;
+        // That read was the store's first, as fresh as a reset: the canvas's reload on showing
+        // does not reset the store again and read the range anew.
+        eventKit.setLastReset(m_environment.clock().now());
     }
     eventKit.refreshAccess();
     if (const std::optional<CalendarViewModel::ReloadTicket> ticket = calendar.beginReload())
@@ -744,6 +762,7 @@ QCoro::Task<> TalvorApp::showFirstEvents()
 QCoro::Task<> TalvorApp::finishLaunch()
 {
     const QPointer<TalvorApp> self(this);
+    setUpTranscriptionLayer();
     QCoro::Task<> starting = m_environment.start();
     co_await starting;
     if (!self)

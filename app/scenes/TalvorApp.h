@@ -36,6 +36,7 @@ namespace talvor {
 class MenuBarView;
 class RootView;
 class SingleInstance;
+class TranscriptionLayer;
 class TrayEntry;
 
 // The application: its delegate, its one environment and its scenes (the main window and
@@ -84,6 +85,8 @@ private:
     QWidget *makeContextPanel(RootView &root, QWidget *parent);
     // The window's editor, drag-ghost and new-reminder layers.
     void setUpWindowLayers();
+    // The transcription layer over the meeting recorder, once.
+    void setUpTranscriptionLayer();
     // The note AI sheet over the open note's analysis, for one opening.
     QWidget *makeNoteAISheet(std::function<void()> close);
     // The tray panel's month grid, bound to the panel model's chosen day, and its requests.
@@ -130,6 +133,7 @@ private:
     std::unique_ptr<TrayEntry> m_tray;
     MainWindow m_mainWindow;
     RootView *m_rootView;
+    TranscriptionLayer *m_transcriptionLayer = nullptr;
     WidgetLinkRouter m_linkTarget;
     WidgetURLHandler m_linkHandler;
     // The store's first read, on a worker; the end waits for it.

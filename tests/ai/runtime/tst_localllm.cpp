@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <QCoroTimer>
+
 #include <atomic>
 #include <thread>
 
@@ -255,6 +257,39 @@ private Q_SLOTS:
         QVERIFY(!runner.isLoading());
         machine.folder = m_folder;
         QCOMPARE(ask(runner), u"1 2 3 "_s);
+    }
+
+    // The runtime (and with it llama.cpp's backend) is made by the first load, not with the
+    // runner; a reset before it, also one while the model folder is checked, makes none and
+    // still ends the load for the requests that wait.
+    void theRuntimeIsMadeByTheFirstLoad()
+    {
+        Machine machine;
+        machine.folder = m_folder;
+        auto runtime = std::make_shared<ScriptedRuntime>();
+        int made = 0;
+        LocalLLMOptions scripted = options(machine, runtime);
+        scripted.makeRuntime = [&made, runtime] {
+            ++made;
+            return runtime;
+        };
+        scripted.verifiedFolder = [&machine]() -> QCoro::Task<std::optional<QString>> {
+            co_await QCoro::sleepFor(50ms);
+            co_return std::optional<QString>(machine.folder);
+        };
+        LocalLLM runner(std::move(scripted));
+        runner.reset(true);
+        QVERIFY(runner.isAvailable());
+        QCOMPARE(made, 0);
+        QCoro::Task<std::optional<QString>> first = runner.respond(u"s"_s, {ChatTurn{ChatTurn::Role::User, u"a"_s}}, 8, 10);
+        QVERIFY(runner.isLoading());
+        runner.reset(true);
+        QCOMPARE(waitForTask(first), std::nullopt);
+        QCOMPARE(made, 0);
+        QCOMPARE(ask(runner), u"1 2 3 "_s);
+        QCOMPARE(made, 1);
+        QCOMPARE(ask(runner), u"1 2 3 "_s);
+        QCOMPARE(made, 1);
     }
 
     void twoEarlyRequestsShareOneLoad()
