@@ -103,6 +103,19 @@ QCoro::Task<bool> askOccurrenceDeletion(QWidget *window, OccurrenceDeletionQuest
     co_return box.clickedButton() == deleting;
 }
 
+// The store's first read of the shown range, on a worker: a first start indexes the whole
+// tree there, a later one reads the index and the range's files. None without calendar access.
+QFuture<void> readShownEvents(AppEnvironment &environment)
+{
+    EventStore &store = environment.eventKit().store();
+    if (store.authorizationStatus(EntityType::Event) != AuthorizationStatus::FullAccess)
+        return {};
+    const CalendarViewModel &calendar = environment.calendar();
+    return QtConcurrent::run([&store, from = calendar.rangeStart(), to = calendar.rangeEnd()] {
+        std::ignore = store.events(from, to);
+    });
+}
+
 std::function<void()> orEventLoopQuit(std::function<void()> quit)
 {
     return quit ? std::move(quit) : [] { QCoreApplication::quit(); };
@@ -122,6 +135,7 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
     : QObject(parent),
       m_delegate(orEventLoopQuit(std::move(quitApplication))),
       m_environment(std::move(options)),
+      m_firstEventsRead(readShownEvents(m_environment)),
       m_reveal({m_environment.calendar(), [this] { m_environment.interfaceState().setWorkspace(Workspace::Calendar); },
                 [this](const PlannedItem &item) { m_environment.openEditor(item); }}),
       m_appearance(m_systemAppearance),
@@ -738,14 +752,11 @@ QCoro::Task<> TalvorApp::showFirstEvents()
     EventKitService &eventKit = m_environment.eventKit();
     EventStore &store = eventKit.store();
     CalendarViewModel &calendar = m_environment.calendar();
-    // The store is first asked for the shown range's events, on a worker, so that the window
-    // paints and takes input meanwhile: a first start indexes the whole tree there, a later
-    // one reads the index and the range's files. The calendar's query below then finds them in
-    // the store's caches. (The access refresh shows the canvas, whose own reload reads the
-    // reminders; it is overtaken by the one below.)
+    // The store's first read of the shown range began with the environment, so that the window
+    // is built, paints and takes input meanwhile (none began when access came later); the
+    // calendar's query below then finds the events in the store's caches. (The access refresh
+    // shows the canvas, whose own reload reads the reminders; it is overtaken by the one below.)
     if (store.authorizationStatus(EntityType::Event) == AuthorizationStatus::FullAccess) {
-        m_firstEventsRead = QtConcurrent::run(
-            [&store, from = calendar.rangeStart(), to = calendar.rangeEnd()] { std::ignore = store.events(from, to); });
         QFuture<void> reading = m_firstEventsRead;
         co_await reading;
         if (!self)

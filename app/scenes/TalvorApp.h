@@ -107,6 +107,9 @@ private:
 
     AppDelegate m_delegate;
     AppEnvironment m_environment;
+    // The store's first read of the shown range, on a worker from the environment's making
+    // on, while the window is built; the start and the end wait for it.
+    QFuture<void> m_firstEventsRead;
     // Opens events reached from the context panel in the calendar.
     CalendarReveal m_reveal;
     SystemAppearance m_systemAppearance;
@@ -136,8 +139,6 @@ private:
     TranscriptionLayer *m_transcriptionLayer = nullptr;
     WidgetLinkRouter m_linkTarget;
     WidgetURLHandler m_linkHandler;
-    // The store's first read, on a worker; the end waits for it.
-    QFuture<void> m_firstEventsRead;
     bool m_launched = false;
     std::optional<LocalDataInventory::EraseResult> m_launchErasure;
 };
