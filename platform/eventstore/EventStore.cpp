@@ -1,6 +1,7 @@
 #include "platform/eventstore/EventStore.h"
 
 #include "core/TreeWatcher.h"
+#include "platform/eventstore/internal/BusyTimeCache.h"
 #include "platform/eventstore/internal/ItemFactory.h"
 #include "platform/eventstore/internal/ItemState.h"
 #include "platform/eventstore/internal/ItemWriter.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <limits>
 #include <mutex>
 
@@ -201,13 +203,24 @@ struct EventStore::State {
     // out, within the caps of a query; the caller holds the lock.
     template <typename Visit>
     void eachOccurrence(TreeWatcher &watcher, Date from, Date to, const QStringList &only, const QSet<QString> &leftOut, Visit visit);
+    // Those of one collection, at most `queryLimit` with the `found` before; answers whether a
+    // cap cut a file's.
+    template <typename Visit>
+    bool eachOccurrenceIn(Collection &collection, TreeWatcher &watcher, Date from, Date to, size_t queryLimit, size_t &found, Visit visit);
+    // The start and end of the timed occurrences that `eachOccurrence` gives, but of the
+    // calendars left out. A watched collection's are kept for a range of whole days around a
+    // range short enough to be read whole, until the watcher tells of a change in its folder
+    // or its index changes.
+    void collectBusyTimes(TreeWatcher &watcher, Date from, Date to, const QSet<QString> &leftOut, std::vector<BusyTimeCache::Span> &result);
 
     // Forgets what is known of the folders that reported something to `watcher` since the
     // last call.
     void takeReports(TreeWatcher &watcher)
     {
-        for (const QString &folder : watcher.takeReported())
+        for (const QString &folder : watcher.takeReported()) {
             quiet.remove(folder);
+            busy.forget(folder);
+        }
     }
 
     // Checks the stamps of those of `files` not stat-ed since the watcher last told of a change
@@ -273,6 +286,7 @@ struct EventStore::State {
     // By watched collection folder, the files found as indexed since the watcher last told of
     // a change there.
     QHash<QString, QSet<QString>> quiet;
+    BusyTimeCache busy;
     // A change of the tree that `changed` has not told of yet: our own writes, or what a
     // read found that another program did.
     bool ownChange = false;
@@ -499,42 +513,96 @@ void EventStore::State::eachOccurrence(TreeWatcher &watcher, Date from, Date to,
     const size_t queryLimit = to.secondsSince(from) <= maximumWholeRangeSeconds ? std::numeric_limits<size_t>::max() : maximumPerQuery;
     size_t found = 0;
     for (Collection *collection : collections(EntityType::Event, only)) {
+        if (!leftOut.contains(collection->folder.calendar.identifier))
+            eachOccurrenceIn(*collection, watcher, from, to, queryLimit, found, visit);
+    }
+}
+
+template <typename Visit>
+bool EventStore::State::eachOccurrenceIn(Collection &collection, TreeWatcher &watcher, Date from, Date to, size_t queryLimit,
+                                         size_t &found, Visit visit)
+{
+    bool cut = false;
+    std::vector<IndexedFile> files = collection.index->filesOverlapping(from, to);
+    // Another program may have rewritten a file in place; look again at the ones used but
+    // those stat-ed since the watcher last told of a change in the folder.
+    if (revalidate(*collection.index, files, watcher)) {
+        unreported = true;
+        files = collection.index->filesOverlapping(from, to);
+    }
+    for (const IndexedFile &file : files) {
+        const FileRecordPtr record = collection.index->record(file);
+        if (!record)
+            continue;
+        if (found >= queryLimit) {
+            // The cap cut the query before this file: say so, naming it.
+            if (record->items.end() != std::find_if(record->items.begin(), record->items.end(),
+                                                    [](const ParsedItem &item) { return item.type == EntityType::Event; })) {
+                noteCapped(collection.index->filePath(record->fileName), record->stamp, queryLimit);
+                cut = true;
+            }
+            continue;
+        }
+        // A file (a few series a second apart, say) gives at most its share of the query.
+        const size_t limit = std::min(maximumPerFile, queryLimit - found);
+        size_t fromFile = 0;
+        bool truncated = false;
+        for (const ParsedItem &item : record->items) {
+            if (item.type != EntityType::Event || truncated)
+                continue;
+            for (const Occurrence &occurrence : RecurrenceExpander::occurrences(item, from, to, limit - fromFile, &truncated)) {
+                visit(collection, *record, item, occurrence);
+                ++fromFile;
+            }
+        }
+        found += fromFile;
+        if (truncated) {
+            noteCapped(collection.index->filePath(record->fileName), record->stamp, limit);
+            cut = true;
+        }
+    }
+    return cut;
+}
+
+void EventStore::State::collectBusyTimes(TreeWatcher &watcher, Date from, Date to, const QSet<QString> &leftOut,
+                                         std::vector<BusyTimeCache::Span> &result)
+{
+    prepare();
+    takeReports(watcher);
+    const auto timedInto = [](std::vector<BusyTimeCache::Span> &spans) {
+        return [&spans](const Collection &, const FileRecord &, const ParsedItem &, const Occurrence &occurrence) {
+            if (!occurrence.data->fields.allDay)
+                spans.emplace_back(occurrence.start, occurrence.end);
+        };
+    };
+    const std::optional<std::pair<Date, Date>> kept = BusyTimeCache::keptRange(from, to, maximumWholeRangeSeconds);
+    const size_t queryLimit = kept ? std::numeric_limits<size_t>::max() : maximumPerQuery;
+    size_t found = 0;
+    for (Collection *collection : collections(EntityType::Event, {})) {
         if (leftOut.contains(collection->folder.calendar.identifier))
             continue;
-        std::vector<IndexedFile> files = collection->index->filesOverlapping(from, to);
-        // Another program may have rewritten a file in place; look again at the ones used but
-        // those stat-ed since the watcher last told of a change in the folder.
-        if (revalidate(*collection->index, files, watcher)) {
-            unreported = true;
-            files = collection->index->filesOverlapping(from, to);
+        CollectionIndex &index = *collection->index;
+        // Watched before its files are looked at, so that a change after that is told.
+        if (!kept || !watcher.watches(index.path())) {
+            eachOccurrenceIn(*collection, watcher, from, to, queryLimit, found, timedInto(result));
+            continue;
         }
-        for (const IndexedFile &file : files) {
-            const FileRecordPtr record = collection->index->record(file);
-            if (!record)
-                continue;
-            if (found >= queryLimit) {
-                // The cap cut the query before this file: say so, naming it.
-                if (record->items.end() != std::find_if(record->items.begin(), record->items.end(),
-                                                        [](const ParsedItem &item) { return item.type == EntityType::Event; }))
-                    noteCapped(collection->index->filePath(record->fileName), record->stamp, queryLimit);
-                continue;
-            }
-            // A file (a few series a second apart, say) gives at most its share of the query.
-            const size_t limit = std::min(maximumPerFile, queryLimit - found);
-            size_t fromFile = 0;
-            bool truncated = false;
-            for (const ParsedItem &item : record->items) {
-                if (item.type != EntityType::Event || truncated)
-                    continue;
-                for (const Occurrence &occurrence : RecurrenceExpander::occurrences(item, from, to, limit - fromFile, &truncated)) {
-                    visit(*collection, *record, item, occurrence);
-                    ++fromFile;
-                }
-            }
-            found += fromFile;
-            if (truncated)
-                noteCapped(collection->index->filePath(record->fileName), record->stamp, limit);
+        if (busy.appendOverlapping(index.path(), index.version(), from, to, result))
+            continue;
+        std::vector<BusyTimeCache::Span> spans;
+        if (eachOccurrenceIn(*collection, watcher, kept->first, kept->second, queryLimit, found, timedInto(spans))) {
+            // A file's cap cut the wider range: what it gives is not that of the range asked.
+            busy.forget(index.path());
+            eachOccurrenceIn(*collection, watcher, from, to, queryLimit, found, timedInto(result));
+            continue;
         }
+        std::copy_if(spans.begin(), spans.end(), std::back_inserter(result),
+                     [from, to](const BusyTimeCache::Span &span) { return RecurrenceExpander::overlaps(span.first, span.second, from, to); });
+        // A file that could not be read is tried again at the next query.
+        if (index.hasUnreadable())
+            busy.forget(index.path());
+        else
+            busy.keep(index.path(), index.version(), kept->first, kept->second, std::move(spans));
     }
 }
 
@@ -575,19 +643,15 @@ QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calend
 
 QList<std::pair<Date, Date>> EventStore::busyTimes(Date from, Date to, const QSet<QString> &leftOutCalendars)
 {
-    QList<std::pair<Date, Date>> result;
+    std::vector<BusyTimeCache::Span> spans;
     {
         std::lock_guard guard(d->lock);
         if (!d->allows(EntityType::Event) || !(from < to))
-            return result;
-        d->eachOccurrence(*m_watcher, from, to, {}, leftOutCalendars,
-                          [&result](const Collection &, const FileRecord &, const ParsedItem &, const Occurrence &occurrence) {
-                              if (!occurrence.data->fields.allDay)
-                                  result.append({occurrence.start, occurrence.end});
-                          });
+            return {};
+        d->collectBusyTimes(*m_watcher, from, to, leftOutCalendars, spans);
     }
     settle();
-    return result;
+    return QList<std::pair<Date, Date>>(spans.begin(), spans.end());
 }
 
 QCoro::Task<QList<ReminderPtr>> EventStore::reminders(QStringList calendarIdentifiers)

@@ -79,7 +79,8 @@ public:
     QList<EventPtr> events(Date from, Date to, const QStringList &calendarIdentifiers = {});
     // The start and end of every occurrence that `events` gives for the range, but of all-day
     // ones and of the calendars left out, in no order and without making their objects: the
-    // busy time of a free-time search.
+    // busy time of a free-time search. For a range of six weeks or less, a watched calendar's
+    // are kept (for whole days around the range) until its folder tells of a change.
     QList<std::pair<Date, Date>> busyTimes(Date from, Date to, const QSet<QString> &leftOutCalendars = {});
     // Every reminder (of the given lists only when any are named), by list and file.
     QCoro::Task<QList<ReminderPtr>> reminders(QStringList calendarIdentifiers = {});

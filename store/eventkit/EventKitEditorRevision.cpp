@@ -258,10 +258,7 @@ std::optional<ExternalEditRevision> reminderRevision(const Reminder &reminder)
 
 void rememberRevision(const EventPtr &event)
 {
-    if (!event)
-        return;
-    if (const std::optional<ExternalEditRevision> revision = eventRevision(*event))
-        EventRevisionCache::shared().store(event, *revision);
+    EventRevisionCache::shared().remember(event, [](const Event &as) { return eventRevision(as); });
 }
 
 std::optional<ExternalEditRevision> rememberedRevision(const EventPtr &event)

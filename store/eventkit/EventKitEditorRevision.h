@@ -26,7 +26,8 @@ std::optional<ExternalEditRevision> reminderRevision(const Reminder &reminder);
 // The digest of a payload; none when it holds a number that is not finite.
 std::optional<QString> payloadDigest(const QJsonObject &payload);
 
-// Stores the revision `event` has now under that object; nothing when it has none.
+// Stores the revision `event` has now under that object (worked out when first asked for);
+// nothing when it has none.
 void rememberRevision(const EventPtr &event);
 // The revision stored for the object, else the one it has now (not stored).
 std::optional<ExternalEditRevision> rememberedRevision(const EventPtr &event);

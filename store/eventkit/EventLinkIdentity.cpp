@@ -97,7 +97,15 @@ std::optional<Date> EventLinkIdentity::occurrenceDate(QStringView token, const Q
 
 QString EventLinkIdentity::encoded() const
 {
-    const QByteArray json = canonicalJson(toJson(), SlashEscaping::Escaped);
+    // The canonical text of `toJson()`, its three keys in order, written without the object:
+    // every fetched event is encoded.
+    QByteArray json = "{\"calendarID\":";
+    appendCanonicalJsonString(json, calendarID, SlashEscaping::Escaped);
+    json += ",\"externalID\":";
+    appendCanonicalJsonString(json, externalID, SlashEscaping::Escaped);
+    json += ",\"occurrence\":";
+    appendCanonicalJsonString(json, occurrence, SlashEscaping::Escaped);
+    json += '}';
     return prefix + QString::fromLatin1(json.toBase64());
 }
 

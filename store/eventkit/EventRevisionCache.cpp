@@ -10,12 +10,27 @@ EventRevisionCache &EventRevisionCache::shared()
     return cache;
 }
 
-void EventRevisionCache::store(const EventPtr &event, const ExternalEditRevision &revision)
+const std::optional<ExternalEditRevision> &EventRevisionCache::Entry::resolved()
 {
-    if (!event)
+    if (snapshot) {
+        revision = revise(*snapshot);
+        if (!revision)
+            revision = std::move(earlier);
+        snapshot.reset();
+        earlier.reset();
+    }
+    return revision;
+}
+
+void EventRevisionCache::remember(const EventPtr &event, Revise revise)
+{
+    if (!event || !revise)
         return;
     std::lock_guard guard(m_lock);
-    m_entries.insert_or_assign(event.get(), Entry{event, revision});
+    Entry entry{event, *event, revise, std::nullopt, std::nullopt};
+    if (const auto found = m_entries.find(event.get()); found != m_entries.end() && !found->second.owner.expired())
+        entry.earlier = found->second.resolved();
+    m_entries.insert_or_assign(event.get(), std::move(entry));
     if (m_entries.size() >= m_sweepAt) {
         sweep();
         m_sweepAt = std::max<std::size_t>(64, 2 * m_entries.size());
@@ -35,7 +50,7 @@ std::optional<ExternalEditRevision> EventRevisionCache::revision(const EventPtr 
         m_entries.erase(found);
         return std::nullopt;
     }
-    return found->second.revision;
+    return found->second.resolved();
 }
 
 qsizetype EventRevisionCache::size() const

@@ -12,14 +12,20 @@ namespace talvor {
 
 // The revision each fetched event object had when it was fetched, keyed by the object itself
 // (not by its value). An entry lives as long as its object: it is neither seen nor kept once
-// every holder has let the object go. The lock is held for single look-ups and stores only.
+// every holder has let the object go. Most fetched objects are never edited, so an entry keeps
+// a copy of the object as it was (its texts and lists shared with it) and works the revision
+// out only when first asked for it. The lock is held for single look-ups and stores only.
 class EventRevisionCache {
 public:
+    // The revision of an event as it is; none when it cannot be formed.
+    using Revise = std::optional<ExternalEditRevision> (*)(const Event &event);
+
     // The program's one cache.
     static EventRevisionCache &shared();
 
-    // Replaces any earlier entry of the same object.
-    void store(const EventPtr &event, const ExternalEditRevision &revision);
+    // Keeps the object as it is now, for the revision `revise` gives of it. When that cannot be
+    // formed, the object's earlier entry (if any) stands.
+    void remember(const EventPtr &event, Revise revise);
     std::optional<ExternalEditRevision> revision(const EventPtr &event) const;
     // The entries whose objects are still alive.
     qsizetype size() const;
@@ -27,7 +33,15 @@ public:
 private:
     struct Entry {
         std::weak_ptr<const Event> owner;
-        ExternalEditRevision revision;
+        // The object as it was, until its revision is worked out.
+        std::optional<Event> snapshot;
+        Revise revise = nullptr;
+        std::optional<ExternalEditRevision> revision;
+        // What stands when the snapshot gives no revision.
+        std::optional<ExternalEditRevision> earlier;
+
+        // Works out the revision, once; the caller holds the lock.
+        const std::optional<ExternalEditRevision> &resolved();
     };
 
     // Drops the entries of released objects; the caller holds the lock.

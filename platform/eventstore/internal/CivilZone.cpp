@@ -2,7 +2,13 @@
 
 #include "platform/eventstore/internal/ICal.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <functional>
+#include <iterator>
+#include <mutex>
+#include <vector>
 
 namespace talvor {
 namespace {
@@ -33,9 +39,64 @@ qint64 resolveWallClock(qint64 local, const std::function<int(qint64)> &offsetAt
     return lateFits && !earlyFits ? late : early;
 }
 
+// The offsets of the system's zones, process-wide: each look-up of the database is slow (a
+// calendar of the library made anew), and the times of a listing fall within a few spans
+// between a zone's transitions, over which the offset holds.
+class ZoneOffsets {
+public:
+    static ZoneOffsets &shared()
+    {
+        static ZoneOffsets offsets;
+        return offsets;
+    }
+
+    int offset(const QTimeZone &zone, qint64 instant)
+    {
+        const QByteArray id = zone.id();
+        {
+            std::lock_guard guard(m_lock);
+            const std::vector<Span> &spans = m_spans[id];
+            const auto after = std::upper_bound(spans.begin(), spans.end(), instant, [](qint64 at, const Span &span) { return at < span.from; });
+            if (after != spans.begin() && instant < std::prev(after)->to)
+                return std::prev(after)->offset;
+        }
+        const int offset = zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(instant, Qt::UTC));
+        if (!zone.hasTransitions())
+            return offset;
+        // The transitions around the instant, one at it included; times are whole seconds.
+        const QTimeZone::OffsetData previous = zone.previousTransition(QDateTime::fromSecsSinceEpoch(instant + 1, Qt::UTC));
+        const QTimeZone::OffsetData next = zone.nextTransition(QDateTime::fromSecsSinceEpoch(instant, Qt::UTC));
+        if (!previous.atUtc.isValid() || !next.atUtc.isValid())
+            return offset;
+        const Span span{previous.atUtc.toSecsSinceEpoch(), next.atUtc.toSecsSinceEpoch(), offset};
+        if (!(span.from <= instant && instant < span.to))
+            return offset;
+        std::lock_guard guard(m_lock);
+        std::vector<Span> &spans = m_spans[id];
+        if (spans.size() >= maximumSpans)
+            spans.clear();
+        const auto at = std::lower_bound(spans.begin(), spans.end(), span.from, [](const Span &known, qint64 from) { return known.from < from; });
+        if (at == spans.end() || at->from != span.from)
+            spans.insert(at, span);
+        return offset;
+    }
+
+private:
+    // An offset that holds over [from, to).
+    struct Span {
+        qint64 from;
+        qint64 to;
+        int offset;
+    };
+    static constexpr size_t maximumSpans = 256;
+
+    std::mutex m_lock;
+    QHash<QByteArray, std::vector<Span>> m_spans;
+};
+
 int qtOffset(const QTimeZone &zone, qint64 instant)
 {
-    return zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(instant, Qt::UTC));
+    return ZoneOffsets::shared().offset(zone, instant);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,8 +106,21 @@ bool CollectionIndex::isItemFileName(const QString &name)
     return name.endsWith(QLatin1String(".ics"), Qt::CaseInsensitive) && !name.startsWith(QLatin1Char('.'));
 }
 
+quint64 CollectionIndex::newVersion()
+{
+    static std::atomic<quint64> counter{0};
+    return ++counter;
+}
+
+void CollectionIndex::markUnreadable(const QString &fileName, FileSummary summary)
+{
+    m_unreadable.insert(fileName, std::move(summary));
+    m_version = newVersion();
+}
+
 void CollectionIndex::take(const QString &fileName, const FileRecordPtr &record)
 {
+    m_version = newVersion();
     m_unreadable.remove(fileName);
     m_unsaved.emplace_back(fileName, record ? std::optional<FileSummary>(FileSummary::of(*record)) : std::nullopt);
     m_held.reset();
@@ -157,7 +171,7 @@ void CollectionIndex::reload(const QString &fileName, const FileStamp &stamp)
     if (record && record->transient) {
         // Not a fact about the file: nothing of it is stored, and the folder is listed again
         // at the next look.
-        m_unreadable.insert(fileName, FileSummary{record->stamp, {}, record->problem, false});
+        markUnreadable(fileName, FileSummary{record->stamp, {}, record->problem, false});
         m_folderStamp = FileStamp();
         return;
     }
@@ -233,8 +247,10 @@ bool CollectionIndex::refresh(bool force)
         m_database.setListedFolder(m_key, folderStamp);
     // Another store may have indexed the change already; the folder tells of it all the same.
     const bool news = folderChanged || !changed.empty() || !gone.empty();
-    if (news)
+    if (news) {
         m_held.reset();
+        m_version = newVersion();
+    }
     return news;
 }
 
@@ -319,7 +335,7 @@ FileRecordPtr CollectionIndex::record(const IndexedFile &file)
         return cached;
     FileRecordPtr record = ParseCache::shared().load(path, file.name, m_calls, file.stamp, summaryOf(file.name));
     if (record && record->transient) {
-        m_unreadable.insert(file.name, FileSummary{record->stamp, {}, record->problem, false});
+        markUnreadable(file.name, FileSummary{record->stamp, {}, record->problem, false});
         return nullptr;
     }
     m_unreadable.remove(file.name);

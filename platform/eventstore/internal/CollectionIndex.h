@@ -20,7 +20,8 @@ class CollectionIndex {
 public:
     // `key` names the collection in `database`; its files are read through `calls`.
     CollectionIndex(QString path, QString key, IndexDatabase &database, const FileCalls &calls)
-        : m_path(std::move(path)), m_key(std::move(key)), m_database(database), m_calls(calls), m_generation(database.generation())
+        : m_path(std::move(path)), m_key(std::move(key)), m_database(database), m_calls(calls), m_generation(database.generation()),
+          m_version(newVersion())
     {
     }
 
@@ -34,6 +35,9 @@ public:
     // but for rewrites in place, which the look-ups find for the files they give and
     // `checkFiles` for the rest.
     bool refresh(bool force);
+    // Another number whenever what this index holds may have changed (a file taken in, gone or
+    // found unreadable, the folder listed again after a change); no two indexes share one.
+    quint64 version() const { return m_version; }
     // Whether the files' own stamps wait for `checkFiles`.
     bool needsCheck() const { return m_unchecked; }
     // Whether some files could not be read at the last try (they are tried again at each look).
@@ -81,6 +85,9 @@ public:
     static bool isItemFileName(const QString &name);
 
 private:
+    static quint64 newVersion();
+    // Notes a file that could not be read now.
+    void markUnreadable(const QString &fileName, FileSummary summary);
     // The index's summary of the file, when a parse asks for it.
     std::function<std::optional<FileSummary>()> summaryOf(const QString &fileName);
     // Reads the file again; `stamp` is what a stat just gave.
@@ -105,6 +112,7 @@ private:
     IndexDatabase &m_database;
     const FileCalls &m_calls;
     quint64 m_generation;
+    quint64 m_version;
     FileStamp m_folderStamp;
     // Whether the folder was looked at since the index was opened, and whether its files were
     // taken from the index without a stat of each.

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <strings.h>
 
-#include <QList>
+#include <QByteArrayView>
+#include <QHash>
 #include <vector>
 
 namespace talvor::ical {
@@ -51,68 +52,98 @@ void dropEmptyValueMarkers(icalcomponent *component)
 // come back under their own names when the tree is written.
 constexpr char keptPrefix[] = "X-TALVOR-KEPT-";
 
-bool isKnownParameter(const QByteArray &name)
+bool isKnownParameter(QByteArrayView name)
 {
-    return name.startsWith("X-") || name.startsWith("x-") || icalparameter_string_to_kind(name.constData()) != ICAL_NO_PARAMETER;
+    if (name.startsWith("X-") || name.startsWith("x-"))
+        return true;
+    // The parser's own look-up compares the name with each it knows; a file names a few, again
+    // and again.
+    thread_local QHash<QByteArray, bool> seen;
+    const QByteArray key = name.toByteArray();
+    if (const auto found = seen.constFind(key); found != seen.constEnd())
+        return *found;
+    const bool known = icalparameter_string_to_kind(key.constData()) != ICAL_NO_PARAMETER;
+    if (seen.size() < 256)
+        seen.insert(key, known);
+    return known;
 }
 
-// One content line, unfolded, with its unknown parameter names prefixed.
-QByteArray keepParameters(const QByteArray &line)
+// Appends one content line, unfolded, to `out` (when given) with its unknown parameter names
+// prefixed; answers whether it has any.
+bool keepParameters(QByteArrayView line, QByteArray *out)
 {
-    QByteArray result;
+    bool unknown = false;
     qsizetype i = 0;
+    qsizetype copied = 0;
     // The property name.
     while (i < line.size() && line[i] != ';' && line[i] != ':')
-        result += line[i++];
+        ++i;
     while (i < line.size() && line[i] == ';') {
-        result += line[i++];
-        const qsizetype nameStart = i;
+        const qsizetype nameStart = ++i;
         while (i < line.size() && line[i] != '=' && line[i] != ';' && line[i] != ':')
             ++i;
-        const QByteArray name = line.mid(nameStart, i - nameStart);
-        if (!name.isEmpty() && !isKnownParameter(name))
-            result += keptPrefix;
-        result += name;
+        const QByteArrayView name = line.sliced(nameStart, i - nameStart);
+        if (!name.isEmpty() && !isKnownParameter(name)) {
+            unknown = true;
+            if (!out)
+                return true;
+            out->append(line.sliced(copied, nameStart - copied));
+            out->append(keptPrefix);
+            copied = nameStart;
+        }
         // The values: quoted text may hold ';', ':' and ','.
         bool quoted = false;
         while (i < line.size() && (quoted || (line[i] != ';' && line[i] != ':'))) {
             if (line[i] == '"')
                 quoted = !quoted;
-            result += line[i++];
+            ++i;
         }
     }
-    result += line.mid(i);
-    return result;
+    if (out)
+        out->append(line.sliced(copied));
+    return unknown;
 }
 
-// The lines of iCalendar text with their folds undone, each with its end of line.
-QList<QByteArray> unfoldedLines(const QByteArray &text)
+// Calls `visit` with each line of iCalendar text, its folds undone, with its end of line.
+template <typename Visit>
+void forEachUnfoldedLine(const QByteArray &text, Visit visit)
 {
-    QList<QByteArray> lines;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf('\n', start);
-        end = end < 0 ? text.size() : end + 1;
-        const QByteArray piece = text.mid(start, end - start);
-        if (!lines.isEmpty() && (piece.startsWith(' ') || piece.startsWith('\t'))) {
-            QByteArray &last = lines.last();
-            while (last.endsWith('\n') || last.endsWith('\r'))
-                last.chop(1);
-            last += piece.mid(1);
-        } else {
-            lines.append(piece);
+    const auto lineEnd = [&text](qsizetype start) {
+        const qsizetype end = text.indexOf('\n', start);
+        return end < 0 ? text.size() : end + 1;
+    };
+    const auto continues = [&text](qsizetype at) { return at < text.size() && (text[at] == ' ' || text[at] == '\t'); };
+    QByteArray joined;
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = lineEnd(start);
+        if (!continues(end)) {
+            visit(QByteArrayView(text).sliced(start, end - start));
+            start = end;
+            continue;
         }
+        joined = text.mid(start, end - start);
+        while (continues(end)) {
+            while (joined.endsWith('\n') || joined.endsWith('\r'))
+                joined.chop(1);
+            const qsizetype next = lineEnd(end);
+            joined.append(QByteArrayView(text).sliced(end + 1, next - end - 1));
+            end = next;
+        }
+        visit(QByteArrayView(joined));
         start = end;
     }
-    return lines;
 }
 
 QByteArray withKeptParameters(const QByteArray &text)
 {
+    // Most files name only parameters the parser knows: they go to it as they are.
+    bool unknown = false;
+    forEachUnfoldedLine(text, [&unknown](QByteArrayView line) { unknown = unknown || keepParameters(line, nullptr); });
+    if (!unknown)
+        return text;
     QByteArray result;
-    result.reserve(text.size());
-    for (const QByteArray &line : unfoldedLines(text))
-        result += keepParameters(line);
+    result.reserve(text.size() + 64);
+    forEachUnfoldedLine(text, [&result](QByteArrayView line) { keepParameters(line, &result); });
     return result;
 }
 
@@ -139,12 +170,12 @@ QByteArray withOwnParameterNames(const QByteArray &text)
     if (!text.contains(keptPrefix))
         return text;
     QByteArray result;
-    for (const QByteArray &line : unfoldedLines(text)) {
+    forEachUnfoldedLine(text, [&result](QByteArrayView line) {
         if (line.contains(keptPrefix))
-            result += folded(QByteArray(line).replace(QByteArray(";") + keptPrefix, ";"));
+            result += folded(line.toByteArray().replace(QByteArray(";") + keptPrefix, ";"));
         else
-            result += folded(line);
-    }
+            result += folded(line.toByteArray());
+    });
     return result;
 }
 

@@ -285,15 +285,20 @@ double rangeSlack(const ParsedItem &item)
     return slack;
 }
 
+bool overlaps(Date start, Date end, Date from, Date to)
+{
+    return start < to && (end > from || (start >= from && end == start));
+}
+
 std::vector<Occurrence> occurrences(const ParsedItem &item, Date from, Date to, size_t limit, bool *truncated)
 {
     std::vector<Occurrence> result;
     bool cut = false;
-    const auto overlaps = [&](Date start, Date end) { return start < to && (end > from || (start >= from && end == start)); };
+    const auto overlapsRange = [&](Date start, Date end) { return overlaps(start, end, from, to); };
     const auto single = [&](const ComponentData &data, bool detached) {
         const Date start = *data.fields.start;
         const Date end = data.fields.end.value_or(start);
-        if (overlaps(start, end))
+        if (overlapsRange(start, end))
             result.push_back(Occurrence{&data, start, end, data.recurrenceId, data.recurrenceInstant.value_or(start), detached});
     };
     if (item.isSeries()) {
@@ -303,7 +308,7 @@ std::vector<Occurrence> occurrences(const ParsedItem &item, Date from, Date to, 
             if (item.override(instance.instant))
                 return false;
             const Occurrence occurrence = seriesOccurrence(item, instance);
-            return overlaps(occurrence.start, occurrence.end);
+            return overlapsRange(occurrence.start, occurrence.end);
         };
         for (const Instance &instance :
              collectInstances(series, from.addingSeconds(-longestDuration(series) - slack), to.addingSeconds(slack), limit, shown,

@@ -31,8 +31,11 @@ struct Instance {
 // Expands series (RRULE, RDATE, EXDATE and overrides, RFC 5545) into occurrences.
 namespace RecurrenceExpander {
 
-// The occurrences of `item` that overlap [from, to) (an empty one counts when it starts
-// there), ordered by start; at most `limit` of them, and `truncated` (when given) tells
+// Whether an occurrence from `start` to `end` overlaps [from, to): an empty one counts when it
+// starts there.
+bool overlaps(Date start, Date end, Date from, Date to);
+
+// The occurrences of `item` that overlap [from, to), ordered by start; at most `limit` of them, and `truncated` (when given) tells
 // whether there were more, or whether a rule ran too long to be followed into the range.
 std::vector<Occurrence> occurrences(const ParsedItem &item, Date from, Date to, size_t limit = SIZE_MAX,
                                     bool *truncated = nullptr);

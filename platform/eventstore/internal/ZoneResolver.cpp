@@ -91,9 +91,10 @@ QTimeZone ZoneResolver::namedZone(const QString &identifier)
 
 CivilZone ZoneResolver::zone(const QString &tzid)
 {
-    const auto found = m_zones.constFind(tzid);
-    if (found != m_zones.constEnd())
-        return *found;
+    for (const auto &[known, zone] : m_zones) {
+        if (known == tzid)
+            return zone;
+    }
     CivilZone result;
     if (tzid.compare(QLatin1String("UTC"), Qt::CaseInsensitive) == 0 || tzid == QLatin1String("GMT")) {
         result = CivilZone::utc();
@@ -107,7 +108,7 @@ CivilZone ZoneResolver::zone(const QString &tzid)
             }
         }
     }
-    m_zones.insert(tzid, result);
+    m_zones.emplace_back(tzid, result);
     return result;
 }
 

@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace talvor {
 
@@ -52,7 +54,8 @@ public:
 
 private:
     icalcomponent *m_calendar;
-    QHash<QString, CivilZone> m_zones;
+    // The few TZIDs of one file and their zones.
+    std::vector<std::pair<QString, CivilZone>> m_zones;
     QString m_refused;
 };
 

@@ -1,3 +1,4 @@
+#include "platform/eventstore/internal/CivilZone.h"
 #include "platform/eventstore/internal/FileRecord.h"
 #include "platform/eventstore/internal/RecurrenceExpander.h"
 #include "tests/platform/eventstore/StoreFixture.h"
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void seriesKeepsItsWallClockAcrossDaylightSaving();
     void clockChangesResolveInEveryZoneKind_data();
     void clockChangesResolveInEveryZoneKind();
+    void wallClockTimesUpToAClockChangeInEitherOrder();
     void allDaySeriesWithExceptionDay();
     void detachedOccurrenceMovedIntoTheRangeIsFound();
     void recurrenceDatePeriodsKeepTheirLength();
@@ -205,6 +207,33 @@ void RecurrenceTest::clockChangesResolveInEveryZoneKind()
     // 02:30 on 28 March 2027 does not exist: it moves forward by the gap, to 03:30 summer time.
     const FileRecord skipped = file("DTSTART" + zone + ":20270328T023000\r\nDURATION:PT1H\r\n");
     QCOMPARE(skipped.items.front().master->fields.start, utc(2027, 3, 28, 1, 30));
+}
+
+void RecurrenceTest::wallClockTimesUpToAClockChangeInEitherOrder()
+{
+    // Berlin in 2027: clocks go forward at 01:00 UTC on 28 March and back at 01:00 UTC on
+    // 31 October. The zone's offsets are kept between its changes; asked in either order, the
+    // seconds next to a change keep to their side of it.
+    const CivilZone zone = CivilZone::named(QTimeZone("Europe/Berlin"));
+    const struct {
+        QDate date;
+        QTime time;
+        Date instant;
+    } times[] = {
+        {QDate(2027, 3, 28), QTime(1, 59, 59), utc(2027, 3, 28).addingSeconds(3599)},
+        {QDate(2027, 3, 28), QTime(3, 0), utc(2027, 3, 28, 1)},
+        {QDate(2027, 3, 28), QTime(2, 30), utc(2027, 3, 28, 1, 30)},
+        {QDate(2027, 10, 31), QTime(1, 59, 59), utc(2027, 10, 30, 23).addingSeconds(3599)},
+        {QDate(2027, 10, 31), QTime(2, 59, 59), utc(2027, 10, 31).addingSeconds(3599)},
+        {QDate(2027, 10, 31), QTime(3, 0), utc(2027, 10, 31, 2)},
+        {QDate(2027, 11, 1), QTime(0, 0), utc(2027, 10, 31, 23)},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = 0; i < std::size(times); ++i) {
+            const auto &time = times[pass == 0 ? i : std::size(times) - 1 - i];
+            QCOMPARE(zone.instant(time.date, time.time), time.instant);
+        }
+    }
 }
 
 void RecurrenceTest::allDaySeriesWithExceptionDay()

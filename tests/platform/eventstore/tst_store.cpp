@@ -28,6 +28,53 @@ QJsonObject readJsonFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
 }
 
+// More changes in `folder` than the system queues, so that it drops some.
+void floodWithChanges(const QString &folder)
+{
+    for (const QString &name : {QStringLiteral("a.txt"), QStringLiteral("b.txt")})
+        QVERIFY(writeFileDurably(folder + QLatin1Char('/') + name, {}));
+    // Alternating names, so that the system cannot fold the changes into one.
+    for (int i = 0; i < 20000; ++i)
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(folder + (i % 2 ? QStringLiteral("/a.txt") : QStringLiteral("/b.txt"))).constData(), nullptr, 0) == 0);
+}
+
+// Puts a copy of the folder in its place, as a sync tool may; a watch goes with the old one.
+void replaceByACopy(const QString &folder)
+{
+    static int count = 0;
+    const QString copy = temporaryHome() + QStringLiteral("/replacement-%1").arg(++count);
+    QVERIFY(QDir().mkpath(copy));
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        QVERIFY(QFile::copy(folder + QLatin1Char('/') + name, copy + QLatin1Char('/') + name));
+    QVERIFY(QDir().rename(folder, temporaryHome() + QStringLiteral("/replaced-%1").arg(count)));
+    QVERIFY(QDir().rename(copy, folder));
+}
+
+// A second event calendar in the local account, holding a copy of `fixture` under other UIDs.
+StoreCalendar otherCalendar(StoreFixture &tree, const QString &fixture)
+{
+    StoreCalendar other;
+    other.title = QStringLiteral("Other");
+    other.allowedEntityTypes = EntityTypeBit::Event;
+    other.source = tree.calendar().source;
+    if (!tree.store().saveCalendar(other))
+        qFatal("cannot make a second calendar");
+    tree.put(other, QStringLiteral("other.ics"), StoreFixture::fixture(fixture).replace("UID:", "UID:other-"));
+    return other;
+}
+
+// The start and end of the events but the all-day ones, in order: what busy times give.
+QList<std::pair<Date, Date>> timedSpans(const QList<EventPtr> &events, const QSet<QString> &leftOut = {})
+{
+    QList<std::pair<Date, Date>> result;
+    for (const EventPtr &event : events) {
+        if (!event->isAllDay() && !leftOut.contains(event->calendar()->identifier))
+            result.append({*event->startDate(), *event->endDate()});
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
 } // namespace
 
 // Reads of the store over real trees: layout, range queries, identities, change reports.
@@ -57,6 +104,8 @@ private Q_SLOTS:
     void inPlaceRewriteInRangeIsSeen();
     void aQuietFolderStillShowsWhatChangedBeforeAQuery_data();
     void aQuietFolderStillShowsWhatChangedBeforeAQuery();
+    void keptBusyTimesFollowWhatChanged_data();
+    void keptBusyTimesFollowWhatChanged();
     void inPlaceMoveIntoTheRangeIsReported();
     void burstIsOneReportAndWatchFollowsRenames();
     void metadataFilesGiveTitleColourAndOrder();
@@ -274,22 +323,7 @@ void StoreTest::busyTimesAreTheTimedEventsOfTheRange()
     StoreFixture tree;
     for (const char *name : {"weekly-exdate.ics", "all-day.ics", "zoned.ics", "floating.ics", "daily-count.ics", "custom-zone.ics"})
         tree.putFixture(QString::fromLatin1(name));
-    StoreCalendar other;
-    other.title = QStringLiteral("Other");
-    other.allowedEntityTypes = EntityTypeBit::Event;
-    other.source = tree.calendar().source;
-    QVERIFY(tree.store().saveCalendar(other));
-    tree.put(other, QStringLiteral("other.ics"), StoreFixture::fixture(QStringLiteral("floating.ics")).replace("UID:", "UID:other-"));
-
-    const auto spans = [](const QList<EventPtr> &events) {
-        QList<std::pair<Date, Date>> result;
-        for (const EventPtr &event : events) {
-            if (!event->isAllDay())
-                result.append({*event->startDate(), *event->endDate()});
-        }
-        std::sort(result.begin(), result.end());
-        return result;
-    };
+    const StoreCalendar other = otherCalendar(tree, QStringLiteral("floating.ics"));
     const auto sorted = [](QList<std::pair<Date, Date>> list) {
         std::sort(list.begin(), list.end());
         return list;
@@ -298,11 +332,11 @@ void StoreTest::busyTimesAreTheTimedEventsOfTheRange()
     const Date to = berlin(2025, 4, 1);
     const QList<EventPtr> events = tree.store().events(from, to);
     QVERIFY(std::any_of(events.begin(), events.end(), [](const EventPtr &event) { return event->isAllDay(); }));
-    const QList<std::pair<Date, Date>> all = spans(events);
+    const QList<std::pair<Date, Date>> all = timedSpans(events);
     // Moved and excluded occurrences, zones, and neither all-day events nor the calendars left out.
     QVERIFY(all.size() >= 6);
     QCOMPARE(sorted(tree.store().busyTimes(from, to)), all);
-    QCOMPARE(sorted(tree.store().busyTimes(from, to, {other.identifier})), spans(tree.store().events(from, to, {tree.calendar().identifier})));
+    QCOMPARE(sorted(tree.store().busyTimes(from, to, {other.identifier})), timedSpans(tree.store().events(from, to, {tree.calendar().identifier})));
     QVERIFY(tree.store().busyTimes(to, from).isEmpty());
     QVERIFY(tree.access().setStatus(EntityType::Event, AuthorizationStatus::Denied));
     QVERIFY(tree.open()->busyTimes(from, to).isEmpty());
@@ -586,24 +620,92 @@ void StoreTest::aQuietFolderStillShowsWhatChangedBeforeAQuery()
 
     QByteArray bytes = StoreFixture::fixture(QStringLiteral("floating.ics"));
     if (before == QStringLiteral("flood")) {
-        for (const QString &name : {QStringLiteral("a.txt"), QStringLiteral("b.txt")})
-            QVERIFY(writeFileDurably(list + QLatin1Char('/') + name, {}));
-        // Alternating names, so that the system cannot fold the changes into one.
-        for (int i = 0; i < 20000; ++i)
-            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(list + (i % 2 ? QStringLiteral("/a.txt") : QStringLiteral("/b.txt"))).constData(), nullptr, 0) == 0);
+        floodWithChanges(list);
     } else if (before == QStringLiteral("replace")) {
-        const QString copy = temporaryHome() + QStringLiteral("/replacement");
-        QVERIFY(QDir().mkpath(copy));
-        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-            QVERIFY(QFile::copy(folder + QLatin1Char('/') + name, copy + QLatin1Char('/') + name));
-        QVERIFY(QDir().rename(folder, temporaryHome() + QStringLiteral("/replaced")));
-        QVERIFY(QDir().rename(copy, folder));
+        replaceByACopy(folder);
         QCOMPARE(title(), QStringLiteral("Floating breakfast"));
         QCOMPARE(title(), QStringLiteral("Floating breakfast"));
     }
     bytes.replace("Floating breakfast", "Floating brunch");
     tree.put(tree.calendar(), QStringLiteral("floating.ics"), bytes);
     QCOMPARE(title(), QStringLiteral("Floating brunch"));
+}
+
+void StoreTest::keptBusyTimesFollowWhatChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<Date>("from");
+    QTest::addColumn<Date>("to");
+    const Date from = berlin(2025, 3, 1, 12);
+    const Date to = berlin(2025, 3, 22, 12);
+    QTest::newRow("rewritten in place") << QStringLiteral("rewrite") << from << to;
+    QTest::newRow("a new file") << QStringLiteral("add") << from << to;
+    QTest::newRow("a removed file") << QStringLiteral("remove") << from << to;
+    QTest::newRow("a calendar left out after") << QStringLiteral("leave out") << from << to;
+    // Nothing changed: what was kept answers a part of its range, and a range past it is read.
+    QTest::newRow("a moment later") << QString() << from.addingSeconds(1) << to.addingSeconds(1);
+    QTest::newRow("a part of the range") << QString() << berlin(2025, 3, 10, 9, 30) << berlin(2025, 3, 10, 10);
+    QTest::newRow("a later range") << QString() << berlin(2025, 3, 20) << berlin(2025, 4, 10);
+    QTest::newRow("a longer range") << QString() << berlin(2025, 2, 1) << berlin(2025, 5, 1);
+    // More changes elsewhere than the system queues: the rewrite's own is dropped.
+    QTest::newRow("after the system dropped changes") << QStringLiteral("flood") << from << to;
+    // The folder is replaced by a copy: its watch went with the old one.
+    QTest::newRow("in a folder whose watch was lost") << QStringLiteral("replace") << from << to;
+}
+
+void StoreTest::keptBusyTimesFollowWhatChanged()
+{
+    QFETCH(QString, change);
+    QFETCH(Date, from);
+    QFETCH(Date, to);
+    StoreFixture tree;
+    for (const char *name : {"floating.ics", "weekly-exdate.ics", "all-day.ics", "zoned.ics"})
+        tree.putFixture(QString::fromLatin1(name));
+    const StoreCalendar other = otherCalendar(tree, QStringLiteral("weekly-exdate.ics"));
+    const QString folder = tree.folderOf(tree.calendar());
+    const QString list = tree.folderOf(tree.store().calendars(EntityType::Reminder).first());
+    const Date searchFrom = berlin(2025, 3, 1, 12);
+    const Date searchTo = berlin(2025, 3, 22, 12);
+    // The busy time a store that kept nothing finds.
+    const auto fresh = [&tree](Date start, Date end, const QSet<QString> &leftOut) { return timedSpans(tree.open()->events(start, end), leftOut); };
+    // The store runs no event loop meanwhile: only the query itself reads the watcher.
+    auto store = tree.open();
+    const auto busy = [&store](Date start, Date end, const QSet<QString> &leftOut = {}) {
+        QList<std::pair<Date, Date>> result = store->busyTimes(start, end, leftOut);
+        std::sort(result.begin(), result.end());
+        return result;
+    };
+    // The second search reads its folders once watched, the third answers from what it kept.
+    const QList<std::pair<Date, Date>> before = fresh(searchFrom, searchTo, {});
+    QVERIFY(before.size() >= 6);
+    for (int search = 0; search < 3; ++search)
+        QCOMPARE(busy(searchFrom, searchTo), before);
+
+    QSet<QString> leftOut;
+    QByteArray moved = StoreFixture::fixture(QStringLiteral("floating.ics"));
+    moved.replace("T090000", "T150000").replace("T100000", "T160000");
+    if (change == QStringLiteral("rewrite")) {
+        tree.put(tree.calendar(), QStringLiteral("floating.ics"), moved);
+    } else if (change == QStringLiteral("add")) {
+        tree.put(tree.calendar(), QStringLiteral("new.ics"), moved.replace("UID:", "UID:new-"));
+    } else if (change == QStringLiteral("remove")) {
+        QVERIFY(QFile::remove(folder + QStringLiteral("/zoned.ics")));
+    } else if (change == QStringLiteral("leave out")) {
+        leftOut.insert(other.identifier);
+    } else if (change == QStringLiteral("flood")) {
+        floodWithChanges(list);
+        tree.put(tree.calendar(), QStringLiteral("floating.ics"), moved);
+    } else if (change == QStringLiteral("replace")) {
+        replaceByACopy(folder);
+        for (int search = 0; search < 3; ++search)
+            QCOMPARE(busy(searchFrom, searchTo), before);
+        tree.put(tree.calendar(), QStringLiteral("floating.ics"), moved);
+    }
+    const QList<std::pair<Date, Date>> after = fresh(from, to, leftOut);
+    if (!change.isEmpty())
+        QVERIFY(after != before);
+    QCOMPARE(busy(from, to, leftOut), after);
+    QCOMPARE(busy(from, to, leftOut), after);
 }
 
 void StoreTest::inPlaceMoveIntoTheRangeIsReported()

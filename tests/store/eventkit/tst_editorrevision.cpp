@@ -78,6 +78,7 @@ private Q_SLOTS:
     void numbersThatCannotBeWrittenGiveNoRevision();
     void contactDigestCoversTheEditedFields();
     void cacheIsKeyedByObject();
+    void aRevisionNotYetAskedForIsThatOfTheFetch();
     void findsTheEventAgain();
     void findsAnOccurrenceOnlyNearItsStart();
 };
@@ -308,6 +309,35 @@ void EditorRevisionTest::findsAnOccurrenceOnlyNearItsStart()
     // Without its calendar nothing is found.
     QVERIFY(tree.store().removeCalendar(calendar));
     QVERIFY(!EventKitEditorRevision::findEvent(*plain, tree.store()));
+}
+
+void EditorRevisionTest::aRevisionNotYetAskedForIsThatOfTheFetch()
+{
+    GatewayFixture tree;
+    tree.put(tree.calendar(), QStringLiteral("dentist.ics"), timedEvent(QStringLiteral("dentist@example.com")));
+    const std::optional<ExternalEditRevision> fetched = EventKitEditorRevision::eventRevision(*onlyEvent(tree));
+    QVERIFY(fetched);
+
+    // Remembered at the fetch but never asked for, then changed in memory.
+    EventPtr shown = onlyEvent(tree);
+    EventKitEditorRevision::rememberRevision(shown);
+    shown->setTitle(QStringLiteral("Dentist (moved)"));
+    QCOMPARE(EventKitEditorRevision::rememberedRevision(shown), fetched);
+
+    // Remembered again in a state that gives no revision: the one of the fetch stands, though
+    // it was never worked out before.
+    EventPtr again = onlyEvent(tree);
+    EventKitEditorRevision::rememberRevision(again);
+    again->setTitle(QStringLiteral("Dentist (moved)"));
+    again->setStartDate(std::nullopt);
+    EventKitEditorRevision::rememberRevision(again);
+    QCOMPARE(EventKitEditorRevision::rememberedRevision(again), fetched);
+
+    // Remembered again once changed: the change shows.
+    again->setStartDate(fetched->startDate);
+    EventKitEditorRevision::rememberRevision(again);
+    QVERIFY(EventKitEditorRevision::rememberedRevision(again) != fetched);
+    QCOMPARE(EventKitEditorRevision::rememberedRevision(again), EventKitEditorRevision::eventRevision(*again));
 }
 
 TALVOR_TEST_MAIN(EditorRevisionTest)
