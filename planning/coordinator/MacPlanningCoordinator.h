@@ -83,6 +83,8 @@ public:
 
     // Decides `available` from `bundle`, which outlives the coordinator. Starts nothing.
     explicit MacPlanningCoordinator(const BundleInfo &bundle, Options options = {}, QObject *parent = nullptr);
+    // Waits for the pass under way, turning the event loop without user input; starts no
+    // other.
     ~MacPlanningCoordinator() override;
 
     bool available() const { return m_available; }
@@ -237,6 +239,8 @@ private:
     std::unique_ptr<CloudContainer> m_cloudContainer;
     std::unique_ptr<PlanningCloudSync> m_cloud;
     bool m_started = false;
+    // Set by the destructor: no pass starts any more.
+    bool m_closing = false;
     // The journal was settled against the stores once; until then the loop sets up again.
     bool m_prepared = false;
     bool m_repeatRequested = false;

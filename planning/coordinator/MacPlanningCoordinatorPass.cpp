@@ -83,7 +83,7 @@ observeHistories(PlanningStoreState state, PlanningProjection projection)
 QCoro::Task<> MacPlanningCoordinator::syncRound()
 {
     // Attached only, the journal is not settled yet: the first pass runs at the start.
-    if (!m_started || !m_services || !m_bridge)
+    if (!m_started || !m_services || !m_bridge || m_closing)
         co_return;
     if (m_running) {
         m_repeatRequested = true;
