@@ -78,6 +78,16 @@ observeHistories(PlanningStoreState state, PlanningProjection projection)
     co_return co_await observing;
 }
 
+// The links the planning records imply, worked out on a worker thread: over thousands of
+// links and records it takes longer than the main thread may stand still.
+QCoro::Task<Result<LinksData, PlanningStoreError>> impliedLinks(LinksData links, PlanningStoreState state,
+                                                                PlanningProjection projection)
+{
+    QFuture<Result<LinksData, PlanningStoreError>> working = QtConcurrent::run(
+        [&] { return linksFromRecords(links.links, links.transcriptNoteIDs, state, projection); });
+    co_return co_await working;
+}
+
 } // namespace
 
 QCoro::Task<> MacPlanningCoordinator::syncRound()
@@ -365,8 +375,8 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
         co_return failed(waits.error());
     else if (*waits)
         co_return PassEnd::StopForAnotherPass;
-    const Result<LinksData, PlanningStoreError> links =
-        linksFromRecords(second->links.links, second->links.transcriptNoteIDs, *stateD, *projection);
+    auto implying = impliedLinks(second->links, *stateD, *projection);
+    const Result<LinksData, PlanningStoreError> links = co_await implying;
     if (!links)
         co_return failed(links.error());
     auto applyingLinks = services.links.applyPlanning(
