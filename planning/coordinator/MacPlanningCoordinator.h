@@ -197,8 +197,9 @@ private:
     QCoro::Task<std::optional<PlanningCoordinatorError>> runCloudHalf();
     // The link store's content with its issue, in one turn of the store.
     QCoro::Task<LinkStore::State> readLinks();
-    // The three stores now, with the links just read.
-    Result<MacPlanningBridge::Snapshot, PlanningCoordinatorError> currentSnapshot(const LinkStore::Snapshot &links);
+    // The three stores now, with the links just read; the schedules and the order are read
+    // before the task first waits.
+    QCoro::Task<Result<MacPlanningBridge::Snapshot, PlanningCoordinatorError>> currentSnapshot(LinkStore::Snapshot links);
     // Step 39: the status text of a pass that reached its end.
     QCoro::Task<PassResult> publishStatus(bool eventEditsPending, bool entriesSetAside,
                                           std::optional<PlanningCoordinatorError> cloudError);
