@@ -29,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -165,26 +166,45 @@ public:
         idle();
     }
 
+    struct Stall {
+        double wallMs = 0;
+        // The main thread's processor time in the longest stall by that measure: on a loaded
+        // machine the wall figure also counts the time the thread waited for a processor.
+        double cpuMs = 0;
+    };
+
     // A pass while a timer asks the event loop to turn as often as it can: the longest time
     // the loop did not turn, in milliseconds.
-    double passWithLongestStall()
+    Stall passWithLongestStall()
     {
         QElapsedTimer clock;
         qint64 last = 0;
-        qint64 longest = 0;
+        qint64 lastCpu = threadCpuNs();
+        Stall longest;
+        const auto tick = [&] {
+            const qint64 now = clock.nsecsElapsed();
+            const qint64 cpu = threadCpuNs();
+            longest.wallMs = std::max(longest.wallMs, double(now - last) / 1e6);
+            longest.cpuMs = std::max(longest.cpuMs, double(cpu - lastCpu) / 1e6);
+            last = now;
+            lastCpu = cpu;
+        };
         QTimer ticks;
         ticks.setInterval(0);
-        QObject::connect(&ticks, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
+        QObject::connect(&ticks, &QTimer::timeout, tick);
         clock.start();
         ticks.start();
         pass();
         ticks.stop();
-        longest = std::max(longest, clock.nsecsElapsed() - last);
-        return double(longest) / 1e6;
+        tick();
+        return longest;
+    }
+
+    static qint64 threadCpuNs()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
     }
 
     void idle()
@@ -297,9 +317,14 @@ static void BM_PassLongestStall(benchmark::State &state)
     ensureApplication();
     Computer &computer = computerOf(state.range(0));
     double longest = 0;
-    for (auto _ : state)
-        longest = std::max(longest, computer.passWithLongestStall());
+    double longestCpu = 0;
+    for (auto _ : state) {
+        const Computer::Stall stall = computer.passWithLongestStall();
+        longest = std::max(longest, stall.wallMs);
+        longestCpu = std::max(longestCpu, stall.cpuMs);
+    }
     state.counters["longest_stall_ms"] = longest;
+    state.counters["longest_stall_cpu_ms"] = longestCpu;
 }
 
 // The same during a pass after one reminder moved, which runs whole.
@@ -309,13 +334,17 @@ static void BM_PassOneChangeLongestStall(benchmark::State &state)
     Computer &computer = computerOf(state.range(0));
     qint64 round = 1000;
     double longest = 0;
+    double longestCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         computer.moveReminder(++round);
         state.ResumeTiming();
-        longest = std::max(longest, computer.passWithLongestStall());
+        const Computer::Stall stall = computer.passWithLongestStall();
+        longest = std::max(longest, stall.wallMs);
+        longestCpu = std::max(longestCpu, stall.cpuMs);
     }
     state.counters["longest_stall_ms"] = longest;
+    state.counters["longest_stall_cpu_ms"] = longestCpu;
 }
 
 BENCHMARK(BM_PassUnchanged)->Arg(1'000)->Unit(benchmark::kMillisecond);

@@ -123,7 +123,10 @@ QCoro::Task<Result<void, PlanningBridgeError>> MacPlanningBridge::apply(QString 
 
 QCoro::Task<Result<void, PlanningBridgeError>> MacPlanningBridge::commit(Snapshot snapshot)
 {
-    auto committing = m_files.run([this, snapshot = snapshot.normalized()]() -> Result<void, PlanningBridgeError> {
+    // Normalized on the journal's thread: sorting thousands of rows takes longer than the
+    // main thread may stand still.
+    auto committing = m_files.run([this, given = std::move(snapshot)]() -> Result<void, PlanningBridgeError> {
+        const Snapshot snapshot = given.normalized();
         const Result<QByteArray, JsonEncodeError> payloads[] = {MacPlanningPayloads::schedules(snapshot.schedules),
                                                                 MacPlanningPayloads::links(snapshot.links),
                                                                 MacPlanningPayloads::order(snapshot.order)};

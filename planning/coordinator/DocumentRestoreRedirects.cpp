@@ -5,6 +5,11 @@
 #include "planning/store/PlanningRecordCoding.h"
 #include "planning/store/PlanningStore.h"
 
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
 using namespace Qt::StringLiterals;
 
 namespace talvor {
@@ -27,6 +32,20 @@ Result<PlanningDocumentRecoveryGraph, PlanningStoreError> documentRecoveryGraph(
     return std::move(graph).value();
 }
 
+namespace {
+
+// The graph built on a worker thread: over thousands of notes and records it takes longer
+// than the main thread may stand still. The arguments are the coroutine's own copies.
+QCoro::Task<Result<PlanningDocumentRecoveryGraph, PlanningStoreError>> buildGraph(PlanningStoreState state,
+                                                                                PlanningNotesRecovery notes)
+{
+    QFuture<Result<PlanningDocumentRecoveryGraph, PlanningStoreError>> building =
+        QtConcurrent::run([&] { return documentRecoveryGraph(state, notes); });
+    co_return co_await building;
+}
+
+} // namespace
+
 QCoro::Task<Result<QHash<QString, QString>, PlanningCoordinatorError>>
 recordDocumentRestoreRedirects(PlanningStore &store, PlanningNotesSource &notes)
 {
@@ -39,7 +58,8 @@ recordDocumentRestoreRedirects(PlanningStore &store, PlanningNotesSource &notes)
     const Result<PlanningStoreState, PlanningStoreError> state = co_await loading;
     if (!state)
         co_return Failure {PlanningCoordinatorError {state.error()}};
-    const Result<PlanningDocumentRecoveryGraph, PlanningStoreError> graph = documentRecoveryGraph(*state, *recovery);
+    auto building = buildGraph(*state, *recovery);
+    const Result<PlanningDocumentRecoveryGraph, PlanningStoreError> graph = co_await building;
     if (!graph)
         co_return Failure {PlanningCoordinatorError {graph.error()}};
 
@@ -60,7 +80,8 @@ recordDocumentRestoreRedirects(PlanningStore &store, PlanningNotesSource &notes)
     const Result<PlanningStoreState, PlanningStoreError> after = co_await reloading;
     if (!after)
         co_return Failure {PlanningCoordinatorError {after.error()}};
-    const Result<PlanningDocumentRecoveryGraph, PlanningStoreError> mapped = documentRecoveryGraph(*after, *recovery);
+    auto mapping = buildGraph(*after, *recovery);
+    const Result<PlanningDocumentRecoveryGraph, PlanningStoreError> mapped = co_await mapping;
     if (!mapped)
         co_return Failure {PlanningCoordinatorError {mapped.error()}};
     co_return mapped->documentMapping;

@@ -7,7 +7,11 @@
 #include "store/eventkit/EventLinkIdentity.h"
 #include "store/eventkit/ProviderClass.h"
 
+#include <QFuture>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <unicode/datefmt.h>
 #include <unicode/smpdtfmt.h>
@@ -188,7 +192,11 @@ collectLocalCandidates(EventKitService &eventKit, PlanningNotesSource &notes, co
     for (const PlanningContact &contact : screens.contacts())
         scan.candidates.append(contactCandidate(contact));
 
-    scan.candidates = withoutRepeatedReferences(scan.candidates);
+    // On a worker thread: hashing thousands of references takes longer than the main thread
+    // may stand still.
+    QFuture<QList<PlanningCandidate>> unique =
+        QtConcurrent::run([&scan] { return withoutRepeatedReferences(scan.candidates); });
+    scan.candidates = co_await unique;
     co_return scan;
 }
 

@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QStandardPaths>
 #include <QMetaObject>
 #include <QPointer>
@@ -51,7 +52,20 @@ MacPlanningCoordinator::MacPlanningCoordinator(const BundleInfo &bundle, Options
     }
 }
 
-MacPlanningCoordinator::~MacPlanningCoordinator() = default;
+MacPlanningCoordinator::~MacPlanningCoordinator()
+{
+    // A running pass resumes on this object after every step it awaits, and its workers use
+    // the stores: it runs to its end first, and none starts after it.
+    m_closing = true;
+    if (!m_running || !QCoreApplication::instance())
+        return;
+    QEventLoop loop;
+    connect(this, &MacPlanningCoordinator::runningChanged, &loop, [this, &loop] {
+        if (!m_running)
+            loop.quit();
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
 
 QCoro::Task<> MacPlanningCoordinator::attach(Services services)
 {

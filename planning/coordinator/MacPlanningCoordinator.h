@@ -83,6 +83,8 @@ public:
 
     // Decides `available` from `bundle`, which outlives the coordinator. Starts nothing.
     explicit MacPlanningCoordinator(const BundleInfo &bundle, Options options = {}, QObject *parent = nullptr);
+    // Waits for the pass under way, turning the event loop without user input; starts no
+    // other.
     ~MacPlanningCoordinator() override;
 
     bool available() const { return m_available; }
@@ -195,8 +197,9 @@ private:
     QCoro::Task<std::optional<PlanningCoordinatorError>> runCloudHalf();
     // The link store's content with its issue, in one turn of the store.
     QCoro::Task<LinkStore::State> readLinks();
-    // The three stores now, with the links just read.
-    Result<MacPlanningBridge::Snapshot, PlanningCoordinatorError> currentSnapshot(const LinkStore::Snapshot &links);
+    // The three stores now, with the links just read; the schedules and the order are read
+    // before the task first waits.
+    QCoro::Task<Result<MacPlanningBridge::Snapshot, PlanningCoordinatorError>> currentSnapshot(LinkStore::Snapshot links);
     // Step 39: the status text of a pass that reached its end.
     QCoro::Task<PassResult> publishStatus(bool eventEditsPending, bool entriesSetAside,
                                           std::optional<PlanningCoordinatorError> cloudError);
@@ -237,6 +240,8 @@ private:
     std::unique_ptr<CloudContainer> m_cloudContainer;
     std::unique_ptr<PlanningCloudSync> m_cloud;
     bool m_started = false;
+    // Set by the destructor: no pass starts any more.
+    bool m_closing = false;
     // The journal was settled against the stores once; until then the loop sets up again.
     bool m_prepared = false;
     bool m_repeatRequested = false;

@@ -26,11 +26,15 @@
 
 #include <QFuture>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 
 #include <algorithm>
+#include <memory>
+#include <tuple>
+#include <type_traits>
 
 namespace talvor {
 namespace {
@@ -78,12 +82,29 @@ observeHistories(PlanningStoreState state, PlanningProjection projection)
     co_return co_await observing;
 }
 
+// The links the planning records imply, worked out on a worker thread: over thousands of
+// links and records it takes longer than the main thread may stand still.
+QCoro::Task<Result<LinksData, PlanningStoreError>> impliedLinks(LinksData links, PlanningStoreState state,
+                                                                PlanningProjection projection)
+{
+    QFuture<Result<LinksData, PlanningStoreError>> working = QtConcurrent::run(
+        [&] { return linksFromRecords(links.links, links.transcriptNoteIDs, state, projection); });
+    co_return co_await working;
+}
+
+// Frees `values` on a worker thread; the caller keeps nothing of them.
+template <typename... Values> void freeOnWorker(Values &&...values)
+{
+    auto held = std::make_shared<std::tuple<std::remove_reference_t<Values>...>>(std::move(values)...);
+    QThreadPool::globalInstance()->start([held = std::move(held)] {});
+}
+
 } // namespace
 
 QCoro::Task<> MacPlanningCoordinator::syncRound()
 {
     // Attached only, the journal is not settled yet: the first pass runs at the start.
-    if (!m_started || !m_services || !m_bridge)
+    if (!m_started || !m_services || !m_bridge || m_closing)
         co_return;
     if (m_running) {
         m_repeatRequested = true;
@@ -183,15 +204,21 @@ QCoro::Task<std::optional<PlanningPassInputs>> MacPlanningCoordinator::passInput
     co_return inputs;
 }
 
-Result<MacPlanningBridge::Snapshot, PlanningCoordinatorError>
-MacPlanningCoordinator::currentSnapshot(const LinkStore::Snapshot &links)
+QCoro::Task<Result<MacPlanningBridge::Snapshot, PlanningCoordinatorError>>
+MacPlanningCoordinator::currentSnapshot(LinkStore::Snapshot links)
 {
     const Result<QList<ScheduleStore::SyncRecord>, ScheduleMutationError> records = m_services->schedules.syncRecords();
     if (!records)
-        return failed(records.error());
-    return MacPlanningBridge::Snapshot {MacPlanningPayloads::sortedSchedules(*records),
-                                        MacPlanningPayloads::normalizedLinks(links.links, links.transcriptNoteIDs),
-                                        m_services->listIcons.order()};
+        co_return failed(records.error());
+    const QStringList order = m_services->listIcons.order();
+    // Sorted on a worker thread: thousands of rows take longer than the main thread may stand
+    // still.
+    QFuture<MacPlanningBridge::Snapshot> normalizing = QtConcurrent::run([&] {
+        return MacPlanningBridge::Snapshot {MacPlanningPayloads::sortedSchedules(*records),
+                                            MacPlanningPayloads::normalizedLinks(links.links, links.transcriptNoteIDs),
+                                            order};
+    });
+    co_return co_await normalizing;
 }
 
 QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass()
@@ -208,7 +235,8 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     const LinkStore::State firstLinks = co_await readingFirst;
     if (firstLinks.storageIssue && firstLinks.storageIssue->blocksWrites)
         co_return failed(PlanningCoordinatorError::Kind::LinksNotWritable);
-    const Result<MacPlanningBridge::Snapshot, PlanningCoordinatorError> first = currentSnapshot(firstLinks.snapshot);
+    auto snapshottingFirst = currentSnapshot(firstLinks.snapshot);
+    Result<MacPlanningBridge::Snapshot, PlanningCoordinatorError> first = co_await snapshottingFirst;
     if (!first)
         co_return Failure {first.error()};
     auto loadingA = store.load();
@@ -216,12 +244,12 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     if (!stateA)
         co_return failed(stateA.error());
     auto decodingA = decodeLocators(*stateA);
-    const Result<QList<LiveLocator>, PlanningStoreError> locatorsA = co_await decodingA;
+    Result<QList<LiveLocator>, PlanningStoreError> locatorsA = co_await decodingA;
     if (!locatorsA)
         co_return failed(locatorsA.error());
     auto collectingFirst = collectLocalCandidates(services.eventKit, services.notes, services.screens,
                                                   firstLinks.snapshot.links, *locatorsA);
-    const Result<LocalCandidateScan, PlanningCoordinatorError> firstScan = co_await collectingFirst;
+    Result<LocalCandidateScan, PlanningCoordinatorError> firstScan = co_await collectingFirst;
     if (!firstScan)
         co_return Failure {firstScan.error()};
     assign(m_eventChoiceLabels, firstScan->eventChoiceLabels, &MacPlanningCoordinator::eventChoiceLabelsChanged);
@@ -241,7 +269,7 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     for (const EventIdentityJournal::Receipt &receipt : identityEdits->receipts)
         (receipt.after ? completedEdits : pendingEdits).append(receipt);
     assign(m_pendingEventEdits, pendingEdits, &MacPlanningCoordinator::pendingEventEditsChanged);
-    const QList<PlanningCandidate> withReceipts = candidates + receiptCandidates(completedEdits, candidates);
+    QList<PlanningCandidate> withReceipts = candidates + receiptCandidates(completedEdits, candidates);
 
     // Migration and import.
     auto migrating = bridge->migrateLegacy(*first, withReceipts, sources);
@@ -254,13 +282,13 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     if (!stateB)
         co_return failed(stateB.error());
     auto decodingB = decodeLocators(*stateB);
-    const Result<QList<LiveLocator>, PlanningStoreError> locatorsB = co_await decodingB;
+    Result<QList<LiveLocator>, PlanningStoreError> locatorsB = co_await decodingB;
     if (!locatorsB)
         co_return failed(locatorsB.error());
     auto checkingB = missingReferences(eventStore, *locatorsB);
-    const QSet<QString> missingB = co_await checkingB;
+    QSet<QString> missingB = co_await checkingB;
     auto projectingFirst = buildProjection(*stateB, candidates, {}, missingB);
-    const Result<PlanningProjection, PlanningStoreError> firstProjection = co_await projectingFirst;
+    Result<PlanningProjection, PlanningStoreError> firstProjection = co_await projectingFirst;
     if (!firstProjection)
         co_return failed(firstProjection.error());
     auto importing = bridge->importSnapshot(withReceipts, sources, firstProjection->resolvedCandidates);
@@ -295,7 +323,8 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     // Second snapshot and projection.
     auto readingSecond = readLinks();
     const LinkStore::State secondLinks = co_await readingSecond;
-    const Result<MacPlanningBridge::Snapshot, PlanningCoordinatorError> second = currentSnapshot(secondLinks.snapshot);
+    auto snapshottingSecond = currentSnapshot(secondLinks.snapshot);
+    Result<MacPlanningBridge::Snapshot, PlanningCoordinatorError> second = co_await snapshottingSecond;
     if (!second)
         co_return Failure {second.error()};
     auto loadingC = store.load();
@@ -303,12 +332,12 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     if (!stateC)
         co_return failed(stateC.error());
     auto decodingC = decodeLocators(*stateC);
-    const Result<QList<LiveLocator>, PlanningStoreError> locatorsC = co_await decodingC;
+    Result<QList<LiveLocator>, PlanningStoreError> locatorsC = co_await decodingC;
     if (!locatorsC)
         co_return failed(locatorsC.error());
     auto collectingSecond = collectLocalCandidates(services.eventKit, services.notes, services.screens,
                                                    secondLinks.snapshot.links, *locatorsC);
-    const Result<LocalCandidateScan, PlanningCoordinatorError> secondScan = co_await collectingSecond;
+    Result<LocalCandidateScan, PlanningCoordinatorError> secondScan = co_await collectingSecond;
     if (!secondScan)
         co_return Failure {secondScan.error()};
     assign(m_eventChoiceLabels, secondScan->eventChoiceLabels, &MacPlanningCoordinator::eventChoiceLabelsChanged);
@@ -337,9 +366,9 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
             co_return failed(locatorsD.error());
     }
     auto checkingD = missingReferences(eventStore, *locatorsD);
-    const QSet<QString> missingD = co_await checkingD;
+    QSet<QString> missingD = co_await checkingD;
     auto projecting = buildProjection(*stateD, secondScan->candidates, *redirects, missingD);
-    const Result<PlanningProjection, PlanningStoreError> projection = co_await projecting;
+    Result<PlanningProjection, PlanningStoreError> projection = co_await projecting;
     if (!projection)
         co_return failed(projection.error());
 
@@ -365,8 +394,8 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
         co_return failed(waits.error());
     else if (*waits)
         co_return PassEnd::StopForAnotherPass;
-    const Result<LinksData, PlanningStoreError> links =
-        linksFromRecords(second->links.links, second->links.transcriptNoteIDs, *stateD, *projection);
+    auto implying = impliedLinks(second->links, *stateD, *projection);
+    Result<LinksData, PlanningStoreError> links = co_await implying;
     if (!links)
         co_return failed(links.error());
     auto applyingLinks = services.links.applyPlanning(
@@ -386,17 +415,15 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
         co_return failed(waits.error());
     else if (*waits)
         co_return PassEnd::StopForAnotherPass;
+    const quint64 schedulesRevision = services.schedules.revision();
     const Result<bool, ScheduleMutationError> schedulesApplied =
         services.schedules.applySyncRecords(second->schedules, syncRecordsFromSlots(*projection));
     if (!schedulesApplied)
         co_return failed(schedulesApplied.error());
     if (!*schedulesApplied || services.listIcons.order() != second->order)
         co_return PassEnd::StopForAnotherPass;
-    const Result<QList<ScheduleStore::SyncRecord>, ScheduleMutationError> schedulesNow =
-        services.schedules.syncRecords();
-    if (!schedulesNow)
-        co_return failed(schedulesNow.error());
-    const bool scheduleUnchanged = *schedulesNow == second->schedules;
+    // The rows still equalled the snapshot, so they changed only if the apply saved.
+    const bool scheduleUnchanged = services.schedules.revision() == schedulesRevision;
     if (!projection->listOrder.isEmpty())
         services.listIcons.setOrder(mergedListOrder(projection->listOrder, second->order));
     const MacPlanningScheduleContext::Histories historiesBefore = m_observedScheduleHistories;
@@ -418,6 +445,14 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
         co_await reloading;
     }
 
+    // What the pass read and worked out (thousands of records, candidates and locators) is
+    // freed on a worker thread: freeing it takes longer than the main thread may stand still.
+    freeOnWorker(std::move(first), std::move(locatorsA), std::move(firstScan), std::move(withReceipts),
+                 std::move(locatorsB), std::move(missingB), std::move(firstProjection), std::move(second),
+                 std::move(locatorsC), std::move(secondScan), std::move(locatorsD), std::move(missingD),
+                 std::move(projection), std::move(links), std::move(collectingFirst), std::move(checkingB),
+                 std::move(projectingFirst), std::move(importing), std::move(collectingSecond), std::move(aliasing),
+                 std::move(checkingD), std::move(projecting), std::move(implying), std::move(observing));
     auto publishing =
         publishStatus(eventEditsPending, !setAside->isEmpty() || !migrated->isEmpty(), std::move(cloudError));
     co_return co_await publishing;

@@ -4,6 +4,7 @@
 #include "planning/records/LinkRecord.h"
 #include "planning/records/CanonicalPlanningCodec.h"
 #include "planning/records/PlanningObject.h"
+#include "planning/store/DecodedRecordCache.h"
 #include "planning/store/PlanningStoreError.h"
 #include "planning/store/PlanningStoreState.h"
 
@@ -12,15 +13,22 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 namespace talvor {
 
-// A stored payload read back as a Record with the canonical check.
+// A stored payload read back as a Record with the canonical check; a payload the process
+// decoded before is not read again.
 template <typename Record>
 Result<Record, PlanningStoreError> decodeStoredRecord(const QByteArray &payload)
 {
+    DecodedRecordCache<Record> &cache = DecodedRecordCache<Record>::shared();
+    if (std::optional<Record> known = cache.find(payload))
+        return std::move(*known);
     Result<Record, CanonicalDecodeError> record = decodeCanonical<Record>(payload);
     if (!record)
         return Failure{PlanningStoreError::from(record.error())};
+    cache.remember(payload, *record);
     return std::move(record).value();
 }
 

@@ -155,8 +155,7 @@ public:
         coordinatorOptions.timerClock = &timerClock;
         coordinatorOptions.wallClock = &wallClock;
         coordinator = std::make_unique<MacPlanningCoordinator>(bundle, coordinatorOptions);
-        QObject::connect(coordinator.get(), &MacPlanningCoordinator::runningChanged, coordinator.get(),
-                         [this] { passes += coordinator->running() ? 1 : 0; });
+        countPasses();
     }
 
     ~PlanningDesk()
@@ -192,8 +191,15 @@ public:
         coordinatorOptions.timerClock = &timerClock;
         coordinatorOptions.wallClock = &wallClock;
         coordinator = std::make_unique<MacPlanningCoordinator>(BundleInfo::main(), coordinatorOptions);
-        QObject::connect(coordinator.get(), &MacPlanningCoordinator::runningChanged, coordinator.get(),
-                         [this] { passes += coordinator->running() ? 1 : 0; });
+        countPasses();
+    }
+
+    // Counts the passes of the coordinator now in place, also while it is being destroyed.
+    void countPasses()
+    {
+        MacPlanningCoordinator *counted = coordinator.get();
+        QObject::connect(counted, &MacPlanningCoordinator::runningChanged, counted,
+                         [this, counted] { passes += counted->running() ? 1 : 0; });
     }
 
     // Starts the coordinator and waits for the loop's first pass.

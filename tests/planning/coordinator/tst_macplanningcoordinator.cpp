@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -278,6 +279,37 @@ private Q_SLOTS:
         QCOMPARE(desk.passes, 2);
         desk.advance(0.5);
         QCOMPARE(desk.passes, 2);
+    }
+
+    void aCoordinatorDestroyedDuringAPassLetsItEndFirst()
+    {
+        PlanningDesk desk;
+        const ReminderPtr reminder = desk.addReminder(u"Call"_s);
+        const QString id = reminder->externalIdentifier();
+        desk.place(id, berlinTime(2025, 3, 3, 10), 1800);
+        desk.start();
+        desk.settle();
+        const QString folder = desk.dataFolder() + u"/Planning"_s;
+
+        // The pass the change asks for waits inside its first scan until after the
+        // coordinator is asked to go.
+        desk.place(id, berlinTime(2025, 3, 3, 10), 2700);
+        Gate gate;
+        desk.notes.duringNotes = [&gate](int) { return gate.passed(); };
+        desk.timerClock.advance(0.5);
+        desk.coordinator->fireDueTimers();
+        QVERIFY(desk.coordinator->running());
+        QTimer::singleShot(50, &gate, &Gate::open);
+        desk.coordinator.reset();
+        QVERIFY(gate.isOpen());
+
+        // It ran to its end: the change is in the planning store and out of the journal.
+        PlanningStore store(folder);
+        QCOMPARE(durationsOf(waitForTask(store.load()).value(), id), (QList<double> {1800, 2700}));
+        MacPlanningJournal journal(QDir(folder).filePath(MacPlanningJournal::fileName.toString()));
+        QVERIFY(journal.committedEntries().value().isEmpty());
+        // Nothing of it runs later.
+        QTest::qWait(100);
     }
 
     void anEditDuringAPassIsNeverOverwritten_data()
