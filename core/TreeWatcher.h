@@ -26,8 +26,8 @@ public:
 
     // Watches exactly these folders: new ones are added, vanished or renamed ones dropped.
     // A watched folder that goes (moved away, deleted, replaced) is watched again once a
-    // folder of its name is back, and tells of a change then. Whether every one of them is
-    // watched now.
+    // folder of its name is back and the watcher next reads the system's news (its parent's,
+    // say), and tells of a change then. Whether every one of them is watched now.
     bool watch(const QStringList &folders);
     // Reports after the delay, as a change on disk would (with no folder of its own).
     void notify();
