@@ -25,7 +25,9 @@ public:
     ~TreeWatcher() override;
 
     // Watches exactly these folders: new ones are added, vanished or renamed ones dropped.
-    // Whether every one of them is watched now.
+    // A watched folder that goes (moved away, deleted, replaced) is watched again once a
+    // folder of its name is back and the watcher next reads the system's news (its parent's,
+    // say), and tells of a change then. Whether every one of them is watched now.
     bool watch(const QStringList &folders);
     // Reports after the delay, as a change on disk would (with no folder of its own).
     void notify();
@@ -47,6 +49,16 @@ Q_SIGNALS:
 private:
     // With the lock held: reads what the system holds; answers whether any folder changed.
     bool readPending();
+    // With the lock held: takes the system's watch `watch` as the one of `folder`.
+    void adopt(const QString &folder, int watch);
+    // With the lock held: the folder watched as `folder` left that name (moved or deleted);
+    // its watch follows it until the name is watched again.
+    void leave(const QString &folder);
+    // With the lock held: ends the system's watch `watch`.
+    void forget(int watch);
+    // With the lock held: makes the watch of `folder` the one of the folder of that name on
+    // disk now (none when there is none); answers whether that changed.
+    bool watchAgain(const QString &folder);
     void folderChanged(const QString &folder);
     void readEvents();
 
@@ -57,6 +69,11 @@ private:
     // Watch descriptor to folder, and back.
     QHash<int, QString> m_folders;
     QHash<QString, int> m_watches;
+    // The folders asked for, and those of them whose watch went with their folder.
+    QSet<QString> m_wanted;
+    QSet<QString> m_gone;
+    // By name, the watch of a folder that left it, still followed.
+    QHash<QString, int> m_left;
     // A child, so that it moves along with the watcher.
     QTimer m_delay;
     QStringList m_changed;

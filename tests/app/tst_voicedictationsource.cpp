@@ -2,7 +2,7 @@
 #include "app/VoiceDictationSource.h"
 #include "capture/panel/CaptureDictation.h"
 #include "tests/audio/recovery/AudioStoreFixture.h"
-#include "tests/support/PrivatePulseServer.h"
+#include "tests/support/PulseServerTest.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/Tone.h"
 
@@ -82,25 +82,16 @@ struct Dictation {
 
 } // namespace
 
-class VoiceDictationSourceTest : public QObject {
+class VoiceDictationSourceTest : public PulseServerTest {
     Q_OBJECT
 
-    std::unique_ptr<PrivatePulseServer> m_server;
-
 private Q_SLOTS:
-    void init()
-    {
-        m_server = std::make_unique<PrivatePulseServer>();
-        QVERIFY(m_server->isReady());
-    }
-    void cleanup() { m_server.reset(); }
-
     // The field's text comes from what the microphone heard; the recording waits, out of the
     // recovery list, until the drafts are added, and then goes.
     void aDictatedTextReachesTheFieldAndItsRecordingGoesWithTheDrafts()
     {
         Dictation d;
-        QVERIFY(d.dictate(*m_server, tone(8000)));
+        QVERIFY(d.dictate(server(), tone(8000)));
         QCOMPARE(d.texts, QStringList{u"call mom tomorrow"_s});
         QCOMPARE(d.heardLanguage, std::optional(u"en"_s));
         QCOMPARE(d.states, (QList<State>{State::Preparing, State::Recording, State::Transcribing, State::Idle}));
@@ -121,9 +112,9 @@ private Q_SLOTS:
     void givenUpTextsStayRecoverable()
     {
         Dictation d;
-        QVERIFY(d.dictate(*m_server, tone(8000)));
+        QVERIFY(d.dictate(server(), tone(8000)));
         d.answer = QList<Segment>{{u"buy milk"_s, 0, 1}};
-        QVERIFY(d.dictate(*m_server, tone(8000)));
+        QVERIFY(d.dictate(server(), tone(8000)));
         QCOMPARE(d.texts, (QStringList{u"call mom tomorrow"_s, u"buy milk"_s}));
         QTRY_COMPARE(d.recoverable(), 1);
         QCOMPARE(d.field->pending().size(), 1);
@@ -138,14 +129,14 @@ private Q_SLOTS:
     {
         Dictation d;
         d.answer = QList<Segment>{};
-        QVERIFY(d.dictate(*m_server, tone(8000)));
+        QVERIFY(d.dictate(server(), tone(8000)));
         QVERIFY(d.texts.isEmpty());
         QCOMPARE(d.field->lastError(), VoiceCapture::noSpeechMessage());
         QTRY_COMPARE(d.recoverable(), 1);
 
         // Without a sound server the recording does not start; a new start cleared the last
         // problem before it told its own.
-        m_server.reset();
+        stopServer();
         QSignalSpy changed(d.source.get(), &DictationSource::changed);
         d.field->toggle();
         QTRY_VERIFY(d.field->lastError().value_or(QString()).startsWith(u"Could not open the microphone"_s));

@@ -4,7 +4,7 @@
 #include "tests/audio/recovery/AudioStoreFixture.h"
 #include "tests/diagnostics/CenterFixture.h"
 #include "tests/ai/speech/TinyWhisperModel.h"
-#include "tests/support/PrivatePulseServer.h"
+#include "tests/support/PulseServerTest.h"
 #include "tests/support/SpokenText.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/Tone.h"
@@ -89,23 +89,14 @@ struct Service {
 
 } // namespace
 
-class VoiceCaptureTest : public QObject {
+class VoiceCaptureTest : public PulseServerTest {
     Q_OBJECT
 
-    std::unique_ptr<PrivatePulseServer> m_server;
-
 private Q_SLOTS:
-    void init()
-    {
-        m_server = std::make_unique<PrivatePulseServer>();
-        QVERIFY(m_server->isReady());
-    }
-    void cleanup() { m_server.reset(); }
-
     void aDictationIsHandedOffAndItsAudioGoesWithTheCommit()
     {
         Service s;
-        QVERIFY(s.record(*m_server, tone(16000)));
+        QVERIFY(s.record(server(), tone(16000)));
         // Starting again while recording changes nothing.
         waitForTask(s.capture->start());
         QCOMPARE(s.capture->state(), State::Recording);
@@ -145,7 +136,7 @@ public <task> = (call | email | remind) (mom | the doctor | the office) (today |
         QList<float> speech = QList<float>(8000, 0.0f) + spoken(u"email the office on friday"_s);
         // The server hands the microphone on in whole 0.1 s blocks.
         speech.resize((speech.size() / 1600 + 6) * 1600, 0.0f);
-        QVERIFY(s.record(*m_server, speech));
+        QVERIFY(s.record(server(), speech));
         const auto handoff = waitForTask(s.capture->stopAndTranscribe(u"en"_s));
         QVERIFY(handoff);
         QCOMPARE(handoff->text, u"email the office on friday"_s);
@@ -162,7 +153,7 @@ public <task> = (call | email | remind) (mom | the doctor | the office) (today |
         Service s(30min, 5min, [folder](SpeechModelOptions &options) {
             options.installedFolder = [folder] { return std::optional<QString>(folder); };
         });
-        QVERIFY(s.record(*m_server, tone(32000)));
+        QVERIFY(s.record(server(), tone(32000)));
         const auto handoff = waitForTask(s.capture->stopAndTranscribe(u"en"_s));
         QCOMPARE(s.capture->state(), State::Idle);
         QVERIFY(s.model->isModelReady());
@@ -181,7 +172,7 @@ public <task> = (call | email | remind) (mom | the doctor | the office) (today |
     {
         Service s;
         s.answer = QList<Segment>{};
-        QVERIFY(s.record(*m_server, tone(8000)));
+        QVERIFY(s.record(server(), tone(8000)));
         QVERIFY(!waitForTask(s.capture->stopAndTranscribe(std::nullopt)));
         QCOMPARE(s.capture->lastError(), VoiceCapture::noSpeechMessage());
         QCOMPARE(s.listed().size(), 1);
@@ -195,7 +186,7 @@ public <task> = (call | email | remind) (mom | the doctor | the office) (today |
         Service s;
         const SystemSpeechTranscriber::TranscriberError error{SystemSpeechTranscriber::TranscriberError::Case::Unavailable, {}};
         s.answer = Failure{error};
-        QVERIFY(s.record(*m_server, tone(8000)));
+        QVERIFY(s.record(server(), tone(8000)));
         QVERIFY(!waitForTask(s.capture->stopAndTranscribe(u"en"_s)));
         QCOMPARE(s.capture->lastError(), error.description());
         QCOMPARE(s.listed().size(), 1);
@@ -207,14 +198,14 @@ public <task> = (call | email | remind) (mom | the doctor | the office) (today |
     void cancellingKeepsWhatWasRecordedAndNothingWhenNothingWas()
     {
         Service s;
-        QVERIFY(s.record(*m_server, tone(8000)));
+        QVERIFY(s.record(server(), tone(8000)));
         s.capture->cancel();
         QCOMPARE(s.capture->state(), State::Idle);
         QTRY_COMPARE(s.listed().size(), 1);
         QCOMPARE(s.capture->lastError(), std::nullopt);
 
         Service quiet;
-        QVERIFY(quiet.record(*m_server, {}));
+        QVERIFY(quiet.record(server(), {}));
         quiet.capture->cancel();
         QTest::qWait(300);
         QVERIFY(quiet.listed().isEmpty());
@@ -224,7 +215,7 @@ public <task> = (call | email | remind) (mom | the doctor | the office) (today |
     void cancellingDuringATranscriptionReturnsNothingAndKeepsTheSession()
     {
         Service s;
-        QVERIFY(s.record(*m_server, tone(8000)));
+        QVERIFY(s.record(server(), tone(8000)));
         QCoro::Task<std::optional<DictationTranscriptionHandoff>> running = s.capture->stopAndTranscribe(u"en"_s);
         QCOMPARE(s.capture->state(), State::Transcribing);
         s.capture->cancel();
@@ -236,7 +227,7 @@ public <task> = (call | email | remind) (mom | the doctor | the office) (today |
     void theDurationLimitStopsTheRecordingWithItsReason()
     {
         Service s(300ms);
-        QVERIFY(s.record(*m_server, tone(1600)));
+        QVERIFY(s.record(server(), tone(1600)));
         QTRY_COMPARE_WITH_TIMEOUT(s.capture->state(), State::Idle, 5000);
         QCOMPARE(s.capture->lastError(),
                  VoiceCapture::stoppedMessage(u"the 30-minute dictation limit was reached."_s));
@@ -246,26 +237,25 @@ public <task> = (call | email | remind) (mom | the doctor | the office) (today |
     void aStartWithoutASoundServerLeavesNoSession()
     {
         Service s;
-        m_server.reset();
+        stopServer();
         waitForTask(s.capture->start());
         QCOMPARE(s.capture->state(), State::Idle);
         QVERIFY(s.capture->lastError());
         QVERIFY(s.capture->lastError()->startsWith(u"Could not open the microphone"_s));
         QVERIFY(s.listed().isEmpty());
-        m_server = std::make_unique<PrivatePulseServer>();
     }
 
     void anUnclaimedHandoffExpiresAndAnAbandonedOneReturnsToRecovery()
     {
         Service s(30min, 200ms);
-        QVERIFY(s.record(*m_server, tone(8000)));
+        QVERIFY(s.record(server(), tone(8000)));
         const auto expiring = waitForTask(s.capture->stopAndTranscribe(u"en"_s));
         QVERIFY(expiring);
         QTRY_VERIFY(!s.capture->isHandoffOpen(expiring->id));
         QTRY_COMPARE(s.listed().size(), 1);
         QVERIFY(!waitForTask(s.capture->commitHandoff(expiring->id)));
 
-        QVERIFY(s.record(*m_server, tone(8000)));
+        QVERIFY(s.record(server(), tone(8000)));
         const auto kept = waitForTask(s.capture->stopAndTranscribe(u"en"_s));
         QVERIFY(kept);
         QVERIFY(s.capture->acknowledgeHandoff(kept->id));

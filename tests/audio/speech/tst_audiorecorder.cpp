@@ -1,6 +1,6 @@
 #include "audio/speech/AudioRecorder.h"
 #include "tests/audio/recovery/AudioStoreFixture.h"
-#include "tests/support/PrivatePulseServer.h"
+#include "tests/support/PulseServerTest.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/Tone.h"
 
@@ -27,19 +27,10 @@ AudioSessionHandle beginDictation(AudioStoreFixture &f)
 
 } // namespace
 
-class AudioRecorderTest : public QObject {
+class AudioRecorderTest : public PulseServerTest {
     Q_OBJECT
 
-    std::unique_ptr<PrivatePulseServer> m_server;
-
 private Q_SLOTS:
-    void init()
-    {
-        m_server = std::make_unique<PrivatePulseServer>();
-        QVERIFY(m_server->isReady());
-    }
-    void cleanup() { m_server.reset(); }
-
     void whatTheMicrophoneHearsIsStored()
     {
         AudioStoreFixture f;
@@ -50,8 +41,8 @@ private Q_SLOTS:
         QCOMPARE(recorder.currentSink(), sink);
         // One second of a tone, then silence.
         const QList<float> tone = oneSecondTone();
-        QVERIFY(m_server->speakIntoMicrophone(tone));
-        QVERIFY(m_server->speakIntoMicrophone(QList<float>(8000, 0.0f)));
+        QVERIFY(server().speakIntoMicrophone(tone));
+        QVERIFY(server().speakIntoMicrophone(QList<float>(8000, 0.0f)));
         QTRY_VERIFY_WITH_TIMEOUT(sink->enqueuedSamples() >= 16000, 10000);
         QCOMPARE(recorder.stop(), sink);
         QVERIFY(!recorder.stop());
@@ -100,7 +91,7 @@ private Q_SLOTS:
         auto sink = std::make_shared<AudioChunkSink>(session, AudioTrackKind::Microphone, *f.store, 28800000);
         AudioRecorder recorder;
         QVERIFY(recorder.start(sink));
-        m_server.reset();
+        stopServer();
         QTRY_VERIFY_WITH_TIMEOUT(sink->currentFailure().has_value(), 10000);
         QVERIFY(std::holds_alternative<AudioSourceError>(*sink->currentFailure()));
         recorder.stop();

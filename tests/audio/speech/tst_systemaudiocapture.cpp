@@ -1,6 +1,6 @@
 #include "audio/speech/SystemAudioCapture.h"
 #include "tests/audio/recovery/AudioStoreFixture.h"
-#include "tests/support/PrivatePulseServer.h"
+#include "tests/support/PulseServerTest.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/Tone.h"
 
@@ -51,19 +51,10 @@ bool playTone()
 
 } // namespace
 
-class SystemAudioCaptureTest : public QObject {
+class SystemAudioCaptureTest : public PulseServerTest {
     Q_OBJECT
 
-    std::unique_ptr<PrivatePulseServer> m_server;
-
 private Q_SLOTS:
-    void init()
-    {
-        m_server = std::make_unique<PrivatePulseServer>();
-        QVERIFY(m_server->isReady());
-    }
-    void cleanup() { m_server.reset(); }
-
     void theComputersSoundIsStoredUntilTheStop()
     {
         SystemTrack t;
@@ -90,7 +81,7 @@ private Q_SLOTS:
         SystemAudioCapture capture(t.sink);
         QVERIFY(capture.start());
         // The server goes away: the sink records the failure, which every stop reports.
-        m_server.reset();
+        stopServer();
         QTRY_VERIFY_WITH_TIMEOUT(t.sink->currentFailure().has_value(), 10000);
         QCoro::Task<Result<void, AudioFailure>> first = capture.stop();
         QCoro::Task<Result<void, AudioFailure>> second = capture.stop();
