@@ -84,8 +84,12 @@ QWidget *makeWorkspacePage(AppEnvironment &e, QWidget *parent)
 void recordEvent(AppEnvironment &e, const QString &title)
 {
     InterfaceState &state = e.interfaceState();
-    const bool reopens = state.transcriptionShown() && state.transcriptionEventTitle() != title
-                         && TranscriptionPanelRules::closeResets(e.meetingTranscriber());
+    // A recording under way keeps its own title: the panel only comes back to it.
+    if (!TranscriptionPanelRules::closeResets(e.meetingTranscriber())) {
+        state.setTranscriptionShown(true);
+        return;
+    }
+    const bool reopens = state.transcriptionShown() && state.transcriptionEventTitle() != title;
     state.setTranscriptionEventTitle(title);
     if (reopens)
         state.setTranscriptionShown(false);
@@ -95,7 +99,7 @@ void recordEvent(AppEnvironment &e, const QString &title)
 void openRecording(AppEnvironment &e)
 {
     InterfaceState &state = e.interfaceState();
-    if (!state.transcriptionShown())
+    if (!state.transcriptionShown() && TranscriptionPanelRules::closeResets(e.meetingTranscriber()))
         state.setTranscriptionEventTitle(QString());
     state.setTranscriptionShown(true);
 }

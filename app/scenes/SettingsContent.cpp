@@ -1,12 +1,12 @@
 #include "app/scenes/SettingsContent.h"
 
 #include "app/AppEnvironment.h"
+#include "app/AppLog.h"
 #include "app/operations/ModelReload.h"
 #include "ai/models/ModelAssets.h"
 #include "app/InterfaceTypes.h"
 #include "invitations/view/InviteAccountsPane.h"
 #include "core/LocalizedText.h"
-#include "invitations/view/InviteAccountsPane.h"
 #include "localization/Localization.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/desktop/DesktopServices.h"
@@ -232,7 +232,12 @@ void SettingsContent::buildView()
 void SettingsContent::refreshDuplicates()
 {
     const Result<QStringList, ScheduleStore::MutationError> duplicates = m_environment.scheduleStore().duplicateExternalIDs();
-    QStringList ids = duplicates ? *duplicates : QStringList();
+    // A store that cannot be read says nothing about duplicates: the list shown stays as it was.
+    if (!duplicates) {
+        qCWarning(appLog, "Cannot look for duplicate reminder records: %s", qUtf8Printable(duplicates.error().detail));
+        return;
+    }
+    QStringList ids = *duplicates;
     ids.sort();
     m_environment.interfaceState().setDuplicateScheduleIDs(ids);
 }

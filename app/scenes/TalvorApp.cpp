@@ -25,7 +25,6 @@
 #include "notes/model/NoteFormatting.h"
 #include "notes/views/NoteAISheet.h"
 #include "notes/views/NotesWorkspace.h"
-#include "core/LocalizedText.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "people/view/PeopleCanvasView.h"
 #include "people/view/PeopleWorkspace.h"

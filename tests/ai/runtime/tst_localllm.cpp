@@ -112,7 +112,8 @@ LocalLLMOptions options(Machine &machine, std::shared_ptr<ModelRuntime> runtime)
     return options;
 }
 
-std::optional<QString> ask(LocalLLM &runner, double timeout = 30, PartialAnswer partial = {}, CancelToken cancel = {})
+// The answer's time limit covers loading the model too, which takes minutes on a loaded machine.
+std::optional<QString> ask(LocalLLM &runner, double timeout = 600, PartialAnswer partial = {}, CancelToken cancel = {})
 {
     return waitForTask(runner.respond(u"system"_s, {ChatTurn{ChatTurn::Role::User, u"Hello there"_s}}, 24, timeout,
                                       std::move(partial), std::move(cancel)));

@@ -1,4 +1,6 @@
+#include "app/scenes/MeetingScene.h"
 #include "app/scenes/TalvorApp.h"
+#include "audio/meeting/MicrophoneConsent.h"
 #include "audio/meeting/MeetingTranscriber.h"
 #include "audio/view/TranscriptionPanel.h"
 #include "calendar/editors/session/EventEditorSession.h"
@@ -14,6 +16,7 @@
 #include "shell/views/RootView.h"
 #include "tests/app/scenes/AppFixture.h"
 #include "tests/support/FakeShortcutsPortal.h"
+#include "tests/support/PrivatePulseServer.h"
 #include "core/async/BlockingWait.h"
 #include "notes/viewmodel/NotesViewModel.h"
 #include "tests/support/TestMain.h"
@@ -251,6 +254,33 @@ private Q_SLOTS:
         QVERIFY(e.interfaceState().transcriptionShown());
         QCOMPARE(e.interfaceState().transcriptionEventTitle(), QString());
         QTRY_VERIFY(shownPanel() && shownPanel()->eventTitle().isEmpty());
+    }
+
+    // A recording under way keeps its title: another event's Record and the toolbar's transcript
+    // only bring its panel back, so what is recorded is never filed under another event.
+    void aRecordingUnderWayKeepsItsTitle()
+    {
+        PrivatePulseServer server;
+        QVERIFY(server.isReady());
+        Application a(AuthorizationStatus::FullAccess);
+        AppEnvironment &e = a.app.environment();
+        e.settings().setWelcomeShown(true);
+        QVERIFY(e.defaults().set(QString::fromLatin1(MicrophoneConsent::key), true));
+        recordEvent(e, u"Design review"_s);
+        MeetingTranscriber &t = e.meetingTranscriber();
+        QTRY_VERIFY(!t.isCheckingRecovery());
+        waitForTask(t.startMeetingRecording(e.interfaceState().transcriptionEventTitle()));
+        QTRY_COMPARE(t.state(), MeetingTranscriber::State::Recording);
+
+        e.interfaceState().setTranscriptionShown(false);
+        recordEvent(e, u"Standup"_s);
+        QVERIFY(e.interfaceState().transcriptionShown());
+        QCOMPARE(e.interfaceState().transcriptionEventTitle(), u"Design review"_s);
+        e.interfaceState().setTranscriptionShown(false);
+        openRecording(e);
+        QVERIFY(e.interfaceState().transcriptionShown());
+        QCOMPARE(e.interfaceState().transcriptionEventTitle(), u"Design review"_s);
+        waitForTask(t.stopMeetingRecording());
     }
 
     void theEditorModalCoversTheWindow()

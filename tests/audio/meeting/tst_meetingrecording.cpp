@@ -2,7 +2,7 @@
 #include "audio/meeting/MeetingTranscriber.h"
 #include "tests/audio/recovery/AudioStoreFixture.h"
 #include "tests/notes/viewmodel/NotesModelFixture.h"
-#include "tests/support/PrivatePulseServer.h"
+#include "tests/support/PulseServerTest.h"
 #include "tests/support/SpokenText.h"
 #include "tests/support/TestMain.h"
 
@@ -34,10 +34,9 @@ QList<float> spokenMeeting()
 } // namespace
 
 // A meeting on the sound server of the test's own, recognised by the system recogniser.
-class MeetingRecordingTest : public QObject {
+class MeetingRecordingTest : public PulseServerTest {
     Q_OBJECT
 
-    std::unique_ptr<PrivatePulseServer> m_server;
     AudioStoreFixture m_audio;
     NotesModelFixture m_notesFixture;
     MLJobQueue m_jobs{std::chrono::milliseconds(0)};
@@ -64,7 +63,7 @@ class MeetingRecordingTest : public QObject {
         if (transcriber.state() != MeetingTranscriber::State::Recording
             || transcriber.systemAudioStatus() != MeetingTranscriber::SystemAudioStatus::Capturing)
             return false;
-        if (!m_server->speakIntoMicrophone(speech))
+        if (!server().speakIntoMicrophone(speech))
             return false;
         // Everything spoken has reached the store's queue once the store holds it.
         return QTest::qWaitFor(
@@ -92,13 +91,7 @@ class MeetingRecordingTest : public QObject {
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_server = std::make_unique<PrivatePulseServer>();
-        QVERIFY(m_server->isReady());
-        m_speech.setGrammar(grammar);
-    }
-    void cleanup() { m_server.reset(); }
+    void initTestCase() { m_speech.setGrammar(grammar); }
 
     void aSpokenMeetingBecomesItsTranscriptNote()
     {
