@@ -119,6 +119,13 @@ MapFrame MapMotionLayer::ahead(const MapFrame &frame, const MapFrame &heading)
     return picture;
 }
 
+void MapMotionLayer::drawNow(const MapFrame &frame, const Preparer &prepare)
+{
+    start(frame, 0, prepare);
+    m_drawing.waitForFinished();
+    takeDrawn(frame);
+}
+
 void MapMotionLayer::settle(const MapFrame &frame, const Preparer &prepare, const QImage &underneath)
 {
     m_lastFrame.reset();

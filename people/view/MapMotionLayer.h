@@ -65,6 +65,9 @@ public:
     // One frame of a move to `frame`: draws the next picture, where the motion is heading,
     // once the view would leave the picture shown before a new one could be drawn.
     void follow(const MapFrame &frame, const Preparer &prepare);
+    // A move begins with no picture to show: draws one of exactly `frame` at once, on a thread
+    // of the pool while this one waits.
+    void drawNow(const MapFrame &frame, const Preparer &prepare);
     // The map has come to rest at `frame`: draws the picture of exactly it, over `underneath`
     // (what lies under the map on screen, of the frame's size; null for nothing), so that the
     // picture is what painting the map there gives.

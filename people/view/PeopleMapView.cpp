@@ -329,11 +329,12 @@ void PeopleMapView::paintEvent(QPaintEvent *)
     const MapFrame shown = frame();
     m_motionLayer.takeDrawn(shown);
     if (showsPicture()) {
-        m_motionLayer.follow(shown, [this](const QRectF &area) { return mapPainter(area); });
-        if (!m_motionLayer.isEmpty()) {
-            m_motionLayer.draw(painter, shown);
-            return;
-        }
+        const auto prepare = [this](const QRectF &area) { return mapPainter(area); };
+        if (m_motionLayer.isEmpty())
+            m_motionLayer.drawNow(shown, prepare);
+        m_motionLayer.follow(shown, prepare);
+        m_motionLayer.draw(painter, shown);
+        return;
     } else if (!m_moving && !m_motionLayer.isEmpty() && (m_motionLayer.isStill(shown) || m_motionLayer.isDrawing())) {
         m_motionLayer.draw(painter, shown);
         return;
