@@ -66,15 +66,15 @@ struct MapScreen {
         view->resize(1180, 700);
     }
 
-    // Paints the map as it is until it shows its picture at rest, as a map on screen does
-    // before it is moved.
+    // Paints the map as it is until it shows its picture at rest and has drawn the one a move
+    // starts with, as a map on screen does before it is moved.
     void rest()
     {
         QImage frame(view->size(), QImage::Format_ARGB32_Premultiplied);
         do {
             view->render(&frame);
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        } while (view->isMoving() || !view->showsStillPicture());
+        } while (view->isMoving() || !view->isReadyToMove());
     }
 
     ContactGraphStore store;

@@ -33,6 +33,8 @@ void MapMotionLayer::clear()
 {
     m_picture.reset();
     m_drawingPlacement.reset();
+    m_spare.reset();
+    m_drawingSpare = false;
 }
 
 bool MapMotionLayer::isDrawing() const
@@ -74,6 +76,16 @@ void MapMotionLayer::takeDrawn(const MapFrame &frame)
         m_picture = std::move(drawn);
 }
 
+void MapMotionLayer::takeSpare()
+{
+    if (!m_drawingSpare || !m_spareDrawing.isFinished())
+        return;
+    m_drawingSpare = false;
+    if (m_spareDrawing.resultCount() > 0)
+        m_spare = m_spareDrawing.result();
+    m_spareDrawing = {};
+}
+
 void MapMotionLayer::follow(const MapFrame &frame, const Preparer &prepare)
 {
     if (m_lastFrame && m_lastFrame->screen == frame.screen) {
@@ -84,7 +96,13 @@ void MapMotionLayer::follow(const MapFrame &frame, const Preparer &prepare)
     m_lastFrame = frame;
     m_clock.restart();
     takeDrawn(frame);
-    if (isDrawing())
+    takeSpare();
+    // A move from rest goes on with the picture drawn around the view at rest.
+    if (m_spare && covers(m_spare->placement, frame) && (!m_picture || m_picture->placement.margin == 0)) {
+        m_picture = std::move(m_spare);
+        m_spare.reset();
+    }
+    if (isDrawing() || m_drawingSpare)
         return;
     // Where the view will be by the time a picture started now is ready, with room to spare.
     const double horizon = 1.5 * m_drawingMilliseconds;
@@ -126,7 +144,7 @@ void MapMotionLayer::drawNow(const MapFrame &frame, const Preparer &prepare)
     takeDrawn(frame);
 }
 
-void MapMotionLayer::settle(const MapFrame &frame, const Preparer &prepare, const QImage &underneath)
+void MapMotionLayer::settle(const MapFrame &frame, const Preparer &prepare, const std::function<QImage()> &underneath)
 {
     m_lastFrame.reset();
     m_panSpeed = QPointF();
@@ -136,10 +154,58 @@ void MapMotionLayer::settle(const MapFrame &frame, const Preparer &prepare, cons
         return;
     if (m_drawingPlacement && m_drawingPlacement->margin == 0 && m_drawingPlacement->frame == frame)
         return;
-    start(frame, 0, prepare, underneath);
+    const Placement still{frame, 0};
+    const Placement spare{frame, margin};
+    const Painter paintStill = prepare(frame.mapArea());
+    const Painter paintSpare = prepare(frame.mapArea(margin));
+    const QImage under = underneath ? underneath() : QImage();
+    const auto promise = std::make_shared<QPromise<Picture>>();
+    const auto sparePromise = std::make_shared<QPromise<Picture>>();
+    promise->start();
+    sparePromise->start();
+    m_drawing = promise->future();
+    m_drawingPlacement = still;
+    m_watcher.setFuture(m_drawing);
+    m_spare.reset();
+    m_spareDrawing = sparePromise->future();
+    m_drawingSpare = true;
+    QThreadPool::globalInstance()->start(
+        [promise, sparePromise, paintStill, paintSpare, still, spare, under] {
+            promise->addResult(drawn(still, paintStill, under));
+            promise->finish();
+            sparePromise->addResult(drawn(spare, paintSpare, {}));
+            sparePromise->finish();
+        },
+        drawingPriority);
 }
 
-void MapMotionLayer::start(const MapFrame &frame, int margin, const Preparer &prepare, const QImage &underneath)
+MapMotionLayer::Picture MapMotionLayer::drawn(const Placement &placement, const Painter &paint, const QImage &underneath)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const MapFrame &frame = placement.frame;
+    const int margin = placement.margin;
+    Picture picture;
+    picture.placement = placement;
+    const QSize size = (frame.screen + QSize(2 * margin, 2 * margin)) * frame.devicePixelRatio;
+    if (underneath.size() == size && underneath.format() == QImage::Format_ARGB32_Premultiplied) {
+        picture.image = underneath.copy();
+    } else {
+        picture.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        picture.image.fill(Qt::transparent);
+    }
+    picture.image.setDevicePixelRatio(frame.devicePixelRatio);
+    QPainter painter(&picture.image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(QPointF(margin, margin) + frame.pan);
+    painter.scale(frame.zoom, frame.zoom);
+    paint(painter);
+    painter.end();
+    picture.drawingNanoseconds = clock.nsecsElapsed();
+    return picture;
+}
+
+void MapMotionLayer::start(const MapFrame &frame, int margin, const Preparer &prepare)
 {
     const Placement placement{frame, margin};
     const Painter paint = prepare(frame.mapArea(margin));
@@ -149,29 +215,8 @@ void MapMotionLayer::start(const MapFrame &frame, int margin, const Preparer &pr
     m_drawingPlacement = placement;
     m_watcher.setFuture(m_drawing);
     QThreadPool::globalInstance()->start(
-        [promise, paint, placement, underneath] {
-            QElapsedTimer clock;
-            clock.start();
-            const MapFrame &frame = placement.frame;
-            const int margin = placement.margin;
-            Picture picture;
-            picture.placement = placement;
-            const QSize size = (frame.screen + QSize(2 * margin, 2 * margin)) * frame.devicePixelRatio;
-            if (underneath.size() == size && underneath.format() == QImage::Format_ARGB32_Premultiplied) {
-                picture.image = underneath.copy();
-            } else {
-                picture.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-                picture.image.fill(Qt::transparent);
-            }
-            picture.image.setDevicePixelRatio(frame.devicePixelRatio);
-            QPainter painter(&picture.image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.translate(QPointF(margin, margin) + frame.pan);
-            painter.scale(frame.zoom, frame.zoom);
-            paint(painter);
-            painter.end();
-            picture.drawingNanoseconds = clock.nsecsElapsed();
-            promise->addResult(std::move(picture));
+        [promise, paint, placement] {
+            promise->addResult(drawn(placement, paint, {}));
             promise->finish();
         },
         drawingPriority);

@@ -59,6 +59,8 @@ public:
     bool covers(const MapFrame &frame) const;
     // Whether the picture is `frame` exactly, as the map paints itself at rest.
     bool isStill(const MapFrame &frame) const;
+    // Whether the picture around the view at rest, which a move starts with, has been drawn.
+    bool isReadyToMove() const { return m_spare || (m_drawingSpare && m_spareDrawing.isFinished()); }
 
     // Takes a picture that has been drawn, when it holds `frame` or the one shown does not.
     void takeDrawn(const MapFrame &frame);
@@ -68,10 +70,12 @@ public:
     // A move begins with no picture to show: draws one of exactly `frame` at once, on a thread
     // of the pool while this one waits.
     void drawNow(const MapFrame &frame, const Preparer &prepare);
-    // The map has come to rest at `frame`: draws the picture of exactly it, over `underneath`
+    // The map has come to rest at `frame`: draws the picture of exactly it, over `underneath()`
     // (what lies under the map on screen, of the frame's size; null for nothing), so that the
-    // picture is what painting the map there gives.
-    void settle(const MapFrame &frame, const Preparer &prepare, const QImage &underneath);
+    // picture is what painting the map there gives. Then, on the same thread, it draws one of
+    // `frame` with `margin` around it, which the next move starts with. Nothing is drawn, nor
+    // `underneath` asked, when the picture of `frame` is shown or being drawn.
+    void settle(const MapFrame &frame, const Preparer &prepare, const std::function<QImage()> &underneath);
     // Shows the picture where the map lies in `frame` (the painter in screen coordinates):
     // moved by whole pixels at the zoom it was drawn at, scaled smoothly at others.
     void draw(QPainter &painter, const MapFrame &frame) const;
@@ -89,7 +93,11 @@ private:
     };
 
     static bool covers(const Placement &placement, const MapFrame &frame);
-    void start(const MapFrame &frame, int margin, const Preparer &prepare, const QImage &underneath = {});
+    // Draws a picture of `placement` on a thread of the pool.
+    static Picture drawn(const Placement &placement, const Painter &paint, const QImage &underneath);
+    void start(const MapFrame &frame, int margin, const Preparer &prepare);
+    // Takes the picture with a margin drawn at rest, once it is ready.
+    void takeSpare();
     // Where to draw the next picture for a view at `frame` heading to `heading`: as near to
     // the heading as a picture that still holds `frame` can be.
     static MapFrame ahead(const MapFrame &frame, const MapFrame &heading);
@@ -98,6 +106,11 @@ private:
     QFuture<Picture> m_drawing;
     std::optional<Placement> m_drawingPlacement;
     QFutureWatcher<Picture> m_watcher;
+    // The picture with a margin of the view at rest, shown once a move leaves the one of
+    // exactly that view.
+    std::optional<Picture> m_spare;
+    QFuture<Picture> m_spareDrawing;
+    bool m_drawingSpare = false;
 
     // The motion, in screen pixels and in the zoom's logarithm per millisecond.
     std::optional<MapFrame> m_lastFrame;

@@ -168,7 +168,8 @@ PeopleMapView::PeopleMapView(PeopleCanvasModel &model, ContactsService *contacts
     connect(m_settle, &QTimer::timeout, this, [this] {
         m_moving = false;
         m_changedWhileMoving = false;
-        m_motionLayer.settle(frame(), [this](const QRectF &area) { return mapPainter(area); }, underneath());
+        m_motionLayer.settle(
+            frame(), [this](const QRectF &area) { return mapPainter(area); }, [this] { return underneath(); });
     });
 
     const auto repaint = [this] { contentChanged(); };

@@ -49,6 +49,8 @@ public:
     bool pictureCoversView() const;
     // Whether it rests and shows the picture of exactly its view.
     bool showsStillPicture() const;
+    // Whether it rests and has drawn the picture around its view that a move starts with.
+    bool isReadyToMove() const { return showsStillPicture() && m_motionLayer.isReadyToMove(); }
 
     // How long the map stays still before it paints itself again.
     static constexpr int settleMilliseconds = 160;

@@ -95,6 +95,44 @@ private Q_SLOTS:
         QVERIFY(!layer.isStill(next));
     }
 
+    // At rest: the picture of exactly the view over what lies under it, then one with room
+    // around the view, which the next move starts with. What lies under the map is asked for
+    // only when there is something to draw.
+    void restsAndStartsAMoveCovered()
+    {
+        MapMotionLayer layer([] {});
+        const MapFrame frame = frameOf(QSize(200, 100), QPointF(-30, -20), 1);
+        int underneathAsked = 0;
+        const auto underneath = [&underneathAsked] {
+            ++underneathAsked;
+            QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::blue);
+            return image;
+        };
+        layer.settle(frame, recorder(), underneath);
+        QCOMPARE(underneathAsked, 1);
+        QCOMPARE(m_asked, (QList<QRectF>{frame.mapArea(), frame.mapArea(MapMotionLayer::margin)}));
+        QTRY_VERIFY((layer.takeDrawn(frame), layer.isStill(frame)));
+        QTRY_VERIFY(layer.isReadyToMove());
+        layer.settle(frame, recorder(), underneath);
+        QCOMPARE(underneathAsked, 1);
+        QCOMPARE(m_asked.size(), 2);
+
+        const MapFrame moved = frameOf(frame.screen, frame.pan + QPointF(150, -90), 1);
+        layer.follow(moved, recorder());
+        QVERIFY(layer.covers(moved));
+        QVERIFY(!layer.isDrawing());
+        QCOMPARE(m_asked.size(), 2);
+        // The moving picture holds no trace of what lay under the map at rest.
+        QImage shown(frame.screen, QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        QPainter painter(&shown);
+        layer.draw(painter, moved);
+        painter.end();
+        QCOMPARE(shown.pixelColor(0, 0), QColor(Qt::red));
+        QCOMPARE(shown.pixelColor(199, 99), QColor(Qt::red));
+    }
+
     // What was being drawn when the map changed is never shown.
     void dropsAPictureOfChangedContent()
     {
@@ -103,9 +141,11 @@ private Q_SLOTS:
         layer.settle(frame, recorder(), {});
         layer.clear();
         QVERIFY(!layer.isDrawing());
+        QVERIFY(!layer.isReadyToMove());
         QTest::qWait(50);
         layer.takeDrawn(frame);
         QVERIFY(layer.isEmpty());
+        QVERIFY(!layer.isReadyToMove());
         layer.settle(frame, recorder(), {});
         QTRY_VERIFY((layer.takeDrawn(frame), layer.isStill(frame)));
     }

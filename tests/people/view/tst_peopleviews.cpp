@@ -427,16 +427,15 @@ private Q_SLOTS:
         QTRY_VERIFY(map->showsStillPicture());
         QCOMPARE(onCanvas(*map), stillAt(QPointF(-80, 30), onCanvas));
         saveScreen(*map, u"people-map-still"_s, scheme);
-        // The next move starts from that picture, moved with the map, and draws a larger one.
-        const QImage rest = picture(*map);
+        // After it, a picture with room around the view is drawn, and the next move starts
+        // with it: the view is covered from the first frame on.
+        QTRY_VERIFY(map->isReadyToMove());
         holdMotion(true);
         drag(map, QPointF(50, 600), QPointF(60, 600));
         QVERIFY(map->showsPicture());
-        // (The zoom buttons in the bottom corner stay where they are.)
-        const QRect kept(0, 0, rest.width() - 10, rest.height() / 2);
-        QCOMPARE(picture(*map).copy(kept.translated(10, 0)), rest.copy(kept));
-        QTRY_VERIFY(map->pictureCoversView());
-        QCOMPARE_LE(largestDifference(picture(*map), stillAt(QPointF(-70, 30), picture)), 4);
+        const QImage first = picture(*map);
+        QVERIFY(map->pictureCoversView());
+        QCOMPARE_LE(largestDifference(first, stillAt(QPointF(-70, 30), picture)), 4);
     }
 
     void linkLabels_data()
