@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -65,6 +66,17 @@ struct MapScreen {
         view->resize(1180, 700);
     }
 
+    // Paints the map as it is until it shows its picture at rest and has drawn the one a move
+    // starts with, as a map on screen does before it is moved.
+    void rest()
+    {
+        QImage frame(view->size(), QImage::Format_ARGB32_Premultiplied);
+        do {
+            view->render(&frame);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        } while (view->isMoving() || !view->isReadyToMove());
+    }
+
     ContactGraphStore store;
     talvor::test::RecordingDiagnostics diagnostics;
     PeopleViewModel people{store, diagnostics};
@@ -74,12 +86,25 @@ struct MapScreen {
 };
 
 // Moves the map with `move` before every frame, paints it and reports the longest and the
-// median frame and the share of frames over 16 ms.
-void paintFrames(benchmark::State &state, MapScreen &screen, const std::function<void()> &move)
+// median frame, the share of frames over 16 ms and the share of frames whose picture did not
+// hold all of the view (the rest shows the background until the next picture is ready). With
+// `paced`, a frame starts every 16 ms, as on a 60 Hz screen; else each right after the last.
+void paintFrames(benchmark::State &state, MapScreen &screen, const std::function<void()> &move, bool paced = false)
 {
+    screen.rest();
     QImage frame(screen.view->size(), QImage::Format_ARGB32_Premultiplied);
     QList<double> frames;
+    qint64 uncovered = 0;
+    QElapsedTimer clock;
+    clock.start();
     for (auto _ : state) {
+        if (paced) {
+            state.PauseTiming();
+            const qint64 next = qint64(frames.size()) * 16;
+            while (clock.elapsed() < next)
+                QThread::msleep(1);
+            state.ResumeTiming();
+        }
         QElapsedTimer timer;
         timer.start();
         move();
@@ -87,6 +112,8 @@ void paintFrames(benchmark::State &state, MapScreen &screen, const std::function
         screen.view->render(&frame);
         benchmark::DoNotOptimize(frame.bits());
         frames.append(double(timer.nsecsElapsed()) / 1e6);
+        if (!screen.view->pictureCoversView())
+            ++uncovered;
     }
     if (frames.isEmpty())
         return;
@@ -95,6 +122,7 @@ void paintFrames(benchmark::State &state, MapScreen &screen, const std::function
     state.counters["median_ms"] = frames.at(frames.size() / 2);
     state.counters["over_16ms"] =
         double(std::ranges::count_if(frames, [](double ms) { return ms > 16; })) / double(frames.size());
+    state.counters["uncovered"] = double(uncovered) / double(frames.size());
 }
 
 // Frames of the map while it is panned (zoom 1) or panned zoomed out to show everything
@@ -113,6 +141,21 @@ void paintFrame(benchmark::State &state, double zoom)
 }
 
 void panFrame(benchmark::State &state) { paintFrame(state, 1); }
+
+// Panned as a drag does at 60 frames a second: 7 points a frame, 440 a second.
+void pacedPanFrame(benchmark::State &state)
+{
+    MapScreen screen(state.range(0));
+    double step = 0;
+    paintFrames(
+        state, screen,
+        [&] {
+            step += 7;
+            screen.model->viewport().setPan(QPointF(-step, -step / 2));
+        },
+        true);
+}
+BENCHMARK(pacedPanFrame)->ArgName("people")->Arg(1'000)->Arg(10'000)->Iterations(300)->Unit(benchmark::kMillisecond);
 void overviewFrame(benchmark::State &state) { paintFrame(state, 0.25); }
 
 BENCHMARK(panFrame)->ArgName("people")->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
@@ -134,15 +177,19 @@ void zoomFrame(benchmark::State &state)
 }
 BENCHMARK(zoomFrame)->ArgName("people")->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
-// The map painted in full once it has come to rest after a pan, at zoom 1.
+// The first frame once the map has come to rest after a pan, at zoom 1, and how long after
+// coming to rest it shows the picture of exactly its view (`still_ready_ms`, the mean).
 void stillFrame(benchmark::State &state)
 {
     MapScreen screen(state.range(0));
+    screen.rest();
     QImage frame(screen.view->size(), QImage::Format_ARGB32_Premultiplied);
     double step = 0;
+    double ready = 0;
     for (auto _ : state) {
         step += 7;
         screen.model->viewport().setPan(QPointF(-step, -step / 2));
+        screen.view->render(&frame);
         while (screen.view->isMoving())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         QElapsedTimer timer;
@@ -151,7 +198,13 @@ void stillFrame(benchmark::State &state)
         screen.view->render(&frame);
         benchmark::DoNotOptimize(frame.bits());
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        while (!screen.view->showsStillPicture()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            screen.view->render(&frame);
+        }
+        ready += double(timer.nsecsElapsed()) / 1e6;
     }
+    state.counters["still_ready_ms"] = ready / double(state.iterations());
 }
 BENCHMARK(stillFrame)->ArgName("people")->Arg(1'000)->Arg(10'000)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -6,7 +6,7 @@
 namespace talvor {
 
 std::optional<QRectF> liveFrame(const QStringList &memberIDs, const QHash<QString, QPointF> &positions,
-                                const NodeDragState &drag)
+                                const DragPositions &drag)
 {
     std::optional<QRectF> bounds;
     for (const QString &id : memberIDs) {

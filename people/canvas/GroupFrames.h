@@ -14,7 +14,7 @@ namespace talvor {
 // The frame drawn around a group: its positioned members' live positions with 66 points
 // of margin left and right and 60 above and below; none when no member has a position.
 std::optional<QRectF> liveFrame(const QStringList &memberIDs, const QHash<QString, QPointF> &positions,
-                                const NodeDragState &drag);
+                                const DragPositions &drag);
 
 // The rectangle drawn between two corners, in either direction.
 QRectF drawnRectangle(QPointF start, QPointF end);

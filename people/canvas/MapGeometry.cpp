@@ -57,7 +57,7 @@ QPainterPath LinkCurve::path(const QRectF &visible) const
 }
 
 std::optional<LinkCurve> linkCurve(const PersonLink &link, const QHash<QString, QPointF> &positions,
-                                   const NodeDragState &drag, bool live, const QSet<QString> &dimmedIDs)
+                                   const DragPositions &drag, bool live, const QSet<QString> &dimmedIDs)
 {
     const auto baseA = positions.constFind(link.a);
     const auto baseB = positions.constFind(link.b);
@@ -66,7 +66,7 @@ std::optional<LinkCurve> linkCurve(const PersonLink &link, const QHash<QString, 
     const auto end = [&](const QString &id, QPointF base) {
         if (live)
             return drag.livePosition(id, base);
-        return drag.pending().value(id, base);
+        return drag.pending.value(id, base);
     };
     LinkCurve curve;
     curve.a = end(link.a, *baseA);

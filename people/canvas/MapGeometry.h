@@ -44,7 +44,7 @@ LinkSplit splitLinks(const QList<PersonLink> &links, const std::optional<QString
 // The curve of a link, or none when an end has no position on the map. A live curve places
 // its ends by their live positions; a still one by their pending drops, else the layout.
 std::optional<LinkCurve> linkCurve(const PersonLink &link, const QHash<QString, QPointF> &positions,
-                                   const NodeDragState &drag, bool live, const QSet<QString> &dimmedIDs);
+                                   const DragPositions &drag, bool live, const QSet<QString> &dimmedIDs);
 
 // The measures of a person node: a column 116 wide centred on the person's position, the
 // avatar group (avatar, status and selection rings) over the name and the role.

@@ -4,16 +4,16 @@
 
 namespace talvor {
 
-QPointF NodeDragState::livePosition(const QString &id, QPointF base) const
+QPointF DragPositions::livePosition(const QString &id, QPointF base) const
 {
-    if (m_draggingID == id)
-        return base + m_translation;
-    return m_pending.value(id, base);
+    if (draggingID == id)
+        return base + translation;
+    return pending.value(id, base);
 }
 
 bool NodeDragState::dragChanged(const QString &id, QPointF base, QPointF translation)
 {
-    const bool begins = m_draggingID != id;
+    const bool begins = m_positions.draggingID != id;
     if (begins) {
         setDraggingID(id);
         m_startPos = base;
@@ -27,8 +27,9 @@ std::optional<QPointF> NodeDragState::dragEnded(const QString &id, QPointF trans
     std::optional<QPointF> dropped;
     if (std::abs(translation.x()) + std::abs(translation.y()) > 1) {
         dropped = m_startPos + translation;
-        if (!m_pending.contains(id) || m_pending.value(id) != *dropped) {
-            m_pending.insert(id, *dropped);
+        QHash<QString, QPointF> &pending = m_positions.pending;
+        if (!pending.contains(id) || pending.value(id) != *dropped) {
+            pending.insert(id, *dropped);
             Q_EMIT pendingChanged();
         }
     }
@@ -39,26 +40,27 @@ std::optional<QPointF> NodeDragState::dragEnded(const QString &id, QPointF trans
 
 void NodeDragState::saveFinished(const QString &id, QPointF saved)
 {
-    const auto entry = m_pending.constFind(id);
-    if (entry == m_pending.cend() || *entry != saved)
+    QHash<QString, QPointF> &pending = m_positions.pending;
+    const auto entry = pending.constFind(id);
+    if (entry == pending.cend() || *entry != saved)
         return;
-    m_pending.erase(entry);
+    pending.erase(entry);
     Q_EMIT pendingChanged();
 }
 
 void NodeDragState::setDraggingID(const std::optional<QString> &id)
 {
-    if (m_draggingID == id)
+    if (m_positions.draggingID == id)
         return;
-    m_draggingID = id;
+    m_positions.draggingID = id;
     Q_EMIT draggingIDChanged();
 }
 
 void NodeDragState::setTranslation(QPointF translation)
 {
-    if (m_translation == translation)
+    if (m_positions.translation == translation)
         return;
-    m_translation = translation;
+    m_positions.translation = translation;
     Q_EMIT translationChanged();
 }
 

@@ -9,6 +9,18 @@
 
 namespace talvor {
 
+// Where a drag places the nodes, as a plain value a painter on another thread may keep: the
+// dragged node at its base moved by the translation, any other node at its pending drop, else
+// at its base.
+struct DragPositions {
+    std::optional<QString> draggingID;
+    // In map content points.
+    QPointF translation;
+    QHash<QString, QPointF> pending;
+
+    QPointF livePosition(const QString &id, QPointF base) const;
+};
+
 // The live drag of a person node and the drops whose save has not finished. Every layer
 // that draws from node positions places a person through livePosition, so the dragged node
 // follows the pointer and a dropped node stays put until its save has been reloaded. Each
@@ -19,15 +31,14 @@ class NodeDragState : public QObject {
 public:
     using QObject::QObject;
 
-    const std::optional<QString> &draggingID() const { return m_draggingID; }
+    const std::optional<QString> &draggingID() const { return m_positions.draggingID; }
     // In map content points.
-    QPointF translation() const { return m_translation; }
+    QPointF translation() const { return m_positions.translation; }
     QPointF startPos() const { return m_startPos; }
-    const QHash<QString, QPointF> &pending() const { return m_pending; }
+    const QHash<QString, QPointF> &pending() const { return m_positions.pending; }
+    const DragPositions &positions() const { return m_positions; }
 
-    // The dragged node at its base moved by the translation; any other node at its pending
-    // drop, else at its base.
-    QPointF livePosition(const QString &id, QPointF base) const;
+    QPointF livePosition(const QString &id, QPointF base) const { return m_positions.livePosition(id, base); }
 
     // A move of the drag of `id`; answers whether it began a new drag.
     bool dragChanged(const QString &id, QPointF base, QPointF translation);
@@ -48,10 +59,8 @@ private:
     void setDraggingID(const std::optional<QString> &id);
     void setTranslation(QPointF translation);
 
-    std::optional<QString> m_draggingID;
-    QPointF m_translation;
+    DragPositions m_positions;
     QPointF m_startPos;
-    QHash<QString, QPointF> m_pending;
 };
 
 } // namespace talvor

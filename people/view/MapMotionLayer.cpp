@@ -1,71 +1,242 @@
 #include "people/view/MapMotionLayer.h"
 
 #include <QPainter>
-#include <QSemaphore>
+#include <QPromise>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 
 namespace talvor {
+namespace {
 
-QRectF MapMotionLayer::mapArea() const
+// Ahead of queued background work: the map shows an older picture until it is ready.
+constexpr int drawingPriority = INT_MAX;
+
+} // namespace
+
+QRectF MapFrame::mapArea(int margin) const
 {
-    const QSizeF size = m_image.deviceIndependentSize();
-    const QPointF origin(-margin, -margin);
-    return QRectF((origin - m_pan) / m_zoom, (origin + QPointF(size.width(), size.height()) - m_pan) / m_zoom);
+    const QPointF topLeft(-margin, -margin);
+    const QPointF bottomRight(screen.width() + margin, screen.height() + margin);
+    return QRectF((topLeft - pan) / zoom, (bottomRight - pan) / zoom);
 }
 
-bool MapMotionLayer::covers(QSize screen, QPointF pan, double zoom) const
+MapMotionLayer::MapMotionLayer(std::function<void()> drawn)
 {
-    if (m_image.isNull() || zoom <= 0)
+    QObject::connect(&m_watcher, &QFutureWatcherBase::finished, [drawn = std::move(drawn)] { drawn(); });
+}
+
+void MapMotionLayer::clear()
+{
+    m_picture.reset();
+    m_drawingPlacement.reset();
+    m_spare.reset();
+    m_drawingSpare = false;
+}
+
+bool MapMotionLayer::isDrawing() const
+{
+    return m_drawingPlacement.has_value();
+}
+
+bool MapMotionLayer::covers(const Placement &placement, const MapFrame &frame)
+{
+    if (frame.zoom <= 0 || frame.devicePixelRatio != placement.frame.devicePixelRatio)
         return false;
-    const double ratio = zoom / m_zoom;
+    const double ratio = frame.zoom / placement.frame.zoom;
     if (ratio > zoomReach || ratio < 1 / zoomReach)
         return false;
-    const QRectF shown(-pan / zoom, (QPointF(screen.width(), screen.height()) - pan) / zoom);
-    return mapArea().contains(shown);
+    return placement.frame.mapArea(placement.margin).contains(frame.mapArea());
 }
 
-void MapMotionLayer::build(QSize screen, qreal devicePixelRatio, QPointF pan, double zoom, const Preparer &prepare)
+bool MapMotionLayer::covers(const MapFrame &frame) const
 {
-    const QSize size = screen + QSize(2 * margin, 2 * margin);
-    m_image = QImage(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
-    m_image.setDevicePixelRatio(devicePixelRatio);
-    m_image.fill(Qt::transparent);
-    m_pan = pan;
-    m_zoom = zoom;
-    const Painter paint = prepare(mapArea());
-    QSemaphore done;
-    QThreadPool::globalInstance()->start(
-        [&] {
-            QPainter painter(&m_image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.translate(QPointF(margin, margin) + pan);
-            painter.scale(zoom, zoom);
-            paint(painter);
-            painter.end();
-            done.release();
-        },
-        // Ahead of queued background work: the GUI thread waits for it.
-        INT_MAX);
-    done.acquire();
+    return m_picture && covers(m_picture->placement, frame);
 }
 
-void MapMotionLayer::draw(QPainter &painter, QPointF pan, double zoom) const
+bool MapMotionLayer::isStill(const MapFrame &frame) const
 {
-    if (m_image.isNull())
+    return m_picture && m_picture->placement.margin == 0 && m_picture->placement.frame == frame;
+}
+
+void MapMotionLayer::takeDrawn(const MapFrame &frame)
+{
+    if (!m_drawingPlacement || !m_drawing.isFinished())
         return;
-    const double ratio = zoom / m_zoom;
-    const QPointF origin = pan - ratio * (QPointF(margin, margin) + m_pan);
+    m_drawingPlacement.reset();
+    if (m_drawing.resultCount() == 0)
+        return;
+    Picture drawn = m_drawing.result();
+    m_drawing = {};
+    m_drawingMilliseconds = (m_drawingMilliseconds + double(drawn.drawingNanoseconds) / 1e6) / 2;
+    if (!m_picture || covers(drawn.placement, frame) || !covers(m_picture->placement, frame))
+        m_picture = std::move(drawn);
+}
+
+void MapMotionLayer::takeSpare()
+{
+    if (!m_drawingSpare || !m_spareDrawing.isFinished())
+        return;
+    m_drawingSpare = false;
+    if (m_spareDrawing.resultCount() > 0)
+        m_spare = m_spareDrawing.result();
+    m_spareDrawing = {};
+}
+
+void MapMotionLayer::follow(const MapFrame &frame, const Preparer &prepare)
+{
+    if (m_lastFrame && m_lastFrame->screen == frame.screen) {
+        const double milliseconds = std::max(double(m_clock.nsecsElapsed()) / 1e6, 0.25);
+        m_panSpeed = (m_panSpeed + (frame.pan - m_lastFrame->pan) / milliseconds) / 2;
+        m_zoomSpeed = (m_zoomSpeed + std::log(frame.zoom / m_lastFrame->zoom) / milliseconds) / 2;
+    }
+    m_lastFrame = frame;
+    m_clock.restart();
+    takeDrawn(frame);
+    takeSpare();
+    // A move from rest goes on with the picture drawn around the view at rest.
+    if (m_spare && covers(m_spare->placement, frame) && (!m_picture || m_picture->placement.margin == 0)) {
+        m_picture = std::move(m_spare);
+        m_spare.reset();
+    }
+    if (isDrawing() || m_drawingSpare)
+        return;
+    // Where the view will be by the time a picture started now is ready, with room to spare.
+    const double horizon = 1.5 * m_drawingMilliseconds;
+    // Not quite the whole reach, so the picture still holds the view where it is.
+    const double reach = 0.95 * std::log(zoomReach);
+    MapFrame heading = frame;
+    heading.pan = frame.pan + m_panSpeed * horizon;
+    heading.zoom = frame.zoom * std::exp(std::clamp(m_zoomSpeed * horizon, -reach, reach));
+    if (m_picture && covers(m_picture->placement, frame) && covers(m_picture->placement, heading))
+        return;
+    start(ahead(frame, heading), margin, prepare);
+}
+
+MapFrame MapMotionLayer::ahead(const MapFrame &frame, const MapFrame &heading)
+{
+    // A picture drawn at `ratio` times the zoom of `frame` holds all of it while its pan lies
+    // within these bounds, one axis at a time.
+    const auto lowest = [](double ratio, double pan) { return pan * ratio - margin; };
+    const auto highest = [](double ratio, double pan, int extent) { return extent + margin - (extent - pan) * ratio; };
+    MapFrame picture = heading;
+    const double ratio = heading.zoom / frame.zoom;
+    const QPointF pan = frame.pan;
+    const QSize screen = frame.screen;
+    if (lowest(ratio, pan.x()) > highest(ratio, pan.x(), screen.width()) ||
+        lowest(ratio, pan.y()) > highest(ratio, pan.y(), screen.height())) {
+        // Zoomed in too far for the screen: only the pan goes ahead.
+        picture.zoom = frame.zoom;
+    }
+    const double used = picture.zoom / frame.zoom;
+    picture.pan = QPointF(std::clamp(heading.pan.x(), lowest(used, pan.x()), highest(used, pan.x(), screen.width())),
+                          std::clamp(heading.pan.y(), lowest(used, pan.y()), highest(used, pan.y(), screen.height())));
+    return picture;
+}
+
+void MapMotionLayer::drawNow(const MapFrame &frame, const Preparer &prepare)
+{
+    start(frame, 0, prepare);
+    m_drawing.waitForFinished();
+    takeDrawn(frame);
+}
+
+void MapMotionLayer::settle(const MapFrame &frame, const Preparer &prepare, const std::function<QImage()> &underneath)
+{
+    m_lastFrame.reset();
+    m_panSpeed = QPointF();
+    m_zoomSpeed = 0;
+    takeDrawn(frame);
+    if (isStill(frame))
+        return;
+    if (m_drawingPlacement && m_drawingPlacement->margin == 0 && m_drawingPlacement->frame == frame)
+        return;
+    const Placement still{frame, 0};
+    const Placement spare{frame, margin};
+    const Painter paintStill = prepare(frame.mapArea());
+    const Painter paintSpare = prepare(frame.mapArea(margin));
+    const QImage under = underneath ? underneath() : QImage();
+    const auto promise = std::make_shared<QPromise<Picture>>();
+    const auto sparePromise = std::make_shared<QPromise<Picture>>();
+    promise->start();
+    sparePromise->start();
+    m_drawing = promise->future();
+    m_drawingPlacement = still;
+    m_watcher.setFuture(m_drawing);
+    m_spare.reset();
+    m_spareDrawing = sparePromise->future();
+    m_drawingSpare = true;
+    QThreadPool::globalInstance()->start(
+        [promise, sparePromise, paintStill, paintSpare, still, spare, under] {
+            promise->addResult(drawn(still, paintStill, under));
+            promise->finish();
+            sparePromise->addResult(drawn(spare, paintSpare, {}));
+            sparePromise->finish();
+        },
+        drawingPriority);
+}
+
+MapMotionLayer::Picture MapMotionLayer::drawn(const Placement &placement, const Painter &paint, const QImage &underneath)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const MapFrame &frame = placement.frame;
+    const int margin = placement.margin;
+    Picture picture;
+    picture.placement = placement;
+    const QSize size = (frame.screen + QSize(2 * margin, 2 * margin)) * frame.devicePixelRatio;
+    if (underneath.size() == size && underneath.format() == QImage::Format_ARGB32_Premultiplied) {
+        picture.image = underneath.copy();
+    } else {
+        picture.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        picture.image.fill(Qt::transparent);
+    }
+    picture.image.setDevicePixelRatio(frame.devicePixelRatio);
+    QPainter painter(&picture.image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(QPointF(margin, margin) + frame.pan);
+    painter.scale(frame.zoom, frame.zoom);
+    paint(painter);
+    painter.end();
+    picture.drawingNanoseconds = clock.nsecsElapsed();
+    return picture;
+}
+
+void MapMotionLayer::start(const MapFrame &frame, int margin, const Preparer &prepare)
+{
+    const Placement placement{frame, margin};
+    const Painter paint = prepare(frame.mapArea(margin));
+    const auto promise = std::make_shared<QPromise<Picture>>();
+    promise->start();
+    m_drawing = promise->future();
+    m_drawingPlacement = placement;
+    m_watcher.setFuture(m_drawing);
+    QThreadPool::globalInstance()->start(
+        [promise, paint, placement] {
+            promise->addResult(drawn(placement, paint, {}));
+            promise->finish();
+        },
+        drawingPriority);
+}
+
+void MapMotionLayer::draw(QPainter &painter, const MapFrame &frame) const
+{
+    if (!m_picture)
+        return;
+    const Placement &placement = m_picture->placement;
+    const double ratio = frame.zoom / placement.frame.zoom;
+    const QPointF origin = frame.pan - ratio * (QPointF(placement.margin, placement.margin) + placement.frame.pan);
     painter.save();
     if (ratio == 1) {
-        painter.drawImage(QPoint(int(std::lround(origin.x())), int(std::lround(origin.y()))), m_image);
+        painter.drawImage(QPoint(int(std::lround(origin.x())), int(std::lround(origin.y()))), m_picture->image);
     } else {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.translate(origin);
         painter.scale(ratio, ratio);
-        painter.drawImage(QPointF(), m_image);
+        painter.drawImage(QPointF(), m_picture->image);
     }
     painter.restore();
 }

@@ -51,10 +51,106 @@ QColor clusterColor(const Cluster &cluster)
     return colorFromHex(cluster.colorHex).value_or(QColor(Qt::gray));
 }
 
+QRectF chipRect(const Cluster &cluster, const QRectF &frame, const QFont &font)
+{
+    const QFontMetricsF metrics(chipFont(font));
+    return {frame.left() + 7, frame.top() + 7, metrics.horizontalAdvance(cluster.name) + 16, metrics.height() + 6};
+}
+
+// What the map paints, copied from the model on the interface thread so that the painting may
+// run on another while the model changes.
+struct MapContent {
+    QList<Cluster> clusters;
+    QList<PersonLink> links;
+    QHash<QString, QPointF> positions;
+    DragPositions drag;
+    QSet<QString> dimmedIDs;
+    std::optional<QRectF> drawnFrame;
+    // The nodes near the area painted, in drawing order.
+    QList<std::pair<QPointF, PersonNodeLook>> nodes;
+    QPalette palette;
+    QFont font;
+};
+
+void paintFrames(QPainter &painter, const MapContent &content, const QRectF &shown)
+{
+    const QRectF visible = shown.adjusted(-2, -2, 2, 2);
+    for (const Cluster &cluster : content.clusters) {
+        const std::optional<QRectF> frame = liveFrame(cluster.memberIDs, content.positions, content.drag);
+        if (!frame || !visible.intersects(*frame))
+            continue;
+        const QColor color = clusterColor(cluster);
+        painter.setBrush(ShellColors::withOpacity(color, 0.1));
+        QPen pen(ShellColors::withOpacity(color, 0.45), 1.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setDashPattern({7 / 1.5, 5 / 1.5});
+        painter.setPen(pen);
+        painter.drawRoundedRect(frame->adjusted(0.75, 0.75, -0.75, -0.75), 16, 16);
+        const QRectF chip = chipRect(cluster, *frame, content.font);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ShellColors::withOpacity(color, 0.18));
+        painter.drawRoundedRect(chip, chip.height() / 2, chip.height() / 2);
+        painter.setFont(chipFont(content.font));
+        painter.setPen(color);
+        painter.drawText(chip, Qt::AlignCenter, cluster.name);
+    }
+}
+
+void paintLinks(QPainter &painter, const MapContent &content, const QRectF &shown)
+{
+    const QPalette &palette = content.palette;
+    const LinkSplit split = splitLinks(content.links, content.drag.draggingID);
+    const QColor accent = ShellColors::accent(palette);
+    const QColor primary = palette.color(QPalette::WindowText);
+    QFont labelFont = content.font;
+    labelFont.setPixelSize(10);
+    labelFont.setWeight(QFont::DemiBold);
+    const QFontMetricsF metrics(labelFont);
+    // Room for a label standing out of its curve's hull.
+    const QRectF visible = shown.adjusted(-120, -120, 120, 120);
+    const auto draw = [&](const QList<PersonLink> &links, bool live) {
+        for (const PersonLink &link : links) {
+            const std::optional<LinkCurve> curve =
+                linkCurve(link, content.positions, content.drag, live, content.dimmedIDs);
+            if (!curve)
+                continue;
+            // A cubic curve lies inside the hull of its four points.
+            const QRectF hull = QPolygonF({curve->a, curve->control1, curve->control2, curve->b}).boundingRect();
+            if (!visible.intersects(hull.adjusted(-2, -2, 2, 2)))
+                continue;
+            const QPainterPath path = curve->path(visible);
+            painter.setBrush(Qt::NoBrush);
+            if (curve->custom) {
+                QPen pen(ShellColors::withOpacity(accent, curve->faded ? 0.08 : 0.95), 2.4, Qt::CustomDashLine,
+                         Qt::RoundCap, Qt::MiterJoin);
+                pen.setDashPattern({6 / 2.4, 4 / 2.4});
+                painter.setPen(pen);
+            } else {
+                painter.setPen(QPen(ShellColors::withOpacity(primary, curve->faded ? 0.06 : 0.45), 2.5, Qt::SolidLine,
+                                    Qt::FlatCap, Qt::MiterJoin));
+            }
+            painter.drawPath(path);
+            if (!curve->label)
+                continue;
+            const QRectF bounds = metrics.boundingRect(QRectF(0, 0, 220, 40), Qt::TextWordWrap, *curve->label);
+            const QPointF mid = curve->labelPoint();
+            const QRectF bubble(mid.x() - bounds.width() / 2 - 5, mid.y() - bounds.height() / 2 - 2,
+                                bounds.width() + 10, bounds.height() + 4);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(ShellColors::withOpacity(palette.color(QPalette::Base), 0.9));
+            painter.drawRoundedRect(bubble, 5, 5);
+            painter.setFont(labelFont);
+            painter.setPen(primary);
+            painter.drawText(bubble, Qt::AlignCenter | Qt::TextWordWrap, *curve->label);
+        }
+    };
+    draw(split.still, false);
+    draw(split.live, true);
+}
+
 } // namespace
 
 PeopleMapView::PeopleMapView(PeopleCanvasModel &model, ContactsService *contacts, Motion &motion, QWidget *parent)
-    : QWidget(parent), m_model(model), m_contacts(contacts), m_motion(motion)
+    : QWidget(parent), m_model(model), m_contacts(contacts), m_motion(motion), m_motionLayer([this] { update(); })
 {
     setObjectName(u"people.map"_s);
     setMouseTracking(true);
@@ -64,13 +160,16 @@ PeopleMapView::PeopleMapView(PeopleCanvasModel &model, ContactsService *contacts
     m_zoomControls = makeZoomControls();
 
     m_settle = new QTimer(this);
+    m_settle->setObjectName(u"people.map.settle"_s);
     m_settle->setSingleShot(true);
     m_settle->setInterval(settleMilliseconds);
+    // At rest the map shows a picture of exactly its view, drawn off the interface thread; it
+    // goes on showing what it showed until that picture is ready.
     connect(m_settle, &QTimer::timeout, this, [this] {
         m_moving = false;
         m_changedWhileMoving = false;
-        m_motionLayer.clear();
-        update();
+        m_motionLayer.settle(
+            frame(), [this](const QRectF &area) { return mapPainter(area); }, [this] { return underneath(); });
     });
 
     const auto repaint = [this] { contentChanged(); };
@@ -188,17 +287,63 @@ void PeopleMapView::resizeEvent(QResizeEvent *event)
     placeZoomControls();
 }
 
+MapFrame PeopleMapView::frame() const
+{
+    const CanvasViewportState &viewport = m_model.viewport();
+    return {size(), devicePixelRatioF(), viewport.pan(), viewport.zoom()};
+}
+
+QImage PeopleMapView::underneath() const
+{
+    if (isWindow())
+        return {};
+    const qreal ratio = devicePixelRatioF();
+    QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QList<QWidget *> ancestors;
+    for (QWidget *ancestor = parentWidget(); ancestor; ancestor = ancestor->isWindow() ? nullptr : ancestor->parentWidget())
+        ancestors.prepend(ancestor);
+    // What each ancestor paints under the map, without its children, from the window down.
+    for (QWidget *ancestor : std::as_const(ancestors)) {
+        const QWidget::RenderFlags flags = ancestor->isWindow() || ancestor->autoFillBackground()
+            ? QWidget::DrawWindowBackground
+            : QWidget::RenderFlags();
+        ancestor->render(&image, QPoint(), QRegion(QRect(mapTo(ancestor, QPoint()), size())), flags);
+    }
+    return image;
+}
+
+bool PeopleMapView::pictureCoversView() const
+{
+    return m_motionLayer.covers(frame());
+}
+
+bool PeopleMapView::showsStillPicture() const
+{
+    return !m_moving && m_motionLayer.isStill(frame());
+}
+
 void PeopleMapView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const CanvasViewportState &viewport = m_model.viewport();
+    const MapFrame shown = frame();
+    m_motionLayer.takeDrawn(shown);
     if (showsPicture()) {
-        if (!m_motionLayer.covers(size(), viewport.pan(), viewport.zoom()))
-            m_motionLayer.build(size(), devicePixelRatioF(), viewport.pan(), viewport.zoom(),
-                                [this](const QRectF &area) { return mapPainter(area); });
-        m_motionLayer.draw(painter, viewport.pan(), viewport.zoom());
+        const auto prepare = [this](const QRectF &area) { return mapPainter(area); };
+        if (m_motionLayer.isEmpty())
+            m_motionLayer.drawNow(shown, prepare);
+        m_motionLayer.follow(shown, prepare);
+        m_motionLayer.draw(painter, shown);
+        return;
+    } else if (!m_moving && !m_motionLayer.isEmpty() && (m_motionLayer.isStill(shown) || m_motionLayer.isDrawing())) {
+        m_motionLayer.draw(painter, shown);
         return;
     }
+    // Painted as it is; once it has been still for a moment, its picture is drawn.
+    if (!m_moving && !m_motionLayer.isDrawing())
+        m_settle->start();
+    const CanvasViewportState &viewport = m_model.viewport();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(viewport.pan());
     painter.scale(viewport.zoom(), viewport.zoom());
@@ -243,11 +388,13 @@ MapMotionLayer::Painter PeopleMapView::mapPainter(const QRectF &shown) const
             look.pulse = m_pulsePhase.value_or(0);
         nodes.append({centre, std::move(look)});
     }
-    return [this, shown, nodes = std::move(nodes), drawn = m_model.drawnFrame(), palette = palette(),
-            font = font()](QPainter &painter) {
-        paintFrames(painter, shown, font);
-        paintLinks(painter, shown, palette, font);
-        if (drawn) {
+    MapContent content{project.clusters,   project.links,   m_model.layout().positions, drag.positions(),
+                       m_model.dimmedIDs(), m_model.drawnFrame(), std::move(nodes), palette(), font()};
+    return [shown, content = std::move(content)](QPainter &painter) {
+        const QPalette &palette = content.palette;
+        paintFrames(painter, content, shown);
+        paintLinks(painter, content, shown);
+        if (const std::optional<QRectF> &drawn = content.drawnFrame) {
             const QColor accent = ShellColors::accent(palette);
             painter.setBrush(ShellColors::withOpacity(accent, 0.12));
             QPen pen(accent, 1.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
@@ -255,97 +402,15 @@ MapMotionLayer::Painter PeopleMapView::mapPainter(const QRectF &shown) const
             painter.setPen(pen);
             painter.drawRoundedRect(drawn->adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
         }
-        for (const auto &[centre, look] : nodes)
+        for (const auto &[centre, look] : content.nodes)
             paintPersonNode(painter, centre, look, palette);
     };
-}
-
-QRectF PeopleMapView::chipRect(const Cluster &cluster, const QRectF &frame, const QFont &font)
-{
-    const QFontMetricsF metrics(chipFont(font));
-    return {frame.left() + 7, frame.top() + 7, metrics.horizontalAdvance(cluster.name) + 16, metrics.height() + 6};
 }
 
 QRectF PeopleMapView::shownMap() const
 {
     const CanvasViewportState &viewport = m_model.viewport();
     return QRectF(viewport.toMap(QPointF()), viewport.toMap(QPointF(width(), height())));
-}
-
-void PeopleMapView::paintFrames(QPainter &painter, const QRectF &shown, const QFont &font) const
-{
-    const PeopleProject &project = m_model.project();
-    const QRectF visible = shown.adjusted(-2, -2, 2, 2);
-    for (const Cluster &cluster : project.clusters) {
-        const std::optional<QRectF> frame = liveFrame(cluster.memberIDs, m_model.layout().positions, m_model.drag());
-        if (!frame || !visible.intersects(*frame))
-            continue;
-        const QColor color = clusterColor(cluster);
-        painter.setBrush(ShellColors::withOpacity(color, 0.1));
-        QPen pen(ShellColors::withOpacity(color, 0.45), 1.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
-        pen.setDashPattern({7 / 1.5, 5 / 1.5});
-        painter.setPen(pen);
-        painter.drawRoundedRect(frame->adjusted(0.75, 0.75, -0.75, -0.75), 16, 16);
-        const QRectF chip = chipRect(cluster, *frame, font);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ShellColors::withOpacity(color, 0.18));
-        painter.drawRoundedRect(chip, chip.height() / 2, chip.height() / 2);
-        painter.setFont(chipFont(font));
-        painter.setPen(color);
-        painter.drawText(chip, Qt::AlignCenter, cluster.name);
-    }
-}
-
-void PeopleMapView::paintLinks(QPainter &painter, const QRectF &shown, const QPalette &palette, const QFont &font) const
-{
-    const PeopleProject &project = m_model.project();
-    const LinkSplit split = splitLinks(project.links, m_model.drag().draggingID());
-    const QColor accent = ShellColors::accent(palette);
-    const QColor primary = palette.color(QPalette::WindowText);
-    QFont labelFont = font;
-    labelFont.setPixelSize(10);
-    labelFont.setWeight(QFont::DemiBold);
-    const QFontMetricsF metrics(labelFont);
-    // Room for a label standing out of its curve's hull.
-    const QRectF visible = shown.adjusted(-120, -120, 120, 120);
-    const auto draw = [&](const QList<PersonLink> &links, bool live) {
-        for (const PersonLink &link : links) {
-            const std::optional<LinkCurve> curve =
-                linkCurve(link, m_model.layout().positions, m_model.drag(), live, m_model.dimmedIDs());
-            if (!curve)
-                continue;
-            // A cubic curve lies inside the hull of its four points.
-            const QRectF hull = QPolygonF({curve->a, curve->control1, curve->control2, curve->b}).boundingRect();
-            if (!visible.intersects(hull.adjusted(-2, -2, 2, 2)))
-                continue;
-            const QPainterPath path = curve->path(visible);
-            painter.setBrush(Qt::NoBrush);
-            if (curve->custom) {
-                QPen pen(ShellColors::withOpacity(accent, curve->faded ? 0.08 : 0.95), 2.4, Qt::CustomDashLine,
-                         Qt::RoundCap, Qt::MiterJoin);
-                pen.setDashPattern({6 / 2.4, 4 / 2.4});
-                painter.setPen(pen);
-            } else {
-                painter.setPen(QPen(ShellColors::withOpacity(primary, curve->faded ? 0.06 : 0.45), 2.5, Qt::SolidLine,
-                                    Qt::FlatCap, Qt::MiterJoin));
-            }
-            painter.drawPath(path);
-            if (!curve->label)
-                continue;
-            const QRectF bounds = metrics.boundingRect(QRectF(0, 0, 220, 40), Qt::TextWordWrap, *curve->label);
-            const QPointF mid = curve->labelPoint();
-            const QRectF bubble(mid.x() - bounds.width() / 2 - 5, mid.y() - bounds.height() / 2 - 2,
-                                bounds.width() + 10, bounds.height() + 4);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(ShellColors::withOpacity(palette.color(QPalette::Base), 0.9));
-            painter.drawRoundedRect(bubble, 5, 5);
-            painter.setFont(labelFont);
-            painter.setPen(primary);
-            painter.drawText(bubble, Qt::AlignCenter | Qt::TextWordWrap, *curve->label);
-        }
-    };
-    draw(split.still, false);
-    draw(split.live, true);
 }
 
 std::optional<QString> PeopleMapView::nodeAt(QPointF viewportPoint) const
@@ -374,7 +439,7 @@ std::optional<Cluster> PeopleMapView::chipAt(QPointF viewportPoint) const
     const QPointF point = m_model.viewport().toMap(viewportPoint);
     const QList<Cluster> &clusters = m_model.project().clusters;
     for (auto cluster = clusters.crbegin(); cluster != clusters.crend(); ++cluster) {
-        const std::optional<QRectF> frame = liveFrame(cluster->memberIDs, m_model.layout().positions, m_model.drag());
+        const std::optional<QRectF> frame = liveFrame(cluster->memberIDs, m_model.layout().positions, m_model.drag().positions());
         if (frame && chipRect(*cluster, *frame, font()).contains(point))
             return *cluster;
     }

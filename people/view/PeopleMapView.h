@@ -2,6 +2,7 @@
 
 #include "people/view/MapMotionLayer.h"
 
+#include <QImage>
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
@@ -24,8 +25,8 @@ struct Cluster;
 // (group mode); the wheel zooms about the pointer and a pinch about the centre, both in the
 // map's own events. The zoom buttons are child controls in the bottom-trailing corner. While
 // the map pans or zooms it shows a picture of itself moved and scaled; once it has been still
-// for a moment it paints itself again as before. What changes on the map while it moves is
-// painted as before at once.
+// for a moment it shows a picture of exactly its view. Both are drawn off the interface
+// thread. What changes on the map is painted at once, directly.
 class PeopleMapView : public QWidget {
     Q_OBJECT
 
@@ -44,6 +45,12 @@ public:
     // Whether it shows its picture while it moves: not once what it shows changed during the
     // move (a node's pulse, a drag), as the picture would be drawn again for every frame.
     bool showsPicture() const { return m_moving && !m_changedWhileMoving; }
+    // Whether its picture holds all of the view now.
+    bool pictureCoversView() const;
+    // Whether it rests and shows the picture of exactly its view.
+    bool showsStillPicture() const;
+    // Whether it rests and has drawn the picture around its view that a move starts with.
+    bool isReadyToMove() const { return showsStillPicture() && m_motionLayer.isReadyToMove(); }
 
     // How long the map stays still before it paints itself again.
     static constexpr int settleMilliseconds = 160;
@@ -68,15 +75,15 @@ private:
     void placeZoomControls();
     // The map's rectangle on screen now.
     QRectF shownMap() const;
-    // What the map paints over `shown` (map coordinates), the painter in map coordinates: the
-    // looks of the nodes are gathered here, the painting may run on another thread while
-    // this one waits.
+    // The view of the map now.
+    MapFrame frame() const;
+    // What its parent paints under the map; null without a parent.
+    QImage underneath() const;
+    // What the map paints over `shown` (map coordinates), the painter in map coordinates: what
+    // it paints is copied here, so the painting may run on another thread.
     MapMotionLayer::Painter mapPainter(const QRectF &shown) const;
-    void paintFrames(QPainter &painter, const QRectF &shown, const QFont &font) const;
-    void paintLinks(QPainter &painter, const QRectF &shown, const QPalette &palette, const QFont &font) const;
     void viewportMoved();
     void contentChanged();
-    static QRectF chipRect(const Cluster &cluster, const QRectF &frame, const QFont &font);
     void startPulse(int pulse);
     void animateViewport(double zoom, QPointF pan);
 

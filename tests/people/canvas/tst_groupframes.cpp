@@ -14,10 +14,10 @@ private Q_SLOTS:
     {
         NodeDragState drag;
         const QHash<QString, QPointF> positions{{u"a"_s, {100, 100}}, {u"b"_s, {300, 200}}};
-        QCOMPARE(liveFrame({u"a"_s, u"gone"_s, u"b"_s}, positions, drag), QRectF(34, 40, 332, 220));
-        QCOMPARE(liveFrame({u"a"_s}, positions, drag), QRectF(34, 40, 132, 120));
-        QCOMPARE(liveFrame({u"gone"_s}, positions, drag), std::nullopt);
-        QCOMPARE(liveFrame({}, positions, drag), std::nullopt);
+        QCOMPARE(liveFrame({u"a"_s, u"gone"_s, u"b"_s}, positions, drag.positions()), QRectF(34, 40, 332, 220));
+        QCOMPARE(liveFrame({u"a"_s}, positions, drag.positions()), QRectF(34, 40, 132, 120));
+        QCOMPARE(liveFrame({u"gone"_s}, positions, drag.positions()), std::nullopt);
+        QCOMPARE(liveFrame({}, positions, drag.positions()), std::nullopt);
     }
 
     void frameFollowsADraggedMemberAndItsDrop()
@@ -25,11 +25,11 @@ private Q_SLOTS:
         NodeDragState drag;
         const QHash<QString, QPointF> positions{{u"a"_s, {100, 100}}, {u"b"_s, {300, 200}}};
         drag.dragChanged(u"b"_s, positions.value(u"b"_s), QPointF(100, 0));
-        QCOMPARE(liveFrame({u"a"_s, u"b"_s}, positions, drag), QRectF(34, 40, 432, 220));
+        QCOMPARE(liveFrame({u"a"_s, u"b"_s}, positions, drag.positions()), QRectF(34, 40, 432, 220));
         drag.dragEnded(u"b"_s, QPointF(100, 0));
-        QCOMPARE(liveFrame({u"a"_s, u"b"_s}, positions, drag), QRectF(34, 40, 432, 220));
+        QCOMPARE(liveFrame({u"a"_s, u"b"_s}, positions, drag.positions()), QRectF(34, 40, 432, 220));
         // A non-member dropped inside changes nothing.
-        QCOMPARE(liveFrame({u"a"_s}, positions, drag), QRectF(34, 40, 132, 120));
+        QCOMPARE(liveFrame({u"a"_s}, positions, drag.positions()), QRectF(34, 40, 132, 120));
     }
 
     void drawnRectangles()

@@ -42,18 +42,18 @@ private Q_SLOTS:
         drag.dragChanged(u"a"_s, QPointF(100, 100), QPointF(20, 0));
         const PersonLink link{u"1"_s, u"a"_s, u"c"_s, LinkKind::Reports, {}};
 
-        const LinkCurve live = *linkCurve(link, positions, drag, true, {});
+        const LinkCurve live = *linkCurve(link, positions, drag.positions(), true, {});
         QCOMPARE(live.a, QPointF(120, 100));
         QCOMPARE(live.b, QPointF(500, 150));
         QCOMPARE(live.control1, QPointF(120, 125));
         QCOMPARE(live.control2, QPointF(500, 125));
         // The still layer never reads the translation; it does read the dropped positions.
-        const LinkCurve still = *linkCurve(link, positions, drag, false, {});
+        const LinkCurve still = *linkCurve(link, positions, drag.positions(), false, {});
         QCOMPARE(still.a, QPointF(100, 100));
         QCOMPARE(still.b, QPointF(500, 150));
 
         const PersonLink outside{u"2"_s, u"a"_s, u"gone"_s, LinkKind::Reports, {}};
-        QVERIFY(!linkCurve(outside, positions, drag, false, {}));
+        QVERIFY(!linkCurve(outside, positions, drag.positions(), false, {}));
     }
 
     // A long solid line keeps only its stretches near the screen, and nothing of what the
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, shown);
         NodeDragState drag;
         const PersonLink link{u"1"_s, u"a"_s, u"b"_s, kind, label};
-        const LinkCurve curve = *linkCurve(link, positions, drag, false, faded ? QSet<QString>{u"b"_s} : QSet<QString>());
+        const LinkCurve curve = *linkCurve(link, positions, drag.positions(), false, faded ? QSet<QString>{u"b"_s} : QSet<QString>());
         QCOMPARE(curve.label, shown);
         QCOMPARE(curve.faded, faded);
         QCOMPARE(curve.labelPoint(), QPointF(200, 150));

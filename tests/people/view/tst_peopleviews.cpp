@@ -28,10 +28,12 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 using namespace talvor;
@@ -325,7 +327,7 @@ private Q_SLOTS:
         QCOMPARE(model.mode(), PeopleCanvasModel::Mode::Select);
 
         // A click on a group's chip opens its editor.
-        const QRectF frame = *liveFrame(model.project().clusters.first().memberIDs, model.layout().positions, model.drag());
+        const QRectF frame = *liveFrame(model.project().clusters.first().memberIDs, model.layout().positions, model.drag().positions());
         click(map, model.viewport().toViewport(frame.topLeft() + QPointF(14, 12)));
         QCOMPARE(model.editingCluster()->id, u"c1"_s);
         auto *editForm = canvas.findChild<GroupForm *>(u"people.groupEditForm"_s);
@@ -359,35 +361,54 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&canvas));
         PeopleMapView *map = canvas.map();
         const auto picture = [](QWidget &widget) { return widget.grab().toImage(); };
-        const auto stillAt = [&](QPointF pan) {
+        // A map as the screen shows it: over what the canvas paints under it.
+        const auto onCanvas = [&](QWidget &view) {
+            QImage image(map->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            canvas.render(&image, QPoint(), QRegion(QRect(map->mapTo(&canvas, QPoint()), map->size())),
+                          QWidget::DrawWindowBackground);
+            view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        // How a map that never moved looks at `pan`, in a window of its own like the one on screen.
+        const auto stillAt = [&](QPointF pan, const std::function<QImage(QWidget &)> &look) {
             PeopleCanvasModel &model = canvas.model();
             const QPointF kept = model.viewport().pan();
             model.viewport().setPan(pan);
-            // A map that never moved, in a window of its own like the one on screen.
             QWidget host;
             auto *still = new PeopleMapView(model, m_contacts.get(), m_motion, &host);
             still->resize(map->size());
-            const QImage image = picture(*still);
+            const QImage image = look(*still);
             model.viewport().setPan(kept);
             return image;
         };
         QVERIFY(!map->isMoving());
+        // The map stays in motion until the test lets it rest, however long its pictures take.
+        auto *settle = map->findChild<QTimer *>(u"people.map.settle"_s);
+        QVERIFY(settle);
+        const auto holdMotion = [settle](bool hold) {
+            settle->setInterval(hold ? 3'600'000 : PeopleMapView::settleMilliseconds);
+            if (settle->isActive())
+                settle->start();
+        };
+        holdMotion(true);
 
-        // A drag over empty space: the map moves and shows its picture, built where it is.
+        // A drag over empty space: the map moves and shows its picture, drawn where it is.
         drag(map, QPointF(50, 600), QPointF(90, 580));
         QVERIFY(map->isMoving());
         const QPointF pan = canvas.model().viewport().pan();
         QCOMPARE(pan, QPointF(40, -20));
+        QTRY_VERIFY(map->pictureCoversView());
         const QImage moving = picture(*map);
         // The picture lies over the background as one layer: the colours may round apart by a
         // few levels, a picture out of place or scale differs by far more.
-        QCOMPARE_LE(largestDifference(moving, stillAt(pan)), 4);
+        QCOMPARE_LE(largestDifference(moving, stillAt(pan, picture)), 4);
         // Moved again, the same picture moves with the map.
         drag(map, QPointF(50, 600), QPointF(-70, 650));
         QVERIFY(map->isMoving());
         QCOMPARE(canvas.model().viewport().pan(), QPointF(-80, 30));
         const QImage moved = picture(*map);
-        QCOMPARE_LE(largestDifference(moved, stillAt(QPointF(-80, 30))), 4);
+        QCOMPARE_LE(largestDifference(moved, stillAt(QPointF(-80, 30), picture)), 4);
         saveScreen(*map, u"people-map-moving"_s, scheme);
         QVERIFY(map->showsPicture());
         // A change on the map while it moves is painted at once, as at rest, until the map
@@ -397,15 +418,24 @@ private Q_SLOTS:
         canvas.model().nodeDragEnded(u"ann"_s, QPointF(60, 0));
         QVERIFY(map->isMoving());
         QVERIFY(!map->showsPicture());
-        QCOMPARE(picture(*map), stillAt(QPointF(-80, 30)));
+        QCOMPARE(picture(*map), stillAt(QPointF(-80, 30), picture));
 
+        holdMotion(false);
         QTRY_VERIFY(!map->isMoving());
-        QCOMPARE(picture(*map), stillAt(QPointF(-80, 30)));
+        // At rest it shows, once drawn, the picture of exactly its view over what lies under it:
+        // on the canvas, what painting the map there gives.
+        QTRY_VERIFY(map->showsStillPicture());
+        QCOMPARE(onCanvas(*map), stillAt(QPointF(-80, 30), onCanvas));
         saveScreen(*map, u"people-map-still"_s, scheme);
-        // The next move shows the picture again.
+        // After it, a picture with room around the view is drawn, and the next move starts
+        // with it: the view is covered from the first frame on.
+        QTRY_VERIFY(map->isReadyToMove());
+        holdMotion(true);
         drag(map, QPointF(50, 600), QPointF(60, 600));
         QVERIFY(map->showsPicture());
-        QCOMPARE_LE(largestDifference(picture(*map), stillAt(QPointF(-70, 30))), 4);
+        const QImage first = picture(*map);
+        QVERIFY(map->pictureCoversView());
+        QCOMPARE_LE(largestDifference(first, stillAt(QPointF(-70, 30), picture)), 4);
     }
 
     void linkLabels_data()

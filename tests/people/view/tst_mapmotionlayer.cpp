@@ -1,0 +1,155 @@
+#include "people/view/MapMotionLayer.h"
+#include "tests/support/TestMain.h"
+
+#include <QPainter>
+#include <QTest>
+
+using namespace talvor;
+
+namespace {
+
+MapFrame frameOf(QSize screen, QPointF pan, double zoom)
+{
+    return {screen, 1, pan, zoom};
+}
+
+// How far, in screen pixels of `frame`, `area` reaches beyond the frame's view on each side:
+// left, top, right, bottom.
+QList<double> reachBeyond(const QRectF &area, const MapFrame &frame)
+{
+    const QRectF shown = frame.mapArea();
+    return {(shown.left() - area.left()) * frame.zoom, (shown.top() - area.top()) * frame.zoom,
+            (area.right() - shown.right()) * frame.zoom, (area.bottom() - shown.bottom()) * frame.zoom};
+}
+
+} // namespace
+
+class MapMotionLayerTest : public QObject {
+    Q_OBJECT
+
+    QList<QRectF> m_asked;
+
+    MapMotionLayer::Preparer recorder()
+    {
+        return [this](const QRectF &area) {
+            m_asked.append(area);
+            return [](QPainter &painter) { painter.fillRect(QRectF(-1e5, -1e5, 2e5, 2e5), Qt::red); };
+        };
+    }
+
+private Q_SLOTS:
+    void init() { m_asked.clear(); }
+
+    // A quick move: the next picture lies as far along the motion as it can while it still
+    // holds the view where it is now.
+    void drawsAheadOfTheMotion_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QPointF>("moved");
+        QTest::addColumn<double>("zoomBy");
+        // Left, top, right, bottom reach beyond the view; negative for "less than the margin
+        // on every side, never behind the view".
+        QTest::addColumn<QList<double>>("reach");
+        constexpr double m = MapMotionLayer::margin;
+        QTest::newRow("pan right: the map further left")
+            << QSize(400, 300) << QPointF(3000, 0) << 1.0 << QList<double>{2 * m, m, 0, m};
+        QTest::newRow("pan up and left") << QSize(400, 300) << QPointF(-2000, -2000) << 1.0
+                                         << QList<double>{0, 0, 2 * m, 2 * m};
+        QTest::newRow("zoom in") << QSize(400, 300) << QPointF() << 1.2 << QList<double>{-1};
+        QTest::newRow("zoom in on a screen too wide to zoom ahead")
+            << QSize(3000, 300) << QPointF() << 1.2 << QList<double>{m, m, m, m};
+    }
+
+    void drawsAheadOfTheMotion()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QPointF, moved);
+        QFETCH(double, zoomBy);
+        QFETCH(QList<double>, reach);
+        MapMotionLayer layer([] {});
+        const MapFrame start = frameOf(screen, QPointF(-100, -50), 1);
+        layer.drawNow(start, recorder());
+        QVERIFY(layer.isStill(start));
+        layer.follow(start, recorder());
+        QCOMPARE(m_asked.size(), 1);
+
+        const MapFrame next = frameOf(screen, start.pan + moved, start.zoom * zoomBy);
+        layer.follow(next, recorder());
+        QCOMPARE(m_asked.size(), 2);
+        QVERIFY(layer.isDrawing());
+        const QRectF area = m_asked.last();
+        QVERIFY(area.contains(next.mapArea()));
+        const QList<double> beyond = reachBeyond(area, next);
+        if (reach == QList<double>{-1}) {
+            for (double side : beyond) {
+                QCOMPARE_GE(side, -1e-6);
+                QCOMPARE_LT(side, MapMotionLayer::margin);
+            }
+        } else {
+            for (qsizetype side = 0; side < 4; ++side)
+                QVERIFY2(qAbs(beyond.at(side) - reach.at(side)) < 1e-6, qPrintable(QString::number(beyond.at(side))));
+        }
+        // Once drawn it holds the view, and the map shows it.
+        QTRY_VERIFY((layer.takeDrawn(next), !layer.isDrawing()));
+        QVERIFY(layer.covers(next));
+        QVERIFY(!layer.isStill(next));
+    }
+
+    // At rest: the picture of exactly the view over what lies under it, then one with room
+    // around the view, which the next move starts with. What lies under the map is asked for
+    // only when there is something to draw.
+    void restsAndStartsAMoveCovered()
+    {
+        MapMotionLayer layer([] {});
+        const MapFrame frame = frameOf(QSize(200, 100), QPointF(-30, -20), 1);
+        int underneathAsked = 0;
+        const auto underneath = [&underneathAsked] {
+            ++underneathAsked;
+            QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::blue);
+            return image;
+        };
+        layer.settle(frame, recorder(), underneath);
+        QCOMPARE(underneathAsked, 1);
+        QCOMPARE(m_asked, (QList<QRectF>{frame.mapArea(), frame.mapArea(MapMotionLayer::margin)}));
+        QTRY_VERIFY((layer.takeDrawn(frame), layer.isStill(frame)));
+        QTRY_VERIFY(layer.isReadyToMove());
+        layer.settle(frame, recorder(), underneath);
+        QCOMPARE(underneathAsked, 1);
+        QCOMPARE(m_asked.size(), 2);
+
+        const MapFrame moved = frameOf(frame.screen, frame.pan + QPointF(150, -90), 1);
+        layer.follow(moved, recorder());
+        QVERIFY(layer.covers(moved));
+        QVERIFY(!layer.isDrawing());
+        QCOMPARE(m_asked.size(), 2);
+        // The moving picture holds no trace of what lay under the map at rest.
+        QImage shown(frame.screen, QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        QPainter painter(&shown);
+        layer.draw(painter, moved);
+        painter.end();
+        QCOMPARE(shown.pixelColor(0, 0), QColor(Qt::red));
+        QCOMPARE(shown.pixelColor(199, 99), QColor(Qt::red));
+    }
+
+    // What was being drawn when the map changed is never shown.
+    void dropsAPictureOfChangedContent()
+    {
+        MapMotionLayer layer([] {});
+        const MapFrame frame = frameOf(QSize(200, 100), QPointF(), 1);
+        layer.settle(frame, recorder(), {});
+        layer.clear();
+        QVERIFY(!layer.isDrawing());
+        QVERIFY(!layer.isReadyToMove());
+        QTest::qWait(50);
+        layer.takeDrawn(frame);
+        QVERIFY(layer.isEmpty());
+        QVERIFY(!layer.isReadyToMove());
+        layer.settle(frame, recorder(), {});
+        QTRY_VERIFY((layer.takeDrawn(frame), layer.isStill(frame)));
+    }
+};
+
+TALVOR_TEST_MAIN(MapMotionLayerTest)
+#include "tst_mapmotionlayer.moc"
