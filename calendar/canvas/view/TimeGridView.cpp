@@ -6,6 +6,7 @@
 #include "calendar/canvas/CanvasTexts.h"
 #include "calendar/canvas/DayColumnLayout.h"
 #include "calendar/canvas/view/AllDayBarsView.h"
+#include "calendar/model/UnchangedItems.h"
 #include "core/LocalizedText.h"
 #include "shell/chrome/TimeGrid.h"
 #include "shell/chrome/WorkspaceFloatingToolbar.h"
@@ -225,7 +226,7 @@ void TimeGridView::rebuildDays()
     }
     for (DayColumnView *column : std::as_const(m_columns)) {
         if (column) {
-            m_columnTicks.remove(column);
+            m_columnItems.remove(column);
             discard(column);
         }
     }
@@ -246,14 +247,21 @@ void TimeGridView::relayout()
 {
     CalendarViewModel &model = m_controller.model();
     const int tick = model.reloadTick();
-    // Only the columns not yet laid out for this tick: a kept column keeps its blocks.
+    // Only the columns not yet laid out for this tick. A step of the period reads the days that
+    // stay again: their items come back unchanged, and the column keeps its layout, whose
+    // objects its blocks hold.
     for (DayColumnView *column : std::as_const(m_columns)) {
-        if (m_columnTicks.value(column, -1) == tick)
+        auto laidOut = m_columnItems.find(column);
+        if (laidOut != m_columnItems.end() && laidOut->tick == tick)
             continue;
-        m_columnTicks.insert(column, tick);
-        column->setLayout(m_layouts.layout(column->dayStart(), tick, [&] {
-            return timedItemsOverlapping(model.items(), column->dayStart(), column->dayEnd());
-        }));
+        QList<PlannedItem> items = timedItemsOverlapping(model.items(), column->dayStart(), column->dayEnd());
+        if (laidOut != m_columnItems.end() && isUnchanged(laidOut->items, items)) {
+            laidOut->tick = tick;
+        } else {
+            QList<LaidOutItem> layout = layoutOverlaps(items);
+            laidOut = m_columnItems.insert(column, ColumnItems{tick, std::move(items), std::move(layout)});
+        }
+        column->setLayout(laidOut->layout);
     }
     if (m_laidOutTick == tick && m_barDays == m_days)
         return;

@@ -197,6 +197,7 @@ private Q_SLOTS:
     void moveWritesTheSnappedTime();
     void resizeShowsTheGhostAndWritesTheEnd();
     void aReloadDuringADragTakesTheGhostAway();
+    void aReloadKeepsWhatStaysTheSame();
     void taskFocusFollowsTheContextPane();
     void reminderDrops_data();
     void reminderDrops();
@@ -350,6 +351,46 @@ void ColumnJoinTest::aReloadDuringADragTakesTheGhostAway()
     QTRY_VERIFY(!j.ghosts.ghost());
     // Nothing was moved.
     QCOMPARE(j.fx.screen.eventItem(u"Standup"_qs, local(2025, 3, 1))->start(), local(2025, 3, 1, 9, 30));
+}
+
+void ColumnJoinTest::aReloadKeepsWhatStaysTheSame()
+{
+    JoinedCanvas j;
+    const Date saturday = local(2025, 3, 1);
+    const Date monday = local(2025, 3, 3);
+    const QPointer<EventBlockView> standup = j.block(saturday, u"Standup"_qs);
+    const QPointer<EventBlockView> lunch = j.block(saturday, u"Lunch"_qs);
+    const QPointer<EventBlockView> dentist = j.block(monday, u"Dentist"_qs);
+    const QPointer<TravelTimeBar> reviewTrip = j.bar(saturday, 30);
+    const QPointer<TravelTimeBar> dentistTrip = j.bar(monday, 5);
+    QVERIFY(standup && lunch && dentist && reviewTrip && dentistTrip);
+    const CalendarItem *standupRead = standup->item().calendarItem().get();
+    const CalendarItem *dentistRead = dentist->item().calendarItem().get();
+
+    // Another program renames the lunch, and the review's trip gets longer.
+    const EventPtr renamed = j.fx.screen.eventItem(u"Lunch"_qs, saturday)->asEvent()->event;
+    renamed->setTitle(u"Long lunch"_qs);
+    QVERIFY(j.fx.screen.eventKit.saveEvent(renamed).hasValue());
+    std::ignore = j.fx.screen.travelTimes.setMinutes(40, u"Design review"_qs);
+    const int tick = j.fx.screen.model.reloadTick();
+    j.fx.screen.tree.clock().advance(1);
+    waitForTask(j.fx.screen.model.reload());
+    j.waitForReload(tick);
+
+    // What came back unchanged stays as it was, with the objects it was built with: the
+    // standup beside the renamed lunch, and Monday's column whole.
+    QCOMPARE(j.block(saturday, u"Standup"_qs), standup.data());
+    QCOMPARE(standup->item().calendarItem().get(), standupRead);
+    QCOMPARE(j.block(monday, u"Dentist"_qs), dentist.data());
+    QCOMPARE(dentist->item().calendarItem().get(), dentistRead);
+    QCOMPARE(j.bar(monday, 5), dentistTrip.data());
+    // The lunch's block takes the item as read again, and the review gets the new trip.
+    QCOMPARE(j.block(saturday, u"Long lunch"_qs), lunch.data());
+    QCOMPARE(lunch->drag().item().title(), u"Long lunch"_qs);
+    QVERIFY(j.bar(saturday, 40));
+    QTRY_VERIFY(!reviewTrip);
+    const QList<QObject *> stack = j.column(saturday)->children();
+    QVERIFY(stack.indexOf(j.bar(saturday, 40)) < stack.indexOf(j.block(saturday, u"Design review"_qs)));
 }
 
 void ColumnJoinTest::taskFocusFollowsTheContextPane()
