@@ -416,6 +416,8 @@ void DayColumnView::resizeEvent(QResizeEvent *event)
     m_overlay->setGeometry(rect());
     m_decorations->place();
     placeSlotWindows();
+    // Placing may raise blocks; the time line and the drags stay over them.
+    m_overlay->raise();
 }
 
 void DayColumnView::mousePressEvent(QMouseEvent *event)
