@@ -108,6 +108,7 @@ void DayColumnDecorator::rebuild(const QList<LaidOutItem> &items)
         else
             previous.insert(id, block);
     }
+    QList<qsizetype> fresh;
     for (qsizetype index = 0; index < m_items.size(); ++index) {
         if (unchanged.at(index)) {
             m_blockViews.append(previousViews.at(index));
@@ -121,11 +122,29 @@ void DayColumnDecorator::rebuild(const QList<LaidOutItem> &items)
             previous.erase(found);
             continue;
         }
-        auto *block = new EventBlockView(m_blocks.spec(laidOut, dayStart, width), m_ghosts, m_motion, &m_column);
-        m_drop->watch(*block);
-        m_blockViews.append(block);
+        m_blockViews.append(nullptr);
+        fresh.append(index);
     }
-    for (const QPointer<EventBlockView> &block : std::as_const(previous)) {
+    // Items without a block of their id take over the blocks of items that left (a column
+    // moved to another day keeps its widgets); the rest get new blocks.
+    QList<QPointer<EventBlockView>> spare = previous.values();
+    for (qsizetype index : std::as_const(fresh)) {
+        EventBlockView::Inputs inputs = m_blocks.spec(m_items.at(index), dayStart, width);
+        EventBlockView *block = nullptr;
+        while (!spare.isEmpty() && !block) {
+            EventBlockView *candidate = spare.takeLast();
+            if (candidate && candidate->takeOver(inputs))
+                block = candidate;
+            else if (candidate)
+                discard(candidate);
+        }
+        if (!block) {
+            block = new EventBlockView(std::move(inputs), m_ghosts, m_motion, &m_column);
+            m_drop->watch(*block);
+        }
+        m_blockViews[index] = block;
+    }
+    for (const QPointer<EventBlockView> &block : std::as_const(spare)) {
         if (block)
             discard(block);
     }

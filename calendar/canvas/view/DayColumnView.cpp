@@ -309,7 +309,7 @@ DayColumnView::DayColumnView(CanvasController &controller, Date dayStart, const 
       m_dayStart(dayStart),
       m_dayEnd(CanvasScale::dayEnd(dayStart, controller.calendar()))
 {
-    setObjectName(QStringLiteral("calendar.column.%1").arg(dayStart.secondsSinceReference(), 0, 'f', 0));
+    nameAfterDay();
     setFixedHeight(int(CanvasScale::dayHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *grid = new TimeGrid(this);
@@ -371,6 +371,24 @@ void DayColumnView::placeSlotWindows()
 }
 
 DayColumnView::~DayColumnView() = default;
+
+void DayColumnView::nameAfterDay()
+{
+    setObjectName(QStringLiteral("calendar.column.%1").arg(m_dayStart.secondsSinceReference(), 0, 'f', 0));
+}
+
+bool DayColumnView::moveToDay(Date dayStart)
+{
+    if (m_pressY || m_drag)
+        return false;
+    m_dayStart = dayStart;
+    m_dayEnd = CanvasScale::dayEnd(dayStart, m_controller.calendar());
+    nameAfterDay();
+    if (m_controller.isPickingSlots())
+        followSlotPicking();
+    update();
+    return true;
+}
 
 QSize DayColumnView::sizeHint() const
 {

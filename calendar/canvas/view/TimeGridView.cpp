@@ -200,6 +200,12 @@ void TimeGridView::rebuildDays()
     // days that came in get new ones.
     QList<DayHeaderView *> headers;
     QList<DayColumnView *> columns;
+    // The columns of days that left, for the days that came in to take over.
+    QList<DayColumnView *> leaving;
+    for (DayColumnView *column : std::as_const(m_columns)) {
+        if (column && !m_days.contains(column->dayStart()))
+            leaving.append(column);
+    }
     for (Date day : std::as_const(m_days)) {
         const auto header = std::find_if(m_headers.begin(), m_headers.end(),
                                          [day](const DayHeaderView *kept) { return kept && kept->day() == day; });
@@ -210,8 +216,18 @@ void TimeGridView::rebuildDays()
         }
         const auto column = std::find_if(m_columns.begin(), m_columns.end(),
                                          [day](const DayColumnView *kept) { return kept && kept->dayStart() == day; });
+        const auto moved = column != m_columns.end()
+                               ? leaving.end()
+                               : std::find_if(leaving.begin(), leaving.end(),
+                                              [day](DayColumnView *gone) { return gone->moveToDay(day); });
         if (column != m_columns.end()) {
             columns.append(std::exchange(*column, nullptr));
+        } else if (moved != leaving.end()) {
+            DayColumnView *taken = *moved;
+            leaving.erase(moved);
+            m_columnItems.remove(taken);
+            std::replace(m_columns.begin(), m_columns.end(), taken, static_cast<DayColumnView *>(nullptr));
+            columns.append(taken);
         } else {
             auto *made = new DayColumnView(
                 m_controller, day, m_decorations,

@@ -198,6 +198,7 @@ private Q_SLOTS:
     void resizeShowsTheGhostAndWritesTheEnd();
     void aReloadDuringADragTakesTheGhostAway();
     void aReloadKeepsWhatStaysTheSame();
+    void aDayStepHandsTheLeavingDaysBlocksToTheNewDay();
     void taskFocusFollowsTheContextPane();
     void reminderDrops_data();
     void reminderDrops();
@@ -391,6 +392,47 @@ void ColumnJoinTest::aReloadKeepsWhatStaysTheSame()
     QTRY_VERIFY(!reviewTrip);
     const QList<QObject *> stack = j.column(saturday)->children();
     QVERIFY(stack.indexOf(j.bar(saturday, 40)) < stack.indexOf(j.block(saturday, u"Design review"_qs)));
+}
+
+void ColumnJoinTest::aDayStepHandsTheLeavingDaysBlocksToTheNewDay()
+{
+    JoinedCanvas j;
+    const Date saturday = local(2025, 3, 1);
+    const Date nextSaturday = local(2025, 3, 8);
+    j.fx.screen.putEvent(u"Retro"_qs, local(2025, 3, 8, 16), local(2025, 3, 8, 17));
+    j.fx.screen.putEvent(u"Brunch"_qs, local(2025, 3, 8, 11), local(2025, 3, 8, 12));
+    DayColumnView *leaving = j.column(saturday);
+    QList<QPointer<QWidget>> before = leaving->blocks();
+    QCOMPARE(before.size(), 4);
+
+    const int tick = j.fx.screen.model.reloadTick();
+    j.fx.screen.tree.clock().advance(1);
+    j.canvas->controller().step(1);
+    j.waitForReload(tick);
+
+    // Saturday's column now shows the next Saturday, its blocks the new items at their times.
+    QVERIFY(!j.column(saturday));
+    QCOMPARE(j.column(nextSaturday), leaving);
+    QCOMPARE(j.canvas->timeGrid()->columns().last(), leaving);
+    EventBlockView *retro = j.block(nextSaturday, u"Retro"_qs);
+    EventBlockView *brunch = j.block(nextSaturday, u"Brunch"_qs);
+    QVERIFY(retro && brunch);
+    QVERIFY(before.contains(retro) && before.contains(brunch));
+    QCOMPARE(leaving->blocks().size(), 2);
+    QCOMPARE(retro->y(), 16 * 56);
+    QCOMPARE(retro->drag().item().title(), u"Retro"_qs);
+    QCOMPARE(retro->objectName(), u"calendar.block."_qs + retro->item().id());
+    QCOMPARE(brunch->y(), 11 * 56);
+    // The blocks no item took go; no travel bar stays from the day that left.
+    for (const QPointer<QWidget> &block : before) {
+        if (block != retro && block != brunch)
+            QTRY_VERIFY(!block);
+    }
+    QVERIFY(!j.bar(nextSaturday, 30) && !j.bar(nextSaturday, 45));
+
+    // A click on a block that took over opens its new item.
+    QTest::mouseClick(retro, Qt::LeftButton, {}, QPoint(20, 10));
+    QTRY_COMPARE(j.opened.value(0), u"Retro"_qs);
 }
 
 void ColumnJoinTest::taskFocusFollowsTheContextPane()
