@@ -87,7 +87,7 @@ void CanvasController::reloadForAnchor()
 QCoro::Task<> CanvasController::reloadAnchor(std::stop_token token)
 {
     const QPointer<CanvasController> self(this);
-    QCoro::Task<> reloading = m_model.reload(token);
+    QCoro::Task<> reloading = m_model.reloadRange(token);
     co_await reloading;
     if (self && !token.stop_requested())
         Q_EMIT anchorReloadFinished();

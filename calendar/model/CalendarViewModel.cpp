@@ -73,6 +73,12 @@ CalendarViewModel::CalendarViewModel(EventKitService &eventKit, ScheduleStore &s
       m_services(std::move(services)),
       m_anchorDate(clock.now())
 {
+    const auto forgetReminders = [this] {
+        ++m_storeChanges;
+        m_reminders.reset();
+    };
+    connect(&m_eventKit.store(), &EventStore::changed, this, forgetReminders);
+    connect(&m_eventKit, &EventKitService::reminderAccessChanged, this, forgetReminders);
 }
 
 // --- State ------------------------------------------------------------------------------------
@@ -251,10 +257,35 @@ QCoro::Task<> CalendarViewModel::reload(std::stop_token cancellation)
     if (!ticket)
         co_return;
     m_eventKit.resetStore();
+    // Whoever reloads may know of a write the kept reminders miss; the read is kept only when
+    // no other read or change came meanwhile.
+    m_reminders.reset();
+    ++m_reminderReads;
+    const quint64 changes = m_storeChanges;
     QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = fetchReminders();
     const std::optional<QList<ReminderPtr>> fetched = co_await fetch;
-    if (fetched && !cancellation.stop_requested())
-        showReload(*ticket, *fetched);
+    if (!fetched)
+        co_return;
+    --m_reminderReads;
+    if (cancellation.stop_requested())
+        co_return;
+    if (changes == m_storeChanges && m_reminderReads == 0)
+        m_reminders = *fetched;
+    showRead(*ticket, *fetched);
+}
+
+QCoro::Task<> CalendarViewModel::reloadRange(std::stop_token cancellation)
+{
+    if (!m_reminders) {
+        QCoro::Task<> reloading = reload(std::move(cancellation));
+        co_await reloading;
+        co_return;
+    }
+    const std::optional<ReloadTicket> ticket = beginReload();
+    if (!ticket)
+        co_return;
+    m_eventKit.resetStore();
+    showRead(*ticket, *m_reminders);
 }
 
 std::optional<CalendarViewModel::ReloadTicket> CalendarViewModel::beginReload()
@@ -265,6 +296,12 @@ std::optional<CalendarViewModel::ReloadTicket> CalendarViewModel::beginReload()
 }
 
 void CalendarViewModel::showReload(const ReloadTicket &ticket, const QList<ReminderPtr> &reminders)
+{
+    m_reminders.reset();
+    showRead(ticket, reminders);
+}
+
+void CalendarViewModel::showRead(const ReloadTicket &ticket, const QList<ReminderPtr> &reminders)
 {
     if (ticket.generation != m_reloadGeneration || rangeStart() != ticket.start || rangeEnd() != ticket.end)
         return;

@@ -152,6 +152,11 @@ public:
     // A reload that a later one overtook, whose range changed while it waited for the
     // reminders, or whose `cancellation` was requested, writes nothing.
     QCoro::Task<> reload(std::stop_token cancellation = {});
+    // The same after the visible range moved: the range's events are read, and the reminders
+    // the last reload read are shown again; they are read anew when there are none yet, since
+    // the store told of a change and once other reminders were shown (`showReload`). The
+    // reminders do not depend on the range, so a step needs no worker.
+    QCoro::Task<> reloadRange(std::stop_token cancellation = {});
     // A reload in two halves, for a caller that reads the store's reminders once for several
     // models: the ticket is taken before the read (none without full access), the reminders
     // read after it are shown with the range's events under the same rule as reload's.
@@ -367,6 +372,8 @@ private:
     QList<PlannedItem> visibleEventItems(Date from, Date to, const QSet<QString> &hidden);
     // Every reminder of the store; none when the model was destroyed while they were fetched.
     QCoro::Task<std::optional<QList<ReminderPtr>>> fetchReminders();
+    // Shows a reload's events and the reminders it read.
+    void showRead(const ReloadTicket &ticket, const QList<ReminderPtr> &reminders);
     void showError(const QString &message) const;
 
     EventKitService &m_eventKit;
@@ -388,6 +395,11 @@ private:
     QList<PlannedItem> m_items;
     int m_reloadTick = 0;
     quint64 m_reloadGeneration = 0;
+    // The reminders the last reload read, kept for the steps of the range; the changes the
+    // store told of and the reads under way (a read one of those overtook is not kept).
+    std::optional<QList<ReminderPtr>> m_reminders;
+    quint64 m_storeChanges = 0;
+    int m_reminderReads = 0;
     std::optional<QString> m_recentlyScheduledID;
     std::optional<QString> m_selectedID;
     std::optional<EditorConflict> m_editorConflict;

@@ -6,6 +6,7 @@
 #include "calendar/canvas/CanvasController.h"
 #include "calendar/canvas/view/Discard.h"
 #include "calendar/model/CalendarViewModel.h"
+#include "calendar/model/UnchangedItems.h"
 
 #include <QHash>
 
@@ -66,21 +67,40 @@ void DayColumnDecorator::setLayout(const QList<LaidOutItem> &items)
 {
     // A preview left by an interrupted drag goes with the reload.
     m_drop->clearPreview();
-    m_items = items;
-    rebuild();
+    rebuild(items);
 }
 
-void DayColumnDecorator::rebuild()
+void DayColumnDecorator::rebuild(const QList<LaidOutItem> &items)
 {
-    for (const QPointer<TravelTimeBar> &bar : std::as_const(m_bars))
-        discard(bar);
-    m_bars.clear();
-    m_barItems.clear();
-    // A block whose item stays takes the item as read again; the others go. An item's id is
-    // costly to make, so each block's is made once here.
+    const QList<LaidOutItem> before = std::exchange(m_items, items);
+    QList<QPointer<EventBlockView>> previousViews = std::exchange(m_blockViews, {});
+    const Date dayStart = m_column.dayStart();
+    const double width = m_column.width();
+    const std::optional<QString> popping = m_calendar.recentlyScheduledID();
+    // Whether a block or bar came, went or was filled again: the drawing order is set anew.
+    bool reordered = before.size() != m_items.size();
+
+    // A block whose item comes back unchanged at the same place of the layout is kept as it
+    // is, holding the objects it was built with; one that only just got scheduled pops again,
+    // and a reload ends a drag.
+    QList<bool> unchanged(m_items.size(), false);
+    for (qsizetype index = 0; index < m_items.size() && index < before.size() && index < previousViews.size();
+         ++index) {
+        EventBlockView *block = previousViews.at(index);
+        if (!block || block->drag().isDragging() || popping == block->itemID() ||
+            !isUnchanged(before.at(index), m_items.at(index)))
+            continue;
+        unchanged[index] = true;
+        m_items[index] = before.at(index);
+        block->setFocusState(m_blocks.focus(block->item()));
+    }
+
+    // The others take the item as read again if a block of its id is left (an item's id is
+    // costly to make, so each block's is made once here), or get a new block.
     QHash<QString, QPointer<EventBlockView>> previous;
-    for (const QPointer<EventBlockView> &block : std::exchange(m_blockViews, {})) {
-        if (!block)
+    for (qsizetype index = 0; index < previousViews.size(); ++index) {
+        EventBlockView *block = previousViews.at(index);
+        if (!block || (index < unchanged.size() && unchanged.at(index)))
             continue;
         const QString &id = block->itemID();
         if (previous.contains(id))
@@ -88,33 +108,49 @@ void DayColumnDecorator::rebuild()
         else
             previous.insert(id, block);
     }
-
-    const Date dayStart = m_column.dayStart();
-    const double width = m_column.width();
-    for (const LaidOutItem &laidOut : std::as_const(m_items)) {
-        if (const auto bar = m_blocks.travelBar(laidOut, dayStart, width)) {
-            auto *view = new TravelTimeBar(bar->color, bar->minutes, &m_column);
-            view->setGeometry(onPixels(bar->frame));
-            view->show();
-            m_bars.append(view);
-            m_barItems.append(laidOut);
-        }
-    }
-    for (const LaidOutItem &laidOut : std::as_const(m_items)) {
-        const auto kept = previous.find(laidOut.item.id());
-        if (kept != previous.end() && *kept && (*kept)->refill(m_blocks.spec(laidOut, dayStart, width))) {
-            m_blockViews.append(*kept);
-            previous.erase(kept);
+    QList<qsizetype> fresh;
+    for (qsizetype index = 0; index < m_items.size(); ++index) {
+        if (unchanged.at(index)) {
+            m_blockViews.append(previousViews.at(index));
             continue;
         }
-        auto *block = new EventBlockView(m_blocks.spec(laidOut, dayStart, width), m_ghosts, m_motion, &m_column);
-        m_drop->watch(*block);
-        m_blockViews.append(block);
+        reordered = true;
+        const LaidOutItem &laidOut = m_items.at(index);
+        const auto found = previous.find(laidOut.item.id());
+        if (found != previous.end() && *found && (*found)->refill(m_blocks.spec(laidOut, dayStart, width))) {
+            m_blockViews.append(*found);
+            previous.erase(found);
+            continue;
+        }
+        m_blockViews.append(nullptr);
+        fresh.append(index);
     }
-    for (const QPointer<EventBlockView> &block : std::as_const(previous)) {
+    // Items without a block of their id take over the blocks of items that left (a column
+    // moved to another day keeps its widgets); the rest get new blocks.
+    QList<QPointer<EventBlockView>> spare = previous.values();
+    for (qsizetype index : std::as_const(fresh)) {
+        EventBlockView::Inputs inputs = m_blocks.spec(m_items.at(index), dayStart, width);
+        EventBlockView *block = nullptr;
+        while (!spare.isEmpty() && !block) {
+            EventBlockView *candidate = spare.takeLast();
+            if (candidate && candidate->takeOver(inputs))
+                block = candidate;
+            else if (candidate)
+                discard(candidate);
+        }
+        if (!block) {
+            block = new EventBlockView(std::move(inputs), m_ghosts, m_motion, &m_column);
+            m_drop->watch(*block);
+        }
+        m_blockViews[index] = block;
+    }
+    for (const QPointer<EventBlockView> &block : std::as_const(spare)) {
         if (block)
             discard(block);
     }
+    reordered = rebuildBars(dayStart, width) || reordered;
+    if (!reordered)
+        return;
     // Over the bars, and the layout's upper layer over the rest.
     QList<qsizetype> order(m_items.size());
     std::iota(order.begin(), order.end(), 0);
@@ -126,6 +162,35 @@ void DayColumnDecorator::rebuild()
     }
 }
 
+bool DayColumnDecorator::rebuildBars(Date dayStart, double width)
+{
+    // A bar that stays the same keeps its widget; the travel times may have changed meanwhile,
+    // so every item's bar is worked out again.
+    QList<Bar> previous = std::exchange(m_bars, {});
+    bool added = false;
+    for (const LaidOutItem &laidOut : std::as_const(m_items)) {
+        const std::optional<DayColumnBlocks::TravelBar> bar = m_blocks.travelBar(laidOut, dayStart, width);
+        if (!bar)
+            continue;
+        const auto same = std::find_if(previous.begin(), previous.end(),
+                                       [&bar](const Bar &kept) { return kept.view && kept.bar == *bar; });
+        if (same != previous.end()) {
+            m_bars.append({laidOut, *bar, std::exchange(same->view, nullptr)});
+            continue;
+        }
+        auto *view = new TravelTimeBar(bar->color, bar->minutes, &m_column);
+        view->setGeometry(onPixels(bar->frame));
+        view->show();
+        m_bars.append({laidOut, *bar, view});
+        added = true;
+    }
+    for (const Bar &gone : std::as_const(previous)) {
+        if (gone.view)
+            discard(gone.view);
+    }
+    return added;
+}
+
 void DayColumnDecorator::place()
 {
     const Date dayStart = m_column.dayStart();
@@ -134,11 +199,22 @@ void DayColumnDecorator::place()
         if (EventBlockView *block = m_blockViews.at(index))
             block->setPlacement(m_blocks.placement(m_items.at(index), dayStart, width));
     }
-    for (qsizetype index = 0; index < m_bars.size(); ++index) {
-        const auto bar = m_blocks.travelBar(m_barItems.at(index), dayStart, width);
-        if (TravelTimeBar *view = m_bars.at(index); view && bar)
-            view->setGeometry(onPixels(bar->frame));
+    for (Bar &placed : m_bars) {
+        const auto bar = m_blocks.travelBar(placed.item, dayStart, width);
+        if (placed.view && bar) {
+            placed.bar = *bar;
+            placed.view->setGeometry(onPixels(bar->frame));
+        }
     }
+}
+
+QList<QPointer<TravelTimeBar>> DayColumnDecorator::travelBars() const
+{
+    QList<QPointer<TravelTimeBar>> bars;
+    bars.reserve(m_bars.size());
+    for (const Bar &bar : m_bars)
+        bars.append(bar.view);
+    return bars;
 }
 
 QList<QPointer<QWidget>> DayColumnDecorator::blocks() const

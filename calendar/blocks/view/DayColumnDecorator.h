@@ -15,8 +15,10 @@ class GhostBox;
 class Motion;
 
 // The event blocks of one day column, the travel-time bars before its events and the drop
-// target for reminders on its hours. Blocks and bars are rebuilt at every reload tick and
-// placed again when the column's width changes; each block places itself at its own frame.
+// target for reminders on its hours. At every reload tick a block whose item came back
+// unchanged at the same place stays as it is, one whose item changed takes it again, and so
+// do the bars; all are placed again when the column's width changes; each block places itself
+// at its own frame.
 // The selection ring follows the calendar's selection and the task focus the canvas's (the
 // controller announces a new focus); a reload clears the drop preview.
 class DayColumnDecorator : public QObject, public ColumnDecorations {
@@ -39,13 +41,15 @@ public:
     void place() override;
     QList<QPointer<QWidget>> blocks() const override;
 
-    const QList<QPointer<TravelTimeBar>> &travelBars() const { return m_bars; }
+    QList<QPointer<TravelTimeBar>> travelBars() const;
     ReminderDropArea &dropArea() const { return *m_drop; }
 
 private:
     void followSelection();
     void followTaskFocus();
-    void rebuild();
+    void rebuild(const QList<LaidOutItem> &items);
+    // Answers whether a bar was added.
+    bool rebuildBars(Date dayStart, double width);
 
     DayColumnView &m_column;
     CalendarViewModel &m_calendar;
@@ -54,9 +58,13 @@ private:
     DayColumnBlocks m_blocks;
     QList<LaidOutItem> m_items;
     QList<QPointer<EventBlockView>> m_blockViews;
-    // Beside the layout's items that have a bar.
-    QList<QPointer<TravelTimeBar>> m_bars;
-    QList<LaidOutItem> m_barItems;
+    // The bar of one of the layout's items and where it stands.
+    struct Bar {
+        LaidOutItem item;
+        DayColumnBlocks::TravelBar bar;
+        QPointer<TravelTimeBar> view;
+    };
+    QList<Bar> m_bars;
     QPointer<ReminderDropArea> m_drop;
 };
 

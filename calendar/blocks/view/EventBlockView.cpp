@@ -87,10 +87,16 @@ void EventBlockView::followInputs()
 
 bool EventBlockView::refill(Inputs inputs)
 {
+    return inputs.item.id() == m_itemID && takeOver(std::move(inputs));
+}
+
+bool EventBlockView::takeOver(Inputs inputs)
+{
     const bool marked = inputs.item.asReminder() && inputs.onToggleComplete;
-    if (inputs.item.id() != m_itemID || marked != (m_completion != nullptr) || m_press || m_drag.isDragging())
+    if (marked != (m_completion != nullptr) || m_press || m_drag.isDragging())
         return false;
     m_inputs = std::move(inputs);
+    m_itemID = m_inputs.item.id();
     m_drag = BlockDrag(m_inputs.item, m_inputs.placement, m_inputs.handlers, m_ghosts,
                        [this] { return m_motion.reduceMotion(); });
     followInputs();

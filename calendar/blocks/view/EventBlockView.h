@@ -58,6 +58,9 @@ public:
     // widget. Refused (false, nothing changes) for another item, for a completion mark that
     // comes or goes, and while a press or drag runs.
     bool refill(Inputs inputs);
+    // Takes the inputs of another item, so that a column reuses the widget of an item that
+    // left it (a day step). Refused as `refill` is, but for the item.
+    bool takeOver(Inputs inputs);
     void setSelected(bool selected);
     void setFocusState(BlockFocus focus);
     bool isHovered() const { return m_hovered; }

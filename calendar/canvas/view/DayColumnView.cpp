@@ -309,7 +309,7 @@ DayColumnView::DayColumnView(CanvasController &controller, Date dayStart, const 
       m_dayStart(dayStart),
       m_dayEnd(CanvasScale::dayEnd(dayStart, controller.calendar()))
 {
-    setObjectName(QStringLiteral("calendar.column.%1").arg(dayStart.secondsSinceReference(), 0, 'f', 0));
+    nameAfterDay();
     setFixedHeight(int(CanvasScale::dayHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *grid = new TimeGrid(this);
@@ -372,6 +372,24 @@ void DayColumnView::placeSlotWindows()
 
 DayColumnView::~DayColumnView() = default;
 
+void DayColumnView::nameAfterDay()
+{
+    setObjectName(QStringLiteral("calendar.column.%1").arg(m_dayStart.secondsSinceReference(), 0, 'f', 0));
+}
+
+bool DayColumnView::moveToDay(Date dayStart)
+{
+    if (m_pressY || m_drag)
+        return false;
+    m_dayStart = dayStart;
+    m_dayEnd = CanvasScale::dayEnd(dayStart, m_controller.calendar());
+    nameAfterDay();
+    if (m_controller.isPickingSlots())
+        followSlotPicking();
+    update();
+    return true;
+}
+
 QSize DayColumnView::sizeHint() const
 {
     return QSize(100, int(CanvasScale::dayHeight));
@@ -416,6 +434,8 @@ void DayColumnView::resizeEvent(QResizeEvent *event)
     m_overlay->setGeometry(rect());
     m_decorations->place();
     placeSlotWindows();
+    // Placing may raise blocks; the time line and the drags stay over them.
+    m_overlay->raise();
 }
 
 void DayColumnView::mousePressEvent(QMouseEvent *event)

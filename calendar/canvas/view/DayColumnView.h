@@ -76,6 +76,9 @@ public:
 
     Date dayStart() const { return m_dayStart; }
     Date dayEnd() const { return m_dayEnd; }
+    // Shows another day, keeping the widgets for the next layout to take over. Refused (false)
+    // while a press or a create drag runs.
+    bool moveToDay(Date dayStart);
     // Builds the decorations again from the laid-out items (once per reload tick).
     void setLayout(const QList<LaidOutItem> &items);
     void setPreview(const std::optional<EventPreview> &preview);
@@ -103,6 +106,7 @@ private:
 
     // Builds the drawn windows again and dims the blocks while slots are picked.
     void followSlotPicking();
+    void nameAfterDay();
     void placeSlotWindows();
 
     CanvasController &m_controller;

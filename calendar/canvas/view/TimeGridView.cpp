@@ -6,6 +6,7 @@
 #include "calendar/canvas/CanvasTexts.h"
 #include "calendar/canvas/DayColumnLayout.h"
 #include "calendar/canvas/view/AllDayBarsView.h"
+#include "calendar/model/UnchangedItems.h"
 #include "core/LocalizedText.h"
 #include "shell/chrome/TimeGrid.h"
 #include "shell/chrome/WorkspaceFloatingToolbar.h"
@@ -199,6 +200,12 @@ void TimeGridView::rebuildDays()
     // days that came in get new ones.
     QList<DayHeaderView *> headers;
     QList<DayColumnView *> columns;
+    // The columns of days that left, for the days that came in to take over.
+    QList<DayColumnView *> leaving;
+    for (DayColumnView *column : std::as_const(m_columns)) {
+        if (column && !m_days.contains(column->dayStart()))
+            leaving.append(column);
+    }
     for (Date day : std::as_const(m_days)) {
         const auto header = std::find_if(m_headers.begin(), m_headers.end(),
                                          [day](const DayHeaderView *kept) { return kept && kept->day() == day; });
@@ -209,8 +216,18 @@ void TimeGridView::rebuildDays()
         }
         const auto column = std::find_if(m_columns.begin(), m_columns.end(),
                                          [day](const DayColumnView *kept) { return kept && kept->dayStart() == day; });
+        const auto moved = column != m_columns.end()
+                               ? leaving.end()
+                               : std::find_if(leaving.begin(), leaving.end(),
+                                              [day](DayColumnView *gone) { return gone->moveToDay(day); });
         if (column != m_columns.end()) {
             columns.append(std::exchange(*column, nullptr));
+        } else if (moved != leaving.end()) {
+            DayColumnView *taken = *moved;
+            leaving.erase(moved);
+            m_columnItems.remove(taken);
+            std::replace(m_columns.begin(), m_columns.end(), taken, static_cast<DayColumnView *>(nullptr));
+            columns.append(taken);
         } else {
             auto *made = new DayColumnView(
                 m_controller, day, m_decorations,
@@ -225,7 +242,7 @@ void TimeGridView::rebuildDays()
     }
     for (DayColumnView *column : std::as_const(m_columns)) {
         if (column) {
-            m_columnTicks.remove(column);
+            m_columnItems.remove(column);
             discard(column);
         }
     }
@@ -246,14 +263,21 @@ void TimeGridView::relayout()
 {
     CalendarViewModel &model = m_controller.model();
     const int tick = model.reloadTick();
-    // Only the columns not yet laid out for this tick: a kept column keeps its blocks.
+    // Only the columns not yet laid out for this tick. A step of the period reads the days that
+    // stay again: their items come back unchanged, and the column keeps its layout, whose
+    // objects its blocks hold.
     for (DayColumnView *column : std::as_const(m_columns)) {
-        if (m_columnTicks.value(column, -1) == tick)
+        auto laidOut = m_columnItems.find(column);
+        if (laidOut != m_columnItems.end() && laidOut->tick == tick)
             continue;
-        m_columnTicks.insert(column, tick);
-        column->setLayout(m_layouts.layout(column->dayStart(), tick, [&] {
-            return timedItemsOverlapping(model.items(), column->dayStart(), column->dayEnd());
-        }));
+        QList<PlannedItem> items = timedItemsOverlapping(model.items(), column->dayStart(), column->dayEnd());
+        if (laidOut != m_columnItems.end() && isUnchanged(laidOut->items, items)) {
+            laidOut->tick = tick;
+        } else {
+            QList<LaidOutItem> layout = layoutOverlaps(items);
+            laidOut = m_columnItems.insert(column, ColumnItems{tick, std::move(items), std::move(layout)});
+        }
+        column->setLayout(laidOut->layout);
     }
     if (m_laidOutTick == tick && m_barDays == m_days)
         return;

@@ -2,7 +2,7 @@
 
 #include "calendar/canvas/GridHitTest.h"
 #include "calendar/canvas/view/DayColumnView.h"
-#include "calendar/model/DayLayoutCache.h"
+#include "calendar/model/DayOverlapLayout.h"
 #include "core/Date.h"
 
 #include <QList>
@@ -50,8 +50,8 @@ private:
 // The days and week modes: a row of day headers, the all-day row, a divider and the 24 hours
 // in a vertical scroller (the hour ruler beside one column per visible day), opened at 08:00.
 // Columns are built for the days that come into view (a day that stays keeps its column) and
-// laid out once per reload tick; the hit test reads where the grid is in its window at the
-// moment it is asked.
+// laid out once per reload tick, a column whose items the reload read unchanged with the
+// layout it had; the hit test reads where the grid is in its window at the moment it is asked.
 class TimeGridView : public QWidget {
     Q_OBJECT
 
@@ -78,14 +78,20 @@ private:
     void rebuildDays();
     void relayout();
 
+    // What a column was last laid out for: the reload tick, the day's items and their layout.
+    struct ColumnItems {
+        int tick = 0;
+        QList<PlannedItem> items;
+        QList<LaidOutItem> layout;
+    };
+
     CanvasController &m_controller;
     ColumnDecorationsFactory m_decorations;
-    DayLayoutCache m_layouts;
     QList<Date> m_days;
-    // The tick and days the all-day bars were laid out for, and the tick of each column.
+    // The tick and days the all-day bars were laid out for.
     std::optional<int> m_laidOutTick;
     QList<Date> m_barDays;
-    QHash<const DayColumnView *, int> m_columnTicks;
+    QHash<const DayColumnView *, ColumnItems> m_columnItems;
     std::optional<EventPreview> m_preview;
     QHBoxLayout *m_headerRow;
     QHBoxLayout *m_columnRow;

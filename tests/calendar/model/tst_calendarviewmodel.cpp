@@ -88,6 +88,8 @@ private Q_SLOTS:
     void aReloadWhoseRangeMovedWritesNothing();
     void aCancelledReloadWritesNothing();
     void reloadAfterTheModelIsGone();
+    void aStepShowsTheRemindersReadBefore();
+    void aStepDuringAReloadReadsTheRemindersToo();
 
     void dayItemsOfToday();
     void dayItemsOfAnotherDay();
@@ -430,6 +432,63 @@ void CalendarViewModelTest::aCancelledReloadWritesNothing()
     waitForTask(std::move(reload));
     QCOMPARE(screen.model.reloadTick(), 0);
     QVERIFY(screen.model.items().isEmpty());
+}
+
+void CalendarViewModelTest::aStepShowsTheRemindersReadBefore()
+{
+    Screen screen;
+    screen.model.setAnchorDate(local(2025, 3, 10));
+    screen.putReminder(u"This week"_qs, local(2025, 3, 11, 9));
+    screen.putReminder(u"Next week"_qs, local(2025, 3, 18, 9));
+    screen.putEvent(u"Review"_qs, local(2025, 3, 18, 10), local(2025, 3, 18, 11));
+    // A step before any reload reads the reminders.
+    waitForTask(screen.model.reloadRange());
+    QCOMPARE(titlesOf(screen.model.items()), QStringList {u"This week"_qs});
+
+    // With every worker held, the step to the next week shows its events and the reminders
+    // read before, at once.
+    {
+        PoolGate gate;
+        screen.model.stepPeriod(1);
+        screen.tree.clock().advance(1);
+        QCoro::Task<> step = screen.model.reloadRange();
+        QCOMPARE(titlesOf(screen.model.items()), (QStringList {u"Review"_qs, u"Next week"_qs}));
+        gate.open();
+        waitForTask(std::move(step));
+    }
+
+    // Once the store tells of a change, the next step reads them again.
+    QSignalSpy changed(&screen.eventKit.store(), &EventStore::changed);
+    screen.addReminder(u"Added"_qs, local(2025, 3, 19, 9));
+    QVERIFY(changed.wait());
+    screen.tree.clock().advance(1);
+    waitForTask(screen.model.reloadRange());
+    QStringList titles = titlesOf(screen.model.items());
+    titles.sort();
+    QCOMPARE(titles, (QStringList {u"Added"_qs, u"Next week"_qs, u"Review"_qs}));
+}
+
+void CalendarViewModelTest::aStepDuringAReloadReadsTheRemindersToo()
+{
+    Screen screen;
+    screen.model.setAnchorDate(local(2025, 3, 10));
+    screen.putReminder(u"Task"_qs, local(2025, 3, 12, 9));
+    screen.reload();
+
+    // A write reloads while the user steps a day: the step does not show the reminders from
+    // before the write, and the overtaken reload writes nothing.
+    PoolGate gate;
+    QCoro::Task<> written = screen.model.reload();
+    screen.addReminder(u"Added meanwhile"_qs, local(2025, 3, 12, 10));
+    screen.tree.clock().advance(1);
+    screen.model.setAnchorDate(local(2025, 3, 11));
+    QCoro::Task<> step = screen.model.reloadRange();
+    gate.open();
+    waitForTask(std::move(written));
+    waitForTask(std::move(step));
+    QStringList titles = titlesOf(screen.model.items());
+    titles.sort();
+    QCOMPARE(titles, (QStringList {u"Added meanwhile"_qs, u"Task"_qs}));
 }
 
 void CalendarViewModelTest::reloadAfterTheModelIsGone()

@@ -197,6 +197,8 @@ private Q_SLOTS:
     void moveWritesTheSnappedTime();
     void resizeShowsTheGhostAndWritesTheEnd();
     void aReloadDuringADragTakesTheGhostAway();
+    void aReloadKeepsWhatStaysTheSame();
+    void aDayStepHandsTheLeavingDaysBlocksToTheNewDay();
     void taskFocusFollowsTheContextPane();
     void reminderDrops_data();
     void reminderDrops();
@@ -350,6 +352,87 @@ void ColumnJoinTest::aReloadDuringADragTakesTheGhostAway()
     QTRY_VERIFY(!j.ghosts.ghost());
     // Nothing was moved.
     QCOMPARE(j.fx.screen.eventItem(u"Standup"_qs, local(2025, 3, 1))->start(), local(2025, 3, 1, 9, 30));
+}
+
+void ColumnJoinTest::aReloadKeepsWhatStaysTheSame()
+{
+    JoinedCanvas j;
+    const Date saturday = local(2025, 3, 1);
+    const Date monday = local(2025, 3, 3);
+    const QPointer<EventBlockView> standup = j.block(saturday, u"Standup"_qs);
+    const QPointer<EventBlockView> lunch = j.block(saturday, u"Lunch"_qs);
+    const QPointer<EventBlockView> dentist = j.block(monday, u"Dentist"_qs);
+    const QPointer<TravelTimeBar> reviewTrip = j.bar(saturday, 30);
+    const QPointer<TravelTimeBar> dentistTrip = j.bar(monday, 5);
+    QVERIFY(standup && lunch && dentist && reviewTrip && dentistTrip);
+    const CalendarItem *standupRead = standup->item().calendarItem().get();
+    const CalendarItem *dentistRead = dentist->item().calendarItem().get();
+
+    // Another program renames the lunch, and the review's trip gets longer.
+    const EventPtr renamed = j.fx.screen.eventItem(u"Lunch"_qs, saturday)->asEvent()->event;
+    renamed->setTitle(u"Long lunch"_qs);
+    QVERIFY(j.fx.screen.eventKit.saveEvent(renamed).hasValue());
+    std::ignore = j.fx.screen.travelTimes.setMinutes(40, u"Design review"_qs);
+    const int tick = j.fx.screen.model.reloadTick();
+    j.fx.screen.tree.clock().advance(1);
+    waitForTask(j.fx.screen.model.reload());
+    j.waitForReload(tick);
+
+    // What came back unchanged stays as it was, with the objects it was built with: the
+    // standup beside the renamed lunch, and Monday's column whole.
+    QCOMPARE(j.block(saturday, u"Standup"_qs), standup.data());
+    QCOMPARE(standup->item().calendarItem().get(), standupRead);
+    QCOMPARE(j.block(monday, u"Dentist"_qs), dentist.data());
+    QCOMPARE(dentist->item().calendarItem().get(), dentistRead);
+    QCOMPARE(j.bar(monday, 5), dentistTrip.data());
+    // The lunch's block takes the item as read again, and the review gets the new trip.
+    QCOMPARE(j.block(saturday, u"Long lunch"_qs), lunch.data());
+    QCOMPARE(lunch->drag().item().title(), u"Long lunch"_qs);
+    QVERIFY(j.bar(saturday, 40));
+    QTRY_VERIFY(!reviewTrip);
+    const QList<QObject *> stack = j.column(saturday)->children();
+    QVERIFY(stack.indexOf(j.bar(saturday, 40)) < stack.indexOf(j.block(saturday, u"Design review"_qs)));
+}
+
+void ColumnJoinTest::aDayStepHandsTheLeavingDaysBlocksToTheNewDay()
+{
+    JoinedCanvas j;
+    const Date saturday = local(2025, 3, 1);
+    const Date nextSaturday = local(2025, 3, 8);
+    j.fx.screen.putEvent(u"Retro"_qs, local(2025, 3, 8, 16), local(2025, 3, 8, 17));
+    j.fx.screen.putEvent(u"Brunch"_qs, local(2025, 3, 8, 11), local(2025, 3, 8, 12));
+    DayColumnView *leaving = j.column(saturday);
+    QList<QPointer<QWidget>> before = leaving->blocks();
+    QCOMPARE(before.size(), 4);
+
+    const int tick = j.fx.screen.model.reloadTick();
+    j.fx.screen.tree.clock().advance(1);
+    j.canvas->controller().step(1);
+    j.waitForReload(tick);
+
+    // Saturday's column now shows the next Saturday, its blocks the new items at their times.
+    QVERIFY(!j.column(saturday));
+    QCOMPARE(j.column(nextSaturday), leaving);
+    QCOMPARE(j.canvas->timeGrid()->columns().last(), leaving);
+    EventBlockView *retro = j.block(nextSaturday, u"Retro"_qs);
+    EventBlockView *brunch = j.block(nextSaturday, u"Brunch"_qs);
+    QVERIFY(retro && brunch);
+    QVERIFY(before.contains(retro) && before.contains(brunch));
+    QCOMPARE(leaving->blocks().size(), 2);
+    QCOMPARE(retro->y(), 16 * 56);
+    QCOMPARE(retro->drag().item().title(), u"Retro"_qs);
+    QCOMPARE(retro->objectName(), u"calendar.block."_qs + retro->item().id());
+    QCOMPARE(brunch->y(), 11 * 56);
+    // The blocks no item took go; no travel bar stays from the day that left.
+    for (const QPointer<QWidget> &block : before) {
+        if (block != retro && block != brunch)
+            QTRY_VERIFY(!block);
+    }
+    QVERIFY(!j.bar(nextSaturday, 30) && !j.bar(nextSaturday, 45));
+
+    // A click on a block that took over opens its new item.
+    QTest::mouseClick(retro, Qt::LeftButton, {}, QPoint(20, 10));
+    QTRY_COMPARE(j.opened.value(0), u"Retro"_qs);
 }
 
 void ColumnJoinTest::taskFocusFollowsTheContextPane()

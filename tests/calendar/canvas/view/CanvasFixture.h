@@ -7,7 +7,9 @@
 #include "tests/calendar/model/CalendarScreen.h"
 #include "tests/calendar/model/ItemFixtures.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -129,10 +131,33 @@ struct CanvasFixture {
         return *canvas;
     }
 
+    // Waits for the reload after `tickBefore` and for the window to settle, so a picture taken
+    // then shows the same pixels every run.
     void waitForReload(int tickBefore)
     {
         if (!QTest::qWaitFor([&] { return screen.model.reloadTick() != tickBefore; }, 5000))
             qFatal("the calendar did not reload");
+        settle();
+    }
+
+    // Waits until no layout request is left posted and a whole pass over the window's layouts
+    // finds none to redo: a reload changes texts and items, and each layout redone may ask its
+    // parent's again.
+    void settle()
+    {
+        const auto settled = [this] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            bool redone = false;
+            for (QWidget *widget : window->findChildren<QWidget *>()) {
+                if (QLayout *layout = widget->layout(); layout && layout->activate())
+                    redone = true;
+            }
+            if (QLayout *layout = window->layout(); layout && layout->activate())
+                redone = true;
+            return !redone;
+        };
+        if (!QTest::qWaitFor(settled, 5000))
+            qFatal("the window's layouts did not settle");
         QCoreApplication::processEvents();
     }
 };

@@ -132,7 +132,7 @@ private Q_SLOTS:
         f.waitForReload(tick);
         TimeGridView *grid = canvas.timeGrid();
         QCOMPARE(grid->columns().size(), 1);
-        const DayColumnView *today = grid->columns().at(0);
+        DayColumnView *today = grid->columns().at(0);
         QStringList titles;
         int lastX = -1;
         for (const char *title : {"Design review", "Lunch with Sam"}) {
@@ -142,6 +142,11 @@ private Q_SLOTS:
             lastX = widget->x();
         }
         QVERIFY(block(today, u"Standup"_s)->width() > today->width() - 10);
+        // The time line's dot stands over the blocks, at the current time.
+        QCOMPARE(today->timeLineY(), 13 * 56.0);
+        const QImage column = today->grab().toImage();
+        const QColor dot = column.pixelColor(3, int(today->timeLineY()) + 1);
+        QVERIFY2(dot.red() > dot.green() + 60 && dot.red() > dot.blue() + 60, qPrintable(dot.name()));
         QCOMPARE(canvas.header()->switcher()->dayCountPill()->text(), u"1 day"_s);
         saveScreen(*f.window, u"calendar-day"_s, scheme);
     }

@@ -528,6 +528,22 @@ private Q_SLOTS:
         QCOMPARE(grid->columns().at(1)->timeLineY(), 0.0);
     }
 
+    void theTimeLineStaysOverTheBlocksWhenTheColumnsResize()
+    {
+        CanvasFixture f;
+        // In the middle of the design review.
+        f.screen.tree.clock().set(local(2025, 3, 1, 11, 30));
+        CalendarCanvasView &canvas = f.show();
+        DayColumnView *today = canvas.timeGrid()->columns().at(0);
+        const int before = today->width();
+        f.window->resize(900, 760);
+        f.settle();
+        QVERIFY(today->width() < before);
+        const QImage column = today->grab().toImage();
+        const QColor dot = column.pixelColor(3, int(today->timeLineY()) + 1);
+        QVERIFY2(dot.red() > dot.green() + 60 && dot.red() > dot.blue() + 60, qPrintable(dot.name()));
+    }
+
     void nothingStaysUnderTheFloatingToolbar()
     {
         CanvasFixture f;
