@@ -104,18 +104,25 @@ void openRecording(AppEnvironment &e)
     state.setTranscriptionShown(true);
 }
 
-void followInTray(AppEnvironment &e, MenuBarView &view, std::function<void(bool)> trayRecording)
+void followInTray(AppEnvironment &e, MenuBarView &view)
 {
     MeetingTranscriber &transcriber = e.meetingTranscriber();
-    QObject::connect(&transcriber, &MeetingTranscriber::changed, &view,
-                     [&transcriber, &view, trayRecording = std::move(trayRecording)] {
-                         const bool recording = transcriber.state() == MeetingTranscriber::State::Recording;
-                         view.setRecording(recording ? std::optional(transcriber.elapsed()) : std::nullopt);
-                         if (trayRecording)
-                             trayRecording(recording);
-                     });
+    const auto show = [&transcriber, &view] {
+        const bool recording = transcriber.state() == MeetingTranscriber::State::Recording;
+        view.setRecording(recording ? std::optional(transcriber.elapsed()) : std::nullopt);
+    };
+    show();
+    QObject::connect(&transcriber, &MeetingTranscriber::changed, &view, show);
     QObject::connect(&view, &MenuBarView::stopRecordingRequested, &transcriber,
                      [&transcriber] { transcriber.stopMeetingRecording(); });
+}
+
+void followRecording(AppEnvironment &e, QObject &context, std::function<void(bool)> marked)
+{
+    MeetingTranscriber &transcriber = e.meetingTranscriber();
+    QObject::connect(&transcriber, &MeetingTranscriber::changed, &context, [&transcriber, marked = std::move(marked)] {
+        marked(transcriber.state() == MeetingTranscriber::State::Recording);
+    });
 }
 
 QCoro::Task<bool> askMicrophone(QPointer<QWidget> window)

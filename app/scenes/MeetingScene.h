@@ -35,9 +35,12 @@ void recordEvent(AppEnvironment &environment, const QString &title);
 // Opens the meeting recording for no event (the toolbar, the meetings page).
 void openRecording(AppEnvironment &environment);
 
-// The tray's recording bar shows the running recording and stops it; `trayRecording` marks the
-// tray's icon.
-void followInTray(AppEnvironment &environment, MenuBarView &view, std::function<void(bool)> trayRecording);
+// The tray's recording bar shows the running recording (one already running when the bar is
+// made, too) and stops it.
+void followInTray(AppEnvironment &environment, MenuBarView &view);
+// `marked` is told whether a recording runs each time the recorder changes, while `context` lives
+// (the tray's icon).
+void followRecording(AppEnvironment &environment, QObject &context, std::function<void(bool)> marked);
 
 // The consent question before the first meeting recording.
 QCoro::Task<bool> askMicrophone(QPointer<QWidget> window);

@@ -8,19 +8,29 @@
 
 namespace talvor {
 
-MenuBarPanel::MenuBarPanel(QWidget *content, QWidget *parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
+MenuBarPanel::MenuBarPanel(std::function<QWidget *()> makeContent, QWidget *parent)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), m_makeContent(std::move(makeContent))
 {
     setObjectName(QStringLiteral("menuBarPanel"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(content);
     followLanguage();
     connect(&Localization::shared(), &Localization::languageChanged, this, &MenuBarPanel::followLanguage);
 }
 
+QWidget *MenuBarPanel::content()
+{
+    if (!m_content) {
+        m_content = m_makeContent();
+        layout()->addWidget(m_content);
+    }
+    return m_content;
+}
+
 void MenuBarPanel::popUp(const QPoint &anchor)
 {
+    content();
     adjustSize();
     const QScreen *screen = QGuiApplication::screenAt(anchor);
     const QRect available = screen ? screen->availableGeometry() : QRect(anchor, size());

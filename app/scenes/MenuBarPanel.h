@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace talvor {
 
 // The panel that opens under the tray entry (or from the window's menu where no tray
@@ -10,14 +12,20 @@ class MenuBarPanel : public QWidget {
     Q_OBJECT
 
 public:
-    // Holds `content`, which takes its size.
-    explicit MenuBarPanel(QWidget *content, QWidget *parent = nullptr);
+    // Holds what `makeContent` makes, which takes its size; it is made when first needed, so a
+    // start that never opens the panel does not build it.
+    explicit MenuBarPanel(std::function<QWidget *()> makeContent, QWidget *parent = nullptr);
 
+    // The panel's content, made now when it was not yet.
+    QWidget *content();
     // Shows the panel next to `anchor` (a point in global coordinates), kept on its screen.
     void popUp(const QPoint &anchor);
 
 private:
     void followLanguage();
+
+    std::function<QWidget *()> m_makeContent;
+    QWidget *m_content = nullptr;
 };
 
 } // namespace talvor

@@ -146,8 +146,7 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
       m_frameSaver(m_environment.defaults()),
       m_settingsWindow(m_host),
       m_menuBarModel(menuBarServices(m_environment), m_environment.clock()),
-      m_trayView(new MenuBarView(m_menuBarModel)),
-      m_panel(m_trayView),
+      m_panel([this] { return makeTrayView(); }),
       m_mainWindow(m_commands, panelActionWithoutTray(m_panel, this)),
       m_rootView(new RootView(shellContext())),
       m_linkTarget(m_environment, [this] { m_mainWindow.present(); }),
@@ -161,7 +160,6 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
     setUpWindowLayers();
     m_environment.setOccurrenceDeletionPresenter(
         [this](OccurrenceDeletionQuestion question) { return askOccurrenceDeletion(&m_mainWindow, std::move(question)); });
-    setUpTrayPanel();
     setUpPendingErasure();
     setUpSignOutWait();
     m_settingsWindow.setContentFactory([this](const QUuid &window) -> QWidget * {
@@ -211,6 +209,8 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
     if (TrayEntry::isAvailable()) {
         m_tray = std::make_unique<TrayEntry>(m_panel, m_commands);
         connect(m_tray.get(), &TrayEntry::openMainWindowRequested, &m_mainWindow, &MainWindow::present);
+        MeetingScene::followRecording(m_environment, *m_tray,
+                                      [tray = m_tray.get()](bool recording) { tray->setRecording(recording); });
         m_tray->show();
     }
     // Without a tray nothing would be left to bring the closed window back.
@@ -423,8 +423,15 @@ QWidget *TalvorApp::makeNoteAISheet(std::function<void()> close)
     return sheet;
 }
 
-void TalvorApp::setUpTrayPanel()
+MenuBarView &TalvorApp::trayView()
 {
+    m_panel.content();
+    return *m_trayView;
+}
+
+MenuBarView *TalvorApp::makeTrayView()
+{
+    m_trayView = new MenuBarView(m_menuBarModel);
     auto *grid = new MiniMonth(m_environment.calendar().calendar());
     grid->setSelection(m_menuBarModel.selectedDate());
     connect(grid, &MiniMonth::selectionChanged, &m_menuBarModel, &MenuBarModel::setSelectedDate);
@@ -443,10 +450,8 @@ void TalvorApp::setUpTrayPanel()
         m_environment.interfaceState().setTranscriptionShown(true);
         m_mainWindow.present();
     });
-    MeetingScene::followInTray(m_environment, *m_trayView, [this](bool recording) {
-        if (m_tray)
-            m_tray->setRecording(recording);
-    });
+    MeetingScene::followInTray(m_environment, *m_trayView);
+    return m_trayView;
 }
 
 QWidget *TalvorApp::makeSidebar(RootView &root, QWidget *parent)

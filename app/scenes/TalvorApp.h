@@ -60,7 +60,8 @@ public:
     MainWindow &mainWindow() { return m_mainWindow; }
     RootView &rootView() { return *m_rootView; }
     MenuBarPanel &trayPanel() { return m_panel; }
-    MenuBarView &trayView() { return *m_trayView; }
+    // The tray's panel content, made now when the panel was never opened.
+    MenuBarView &trayView();
     WidgetLinkRouter &linkTarget() { return m_linkTarget; }
     GlobalShortcuts &globalShortcuts() { return m_shortcuts; }
     // Whether the start of the first main window ran to its end.
@@ -89,8 +90,8 @@ private:
     void setUpTranscriptionLayer();
     // The note AI sheet over the open note's analysis, for one opening.
     QWidget *makeNoteAISheet(std::function<void()> close);
-    // The tray panel's month grid, bound to the panel model's chosen day, and its requests.
-    void setUpTrayPanel();
+    // The tray panel's content: its month grid bound to the panel model's chosen day, and its requests.
+    MenuBarView *makeTrayView();
     // The canvas takes keys while its workspace is shown and nothing else is up.
     bool canvasTakesKeys() const;
     void onMainWindowFirstShown();
@@ -130,8 +131,8 @@ private:
     // The drag ghost of the main window.
     GhostBox m_ghosts;
     MenuBarModel m_menuBarModel;
-    // Owned by the panel.
-    MenuBarView *m_trayView;
+    // Owned by the panel, made when it first opens.
+    MenuBarView *m_trayView = nullptr;
     MenuBarPanel m_panel;
     std::unique_ptr<TrayEntry> m_tray;
     MainWindow m_mainWindow;

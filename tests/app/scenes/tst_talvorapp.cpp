@@ -504,6 +504,8 @@ private Q_SLOTS:
             uid = reminder->externalIdentifier();
         }
         QVERIFY(changes.wait());
+        // The panel's content is made at its first opening, not at the start.
+        QVERIFY(!a.app.trayPanel().findChild<MenuBarView *>());
         a.app.trayPanel().popUp(QPoint(200, 40));
         // Today's list holds the undated open reminder.
         const auto *view = a.app.trayPanel().findChild<MenuBarView *>();

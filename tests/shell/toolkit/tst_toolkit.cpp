@@ -306,6 +306,41 @@ private Q_SLOTS:
         QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
     }
 
+    void shadowOfALargeShapeIsEvenAllRound_data()
+    {
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("wide") << QSizeF(400, 60) << 1.0;
+        QTest::newRow("tall") << QSizeF(90, 300) << 1.0;
+        QTest::newRow("card at twice the pixels") << QSizeF(256, 120) << 2.0;
+        QTest::newRow("uneven ratio") << QSizeF(240, 90) << 1.5;
+        QTest::newRow("half pixel size") << QSizeF(241.5, 90.5) << 2.0;
+    }
+
+    // A long shadow is as soft at both ends, top and bottom, and fully dark in its middle.
+    void shadowOfALargeShapeIsEvenAllRound()
+    {
+        QFETCH(QSizeF, size);
+        QFETCH(qreal, ratio);
+        const QPixmap shadow = SoftShadow::pixmap(size, 12, 14, QColor(0, 0, 0, 200), ratio);
+        QCOMPARE(shadow.size(), ((size + QSizeF(28, 28)) * ratio).toSize());
+        const QImage image = shadow.toImage().convertToFormat(QImage::Format_ARGB32);
+        const int width = image.width();
+        const int height = image.height();
+        int uneven = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const int alpha = qAlpha(image.pixel(x, y));
+                uneven = std::max(uneven, std::abs(alpha - qAlpha(image.pixel(width - 1 - x, y))));
+                uneven = std::max(uneven, std::abs(alpha - qAlpha(image.pixel(x, height - 1 - y))));
+            }
+        }
+        QVERIFY2(uneven <= 1, qPrintable(QString::number(uneven)));
+        QCOMPARE(qAlpha(image.pixel(width / 2, height / 2)), 200);
+        QCOMPARE(qAlpha(image.pixel(0, height / 2)), 0);
+        QVERIFY(qAlpha(image.pixel(int(20 * ratio), height / 2)) > 0);
+    }
+
     // Deferred deletions run between the answer and the resume, as in the program's own loop.
     void boxAnswerOutlivesTheBoxClosing_data()
     {
