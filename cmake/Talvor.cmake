@@ -6,6 +6,14 @@
 # shows an include a file forgot.
 option(TALVOR_PCH "Use the shared precompiled headers" ON)
 
+# LLVM's linker links a test program in a quarter of the time GNU ld takes over the same static
+# libraries; one thread each, since the build already runs a link per core.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld;-Wl,--threads=1" TALVOR_HAVE_LLD)
+if(TALVOR_HAVE_LLD)
+  add_link_options(-fuse-ld=lld -Wl,--threads=1)
+endif()
+
 function(talvor_precompiled_header_targets)
   if(NOT TALVOR_PCH)
     return()
@@ -110,6 +118,13 @@ function(talvor_write_layering_manifest path)
   file(WRITE ${path} "${text}")
 endfunction()
 
+# A test or benchmark includes its own file's moc output, so the file that automoc collects the
+# rest in is empty: it compiles in a tenth of a second alone and in two with a precompiled header.
+function(talvor_compile_mocs_without_precompiled_header target)
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # talvor_test(<name> SOURCES ... [DEPENDS ...] [ENVIRONMENT VAR=value ...])
 # One Qt Test executable per unit, run by ctest on the offscreen platform.
 # The shared test main gives every run a fresh temporary home.
@@ -118,6 +133,7 @@ function(talvor_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE talvor_test_support Qt6::Test ${ARG_DEPENDS})
   talvor_use_precompiled_header(${name} widgets)
+  talvor_compile_mocs_without_precompiled_header(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;${ARG_ENVIRONMENT}"
@@ -130,4 +146,5 @@ function(talvor_benchmark name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE benchmark::benchmark benchmark::benchmark_main ${ARG_DEPENDS})
   talvor_use_precompiled_header(${name} core)
+  talvor_compile_mocs_without_precompiled_header(${name})
 endfunction()
