@@ -34,13 +34,20 @@ function(talvor_use_precompiled_header target set)
   endif()
 endfunction()
 
-# talvor_library(<name> [WIDGETS] SOURCES ... [DEPENDS ...])
+# talvor_library(<name> [WIDGETS] [UNITY] SOURCES ... [DEPENDS ...])
 # One static library per source folder; headers are included as "folder/Header.h".
 # WIDGETS marks a library of windows and views: only those may link Qt Widgets, directly or
 # through the libraries they use (the layering test checks it).
+# UNITY compiles the library's files sixteen to a translation unit, so the precompiled header is
+# loaded and the shared headers are parsed once per batch instead of once per file (a third of
+# the compile time for a library of small files). The files of a batch share one scope: only for
+# a library whose files never define the same file-local name (anonymous namespace or static).
 function(talvor_library name)
-  cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS;UNITY" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  if(ARG_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
