@@ -6,6 +6,14 @@
 # shows an include a file forgot.
 option(TALVOR_PCH "Use the shared precompiled headers" ON)
 
+# LLVM's linker links a test program in a quarter of the time GNU ld takes over the same static
+# libraries; one thread each, since the build already runs a link per core.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld;-Wl,--threads=1" TALVOR_HAVE_LLD)
+if(TALVOR_HAVE_LLD)
+  add_link_options(-fuse-ld=lld -Wl,--threads=1)
+endif()
+
 function(talvor_precompiled_header_targets)
   if(NOT TALVOR_PCH)
     return()
@@ -26,13 +34,20 @@ function(talvor_use_precompiled_header target set)
   endif()
 endfunction()
 
-# talvor_library(<name> [WIDGETS] SOURCES ... [DEPENDS ...])
+# talvor_library(<name> [WIDGETS] [UNITY] SOURCES ... [DEPENDS ...])
 # One static library per source folder; headers are included as "folder/Header.h".
 # WIDGETS marks a library of windows and views: only those may link Qt Widgets, directly or
 # through the libraries they use (the layering test checks it).
+# UNITY compiles the library's files sixteen to a translation unit, so the precompiled header is
+# loaded and the shared headers are parsed once per batch instead of once per file (a third of
+# the compile time for a library of small files). The files of a batch share one scope: only for
+# a library whose files never define the same file-local name (anonymous namespace or static).
 function(talvor_library name)
-  cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS;UNITY" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  if(ARG_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -110,6 +125,13 @@ function(talvor_write_layering_manifest path)
   file(WRITE ${path} "${text}")
 endfunction()
 
+# A test or benchmark includes its own file's moc output, so the file that automoc collects the
+# rest in is empty: it compiles in a tenth of a second alone and in two with a precompiled header.
+function(talvor_compile_mocs_without_precompiled_header target)
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # talvor_test(<name> SOURCES ... [DEPENDS ...] [ENVIRONMENT VAR=value ...])
 # One Qt Test executable per unit, run by ctest on the offscreen platform.
 # The shared test main gives every run a fresh temporary home.
@@ -118,6 +140,7 @@ function(talvor_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE talvor_test_support Qt6::Test ${ARG_DEPENDS})
   talvor_use_precompiled_header(${name} widgets)
+  talvor_compile_mocs_without_precompiled_header(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;${ARG_ENVIRONMENT}"
@@ -130,6 +153,7 @@ function(talvor_benchmark name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE benchmark::benchmark benchmark::benchmark_main ${ARG_DEPENDS})
   talvor_use_precompiled_header(${name} core)
+  talvor_compile_mocs_without_precompiled_header(${name})
 endfunction()
 
 # talvor_module(<library> <module> SOURCES ... LIBRARIES ...): a module of the program's own
