@@ -266,18 +266,18 @@ private Q_SLOTS:
         AppEnvironment &e = a.app.environment();
         e.settings().setWelcomeShown(true);
         QVERIFY(e.defaults().set(QString::fromLatin1(MicrophoneConsent::key), true));
-        recordEvent(e, u"Design review"_s);
+        MeetingScene::recordEvent(e, u"Design review"_s);
         MeetingTranscriber &t = e.meetingTranscriber();
         QTRY_VERIFY(!t.isCheckingRecovery());
         waitForTask(t.startMeetingRecording(e.interfaceState().transcriptionEventTitle()));
         QTRY_COMPARE(t.state(), MeetingTranscriber::State::Recording);
 
         e.interfaceState().setTranscriptionShown(false);
-        recordEvent(e, u"Standup"_s);
+        MeetingScene::recordEvent(e, u"Standup"_s);
         QVERIFY(e.interfaceState().transcriptionShown());
         QCOMPARE(e.interfaceState().transcriptionEventTitle(), u"Design review"_s);
         e.interfaceState().setTranscriptionShown(false);
-        openRecording(e);
+        MeetingScene::openRecording(e);
         QVERIFY(e.interfaceState().transcriptionShown());
         QCOMPARE(e.interfaceState().transcriptionEventTitle(), u"Design review"_s);
         waitForTask(t.stopMeetingRecording());
