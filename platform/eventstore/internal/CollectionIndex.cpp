@@ -128,11 +128,11 @@ void CollectionIndex::take(const QString &fileName, const FileRecordPtr &record)
         save();
 }
 
-void CollectionIndex::save()
+void CollectionIndex::save(const std::optional<IndexDatabase::Listing> &listing)
 {
-    if (m_unsaved.empty())
+    if (m_unsaved.empty() && !listing)
         return;
-    m_database.write(m_key, m_unsaved);
+    m_database.write(m_key, m_unsaved, listing);
     m_unsaved.clear();
 }
 
@@ -212,6 +212,8 @@ bool CollectionIndex::refresh(bool force)
     std::vector<std::pair<QString, FileStamp>> changed;
     std::vector<QString> gone;
     size_t next = 0;
+    // Another store may write the index between this read and the write of what it gave.
+    const auto readVersion = m_database.othersVersion();
     const auto passNew = [&](const QByteArray *until) {
         for (; next < files.size() && (!until || files[next].first < *until); ++next)
             changed.emplace_back(QFile::decodeName(files[next].first), files[next].second);
@@ -241,10 +243,10 @@ bool CollectionIndex::refresh(bool force)
         take(name, nullptr);
         ParseCache::shared().forget(filePath(name));
     }
-    save();
-    if (m_folderStamp.isValid() && m_generation == m_database.generation() && m_unreadable.isEmpty() && m_unnamed.isEmpty()
-        && !temporaries && isSettled(folderStamp))
-        m_database.setListedFolder(m_key, folderStamp);
+    const bool trusted = m_folderStamp.isValid() && m_generation == m_database.generation() && m_unreadable.isEmpty()
+        && m_unnamed.isEmpty() && !temporaries && isSettled(folderStamp);
+    save(IndexDatabase::Listing{readVersion ? std::optional<qint64>(*readVersion) : std::nullopt,
+                                trusted ? std::optional<FileStamp>(folderStamp) : std::nullopt});
     // Another store may have indexed the change already; the folder tells of it all the same.
     const bool news = folderChanged || !changed.empty() || !gone.empty();
     if (news) {

@@ -97,8 +97,8 @@ private:
     bool revalidate(const QString &fileName, const std::optional<FileStamp> &indexed, const FileStamp &stamp);
     // Takes in the file's new version, or its removal (null), for the next `save`.
     void take(const QString &fileName, const FileRecordPtr &record);
-    // Writes what changed into the persistent index.
-    void save();
+    // Writes what changed into the persistent index, with the listing it came from.
+    void save(const std::optional<IndexDatabase::Listing> &listing = std::nullopt);
     // Lists the folder again when the index lost what it held.
     void catchUp();
     // Asks the index, caught up, twice at most; none when it could not answer.

@@ -506,26 +506,12 @@ IndexDatabase::Answer<qint64> IndexDatabase::othersVersion()
     return version;
 }
 
-void IndexDatabase::setListedFolder(const QString &collection, const FileStamp &stamp)
+void IndexDatabase::write(const QString &collection, const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes,
+                          const std::optional<Listing> &listing)
 {
-    if (!m_database)
+    if (!m_database || (changes.empty() && !listing))
         return;
-    auto insert = query(QStringLiteral("INSERT OR REPLACE INTO folders(collection, size, modified, changed, inode) VALUES (?, ?, ?, ?, ?)"),
-                        {collection, stamp.size, stamp.modifiedNanoseconds, stamp.changedNanoseconds, qint64(stamp.inode)});
-    if (!insert)
-        return;
-    auto ran = (*insert)->run();
-    (*insert)->reset();
-    // A stamp not kept only costs the next store a listing; the failure is recovered as any.
-    if (!ran)
-        recover(ran.error());
-}
-
-void IndexDatabase::write(const QString &collection, const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes)
-{
-    if (!m_database || changes.empty())
-        return;
-    if (auto written = tryWrite(collection, changes); !written) {
+    if (auto written = tryWrite(collection, changes, listing); !written) {
         // The rows of the changes are stale now, and must not be trusted: an index that cannot
         // take them (busy for long, or read-only) gives way to one in memory, which is told
         // everything again.
@@ -540,7 +526,8 @@ void IndexDatabase::write(const QString &collection, const std::vector<std::pair
 }
 
 Result<void, SqliteError> IndexDatabase::tryWrite(const QString &collection,
-                                                  const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes)
+                                                  const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes,
+                                                  const std::optional<Listing> &listing)
 {
     auto transaction = SqliteTransaction::begin(*m_database, SqliteTransaction::Kind::Immediate);
     if (!transaction)
@@ -581,6 +568,23 @@ Result<void, SqliteError> IndexDatabase::tryWrite(const QString &collection,
                                     {collection, item.uid, name});
                 !inserted)
                 return inserted;
+        }
+    }
+    if (listing) {
+        // The write lock is held: no other connection writes between this check and the commit.
+        const auto version = pragmaValue(*m_database, QStringLiteral("data_version"));
+        if (!version)
+            return Failure{version.error()};
+        const bool current = listing->readVersion && *listing->readVersion == *version;
+        if (current && listing->folder) {
+            const FileStamp &folder = *listing->folder;
+            if (auto kept = run(QStringLiteral("INSERT OR REPLACE INTO folders(collection, size, modified, changed, inode) VALUES (?, ?, ?, ?, ?)"),
+                                {collection, folder.size, folder.modifiedNanoseconds, folder.changedNanoseconds, qint64(folder.inode)});
+                !kept)
+                return kept;
+        } else if (!current) {
+            if (auto dropped = run(QStringLiteral("DELETE FROM folders WHERE collection = ?"), {collection}); !dropped)
+                return dropped;
         }
     }
     return transaction->commit();

@@ -75,14 +75,24 @@ public:
     // it; none when unknown. While the folder still has it, no file was added, removed or
     // renamed since; a file may still have been rewritten in place.
     Answer<std::optional<FileStamp>> listedFolder(const QString &collection);
-    // Keeps that stamp.
-    void setListedFolder(const QString &collection, const FileStamp &stamp);
     // Changes whenever another connection (another store, another process) wrote the index.
     Answer<qint64> othersVersion();
 
-    // Stores new summaries (none: the file is gone). After a failure the index is made anew or
-    // kept in memory, and its generation changes.
-    void write(const QString &collection, const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes);
+    // What a whole listing of a collection's folder gave besides the changes of its files:
+    // `othersVersion` as it was before the index was read for it (none when unknown), and
+    // the folder's stamp when the listing may be trusted by the next store.
+    struct Listing {
+        std::optional<qint64> readVersion;
+        std::optional<FileStamp> folder;
+    };
+
+    // Stores new summaries (none: the file is gone), with the listing they came from in the
+    // same transaction: its folder's stamp is kept only when no other connection wrote the
+    // index since it was read, else the collection's stamp is dropped, as the changes may
+    // undo what the other wrote. After a failure the index is made anew or kept in memory,
+    // and its generation changes.
+    void write(const QString &collection, const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes,
+               const std::optional<Listing> &listing = std::nullopt);
 
     // A span longer than this is kept apart from the short ones sorted by start.
     static constexpr double shortSpan = 7 * 86400.0;
@@ -100,7 +110,8 @@ private:
     // The statement `sql`, prepared once and reset for this use.
     Result<SqliteStatement *, SqliteError> statement(const QString &sql);
     Result<void, SqliteError> tryWrite(const QString &collection,
-                                       const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes);
+                                       const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes,
+                                       const std::optional<Listing> &listing);
     // Steps through the rows of `statement`, handing each to `take`, which answers whether it
     // could read the row; fails after a failed step or an unreadable row, which was recovered.
     Answer<void> eachRow(SqliteStatement &statement, const std::function<bool()> &take);

@@ -100,6 +100,7 @@ private Q_SLOTS:
     void newStoreAnswersFromTheIndexAndChecksAfter_data();
     void newStoreAnswersFromTheIndexAndChecksAfter();
     void twoStoresOpeningAtOnceAgree();
+    void listingOvertakenByAnotherStoreIsNotTrusted();
     void indexWithoutACacheFolderLivesInMemory();
     void parseCacheKeepsOnlyTheRecentlyUsed();
     void remindersComeFromTheIndex();
@@ -379,6 +380,50 @@ void IndexTest::twoStoresOpeningAtOnceAgree()
     auto third = tree.open();
     QCOMPARE(third->events(berlin(2025, 3, 10), berlin(2025, 3, 11)).size(), 4);
     QCOMPARE(ParseCache::shared().size(), 4);
+}
+
+void IndexTest::listingOvertakenByAnotherStoreIsNotTrusted()
+{
+    StoreFixture tree;
+    putSmallTree(tree);
+    QThread::msleep(150);
+    QCOMPARE(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 8);
+    const QString folder = tree.folderOf(tree.calendar());
+    const QString rewritten = folder + QStringLiteral("/jan-1.ics");
+    tree.put(tree.calendar(), QStringLiteral("jan-1.ics"), eventText("jan-1", "20250111T100000", {}, "jan-1 again"));
+    QVERIFY(QFile::remove(folder + QStringLiteral("/mar-1.ics")));
+    // A write under way: the first store does not keep the folder's stamp.
+    const QString temporary = folder + QStringLiteral("/.mar-1.ics.tmp");
+    QVERIFY(QFile(temporary).open(QIODevice::WriteOnly));
+
+    // While one store reads the files its listing found changed, the write ends, mar-1 comes
+    // back and another store lists the folder, indexes mar-1 and keeps the folder's stamp; the
+    // first then removes mar-1 from the index, as its listing had it gone.
+    bool overtaken = false;
+    FileCalls calls = FileCalls::system();
+    const FileCalls system = FileCalls::system();
+    calls.snapshot = [&](const QString &path, qint64 limit) -> std::optional<FileSnapshot> {
+        if (path == rewritten && !std::exchange(overtaken, true)) {
+            QFile::remove(temporary);
+            tree.put(tree.calendar(), QStringLiteral("mar-1.ics"), eventText("mar-1", "20250311T100000"));
+            QThread::msleep(150);
+            TreeIndex other{StoreLayout(tree.root())};
+            other.refresh(true, false);
+        }
+        return system.snapshot(path, limit);
+    };
+    {
+        TreeIndex first{StoreLayout(tree.root(), calls)};
+        first.refresh(true, false);
+    }
+    QVERIFY(overtaken);
+
+    // The next store does not trust the folder's stamp: it lists the folder and finds mar-1.
+    ParseCache::shared().clear();
+    auto store = tree.open();
+    QVERIFY(titles(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1))).contains(QStringLiteral("mar-1")));
+    store->checkFiles();
+    QVERIFY(titles(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1))).contains(QStringLiteral("mar-1")));
 }
 
 void IndexTest::indexWithoutACacheFolderLivesInMemory()
