@@ -132,7 +132,11 @@ void CollectionIndex::save(const std::optional<IndexDatabase::Listing> &listing)
 {
     if (m_unsaved.empty() && !listing)
         return;
-    m_database.write(m_key, m_unsaved, listing);
+    // Only this index's own write moves the revision it follows; a write of another store in
+    // between leaves the two apart, which the check tells.
+    const std::optional<qint64> before = m_database.write(m_key, m_unsaved, listing);
+    if (before && m_revision == before)
+        m_revision = *before + 1;
     m_unsaved.clear();
 }
 
@@ -191,8 +195,8 @@ bool CollectionIndex::refresh(bool force)
             m_folderStamp = folderStamp;
             m_unchecked = true;
             m_swept = true;
-            const auto version = m_database.othersVersion();
-            m_othersVersion = version ? std::optional<qint64>(*version) : std::nullopt;
+            const auto revision = m_database.revision(m_key);
+            m_revision = revision ? std::optional<qint64>(*revision) : std::nullopt;
             return false;
         }
     }
@@ -279,8 +283,8 @@ std::vector<QString> CollectionIndex::changedFiles(const QString &path, const st
 bool CollectionIndex::checkFiles(const std::vector<QString> &changed)
 {
     m_unchecked = false;
-    const auto version = m_database.othersVersion();
-    const bool othersWrote = !version || !m_othersVersion || *version != *m_othersVersion;
+    const auto revision = m_database.revision(m_key);
+    const bool othersWrote = !revision || !m_revision || *revision != *m_revision;
     return revalidate(changed) || othersWrote;
 }
 

@@ -48,8 +48,8 @@ public:
     // Of these, the files whose stamp on disk is another or that are gone; touches only the disk.
     static std::vector<QString> changedFiles(const QString &path, const std::vector<std::pair<QByteArray, FileStamp>> &indexed);
     // Re-reads these files (as `changedFiles` found them) and ends the wait for a check;
-    // answers whether any changed, or another store changed the index since the first look
-    // (what it took in was not in the answers given from the index before).
+    // answers whether any changed, or another store wrote the collection's files into the
+    // index since the first look (what it took in was not in the answers given before).
     bool checkFiles(const std::vector<QString> &changed);
     // Checks the stamps of these files again and re-reads the changed ones; answers whether
     // any changed.
@@ -120,7 +120,9 @@ private:
     bool m_unchecked = false;
     // Whether the temporary files that interrupted writes left were removed.
     bool m_swept = false;
-    std::optional<qint64> m_othersVersion;
+    // The collection's revision in the index as this index's answers follow it; none when
+    // unknown.
+    std::optional<qint64> m_revision;
     std::vector<std::pair<QString, std::optional<FileSummary>>> m_unsaved;
     std::optional<EntityTypes> m_held;
     // The files the last try could not read, and why; they are read again at the next look.

@@ -32,7 +32,8 @@ const QString schema = QStringLiteral(
     "CREATE INDEX IF NOT EXISTS files_by_types ON files(collection, types);"
     "CREATE INDEX IF NOT EXISTS uids_by_uid ON uids(collection, uid);"
     "CREATE TABLE IF NOT EXISTS folders(collection TEXT NOT NULL PRIMARY KEY, size INTEGER NOT NULL, modified INTEGER NOT NULL,"
-    " changed INTEGER NOT NULL, inode INTEGER NOT NULL) WITHOUT ROWID;");
+    " changed INTEGER NOT NULL, inode INTEGER NOT NULL) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS revisions(collection TEXT NOT NULL PRIMARY KEY, revision INTEGER NOT NULL) WITHOUT ROWID;");
 
 const QString summaryColumns = QStringLiteral("size, modified, changed, inode, problem, damaged, items");
 
@@ -506,12 +507,28 @@ IndexDatabase::Answer<qint64> IndexDatabase::othersVersion()
     return version;
 }
 
-void IndexDatabase::write(const QString &collection, const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes,
+IndexDatabase::Answer<qint64> IndexDatabase::revision(const QString &collection)
+{
+    auto select = query(QStringLiteral("SELECT revision FROM revisions WHERE collection = ?"), {collection});
+    if (!select)
+        return Failure{select.error()};
+    qint64 revision = 0;
+    auto read = eachRow(**select, [&] {
+        revision = (*select)->int64(0);
+        return true;
+    });
+    if (!read)
+        return Failure{read.error()};
+    return revision;
+}
+
+std::optional<qint64> IndexDatabase::write(const QString &collection, const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes,
                           const std::optional<Listing> &listing)
 {
     if (!m_database || (changes.empty() && !listing))
-        return;
-    if (auto written = tryWrite(collection, changes, listing); !written) {
+        return std::nullopt;
+    auto written = tryWrite(collection, changes, listing);
+    if (!written) {
         // The rows of the changes are stale now, and must not be trusted: an index that cannot
         // take them (busy for long, or read-only) gives way to one in memory, which is told
         // everything again.
@@ -519,13 +536,15 @@ void IndexDatabase::write(const QString &collection, const std::vector<std::pair
             qCWarning(eventStoreLog, "Calendar store: the index %s cannot be written (%s); it is kept in memory", qPrintable(m_path),
                      qPrintable(written.error().description()));
             fallBackToMemory();
-            return;
+            return std::nullopt;
         }
         recover(written.error());
+        return std::nullopt;
     }
+    return *written;
 }
 
-Result<void, SqliteError> IndexDatabase::tryWrite(const QString &collection,
+Result<std::optional<qint64>, SqliteError> IndexDatabase::tryWrite(const QString &collection,
                                                   const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes,
                                                   const std::optional<Listing> &listing)
 {
@@ -542,11 +561,21 @@ Result<void, SqliteError> IndexDatabase::tryWrite(const QString &collection,
         (*prepared)->reset();
         return ran;
     };
+    std::optional<qint64> revision;
+    if (!changes.empty()) {
+        auto before = this->revision(collection);
+        if (!before)
+            return Failure{before.error()};
+        revision = *before;
+        if (auto counted = run(QStringLiteral("INSERT OR REPLACE INTO revisions(collection, revision) VALUES (?, ?)"), {collection, *before + 1});
+            !counted)
+            return Failure{counted.error()};
+    }
     for (const auto &[name, summary] : changes) {
         if (auto removed = run(QStringLiteral("DELETE FROM files WHERE collection = ? AND name = ?"), {collection, name}); !removed)
-            return removed;
+            return Failure{removed.error()};
         if (auto removed = run(QStringLiteral("DELETE FROM uids WHERE collection = ? AND name = ?"), {collection, name}); !removed)
-            return removed;
+            return Failure{removed.error()};
         if (!summary)
             continue;
         const FileStamp &stamp = summary->stamp;
@@ -562,12 +591,12 @@ Result<void, SqliteError> IndexDatabase::tryWrite(const QString &collection,
                                  std::isnan(last) ? SqliteValue(nullptr) : SqliteValue(last), qint64(isLong),
                                  encodeItems(summary->items)});
             !inserted)
-            return inserted;
+            return Failure{inserted.error()};
         for (const ItemSummary &item : summary->items) {
             if (auto inserted = run(QStringLiteral("INSERT OR IGNORE INTO uids(collection, uid, name) VALUES (?, ?, ?)"),
                                     {collection, item.uid, name});
                 !inserted)
-                return inserted;
+                return Failure{inserted.error()};
         }
     }
     if (listing) {
@@ -581,13 +610,15 @@ Result<void, SqliteError> IndexDatabase::tryWrite(const QString &collection,
             if (auto kept = run(QStringLiteral("INSERT OR REPLACE INTO folders(collection, size, modified, changed, inode) VALUES (?, ?, ?, ?, ?)"),
                                 {collection, folder.size, folder.modifiedNanoseconds, folder.changedNanoseconds, qint64(folder.inode)});
                 !kept)
-                return kept;
+                return Failure{kept.error()};
         } else if (!current) {
             if (auto dropped = run(QStringLiteral("DELETE FROM folders WHERE collection = ?"), {collection}); !dropped)
-                return dropped;
+                return Failure{dropped.error()};
         }
     }
-    return transaction->commit();
+    if (auto committed = transaction->commit(); !committed)
+        return Failure{committed.error()};
+    return revision;
 }
 
 } // namespace talvor

@@ -41,7 +41,7 @@ public:
     static QString pathFor(const QString &root);
     const QString &path() const { return m_path; }
     // Bumped whenever what the index holds changes meaning.
-    static constexpr int schemaVersion = 3;
+    static constexpr int schemaVersion = 4;
 
     // Whether the index is kept on disk (else in memory, for this store only).
     bool isPersistent() const { return m_persistent; }
@@ -77,6 +77,9 @@ public:
     Answer<std::optional<FileStamp>> listedFolder(const QString &collection);
     // Changes whenever another connection (another store, another process) wrote the index.
     Answer<qint64> othersVersion();
+    // Goes up by one with every write of the collection's files, by any connection; 0 before
+    // the first.
+    Answer<qint64> revision(const QString &collection);
 
     // What a whole listing of a collection's folder gave besides the changes of its files:
     // `othersVersion` as it was before the index was read for it (none when unknown), and
@@ -89,9 +92,10 @@ public:
     // Stores new summaries (none: the file is gone), with the listing they came from in the
     // same transaction: its folder's stamp is kept only when no other connection wrote the
     // index since it was read, else the collection's stamp is dropped, as the changes may
-    // undo what the other wrote. After a failure the index is made anew or kept in memory,
-    // and its generation changes.
-    void write(const QString &collection, const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes,
+    // undo what the other wrote. Answers the revision the collection had before the changes
+    // when they were written (none when there were none, or they failed). After a failure the
+    // index is made anew or kept in memory, and its generation changes.
+    std::optional<qint64> write(const QString &collection, const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes,
                const std::optional<Listing> &listing = std::nullopt);
 
     // A span longer than this is kept apart from the short ones sorted by start.
@@ -109,7 +113,7 @@ private:
     void recover(const SqliteError &error);
     // The statement `sql`, prepared once and reset for this use.
     Result<SqliteStatement *, SqliteError> statement(const QString &sql);
-    Result<void, SqliteError> tryWrite(const QString &collection,
+    Result<std::optional<qint64>, SqliteError> tryWrite(const QString &collection,
                                        const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes,
                                        const std::optional<Listing> &listing);
     // Steps through the rows of `statement`, handing each to `take`, which answers whether it

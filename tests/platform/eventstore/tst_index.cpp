@@ -101,6 +101,8 @@ private Q_SLOTS:
     void newStoreAnswersFromTheIndexAndChecksAfter();
     void twoStoresOpeningAtOnceAgree();
     void listingOvertakenByAnotherStoreIsNotTrusted();
+    void checkTellsOnlyOfWritesToItsCollections_data();
+    void checkTellsOnlyOfWritesToItsCollections();
     void indexWithoutACacheFolderLivesInMemory();
     void parseCacheKeepsOnlyTheRecentlyUsed();
     void remindersComeFromTheIndex();
@@ -424,6 +426,50 @@ void IndexTest::listingOvertakenByAnotherStoreIsNotTrusted()
     QVERIFY(titles(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1))).contains(QStringLiteral("mar-1")));
     store->checkFiles();
     QVERIFY(titles(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1))).contains(QStringLiteral("mar-1")));
+}
+
+void IndexTest::checkTellsOnlyOfWritesToItsCollections_data()
+{
+    // What another connection writes into the index after a new store's first look; whether
+    // the check after it tells of a change.
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<bool>("news");
+    QTest::newRow("a folder's stamp") << "stamp" << false;
+    QTest::newRow("the files of a collection the store does not show") << "elsewhere" << false;
+    QTest::newRow("an event another store saved") << "event" << true;
+}
+
+void IndexTest::checkTellsOnlyOfWritesToItsCollections()
+{
+    QFETCH(QString, write);
+    QFETCH(bool, news);
+    StoreFixture tree;
+    putSmallTree(tree);
+    QThread::msleep(150);
+    QCOMPARE(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 8);
+    auto store = tree.open();
+    QCOMPARE(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 8);
+
+    const QString folder = tree.folderOf(tree.calendar());
+    if (write == QLatin1String("event")) {
+        auto other = tree.open();
+        EventPtr added = other->newEvent();
+        added->setTitle(QStringLiteral("added"));
+        added->setCalendar(tree.calendar());
+        added->setStartDate(berlin(2025, 3, 20, 9));
+        added->setEndDate(berlin(2025, 3, 20, 10));
+        QVERIFY(other->saveEvent(added, Span::ThisEvent));
+    } else {
+        IndexDatabase other(tree.root());
+        QVERIFY(other.isPersistent());
+        const auto version = other.othersVersion();
+        QVERIFY(version);
+        if (write == QLatin1String("stamp"))
+            other.write(QDir(tree.root()).relativeFilePath(folder), {}, IndexDatabase::Listing{*version, FileStamp::of(folder, true)});
+        else
+            other.write(QStringLiteral("local/elsewhere"), {{QStringLiteral("x.ics"), FileSummary{FileStamp{1, 2, 3, 4}, {}, {}, false}}});
+    }
+    QCOMPARE(store->checkFiles(), news);
 }
 
 void IndexTest::indexWithoutACacheFolderLivesInMemory()
