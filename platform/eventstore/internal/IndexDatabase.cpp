@@ -492,34 +492,29 @@ IndexDatabase::Answer<std::optional<FileStamp>> IndexDatabase::listedFolder(cons
     return oneStamp(QStringLiteral("SELECT size, modified, changed, inode FROM folders WHERE collection = ?"), {collection});
 }
 
-IndexDatabase::Answer<qint64> IndexDatabase::othersVersion()
+IndexDatabase::Answer<qint64> IndexDatabase::oneInteger(const QString &sql, const QList<SqliteValue> &values)
 {
-    auto select = query(QStringLiteral("PRAGMA data_version"), {});
+    auto select = query(sql, values);
     if (!select)
         return Failure{select.error()};
-    qint64 version = 0;
+    qint64 value = 0;
     auto read = eachRow(**select, [&] {
-        version = (*select)->int64(0);
+        value = (*select)->int64(0);
         return true;
     });
     if (!read)
         return Failure{read.error()};
-    return version;
+    return value;
+}
+
+IndexDatabase::Answer<qint64> IndexDatabase::othersVersion()
+{
+    return oneInteger(QStringLiteral("PRAGMA data_version"), {});
 }
 
 IndexDatabase::Answer<qint64> IndexDatabase::revision(const QString &collection)
 {
-    auto select = query(QStringLiteral("SELECT revision FROM revisions WHERE collection = ?"), {collection});
-    if (!select)
-        return Failure{select.error()};
-    qint64 revision = 0;
-    auto read = eachRow(**select, [&] {
-        revision = (*select)->int64(0);
-        return true;
-    });
-    if (!read)
-        return Failure{read.error()};
-    return revision;
+    return oneInteger(QStringLiteral("SELECT revision FROM revisions WHERE collection = ?"), {collection});
 }
 
 std::optional<qint64> IndexDatabase::write(const QString &collection, const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes,

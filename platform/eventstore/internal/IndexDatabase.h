@@ -123,6 +123,8 @@ private:
     Answer<SqliteStatement *> query(const QString &sql, const QList<SqliteValue> &values);
     // The stamp in the four columns of the one row `sql` selects; none without a row.
     Answer<std::optional<FileStamp>> oneStamp(const QString &sql, const QList<SqliteValue> &values);
+    // The integer in the one row `sql` selects; 0 without a row.
+    Answer<qint64> oneInteger(const QString &sql, const QList<SqliteValue> &values);
     // Runs a statement that gives file names and the four columns of their stamps.
     Answer<std::vector<IndexedFile>> files(SqliteStatement *statement);
 

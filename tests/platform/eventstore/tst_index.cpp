@@ -48,6 +48,27 @@ QStringList titles(const QList<EventPtr> &events)
     return result;
 }
 
+// The small tree, indexed by the fixture's store once its folder settled: a folder changed a
+// moment ago may change again within the same tick of its clock, and only a settled one is
+// trusted by the next store.
+void putIndexedTree(StoreFixture &tree)
+{
+    putSmallTree(tree);
+    QThread::msleep(150);
+    QCOMPARE(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 8);
+}
+
+// Saves a new event "added" on 20 March 2025 into `calendar`.
+bool saveAdded(EventStore &store, const StoreCalendar &calendar)
+{
+    EventPtr added = store.newEvent();
+    added->setTitle(QStringLiteral("added"));
+    added->setCalendar(calendar);
+    added->setStartDate(berlin(2025, 3, 20, 9));
+    added->setEndDate(berlin(2025, 3, 20, 10));
+    return bool(store.saveEvent(added, Span::ThisEvent));
+}
+
 void removeIndex(const QString &root)
 {
     const QString path = IndexDatabase::pathFor(root);
@@ -260,12 +281,7 @@ void IndexTest::vanishedAndNewFilesFollowTheTree()
     // Files the store writes and removes itself go into the index as well.
     const EventPtr event = std::static_pointer_cast<Event>(tree.store().calendarItems(QStringLiteral("jan-1")).front());
     QVERIFY(tree.store().removeEvent(event, Span::ThisEvent));
-    EventPtr added = tree.store().newEvent();
-    added->setTitle(QStringLiteral("added"));
-    added->setCalendar(tree.calendar());
-    added->setStartDate(berlin(2025, 3, 20, 9));
-    added->setEndDate(berlin(2025, 3, 20, 10));
-    QVERIFY(tree.store().saveEvent(added, Span::ThisEvent));
+    QVERIFY(saveAdded(tree.store(), tree.calendar()));
     ParseCache::shared().clear();
     auto store = tree.open();
     QVERIFY(store->calendarItems(QStringLiteral("jan-1")).isEmpty());
@@ -310,11 +326,7 @@ void IndexTest::newStoreAnswersFromTheIndexAndChecksAfter()
     QFETCH(QString, absent);
     QFETCH(bool, atOnce);
     StoreFixture tree;
-    putSmallTree(tree);
-    // A folder changed a moment ago may change again within the same tick of its clock: only
-    // a settled one is trusted by the next store.
-    QThread::msleep(150);
-    QCOMPARE(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 8);
+    putIndexedTree(tree);
     const QString folder = tree.folderOf(tree.calendar());
     if (change == QLatin1String("into march")) {
         tree.put(tree.calendar(), QStringLiteral("jan-1.ics"), eventText("jan-1", "20250320T100000", {}, "jan-1 moved"));
@@ -387,9 +399,7 @@ void IndexTest::twoStoresOpeningAtOnceAgree()
 void IndexTest::listingOvertakenByAnotherStoreIsNotTrusted()
 {
     StoreFixture tree;
-    putSmallTree(tree);
-    QThread::msleep(150);
-    QCOMPARE(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 8);
+    putIndexedTree(tree);
     const QString folder = tree.folderOf(tree.calendar());
     const QString rewritten = folder + QStringLiteral("/jan-1.ics");
     tree.put(tree.calendar(), QStringLiteral("jan-1.ics"), eventText("jan-1", "20250111T100000", {}, "jan-1 again"));
@@ -444,21 +454,13 @@ void IndexTest::checkTellsOnlyOfWritesToItsCollections()
     QFETCH(QString, write);
     QFETCH(bool, news);
     StoreFixture tree;
-    putSmallTree(tree);
-    QThread::msleep(150);
-    QCOMPARE(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 8);
+    putIndexedTree(tree);
     auto store = tree.open();
     QCOMPARE(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 8);
 
     const QString folder = tree.folderOf(tree.calendar());
     if (write == QLatin1String("event")) {
-        auto other = tree.open();
-        EventPtr added = other->newEvent();
-        added->setTitle(QStringLiteral("added"));
-        added->setCalendar(tree.calendar());
-        added->setStartDate(berlin(2025, 3, 20, 9));
-        added->setEndDate(berlin(2025, 3, 20, 10));
-        QVERIFY(other->saveEvent(added, Span::ThisEvent));
+        QVERIFY(saveAdded(*tree.open(), tree.calendar()));
     } else {
         IndexDatabase other(tree.root());
         QVERIFY(other.isPersistent());
