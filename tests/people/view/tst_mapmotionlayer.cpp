@@ -1,6 +1,7 @@
 #include "people/view/MapMotionLayer.h"
 #include "tests/support/TestMain.h"
 
+#include <QMutex>
 #include <QPainter>
 #include <QTest>
 
@@ -131,6 +132,52 @@ private Q_SLOTS:
         painter.end();
         QCOMPARE(shown.pixelColor(0, 0), QColor(Qt::red));
         QCOMPARE(shown.pixelColor(199, 99), QColor(Qt::red));
+    }
+
+    // While the map zooms, its pictures are drawn at half the screen's resolution and hold the
+    // view further from their zoom than a pan's; at rest the picture is exact again.
+    void zoomsThroughCoarsePictures()
+    {
+        QMutex mutex;
+        QList<qreal> ratios;
+        const auto prepare = [&](const QRectF &) {
+            return [&](QPainter &painter) {
+                const QMutexLocker locker(&mutex);
+                ratios.append(painter.device()->devicePixelRatioF());
+            };
+        };
+        const auto lastRatio = [&] {
+            const QMutexLocker locker(&mutex);
+            return ratios.isEmpty() ? 0 : ratios.last();
+        };
+        MapMotionLayer layer([] {});
+        const QSize screen(400, 300);
+        // `zoom` times the zoom of the start, about the centre of the screen.
+        const auto zoomedBy = [screen](double zoom) {
+            const QPointF centre(screen.width() / 2.0, screen.height() / 2.0);
+            return MapFrame{screen, 2, centre - (centre - QPointF(-100, -50)) * zoom, zoom};
+        };
+        const MapFrame start = zoomedBy(1);
+        layer.drawNow(start, prepare);
+        QCOMPARE(lastRatio(), 2);
+        layer.follow(start, prepare);
+        // Held by a pan's picture only within its reach.
+        QVERIFY(!layer.covers(zoomedBy(1.6)));
+
+        const MapFrame zoomed = zoomedBy(1.05);
+        layer.follow(zoomed, prepare);
+        QVERIFY(layer.isDrawing());
+        QVERIFY(layer.covers(zoomedBy(1.6)));
+        QVERIFY(!layer.covers(zoomedBy(2.1)));
+        QTRY_VERIFY((layer.takeDrawn(zoomed), !layer.isDrawing()));
+        QCOMPARE(lastRatio(), 1);
+        QVERIFY(layer.covers(zoomed));
+
+        layer.settle(zoomed, prepare, {});
+        QTRY_VERIFY((layer.takeDrawn(zoomed), layer.isStill(zoomed)));
+        QCOMPARE(lastRatio(), 2);
+        QTRY_VERIFY(layer.isReadyToMove());
+        QCOMPARE(lastRatio(), 2);
     }
 
     // What was being drawn when the map changed is never shown.
