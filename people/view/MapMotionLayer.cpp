@@ -198,13 +198,18 @@ MapMotionLayer::Picture MapMotionLayer::drawn(const Placement &placement, const 
         picture.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
         picture.image.fill(Qt::transparent);
     }
-    picture.image.setDevicePixelRatio(pixelRatio);
+    // A painter takes on an image's pixel ratio only above 1: a coarser picture is scaled by hand.
+    const bool coarse = placement.resolution != 1;
+    picture.image.setDevicePixelRatio(coarse ? 1 : pixelRatio);
     QPainter painter(&picture.image);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (coarse)
+        painter.scale(pixelRatio, pixelRatio);
     painter.translate(QPointF(margin, margin) + frame.pan);
     painter.scale(frame.zoom, frame.zoom);
     paint(painter);
     painter.end();
+    picture.image.setDevicePixelRatio(pixelRatio);
     picture.drawingNanoseconds = clock.nsecsElapsed();
     return picture;
 }
