@@ -46,9 +46,9 @@ public:
     static constexpr int margin = 320;
     // The zoom may change by this factor either way before the picture is drawn again.
     static constexpr double zoomReach = 1.25;
-    // While the map zooms, its pictures are drawn at this share of the screen's pixel ratio,
-    // which draws them in about half the time, and a picture holds the view this far from its
-    // zoom: a zoom is seen through, not read. The picture at rest is exact again.
+    // While the map zooms, its pictures are drawn at this share of the screen's pixel ratio (a
+    // quarter of the pixels to fill), and a picture holds the view this far from its zoom: a
+    // zoom is seen through, not read. The picture at rest is exact again.
     static constexpr double zoomingResolution = 0.5;
     static constexpr double zoomingReach = 2;
 
