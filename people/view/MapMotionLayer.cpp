@@ -42,24 +42,25 @@ bool MapMotionLayer::isDrawing() const
     return m_drawingPlacement.has_value();
 }
 
-bool MapMotionLayer::covers(const Placement &placement, const MapFrame &frame)
+bool MapMotionLayer::covers(const Placement &placement, const MapFrame &frame, double reach)
 {
     if (frame.zoom <= 0 || frame.devicePixelRatio != placement.frame.devicePixelRatio)
         return false;
     const double ratio = frame.zoom / placement.frame.zoom;
-    if (ratio > zoomReach || ratio < 1 / zoomReach)
+    if (ratio > reach || ratio < 1 / reach)
         return false;
     return placement.frame.mapArea(placement.margin).contains(frame.mapArea());
 }
 
 bool MapMotionLayer::covers(const MapFrame &frame) const
 {
-    return m_picture && covers(m_picture->placement, frame);
+    return m_picture && covers(m_picture->placement, frame, reach());
 }
 
 bool MapMotionLayer::isStill(const MapFrame &frame) const
 {
-    return m_picture && m_picture->placement.margin == 0 && m_picture->placement.frame == frame;
+    return m_picture && m_picture->placement.margin == 0 && m_picture->placement.resolution == 1 &&
+        m_picture->placement.frame == frame;
 }
 
 void MapMotionLayer::takeDrawn(const MapFrame &frame)
@@ -72,7 +73,7 @@ void MapMotionLayer::takeDrawn(const MapFrame &frame)
     Picture drawn = m_drawing.result();
     m_drawing = {};
     m_drawingMilliseconds = (m_drawingMilliseconds + double(drawn.drawingNanoseconds) / 1e6) / 2;
-    if (!m_picture || covers(drawn.placement, frame) || !covers(m_picture->placement, frame))
+    if (!m_picture || covers(drawn.placement, frame, reach()) || !covers(m_picture->placement, frame, reach()))
         m_picture = std::move(drawn);
 }
 
@@ -92,13 +93,14 @@ void MapMotionLayer::follow(const MapFrame &frame, const Preparer &prepare)
         const double milliseconds = std::max(double(m_clock.nsecsElapsed()) / 1e6, 0.25);
         m_panSpeed = (m_panSpeed + (frame.pan - m_lastFrame->pan) / milliseconds) / 2;
         m_zoomSpeed = (m_zoomSpeed + std::log(frame.zoom / m_lastFrame->zoom) / milliseconds) / 2;
+        m_zooming = m_zooming || frame.zoom != m_lastFrame->zoom;
     }
     m_lastFrame = frame;
     m_clock.restart();
     takeDrawn(frame);
     takeSpare();
     // A move from rest goes on with the picture drawn around the view at rest.
-    if (m_spare && covers(m_spare->placement, frame) && (!m_picture || m_picture->placement.margin == 0)) {
+    if (m_spare && covers(m_spare->placement, frame, reach()) && (!m_picture || m_picture->placement.margin == 0)) {
         m_picture = std::move(m_spare);
         m_spare.reset();
     }
@@ -107,13 +109,13 @@ void MapMotionLayer::follow(const MapFrame &frame, const Preparer &prepare)
     // Where the view will be by the time a picture started now is ready, with room to spare.
     const double horizon = 1.5 * m_drawingMilliseconds;
     // Not quite the whole reach, so the picture still holds the view where it is.
-    const double reach = 0.95 * std::log(zoomReach);
+    const double headingReach = 0.95 * std::log(reach());
     MapFrame heading = frame;
     heading.pan = frame.pan + m_panSpeed * horizon;
-    heading.zoom = frame.zoom * std::exp(std::clamp(m_zoomSpeed * horizon, -reach, reach));
-    if (m_picture && covers(m_picture->placement, frame) && covers(m_picture->placement, heading))
+    heading.zoom = frame.zoom * std::exp(std::clamp(m_zoomSpeed * horizon, -headingReach, headingReach));
+    if (m_picture && covers(m_picture->placement, frame, reach()) && covers(m_picture->placement, heading, reach()))
         return;
-    start(ahead(frame, heading), margin, prepare);
+    start({ahead(frame, heading), margin, m_zooming ? zoomingResolution : 1}, prepare);
 }
 
 MapFrame MapMotionLayer::ahead(const MapFrame &frame, const MapFrame &heading)
@@ -139,7 +141,7 @@ MapFrame MapMotionLayer::ahead(const MapFrame &frame, const MapFrame &heading)
 
 void MapMotionLayer::drawNow(const MapFrame &frame, const Preparer &prepare)
 {
-    start(frame, 0, prepare);
+    start({frame, 0}, prepare);
     m_drawing.waitForFinished();
     takeDrawn(frame);
 }
@@ -149,6 +151,7 @@ void MapMotionLayer::settle(const MapFrame &frame, const Preparer &prepare, cons
     m_lastFrame.reset();
     m_panSpeed = QPointF();
     m_zoomSpeed = 0;
+    m_zooming = false;
     takeDrawn(frame);
     if (isStill(frame))
         return;
@@ -185,30 +188,35 @@ MapMotionLayer::Picture MapMotionLayer::drawn(const Placement &placement, const 
     clock.start();
     const MapFrame &frame = placement.frame;
     const int margin = placement.margin;
+    const qreal pixelRatio = frame.devicePixelRatio * placement.resolution;
     Picture picture;
     picture.placement = placement;
-    const QSize size = (frame.screen + QSize(2 * margin, 2 * margin)) * frame.devicePixelRatio;
+    const QSize size = (frame.screen + QSize(2 * margin, 2 * margin)) * pixelRatio;
     if (underneath.size() == size && underneath.format() == QImage::Format_ARGB32_Premultiplied) {
         picture.image = underneath.copy();
     } else {
         picture.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
         picture.image.fill(Qt::transparent);
     }
-    picture.image.setDevicePixelRatio(frame.devicePixelRatio);
+    // A painter takes on an image's pixel ratio only above 1: a coarser picture is scaled by hand.
+    const bool coarse = placement.resolution != 1;
+    picture.image.setDevicePixelRatio(coarse ? 1 : pixelRatio);
     QPainter painter(&picture.image);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (coarse)
+        painter.scale(pixelRatio, pixelRatio);
     painter.translate(QPointF(margin, margin) + frame.pan);
     painter.scale(frame.zoom, frame.zoom);
     paint(painter);
     painter.end();
+    picture.image.setDevicePixelRatio(pixelRatio);
     picture.drawingNanoseconds = clock.nsecsElapsed();
     return picture;
 }
 
-void MapMotionLayer::start(const MapFrame &frame, int margin, const Preparer &prepare)
+void MapMotionLayer::start(const Placement &placement, const Preparer &prepare)
 {
-    const Placement placement{frame, margin};
-    const Painter paint = prepare(frame.mapArea(margin));
+    const Painter paint = prepare(placement.frame.mapArea(placement.margin));
     const auto promise = std::make_shared<QPromise<Picture>>();
     promise->start();
     m_drawing = promise->future();
@@ -230,7 +238,7 @@ void MapMotionLayer::draw(QPainter &painter, const MapFrame &frame) const
     const double ratio = frame.zoom / placement.frame.zoom;
     const QPointF origin = frame.pan - ratio * (QPointF(placement.margin, placement.margin) + placement.frame.pan);
     painter.save();
-    if (ratio == 1) {
+    if (ratio == 1 && placement.resolution == 1) {
         painter.drawImage(QPoint(int(std::lround(origin.x())), int(std::lround(origin.y()))), m_picture->image);
     } else {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -46,6 +46,11 @@ public:
     static constexpr int margin = 320;
     // The zoom may change by this factor either way before the picture is drawn again.
     static constexpr double zoomReach = 1.25;
+    // While the map zooms, its pictures are drawn at this share of the screen's pixel ratio (a
+    // quarter of the pixels to fill), and a picture holds the view this far from its zoom: a
+    // zoom is seen through, not read. The picture at rest is exact again.
+    static constexpr double zoomingResolution = 0.5;
+    static constexpr double zoomingReach = 2;
 
     // `drawn` runs on the interface thread whenever a picture has been drawn.
     explicit MapMotionLayer(std::function<void()> drawn);
@@ -55,7 +60,7 @@ public:
     void clear();
     // Whether a picture of the current content is being drawn.
     bool isDrawing() const;
-    // Whether the picture holds all of `frame`, sharp enough.
+    // Whether the picture holds all of `frame`, sharp enough (less sharp while the map zooms).
     bool covers(const MapFrame &frame) const;
     // Whether the picture is `frame` exactly, as the map paints itself at rest.
     bool isStill(const MapFrame &frame) const;
@@ -65,7 +70,8 @@ public:
     // Takes a picture that has been drawn, when it holds `frame` or the one shown does not.
     void takeDrawn(const MapFrame &frame);
     // One frame of a move to `frame`: draws the next picture, where the motion is heading,
-    // once the view would leave the picture shown before a new one could be drawn.
+    // once the view would leave the picture shown before a new one could be drawn. From the
+    // first frame whose zoom differs from the last, the move is a zoom until it settles.
     void follow(const MapFrame &frame, const Preparer &prepare);
     // A move begins with no picture to show: draws one of exactly `frame` at once, on a thread
     // of the pool while this one waits.
@@ -81,10 +87,12 @@ public:
     void draw(QPainter &painter, const MapFrame &frame) const;
 
 private:
-    // What a picture shows: `frame` with `margin` pixels around it.
+    // What a picture shows: `frame` with `margin` pixels around it, drawn at `resolution`
+    // times the frame's pixel ratio.
     struct Placement {
         MapFrame frame;
         int margin = 0;
+        double resolution = 1;
     };
     struct Picture {
         QImage image;
@@ -92,10 +100,13 @@ private:
         qint64 drawingNanoseconds = 0;
     };
 
-    static bool covers(const Placement &placement, const MapFrame &frame);
+    // Whether a picture of `placement` holds all of `frame` with the zoom changed by at most
+    // `reach` either way.
+    static bool covers(const Placement &placement, const MapFrame &frame, double reach);
+    double reach() const { return m_zooming ? zoomingReach : zoomReach; }
     // Draws a picture of `placement` on a thread of the pool.
     static Picture drawn(const Placement &placement, const Painter &paint, const QImage &underneath);
-    void start(const MapFrame &frame, int margin, const Preparer &prepare);
+    void start(const Placement &placement, const Preparer &prepare);
     // Takes the picture with a margin drawn at rest, once it is ready.
     void takeSpare();
     // Where to draw the next picture for a view at `frame` heading to `heading`: as near to
@@ -117,6 +128,7 @@ private:
     QElapsedTimer m_clock;
     QPointF m_panSpeed;
     double m_zoomSpeed = 0;
+    bool m_zooming = false;
     // How long a picture takes to draw, from the last ones.
     double m_drawingMilliseconds = 250;
 };

@@ -1,8 +1,12 @@
 #include "people/view/MapMotionLayer.h"
 #include "tests/support/TestMain.h"
 
+#include <QMutex>
 #include <QPainter>
 #include <QTest>
+
+#include <memory>
+#include <utility>
 
 using namespace talvor;
 
@@ -131,6 +135,75 @@ private Q_SLOTS:
         painter.end();
         QCOMPARE(shown.pixelColor(0, 0), QColor(Qt::red));
         QCOMPARE(shown.pixelColor(199, 99), QColor(Qt::red));
+    }
+
+    // While the map zooms, its pictures are drawn at half the screen's resolution and hold the
+    // view further from their zoom than a pan's; at rest the picture is exact again.
+    void zoomsThroughCoarsePictures_data()
+    {
+        QTest::addColumn<qreal>("pixelRatio");
+        QTest::newRow("1") << qreal(1);
+        QTest::newRow("2") << qreal(2);
+    }
+
+    void zoomsThroughCoarsePictures()
+    {
+        QFETCH(qreal, pixelRatio);
+        // The width of every picture drawn, in pixels, shared with the pictures being drawn, which
+        // may outlive a check that ends the test.
+        const auto state = std::make_shared<std::pair<QMutex, QList<int>>>();
+        const auto prepare = [state](const QRectF &) {
+            return [state](QPainter &painter) {
+                const QMutexLocker locker(&state->first);
+                state->second.append(painter.device()->width());
+                painter.fillRect(QRectF(-1e5, -1e5, 2e5, 2e5), Qt::red);
+            };
+        };
+        const auto widths = [state] {
+            const QMutexLocker locker(&state->first);
+            return state->second;
+        };
+        const auto lastWidth = [&widths] { return widths().isEmpty() ? 0 : widths().last(); };
+        MapMotionLayer layer([] {});
+        const QSize screen(400, 300);
+        const int exact = int(screen.width() * pixelRatio);
+        const int withMargin = int((screen.width() + 2 * MapMotionLayer::margin) * pixelRatio);
+        const int coarse = withMargin / 2;
+        // `zoom` times the zoom of the start, about the centre of the screen.
+        const auto zoomedBy = [screen, pixelRatio](double zoom) {
+            const QPointF centre(screen.width() / 2.0, screen.height() / 2.0);
+            return MapFrame{screen, pixelRatio, centre - (centre - QPointF(-100, -50)) * zoom, zoom};
+        };
+        const MapFrame start = zoomedBy(1);
+        layer.drawNow(start, prepare);
+        QCOMPARE(lastWidth(), exact);
+        layer.follow(start, prepare);
+        // Held by a pan's picture only within its reach.
+        QVERIFY(!layer.covers(zoomedBy(1.6)));
+
+        const MapFrame zoomed = zoomedBy(1.05);
+        layer.follow(zoomed, prepare);
+        QVERIFY(layer.isDrawing());
+        QVERIFY(layer.covers(zoomedBy(1.6)));
+        QVERIFY(!layer.covers(zoomedBy(2.1)));
+        QTRY_VERIFY((layer.takeDrawn(zoomed), !layer.isDrawing()));
+        QCOMPARE(lastWidth(), coarse);
+        QVERIFY(layer.covers(zoomed));
+        // The coarse picture holds the whole map it was drawn of, not a corner of it.
+        QImage shown(screen, QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        QPainter painter(&shown);
+        layer.draw(painter, zoomed);
+        painter.end();
+        for (const QPoint corner : {QPoint(0, 0), QPoint(399, 0), QPoint(0, 299), QPoint(399, 299)})
+            QCOMPARE(shown.pixelColor(corner), QColor(Qt::red));
+
+        // At rest: the exact picture, then the one with room around it, at full resolution.
+        const qsizetype drawn = widths().size();
+        layer.settle(zoomed, prepare, {});
+        QTRY_VERIFY((layer.takeDrawn(zoomed), layer.isStill(zoomed)));
+        QTRY_VERIFY(layer.isReadyToMove());
+        QCOMPARE(widths().mid(drawn), (QList<int>{exact, withMargin}));
     }
 
     // What was being drawn when the map changed is never shown.

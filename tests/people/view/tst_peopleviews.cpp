@@ -32,6 +32,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -436,6 +437,21 @@ private Q_SLOTS:
         const QImage first = picture(*map);
         QVERIFY(map->pictureCoversView());
         QCOMPARE_LE(largestDifference(first, stillAt(QPointF(-70, 30), picture)), 4);
+
+        // While it zooms it shows its pictures scaled, the later ones drawn coarser, and once
+        // at rest the exact picture again.
+        for (int step = 1; step <= 8; ++step) {
+            canvas.model().viewport().applyZoom(std::pow(1.04, step), QPointF(400, 350));
+            picture(*map);
+        }
+        QVERIFY(map->showsPicture());
+        QTRY_VERIFY((picture(*map), map->pictureCoversView()));
+        saveScreen(*map, u"people-map-zooming"_s, scheme);
+        holdMotion(false);
+        QTRY_VERIFY(!map->isMoving());
+        QTRY_VERIFY(map->showsStillPicture());
+        const QPointF zoomedPan = canvas.model().viewport().pan();
+        QCOMPARE(onCanvas(*map), stillAt(zoomedPan, onCanvas));
     }
 
     void linkLabels_data()
