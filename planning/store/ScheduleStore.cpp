@@ -306,6 +306,21 @@ Result<ScheduleStore::Export, MutationError> ScheduleStore::exportRows()
 {
     if (auto writable = ensureWritable(); !writable)
         return Failure{writable.error()};
+    // A fetch sees the context's unsaved changes, which no revision counts: with any pending,
+    // the rows are read afresh and the result is not kept.
+    if (m_context && m_context->hasChanges())
+        return readExport();
+    if (m_savedExport && m_savedExport->revision == *m_revision)
+        return m_savedExport->exported;
+    const quint64 revision = *m_revision;
+    auto exported = readExport();
+    if (exported)
+        m_savedExport = SavedExport{revision, *exported};
+    return exported;
+}
+
+Result<ScheduleStore::Export, MutationError> ScheduleStore::readExport()
+{
     auto rows = fetch({}, std::nullopt);
     if (!rows)
         return Failure{MutationError::persistenceFailed(rows.error().description())};
