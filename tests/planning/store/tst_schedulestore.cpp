@@ -433,6 +433,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, write);
         QFETCH(QList<Record>, expected);
+        // With planning sync on, a write keeps the export the journal heard.
+        m_store->setPlanningJournal(m_journal.hook());
         QVERIFY(m_store->setDuration(u"R1"_s, 600).hasValue());
         QVERIFY(m_store->setDuration(u"R2"_s, 900).hasValue());
         const QList<Record> before = m_store->syncRecords().value();
