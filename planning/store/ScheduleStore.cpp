@@ -306,6 +306,21 @@ Result<ScheduleStore::Export, MutationError> ScheduleStore::exportRows()
 {
     if (auto writable = ensureWritable(); !writable)
         return Failure{writable.error()};
+    // A fetch sees the context's unsaved changes, which no revision counts: with any pending,
+    // the rows are read afresh and the result is not kept.
+    if (m_context && m_context->hasChanges())
+        return readExport();
+    if (m_savedExport && m_savedExport->revision == *m_revision)
+        return m_savedExport->exported;
+    const quint64 revision = *m_revision;
+    auto exported = readExport();
+    if (exported)
+        m_savedExport = SavedExport{revision, *exported};
+    return exported;
+}
+
+Result<ScheduleStore::Export, MutationError> ScheduleStore::readExport()
+{
     auto rows = fetch({}, std::nullopt);
     if (!rows)
         return Failure{MutationError::persistenceFailed(rows.error().description())};
@@ -372,20 +387,25 @@ Result<void, MutationError> ScheduleStore::commit(const std::optional<QList<Sync
         return Failure{MutationError::persistenceFailed(detail)};
     };
     JournalCompletion completion;
+    std::optional<Export> after;
     if (before && m_planningJournal) {
-        auto after = syncRecords();
-        if (!after)
-            return failed(after.error().description());
-        auto journalled = m_planningJournal(*before, onePerReminder(std::move(after).value()));
+        auto exported = exportRows();
+        if (!exported)
+            return failed(exported.error().description());
+        auto journalled = m_planningJournal(*before, onePerReminder(exported->sync.records));
         if (!journalled)
             return failed(journalled.error());
         completion = std::move(journalled).value();
+        after = std::move(exported).value();
     }
     if (auto saved = m_saveContext(); !saved) {
         // The journal keeps no open entry for a change that was never written.
         completion.aborted();
         return failed(saved.error().description());
     }
+    // The rows the journal heard are the rows just saved: the export of the new revision.
+    if (after && !m_context->hasChanges())
+        m_savedExport = SavedExport{*m_revision, std::move(*after)};
     completion.committed();
     return {};
 }

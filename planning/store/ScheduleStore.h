@@ -135,8 +135,16 @@ private:
         QList<std::shared_ptr<ReminderSchedule>> rows;
         SyncExport sync;
     };
+    // An export read while the context held no unsaved change, and the revision it shows.
+    struct SavedExport {
+        quint64 revision = 0;
+        Export exported;
+    };
 
+    // Reads the rows once per revision: while the context holds no unsaved change and no save
+    // came in between, the last export stands.
     Result<Export, MutationError> exportRows();
+    Result<Export, MutationError> readExport();
     Result<QList<std::shared_ptr<ReminderSchedule>>, ObjectStoreError> fetch(const Predicate &predicate,
                                                                              std::optional<int> limit);
     Result<std::optional<QList<SyncRecord>>, MutationError> snapshotBeforeChange();
@@ -156,6 +164,7 @@ private:
     std::shared_ptr<ObjectContext> m_context;
     // Shared with the context's save signal, which may outlive the store.
     std::shared_ptr<quint64> m_revision = std::make_shared<quint64>(0);
+    std::optional<SavedExport> m_savedExport;
     std::shared_ptr<const PersistenceStoreStatus> m_status;
     SaveContext m_saveContext;
     PlanningJournal m_planningJournal;

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <limits>
 
 using namespace talvor;
@@ -409,6 +410,75 @@ private Q_SLOTS:
         QCOMPARE(decoded.hasValue(), decodes);
         if (decodes)
             QCOMPARE(decoded.value(), (Record{u"A"_s, {}, 60, false}));
+    }
+
+    // Every way the rows can change between two exports: the second export shows the change,
+    // as a store that never read before does.
+    void aWriteBetweenExportsIsNeverHidden_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QList<Record>>("expected");
+        const Record r1{u"R1"_s, {}, 600, false};
+        const Record r2{u"R2"_s, {}, 900, false};
+        QTest::newRow("set by the store") << u"set"_s << QList{Record{u"R1"_s, t0, 1200, true}, r2};
+        QTest::newRow("removed by the store") << u"remove"_s << QList{r1};
+        QTest::newRow("applied from planning") << u"apply"_s << QList{r1, Record{u"R2"_s, t0, 900, true}};
+        QTest::newRow("another store on the context") << u"other store"_s << QList{r1, r2, Record{u"R3"_s, {}, 60, false}};
+        QTest::newRow("saved by another user of the context") << u"context"_s << QList{Record{u"R0"_s, {}, 30, false}, r1, r2};
+        QTest::newRow("changed, not saved") << u"unsaved"_s << QList{Record{u"R1"_s, {}, 1200, false}, r2};
+        QTest::newRow("read while changed, then rolled back") << u"rolled back"_s << QList{r1, r2};
+    }
+
+    void aWriteBetweenExportsIsNeverHidden()
+    {
+        QFETCH(QString, write);
+        QFETCH(QList<Record>, expected);
+        // With planning sync on, a write keeps the export the journal heard.
+        m_store->setPlanningJournal(m_journal.hook());
+        QVERIFY(m_store->setDuration(u"R1"_s, 600).hasValue());
+        QVERIFY(m_store->setDuration(u"R2"_s, 900).hasValue());
+        const QList<Record> before = m_store->syncRecords().value();
+        QCOMPARE(m_store->exportSyncRecords().value().records, before);
+
+        ObjectContext &context = *m_local->context;
+        const auto save = [&context]() -> Result<void, ObjectStoreError> { return context.save(); };
+        const QHash<QString, std::function<bool()>> writes{
+            {u"set"_s, [&] { return m_store->setSchedule(u"R1"_s, t0, 1200, true).hasValue(); }},
+            {u"remove"_s, [&] { return m_store->removeSchedule(u"R2"_s).hasValue(); }},
+            {u"apply"_s,
+             [&] {
+                 const auto applied = m_store->applySyncRecords(before, {before[0], Record{u"R2"_s, t0, 900, true}});
+                 return applied.hasValue() && *applied;
+             }},
+            {u"other store"_s,
+             [&] {
+                 ScheduleStore other(m_local->context, m_local->status, save, {}, m_clock, m_diagnostics);
+                 return other.setDuration(u"R3"_s, 60).hasValue();
+             }},
+            {u"context"_s,
+             [&] {
+                 insertRow(u"R0"_s, 30, t0, t0);
+                 return true;
+             }},
+            {u"unsaved"_s,
+             [&] {
+                 m_store->schedule(u"R1"_s)->setDuration(1200);
+                 return context.hasChanges();
+             }},
+            {u"rolled back"_s,
+             [&] {
+                 m_store->schedule(u"R1"_s)->setDuration(1200);
+                 const bool seen = m_store->syncRecords().value().at(0).duration == 1200;
+                 context.rollback();
+                 return seen;
+             }},
+        };
+        QVERIFY(writes.value(write)());
+
+        QCOMPARE(m_store->syncRecords().value(), expected);
+        QCOMPARE(m_store->exportSyncRecords().value().records, expected);
+        ScheduleStore fresh(m_local->context, m_local->status, save, {}, m_clock, m_diagnostics);
+        QCOMPARE(fresh.syncRecords().value(), expected);
     }
 
     void applyingNeedsTheBaseline()
