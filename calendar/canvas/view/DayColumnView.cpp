@@ -17,6 +17,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <utility>
@@ -241,7 +242,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -293,12 +294,19 @@ protected:
             painter.fillRect(QRectF(0, y, width(), 1.5), ShellColors::red);
         }
         // The separator lies on whole pixels: filled without antialiasing, the same pixels for
-        // less work on every repaint of the column.
+        // less work on every repaint of the column. It is filled in bands of a few dozen lines:
+        // the raster engine hands a fill of 96 lines or more to its thread pool, and waking the
+        // pool costs far more than filling one pixel a line.
         painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.fillRect(QRect(0, 0, 1, height()), ShellColors::primary(palette(), 0.08));
+        const QColor separator = ShellColors::primary(palette(), 0.08);
+        const QRect exposed = event->rect() & QRect(0, 0, 1, height());
+        for (int top = exposed.top(); top <= exposed.bottom(); top += separatorBand)
+            painter.fillRect(QRect(0, top, 1, std::min(separatorBand, exposed.bottom() + 1 - top)), separator);
     }
 
 private:
+    static constexpr int separatorBand = 64;
+
     DayColumnView &m_column;
 };
 

@@ -47,7 +47,6 @@ DayHeaderView::DayHeaderView(CanvasController &controller, Date day, QWidget *pa
     : QWidget(parent), m_controller(controller), m_day(day)
 {
     formatTexts();
-    setObjectName(QStringLiteral("calendar.dayHeader.") + m_number);
     setFixedHeight(int(CanvasScale::headerRowHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(&controller, &CanvasController::todayChanged, this, qOverload<>(&QWidget::update));
@@ -66,6 +65,16 @@ void DayHeaderView::formatTexts()
     m_weekday = CanvasTexts::weekdayShort(m_day, locale(), m_controller.calendar());
     m_number = CanvasTexts::dayNumber(m_day, m_controller.calendar());
     setToolTip(m_weekday + QLatin1Char(' ') + m_number);
+    setObjectName(QStringLiteral("calendar.dayHeader.") + m_number);
+}
+
+void DayHeaderView::moveToDay(Date day)
+{
+    if (day == m_day)
+        return;
+    m_day = day;
+    formatTexts();
+    update();
 }
 
 QFont DayHeaderView::weekdayFont() const
@@ -206,11 +215,21 @@ void TimeGridView::rebuildDays()
         if (column && !m_days.contains(column->dayStart()))
             leaving.append(column);
     }
+    QList<DayHeaderView *> leavingHeaders;
+    for (DayHeaderView *header : std::as_const(m_headers)) {
+        if (header && !m_days.contains(header->day()))
+            leavingHeaders.append(header);
+    }
     for (Date day : std::as_const(m_days)) {
         const auto header = std::find_if(m_headers.begin(), m_headers.end(),
                                          [day](const DayHeaderView *kept) { return kept && kept->day() == day; });
         if (header != m_headers.end()) {
             headers.append(std::exchange(*header, nullptr));
+        } else if (!leavingHeaders.isEmpty()) {
+            DayHeaderView *taken = leavingHeaders.takeFirst();
+            std::replace(m_headers.begin(), m_headers.end(), taken, static_cast<DayHeaderView *>(nullptr));
+            taken->moveToDay(day);
+            headers.append(taken);
         } else {
             headers.append(new DayHeaderView(m_controller, day, this));
         }

@@ -28,6 +28,9 @@ class DayHeaderView : public QWidget {
 public:
     DayHeaderView(CanvasController &controller, Date day, QWidget *parent = nullptr);
     Date day() const { return m_day; }
+    // The header shows another day: a step of the period hands the header of the day that left
+    // to the day that came in.
+    void moveToDay(Date day);
     bool isToday() const;
     // Whether the weekday stands beside the day number: in a column too narrow for both, only
     // the number shows (the weekday stays in the tooltip).

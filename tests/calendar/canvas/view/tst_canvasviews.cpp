@@ -1,4 +1,5 @@
 #include "calendar/canvas/CanvasScale.h"
+#include "calendar/canvas/CanvasTexts.h"
 #include "calendar/canvas/NewEventTarget.h"
 #include "calendar/canvas/view/AllDayBarsView.h"
 #include "calendar/canvas/view/CanvasHeader.h"
@@ -26,6 +27,7 @@
 #include <QToolTip>
 #include <QWindow>
 
+#include <algorithm>
 #include <tuple>
 
 using namespace talvor;
@@ -574,6 +576,31 @@ private Q_SLOTS:
         // The read runs on a worker, which a loaded machine may start late.
         QTRY_VERIFY_WITH_TIMEOUT(canvas.timeGrid()->updatesEnabled(), 30000);
         QVERIFY(f.screen.model.reloadTick() != tick);
+    }
+
+    void dayHeadersFollowTheDaysAfterSteps()
+    {
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show();
+        // Forward and back again: the headers of the days that leave are taken by those that
+        // come in, and each must show its own day in the order of the days.
+        for (const int direction : {1, 1, -1}) {
+            canvas.controller().step(direction);
+            QTRY_VERIFY_WITH_TIMEOUT(canvas.timeGrid()->updatesEnabled(), 30000);
+            QCoreApplication::processEvents();
+            QList<DayHeaderView *> headers = canvas.findChildren<DayHeaderView *>();
+            QCOMPARE(headers.size(), 7);
+            std::sort(headers.begin(), headers.end(),
+                      [](const DayHeaderView *a, const DayHeaderView *b) { return a->x() < b->x(); });
+            const QList<Date> days = f.screen.model.visibleDays();
+            for (qsizetype index = 0; index < headers.size(); ++index) {
+                const DayHeaderView *header = headers.at(index);
+                QCOMPARE(header->day(), days.at(index));
+                const QString number = CanvasTexts::dayNumber(days.at(index), f.screen.model.calendar());
+                QCOMPARE(header->objectName(), u"calendar.dayHeader."_s + number);
+                QVERIFY2(header->toolTip().endsWith(number), qPrintable(header->toolTip()));
+            }
+        }
     }
 
     void hoursOpenAtEightAgainAfterTheMonth()
