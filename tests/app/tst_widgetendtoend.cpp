@@ -25,6 +25,17 @@ Date berlin(int hour, int minute = 0)
     return Date::fromDateTime(QDateTime(QDate(2025, 3, 5), QTime(hour, minute), QTimeZone("Europe/Berlin")));
 }
 
+// Whether a store of its own, reading the tree afresh, finds the reminder completed.
+bool storedAsCompleted(EnvironmentFixture &world, const QString &identifier)
+{
+    EventStore::Options options;
+    options.root = world.root();
+    options.access = world.shareAccess();
+    EventStore fresh(options);
+    const auto stored = std::dynamic_pointer_cast<Reminder>(fresh.calendarItem(identifier));
+    return stored && stored->isCompleted();
+}
+
 // The main program's side of a link: what its handler asked of the application.
 class RecordingTarget : public WidgetLinkTarget {
 public:
@@ -119,12 +130,7 @@ private Q_SLOTS:
         QCOMPARE(window.findChild<CompletionButton *>(u"widget.complete."_s + rowId)->symbolName(), u"clock"_s);
         QVERIFY(processed.wait(10'000));
 
-        EventStore::Options options;
-        options.root = world.root();
-        options.access = world.shareAccess();
-        EventStore fresh(options);
-        const auto stored = std::dynamic_pointer_cast<Reminder>(fresh.calendarItem(reminder->calendarItemIdentifier()));
-        QVERIFY(stored && stored->isCompleted());
+        QVERIFY(storedAsCompleted(world, reminder->calendarItemIdentifier()));
         QVERIFY(world.widgetFolder().pendingCompletions()->isEmpty());
 
         QTRY_VERIFY_WITH_TIMEOUT(!window.findChild<QWidget *>(u"widget.row."_s + rowId), 10'000);
@@ -172,12 +178,7 @@ private Q_SLOTS:
         QVERIFY(processed.wait(10'000));
         QTRY_VERIFY_WITH_TIMEOUT(world.widgetFolder().pendingCompletions()->isEmpty(), 10'000);
 
-        EventStore::Options options;
-        options.root = world.root();
-        options.access = world.shareAccess();
-        EventStore fresh(options);
-        const auto stored = std::dynamic_pointer_cast<Reminder>(fresh.calendarItem(reminder->calendarItemIdentifier()));
-        QVERIFY(stored && stored->isCompleted());
+        QVERIFY(storedAsCompleted(world, reminder->calendarItemIdentifier()));
     }
 };
 

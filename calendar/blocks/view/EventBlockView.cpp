@@ -87,16 +87,23 @@ void EventBlockView::followInputs()
 
 bool EventBlockView::refill(Inputs inputs)
 {
-    return inputs.item.id() == m_itemID && takeOver(std::move(inputs));
+    QString itemID = inputs.item.id();
+    return itemID == m_itemID && adopt(std::move(inputs), std::move(itemID));
 }
 
 bool EventBlockView::takeOver(Inputs inputs)
+{
+    return adopt(std::move(inputs), std::nullopt);
+}
+
+bool EventBlockView::adopt(Inputs inputs, std::optional<QString> itemID)
 {
     const bool marked = inputs.item.asReminder() && inputs.onToggleComplete;
     if (marked != (m_completion != nullptr) || m_press || m_drag.isDragging())
         return false;
     m_inputs = std::move(inputs);
-    m_itemID = m_inputs.item.id();
+    // An item's id is worked out from its whole identity: once per adoption.
+    m_itemID = itemID ? std::move(*itemID) : m_inputs.item.id();
     m_drag = BlockDrag(m_inputs.item, m_inputs.placement, m_inputs.handlers, m_ghosts,
                        [this] { return m_motion.reduceMotion(); });
     followInputs();

@@ -91,6 +91,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // What `refill` and `takeOver` share once the item is settled: `itemID` is the inputs'
+    // item's id when the caller already worked it out.
+    bool adopt(Inputs inputs, std::optional<QString> itemID);
+
     // A press being followed: the strip it began on and where, in the block and the window.
     struct Press {
         BlockDrag::Strip strip = BlockDrag::Strip::Middle;
