@@ -285,7 +285,7 @@ QNetworkRequest makeRequest(const DownloadRequest &request, qint64 existing)
 {
     QNetworkRequest made(request.url);
     made.setTransferTimeout(int(request.configuration.transferTimeout.count()));
-    made.setSslConfiguration(request.configuration.ssl);
+    made.setSslConfiguration(request.configuration.ssl.value_or(QSslConfiguration::defaultConfiguration()));
     made.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     made.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     made.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);

@@ -3,6 +3,7 @@
 #include <QSslConfiguration>
 
 #include <chrono>
+#include <optional>
 
 namespace talvor {
 
@@ -12,7 +13,9 @@ namespace talvor {
 struct ModelSessionConfiguration {
     // A transfer that receives nothing for this long fails.
     std::chrono::milliseconds transferTimeout{120'000};
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    // None: the system's, taken at the first transfer (setting up TLS is not free, and most
+    // runs download nothing).
+    std::optional<QSslConfiguration> ssl;
     // Each one must lead to another https address.
     int maximumRedirects = 5;
 };

@@ -29,7 +29,9 @@ int main(int argc, char **argv)
     options.systemVersion = QStringLiteral("6.1");
     options.diagnostics = &diagnostics;
     options.freeSpace = [](const QString &) -> std::optional<qint64> { return qint64(1) << 40; };
-    options.sessionConfiguration.ssl.setCaCertificates(QSslCertificate::fromPath(arguments[3]));
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setCaCertificates(QSslCertificate::fromPath(arguments[3]));
+    options.sessionConfiguration.ssl = ssl;
     ModelAssets assets(options);
     QObject::connect(&assets, &ModelAssets::statesChanged, &assets, [&assets] {
         std::printf("%lld\n", static_cast<long long>(assets.state(ModelID::GemmaModel).completedBytes));
