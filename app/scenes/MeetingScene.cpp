@@ -74,10 +74,13 @@ QWidget *makeWorkspacePage(AppEnvironment &e, QWidget *parent)
     QPushButton *open = page->addButton(localized(u"Открыть запись встречи", u"Open meeting recording"), true);
     open->setObjectName(u"meetings.open"_s);
     QObject::connect(open, &QPushButton::clicked, page, [&e] { openRecording(e); });
-    QObject::connect(&e.interfaceState(), &InterfaceState::workspaceChanged, page, [&e] {
+    const auto followWorkspace = [&e] {
         if (e.interfaceState().workspace() == Workspace::Meetings)
             e.interfaceState().setTranscriptionShown(true);
-    });
+    };
+    QObject::connect(&e.interfaceState(), &InterfaceState::workspaceChanged, page, followWorkspace);
+    // The page is made at the workspace's first showing, after that change was told.
+    followWorkspace();
     return page;
 }
 

@@ -79,8 +79,6 @@ RootView::RootView(ShellContext context, QWidget *parent)
     m_host->setLayer(OverlayHost::Layer::Popovers, m_popovers);
 
     m_content = new QStackedWidget(m_host);
-    m_welcome = new WelcomeView([this](bool startTour) { return runWelcomeStart(startTour); }, m_content);
-    m_content->addWidget(m_welcome);
     m_main = buildMainLayout();
     m_content->addWidget(m_main);
     m_host->setContent(m_content);
@@ -142,7 +140,10 @@ RootView::RootView(ShellContext context, QWidget *parent)
     connect(&m_context.settings, &AppSettings::contextPanelShownChanged, this, &RootView::updateContextPanel);
     connect(&tour, &LiveOnboarding::welcomePresentationRequestChanged, this, &RootView::onWelcomeRequest);
     connect(&tour, &LiveOnboarding::welcomeBootstrapInProgressChanged, this,
-            [this] { m_welcome->setBootstrapping(m_context.onboarding.welcomeBootstrapInProgress()); });
+            [this] {
+                if (m_welcome)
+                    m_welcome->setBootstrapping(m_context.onboarding.welcomeBootstrapInProgress());
+            });
     connect(&tour, &LiveOnboarding::presentationActiveChanged, this, &RootView::onTourPresentationChanged);
     connect(&tour, &LiveOnboarding::targetWindowIDChanged, this, &RootView::updateContextPanel);
     connect(&m_context.defaults, &UserDefaults::valueChanged, this, [this](const QString &key) {
@@ -150,7 +151,6 @@ RootView::RootView(ShellContext context, QWidget *parent)
             updateContextPanel();
     });
 
-    m_welcome->setBootstrapping(tour.welcomeBootstrapInProgress());
     updateContent();
     updatePage();
     updateSidebar(false);
@@ -192,17 +192,6 @@ QWidget *RootView::buildMainLayout()
     m_pages->addWidget(m_calendarRow);
     m_accessState = buildAccessState();
     m_pages->addWidget(m_accessState);
-    for (Workspace workspace : {Workspace::Notes, Workspace::Meetings, Workspace::People, Workspace::Board}) {
-        const ShellContext::ViewFactory &factory = workspace == Workspace::Board    ? m_context.board
-                                                   : workspace == Workspace::Notes  ? m_context.notes
-                                                   : workspace == Workspace::People ? m_context.people
-                                                                                    : m_context.meetings;
-        QWidget *page = factory ? factory(*this, m_pages)
-                                : new EmptyState(workspaceSymbol(workspace), workspaceTitle(workspace), QString(), m_pages);
-        page->setObjectName(u"shell.workspace.%1"_s.arg(int(workspace)));
-        m_pages->addWidget(page);
-        m_workspacePages.insert(workspace, page);
-    }
     m_workspacePages.insert(Workspace::Calendar, m_calendarRow);
     m_workspacePages.insert(Workspace::CalendarAlternate, m_calendarRow);
     row->addWidget(m_detail, 1);
@@ -262,7 +251,32 @@ bool RootView::showsWelcome() const
 
 void RootView::updateContent()
 {
-    m_content->setCurrentWidget(showsWelcome() ? static_cast<QWidget *>(m_welcome) : m_main);
+    if (!showsWelcome()) {
+        m_content->setCurrentWidget(m_main);
+        return;
+    }
+    if (!m_welcome) {
+        m_welcome = new WelcomeView([this](bool startTour) { return runWelcomeStart(startTour); }, m_content);
+        m_welcome->setBootstrapping(m_context.onboarding.welcomeBootstrapInProgress());
+        m_content->addWidget(m_welcome);
+    }
+    m_content->setCurrentWidget(m_welcome);
+}
+
+QWidget *RootView::workspacePage(Workspace workspace)
+{
+    if (QWidget *page = m_workspacePages.value(workspace))
+        return page;
+    const ShellContext::ViewFactory &factory = workspace == Workspace::Board    ? m_context.board
+                                               : workspace == Workspace::Notes  ? m_context.notes
+                                               : workspace == Workspace::People ? m_context.people
+                                                                                : m_context.meetings;
+    QWidget *page = factory ? factory(*this, m_pages)
+                            : new EmptyState(workspaceSymbol(workspace), workspaceTitle(workspace), QString(), m_pages);
+    page->setObjectName(u"shell.workspace.%1"_s.arg(int(workspace)));
+    m_pages->addWidget(page);
+    m_workspacePages.insert(workspace, page);
+    return page;
 }
 
 QWidget *RootView::currentPage() const
@@ -276,7 +290,7 @@ void RootView::updatePage()
     if (isCalendarWorkspace(workspace) && !m_context.host.scheduleAccessGranted())
         m_pages->setCurrentWidget(m_accessState);
     else
-        m_pages->setCurrentWidget(m_workspacePages.value(workspace));
+        m_pages->setCurrentWidget(workspacePage(workspace));
     // No floating toolbar over the people map.
     m_toolbar->setVisible(workspace != Workspace::People);
     placeToolbar();

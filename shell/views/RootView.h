@@ -32,7 +32,8 @@ class WorkspaceFloatingToolbar;
 // floating toolbar, with the palettes, toasts and tour cards over everything. It follows the
 // application's requests that concern one window (settings, the welcome screen, the tour,
 // granted access), reloads when its window becomes active again, keeps the window's frame and
-// raises the window's prompts. Workspaces whose views are not built show their name. What
+// raises the window's prompts. The welcome and the workspaces other than the calendar's are
+// made when first shown; workspaces whose views are not built show their name. What
 // shows and what a show, an activation or a close starts is the window's MainWindowState.
 class RootView : public QWidget {
     Q_OBJECT
@@ -70,6 +71,7 @@ public:
     PalettesLayer &palettes() const { return *m_palettes; }
     PromptPresenter &prompts() const { return *m_prompts; }
     WorkspaceFloatingToolbar &toolbar() const { return *m_toolbar; }
+    // Made when the welcome is first shown; null before.
     WelcomeView *welcome() const { return m_welcome; }
     // The page of the detail column shown now.
     QWidget *currentPage() const;
@@ -92,6 +94,8 @@ private:
     EmptyState *buildAccessState();
     void updateContent();
     void updatePage();
+    // The page of a workspace other than the calendar's, made at its first showing.
+    QWidget *workspacePage(Workspace workspace);
     void updateSidebar(bool animated);
     void placeToolbar();
     // Tells `columnsChanged` when what shows differs from the last time.
@@ -108,7 +112,7 @@ private:
     OverlayHost *m_host;
     PopoverLayer *m_popovers;
     QStackedWidget *m_content;
-    WelcomeView *m_welcome;
+    WelcomeView *m_welcome = nullptr;
     QWidget *m_main;
     QWidget *m_sidebarColumn;
     SidebarCard *m_sidebar;
