@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 
 using namespace talvor;
 using namespace talvor::test;
@@ -114,6 +115,50 @@ private Q_SLOTS:
         f.host.setWorkspace(Workspace::Board);
         QCOMPARE(pageTitle(*w.root), u"Reminders"_s);
         QVERIFY(w.root->toolbar().isVisible());
+    }
+
+    // The start builds only what the first painted week shows: every other workspace's page is
+    // made at its first showing, once, and the welcome view only when it is shown.
+    void pagesAndTheWelcomeAreMadeAtTheirFirstShowing()
+    {
+        ShellFixture f;
+        QHash<Workspace, int> made;
+        ShellContext context = f.context();
+        const auto factory = [&made](Workspace workspace) {
+            return [&made, workspace](RootView &, QWidget *parent) -> QWidget * {
+                ++made[workspace];
+                return new EmptyState(u"star"_s, u"page %1"_s.arg(int(workspace)), QString(), parent);
+            };
+        };
+        context.notes = factory(Workspace::Notes);
+        context.people = factory(Workspace::People);
+        context.board = factory(Workspace::Board);
+        context.meetings = factory(Workspace::Meetings);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *root = new RootView(context, &window);
+        layout->addWidget(root);
+        window.resize(1180, 770);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(made.isEmpty());
+        QVERIFY(!root->welcome());
+
+        for (Workspace workspace : {Workspace::Notes, Workspace::Calendar, Workspace::Board, Workspace::Notes}) {
+            f.host.setWorkspace(workspace);
+            QVERIFY(root->currentPage()->isVisible());
+        }
+        QCOMPARE(made.value(Workspace::Notes), 1);
+        QCOMPARE(made.value(Workspace::Board), 1);
+        QVERIFY(!made.contains(Workspace::People));
+        QVERIFY(!made.contains(Workspace::Meetings));
+        QCOMPARE(pageTitle(*root), u"page %1"_s.arg(int(Workspace::Notes)));
+
+        f.settings.setWelcomeShown(false);
+        QVERIFY(root->welcome() && root->welcome()->isVisible());
+        f.settings.setWelcomeShown(true);
+        QVERIFY(!root->welcome()->isVisible());
+        QCOMPARE(root->currentPage()->objectName(), u"shell.workspace.%1"_s.arg(int(Workspace::Notes)));
     }
 
     void calendarWithoutAccessOffersAccessAndNotes()
