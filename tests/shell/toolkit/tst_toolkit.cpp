@@ -5,6 +5,7 @@
 #include "shell/toolkit/OverlayHost.h"
 #include "shell/toolkit/Popover.h"
 #include "shell/toolkit/PopoverLayer.h"
+#include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/SoftShadow.h"
 #include "shell/toolkit/ToolBarButton.h"
 #include "tests/support/TestMain.h"
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
+
+#include <thread>
 
 using namespace talvor;
 
@@ -80,6 +83,21 @@ private Q_SLOTS:
         QVERIFY(order.indexOf(ghosts) < order.indexOf(w.passing));
         QVERIFY(order.indexOf(w.passing) < order.indexOf(w.popover));
         QVERIFY(order.indexOf(w.content) < order.indexOf(ghosts));
+    }
+
+    // Answers are kept by colour channels; a colour given as HSL is walked from its own
+    // components, so it must get the answer it gets when asked first.
+    void readableTextIsTheSameWhetherAskedBeforeOrNot()
+    {
+        const QColor fill(245, 245, 240);
+        const QColor hsl = QColor::fromHslF(0.417022f, 0.997185f, 0.720325f);
+        const QColor rgb = hsl.toRgb();
+        QColor firstTime;
+        std::thread([&] { firstTime = ShellColors::readableOn(hsl, fill); }).join();
+        // The same channels asked as RGB first.
+        QVERIFY(ShellColors::readableOn(rgb, fill) != firstTime);
+        QCOMPARE(ShellColors::readableOn(hsl, fill).rgba64(), firstTime.rgba64());
+        QVERIFY(ShellColors::contrast(firstTime, fill) >= ShellColors::textContrast);
     }
 
     void popoverSitsOnItsEdgeOrFlips()
