@@ -6,6 +6,7 @@
 #include "core/LocalizedText.h"
 #include "links/drag/DragPayloads.h"
 #include "platform/symbols/SymbolIcon.h"
+#include "shell/toolkit/BandedPaint.h"
 #include "shell/toolkit/Motion.h"
 #include "shell/toolkit/ShellColors.h"
 
@@ -286,13 +287,20 @@ qreal EventBlockView::paintResting(QPainter &painter, const BlockLook &style, co
     painter.setOpacity(style.opacity);
     const QPainterPath shape = rounded(box, cornerRadius);
     painter.setClipPath(shape);
-    painter.fillPath(shape, fill);
-    if (style.dashedBorder) {
-        QPen dashed(base, 1.5, Qt::CustomDashLine, Qt::FlatCap);
-        dashed.setDashPattern({4 / 1.5, 3 / 1.5});
-        painter.setPen(dashed);
-        painter.drawPath(rounded(box.adjusted(0.75, 0.75, -0.75, -0.75), cornerRadius - 0.75));
-    }
+    // A rounded corner of a few pixels lets bands of 32 lines stay on this thread.
+    static constexpr int bandLines = 32;
+    BandedPaint::paintInBands(
+        painter, box,
+        [&] {
+            painter.fillPath(shape, fill);
+            if (style.dashedBorder) {
+                QPen dashed(base, 1.5, Qt::CustomDashLine, Qt::FlatCap);
+                dashed.setDashPattern({4 / 1.5, 3 / 1.5});
+                painter.setPen(dashed);
+                painter.drawPath(rounded(box.adjusted(0.75, 0.75, -0.75, -0.75), cornerRadius - 0.75));
+            }
+        },
+        bandLines);
 
     // The text column: the completion mark and the title, then the time range; it starts at
     // the top of the day for an item that began the day before.
@@ -322,11 +330,16 @@ qreal EventBlockView::paintResting(QPainter &painter, const BlockLook &style, co
                                m_timeRange, 1);
     }
     if (m_inputs.isSelected) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Qt::white, 3));
-        painter.drawPath(rounded(box.adjusted(1.5, 1.5, -1.5, -1.5), cornerRadius - 1.5));
-        painter.setPen(QPen(ShellColors::accent(palette()), 2));
-        painter.drawPath(rounded(box.adjusted(2.5, 2.5, -2.5, -2.5), cornerRadius - 2.5));
+        BandedPaint::paintInBands(
+            painter, box,
+            [&] {
+                painter.setBrush(Qt::NoBrush);
+                painter.setPen(QPen(Qt::white, 3));
+                painter.drawPath(rounded(box.adjusted(1.5, 1.5, -1.5, -1.5), cornerRadius - 1.5));
+                painter.setPen(QPen(ShellColors::accent(palette()), 2));
+                painter.drawPath(rounded(box.adjusted(2.5, 2.5, -2.5, -2.5), cornerRadius - 2.5));
+            },
+            bandLines);
     }
     return titleRect.bottom();
 }
