@@ -3,6 +3,8 @@
 #include "calendar/canvas/MonthGrid.h"
 #include "core/DateFormat.h"
 
+#include <optional>
+
 namespace talvor::CanvasTexts {
 
 QString headerTitle(Date anchor, const QLocale &language, const CivilCalendar &calendar)
@@ -43,7 +45,17 @@ QString dayCountText(int count, const QLocale &language)
 
 QString weekdayShort(Date day, const QLocale &language, const CivilCalendar &calendar)
 {
-    return formatDate(day, QStringLiteral("EE"), language, calendar);
+    // A day header writes its weekday at every step of the period: the formatter of the
+    // language, zone and region last asked for is kept.
+    thread_local QString kept;
+    thread_local std::optional<DateFormatter> weekday;
+    const QString key = language.name() + u' ' + language.bcp47Name() + u' ' + calendar.timeZoneId() + u' ' +
+        calendar.region().name();
+    if (!weekday || key != kept) {
+        weekday.emplace(QStringLiteral("EE"), language, calendar);
+        kept = key;
+    }
+    return weekday->format(day);
 }
 
 QString dayNumber(Date day, const CivilCalendar &calendar)

@@ -1,6 +1,7 @@
 #include "shell/toolkit/PillButton.h"
 
 #include "platform/symbols/SymbolIcon.h"
+#include "shell/toolkit/BandedPaint.h"
 #include "shell/toolkit/FocusRing.h"
 #include "shell/toolkit/ShellColors.h"
 
@@ -66,7 +67,8 @@ void PillButton::paintEvent(QPaintEvent *)
     QPainterPath capsule;
     const QRectF frame(rect());
     capsule.addRoundedRect(frame, frame.height() / 2, frame.height() / 2);
-    painter.fillPath(capsule, m_selected ? ShellColors::accent(palette()) : ShellColors::primary(palette(), 0.08));
+    const QColor fill = m_selected ? ShellColors::accent(palette()) : ShellColors::primary(palette(), 0.08);
+    BandedPaint::paintInBands(painter, frame, [&] { painter.fillPath(capsule, fill); });
     const QColor ink = m_selected ? QColor(Qt::white) : ShellColors::primary(palette());
     QRect content = rect().adjusted(m_padding, 0, -m_padding, 0);
     // A pill given more room than its symbol and title need shows them in its middle.

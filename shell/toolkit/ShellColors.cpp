@@ -2,6 +2,8 @@
 
 #include "platform/desktop/ApplicationAppearance.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 
@@ -60,7 +62,9 @@ double contrast(const QColor &a, const QColor &b)
     return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
 }
 
-QColor readableOn(const QColor &text, const QColor &fill, double ratio)
+namespace {
+
+QColor readableOnWorkedOut(const QColor &text, const QColor &fill, double ratio)
 {
     QColor candidate = text.toHsl();
     candidate.setAlpha(255);
@@ -72,6 +76,47 @@ QColor readableOn(const QColor &text, const QColor &fill, double ratio)
                           darken ? std::max(lightness - 0.02f, 0.0f) : std::min(lightness + 0.02f, 1.0f));
     }
     return candidate.toRgb();
+}
+
+// Whether a colour's answer follows from its 16-bit channels alone: an HSL colour is walked from
+// its own components and an extended one from its floats.
+bool fromChannels(const QColor &color)
+{
+    return color.spec() != QColor::Invalid && color.spec() != QColor::Hsl && color.spec() != QColor::ExtendedRgb;
+}
+
+struct ReadableQuestion {
+    QRgba64 text;
+    QRgba64 fill;
+    double ratio = 0;
+    bool operator==(const ReadableQuestion &other) const
+    {
+        return text == other.text && fill == other.fill && ratio == other.ratio;
+    }
+};
+
+size_t qHash(const ReadableQuestion &question, size_t seed = 0)
+{
+    return qHashMulti(seed, quint64(question.text), quint64(question.fill), question.ratio);
+}
+
+} // namespace
+
+QColor readableOn(const QColor &text, const QColor &fill, double ratio)
+{
+    if (!fromChannels(text) || !fromChannels(fill))
+        return readableOnWorkedOut(text, fill, ratio);
+    // Views ask for the same few pairs at every paint, and the walk takes up to fifty steps of
+    // three powers each: each thread keeps the answers it worked out.
+    thread_local QHash<ReadableQuestion, QColor> answers;
+    const ReadableQuestion question {text.rgba64(), fill.rgba64(), ratio};
+    if (const auto known = answers.constFind(question); known != answers.cend())
+        return *known;
+    if (answers.size() >= 256)
+        answers.clear();
+    const QColor answer = readableOnWorkedOut(text, fill, ratio);
+    answers.insert(question, answer);
+    return answer;
 }
 
 bool isDark(const QPalette &palette)

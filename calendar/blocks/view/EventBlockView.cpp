@@ -6,6 +6,7 @@
 #include "core/LocalizedText.h"
 #include "links/drag/DragPayloads.h"
 #include "platform/symbols/SymbolIcon.h"
+#include "shell/toolkit/BandedPaint.h"
 #include "shell/toolkit/Motion.h"
 #include "shell/toolkit/ShellColors.h"
 
@@ -224,38 +225,46 @@ void EventBlockView::paintEvent(QPaintEvent *)
     const bool completed = reminder && reminder->reminder->isCompleted();
 
     // The block as it rests is drawn once into a picture and shown from it until something it
-    // shows changes; a step of the week moves most blocks without changing them.
-    PictureKey key {size(),
-                    devicePixelRatioF(),
-                    style,
-                    palette(),
-                    font(),
-                    m_inputs.item.title(),
-                    m_timeRange,
-                    completed,
-                    reminder && m_inputs.onToggleComplete,
-                    m_inputs.isSelected,
-                    m_drag.frame().titleLines,
-                    frame().top()};
-    if (m_picture.isNull() || !(key == m_pictureKey)) {
-        const QColor base = style.desaturated ? desaturated(style.base) : style.base;
-        // The hours lie on the text background; the text keeps its colour's hue and reads on
-        // the fill as drawn.
-        const QColor fill = ShellColors::withOpacity(base, style.fillOpacity);
-        const QColor text = ShellColors::readableOn(style.whiteText ? QColor(Qt::white) : base,
-                                                    ShellColors::over(fill, palette().color(QPalette::Base)));
-        m_picture = QPixmap(size() * devicePixelRatioF());
-        m_picture.setDevicePixelRatio(devicePixelRatioF());
-        m_picture.fill(Qt::transparent);
-        QPainter resting(&m_picture);
-        m_titleBottom = paintResting(resting, style, base, fill, text, completed);
+    // shows changes; a step of the week moves most blocks without changing them, and the blocks
+    // it hands to other items often show what was shown before.
+    BlockPictures::Key key {size(),
+                            devicePixelRatioF(),
+                            style,
+                            palette(),
+                            font(),
+                            m_inputs.item.title(),
+                            m_timeRange,
+                            completed,
+                            reminder && m_inputs.onToggleComplete,
+                            m_inputs.isSelected,
+                            m_drag.frame().titleLines,
+                            std::max(0.0, -frame().top())};
+    if (m_picture.pixmap.isNull() || !(key == m_pictureKey)) {
+        BlockPictures &pictures = BlockPictures::shared();
+        if (std::optional<BlockPictures::Picture> kept = pictures.find(key)) {
+            m_picture = std::move(*kept);
+        } else {
+            const QColor base = style.desaturated ? desaturated(style.base) : style.base;
+            // The hours lie on the text background; the text keeps its colour's hue and reads
+            // on the fill as drawn.
+            const QColor fill = ShellColors::withOpacity(base, style.fillOpacity);
+            const QColor text = ShellColors::readableOn(style.whiteText ? QColor(Qt::white) : base,
+                                                        ShellColors::over(fill, palette().color(QPalette::Base)));
+            m_picture.pixmap = QPixmap(size() * devicePixelRatioF());
+            m_picture.pixmap.setDevicePixelRatio(devicePixelRatioF());
+            m_picture.pixmap.fill(Qt::transparent);
+            QPainter resting(&m_picture.pixmap);
+            m_picture.titleBottom = paintResting(resting, style, base, fill, text, completed, key.cut);
+            resting.end();
+            pictures.keep(key, m_picture);
+        }
         m_pictureKey = std::move(key);
     }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_picture);
+    painter.drawPixmap(0, 0, m_picture.pixmap);
     // The grabber, only where it stays clear of the title.
     const QRectF grabber(box.center().x() - 13, box.bottom() - 6, 26, 4);
-    const bool grabs = (m_hovered || m_drag.isDragging()) && grabber.top() > m_titleBottom;
+    const bool grabs = (m_hovered || m_drag.isDragging()) && grabber.top() > m_picture.titleBottom;
     if (!grabs && !m_dropHighlight.isShown())
         return;
     painter.setRenderHint(QPainter::Antialiasing);
@@ -270,7 +279,7 @@ void EventBlockView::paintEvent(QPaintEvent *)
 }
 
 qreal EventBlockView::paintResting(QPainter &painter, const BlockLook &style, const QColor &base, const QColor &fill,
-                                   const QColor &text, bool completed)
+                                   const QColor &text, bool completed, qreal cut)
 {
     const QRectF box = QRectF(rect());
     const bool compact = box.height() < BlockGeometry::compactBelow;
@@ -278,19 +287,26 @@ qreal EventBlockView::paintResting(QPainter &painter, const BlockLook &style, co
     painter.setOpacity(style.opacity);
     const QPainterPath shape = rounded(box, cornerRadius);
     painter.setClipPath(shape);
-    painter.fillPath(shape, fill);
-    if (style.dashedBorder) {
-        QPen dashed(base, 1.5, Qt::CustomDashLine, Qt::FlatCap);
-        dashed.setDashPattern({4 / 1.5, 3 / 1.5});
-        painter.setPen(dashed);
-        painter.drawPath(rounded(box.adjusted(0.75, 0.75, -0.75, -0.75), cornerRadius - 0.75));
-    }
+    // A rounded corner of a few pixels lets bands of 32 lines stay on this thread.
+    static constexpr int bandLines = 32;
+    BandedPaint::paintInBands(
+        painter, box,
+        [&] {
+            painter.fillPath(shape, fill);
+            if (style.dashedBorder) {
+                QPen dashed(base, 1.5, Qt::CustomDashLine, Qt::FlatCap);
+                dashed.setDashPattern({4 / 1.5, 3 / 1.5});
+                painter.setPen(dashed);
+                painter.drawPath(rounded(box.adjusted(0.75, 0.75, -0.75, -0.75), cornerRadius - 0.75));
+            }
+        },
+        bandLines);
 
     // The text column: the completion mark and the title, then the time range; it starts at
     // the top of the day for an item that began the day before.
     const qreal vertical = compact ? 1 : 4;
     QRectF content = box.adjusted(6, vertical, -6, -vertical);
-    content.setTop(content.top() + std::max(0.0, -frame().top()));
+    content.setTop(content.top() + cut);
     if (m_inputs.item.asReminder() && m_inputs.onToggleComplete) {
         const QString mark = completed ? u"checkmark.circle.fill"_qs : u"circle"_qs;
         painter.drawPixmap(QPointF(content.left(), content.top() + 2),
@@ -314,11 +330,16 @@ qreal EventBlockView::paintResting(QPainter &painter, const BlockLook &style, co
                                m_timeRange, 1);
     }
     if (m_inputs.isSelected) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Qt::white, 3));
-        painter.drawPath(rounded(box.adjusted(1.5, 1.5, -1.5, -1.5), cornerRadius - 1.5));
-        painter.setPen(QPen(ShellColors::accent(palette()), 2));
-        painter.drawPath(rounded(box.adjusted(2.5, 2.5, -2.5, -2.5), cornerRadius - 2.5));
+        BandedPaint::paintInBands(
+            painter, box,
+            [&] {
+                painter.setBrush(Qt::NoBrush);
+                painter.setPen(QPen(Qt::white, 3));
+                painter.drawPath(rounded(box.adjusted(1.5, 1.5, -1.5, -1.5), cornerRadius - 1.5));
+                painter.setPen(QPen(ShellColors::accent(palette()), 2));
+                painter.drawPath(rounded(box.adjusted(2.5, 2.5, -2.5, -2.5), cornerRadius - 2.5));
+            },
+            bandLines);
     }
     return titleRect.bottom();
 }

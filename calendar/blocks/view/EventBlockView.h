@@ -2,11 +2,9 @@
 
 #include "calendar/blocks/model/BlockDrag.h"
 #include "calendar/blocks/model/BlockLook.h"
+#include "calendar/blocks/view/BlockPictures.h"
 #include "shell/toolkit/DropHighlight.h"
 
-#include <QFont>
-#include <QPalette>
-#include <QPixmap>
 #include <QPointF>
 #include <QWidget>
 
@@ -112,26 +110,10 @@ private:
     void pop();
 
     void followInputs();
-    // Draws the block as it rests (no hover, drag or drop highlight); the bottom of its title.
+    // Draws the block as it rests (no hover, drag or drop highlight), its text `cut` below its
+    // top; the bottom of its title.
     qreal paintResting(QPainter &painter, const BlockLook &style, const QColor &base, const QColor &fill,
-                       const QColor &text, bool completed);
-
-    // Everything the resting picture depends on.
-    struct PictureKey {
-        QSize size;
-        qreal pixelRatio = 1;
-        BlockLook look;
-        QPalette palette;
-        QFont font;
-        QString title;
-        QString timeRange;
-        bool completed = false;
-        bool marked = false;
-        bool selected = false;
-        int titleLines = 1;
-        qreal top = 0;
-        bool operator==(const PictureKey &) const = default;
-    };
+                       const QColor &text, bool completed, qreal cut);
 
     Inputs m_inputs;
     QString m_itemID;
@@ -144,10 +126,9 @@ private:
     bool m_popped = false;
     // The item's time range, formatted once: blocks are built again at every reload.
     QString m_timeRange;
-    // The block as it rests, drawn for m_pictureKey, and the bottom of its title.
-    QPixmap m_picture;
-    PictureKey m_pictureKey;
-    qreal m_titleBottom = 0;
+    // The block as it rests, drawn or found for m_pictureKey.
+    BlockPictures::Picture m_picture;
+    BlockPictures::Key m_pictureKey;
     QToolButton *m_completion = nullptr;
 };
 

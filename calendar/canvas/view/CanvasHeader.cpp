@@ -6,6 +6,7 @@
 #include "calendar/canvas/view/ShortcutsCard.h"
 #include "core/LocalizedText.h"
 #include "platform/symbols/SymbolIcon.h"
+#include "shell/toolkit/BandedPaint.h"
 #include "shell/toolkit/HeaderButton.h"
 #include "shell/toolkit/PillButton.h"
 #include "shell/toolkit/ShellColors.h"
@@ -43,7 +44,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(ShellColors::primary(palette(), 0.06));
-        painter.drawEllipse(rect());
+        BandedPaint::paintInBands(painter, rect(), [&] { painter.drawEllipse(rect()); });
         const QSize size(11, 11);
         QRect target(QPoint(0, 0), size);
         target.moveCenter(rect().center());

@@ -7,6 +7,7 @@
 #include "calendar/canvas/SlotWindowFrames.h"
 #include "planning/item/ColorHelpers.h"
 #include "shell/chrome/TimeGrid.h"
+#include "shell/toolkit/BandedPaint.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/SymbolButton.h"
 #include "slots/picker/SlotPickerModel.h"
@@ -294,19 +295,15 @@ protected:
             painter.fillRect(QRectF(0, y, width(), 1.5), ShellColors::red);
         }
         // The separator lies on whole pixels: filled without antialiasing, the same pixels for
-        // less work on every repaint of the column. It is filled in bands of a few dozen lines:
-        // the raster engine hands a fill of 96 lines or more to its thread pool, and waking the
-        // pool costs far more than filling one pixel a line.
+        // less work on every repaint of the column. One span a line: bands of 64 lines stay on
+        // this thread.
         painter.setRenderHint(QPainter::Antialiasing, false);
         const QColor separator = ShellColors::primary(palette(), 0.08);
         const QRect exposed = event->rect() & QRect(0, 0, 1, height());
-        for (int top = exposed.top(); top <= exposed.bottom(); top += separatorBand)
-            painter.fillRect(QRect(0, top, 1, std::min(separatorBand, exposed.bottom() + 1 - top)), separator);
+        BandedPaint::paintInBands(painter, exposed, [&] { painter.fillRect(exposed, separator); }, 64);
     }
 
 private:
-    static constexpr int separatorBand = 64;
-
     DayColumnView &m_column;
 };
 

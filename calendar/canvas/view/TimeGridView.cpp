@@ -10,6 +10,7 @@
 #include "core/LocalizedText.h"
 #include "shell/chrome/TimeGrid.h"
 #include "shell/chrome/WorkspaceFloatingToolbar.h"
+#include "shell/toolkit/BandedPaint.h"
 #include "shell/toolkit/Divider.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
@@ -123,7 +124,7 @@ void DayHeaderView::paintEvent(QPaintEvent *)
     if (today) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(ShellColors::red);
-        painter.drawEllipse(numberRect);
+        BandedPaint::paintInBands(painter, numberRect, [&] { painter.drawEllipse(numberRect); });
     }
     painter.setFont(numberFont);
     painter.setPen(today ? QColor(Qt::white) : ShellColors::primary(palette()));

@@ -174,6 +174,21 @@ private Q_SLOTS:
         QCOMPARE(CanvasTexts::weekBadge(local(2026, 1, 4), sundayFirst), u"W2"_s);
     }
 
+    // Headers keep the formatter last asked for: each language, zone and region still gets
+    // its own weekday, in whatever order they are asked.
+    void weekdaysFollowTheLanguageAndZone()
+    {
+        const Date lateSunday = Date::fromDateTime(QDateTime(QDate(2026, 1, 4), QTime(23, 30), QTimeZone("Europe/Berlin")));
+        const CivilCalendar berlin = *CivilCalendar::inTimeZone(u"Europe/Berlin"_s, QLocale(u"de_DE"_s));
+        const CivilCalendar tokyo = *CivilCalendar::inTimeZone(u"Asia/Tokyo"_s, QLocale(u"de_DE"_s));
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(CanvasTexts::weekdayShort(lateSunday, QLocale(u"en_US"_s), berlin), u"Sun"_s);
+            QCOMPARE(CanvasTexts::weekdayShort(lateSunday, QLocale(u"ru_RU"_s), berlin), u"вс"_s);
+            // Already Monday morning in Tokyo.
+            QCOMPARE(CanvasTexts::weekdayShort(lateSunday, QLocale(u"ru_RU"_s), tokyo), u"пн"_s);
+        }
+    }
+
     void dayCountTexts_data()
     {
         QTest::addColumn<QString>("language");

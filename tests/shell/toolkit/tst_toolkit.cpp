@@ -1,18 +1,24 @@
 #include "core/async/BlockingWait.h"
+#include "shell/toolkit/BandedPaint.h"
 #include "shell/toolkit/BoxAnswer.h"
 #include "shell/toolkit/GlassModal.h"
 #include "shell/toolkit/Motion.h"
 #include "shell/toolkit/OverlayHost.h"
 #include "shell/toolkit/Popover.h"
 #include "shell/toolkit/PopoverLayer.h"
+#include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/SoftShadow.h"
 #include "shell/toolkit/ToolBarButton.h"
 #include "tests/support/TestMain.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
+
+#include <thread>
 
 using namespace talvor;
 
@@ -80,6 +86,75 @@ private Q_SLOTS:
         QVERIFY(order.indexOf(ghosts) < order.indexOf(w.passing));
         QVERIFY(order.indexOf(w.passing) < order.indexOf(w.popover));
         QVERIFY(order.indexOf(w.content) < order.indexOf(ghosts));
+    }
+
+    void bandsPaintTheSamePixels_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<qreal>("radius");
+        QTest::addColumn<qreal>("pixelRatio");
+        // Clipped to the shape first, as a block is; or turned a little, which paints once.
+        QTest::addColumn<bool>("clipped");
+        QTest::addColumn<qreal>("turn");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("block") << QSize(48, 70) << 7.0 << 1.0 << true << 0.0 << 32;
+        QTest::newRow("block at 2x") << QSize(48, 70) << 7.0 << 2.0 << true << 0.0 << 32;
+        QTest::newRow("block at 1.25x") << QSize(48, 70) << 7.0 << 1.25 << true << 0.0 << 32;
+        QTest::newRow("pill") << QSize(70, 28) << 14.0 << 1.0 << false << 0.0 << 16;
+        QTest::newRow("pill at 1.5x, odd bands") << QSize(70, 28) << 14.0 << 1.5 << false << 0.0 << 5;
+        QTest::newRow("turned pill") << QSize(70, 28) << 14.0 << 1.0 << false << 10.0 << 16;
+    }
+
+    // Painting in bands must leave no seam, gap or double-painted line.
+    void bandsPaintTheSamePixels()
+    {
+        QFETCH(QSize, size);
+        QFETCH(qreal, radius);
+        QFETCH(qreal, pixelRatio);
+        QFETCH(bool, clipped);
+        QFETCH(qreal, turn);
+        QFETCH(int, lines);
+        const auto picture = [&](bool banded) {
+            QImage image(size * pixelRatio + QSize(8, 8), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(pixelRatio);
+            image.fill(QColor(250, 250, 245));
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(2.5, 1.5);
+            painter.rotate(turn);
+            QPainterPath shape;
+            const QRectF box(QPointF(0, 0), QSizeF(size));
+            shape.addRoundedRect(box, radius, radius);
+            if (clipped)
+                painter.setClipPath(shape);
+            const auto paint = [&] {
+                painter.fillPath(shape, QColor(52, 120, 246, 107));
+                painter.setPen(QPen(QColor(255, 59, 48), 1.5, Qt::DashLine));
+                painter.drawPath(shape);
+            };
+            if (banded)
+                BandedPaint::paintInBands(painter, box.adjusted(-1, -1, 1, 1), paint, lines);
+            else
+                paint();
+            painter.end();
+            return image;
+        };
+        QCOMPARE(picture(true), picture(false));
+    }
+
+    // Answers are kept by colour channels; a colour given as HSL is walked from its own
+    // components, so it must get the answer it gets when asked first.
+    void readableTextIsTheSameWhetherAskedBeforeOrNot()
+    {
+        const QColor fill(245, 245, 240);
+        const QColor hsl = QColor::fromHslF(0.417022f, 0.997185f, 0.720325f);
+        const QColor rgb = hsl.toRgb();
+        QColor firstTime;
+        std::thread([&] { firstTime = ShellColors::readableOn(hsl, fill); }).join();
+        // The same channels asked as RGB first.
+        QVERIFY(ShellColors::readableOn(rgb, fill) != firstTime);
+        QCOMPARE(ShellColors::readableOn(hsl, fill).rgba64(), firstTime.rgba64());
+        QVERIFY(ShellColors::contrast(firstTime, fill) >= ShellColors::textContrast);
     }
 
     void popoverSitsOnItsEdgeOrFlips()

@@ -1,4 +1,5 @@
 #include "calendar/blocks/model/GhostBox.h"
+#include "calendar/blocks/view/BlockPictures.h"
 #include "calendar/blocks/view/EventBlockView.h"
 #include "calendar/blocks/view/GhostOverlay.h"
 #include "calendar/blocks/view/ReminderDropArea.h"
@@ -25,6 +26,7 @@ const Date day = local(2025, 3, 5);
 
 // One day column 120 px wide, 200 px right of the window's edge, with a block placed in it.
 struct Column {
+    Date columnDay;
     FakeClock clock {Date(1000)};
     GhostBox ghosts {clock};
     Motion motion;
@@ -38,7 +40,7 @@ struct Column {
     QStringList contacts;
     EventBlockView *block = nullptr;
 
-    explicit Column(const PlannedItem &item)
+    explicit Column(const PlannedItem &item, Date columnDay = day) : columnDay(columnDay)
     {
         motion.setReduceMotion(true);
         window.resize(400, 1400);
@@ -50,7 +52,7 @@ struct Column {
     // The inputs of `item` in this column, with its handlers.
     EventBlockView::Inputs inputs(const PlannedItem &item, double width = 120)
     {
-        EventBlockView::Inputs inputs(item, {day, 0, width, 120, 2, 8, CivilCalendar()});
+        EventBlockView::Inputs inputs(item, {columnDay, 0, width, 120, 2, 8, CivilCalendar()});
         inputs.onSelect = [this] { ++selects; };
         inputs.onOpen = [this] { ++opens; };
         if (item.asReminder()) {
@@ -93,6 +95,8 @@ private Q_SLOTS:
     void aReloadKeepsTheBlock();
     void aChangedBlockPaintsWhatItShows_data();
     void aChangedBlockPaintsWhatItShows();
+    void anEventOverMidnightShowsItsTextInBothDays();
+    void blockPicturesStayWithinTheirBudget();
     void reminderDropArea();
 };
 
@@ -408,6 +412,65 @@ void BlockViewsTest::aChangedBlockPaintsWhatItShows()
     change(fresh);
     QCOMPARE(after, fresh.block->grab().toImage());
     QVERIFY(after != before);
+}
+
+// Both blocks of an event over midnight are the same size and show the same title and times,
+// but the second day's text starts below the part that lies in the day before; its block must
+// not take the first day's picture.
+void BlockViewsTest::anEventOverMidnightShowsItsTextInBothDays()
+{
+    const PlannedItem late = eventItem(u"Night shift"_qs, local(2025, 3, 4, 23), local(2025, 3, 5, 1));
+    Column first(late, local(2025, 3, 4));
+    const QImage evening = first.block->grab().toImage();
+    Column second(late);
+    QCOMPARE(second.block->size(), first.block->size());
+    QCOMPARE(second.block->y(), -56);
+    const QImage morning = second.block->grab().toImage();
+    // Ink is whatever differs from the fill at the block's right edge.
+    const auto inkRows = [](const QImage &image, int from, int to) {
+        const QColor fill = image.pixelColor(image.width() - 3, image.height() / 2);
+        int ink = 0;
+        for (int y = from; y < to; ++y) {
+            for (int x = 6; x < image.width() - 6; ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                ink += std::abs(pixel.lightness() - fill.lightness()) > 60 ? 1 : 0;
+            }
+        }
+        return ink;
+    };
+    QVERIFY(inkRows(evening, 0, 20) > 0);
+    QCOMPARE(inkRows(morning, 0, 56), 0);
+    QVERIFY(inkRows(morning, 56, 76) > 0);
+}
+
+void BlockViewsTest::blockPicturesStayWithinTheirBudget()
+{
+    const auto picture = [](int height) {
+        QPixmap pixmap(10, height);
+        pixmap.fill(Qt::red);
+        return BlockPictures::Picture {pixmap, 0};
+    };
+    const auto key = [](const QString &title) {
+        BlockPictures::Key key;
+        key.title = title;
+        return key;
+    };
+    // Room for three pictures of 10 by 10.
+    BlockPictures pictures(3 * 10 * 10 * 4);
+    pictures.keep(key(u"a"_qs), picture(10));
+    pictures.keep(key(u"b"_qs), picture(10));
+    pictures.keep(key(u"c"_qs), picture(10));
+    QVERIFY(pictures.find(key(u"a"_qs)));
+    pictures.keep(key(u"d"_qs), picture(10));
+    // The one least recently used went.
+    QVERIFY(!pictures.find(key(u"b"_qs)));
+    QVERIFY(pictures.find(key(u"a"_qs)));
+    QVERIFY(pictures.find(key(u"c"_qs)));
+    QCOMPARE(pictures.find(key(u"d"_qs))->pixmap.height(), 10);
+    QCOMPARE(pictures.bytes(), 3 * 10 * 10 * 4);
+    // One larger than the whole budget is not kept.
+    pictures.keep(key(u"e"_qs), picture(40));
+    QVERIFY(!pictures.find(key(u"e"_qs)));
 }
 
 void BlockViewsTest::reminderDropArea()
