@@ -92,6 +92,33 @@ QCoro::Task<Result<LinksData, PlanningStoreError>> impliedLinks(LinksData links,
     co_return co_await working;
 }
 
+// The journal's committed entries, read on a worker thread (the journal takes calls from any
+// thread): an entry holds a domain's whole payload twice, and decoding thousands of rows takes
+// longer than the main thread may stand still. `bridge` is the coroutine's own reference.
+QCoro::Task<Result<QList<MacPlanningJournal::Entry>, MacPlanningJournalError>>
+committedEntries(std::shared_ptr<MacPlanningBridge> bridge)
+{
+    QFuture<Result<QList<MacPlanningJournal::Entry>, MacPlanningJournalError>> reading =
+        QtConcurrent::run([&] { return bridge->journal().committedEntries(); });
+    co_return co_await reading;
+}
+
+// What the pass shows and writes back from its projection: the candidates in title order and
+// the schedule rows the projection places, worked out on a worker thread from the arguments,
+// the coroutine's own copies; over thousands of them it takes longer than the main thread may
+// stand still.
+struct ProjectedFigures {
+    QList<PlanningCandidate> candidatesByTitle;
+    QList<ScheduleStore::SyncRecord> scheduleRows;
+};
+QCoro::Task<ProjectedFigures> projectedFigures(QList<PlanningCandidate> candidates, PlanningProjection projection)
+{
+    QFuture<ProjectedFigures> working = QtConcurrent::run([&] {
+        return ProjectedFigures {candidatesByTitle(std::move(candidates)), syncRecordsFromSlots(projection)};
+    });
+    co_return co_await working;
+}
+
 // Frees `values` on a worker thread; the caller keeps nothing of them.
 template <typename... Values> void freeOnWorker(Values &&...values)
 {
@@ -165,8 +192,8 @@ QCoro::Task<std::optional<PlanningPassInputs>> MacPlanningCoordinator::passInput
     Services &services = *m_services;
     if (services.notes.cloudSyncEnabled() || !services.recentlyDeleted.recreationReceipts().isEmpty())
         co_return std::nullopt;
-    const Result<QList<MacPlanningJournal::Entry>, MacPlanningJournalError> committed =
-        m_bridge->journal().committedEntries();
+    auto readingJournal = committedEntries(m_bridge);
+    const Result<QList<MacPlanningJournal::Entry>, MacPlanningJournalError> committed = co_await readingJournal;
     if (!committed || !committed->isEmpty())
         co_return std::nullopt;
     const Result<EventIdentityJournal::State, EventIdentityJournal::Error> identityEdits =
@@ -372,12 +399,14 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     if (!projection)
         co_return failed(projection.error());
 
+    auto figuring = projectedFigures(secondScan->candidates, *projection);
+    ProjectedFigures figures = co_await figuring;
+
     // Status figures.
     assign(m_unresolvedSources, projection->unresolvedSources, &MacPlanningCoordinator::unresolvedSourcesChanged);
     assign(m_unresolvedObjects, projection->unresolvedObjects, &MacPlanningCoordinator::unresolvedObjectsChanged);
     assign(m_objectTitles, projection->objectTitles, &MacPlanningCoordinator::objectTitlesChanged);
-    assign(m_localCandidates, candidatesByTitle(secondScan->candidates),
-           &MacPlanningCoordinator::localCandidatesChanged);
+    assign(m_localCandidates, figures.candidatesByTitle, &MacPlanningCoordinator::localCandidatesChanged);
     assign(m_unresolvedCount, int(projection->unresolvedObjects.size()),
            &MacPlanningCoordinator::unresolvedCountChanged);
     assign(m_conflicts, projection->conflicts, &MacPlanningCoordinator::conflictsChanged);
@@ -417,7 +446,7 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
         co_return PassEnd::StopForAnotherPass;
     const quint64 schedulesRevision = services.schedules.revision();
     const Result<bool, ScheduleMutationError> schedulesApplied =
-        services.schedules.applySyncRecords(second->schedules, syncRecordsFromSlots(*projection));
+        services.schedules.applySyncRecords(second->schedules, figures.scheduleRows);
     if (!schedulesApplied)
         co_return failed(schedulesApplied.error());
     if (!*schedulesApplied || services.listIcons.order() != second->order)
@@ -452,7 +481,8 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
                  std::move(locatorsC), std::move(secondScan), std::move(locatorsD), std::move(missingD),
                  std::move(projection), std::move(links), std::move(collectingFirst), std::move(checkingB),
                  std::move(projectingFirst), std::move(importing), std::move(collectingSecond), std::move(aliasing),
-                 std::move(checkingD), std::move(projecting), std::move(implying), std::move(observing));
+                 std::move(checkingD), std::move(projecting), std::move(implying), std::move(observing),
+                 std::move(figures), std::move(figuring));
     auto publishing =
         publishStatus(eventEditsPending, !setAside->isEmpty() || !migrated->isEmpty(), std::move(cloudError));
     co_return co_await publishing;
@@ -482,8 +512,8 @@ MacPlanningCoordinator::publishStatus(bool eventEditsPending, bool entriesSetAsi
     const Result<PlanningStoreState, PlanningStoreError> state = co_await loading;
     if (!state)
         co_return failed(state.error());
-    const Result<QList<MacPlanningJournal::Entry>, MacPlanningJournalError> committed =
-        m_bridge->journal().committedEntries();
+    auto readingJournal = committedEntries(m_bridge);
+    const Result<QList<MacPlanningJournal::Entry>, MacPlanningJournalError> committed = co_await readingJournal;
     if (!committed) {
         setIssue(planningSyncFailureText(PlanningCoordinatorError {committed.error()}));
         co_return PassEnd::Completed;
