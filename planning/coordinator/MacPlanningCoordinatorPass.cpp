@@ -119,6 +119,16 @@ QCoro::Task<ProjectedFigures> projectedFigures(QList<PlanningCandidate> candidat
     co_return co_await working;
 }
 
+// The local candidates followed by those of the completed event edits, joined on a worker
+// thread: hashing thousands of references takes longer than the main thread may stand still.
+QCoro::Task<QList<PlanningCandidate>> withReceiptCandidates(QList<PlanningCandidate> candidates,
+                                                            QList<EventIdentityJournal::Receipt> completed)
+{
+    QFuture<QList<PlanningCandidate>> joining =
+        QtConcurrent::run([&] { return candidates + receiptCandidates(completed, candidates); });
+    co_return co_await joining;
+}
+
 // Frees `values` on a worker thread; the caller keeps nothing of them.
 template <typename... Values> void freeOnWorker(Values &&...values)
 {
@@ -296,7 +306,11 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     for (const EventIdentityJournal::Receipt &receipt : identityEdits->receipts)
         (receipt.after ? completedEdits : pendingEdits).append(receipt);
     assign(m_pendingEventEdits, pendingEdits, &MacPlanningCoordinator::pendingEventEditsChanged);
-    QList<PlanningCandidate> withReceipts = candidates + receiptCandidates(completedEdits, candidates);
+    QList<PlanningCandidate> withReceipts = candidates;
+    if (!completedEdits.isEmpty()) {
+        auto joining = withReceiptCandidates(candidates, completedEdits);
+        withReceipts = co_await joining;
+    }
 
     // Migration and import.
     auto migrating = bridge->migrateLegacy(*first, withReceipts, sources);
