@@ -32,6 +32,7 @@
 #include <QCoro/QCoroFuture>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <tuple>
 #include <type_traits>
@@ -103,18 +104,36 @@ committedEntries(std::shared_ptr<MacPlanningBridge> bridge)
     co_return co_await reading;
 }
 
-// What the pass shows and writes back from its projection: the candidates in title order and
-// the schedule rows the projection places, worked out on a worker thread from the arguments,
-// the coroutine's own copies; over thousands of them it takes longer than the main thread may
-// stand still.
+// The status figures of a pass as the coordinator shows them.
+struct StatusFigures {
+    QList<PlanningExtensions::SourceDescriptor> unresolvedSources;
+    QList<PreviewReference> unresolvedObjects;
+    QHash<QString, QString> objectTitles;
+    QList<PlanningCandidate> localCandidates;
+};
+
+// What the pass shows and writes back from its projection: the status figures, which of them
+// differ from those `shown`, and the schedule rows the projection places. Worked out on a
+// worker thread from the arguments, the coroutine's own copies: sorting and comparing
+// thousands of candidates takes longer than the main thread may stand still.
 struct ProjectedFigures {
-    QList<PlanningCandidate> candidatesByTitle;
+    StatusFigures status;
+    std::array<bool, 4> differs {};
     QList<ScheduleStore::SyncRecord> scheduleRows;
 };
-QCoro::Task<ProjectedFigures> projectedFigures(QList<PlanningCandidate> candidates, PlanningProjection projection)
+QCoro::Task<ProjectedFigures> projectedFigures(QList<PlanningCandidate> candidates, PlanningProjection projection,
+                                               StatusFigures shown)
 {
     QFuture<ProjectedFigures> working = QtConcurrent::run([&] {
-        return ProjectedFigures {candidatesByTitle(std::move(candidates)), syncRecordsFromSlots(projection)};
+        ProjectedFigures figures;
+        figures.status = {projection.unresolvedSources, projection.unresolvedObjects, projection.objectTitles,
+                          candidatesByTitle(std::move(candidates))};
+        figures.differs = {figures.status.unresolvedSources != shown.unresolvedSources,
+                           figures.status.unresolvedObjects != shown.unresolvedObjects,
+                           figures.status.objectTitles != shown.objectTitles,
+                           figures.status.localCandidates != shown.localCandidates};
+        figures.scheduleRows = syncRecordsFromSlots(projection);
+        return figures;
     });
     co_return co_await working;
 }
@@ -413,14 +432,26 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     if (!projection)
         co_return failed(projection.error());
 
-    auto figuring = projectedFigures(secondScan->candidates, *projection);
+    // Only a pass sets the status figures, and one pass runs at a time: they stay as they are
+    // shown while the worker compares them.
+    auto figuring = projectedFigures(secondScan->candidates, *projection,
+                                     {m_unresolvedSources, m_unresolvedObjects, m_objectTitles, m_localCandidates});
     ProjectedFigures figures = co_await figuring;
 
     // Status figures.
-    assign(m_unresolvedSources, projection->unresolvedSources, &MacPlanningCoordinator::unresolvedSourcesChanged);
-    assign(m_unresolvedObjects, projection->unresolvedObjects, &MacPlanningCoordinator::unresolvedObjectsChanged);
-    assign(m_objectTitles, projection->objectTitles, &MacPlanningCoordinator::objectTitlesChanged);
-    assign(m_localCandidates, figures.candidatesByTitle, &MacPlanningCoordinator::localCandidatesChanged);
+    const auto show = [this](auto &field, const auto &value, bool differs, void (MacPlanningCoordinator::*changed)()) {
+        if (!differs)
+            return;
+        field = value;
+        Q_EMIT(this->*changed)();
+    };
+    show(m_unresolvedSources, figures.status.unresolvedSources, figures.differs[0],
+         &MacPlanningCoordinator::unresolvedSourcesChanged);
+    show(m_unresolvedObjects, figures.status.unresolvedObjects, figures.differs[1],
+         &MacPlanningCoordinator::unresolvedObjectsChanged);
+    show(m_objectTitles, figures.status.objectTitles, figures.differs[2], &MacPlanningCoordinator::objectTitlesChanged);
+    show(m_localCandidates, figures.status.localCandidates, figures.differs[3],
+         &MacPlanningCoordinator::localCandidatesChanged);
     assign(m_unresolvedCount, int(projection->unresolvedObjects.size()),
            &MacPlanningCoordinator::unresolvedCountChanged);
     assign(m_conflicts, projection->conflicts, &MacPlanningCoordinator::conflictsChanged);
