@@ -55,9 +55,8 @@ QSet<QString> requestedIdentities(EventStore &store, const QList<ObjectLink> &li
     return identities;
 }
 
-QList<PlanningCandidate> taskCandidates(const QList<ReminderPtr> &reminders)
+void addTaskCandidates(const QList<ReminderPtr> &reminders, QList<PlanningCandidate> &candidates)
 {
-    QList<PlanningCandidate> candidates;
     for (const ReminderPtr &reminder : reminders) {
         const QString externalID = reminder->externalIdentifier();
         if (externalID.isEmpty() || !reminder->calendar())
@@ -73,7 +72,6 @@ QList<PlanningCandidate> taskCandidates(const QList<ReminderPtr> &reminders)
                            std::nullopt,
                            std::nullopt});
     }
-    return candidates;
 }
 
 // One candidate and label per identity that a single calendar item holds, in the order the
@@ -158,21 +156,39 @@ QList<PlanningCandidate> withoutRepeatedReferences(const QList<PlanningCandidate
     return unique;
 }
 
+// The candidates of the reminders, then the events', the notes' and the contacts'. The
+// reminders are the fetch's own objects, which nothing else holds or changes.
+QList<PlanningCandidate> assembledCandidates(const QList<ReminderPtr> &reminders,
+                                             const QList<PlanningCandidate> &events, const QList<PlanningNote> &notes,
+                                             const QList<PlanningContact> &contacts)
+{
+    QList<PlanningCandidate> candidates;
+    candidates.reserve(reminders.size() + events.size() + notes.size() + contacts.size());
+    addTaskCandidates(reminders, candidates);
+    candidates.append(events);
+    for (const PlanningNote &note : notes)
+        candidates.append(noteCandidate(note));
+    for (const PlanningContact &contact : contacts)
+        candidates.append(contactCandidate(contact));
+    return withoutRepeatedReferences(candidates);
+}
+
 } // namespace
 
 QCoro::Task<Result<LocalCandidateScan, PlanningCoordinatorError>>
 collectLocalCandidates(EventKitService &eventKit, PlanningNotesSource &notes, const PlanningScreens &screens,
                        QList<ObjectLink> links, QList<LiveLocator> locators)
 {
-    LocalCandidateScan scan;
+    QList<ReminderPtr> reminders;
     if (hasFullAccess(eventKit, EntityType::Reminder)) {
         auto fetching = eventKit.verifiedReminders();
-        const Result<QList<ReminderPtr>, EventKitError> reminders = co_await fetching;
-        if (!reminders)
-            co_return Failure {PlanningCoordinatorError {reminders.error()}};
-        scan.candidates = taskCandidates(*reminders);
+        Result<QList<ReminderPtr>, EventKitError> fetched = co_await fetching;
+        if (!fetched)
+            co_return Failure {PlanningCoordinatorError {fetched.error()}};
+        reminders = std::move(fetched).value();
     }
 
+    // The events are the service's, which the main thread may change: they are read here.
     const QSet<QString> identities = requestedIdentities(eventKit.store(), links, locators);
     QList<EventPtr> events;
     if (hasFullAccess(eventKit, EntityType::Event)) {
@@ -183,20 +199,20 @@ collectLocalCandidates(EventKitService &eventKit, PlanningNotesSource &notes, co
                 events.append(std::move(event));
         }
     }
+    LocalCandidateScan scan;
     addEventCandidates(events, screens.interfaceLocale(), scan);
 
     auto reading = notes.notes();
     const QList<PlanningNote> notesNow = co_await reading;
-    for (const PlanningNote &note : notesNow)
-        scan.candidates.append(noteCandidate(note));
-    for (const PlanningContact &contact : screens.contacts())
-        scan.candidates.append(contactCandidate(contact));
-
-    // On a worker thread: hashing thousands of references takes longer than the main thread
-    // may stand still.
-    QFuture<QList<PlanningCandidate>> unique =
-        QtConcurrent::run([&scan] { return withoutRepeatedReferences(scan.candidates); });
-    scan.candidates = co_await unique;
+    const QList<PlanningContact> contacts = screens.contacts();
+    // On a worker thread, where the reminders are also freed: making and hashing thousands of
+    // candidates takes longer than the main thread may stand still.
+    QFuture<QList<PlanningCandidate>> assembling = QtConcurrent::run([&] {
+        QList<PlanningCandidate> candidates = assembledCandidates(reminders, scan.candidates, notesNow, contacts);
+        reminders = {};
+        return candidates;
+    });
+    scan.candidates = co_await assembling;
     co_return scan;
 }
 

@@ -32,6 +32,7 @@
 #include <QCoro/QCoroFuture>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <tuple>
 #include <type_traits>
@@ -90,6 +91,61 @@ QCoro::Task<Result<LinksData, PlanningStoreError>> impliedLinks(LinksData links,
     QFuture<Result<LinksData, PlanningStoreError>> working = QtConcurrent::run(
         [&] { return linksFromRecords(links.links, links.transcriptNoteIDs, state, projection); });
     co_return co_await working;
+}
+
+// The journal's committed entries, read on a worker thread (the journal takes calls from any
+// thread): an entry holds a domain's whole payload twice, and decoding thousands of rows takes
+// longer than the main thread may stand still. `bridge` is the coroutine's own reference.
+QCoro::Task<Result<QList<MacPlanningJournal::Entry>, MacPlanningJournalError>>
+committedEntries(std::shared_ptr<MacPlanningBridge> bridge)
+{
+    QFuture<Result<QList<MacPlanningJournal::Entry>, MacPlanningJournalError>> reading =
+        QtConcurrent::run([&] { return bridge->journal().committedEntries(); });
+    co_return co_await reading;
+}
+
+// The status figures of a pass as the coordinator shows them.
+struct StatusFigures {
+    QList<PlanningExtensions::SourceDescriptor> unresolvedSources;
+    QList<PreviewReference> unresolvedObjects;
+    QHash<QString, QString> objectTitles;
+    QList<PlanningCandidate> localCandidates;
+};
+
+// What the pass shows and writes back from its projection: the status figures, which of them
+// differ from those `shown`, and the schedule rows the projection places. Worked out on a
+// worker thread from the arguments, the coroutine's own copies: sorting and comparing
+// thousands of candidates takes longer than the main thread may stand still.
+struct ProjectedFigures {
+    StatusFigures status;
+    std::array<bool, 4> differs {};
+    QList<ScheduleStore::SyncRecord> scheduleRows;
+};
+QCoro::Task<ProjectedFigures> projectedFigures(QList<PlanningCandidate> candidates, PlanningProjection projection,
+                                               StatusFigures shown)
+{
+    QFuture<ProjectedFigures> working = QtConcurrent::run([&] {
+        ProjectedFigures figures;
+        figures.status = {projection.unresolvedSources, projection.unresolvedObjects, projection.objectTitles,
+                          candidatesByTitle(std::move(candidates))};
+        figures.differs = {figures.status.unresolvedSources != shown.unresolvedSources,
+                           figures.status.unresolvedObjects != shown.unresolvedObjects,
+                           figures.status.objectTitles != shown.objectTitles,
+                           figures.status.localCandidates != shown.localCandidates};
+        figures.scheduleRows = syncRecordsFromSlots(projection);
+        return figures;
+    });
+    co_return co_await working;
+}
+
+// The local candidates followed by those of the completed event edits, joined on a worker
+// thread: hashing thousands of references takes longer than the main thread may stand still.
+QCoro::Task<QList<PlanningCandidate>> withReceiptCandidates(QList<PlanningCandidate> candidates,
+                                                            QList<EventIdentityJournal::Receipt> completed)
+{
+    QFuture<QList<PlanningCandidate>> joining =
+        QtConcurrent::run([&] { return candidates + receiptCandidates(completed, candidates); });
+    co_return co_await joining;
 }
 
 // Frees `values` on a worker thread; the caller keeps nothing of them.
@@ -165,8 +221,8 @@ QCoro::Task<std::optional<PlanningPassInputs>> MacPlanningCoordinator::passInput
     Services &services = *m_services;
     if (services.notes.cloudSyncEnabled() || !services.recentlyDeleted.recreationReceipts().isEmpty())
         co_return std::nullopt;
-    const Result<QList<MacPlanningJournal::Entry>, MacPlanningJournalError> committed =
-        m_bridge->journal().committedEntries();
+    auto readingJournal = committedEntries(m_bridge);
+    const Result<QList<MacPlanningJournal::Entry>, MacPlanningJournalError> committed = co_await readingJournal;
     if (!committed || !committed->isEmpty())
         co_return std::nullopt;
     const Result<EventIdentityJournal::State, EventIdentityJournal::Error> identityEdits =
@@ -269,7 +325,11 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     for (const EventIdentityJournal::Receipt &receipt : identityEdits->receipts)
         (receipt.after ? completedEdits : pendingEdits).append(receipt);
     assign(m_pendingEventEdits, pendingEdits, &MacPlanningCoordinator::pendingEventEditsChanged);
-    QList<PlanningCandidate> withReceipts = candidates + receiptCandidates(completedEdits, candidates);
+    QList<PlanningCandidate> withReceipts = candidates;
+    if (!completedEdits.isEmpty()) {
+        auto joining = withReceiptCandidates(candidates, completedEdits);
+        withReceipts = co_await joining;
+    }
 
     // Migration and import.
     auto migrating = bridge->migrateLegacy(*first, withReceipts, sources);
@@ -372,12 +432,26 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     if (!projection)
         co_return failed(projection.error());
 
+    // Only a pass sets the status figures, and one pass runs at a time: they stay as they are
+    // shown while the worker compares them.
+    auto figuring = projectedFigures(secondScan->candidates, *projection,
+                                     {m_unresolvedSources, m_unresolvedObjects, m_objectTitles, m_localCandidates});
+    ProjectedFigures figures = co_await figuring;
+
     // Status figures.
-    assign(m_unresolvedSources, projection->unresolvedSources, &MacPlanningCoordinator::unresolvedSourcesChanged);
-    assign(m_unresolvedObjects, projection->unresolvedObjects, &MacPlanningCoordinator::unresolvedObjectsChanged);
-    assign(m_objectTitles, projection->objectTitles, &MacPlanningCoordinator::objectTitlesChanged);
-    assign(m_localCandidates, candidatesByTitle(secondScan->candidates),
-           &MacPlanningCoordinator::localCandidatesChanged);
+    const auto show = [this](auto &field, const auto &value, bool differs, void (MacPlanningCoordinator::*changed)()) {
+        if (!differs)
+            return;
+        field = value;
+        Q_EMIT(this->*changed)();
+    };
+    show(m_unresolvedSources, figures.status.unresolvedSources, figures.differs[0],
+         &MacPlanningCoordinator::unresolvedSourcesChanged);
+    show(m_unresolvedObjects, figures.status.unresolvedObjects, figures.differs[1],
+         &MacPlanningCoordinator::unresolvedObjectsChanged);
+    show(m_objectTitles, figures.status.objectTitles, figures.differs[2], &MacPlanningCoordinator::objectTitlesChanged);
+    show(m_localCandidates, figures.status.localCandidates, figures.differs[3],
+         &MacPlanningCoordinator::localCandidatesChanged);
     assign(m_unresolvedCount, int(projection->unresolvedObjects.size()),
            &MacPlanningCoordinator::unresolvedCountChanged);
     assign(m_conflicts, projection->conflicts, &MacPlanningCoordinator::conflictsChanged);
@@ -417,7 +491,7 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
         co_return PassEnd::StopForAnotherPass;
     const quint64 schedulesRevision = services.schedules.revision();
     const Result<bool, ScheduleMutationError> schedulesApplied =
-        services.schedules.applySyncRecords(second->schedules, syncRecordsFromSlots(*projection));
+        services.schedules.applySyncRecords(second->schedules, figures.scheduleRows);
     if (!schedulesApplied)
         co_return failed(schedulesApplied.error());
     if (!*schedulesApplied || services.listIcons.order() != second->order)
@@ -452,7 +526,8 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
                  std::move(locatorsC), std::move(secondScan), std::move(locatorsD), std::move(missingD),
                  std::move(projection), std::move(links), std::move(collectingFirst), std::move(checkingB),
                  std::move(projectingFirst), std::move(importing), std::move(collectingSecond), std::move(aliasing),
-                 std::move(checkingD), std::move(projecting), std::move(implying), std::move(observing));
+                 std::move(checkingD), std::move(projecting), std::move(implying), std::move(observing),
+                 std::move(figures), std::move(figuring));
     auto publishing =
         publishStatus(eventEditsPending, !setAside->isEmpty() || !migrated->isEmpty(), std::move(cloudError));
     co_return co_await publishing;
@@ -482,8 +557,8 @@ MacPlanningCoordinator::publishStatus(bool eventEditsPending, bool entriesSetAsi
     const Result<PlanningStoreState, PlanningStoreError> state = co_await loading;
     if (!state)
         co_return failed(state.error());
-    const Result<QList<MacPlanningJournal::Entry>, MacPlanningJournalError> committed =
-        m_bridge->journal().committedEntries();
+    auto readingJournal = committedEntries(m_bridge);
+    const Result<QList<MacPlanningJournal::Entry>, MacPlanningJournalError> committed = co_await readingJournal;
     if (!committed) {
         setIssue(planningSyncFailureText(PlanningCoordinatorError {committed.error()}));
         co_return PassEnd::Completed;

@@ -820,6 +820,36 @@ private Q_SLOTS:
         QCOMPARE(desk.notes.notesReads - reads, 2);
     }
 
+    // A pass tells of the status figures it changed, and only of those.
+    void aPassTellsOnlyOfTheFiguresItChanged()
+    {
+        PlanningDesk desk;
+        desk.addReminder(u"Call"_s);
+        desk.start();
+        desk.settle();
+        MacPlanningCoordinator *coordinator = desk.coordinator.get();
+        QSignalSpy candidates(coordinator, &MacPlanningCoordinator::localCandidatesChanged);
+        QSignalSpy titles(coordinator, &MacPlanningCoordinator::objectTitlesChanged);
+        QSignalSpy objects(coordinator, &MacPlanningCoordinator::unresolvedObjectsChanged);
+        QSignalSpy sources(coordinator, &MacPlanningCoordinator::unresolvedSourcesChanged);
+
+        // A whole pass over what the last one saw.
+        const int reads = desk.notes.notesReads;
+        desk.timerClock.advance(600);
+        desk.pass();
+        QVERIFY(desk.notes.notesReads > reads);
+        QCOMPARE(candidates.count() + titles.count() + objects.count() + sources.count(), 0);
+
+        desk.addReminder(u"Buy milk"_s);
+        desk.pass();
+        desk.settle();
+        QCOMPARE(candidates.count(), 1);
+        QStringList shown;
+        for (const PlanningCandidate &candidate : coordinator->localCandidates())
+            shown.append(candidate.title);
+        QCOMPARE(shown, (QStringList {u"Buy milk"_s, u"Call"_s}));
+    }
+
     void aChangedInputIsNeverLeftOut_data()
     {
         QTest::addColumn<QString>("change");
