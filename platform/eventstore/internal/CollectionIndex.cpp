@@ -8,12 +8,9 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
-#include <numeric>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,8 +21,6 @@ namespace {
 
 // Files re-read in one go are written to the index in batches of this many.
 constexpr size_t saveBatch = 512;
-// Fewer files than this changed since the last look are read one after the other.
-constexpr size_t parallelReads = 64;
 
 // The item files of a folder (names as bytes) with their stamps, from one listing and a stat
 // of each, ordered by name. Files whose names are not UTF-8 text cannot be named to the rest
@@ -174,37 +169,7 @@ std::function<std::optional<FileSummary>()> CollectionIndex::summaryOf(const QSt
 
 void CollectionIndex::reload(const QString &fileName, const FileStamp &stamp)
 {
-    takeRead(fileName, ParseCache::shared().load(filePath(fileName), fileName, m_calls, stamp, summaryOf(fileName)));
-}
-
-void CollectionIndex::reloadAll(const std::vector<std::pair<QString, FileStamp>> &files)
-{
-    if (files.size() < parallelReads) {
-        for (const auto &[name, stamp] : files)
-            reload(name, stamp);
-        return;
-    }
-    // Many files (a folder seen for the first time, say) are parsed on the pool's threads; the
-    // index's summaries they may ask for come from its one connection, one at a time, while
-    // this thread waits. What they give is taken in in order, and written in batches.
-    std::vector<FileRecordPtr> records(files.size());
-    std::vector<size_t> positions(files.size());
-    std::iota(positions.begin(), positions.end(), size_t(0));
-    std::mutex asking;
-    QtConcurrent::blockingMap(positions, [&](size_t position) {
-        const QString &name = files[position].first;
-        const auto known = [&] {
-            std::lock_guard guard(asking);
-            return m_database.summary(m_key, name);
-        };
-        records[position] = ParseCache::shared().load(filePath(name), name, m_calls, files[position].second, known);
-    });
-    for (size_t position = 0; position < files.size(); ++position)
-        takeRead(files[position].first, records[position]);
-}
-
-void CollectionIndex::takeRead(const QString &fileName, const FileRecordPtr &record)
-{
+    const FileRecordPtr record = ParseCache::shared().load(filePath(fileName), fileName, m_calls, stamp, summaryOf(fileName));
     if (record && !record->problem.isEmpty())
         qCWarning(eventStoreLog, "Calendar store: %s: %s", qPrintable(filePath(fileName)), qPrintable(record->problem));
     if (record && record->transient) {
@@ -276,7 +241,8 @@ bool CollectionIndex::refresh(bool force)
         m_folderStamp = FileStamp();
     }
     passNew(nullptr);
-    reloadAll(changed);
+    for (const auto &[name, stamp] : changed)
+        reload(name, stamp);
     for (const QString &name : gone) {
         take(name, nullptr);
         ParseCache::shared().forget(filePath(name));

@@ -92,10 +92,6 @@ private:
     std::function<std::optional<FileSummary>()> summaryOf(const QString &fileName);
     // Reads the file again; `stamp` is what a stat just gave.
     void reload(const QString &fileName, const FileStamp &stamp);
-    // The same for many files, in order.
-    void reloadAll(const std::vector<std::pair<QString, FileStamp>> &files);
-    // Takes in what a read of the file gave (none: it is gone).
-    void takeRead(const QString &fileName, const FileRecordPtr &record);
     // Checks the stamp of one file, `stamp` as a stat gave it now, against the one indexed
     // (none: not indexed).
     bool revalidate(const QString &fileName, const std::optional<FileStamp> &indexed, const FileStamp &stamp);

@@ -11,9 +11,6 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QThread>
-#include <QThreadPool>
-
-#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -117,7 +114,6 @@ private Q_SLOTS:
     void untrustworthyIndexIsRebuilt_data();
     void untrustworthyIndexIsRebuilt();
     void writesAreSyncedWhenTheStoreCloses();
-    void manyNewFilesAreReadOnSeveralThreads();
     void changedFilesAreSeen_data();
     void changedFilesAreSeen();
     void seriesThatGrowsPastItsIndexedSpanIsFound();
@@ -246,69 +242,6 @@ void IndexTest::writesAreSyncedWhenTheStoreCloses()
     QCOMPARE(parsedByANewStore(tree, &listed), 5);
     QVERIFY(listed.contains(QStringLiteral("added")));
     QCOMPARE(unsyncedMarks(tree.root()), 1);
-}
-
-void IndexTest::manyNewFilesAreReadOnSeveralThreads()
-{
-    // A folder of many files another program wrote: one a day from 1 January 2025, every tenth
-    // a weekly series, one damaged, one that cannot be read now and one COUNT series the index
-    // is asked about.
-    StoreFixture tree;
-    const StoreCalendar calendar = tree.calendar();
-    constexpr int days = 300;
-    for (int day = 0; day < days; ++day) {
-        const QByteArray uid = "day-" + QByteArray::number(day);
-        const QByteArray start = QDate(2025, 1, 1).addDays(day).toString(QStringLiteral("yyyyMMdd")).toLatin1() + "T100000";
-        tree.put(calendar, QString::fromLatin1(uid + ".ics"), eventText(uid, start, day % 10 == 0 ? "RRULE:FREQ=WEEKLY;COUNT=3\r\n" : ""));
-    }
-    tree.put(calendar, QStringLiteral("damaged.ics"), "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:damaged\r\n");
-    const QString failing = tree.folderOf(calendar) + QStringLiteral("/day-70.ics");
-    QThread::msleep(150);
-
-    std::mutex lock;
-    QSet<QThread *> threads;
-    FileCalls calls = FileCalls::system();
-    const FileCalls system = FileCalls::system();
-    calls.snapshot = [&](const QString &path, qint64 limit) -> std::optional<FileSnapshot> {
-        {
-            std::lock_guard guard(lock);
-            threads.insert(QThread::currentThread());
-        }
-        if (path == failing)
-            return FileSnapshot{FileStamp::of(path), {}, QStringLiteral("Input/output error"), true};
-        return system.snapshot(path, limit);
-    };
-    ParseCache::shared().clear();
-    TreeIndex first{StoreLayout(tree.root(), calls)};
-    QVERIFY(first.refresh(true, false));
-    if (QThreadPool::globalInstance()->maxThreadCount() > 1)
-        QVERIFY(threads.size() > 1);
-    CollectionIndex &files = *first.collection(calendar.identifier)->index;
-    QVERIFY(files.hasUnreadable());
-    const auto problems = files.filesWithProblems();
-    QCOMPARE(problems.size(), size_t(2));
-
-    // What the folder holds, as one file after the other gives it: March's days and the
-    // series of February still under way.
-    QStringList march = titles(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1)));
-    march.sort();
-    QStringList expected;
-    for (int day = 0; day < days; ++day) {
-        const QDate date = QDate(2025, 1, 1).addDays(day);
-        for (int week = 0; week < (day % 10 == 0 ? 3 : 1); ++week) {
-            if (date.addDays(7 * week).month() == 3 && date.year() == 2025)
-                expected.append(QStringLiteral("day-%1").arg(day));
-        }
-    }
-    expected.sort();
-    QCOMPARE(march, expected);
-
-    // Everything read went into the index: a new store parses only the files of March.
-    QStringList listed;
-    const qsizetype parsed = parsedByANewStore(tree, &listed);
-    listed.sort();
-    QCOMPARE(listed, expected);
-    QCOMPARE(parsed, qsizetype(QSet<QString>(expected.begin(), expected.end()).size()));
 }
 
 void IndexTest::changedFilesAreSeen_data()
