@@ -586,6 +586,8 @@ std::optional<qint64> IndexDatabase::write(const QString &collection, const std:
 {
     if (!m_database || (changes.empty() && !listing))
         return std::nullopt;
+    if (changes.empty() && changesNothing(collection, *listing))
+        return std::nullopt;
     auto written = tryWrite(collection, changes, listing);
     if (!written) {
         // The rows of the changes are stale now, and must not be trusted: an index that cannot
@@ -601,6 +603,21 @@ std::optional<qint64> IndexDatabase::write(const QString &collection, const std:
         return std::nullopt;
     }
     return *written;
+}
+
+bool IndexDatabase::changesNothing(const QString &collection, const Listing &listing)
+{
+    // Were another connection to write after this look, the listing written now would be taken
+    // as written before it: it changed nothing then either.
+    if (!listing.readVersion)
+        return false;
+    const auto version = othersVersion();
+    if (!version || *version != *listing.readVersion)
+        return false;
+    if (!listing.folder)
+        return true;
+    const auto kept = listedFolder(collection);
+    return kept && *kept == listing.folder;
 }
 
 Result<std::optional<qint64>, SqliteError> IndexDatabase::tryWrite(const QString &collection,

@@ -121,6 +121,9 @@ private:
     void recover(const SqliteError &error);
     // The statement `sql`, prepared once and reset for this use.
     Result<SqliteStatement *, SqliteError> statement(const QString &sql);
+    // Whether writing `listing` alone would leave the index as it is: no other connection wrote
+    // since it was read, and the folder's stamp to keep is the one kept (or none is to be kept).
+    bool changesNothing(const QString &collection, const Listing &listing);
     Result<std::optional<qint64>, SqliteError> tryWrite(const QString &collection,
                                        const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes,
                                        const std::optional<Listing> &listing);

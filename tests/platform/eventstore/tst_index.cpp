@@ -114,6 +114,7 @@ private Q_SLOTS:
     void untrustworthyIndexIsRebuilt_data();
     void untrustworthyIndexIsRebuilt();
     void writesAreSyncedWhenTheStoreCloses();
+    void listingThatFindsNothingNewWritesNothing();
     void changedFilesAreSeen_data();
     void changedFilesAreSeen();
     void seriesThatGrowsPastItsIndexedSpanIsFound();
@@ -242,6 +243,29 @@ void IndexTest::writesAreSyncedWhenTheStoreCloses()
     QCOMPARE(parsedByANewStore(tree, &listed), 5);
     QVERIFY(listed.contains(QStringLiteral("added")));
     QCOMPARE(unsyncedMarks(tree.root()), 1);
+}
+
+void IndexTest::listingThatFindsNothingNewWritesNothing()
+{
+    StoreFixture tree;
+    putIndexedTree(tree);
+    auto watching = SqliteDatabase::open(IndexDatabase::pathFor(tree.root()));
+    QVERIFY(watching);
+    const auto version = [&watching] {
+        auto select = watching->prepare(QStringLiteral("PRAGMA data_version"));
+        return select && select->step() ? select->int64(0) : -1;
+    };
+    // A folder listed again (as after the watcher told of a change) that holds what the index
+    // has leaves the index as it is; one that changed is written.
+    TreeIndex index{StoreLayout(tree.root())};
+    index.refresh(true, true);
+    const qint64 before = version();
+    QVERIFY(!index.refresh(false, true));
+    QVERIFY(!index.refresh(false, true));
+    QCOMPARE(version(), before);
+    tree.put(tree.calendar(), QStringLiteral("mar-9.ics"), eventText("mar-9", "20250319T100000"));
+    QVERIFY(index.refresh(false, true));
+    QVERIFY(version() != before);
 }
 
 void IndexTest::changedFilesAreSeen_data()
