@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -96,9 +97,15 @@ int list(const QString &root, const QString &from, const QString &to, bool check
         return Date::fromDateTime(QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0), berlin()));
     };
     QTextStream out(stdout);
+    // Occurrences share their starts (the hours of a day, a series' times): each is written
+    // out once.
+    QHash<qint64, QString> starts;
     for (const EventPtr &event : store.events(day(from), day(to))) {
-        out << QDateTime::fromSecsSinceEpoch(qint64(event->startDate()->unixSeconds()), berlin()).toString(Qt::ISODate) << ' '
-            << event->title() << '\n';
+        const qint64 seconds = qint64(event->startDate()->unixSeconds());
+        auto start = starts.constFind(seconds);
+        if (start == starts.constEnd())
+            start = starts.insert(seconds, QDateTime::fromSecsSinceEpoch(seconds, berlin()).toString(Qt::ISODate));
+        out << *start << ' ' << event->title() << '\n';
     }
     out.flush();
     if (check)

@@ -99,6 +99,10 @@ public:
         m_lasting = true;
     }
 
+    // Files under `path` opened from now on are among those a failure armed later may hit (else
+    // only files opened after it was armed are).
+    void watch(const QString &path) { m_path = QFile::encodeName(path); }
+
     // Files under `path` opened from now on can only be read, as for a file without write
     // permission.
     void openReadOnly(const QString &path)

@@ -7,6 +7,7 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -33,7 +34,8 @@ const QString schema = QStringLiteral(
     "CREATE INDEX IF NOT EXISTS uids_by_uid ON uids(collection, uid);"
     "CREATE TABLE IF NOT EXISTS folders(collection TEXT NOT NULL PRIMARY KEY, size INTEGER NOT NULL, modified INTEGER NOT NULL,"
     " changed INTEGER NOT NULL, inode INTEGER NOT NULL) WITHOUT ROWID;"
-    "CREATE TABLE IF NOT EXISTS revisions(collection TEXT NOT NULL PRIMARY KEY, revision INTEGER NOT NULL) WITHOUT ROWID;");
+    "CREATE TABLE IF NOT EXISTS revisions(collection TEXT NOT NULL PRIMARY KEY, revision INTEGER NOT NULL) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS unsynced(boot TEXT NOT NULL, connection INTEGER NOT NULL, PRIMARY KEY(boot, connection)) WITHOUT ROWID;");
 
 const QString summaryColumns = QStringLiteral("size, modified, changed, inode, problem, damaged, items");
 
@@ -76,6 +78,16 @@ bool isDamage(const SqliteError &error)
         || error.code == SQLITE_IOERR_SHORT_READ;
 }
 
+// The kernel's name of the running boot; empty when it cannot be read.
+const QString &bootIdentifier()
+{
+    static const QString identifier = [] {
+        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed()) : QString();
+    }();
+    return identifier;
+}
+
 Result<qint64, SqliteError> pragmaValue(SqliteDatabase &database, const QString &name)
 {
     auto statement = database.prepare(QStringLiteral("PRAGMA %1").arg(name));
@@ -89,7 +101,8 @@ Result<qint64, SqliteError> pragmaValue(SqliteDatabase &database, const QString 
 
 } // namespace
 
-IndexDatabase::IndexDatabase(QString root) : m_root(std::move(root)), m_path(pathFor(m_root))
+IndexDatabase::IndexDatabase(QString root)
+    : m_root(std::move(root)), m_path(pathFor(m_root)), m_connection(qint64(QRandomGenerator::system()->generate64() >> 1))
 {
     open();
 }
@@ -138,8 +151,8 @@ Result<bool, SqliteError> IndexDatabase::adopt()
 {
     SqliteDatabase &database = *m_database;
     std::ignore = database.setBusyTimeout(5000); // Without it a busy index only waits less.
-    // The index is a copy: losing its last writes to a crash costs a parse, not data. A rollback
-    // journal leaves no shared-memory file mapped, which another program could cut short.
+    // A rollback journal leaves no shared-memory file mapped, which another program could cut
+    // short. Writes are synced only where `markUnsynced` and `sync` say.
     if (auto journal = database.exec(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=NORMAL")); !journal)
         return Failure{journal.error()};
     if (sqlite3_db_readonly(database.handle(), "main") == 1)
@@ -184,20 +197,70 @@ Result<bool, SqliteError> IndexDatabase::adopt()
             return Failure{row.error()};
         if (!*row || root->text(0) != m_root)
             return false;
+        // Writes of a connection that never synced them may have reached the disk in part when
+        // the system stopped: an index marked so in an earlier boot is made anew.
+        auto torn = database.prepare(QStringLiteral("SELECT EXISTS(SELECT 1 FROM unsynced WHERE boot != ?)"));
+        if (!torn)
+            return Failure{torn.error()};
+        if (auto bound = torn->bind(1, bootIdentifier()); !bound)
+            return Failure{bound.error()};
+        auto marked = torn->step();
+        if (!marked)
+            return Failure{marked.error()};
+        if (*marked && torn->int64(0) != 0)
+            return false;
     }
     if (auto committed = transaction->commit(); !committed)
         return Failure{committed.error()};
     return true;
 }
 
+Result<void, SqliteError> IndexDatabase::markUnsynced()
+{
+    if (m_marked || !m_persistent || bootIdentifier().isEmpty())
+        return {};
+    // The mark itself is synced, so that it is on the disk before any write it stands for.
+    auto mark = statement(QStringLiteral("INSERT OR IGNORE INTO unsynced(boot, connection) VALUES (?, ?)"));
+    if (!mark)
+        return Failure{mark.error()};
+    if (auto bound = (*mark)->bindAll({bootIdentifier(), m_connection}); !bound)
+        return bound;
+    auto ran = (*mark)->run();
+    (*mark)->reset();
+    if (!ran)
+        return ran;
+    if (auto lazy = m_database->exec(QStringLiteral("PRAGMA synchronous=OFF")); !lazy)
+        return lazy;
+    m_marked = true;
+    return {};
+}
+
+void IndexDatabase::sync()
+{
+    if (!m_marked || !m_database)
+        return;
+    m_marked = false;
+    // A synced commit flushes every earlier write of the file with it.
+    std::ignore = m_database->exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    auto unmark = statement(QStringLiteral("DELETE FROM unsynced WHERE boot = ? AND connection = ?"));
+    if (!unmark || !(*unmark)->bindAll({bootIdentifier(), m_connection}))
+        return;
+    // An index made anew or harmed under us since holds no mark of ours; one that could not be
+    // written is made anew after the next boot.
+    std::ignore = (*unmark)->run();
+    (*unmark)->reset();
+}
+
 IndexDatabase::~IndexDatabase()
 {
+    sync();
     m_statements.clear();
 }
 
 void IndexDatabase::rebuild()
 {
     ++m_generation;
+    m_marked = false;
     m_statements.clear();
     m_database.reset();
     m_persistent = false;
@@ -208,6 +271,7 @@ void IndexDatabase::rebuild()
 void IndexDatabase::fallBackToMemory()
 {
     ++m_generation;
+    m_marked = false;
     m_statements.clear();
     m_persistent = false;
     m_database.reset();
@@ -522,6 +586,8 @@ std::optional<qint64> IndexDatabase::write(const QString &collection, const std:
 {
     if (!m_database || (changes.empty() && !listing))
         return std::nullopt;
+    if (changes.empty() && changesNothing(collection, *listing))
+        return std::nullopt;
     auto written = tryWrite(collection, changes, listing);
     if (!written) {
         // The rows of the changes are stale now, and must not be trusted: an index that cannot
@@ -539,10 +605,27 @@ std::optional<qint64> IndexDatabase::write(const QString &collection, const std:
     return *written;
 }
 
+bool IndexDatabase::changesNothing(const QString &collection, const Listing &listing)
+{
+    // Were another connection to write after this look, the listing written now would be taken
+    // as written before it: it changed nothing then either.
+    if (!listing.readVersion)
+        return false;
+    const auto version = othersVersion();
+    if (!version || *version != *listing.readVersion)
+        return false;
+    if (!listing.folder)
+        return true;
+    const auto kept = listedFolder(collection);
+    return kept && *kept == listing.folder;
+}
+
 Result<std::optional<qint64>, SqliteError> IndexDatabase::tryWrite(const QString &collection,
                                                   const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes,
                                                   const std::optional<Listing> &listing)
 {
+    if (auto marked = markUnsynced(); !marked)
+        return Failure{marked.error()};
     auto transaction = SqliteTransaction::begin(*m_database, SqliteTransaction::Kind::Immediate);
     if (!transaction)
         return Failure{transaction.error()};

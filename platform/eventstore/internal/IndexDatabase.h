@@ -24,7 +24,11 @@ struct IndexedFile {
 // what look-ups by range, UID and entity type need of it, so that a store finds its files
 // without parsing them or keeping them all in memory. It lives in the cache folder and is
 // only ever a copy of what the files say, and the cache of one connection: it keeps a rollback
-// journal (no shared-memory file another program could cut short under us). An index that is
+// journal (no shared-memory file another program could cut short under us). Its writes are not
+// synced to the disk one by one, which would hold up every caller: a connection marks the index
+// (synced) before its first write and takes the mark away with a synced write when it closes,
+// and an index that still holds the mark of an earlier boot may have reached the disk in part
+// when the system stopped, so it is made anew. An index that is
 // damaged, not ours, of another tree or of another version, or that fails a call in any way
 // but being busy, is made anew; one that cannot be kept on disk or written is kept in memory.
 // Either way its generation changes, and what it held must be told again. Collections are
@@ -41,7 +45,7 @@ public:
     static QString pathFor(const QString &root);
     const QString &path() const { return m_path; }
     // Bumped whenever what the index holds changes meaning.
-    static constexpr int schemaVersion = 4;
+    static constexpr int schemaVersion = 5;
 
     // Whether the index is kept on disk (else in memory, for this store only).
     bool isPersistent() const { return m_persistent; }
@@ -109,10 +113,17 @@ private:
     // Closes the index and removes its file and companions.
     void rebuild();
     void fallBackToMemory();
+    // Before the first write that is not synced: marks the index as written in this boot.
+    Result<void, SqliteError> markUnsynced();
+    // Syncs what was written and takes the mark away.
+    void sync();
     // After a failed call: an index that is not merely busy is made anew.
     void recover(const SqliteError &error);
     // The statement `sql`, prepared once and reset for this use.
     Result<SqliteStatement *, SqliteError> statement(const QString &sql);
+    // Whether writing `listing` alone would leave the index as it is: no other connection wrote
+    // since it was read, and the folder's stamp to keep is the one kept (or none is to be kept).
+    bool changesNothing(const QString &collection, const Listing &listing);
     Result<std::optional<qint64>, SqliteError> tryWrite(const QString &collection,
                                        const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes,
                                        const std::optional<Listing> &listing);
@@ -133,6 +144,9 @@ private:
     std::optional<SqliteDatabase> m_database;
     std::vector<std::pair<QString, std::unique_ptr<SqliteStatement>>> m_statements;
     bool m_persistent = false;
+    // This connection's name in its marks, and whether its mark is in the index.
+    qint64 m_connection;
+    bool m_marked = false;
     quint64 m_generation = 0;
     QString m_problem;
 };

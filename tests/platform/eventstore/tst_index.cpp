@@ -113,6 +113,8 @@ private Q_SLOTS:
     void newStoreReadsOnlyTheFilesOfItsRange();
     void untrustworthyIndexIsRebuilt_data();
     void untrustworthyIndexIsRebuilt();
+    void writesAreSyncedWhenTheStoreCloses();
+    void listingThatFindsNothingNewWritesNothing();
     void changedFilesAreSeen_data();
     void changedFilesAreSeen();
     void seriesThatGrowsPastItsIndexedSpanIsFound();
@@ -167,6 +169,7 @@ void IndexTest::untrustworthyIndexIsRebuilt_data()
     QTest::newRow("written by a newer version") << "newer";
     QTest::newRow("another program's database") << "foreign";
     QTest::newRow("of another tree") << "other tree";
+    QTest::newRow("written and not synced before the system stopped") << "unsynced";
 }
 
 void IndexTest::untrustworthyIndexIsRebuilt()
@@ -196,6 +199,8 @@ void IndexTest::untrustworthyIndexIsRebuilt()
             QVERIFY(database->setUserVersion(IndexDatabase::schemaVersion + 1));
         else if (harm == QLatin1String("foreign"))
             QVERIFY(database->exec(QStringLiteral("CREATE TABLE notes(text TEXT)")));
+        else if (harm == QLatin1String("unsynced"))
+            QVERIFY(database->exec(QStringLiteral("INSERT INTO unsynced(boot, connection) VALUES ('an earlier boot', 1)")));
         else
             QVERIFY(database->exec(QStringLiteral("UPDATE tree SET root = '/elsewhere'")));
     }
@@ -209,6 +214,58 @@ void IndexTest::untrustworthyIndexIsRebuilt()
     auto database = SqliteDatabase::open(path);
     QVERIFY(database);
     QCOMPARE(*database->userVersion(), IndexDatabase::schemaVersion);
+}
+
+// The marks of connections whose writes may not be on the disk yet.
+qint64 unsyncedMarks(const QString &root)
+{
+    auto database = SqliteDatabase::open(IndexDatabase::pathFor(root));
+    if (!database)
+        return -1;
+    auto select = database->prepare(QStringLiteral("SELECT COUNT(*) FROM unsynced"));
+    return select && select->step() ? select->int64(0) : -1;
+}
+
+void IndexTest::writesAreSyncedWhenTheStoreCloses()
+{
+    StoreFixture tree;
+    putIndexedTree(tree);
+    QCOMPARE(unsyncedMarks(tree.root()), 1);
+    {
+        auto store = tree.open();
+        QVERIFY(saveAdded(*store, tree.calendar()));
+        QCOMPARE(unsyncedMarks(tree.root()), 2);
+    }
+    QCOMPARE(unsyncedMarks(tree.root()), 1);
+    // The mark of a store of this boot that has not closed (or whose program ended without
+    // closing it) leaves the index trusted: what it wrote is in the system's hands.
+    QStringList listed;
+    QCOMPARE(parsedByANewStore(tree, &listed), 5);
+    QVERIFY(listed.contains(QStringLiteral("added")));
+    QCOMPARE(unsyncedMarks(tree.root()), 1);
+}
+
+void IndexTest::listingThatFindsNothingNewWritesNothing()
+{
+    StoreFixture tree;
+    putIndexedTree(tree);
+    auto watching = SqliteDatabase::open(IndexDatabase::pathFor(tree.root()));
+    QVERIFY(watching);
+    const auto version = [&watching] {
+        auto select = watching->prepare(QStringLiteral("PRAGMA data_version"));
+        return select && select->step() ? select->int64(0) : -1;
+    };
+    // A folder listed again (as after the watcher told of a change) that holds what the index
+    // has leaves the index as it is; one that changed is written.
+    TreeIndex index{StoreLayout(tree.root())};
+    index.refresh(true, true);
+    const qint64 before = version();
+    QVERIFY(!index.refresh(false, true));
+    QVERIFY(!index.refresh(false, true));
+    QCOMPARE(version(), before);
+    tree.put(tree.calendar(), QStringLiteral("mar-9.ics"), eventText("mar-9", "20250319T100000"));
+    QVERIFY(index.refresh(false, true));
+    QVERIFY(version() != before);
 }
 
 void IndexTest::changedFilesAreSeen_data()
@@ -649,6 +706,8 @@ void IndexTest::failingIndexNeverHidesEvents()
     FaultingVfs vfs;
     if (code == SQLITE_READONLY)
         vfs.openReadOnly(path);
+    else
+        vfs.watch(path);
     auto store = tree.open();
     QCOMPARE(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 8);
     if (lasting)
