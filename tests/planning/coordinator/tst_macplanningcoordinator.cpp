@@ -840,8 +840,12 @@ private Q_SLOTS:
         QVERIFY(desk.notes.notesReads > reads);
         QCOMPARE(candidates.count() + titles.count() + objects.count() + sources.count(), 0);
 
+        QSignalSpy reported(&desk.eventKit->store(), &EventStore::changed);
         desk.addReminder(u"Buy milk"_s);
         desk.pass();
+        // The calendar store tells of the new reminder a moment later; the pass it asks for
+        // shows it.
+        QTRY_VERIFY(reported.count() > 0);
         desk.settle();
         QCOMPARE(candidates.count(), 1);
         QStringList shown;
