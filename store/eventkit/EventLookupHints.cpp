@@ -194,6 +194,12 @@ EventLookupHints::EventLookupHints(std::optional<QString> file, const Clock &clo
 {
     m_saveTimer.setSingleShot(true);
     m_saveTimer.callOnTimeout([this] { save(); });
+    m_writer.setMaxThreadCount(1);
+}
+
+bool EventLookupHints::allowsWrites() const
+{
+    return m_allowsWrites && !m_writeFailed->load();
 }
 
 EventLookupHints::~EventLookupHints()
@@ -251,7 +257,7 @@ QList<EventLookupHints::Hint> EventLookupHints::hints(const QString &identity)
 void EventLookupHints::record(const QList<Sighting> &sightings)
 {
     loadState();
-    if (!m_allowsWrites)
+    if (!allowsWrites())
         return;
     State &state = *m_cached;
     QStringList changes;
@@ -271,6 +277,12 @@ void EventLookupHints::record(const QList<Sighting> &sightings)
 void EventLookupHints::flush()
 {
     save();
+    waitForSaves();
+}
+
+void EventLookupHints::waitForSaves()
+{
+    m_writer.waitForDone();
 }
 
 void EventLookupHints::saveSoon()
@@ -287,13 +299,23 @@ void EventLookupHints::saveSoon()
 void EventLookupHints::save()
 {
     m_saveTimer.stop();
-    if (!m_unsaved || !m_allowsWrites)
+    if (!m_unsaved || !allowsWrites())
         return;
     m_unsaved = false;
     m_lastSave = m_clock.now();
     const std::optional<QString> path = location();
-    if (!path || !RecoverableJSONFile::save(*m_cached, *path, codec, false, validateFormat))
+    if (!path) {
         m_allowsWrites = false;
+        return;
+    }
+    // The copy shares the state's data until the next change, so the save costs this thread
+    // next to nothing.
+    m_writer.start([state = *m_cached, path = *path, failed = m_writeFailed] {
+        if (failed->load())
+            return;
+        if (!RecoverableJSONFile::save(state, path, codec, false, validateFormat))
+            failed->store(true);
+    });
 }
 
 bool EventLookupHints::validateFormat(const QByteArray &bytes)

@@ -8,8 +8,11 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -18,9 +21,11 @@ namespace talvor {
 // Where the calendar store last showed the event of each identity text: its native
 // identifier and its start, kept in "event-lookup-hints-v1.json" to help resolve identities
 // again. Loaded once and kept in memory; changes are saved at most once a second (the first
-// at once, later ones when the second is up) and by `flush` or the destructor, at quit. Any
-// problem with the file switches saving off for the rest of the run and leaves the file as it
-// is; no caller ever sees a failure. Main thread only.
+// at once, later ones when the second is up) and by `flush` or the destructor, at quit. The
+// saves are encoded and written durably on a writer thread of their own, one after the other,
+// so a record never waits for the disk; `flush` waits for every save begun. Any problem with
+// the file switches saving off for the rest of the run and leaves the file as it is; no caller
+// ever sees a failure. Called from the main thread only.
 class EventLookupHints {
 public:
     static constexpr qsizetype maximumHints = 2048;
@@ -58,9 +63,13 @@ public:
     void record(const QList<Sighting> &sightings);
     QList<Hint> hints(const QString &identity);
     const State &loadState();
-    bool allowsWrites() const { return m_allowsWrites; }
-    // Saves a change that waits for its second now.
+    // False once the file was unusable or a save failed (a failed save is known here once
+    // the writer has finished it).
+    bool allowsWrites() const;
+    // Saves a change that waits for its second now and waits until every save is on disk.
     void flush();
+    // Waits until every save begun is on disk; what waits for its second stays waiting.
+    void waitForSaves();
     bool hasUnsavedChanges() const { return m_unsaved; }
 
     // The check of the file on disk before it is overwritten: it decodes, with version 1.
@@ -80,6 +89,10 @@ private:
     bool m_unsaved = false;
     std::optional<Date> m_lastSave;
     QTimer m_saveTimer;
+    // Set by the writer when a save fails.
+    std::shared_ptr<std::atomic<bool>> m_writeFailed = std::make_shared<std::atomic<bool>>(false);
+    // One thread, so the saves reach the disk in the order they were made.
+    QThreadPool m_writer;
 };
 
 } // namespace talvor

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <limits>
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void hintsSurviveARestart();
     void savesAtMostOnceASecond();
     void aWaitingChangeIsSavedWhenItsSecondIsUp();
+    void quitKeepsSavesStillBeingWritten();
+    void aFailedSaveSwitchesSavingOff();
     void unusableFileSwitchesSavingOff_data();
     void unusableFileSwitchesSavingOff();
 
@@ -65,12 +68,14 @@ void EventLookupHintsTest::repeatedSightingWritesNothing()
 {
     EventLookupHints hints(m_path);
     hints.record({{identity(1), hint(100, QStringLiteral("C1/a.ics"))}, {identity(2), hint(200)}});
+    hints.waitForSaves();
     QVERIFY(QFile::exists(m_path));
     QCOMPARE(hints.loadState().order, (QStringList{identity(1), identity(2)}));
 
     // The same sighting again changes nothing: no write, and the order stays as it was.
     QVERIFY(QFile::remove(m_path));
     hints.record({{identity(1), hint(100, QStringLiteral("C1/a.ics"))}});
+    hints.waitForSaves();
     QVERIFY(!QFile::exists(m_path));
     QCOMPARE(hints.loadState().order, (QStringList{identity(1), identity(2)}));
 }
@@ -157,26 +162,30 @@ void EventLookupHintsTest::savesAtMostOnceASecond()
     const auto stored = [this] { return EventLookupHints(m_path).loadState().order; };
     {
         EventLookupHints hints(m_path, clock);
+        const auto written = [&hints, &stored] {
+            hints.waitForSaves();
+            return stored();
+        };
         // The first change is saved at once, the next ones of the same second wait.
         hints.record({{identity(1), hint(100)}});
-        QCOMPARE(stored(), QStringList{identity(1)});
+        QCOMPARE(written(), QStringList{identity(1)});
         clock.advance(0.5);
         hints.record({{identity(2), hint(200)}});
         hints.record({{identity(3), hint(300)}});
-        QCOMPARE(stored(), QStringList{identity(1)});
+        QCOMPARE(written(), QStringList{identity(1)});
         QVERIFY(hints.hasUnsavedChanges());
 
         // A change a second after the last save is saved with those that waited.
         clock.advance(0.5);
         hints.record({{identity(4), hint(400)}});
-        QCOMPARE(stored(), (QStringList{identity(1), identity(2), identity(3), identity(4)}));
+        QCOMPARE(written(), (QStringList{identity(1), identity(2), identity(3), identity(4)}));
         QVERIFY(!hints.hasUnsavedChanges());
 
         hints.record({{identity(5), hint(500)}});
         hints.flush();
         QCOMPARE(stored().size(), 5);
         hints.record({{identity(6), hint(600)}});
-        QCOMPARE(stored().size(), 5);
+        QCOMPARE(written().size(), 5);
     }
     // At quit.
     QCOMPARE(stored().size(), 6);
@@ -187,9 +196,53 @@ void EventLookupHintsTest::aWaitingChangeIsSavedWhenItsSecondIsUp()
     EventLookupHints hints(m_path);
     hints.record({{identity(1), hint(100)}});
     hints.record({{identity(2), hint(200)}});
+    hints.waitForSaves();
     QCOMPARE(EventLookupHints(m_path).loadState().order.size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!hints.hasUnsavedChanges(), 5000);
+    hints.waitForSaves();
     QCOMPARE(EventLookupHints(m_path).loadState().order, (QStringList{identity(1), identity(2)}));
+}
+
+void EventLookupHintsTest::quitKeepsSavesStillBeingWritten()
+{
+    // Every change a second after the last starts a save of its own; the quit comes while
+    // they are still being written, with the last change still waiting for its second.
+    test::FakeClock clock(Date(700'000'000));
+    constexpr int changes = 40;
+    {
+        EventLookupHints hints(m_path, clock);
+        for (int number = 0; number < changes; ++number) {
+            QList<EventLookupHints::Sighting> sightings;
+            for (int index = 0; index < 40; ++index)
+                sightings.append({identity(number * 40 + index), hint(number * 40 + index)});
+            clock.advance(1);
+            hints.record(sightings);
+        }
+        hints.record({{identity(0), hint(-1)}});
+        QVERIFY(hints.hasUnsavedChanges());
+    }
+    EventLookupHints reopened(m_path);
+    QCOMPARE(reopened.loadState().order.size(), qsizetype(changes * 40));
+    QCOMPARE(reopened.loadState().order.last(), identity(0));
+    QCOMPARE(reopened.hints(identity(0)), (QList<Hint>{hint(0), hint(-1)}));
+    QVERIFY(reopened.allowsWrites());
+}
+
+void EventLookupHintsTest::aFailedSaveSwitchesSavingOff()
+{
+    // The folder the file goes into is a file: the writer's save fails.
+    const QString folder = QFileInfo(m_path).absolutePath();
+    QVERIFY(writeFileDurably(folder, QByteArray("in the way")));
+    EventLookupHints hints(m_path);
+    hints.record({{identity(1), hint(100)}});
+    QVERIFY(hints.allowsWrites());
+    hints.waitForSaves();
+    QVERIFY(!hints.allowsWrites());
+    hints.record({{identity(2), hint(200)}});
+    QVERIFY(!hints.hasUnsavedChanges());
+    QVERIFY(hints.hints(identity(2)).isEmpty());
+    hints.flush();
+    QCOMPARE(contents(folder), QByteArray("in the way"));
 }
 
 void EventLookupHintsTest::unusableFileSwitchesSavingOff_data()
