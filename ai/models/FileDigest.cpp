@@ -1,5 +1,7 @@
 #include "ai/models/FileDigest.h"
 
+#include "core/ProgramModule.h"
+
 #include <QFile>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -7,6 +9,7 @@
 #include <QCoroFuture>
 
 #include <openssl/evp.h>
+#include <openssl/opensslv.h>
 
 #include <cerrno>
 #include <cstring>
@@ -35,6 +38,47 @@ QThreadPool &digestPool()
     return pool;
 }
 
+// libcrypto's SHA-256, loaded at the first hash instead of with the program: only model
+// files are hashed, long after the start.
+struct Sha256 {
+    decltype(&EVP_MD_CTX_new) newContext = nullptr;
+    decltype(&EVP_MD_CTX_free) freeContext = nullptr;
+    decltype(&EVP_sha256) method = nullptr;
+    decltype(&EVP_DigestInit_ex) init = nullptr;
+    decltype(&EVP_DigestUpdate) update = nullptr;
+    decltype(&EVP_DigestFinal_ex) finish = nullptr;
+};
+
+template <typename Function>
+bool resolve(const QString &library, const char *name, Function *&function, QString &why)
+{
+    Result<Function *, QString> entry = programModuleFunction<Function>(library, name);
+    if (!entry) {
+        why = entry.error();
+        return false;
+    }
+    function = entry.value();
+    return true;
+}
+
+const Result<Sha256, QString> &sha256()
+{
+    static const Result<Sha256, QString> loaded = []() -> Result<Sha256, QString> {
+        const QString library = QStringLiteral("libcrypto.so.%1").arg(OPENSSL_VERSION_MAJOR);
+        Sha256 functions;
+        QString why;
+        if (resolve(library, "EVP_MD_CTX_new", functions.newContext, why)
+            && resolve(library, "EVP_MD_CTX_free", functions.freeContext, why)
+            && resolve(library, "EVP_sha256", functions.method, why)
+            && resolve(library, "EVP_DigestInit_ex", functions.init, why)
+            && resolve(library, "EVP_DigestUpdate", functions.update, why)
+            && resolve(library, "EVP_DigestFinal_ex", functions.finish, why))
+            return functions;
+        return Failure{why};
+    }();
+    return loaded;
+}
+
 InstallError readFailure(const QString &what, const QString &path)
 {
     return InstallError::failed(FailureCode::StorageFailure,
@@ -50,8 +94,15 @@ InstallResult<QString> fileSHA256(const QString &path, const CancelFlag *cancel)
         return Failure{readFailure(QStringLiteral("Cannot open"), path)};
     // libcrypto rather than QCryptographicHash: it uses the processor's SHA instructions,
     // which multi-gigabyte model files need.
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!hash || EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) != 1) {
+    const Result<Sha256, QString> &crypto = sha256();
+    if (!crypto) {
+        ::close(fd);
+        return Failure{InstallError::failed(FailureCode::StorageFailure,
+                                            QStringLiteral("no SHA-256 available: %1").arg(crypto.error()))};
+    }
+    const Sha256 &functions = crypto.value();
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(functions.newContext(), functions.freeContext);
+    if (!hash || functions.init(hash.get(), functions.method(), nullptr) != 1) {
         ::close(fd);
         return Failure{InstallError::failed(FailureCode::StorageFailure, QStringLiteral("no SHA-256 available"))};
     }
@@ -72,11 +123,11 @@ InstallResult<QString> fileSHA256(const QString &path, const CancelFlag *cancel)
         if (count == 0) {
             unsigned char digest[EVP_MAX_MD_SIZE];
             unsigned int length = 0;
-            EVP_DigestFinal_ex(hash.get(), digest, &length);
+            functions.finish(hash.get(), digest, &length);
             result = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
             break;
         }
-        EVP_DigestUpdate(hash.get(), buffer.constData(), size_t(count));
+        functions.update(hash.get(), buffer.constData(), size_t(count));
     }
     ::close(fd);
     return result;
