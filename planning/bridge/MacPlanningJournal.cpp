@@ -253,16 +253,23 @@ Result<void, Error> MacPlanningJournal::commit(const QString &domain, const QByt
         Result<QList<Entry>, Error> entries = load();
         if (!entries)
             return Failure {entries.error()};
+        bool changed = false;
         for (Entry &entry : *entries) {
             if (entry.domain != domain || entry.committed)
                 continue;
             if (entry.after == current)
-                entry.committed = true;
+                entry.committed = changed = true;
             else if (entry.before != current)
                 return failure(Error::Kind::Conflict);
         }
-        entries->removeIf(
-            [&](const Entry &entry) { return entry.domain == domain && !entry.committed && entry.before == current; });
+        if (entries->removeIf([&](const Entry &entry) {
+                return entry.domain == domain && !entry.committed && entry.before == current;
+            }) > 0)
+            changed = true;
+        // A pass settles every domain each time; most of the time nothing is pending, and the
+        // file, which holds whole domains, is not rewritten for nothing.
+        if (!changed)
+            return {};
         return save(*entries);
     });
 }

@@ -69,7 +69,7 @@ public:
     Result<void, Error> markCommitted(const QString &id);
     // Settles the pending entries of `domain` against the store's `current` payload: one whose
     // after payload it is becomes committed, one whose before payload it is is dropped, any
-    // other fails with Conflict and nothing is saved. Saves otherwise.
+    // other fails with Conflict and nothing is saved. Saves otherwise, when it changed an entry.
     Result<void, Error> commit(const QString &domain, const QByteArray &current);
     // The committed entries in file order.
     Result<QList<Entry>, Error> committedEntries();

@@ -237,6 +237,28 @@ private Q_SLOTS:
         QCOMPARE(journal.committedEntries().value(), QList<Entry>());
     }
 
+    // A pass settles every domain each time: with nothing pending the file, which holds whole
+    // domains, is not written again.
+    void aReconciliationThatChangesNothingWritesNothing()
+    {
+        int writes = 0;
+        MacPlanningJournal journal(m_path, [&](const QByteArray &bytes, const QString &path) -> Result<void, FileError> {
+            ++writes;
+            return writeFileDurably(path, bytes);
+        });
+        const QString id = journal.begin(links, "B", "A", std::nullopt).value();
+        QVERIFY(journal.markCommitted(id).hasValue());
+        const int written = writes;
+        QVERIFY(journal.commit(links, "A").hasValue());
+        QVERIFY(journal.commit(order, "anything").hasValue());
+        QCOMPARE(writes, written);
+
+        QVERIFY(journal.begin(order, "B", "A", std::nullopt).hasValue());
+        QVERIFY(journal.commit(order, "B").hasValue());
+        QCOMPARE(journal.committedEntries().value().size(), 1);
+        QVERIFY(writes > written + 1);
+    }
+
     void anOperationIsNeverReentered()
     {
         std::optional<MacPlanningJournal> journal;
