@@ -132,14 +132,21 @@ QCoro::Task<Result<void, PlanningBridgeError>> MacPlanningBridge::commit(Snapsho
                                                                 MacPlanningPayloads::order(snapshot.order)};
         const QStringView domains[] = {MacPlanningDomains::schedules, MacPlanningDomains::links,
                                        MacPlanningDomains::order};
-        for (std::size_t i = 0; i < std::size(domains); ++i) {
-            if (!payloads[i])
-                return failure(PlanningStoreError {payloads[i].error()});
-            if (const Result<void, PlanningBridgeError> committed =
-                    journalOutcome(m_journal.commit(domains[i].toString(), *payloads[i]));
-                !committed)
-                return committed;
+        // One reading of the journal for the three; a payload that cannot be made ends the
+        // settling before its domain, as a conflict does.
+        QList<MacPlanningJournal::Settlement> settlements;
+        std::optional<JsonEncodeError> unencoded;
+        for (std::size_t i = 0; i < std::size(domains) && !unencoded; ++i) {
+            if (payloads[i])
+                settlements.append({domains[i].toString(), *payloads[i]});
+            else
+                unencoded = payloads[i].error();
         }
+        if (const Result<void, PlanningBridgeError> committed = journalOutcome(m_journal.commit(settlements));
+            !committed)
+            return committed;
+        if (unencoded)
+            return failure(PlanningStoreError {*unencoded});
         return {};
     });
     co_return co_await committing;

@@ -162,6 +162,27 @@ Result<void, Error> requireOwnEncoding(const QString &path, const JournalFile &f
     return {};
 }
 
+// Settles the pending entries of one domain against the store's current payload: one whose
+// after payload it is becomes committed, one whose before payload it is is dropped, any other
+// is a conflict that leaves `entries` as they were.
+Result<void, Error> settle(QList<Entry> &entries, const MacPlanningJournal::Settlement &settlement, bool &changed)
+{
+    for (const Entry &entry : std::as_const(entries)) {
+        if (entry.domain == settlement.domain && !entry.committed && entry.after != settlement.current &&
+            entry.before != settlement.current)
+            return failure(Error::Kind::Conflict);
+    }
+    for (Entry &entry : entries) {
+        if (entry.domain == settlement.domain && !entry.committed && entry.after == settlement.current)
+            entry.committed = changed = true;
+    }
+    if (entries.removeIf([&](const Entry &entry) {
+            return entry.domain == settlement.domain && !entry.committed && entry.before == settlement.current;
+        }) > 0)
+        changed = true;
+    return {};
+}
+
 } // namespace
 
 MacPlanningJournal::MacPlanningJournal(QString path, RecoverableJSONFile::DurableWrite write)
@@ -249,20 +270,29 @@ Result<void, Error> MacPlanningJournal::markCommitted(const QString &id)
 
 Result<void, Error> MacPlanningJournal::commit(const QString &domain, const QByteArray &current)
 {
+    return commit(QList<Settlement> {{domain, current}});
+}
+
+Result<void, Error> MacPlanningJournal::commit(const QList<Settlement> &settlements)
+{
     return locked([&]() -> Result<void, Error> {
         Result<QList<Entry>, Error> entries = load();
         if (!entries)
             return Failure {entries.error()};
-        for (Entry &entry : *entries) {
-            if (entry.domain != domain || entry.committed)
-                continue;
-            if (entry.after == current)
-                entry.committed = true;
-            else if (entry.before != current)
-                return failure(Error::Kind::Conflict);
+        // A pass settles every domain each time; most of the time nothing is pending, and the
+        // file is not rewritten for nothing.
+        bool changed = false;
+        for (const Settlement &settlement : settlements) {
+            if (const Result<void, Error> settled = settle(*entries, settlement, changed); !settled) {
+                if (changed) {
+                    if (const Result<void, Error> saved = save(*entries); !saved)
+                        return saved;
+                }
+                return settled;
+            }
         }
-        entries->removeIf(
-            [&](const Entry &entry) { return entry.domain == domain && !entry.committed && entry.before == current; });
+        if (!changed)
+            return {};
         return save(*entries);
     });
 }

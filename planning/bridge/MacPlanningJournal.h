@@ -69,8 +69,17 @@ public:
     Result<void, Error> markCommitted(const QString &id);
     // Settles the pending entries of `domain` against the store's `current` payload: one whose
     // after payload it is becomes committed, one whose before payload it is is dropped, any
-    // other fails with Conflict and nothing is saved. Saves otherwise.
+    // other fails with Conflict and nothing is saved. Saves otherwise, when it changed an entry.
     Result<void, Error> commit(const QString &domain, const QByteArray &current);
+    // A domain and the store's current payload of it.
+    struct Settlement {
+        QString domain;
+        QByteArray current;
+    };
+    // Settles several domains, in order, as commit does each, in one load and at most one save:
+    // the file holds whole domains. The first conflict ends it; what the domains before it
+    // changed is saved.
+    Result<void, Error> commit(const QList<Settlement> &settlements);
     // The committed entries in file order.
     Result<QList<Entry>, Error> committedEntries();
     // Removes every entry equal to `entry` in every field; MissingEntry when there is none.

@@ -3,6 +3,7 @@
 #include "core/sqlite/SqliteTransaction.h"
 #include "planning/preview/LiveDataMessage.h"
 #include "planning/preview/LivePlanningText.h"
+#include "planning/store/PlanningStoreRows.h"
 
 #include <QDir>
 
@@ -14,7 +15,12 @@ namespace talvor {
 namespace {
 
 const QString schema = u"PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
-                       "CREATE TABLE IF NOT EXISTS state (id INTEGER PRIMARY KEY CHECK(id=1), payload BLOB NOT NULL);"_s;
+                       "CREATE TABLE IF NOT EXISTS state (id INTEGER PRIMARY KEY CHECK(id=1), payload BLOB NOT NULL);"
+                       "CREATE TABLE IF NOT EXISTS members (collection TEXT NOT NULL, key TEXT NOT NULL, value BLOB NOT NULL, "
+                       "PRIMARY KEY(collection, key)) WITHOUT ROWID;"_s;
+
+// The version of the document that leaves the collections' members to their rows.
+constexpr qint64 rowsVersion = 3;
 
 PlanningStoreError liveDataError(const LivePlanningText &text)
 {
@@ -22,6 +28,71 @@ PlanningStoreError liveDataError(const LivePlanningText &text)
 }
 
 const PlanningStoreError unsupported{PlanningError::UnsupportedRecord};
+
+// The failure of a write whose value SQLite refused or could not store.
+PlanningStoreError writeError(const SqliteError &error)
+{
+    // Lengths are bound as 64 bits: a value beyond SQLite's length limit is refused
+    // (SQLITE_TOOBIG), never cut short.
+    if (error.primaryCode() == SQLITE_TOOBIG)
+        return liveDataError(LivePlanningTexts::databaseTooLarge);
+    return unsupported;
+}
+
+Result<void, PlanningStoreError> runWith(SqliteStatement &statement, const QList<SqliteValue> &values)
+{
+    statement.reset();
+    Result<void, SqliteError> written = statement.bindAll(values);
+    if (written)
+        written = statement.run();
+    if (!written)
+        return Failure{writeError(written.error())};
+    return {};
+}
+
+// Adds the members' rows to `state`, the rest of which the document gave.
+Result<void, PlanningStoreError> readRows(SqliteDatabase &database, PlanningStoreState &state)
+{
+    Result<SqliteStatement, SqliteError> select = database.prepare(u"SELECT collection, key, value FROM members"_s);
+    if (!select)
+        return Failure{unsupported};
+    for (;;) {
+        const Result<bool, SqliteError> row = select->step();
+        if (!row)
+            return Failure{unsupported};
+        if (!*row)
+            return {};
+        const std::optional<PlanningStoreState::Collection> collection = PlanningStoreState::collectionWithKey(select->text(0));
+        if (!collection || select->isNull(1) || select->isNull(2))
+            return Failure{unsupported};
+        if (const Result<void, JsonDecodeError> read = state.readMember(*collection, select->text(1), select->blob(2)); !read)
+            return Failure{PlanningStoreError{read.error()}};
+    }
+}
+
+// Writes `rows` into the members table and, when given, the document of the rest.
+Result<void, PlanningStoreError> writeRows(SqliteDatabase &database, const QList<PlanningStoreRow> &rows,
+                                           const std::optional<QByteArray> &document)
+{
+    Result<SqliteStatement, SqliteError> upsert =
+        database.prepare(u"INSERT OR REPLACE INTO members(collection, key, value) VALUES(?,?,?)"_s);
+    Result<SqliteStatement, SqliteError> remove = database.prepare(u"DELETE FROM members WHERE collection=? AND key=?"_s);
+    if (!upsert || !remove)
+        return Failure{unsupported};
+    for (const PlanningStoreRow &row : rows) {
+        const QString collection = PlanningStoreState::jsonKey(row.collection).toString();
+        const Result<void, PlanningStoreError> written =
+            row.json ? runWith(*upsert, {collection, row.key, *row.json}) : runWith(*remove, {collection, row.key});
+        if (!written)
+            return written;
+    }
+    if (!document)
+        return {};
+    Result<SqliteStatement, SqliteError> insert = database.prepare(u"INSERT OR REPLACE INTO state(id,payload) VALUES(1,?)"_s);
+    if (!insert)
+        return Failure{unsupported};
+    return runWith(*insert, {*document});
+}
 
 } // namespace
 
@@ -69,9 +140,16 @@ Result<PlanningStoreState, PlanningStoreError> PlanningDatabase::load()
     Result<PlanningStoreState, JsonDecodeError> stored = PlanningStoreState::fromCanonicalJson(select->blob(0));
     if (!stored)
         return Failure{PlanningStoreError{stored.error()}};
-    if (stored->version != 1 && stored->version != 2)
+    const bool inRows = stored->version == rowsVersion;
+    if (stored->version != 1 && stored->version != 2 && !inRows)
         return Failure{unsupported};
+    if (inRows) {
+        stored->version = 2;
+        if (const Result<void, PlanningStoreError> read = readRows(*database, *stored); !read)
+            return Failure{read.error()};
+    }
     m_durableState = *stored;
+    m_durableInRows = inRows;
     stored->version = 2;
     m_cache = std::move(stored).value();
     return *m_cache;
@@ -79,9 +157,23 @@ Result<PlanningStoreState, PlanningStoreError> PlanningDatabase::load()
 
 Result<void, PlanningStoreError> PlanningDatabase::save(const PlanningStoreState &state)
 {
-    if (m_durableState && *m_durableState == state)
+    // Into a file of the rows layout only what changed goes; anything else is written whole,
+    // the members of an earlier layout's document moving into their rows, once it changes.
+    if (m_durableState && !m_durableInRows && *m_durableState == state)
         return {};
-    const QByteArray document = state.canonicalJson();
+    const bool whole = !m_durableState || !m_durableInRows;
+    const PlanningStoreState head = state.withoutMembers();
+    const bool headChanged = whole || !(m_durableState->withoutMembers() == head);
+    const QList<PlanningStoreRow> rows = whole ? rowsOf(state) : changedRows(*m_durableState, state);
+    if (!headChanged && rows.isEmpty())
+        return {};
+
+    std::optional<QByteArray> document;
+    if (headChanged) {
+        PlanningStoreState versioned = head;
+        versioned.version = rowsVersion;
+        document = versioned.canonicalJson();
+    }
 
     Result<SqliteDatabase, PlanningStoreError> database = open();
     if (!database)
@@ -89,24 +181,15 @@ Result<void, PlanningStoreError> PlanningDatabase::save(const PlanningStoreState
     Result<SqliteTransaction, SqliteError> transaction = SqliteTransaction::begin(*database, SqliteTransaction::Kind::Immediate);
     if (!transaction)
         return Failure{liveDataError(LivePlanningTexts::databaseSaveFailed)};
-    {
-        Result<SqliteStatement, SqliteError> insert = database->prepare(u"INSERT OR REPLACE INTO state(id,payload) VALUES(1,?)"_s);
-        if (!insert)
-            return Failure{unsupported};
-        // The blob's length is bound as 64 bits: a document beyond SQLite's length limit is
-        // refused (SQLITE_TOOBIG), never cut short.
-        Result<void, SqliteError> written = insert->bind(1, document);
-        if (written)
-            written = insert->run();
-        if (!written && written.error().primaryCode() == SQLITE_TOOBIG)
-            return Failure{liveDataError(LivePlanningTexts::databaseTooLarge)};
-        if (!written)
-            return Failure{unsupported};
-    }
+    if (whole && !database->exec(u"DELETE FROM members"_s))
+        return Failure{unsupported};
+    if (const Result<void, PlanningStoreError> written = writeRows(*database, rows, document); !written)
+        return written;
     if (!transaction->commit())
         return Failure{liveDataError(LivePlanningTexts::databaseSaveFailed)};
     m_cache = state;
     m_durableState = state;
+    m_durableInRows = true;
     ++m_revision;
     return {};
 }

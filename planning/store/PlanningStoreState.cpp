@@ -26,6 +26,28 @@ void writeMap(CanonicalJsonText &out, const QMap<QString, Value> &map, WriteValu
         writeValue(object.member(member.key()), member.value());
 }
 
+// The values of the collections, as the whole document and a single member write them.
+void writeCandidate(CanonicalJsonText &to, const PlanningCandidate &candidate)
+{
+    candidate.writeCanonicalJson(to);
+}
+
+void writeText(CanonicalJsonText &to, const QString &value)
+{
+    appendCanonicalText(to.bytes, value);
+}
+
+void writePayloads(CanonicalJsonText &to, const QList<QByteArray> &payloads)
+{
+    CanonicalObjectWriter::writeArray(to, payloads,
+                                      [](CanonicalJsonText &item, const QByteArray &payload) { appendCanonicalBytes(item.bytes, payload); });
+}
+
+void writeEntry(CanonicalJsonText &to, const PlanningStoreEntry &entry)
+{
+    entry.writeCanonicalJson(to);
+}
+
 QStringList sortedTexts(const QSet<QString> &texts)
 {
     QStringList sorted(texts.cbegin(), texts.cend());
@@ -38,7 +60,7 @@ QString memberPath(const QString &path, const QString &key)
     return path.isEmpty() ? key : path + u'.' + key;
 }
 
-// A JSON object of values that `decode(value, path)` reads.
+// A JSON object of values that `decode(value, path, key)` reads.
 template <typename Value, typename Decode>
 Result<QMap<QString, Value>, JsonDecodeError> decodeMap(const QJsonValue &json, const QString &path, Decode decode)
 {
@@ -48,7 +70,7 @@ Result<QMap<QString, Value>, JsonDecodeError> decodeMap(const QJsonValue &json, 
     const QJsonObject object = json.toObject();
     QMap<QString, Value> map;
     for (auto member = object.constBegin(); member != object.constEnd(); ++member) {
-        Result<Value, JsonDecodeError> value = decode(member.value(), memberPath(path, member.key()));
+        Result<Value, JsonDecodeError> value = decode(member.value(), memberPath(path, member.key()), member.key());
         if (!value)
             return Failure{value.error()};
         map.insert(member.key(), std::move(value).value());
@@ -56,27 +78,57 @@ Result<QMap<QString, Value>, JsonDecodeError> decodeMap(const QJsonValue &json, 
     return map;
 }
 
-// The records, each under its own name: an entry stored under another key would be read,
-// synced and written under a name it does not carry.
-Result<QMap<QString, PlanningStoreEntry>, JsonDecodeError> decodeRecords(const QJsonValue &json, const QString &path)
+// A record under its own name: an entry stored under another key would be read, synced and
+// written under a name it does not carry.
+Result<PlanningStoreEntry, JsonDecodeError> decodeEntry(const QJsonValue &json, const QString &path, const QString &key)
 {
-    Result<QMap<QString, PlanningStoreEntry>, JsonDecodeError> records = decodeMap<PlanningStoreEntry>(json, path, PlanningStoreEntry::fromJson);
-    if (!records)
-        return records;
-    for (auto entry = records->cbegin(); entry != records->cend(); ++entry) {
-        if (entry->name != entry.key())
-            return Failure{JsonDecodeError{JsonDecodeError::Kind::DataCorrupted, memberPath(memberPath(path, entry.key()), u"name"_s),
-                                           u"The entry's name differs from its key."_s}};
-    }
-    return records;
+    Result<PlanningStoreEntry, JsonDecodeError> entry = PlanningStoreEntry::fromJson(json, path);
+    if (entry && entry->name != key)
+        return Failure{JsonDecodeError{JsonDecodeError::Kind::DataCorrupted, memberPath(path, u"name"_s),
+                                       u"The entry's name differs from its key."_s}};
+    return entry;
 }
 
-Result<QString, JsonDecodeError> decodeText(const QJsonValue &json, const QString &path)
+Result<PlanningCandidate, JsonDecodeError> decodeCandidate(const QJsonValue &json, const QString &path, const QString &)
+{
+    return PlanningCandidate::fromJson(json, path);
+}
+
+Result<QString, JsonDecodeError> decodeText(const QJsonValue &json, const QString &path, const QString &)
 {
     if (!json.isString())
         return Failure{JsonDecodeError{json.isNull() ? JsonDecodeError::Kind::ValueNotFound : JsonDecodeError::Kind::TypeMismatch,
                                        path, u"Expected to decode String but found another value instead."_s}};
     return json.toString();
+}
+
+Result<QList<QByteArray>, JsonDecodeError> decodePayloads(const QJsonValue &json, const QString &path, const QString &)
+{
+    return base64ListFromJson(json, path);
+}
+
+// The value of member `key` of `map`, written by `write`.
+template <typename Value, typename Write>
+QByteArray memberOf(const QMap<QString, Value> &map, const QString &key, Write write)
+{
+    CanonicalJsonText text;
+    write(text, map.value(key));
+    return std::move(text.bytes);
+}
+
+// Decodes `json` with `decode` into `map` under `key`.
+template <typename Value, typename Decode>
+Result<void, JsonDecodeError> readInto(QMap<QString, Value> &map, const QString &collection, const QString &key,
+                                       const QByteArray &json, Decode decode)
+{
+    const Result<QJsonValue, JsonDecodeError> parsed = parseStrictJson(json);
+    if (!parsed)
+        return Failure{parsed.error()};
+    Result<Value, JsonDecodeError> value = decode(*parsed, memberPath(collection, key), key);
+    if (!value)
+        return Failure{value.error()};
+    map.insert(key, std::move(value).value());
+    return {};
 }
 
 } // namespace
@@ -109,22 +161,16 @@ QByteArray PlanningStoreState::canonicalJson() const
     {
         CanonicalObjectWriter object(text);
         object.optionalText(u"account", account);
-        writeMap(object.member(u"bindings"), bindings,
-                 [](CanonicalJsonText &to, const PlanningCandidate &candidate) { candidate.writeCanonicalJson(to); });
+        writeMap(object.member(u"bindings"), bindings, writeCandidate);
         object.optionalText(u"blockedReason", blockedReason);
-        writeMap(object.member(u"calendarBindings"), calendarBindings,
-                 [](CanonicalJsonText &to, const QString &value) { appendCanonicalText(to.bytes, value); });
+        writeMap(object.member(u"calendarBindings"), calendarBindings, writeText);
         object.optionalBytes(u"engineState", engineState);
         if (importMarkers)
             object.texts(u"importMarkers", sortedTexts(*importMarkers));
         object.texts(u"knownZones", sortedTexts(knownZones));
         object.optionalText(u"migrationDigest", migrationDigest);
-        writeMap(object.member(u"quarantine"), quarantine, [](CanonicalJsonText &to, const QList<QByteArray> &payloads) {
-            CanonicalObjectWriter::writeArray(to, payloads,
-                                              [](CanonicalJsonText &item, const QByteArray &payload) { appendCanonicalBytes(item.bytes, payload); });
-        });
-        writeMap(object.member(u"records"), records,
-                 [](CanonicalJsonText &to, const PlanningStoreEntry &entry) { entry.writeCanonicalJson(to); });
+        writeMap(object.member(u"quarantine"), quarantine, writePayloads);
+        writeMap(object.member(u"records"), records, writeEntry);
         object.integer(u"version", version);
     }
     return std::move(text.bytes);
@@ -140,9 +186,11 @@ Result<PlanningStoreState, JsonDecodeError> PlanningStoreState::fromCanonicalJso
     PlanningStoreState state;
     state.version = reader.integer("version"_L1);
     state.account = reader.optionalString("account"_L1);
-    state.records = reader.value<QMap<QString, PlanningStoreEntry>>("records"_L1, decodeRecords);
+    state.records = reader.value<QMap<QString, PlanningStoreEntry>>("records"_L1, [](const QJsonValue &json, const QString &path) {
+        return decodeMap<PlanningStoreEntry>(json, path, decodeEntry);
+    });
     state.bindings = reader.value<QMap<QString, PlanningCandidate>>("bindings"_L1, [](const QJsonValue &json, const QString &path) {
-        return decodeMap<PlanningCandidate>(json, path, PlanningCandidate::fromJson);
+        return decodeMap<PlanningCandidate>(json, path, decodeCandidate);
     });
     state.calendarBindings = reader.value<QMap<QString, QString>>("calendarBindings"_L1, [](const QJsonValue &json, const QString &path) {
         return decodeMap<QString>(json, path, decodeText);
@@ -150,7 +198,7 @@ Result<PlanningStoreState, JsonDecodeError> PlanningStoreState::fromCanonicalJso
     state.engineState = readOptionalBase64(reader, "engineState"_L1);
     state.migrationDigest = reader.optionalString("migrationDigest"_L1);
     state.quarantine = reader.value<QMap<QString, QList<QByteArray>>>("quarantine"_L1, [](const QJsonValue &json, const QString &path) {
-        return decodeMap<QList<QByteArray>>(json, path, base64ListFromJson);
+        return decodeMap<QList<QByteArray>>(json, path, decodePayloads);
     });
     state.blockedReason = reader.optionalString("blockedReason"_L1);
     const QStringList zones = reader.strings("knownZones"_L1);
@@ -160,6 +208,82 @@ Result<PlanningStoreState, JsonDecodeError> PlanningStoreState::fromCanonicalJso
         state.importMarkers = QSet<QString>(list.cbegin(), list.cend());
     }
     return reader.result(state);
+}
+
+QStringView PlanningStoreState::jsonKey(Collection collection)
+{
+    switch (collection) {
+    case Collection::Bindings:
+        return u"bindings";
+    case Collection::CalendarBindings:
+        return u"calendarBindings";
+    case Collection::ImportMarkers:
+        return u"importMarkers";
+    case Collection::Quarantine:
+        return u"quarantine";
+    case Collection::Records:
+        return u"records";
+    }
+    return {};
+}
+
+std::optional<PlanningStoreState::Collection> PlanningStoreState::collectionWithKey(QStringView key)
+{
+    for (const Collection collection : collections) {
+        if (jsonKey(collection) == key)
+            return collection;
+    }
+    return std::nullopt;
+}
+
+PlanningStoreState PlanningStoreState::withoutMembers() const
+{
+    PlanningStoreState head = *this;
+    head.records.clear();
+    head.bindings.clear();
+    head.calendarBindings.clear();
+    head.quarantine.clear();
+    if (head.importMarkers)
+        head.importMarkers->clear();
+    return head;
+}
+
+QByteArray PlanningStoreState::memberJson(Collection collection, const QString &key) const
+{
+    switch (collection) {
+    case Collection::Bindings:
+        return memberOf(bindings, key, writeCandidate);
+    case Collection::CalendarBindings:
+        return memberOf(calendarBindings, key, writeText);
+    case Collection::ImportMarkers:
+        return {};
+    case Collection::Quarantine:
+        return memberOf(quarantine, key, writePayloads);
+    case Collection::Records:
+        return memberOf(records, key, writeEntry);
+    }
+    return {};
+}
+
+Result<void, JsonDecodeError> PlanningStoreState::readMember(Collection collection, const QString &key, const QByteArray &json)
+{
+    const QString path = jsonKey(collection).toString();
+    switch (collection) {
+    case Collection::Bindings:
+        return readInto(bindings, path, key, json, decodeCandidate);
+    case Collection::CalendarBindings:
+        return readInto(calendarBindings, path, key, json, decodeText);
+    case Collection::ImportMarkers:
+        if (!importMarkers)
+            importMarkers = QSet<QString>();
+        importMarkers->insert(key);
+        return {};
+    case Collection::Quarantine:
+        return readInto(quarantine, path, key, json, decodePayloads);
+    case Collection::Records:
+        return readInto(records, path, key, json, decodeEntry);
+    }
+    return {};
 }
 
 } // namespace talvor

@@ -61,6 +61,25 @@ struct PlanningStoreState {
     // whose name differs from its key fails. The version is not checked here.
     static Result<PlanningStoreState, JsonDecodeError> fromCanonicalJson(const QByteArray &document);
 
+    // The collections that grow with the planning data, in the order of their JSON keys.
+    // The planning database keeps each of their members apart from the rest of the state.
+    enum class Collection { Bindings, CalendarBindings, ImportMarkers, Quarantine, Records };
+    static constexpr Collection collections[] = {Collection::Bindings, Collection::CalendarBindings,
+                                                 Collection::ImportMarkers, Collection::Quarantine, Collection::Records};
+    // The collection's key in the state's JSON.
+    static QStringView jsonKey(Collection collection);
+    static std::optional<Collection> collectionWithKey(QStringView key);
+
+    // The state without the members of its collections; import markers present stay present,
+    // as an empty set.
+    PlanningStoreState withoutMembers() const;
+    // The canonical JSON of member `key` of `collection`, as canonicalJson writes it within the
+    // collection; an import marker, which has no value, gives empty bytes.
+    QByteArray memberJson(Collection collection, const QString &key) const;
+    // Adds a member that memberJson wrote, by the rules of fromCanonicalJson; a record whose
+    // name differs from `key` fails, and an import marker makes the markers present.
+    Result<void, JsonDecodeError> readMember(Collection collection, const QString &key, const QByteArray &json);
+
     // Field by field; maps and sets as maps and sets, bytes by content.
     bool operator==(const PlanningStoreState &) const = default;
 };

@@ -237,6 +237,58 @@ private Q_SLOTS:
         QCOMPARE(journal.committedEntries().value(), QList<Entry>());
     }
 
+    // A pass settles every domain each time: with nothing pending the file, which holds whole
+    // domains, is not written again.
+    void aReconciliationThatChangesNothingWritesNothing()
+    {
+        int writes = 0;
+        MacPlanningJournal journal(m_path, [&](const QByteArray &bytes, const QString &path) -> Result<void, FileError> {
+            ++writes;
+            return writeFileDurably(path, bytes);
+        });
+        const QString id = journal.begin(links, "B", "A", std::nullopt).value();
+        QVERIFY(journal.markCommitted(id).hasValue());
+        const int written = writes;
+        QVERIFY(journal.commit(links, "A").hasValue());
+        QVERIFY(journal.commit(order, "anything").hasValue());
+        QCOMPARE(writes, written);
+
+        QVERIFY(journal.begin(order, "B", "A", std::nullopt).hasValue());
+        QVERIFY(journal.commit(order, "B").hasValue());
+        QCOMPARE(journal.committedEntries().value().size(), 1);
+        QVERIFY(writes > written + 1);
+    }
+
+    // The domains a pass settles together are read once and written at most once; a conflict
+    // in one keeps what the domains before it settled.
+    void severalDomainsAreSettledInOneSave()
+    {
+        int writes = 0;
+        MacPlanningJournal journal(m_path, [&](const QByteArray &bytes, const QString &path) -> Result<void, FileError> {
+            ++writes;
+            return writeFileDurably(path, bytes);
+        });
+        const QString linksID = journal.begin(links, "B", "A", std::nullopt).value();
+        const QString orderID = journal.begin(order, "X", "Y", std::nullopt).value();
+        int before = writes;
+        const QString schedulesID = journal.begin(schedules, "S", "T", std::nullopt).value();
+        const int perSave = writes - before;
+
+        const Result<void, MacPlanningJournalError> stopped =
+            journal.commit({{links, "A"}, {order, "Z"}, {schedules, "T"}});
+        QCOMPARE(stopped.error().kind, Kind::Conflict);
+        QCOMPARE(journal.committedEntries().value().size(), 1);
+        QCOMPARE(journal.committedEntries().value().first().id, linksID);
+
+        before = writes;
+        QVERIFY(journal.commit({{links, "A"}, {order, "Y"}, {schedules, "T"}}).hasValue());
+        QCOMPARE(writes - before, perSave);
+        QList<QString> committed;
+        for (const Entry &entry : journal.committedEntries().value())
+            committed.append(entry.id);
+        QCOMPARE(committed, (QList<QString> {linksID, orderID, schedulesID}));
+    }
+
     void anOperationIsNeverReentered()
     {
         std::optional<MacPlanningJournal> journal;

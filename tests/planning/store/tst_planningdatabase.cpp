@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -62,12 +63,44 @@ std::optional<QByteArray> rawDocument(const QString &path)
     return select.blob(0);
 }
 
+// The version of the stored document; 0 without one.
+qint64 documentVersion(const QString &path)
+{
+    const std::optional<QByteArray> document = rawDocument(path);
+    return document ? QJsonDocument::fromJson(*document).object().value(u"version"_s).toInteger() : 0;
+}
+
 void writeRawDocument(const QString &path, const QByteArray &document)
 {
     SqliteDatabase database = openConnection(path);
     QVERIFY(database.exec(u"CREATE TABLE IF NOT EXISTS state (id INTEGER PRIMARY KEY CHECK(id=1), payload BLOB NOT NULL)"_s));
     SqliteStatement insert = std::move(database.prepare(u"INSERT OR REPLACE INTO state(id,payload) VALUES(1,?)"_s)).value();
     QVERIFY(insert.bind(1, document));
+    QVERIFY(insert.run());
+}
+
+// Makes the file note every member row written or removed from now on, in tables of its own.
+void countRowWrites(const QString &path)
+{
+    SqliteDatabase database = openConnection(path);
+    QVERIFY(database.exec(u"CREATE TABLE written(collection TEXT, key TEXT); CREATE TABLE removed(collection TEXT, key TEXT);"
+                          "CREATE TRIGGER noteWritten AFTER INSERT ON members BEGIN INSERT INTO written VALUES(new.collection, new.key); END;"
+                          "CREATE TRIGGER noteRemoved AFTER DELETE ON members BEGIN INSERT INTO removed VALUES(old.collection, old.key); END;"_s));
+}
+
+qint64 rowCount(const QString &path, const QString &table)
+{
+    SqliteDatabase database = openConnection(path);
+    SqliteStatement count = std::move(database.prepare(u"SELECT count(*) FROM "_s + table)).value();
+    return count.step().value() ? count.int64(0) : -1;
+}
+
+void writeRawRow(const QString &path, const QString &collection, const QString &key, const QByteArray &value)
+{
+    SqliteDatabase database = openConnection(path);
+    SqliteStatement insert =
+        std::move(database.prepare(u"INSERT OR REPLACE INTO members(collection, key, value) VALUES(?,?,?)"_s)).value();
+    QVERIFY(insert.bindAll({collection, key, value}));
     QVERIFY(insert.run());
 }
 
@@ -159,6 +192,8 @@ PlanningStoreState fullState()
 
 } // namespace
 
+Q_DECLARE_METATYPE(talvor::PlanningStoreState)
+
 class PlanningDatabaseTest : public QObject {
     Q_OBJECT
 
@@ -182,7 +217,8 @@ private Q_SLOTS:
 
         // Without a durable copy the first save writes, even the empty state.
         QVERIFY(database.save(PlanningStoreState::empty()));
-        QCOMPARE(rawDocument(database.filePath()), PlanningStoreState::empty().canonicalJson());
+        QVERIFY(rawDocument(database.filePath()));
+        QCOMPARE(*PlanningDatabase(m_directory).load(), PlanningStoreState::empty());
     }
 
     void companionFilesAreOwnerOnly()
@@ -229,7 +265,7 @@ private Q_SLOTS:
         writer.join();
         QVERIFY(committed);
         QVERIFY(saved);
-        QCOMPARE(rawDocument(database.filePath()), state.canonicalJson());
+        QCOMPARE(*PlanningDatabase(m_directory).load(), state);
     }
 
     void equalStateIsNotWritten()
@@ -256,9 +292,11 @@ private Q_SLOTS:
         QVERIFY(loaded);
         QCOMPARE(loaded->version, 2);
         QCOMPARE(loaded->account, stored.account);
-        // The durable copy is the stored version 1, so saving what was loaded writes version 2.
+        // The durable copy is the stored version 1, so saving what was loaded writes it again,
+        // in the layout of today.
         QVERIFY(database.save(*loaded));
-        QCOMPARE(rawDocument(database.filePath()), loaded->canonicalJson());
+        QCOMPARE(documentVersion(database.filePath()), 3);
+        QCOMPARE(*PlanningDatabase(m_directory).load(), *loaded);
     }
 
     void unreadableDocumentsFailAndStay_data()
@@ -266,8 +304,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("document");
         QTest::addColumn<bool>("unsupported");
         PlanningStoreState state = PlanningStoreState::empty();
-        state.version = 3;
-        QTest::newRow("version 3") << state.canonicalJson() << true;
+        state.version = 4;
+        QTest::newRow("version 4") << state.canonicalJson() << true;
         state.version = 0;
         QTest::newRow("version 0") << state.canonicalJson() << true;
         const QByteArray empty = PlanningStoreState::empty().canonicalJson();
@@ -328,18 +366,20 @@ private Q_SLOTS:
     {
         PlanningDatabase database(m_directory);
         const PlanningStoreState small = PlanningStoreState::empty();
-        const PlanningStoreState large = fullState();
+        PlanningStoreState large = fullState();
+        large.upsertRecord(u"object-large"_s, u"TalvorObjectV1", QByteArray(65536, 'x'));
+        const qsizetype largest = large.memberJson(PlanningStoreState::Collection::Records, u"object-large"_s).size();
         QVERIFY(database.save(small));
-        database.setLengthLimit(int(large.canonicalJson().size()) - 1);
+        database.setLengthLimit(int(largest) - 1);
 
         const auto saved = database.save(large);
         QVERIFY(!saved);
         QCOMPARE(saved.error().description(),
                  u"The schedules and links no longer fit in their database: there is too much data. The change was not saved."_s);
         QCOMPARE(*database.load(), small);
-        QCOMPARE(rawDocument(database.filePath()), small.canonicalJson());
+        QCOMPARE(*PlanningDatabase(m_directory).load(), small);
 
-        database.setLengthLimit(int(large.canonicalJson().size()) + 1024);
+        database.setLengthLimit(int(largest) + 1024);
         QVERIFY(database.save(large));
         QCOMPARE(*PlanningDatabase(m_directory).load(), large);
     }
@@ -363,6 +403,169 @@ private Q_SLOTS:
         QCOMPARE(*PlanningDatabase(m_directory).load(), first);
         QVERIFY(database.save(second));
         QCOMPARE(*PlanningDatabase(m_directory).load(), second);
+    }
+
+    // A save writes the rows of what changed and nothing else, and the file reads back as the
+    // same whole state a write of everything gives.
+    void aChangeWritesOnlyItsRows_data()
+    {
+        QTest::addColumn<PlanningStoreState>("after");
+        QTest::addColumn<int>("written");
+        QTest::addColumn<int>("removed");
+        const PlanningStoreState before = fullState();
+        const QString first = before.records.firstKey();
+        const QString type = before.records.first().type;
+        PlanningStoreState state = before;
+
+        state.upsertRecord(u"object-new"_s, u"TalvorObjectV1", QByteArray("{\"referenceID\":\"new\"}"));
+        QTest::newRow("record added") << state << 1 << 0;
+        state = before;
+        state.upsertRecord(first, type, QByteArray("{\"changed\":true}"));
+        QTest::newRow("record changed") << state << 1 << 0;
+        state = before;
+        state.upsertRecord(first, type, QByteArray("\xfe\xff not JSON", 14));
+        QTest::newRow("payload that does not decode") << state << 1 << 0;
+        state = before;
+        state.records[first].dirty = false;
+        state.records[first].systemFields = QByteArray("fields");
+        QTest::newRow("record saved to the cloud") << state << 1 << 0;
+        state = before;
+        state.records.remove(first);
+        QTest::newRow("record removed") << state << 0 << 1;
+        state = before;
+        state.bindings.remove(u"reminder-0"_s);
+        state.bindings.insert(u"person-P"_s, candidate(PreviewObjectKind::Person, u"other"_s));
+        state.calendarBindings.insert(u"calendar-new"_s, u"list-new"_s);
+        QTest::newRow("bindings") << state << 2 << 1;
+        state = before;
+        state.quarantine[u"object-x"_s].append(QByteArray("third"));
+        state.quarantine.insert(u"slot2-y"_s, {QByteArray("\x00", 1)});
+        QTest::newRow("quarantine") << state << 2 << 0;
+        state = before;
+        state.importMarkers->insert(u"c"_s);
+        QTest::newRow("import marker added") << state << 1 << 0;
+        state = before;
+        state.importMarkers.reset();
+        QTest::newRow("import markers gone") << state << 0 << 2;
+        state = before;
+        state.account = u"another"_s;
+        state.engineState.reset();
+        state.knownZones.insert(u"zone"_s);
+        QTest::newRow("the rest of the state") << state << 0 << 0;
+        state = before;
+        QTest::newRow("nothing") << state << 0 << 0;
+    }
+
+    void aChangeWritesOnlyItsRows()
+    {
+        QFETCH(PlanningStoreState, after);
+        QFETCH(int, written);
+        QFETCH(int, removed);
+        PlanningDatabase database(m_directory);
+        QVERIFY(database.save(fullState()));
+        countRowWrites(database.filePath());
+
+        QVERIFY(database.save(after));
+        QCOMPARE(rowCount(database.filePath(), u"written"_s), written);
+        QCOMPARE(rowCount(database.filePath(), u"removed"_s), removed);
+        QCOMPARE(*database.load(), after);
+        const PlanningStoreState read = *PlanningDatabase(m_directory).load();
+        QCOMPARE(read, after);
+
+        PlanningDatabase whole(m_directory + u"-whole"_s);
+        QVERIFY(whole.save(after));
+        QCOMPARE(*PlanningDatabase(m_directory + u"-whole"_s).load(), read);
+    }
+
+    // A file whose one document holds the whole state, as earlier versions wrote it, is read
+    // as it is; the next save moves everything into rows, and the one after writes only what
+    // it changes.
+    void anEarlierLayoutIsReadAndMigratedOnce()
+    {
+        const PlanningStoreState stored = fullState();
+        PlanningDatabase database(m_directory);
+        QVERIFY(database.open());
+        writeRawDocument(database.filePath(), stored.canonicalJson());
+        QCOMPARE(*database.load(), stored);
+
+        // Saving what was read writes nothing: the document stays as it was.
+        QVERIFY(database.save(stored));
+        QCOMPARE(rawDocument(database.filePath()), stored.canonicalJson());
+
+        PlanningStoreState changed = stored;
+        changed.upsertRecord(u"object-new"_s, u"TalvorObjectV1", QByteArray("{}"));
+        QVERIFY(database.save(changed));
+        QCOMPARE(documentVersion(database.filePath()), 3);
+        QCOMPARE(rowCount(database.filePath(), u"members"_s),
+                 changed.records.size() + changed.bindings.size() + changed.calendarBindings.size() +
+                     changed.quarantine.size() + changed.importMarkers->size());
+        QCOMPARE(*PlanningDatabase(m_directory).load(), changed);
+
+        countRowWrites(database.filePath());
+        changed.records.remove(u"object-new"_s);
+        QVERIFY(database.save(changed));
+        QCOMPARE(rowCount(database.filePath(), u"written"_s), 0);
+        QCOMPARE(rowCount(database.filePath(), u"removed"_s), 1);
+        QCOMPARE(*PlanningDatabase(m_directory).load(), stored);
+    }
+
+    // A write that fails part-way, some of its rows already written, leaves the file and the
+    // store at the state before it; the next save still writes every row it differs in.
+    void aFailedWriteLeavesTheEarlierStateReadable()
+    {
+        const PlanningStoreState before = fullState();
+        PlanningDatabase database(m_directory);
+        QVERIFY(database.save(before));
+
+        PlanningStoreState small = before;
+        for (auto entry = small.records.begin(); entry != small.records.end(); ++entry)
+            entry->dirty = false;
+        small.account = u"changed"_s;
+        PlanningStoreState large = small;
+        large.upsertRecord(u"slot2-large"_s, u"TalvorTimeBlockV2", QByteArray(65536, 'x'));
+        database.setLengthLimit(4096);
+        QVERIFY(!database.save(large));
+        QCOMPARE(*database.load(), before);
+        QCOMPARE(*PlanningDatabase(m_directory).load(), before);
+
+        QVERIFY(database.save(small));
+        QCOMPARE(*PlanningDatabase(m_directory).load(), small);
+    }
+
+    void unreadableRowsFailAndStay_data()
+    {
+        QTest::addColumn<QString>("collection");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("unsupported");
+        QTest::newRow("record not JSON") << u"records"_s << u"a"_s << QByteArray("{\"dirty\":") << false;
+        QTest::newRow("payload not Base64")
+            << u"records"_s << u"a"_s << QByteArray(R"({"dirty":true,"generation":1,"name":"a","payload":"*","type":"t"})") << false;
+        QTest::newRow("record under another name")
+            << u"records"_s << u"a"_s << QByteArray(R"({"dirty":true,"generation":1,"name":"b","payload":"e30=","type":"t"})") << false;
+        QTest::newRow("binding without a title") << u"bindings"_s << u"a"_s << QByteArray(R"({"reference":{"kind":"task","key":"k"}})")
+                                                 << false;
+        QTest::newRow("unknown collection") << u"later"_s << u"a"_s << QByteArray("{}") << true;
+    }
+
+    void unreadableRowsFailAndStay()
+    {
+        QFETCH(QString, collection);
+        QFETCH(QString, key);
+        QFETCH(QByteArray, value);
+        QFETCH(bool, unsupported);
+        PlanningDatabase writer(m_directory);
+        QVERIFY(writer.save(fullState()));
+        writeRawRow(writer.filePath(), collection, key, value);
+
+        PlanningDatabase database(m_directory);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const auto loaded = database.load();
+            QVERIFY(!loaded);
+            QCOMPARE(loaded.error().is(PlanningError::UnsupportedRecord), unsupported);
+            QCOMPARE(std::holds_alternative<JsonDecodeError>(loaded.error().cause), !unsupported);
+        }
+        QVERIFY(rowCount(writer.filePath(), u"members WHERE collection='%1' AND key='%2'"_s.arg(collection, key)) == 1);
     }
 
 private:
