@@ -305,7 +305,10 @@ static void BM_PassOneChange(benchmark::State &state)
         state.ResumeTiming();
         computer.pass();
     }
-    if (!computer.coordinator->bridge()->journal().committedEntries().value().isEmpty())
+    const auto waiting = computer.coordinator->bridge()->journal().committedEntries();
+    if (!waiting)
+        state.SkipWithError("the journal could not be read");
+    else if (!waiting.value().isEmpty())
         state.SkipWithError("the change was not imported");
     state.SetComplexityN(state.range(0));
 }

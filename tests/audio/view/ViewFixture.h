@@ -108,7 +108,8 @@ inline void click(QWidget &root, const QString &name)
 {
     auto *button = root.findChild<QAbstractButton *>(name);
     QVERIFY2(button, qPrintable(name));
-    QVERIFY2(button->isVisibleTo(&root) && button->isEnabled(), qPrintable(name));
+    // A page that comes in animated shows its buttons a moment after it is current.
+    QTRY_VERIFY2(button->isVisibleTo(&root) && button->isEnabled(), qPrintable(name));
     button->click();
 }
 
