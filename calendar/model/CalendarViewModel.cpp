@@ -76,6 +76,7 @@ CalendarViewModel::CalendarViewModel(EventKitService &eventKit, ScheduleStore &s
     const auto forgetReminders = [this] {
         ++m_storeChanges;
         m_reminders.reset();
+        m_events.reset();
     };
     connect(&m_eventKit.store(), &EventStore::changed, this, forgetReminders);
     connect(&m_eventKit, &EventKitService::reminderAccessChanged, this, forgetReminders);
@@ -241,6 +242,79 @@ QList<PlannedItem> CalendarViewModel::visibleEventItems(Date from, Date to, cons
     return items;
 }
 
+namespace {
+
+// Whether an event is among those the store gives for a range: those that overlap it, and
+// those of no length at its start or within it.
+bool inRange(const Event &event, Date from, Date to)
+{
+    if (!event.startDate())
+        return false;
+    const Date start = *event.startDate();
+    const Date end = event.endDate().value_or(start);
+    return start < to && (end > from || (start >= from && end == start));
+}
+
+// The store's order of a range's events: by start, then identifier and occurrence.
+bool storeOrder(const EventPtr &a, const EventPtr &b)
+{
+    const Date aStart = a->startDate().value_or(Date());
+    const Date bStart = b->startDate().value_or(Date());
+    if (aStart != bStart)
+        return aStart < bStart;
+    const QString aID = a->externalIdentifier();
+    const QString bID = b->externalIdentifier();
+    if (aID != bID)
+        return aID < bID;
+    return a->occurrenceDate().value_or(aStart) < b->occurrenceDate().value_or(bStart);
+}
+
+} // namespace
+
+const QList<EventPtr> &CalendarViewModel::readEvents(Date from, Date to)
+{
+    m_events = KeptEvents{from, to, m_eventKit.events(from, to)};
+    return m_events->events;
+}
+
+const QList<EventPtr> &CalendarViewModel::stepEvents(Date from, Date to)
+{
+    if (!m_events)
+        return readEvents(from, to);
+    // The days both ranges show keep the events that stay within them; the days that came in
+    // are read, and with them anew every event that reaches into them.
+    const Date keptFrom = std::max(from, m_events->start);
+    const Date keptTo = std::min(to, m_events->end);
+    if (!(keptFrom < keptTo))
+        return readEvents(from, to);
+    QList<std::pair<Date, Date>> parts;
+    if (from < keptFrom)
+        parts.append({from, keptFrom});
+    if (keptTo < to)
+        parts.append({keptTo, to});
+    const auto inPartBefore = [&parts](const Event &event, qsizetype part) {
+        for (qsizetype before = 0; before < part; ++before) {
+            if (inRange(event, parts[before].first, parts[before].second))
+                return true;
+        }
+        return false;
+    };
+    QList<EventPtr> events;
+    for (qsizetype part = 0; part < parts.size(); ++part) {
+        for (EventPtr &event : m_eventKit.events(parts[part].first, parts[part].second)) {
+            if (!inPartBefore(*event, part))
+                events.append(std::move(event));
+        }
+    }
+    for (const EventPtr &event : std::as_const(m_events->events)) {
+        if (inRange(*event, keptFrom, keptTo) && !inPartBefore(*event, parts.size()))
+            events.append(event);
+    }
+    std::stable_sort(events.begin(), events.end(), storeOrder);
+    m_events = KeptEvents{from, to, std::move(events)};
+    return m_events->events;
+}
+
 QCoro::Task<std::optional<QList<ReminderPtr>>> CalendarViewModel::fetchReminders()
 {
     const QPointer<CalendarViewModel> self(this);
@@ -271,7 +345,7 @@ QCoro::Task<> CalendarViewModel::reload(std::stop_token cancellation)
         co_return;
     if (changes == m_storeChanges && m_reminderReads == 0)
         m_reminders = *fetched;
-    showRead(*ticket, *fetched);
+    showRead(*ticket, *fetched, EventRead::Whole);
 }
 
 QCoro::Task<> CalendarViewModel::reloadRange(std::stop_token cancellation)
@@ -285,7 +359,7 @@ QCoro::Task<> CalendarViewModel::reloadRange(std::stop_token cancellation)
     if (!ticket)
         co_return;
     m_eventKit.resetStore();
-    showRead(*ticket, *m_reminders);
+    showRead(*ticket, *m_reminders, EventRead::Step);
 }
 
 std::optional<CalendarViewModel::ReloadTicket> CalendarViewModel::beginReload()
@@ -298,17 +372,21 @@ std::optional<CalendarViewModel::ReloadTicket> CalendarViewModel::beginReload()
 void CalendarViewModel::showReload(const ReloadTicket &ticket, const QList<ReminderPtr> &reminders)
 {
     m_reminders.reset();
-    showRead(ticket, reminders);
+    showRead(ticket, reminders, EventRead::Whole);
 }
 
-void CalendarViewModel::showRead(const ReloadTicket &ticket, const QList<ReminderPtr> &reminders)
+void CalendarViewModel::showRead(const ReloadTicket &ticket, const QList<ReminderPtr> &reminders, EventRead read)
 {
     if (ticket.generation != m_reloadGeneration || rangeStart() != ticket.start || rangeEnd() != ticket.end)
         return;
     const Date &start = ticket.start;
     const Date &end = ticket.end;
     const QSet<QString> hidden = m_settings.hiddenCalendarIDs();
-    QList<PlannedItem> items = visibleEventItems(start, end, hidden);
+    QList<PlannedItem> items;
+    for (const EventPtr &event : read == EventRead::Whole ? readEvents(start, end) : stepEvents(start, end)) {
+        if (!isHidden(*event, hidden))
+            items.append(PlannedItem::event(event));
+    }
     for (const ReminderPtr &reminder : reminders) {
         if (isHidden(*reminder, hidden))
             continue;

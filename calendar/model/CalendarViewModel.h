@@ -152,10 +152,11 @@ public:
     // A reload that a later one overtook, whose range changed while it waited for the
     // reminders, or whose `cancellation` was requested, writes nothing.
     QCoro::Task<> reload(std::stop_token cancellation = {});
-    // The same after the visible range moved: the range's events are read, and the reminders
-    // the last reload read are shown again; they are read anew when there are none yet, since
-    // the store told of a change and once other reminders were shown (`showReload`). The
-    // reminders do not depend on the range, so a step needs no worker.
+    // The same after the visible range moved: only the days that came in are read, the events
+    // of the others read before are kept, and the reminders the last reload read are shown
+    // again. Both are read whole once the store told of a change; the reminders also when
+    // there are none yet and once other reminders were shown (`showReload`). The reminders do
+    // not depend on the range, so a step needs no worker.
     QCoro::Task<> reloadRange(std::stop_token cancellation = {});
     // A reload in two halves, for a caller that reads the store's reminders once for several
     // models: the ticket is taken before the read (none without full access), the reminders
@@ -370,10 +371,15 @@ private:
     std::optional<Date> dueDate(const Reminder &reminder) const;
     bool isHidden(const CalendarItem &item, const QSet<QString> &hidden) const;
     QList<PlannedItem> visibleEventItems(Date from, Date to, const QSet<QString> &hidden);
+    // The events of a range, read whole and kept.
+    const QList<EventPtr> &readEvents(Date from, Date to);
+    // The same, reading only the part of the range that the kept events do not cover.
+    const QList<EventPtr> &stepEvents(Date from, Date to);
     // Every reminder of the store; none when the model was destroyed while they were fetched.
     QCoro::Task<std::optional<QList<ReminderPtr>>> fetchReminders();
-    // Shows a reload's events and the reminders it read.
-    void showRead(const ReloadTicket &ticket, const QList<ReminderPtr> &reminders);
+    // Shows a reload's events and the reminders it read; a step reads only the new days' events.
+    enum class EventRead { Whole, Step };
+    void showRead(const ReloadTicket &ticket, const QList<ReminderPtr> &reminders, EventRead read);
     void showError(const QString &message) const;
 
     EventKitService &m_eventKit;
@@ -400,6 +406,14 @@ private:
     std::optional<QList<ReminderPtr>> m_reminders;
     quint64 m_storeChanges = 0;
     int m_reminderReads = 0;
+    // The events (of hidden calendars too) the last read gave for a range, kept for the steps
+    // until the store tells of a change.
+    struct KeptEvents {
+        Date start;
+        Date end;
+        QList<EventPtr> events;
+    };
+    std::optional<KeptEvents> m_events;
     std::optional<QString> m_recentlyScheduledID;
     std::optional<QString> m_selectedID;
     std::optional<EditorConflict> m_editorConflict;

@@ -90,6 +90,9 @@ private Q_SLOTS:
     void reloadAfterTheModelIsGone();
     void aStepShowsTheRemindersReadBefore();
     void aStepDuringAReloadReadsTheRemindersToo();
+    void stepsShowWhatAWholeReadShows_data();
+    void stepsShowWhatAWholeReadShows();
+    void aStepReadsTheKeptDaysAgainAfterAChange();
 
     void dayItemsOfToday();
     void dayItemsOfAnotherDay();
@@ -505,6 +508,112 @@ void CalendarViewModelTest::reloadAfterTheModelIsGone()
     gate.open();
     waitForTask(std::move(reload));
     QVERIFY(waitForTask(std::move(day)).isEmpty());
+}
+
+namespace {
+
+// The items shown, each as its title, start and end, in their order.
+QStringList shownOf(const QList<PlannedItem> &items)
+{
+    QStringList shown;
+    for (const PlannedItem &item : items)
+        shown.append(item.title() + u'@' + item.start().toDateTime().toString(Qt::ISODate) + u'/' +
+                     item.end().toDateTime().toString(Qt::ISODate));
+    return shown;
+}
+
+// What a whole read of the model's range shows.
+QStringList wholeReadOf(CalendarScreen &screen)
+{
+    QList<PlannedItem> items;
+    for (EventPtr &event : screen.eventKit.events(screen.model.rangeStart(), screen.model.rangeEnd()))
+        items.append(PlannedItem::event(std::move(event)));
+    return shownOf(items);
+}
+
+// Events that reach over a day's edges, or stand on them, around the week of Monday 10 March
+// 2025 in Berlin.
+void putEdgeEvents(CalendarScreen &screen)
+{
+    const auto put = [&screen](const QString &uid, const QString &lines) {
+        screen.tree.put(screen.tree.calendar(), uid + u".ics"_qs,
+                        GatewayFixture::calendarFile({u"BEGIN:VEVENT\nUID:%1\nDTSTAMP:20250301T120000Z\nSUMMARY:%1\n%2"
+                                                      u"END:VEVENT"_qs.arg(uid, lines)}));
+    };
+    screen.putEvent(u"Overnight"_qs, local(2025, 3, 11, 22), local(2025, 3, 12, 2));
+    screen.putEvent(u"Three days"_qs, local(2025, 3, 9, 10), local(2025, 3, 12, 10));
+    screen.putEvent(u"Until midnight"_qs, local(2025, 3, 16, 23), local(2025, 3, 17));
+    screen.putEvent(u"At midnight"_qs, local(2025, 3, 17), local(2025, 3, 17));
+    screen.putEvent(u"Month"_qs, local(2025, 3, 1), local(2025, 4, 1));
+    screen.putEvent(u"Same start b"_qs, local(2025, 3, 13, 9), local(2025, 3, 13, 10));
+    screen.putEvent(u"Same start a"_qs, local(2025, 3, 13, 9), local(2025, 3, 13, 11));
+    put(u"Weekend"_qs, u"DTSTART;VALUE=DATE:20250315\nDTEND;VALUE=DATE:20250318\n"_qs);
+    put(u"Holiday"_qs, u"DTSTART;VALUE=DATE:20250310\nDTEND;VALUE=DATE:20250311\n"_qs);
+    put(u"Daily"_qs, u"DTSTART:20250305T233000Z\nDTEND:20250306T003000Z\nRRULE:FREQ=DAILY;COUNT=30\n"_qs);
+}
+
+} // namespace
+
+void CalendarViewModelTest::stepsShowWhatAWholeReadShows_data()
+{
+    QTest::addColumn<Mode>("mode");
+    QTest::addColumn<QList<int>>("steps");
+
+    QTest::newRow("week, day by day ahead and back") << Mode::Week << QList<int>{1, 1, 1, 1, -1, -1, -1, -1, -1, -1};
+    QTest::newRow("week, several days at once") << Mode::Week << QList<int>{3, -5, 6, -6, 7, -8};
+    QTest::newRow("one day") << Mode::Days << QList<int>{1, 1, 1, -1, -1, -1, -1, -1, 2};
+    QTest::newRow("month grid") << Mode::Month << QList<int>{7, -14, 28, -30};
+}
+
+void CalendarViewModelTest::stepsShowWhatAWholeReadShows()
+{
+    QFETCH(Mode, mode);
+    QFETCH(QList<int>, steps);
+    Screen screen;
+    putEdgeEvents(screen);
+    screen.model.setMode(mode);
+    screen.model.setAnchorDate(local(2025, 3, 10));
+    waitForTask(screen.model.reload());
+    QCOMPARE(shownOf(screen.model.items()), wholeReadOf(screen));
+    for (const int days : std::as_const(steps)) {
+        screen.model.shiftDays(days);
+        waitForTask(screen.model.reloadRange());
+        const QStringList shown = shownOf(screen.model.items());
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown, wholeReadOf(screen));
+    }
+}
+
+void CalendarViewModelTest::aStepReadsTheKeptDaysAgainAfterAChange()
+{
+    Screen screen;
+    putEdgeEvents(screen);
+    screen.model.setAnchorDate(local(2025, 3, 10));
+    waitForTask(screen.model.reload());
+
+    // A change the store told of between steps.
+    QSignalSpy changed(&screen.eventKit.store(), &EventStore::changed);
+    screen.putEvent(u"Overnight"_qs, local(2025, 3, 12, 22), local(2025, 3, 13, 2), {}, u"LOCATION:Home\n"_qs);
+    QVERIFY(changed.wait());
+    screen.model.shiftDays(1);
+    waitForTask(screen.model.reloadRange());
+    QVERIFY(shownOf(screen.model.items()).contains(u"Overnight@2025-03-12T21:00:00Z/2025-03-13T01:00:00Z"_qs));
+    QCOMPARE(shownOf(screen.model.items()), wholeReadOf(screen));
+
+    // An event of the kept days made to reach into the day that comes in, by another program,
+    // before the store told of it: the step shows it once, and once the store tells of the
+    // change, the next step shows it changed.
+    const qsizetype told = changed.count();
+    screen.putEvent(u"Three days"_qs, local(2025, 3, 9, 10), local(2025, 3, 18, 10), {}, u"LOCATION:Home\n"_qs);
+    screen.model.shiftDays(1);
+    waitForTask(screen.model.reloadRange());
+    QCOMPARE(titlesOf(screen.model.items()).count(u"Three days"_qs), 1);
+    if (changed.count() == told)
+        QVERIFY(changed.wait());
+    screen.model.shiftDays(-1);
+    waitForTask(screen.model.reloadRange());
+    QVERIFY(shownOf(screen.model.items()).contains(u"Three days@2025-03-09T09:00:00Z/2025-03-18T09:00:00Z"_qs));
+    QCOMPARE(shownOf(screen.model.items()), wholeReadOf(screen));
 }
 
 void CalendarViewModelTest::dayItemsOfToday()
