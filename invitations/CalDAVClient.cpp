@@ -79,7 +79,7 @@ std::optional<QList<DavResponse>> parseMultistatus(const QByteArray &body, QStri
     return responses;
 }
 
-CalDAVError fromHttp(const InviteHttpError &error)
+CalDAVError calDAVErrorFromHttp(const InviteHttpError &error)
 {
     switch (error.code) {
     case InviteHttpError::Code::Untrusted:
@@ -138,7 +138,7 @@ QCoro::Task<Result<InviteHttpAnswer, CalDAVError>> CalDAVClient::exchange(QByteA
         m_http.send(std::move(method), std::move(url), std::move(headers), std::move(body));
     Result<InviteHttpAnswer, InviteHttpError> answer = co_await sending;
     if (!answer)
-        co_return Failure{fromHttp(answer.error())};
+        co_return Failure{calDAVErrorFromHttp(answer.error())};
     if (answer->status == 401 || answer->status == 403)
         co_return Failure{CalDAVError{CalDAVError::Code::SignInRejected, answer->status, {}}};
     co_return std::move(answer).value();

@@ -38,7 +38,7 @@ template <typename Body> QByteArray envelope(Body body)
     return bytes;
 }
 
-QString utc(const Date &date)
+QString utcText(const Date &date)
 {
     return date.toDateTime().toString(Qt::ISODate);
 }
@@ -90,7 +90,7 @@ Result<QString, EWSError> parseAnswer(const QByteArray &body, QStringView respon
     return id;
 }
 
-EWSError fromHttp(const InviteHttpError &error)
+EWSError ewsErrorFromHttp(const InviteHttpError &error)
 {
     switch (error.code) {
     case InviteHttpError::Code::Untrusted:
@@ -184,8 +184,8 @@ QByteArray EWSClient::createItemRequest(const InviteMeeting &meeting, const QStr
         xml.writeCharacters(meeting.notes);
         xml.writeEndElement();
         xml.writeTextElement(t, QStringLiteral("UID"), uid);
-        xml.writeTextElement(t, QStringLiteral("Start"), utc(meeting.start));
-        xml.writeTextElement(t, QStringLiteral("End"), utc(meeting.end));
+        xml.writeTextElement(t, QStringLiteral("Start"), utcText(meeting.start));
+        xml.writeTextElement(t, QStringLiteral("End"), utcText(meeting.end));
         if (!meeting.location.isEmpty())
             xml.writeTextElement(t, QStringLiteral("Location"), meeting.location);
         xml.writeStartElement(t, QStringLiteral("RequiredAttendees"));
@@ -212,7 +212,7 @@ QCoro::Task<Result<QString, EWSError>> EWSClient::call(QByteArray body, QString 
         m_http.send("POST", m_endpoint, {{"Content-Type", soapType}, {"Accept", "text/xml"}}, std::move(body));
     const Result<InviteHttpAnswer, InviteHttpError> answer = co_await sending;
     if (!answer)
-        co_return Failure{fromHttp(answer.error())};
+        co_return Failure{ewsErrorFromHttp(answer.error())};
     if (answer->status == 401 || answer->status == 403)
         co_return Failure{EWSError{EWSError::Code::SignInRejected, answer->status, {}}};
     // A SOAP fault comes with status 500; any other status says nothing the client can read.

@@ -22,7 +22,7 @@ struct ComponentFree {
 };
 using Component = std::unique_ptr<icalcomponent, ComponentFree>;
 
-icaltimetype utc(Date date)
+icaltimetype icalUtc(Date date)
 {
     return icaltime_from_timet_with_zone(time_t(date.unixSeconds()), 0, icaltimezone_get_utc_timezone());
 }
@@ -53,10 +53,10 @@ QByteArray inviteCalendarText(const InviteMeeting &meeting, const QString &uid, 
     icalcomponent_add_property(calendar.get(), icalproperty_new_prodid("-//Talvor//Invitations//EN"));
     icalcomponent *event = icalcomponent_new_vevent();
     icalcomponent_add_property(event, icalproperty_new_uid(uid.toUtf8().constData()));
-    icalcomponent_add_property(event, icalproperty_new_dtstamp(utc(stamp)));
-    icalcomponent_add_property(event, icalproperty_new_created(utc(stamp)));
-    icalcomponent_add_property(event, icalproperty_new_dtstart(utc(meeting.start)));
-    icalcomponent_add_property(event, icalproperty_new_dtend(utc(meeting.end)));
+    icalcomponent_add_property(event, icalproperty_new_dtstamp(icalUtc(stamp)));
+    icalcomponent_add_property(event, icalproperty_new_created(icalUtc(stamp)));
+    icalcomponent_add_property(event, icalproperty_new_dtstart(icalUtc(meeting.start)));
+    icalcomponent_add_property(event, icalproperty_new_dtend(icalUtc(meeting.end)));
     icalcomponent_add_property(event, icalproperty_new_sequence(0));
     icalcomponent_add_property(event, icalproperty_new_status(ICAL_STATUS_CONFIRMED));
     icalcomponent_add_property(event, icalproperty_new_summary(meeting.title.toUtf8().constData()));

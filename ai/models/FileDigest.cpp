@@ -3,6 +3,7 @@
 #include "core/ProgramModule.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -92,45 +93,35 @@ InstallResult<QString> fileSHA256(const QString &path, const CancelFlag *cancel)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return Failure{readFailure(QStringLiteral("Cannot open"), path)};
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
     // libcrypto rather than QCryptographicHash: it uses the processor's SHA instructions,
     // which multi-gigabyte model files need.
     const Result<Sha256, QString> &crypto = sha256();
-    if (!crypto) {
-        ::close(fd);
+    if (!crypto)
         return Failure{InstallError::failed(FailureCode::StorageFailure,
                                             QStringLiteral("no SHA-256 available: %1").arg(crypto.error()))};
-    }
     const Sha256 &functions = crypto.value();
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(functions.newContext(), functions.freeContext);
-    if (!hash || functions.init(hash.get(), functions.method(), nullptr) != 1) {
-        ::close(fd);
+    if (!hash || functions.init(hash.get(), functions.method(), nullptr) != 1)
         return Failure{InstallError::failed(FailureCode::StorageFailure, QStringLiteral("no SHA-256 available"))};
-    }
     QByteArray buffer(bufferBytes, Qt::Uninitialized);
-    InstallResult<QString> result = QString();
     while (true) {
-        if (cancel && cancel->isCancelled()) {
-            result = Failure{InstallError::cancelled()};
-            break;
-        }
+        if (cancel && cancel->isCancelled())
+            return Failure{InstallError::cancelled()};
         const ssize_t count = ::read(fd, buffer.data(), size_t(buffer.size()));
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            result = Failure{readFailure(QStringLiteral("Cannot read"), path)};
-            break;
+            return Failure{readFailure(QStringLiteral("Cannot read"), path)};
         }
         if (count == 0) {
             unsigned char digest[EVP_MAX_MD_SIZE];
             unsigned int length = 0;
             functions.finish(hash.get(), digest, &length);
-            result = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
-            break;
+            return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
         }
         functions.update(hash.get(), buffer.constData(), size_t(count));
     }
-    ::close(fd);
-    return result;
 }
 
 QCoro::Task<InstallResult<bool>> sha256Matches(QString path, QString expected, std::shared_ptr<CancelFlag> cancel)

@@ -13,6 +13,7 @@ class InstallError {
 public:
     InstallError() = default;
     static InstallError failed(FailureCode code, QString detail = {}) { return InstallError(false, code, std::move(detail)); }
+    static InstallError storageFailure(QString detail) { return failed(FailureCode::StorageFailure, std::move(detail)); }
     static InstallError cancelled() { return InstallError(true, FailureCode::DownloadNetworkFailure, {}); }
 
     bool isCancellation() const { return m_cancelled; }

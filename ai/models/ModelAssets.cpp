@@ -72,11 +72,6 @@ std::pair<DiagnosticErrorCode, DiagnosticErrorCategory> diagnosticOf(FailureCode
     return {DiagnosticErrorCode::ModelStorageFailure, DiagnosticErrorCategory::Storage};
 }
 
-InstallError storageFailure(const QString &detail)
-{
-    return InstallError::failed(FailureCode::StorageFailure, detail);
-}
-
 bool existsAt(const QString &path)
 {
     struct stat info {};
@@ -442,14 +437,14 @@ InstallResult<void> ModelAssets::deleteModelFiles(const Descriptor &descriptor)
         return Failure{root.error()};
     for (const QString &path : {ModelFolders::installedFolder(*root, descriptor.id), ModelFolders::stagingFolder(*root, descriptor)}) {
         if (!ModelFolders::liesBelow(path, *root))
-            return Failure{storageFailure(QStringLiteral("%1 is not inside the models folder").arg(path))};
+            return Failure{InstallError::storageFailure(QStringLiteral("%1 is not inside the models folder").arg(path))};
         if (!existsAt(path))
             continue;
         // A linked folder on the way would lead the deletion out of the models folder.
         if (!ModelFolders::isRealFolderChain(*root, QFileInfo(path).path()))
-            return Failure{storageFailure(QStringLiteral("a folder above %1 is not a real folder").arg(path))};
+            return Failure{InstallError::storageFailure(QStringLiteral("a folder above %1 is not a real folder").arg(path))};
         if (!ModelFolders::removeTree(path))
-            return Failure{storageFailure(QStringLiteral("cannot delete %1").arg(path))};
+            return Failure{InstallError::storageFailure(QStringLiteral("cannot delete %1").arg(path))};
     }
     return {};
 }
@@ -561,7 +556,7 @@ QCoro::Task<InstallResult<void>> ModelAssets::runInstall(const Descriptor &descr
                                clock().now()};
     if (Result<void, FileError> written = writeFileDurably(staging + u'/' + ModelReceipt::fileName(), receipt.encoded());
         !written)
-        co_return Failure{storageFailure(written.error().description)};
+        co_return Failure{InstallError::storageFailure(written.error().description)};
     if (InstallResult<void> promoted = promoteStaging(staging, descriptor, root); !promoted)
         co_return Failure{promoted.error()};
     setState(descriptor.id, ModelState{ModelStatus::of(ModelStatus::Kind::Installed), ModelVerification::Verified,
@@ -591,11 +586,11 @@ QCoro::Task<InstallResult<void>> ModelAssets::fetchFile(const ManifestFile &file
             co_return Failure{made.error()};
     }
     if (!ModelFolders::isRealFolderChain(*root, folder) || !ModelFolders::liesBelow(destination, staging))
-        co_return Failure{storageFailure(QStringLiteral("%1 is not inside the staging folder").arg(destination))};
+        co_return Failure{InstallError::storageFailure(QStringLiteral("%1 is not inside the staging folder").arg(destination))};
 
     const QString part = partPath(destination);
     if (existsAt(destination) && !ModelFolders::removeTree(destination))
-        co_return Failure{storageFailure(QStringLiteral("cannot delete %1").arg(destination))};
+        co_return Failure{InstallError::storageFailure(QStringLiteral("cannot delete %1").arg(destination))};
 
     if (location.startsWith(QLatin1String("bundle://"))) {
         const QFileInfo resource(location.mid(9));
@@ -604,9 +599,9 @@ QCoro::Task<InstallResult<void>> ModelAssets::fetchFile(const ManifestFile &file
         if (!source)
             co_return Failure{InstallError::failed(FailureCode::SourceUnavailable, QStringLiteral("no bundled %1").arg(location))};
         if (existsAt(part) && !ModelFolders::removeTree(part))
-            co_return Failure{storageFailure(QStringLiteral("cannot delete %1").arg(part))};
+            co_return Failure{InstallError::storageFailure(QStringLiteral("cannot delete %1").arg(part))};
         if (!QFile::copy(*source, part) || !QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner))
-            co_return Failure{storageFailure(QStringLiteral("cannot copy %1 to %2").arg(*source, part))};
+            co_return Failure{InstallError::storageFailure(QStringLiteral("cannot copy %1 to %2").arg(*source, part))};
     } else {
         const QUrl url(location + QString::fromLatin1(QUrl::toPercentEncoding(file.path, "/")), QUrl::StrictMode);
         if (!url.isValid() || url.scheme() != u"https" || url.host().isEmpty())
@@ -640,7 +635,7 @@ QCoro::Task<InstallResult<void>> ModelAssets::fetchFile(const ManifestFile &file
         co_return Failure{InstallError::failed(FailureCode::ChecksumMismatch, QStringLiteral("%1 has the wrong digest").arg(part))};
     }
     if (!renamePath(part, destination))
-        co_return Failure{storageFailure(QStringLiteral("cannot rename %1").arg(part))};
+        co_return Failure{InstallError::storageFailure(QStringLiteral("cannot rename %1").arg(part))};
     syncCompletedBytes(descriptor);
     co_return {};
 }
@@ -655,15 +650,15 @@ InstallResult<void> ModelAssets::promoteStaging(const QString &staging, const De
                            + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     for (const QString &path : {staging, target, backup}) {
         if (!ModelFolders::liesBelow(path, root))
-            return Failure{storageFailure(QStringLiteral("%1 is not inside the models folder").arg(path))};
+            return Failure{InstallError::storageFailure(QStringLiteral("%1 is not inside the models folder").arg(path))};
     }
     const bool hadCopy = existsAt(target);
     if (hadCopy && !renamePath(target, backup))
-        return Failure{storageFailure(QStringLiteral("cannot move the installed copy aside"))};
+        return Failure{InstallError::storageFailure(QStringLiteral("cannot move the installed copy aside"))};
     if (!renamePath(staging, target)) {
         if (hadCopy)
             std::ignore = renamePath(backup, target); // the old copy stays in place when it can
-        return Failure{storageFailure(QStringLiteral("cannot move %1 into place").arg(staging))};
+        return Failure{InstallError::storageFailure(QStringLiteral("cannot move %1 into place").arg(staging))};
     }
     std::ignore = syncFolder(parent); // the rename is done; a failed sync only delays it
     if (hadCopy)

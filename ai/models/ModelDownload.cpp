@@ -276,11 +276,6 @@ InstallError networkFailure(const QString &detail)
     return InstallError::failed(FailureCode::DownloadNetworkFailure, detail);
 }
 
-InstallError storageFailure(const QString &detail)
-{
-    return InstallError::failed(FailureCode::StorageFailure, detail);
-}
-
 QNetworkRequest makeRequest(const DownloadRequest &request, qint64 existing)
 {
     QNetworkRequest made(request.url);
@@ -348,7 +343,7 @@ QCoro::Task<InstallResult<void>> downloadFile(DownloadRequest request)
     }
     Result<int, QString> opened = openPartFile(request.partPath);
     if (!opened)
-        co_return Failure{storageFailure(opened.error())};
+        co_return Failure{InstallError::storageFailure(opened.error())};
     const int fd = *opened;
     if (request.cancel && request.cancel->isCancelled()) {
         ::close(fd);
@@ -397,7 +392,7 @@ QCoro::Task<InstallResult<void>> downloadFile(DownloadRequest request)
     case Transfer::Failure::FullDisk:
         co_return Failure{InstallError::failed(FailureCode::InsufficientDiskSpace, outcome.detail)};
     case Transfer::Failure::Disk:
-        co_return Failure{storageFailure(outcome.detail)};
+        co_return Failure{InstallError::storageFailure(outcome.detail)};
     case Transfer::Failure::Refused:
         co_return Failure{networkFailure(outcome.detail)};
     case Transfer::Failure::None:
@@ -409,7 +404,7 @@ QCoro::Task<InstallResult<void>> downloadFile(DownloadRequest request)
         co_return Failure{networkFailure(
             QStringLiteral("the transfer ended after %1 of %2 bytes").arg(outcome.fileBytes).arg(expected))};
     if (!outcome.synced)
-        co_return Failure{storageFailure(QStringLiteral("cannot sync %1").arg(request.partPath))};
+        co_return Failure{InstallError::storageFailure(QStringLiteral("cannot sync %1").arg(request.partPath))};
     co_return {};
 }
 

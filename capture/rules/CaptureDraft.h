@@ -63,6 +63,8 @@ struct CaptureDraft {
     std::optional<Date> start;
     // An event's end; none for reminders.
     std::optional<Date> end;
+    // How long an event lasts when its text names no end or duration.
+    static constexpr double defaultEventSeconds = 3600;
     QString notes;
     // The target calendar or list; none until the application chooses one.
     std::optional<QString> calendarID;

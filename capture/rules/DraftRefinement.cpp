@@ -11,7 +11,6 @@ using namespace Qt::StringLiterals;
 namespace talvor {
 namespace {
 
-constexpr double defaultEventSeconds = 3600;
 constexpr int containedTitleBonus = 100;
 constexpr int sharedWordScore = 10;
 
@@ -29,7 +28,7 @@ QSet<QString> wordSet(const QString &folded, int shortest)
 void withEndAfterStart(CaptureDraft &draft)
 {
     if (draft.start && (!draft.end || *draft.end <= *draft.start))
-        draft.end = draft.start->addingSeconds(defaultEventSeconds);
+        draft.end = draft.start->addingSeconds(CaptureDraft::defaultEventSeconds);
 }
 
 } // namespace

@@ -14,8 +14,6 @@ namespace {
 
 namespace patterns = phrase_patterns;
 
-constexpr double defaultEventSeconds = 3600;
-
 // Date, time, duration, repetition, cue and filler words, removed from titles in this order.
 const QStringList &cleanUpPatterns()
 {
@@ -145,7 +143,7 @@ std::optional<CaptureDraft> CaptureParser::ruleDraft(QStringView segment, Date n
         draft.end = range->end;
     } else {
         draft.start = snappedToQuarterHour(dated.date.value_or(now));
-        draft.end = draft.start->addingSeconds(duration(working).value_or(defaultEventSeconds));
+        draft.end = draft.start->addingSeconds(duration(working).value_or(CaptureDraft::defaultEventSeconds));
     }
     return draft;
 }

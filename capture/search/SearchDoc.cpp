@@ -22,7 +22,7 @@ using namespace Qt::StringLiterals;
 namespace talvor {
 namespace {
 
-constexpr int shortestTerm = 2;
+constexpr int shortestQueryWord = 2;
 constexpr int shortestFuzzyTerm = 4;
 
 // The characters of a word, one string each.
@@ -157,7 +157,7 @@ QList<TextWord> SearchDoc::queryTerms(const QString &preparedQuery)
 {
     QList<TextWord> terms;
     for (const TextWord &word : splitIntoWords(preparedQuery)) {
-        if (word.characters >= shortestTerm)
+        if (word.characters >= shortestQueryWord)
             terms.append(word);
     }
     return terms;

@@ -13,7 +13,7 @@ namespace talvor {
 namespace {
 
 constexpr int shortestToken = 3;
-constexpr int shortestTerm = 2;
+constexpr int shortestMatchedTerm = 2;
 constexpr int prefixCharacters = 5;
 
 const QString numberPair = u"\\d{1,2}\\s*[-:xх]\\s*\\d{1,2}"_s;
@@ -113,7 +113,7 @@ int SearchTermMatcher::matchedTermCount(QStringView text) const
     QList<TextWord> words;
     bool wordsSplit = false;
     const auto matches = [&](const Term &term) {
-        if (term.characters < shortestTerm)
+        if (term.characters < shortestMatchedTerm)
             return false;
         if (!term.digitPattern.isEmpty() && patternMatches(term.digitPattern, folded, PatternCase::Sensitive))
             return true;

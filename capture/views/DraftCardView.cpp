@@ -1,5 +1,6 @@
 #include "capture/views/DraftCardView.h"
 
+#include "capture/views/MinutePicker.h"
 #include "core/LocalizedText.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "shell/toolkit/PillButton.h"
@@ -24,20 +25,6 @@
 namespace talvor {
 
 namespace {
-
-QDateTime shown(Date date)
-{
-    return date.toDateTime().toLocalTime();
-}
-
-QDateTimeEdit *picker(QString format, QWidget *parent)
-{
-    auto *edit = new QDateTimeEdit(parent);
-    // The locale's own order and separators, to the minute.
-    edit->setDisplayFormat(format.remove(QStringLiteral(":ss")).remove(QStringLiteral(".ss")));
-    edit->setCalendarPopup(true);
-    return edit;
-}
 
 QToolButton *capsuleMenu(QWidget *parent)
 {
@@ -105,12 +92,12 @@ DraftCardView::DraftCardView(CaptureDraft draft, const DraftCardRules &rules, QW
     auto *time = new QHBoxLayout;
     time->setSpacing(8);
     m_clock = new SymbolView(QStringLiteral("clock"), 12, this);
-    m_start = picker(QLocale().dateTimeFormat(QLocale::ShortFormat), this);
+    m_start = minutePicker(QLocale().dateTimeFormat(QLocale::ShortFormat), this);
     m_dash = new ShellLabel(QStringLiteral("–"), 13, QFont::Normal, ShellLabel::secondary, this);
-    m_end = picker(QLocale().timeFormat(QLocale::ShortFormat), this);
+    m_end = minutePicker(QLocale().timeFormat(QLocale::ShortFormat), this);
     m_end->setCalendarPopup(false);
     m_due = new QCheckBox(localized(u"Срок", u"Due"), this);
-    m_dueDate = picker(QLocale().dateTimeFormat(QLocale::ShortFormat), this);
+    m_dueDate = minutePicker(QLocale().dateTimeFormat(QLocale::ShortFormat), this);
     for (QWidget *item : {static_cast<QWidget *>(m_clock), static_cast<QWidget *>(m_start), static_cast<QWidget *>(m_dash),
                           static_cast<QWidget *>(m_end), static_cast<QWidget *>(m_due), static_cast<QWidget *>(m_dueDate)})
         time->addWidget(item);
@@ -198,10 +185,10 @@ void DraftCardView::refresh()
     m_due->setChecked(DraftCardRules::hasDue(m_draft));
     m_dueDate->setVisible(!isEvent && DraftCardRules::hasDue(m_draft));
     if (isEvent) {
-        m_start->setDateTime(shown(m_rules.shownEventStart(m_draft)));
-        m_end->setDateTime(shown(m_rules.shownEventEnd(m_draft)));
+        m_start->setDateTime(pickerDateTime(m_rules.shownEventStart(m_draft)));
+        m_end->setDateTime(pickerDateTime(m_rules.shownEventEnd(m_draft)));
     } else if (m_draft.start) {
-        m_dueDate->setDateTime(shown(*m_draft.start));
+        m_dueDate->setDateTime(pickerDateTime(*m_draft.start));
     }
     m_repeat->setVisible(DraftCardRules::showsRepeat(m_draft));
     const bool repeats = m_draft.recurrence.kind() != CaptureDraft::Recurrence::Kind::None;

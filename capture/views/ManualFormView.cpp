@@ -1,5 +1,6 @@
 #include "capture/views/ManualFormView.h"
 
+#include "capture/views/MinutePicker.h"
 #include "core/LocalizedText.h"
 #include "shell/toolkit/Divider.h"
 #include "shell/toolkit/PillButton.h"
@@ -18,24 +19,6 @@
 namespace talvor {
 
 namespace {
-
-QDateTime shown(Date date)
-{
-    return date.toDateTime().toLocalTime();
-}
-
-QString minutesFormat(QString format)
-{
-    return format.remove(QStringLiteral(":ss")).remove(QStringLiteral(".ss"));
-}
-
-QDateTimeEdit *picker(QWidget *parent)
-{
-    auto *edit = new QDateTimeEdit(parent);
-    edit->setDisplayFormat(minutesFormat(QLocale().dateTimeFormat(QLocale::ShortFormat)));
-    edit->setCalendarPopup(true);
-    return edit;
-}
 
 // A row of a caption and its control, the control taking the free width.
 QWidget *labelled(const QString &caption, QWidget *control, QWidget *parent)
@@ -98,7 +81,7 @@ ManualFormView::ManualFormView(QuickAddManualForm &form, QWidget *parent) : QWid
     m_hasDue = new QCheckBox(localized(u"Срок", u"Due"), m_reminderRows);
     m_hasDue->setObjectName(QStringLiteral("capture.manual.hasDue"));
     reminderColumn->addWidget(m_hasDue);
-    m_due = picker(m_reminderRows);
+    m_due = minutePicker(QLocale().dateTimeFormat(QLocale::ShortFormat), m_reminderRows);
     m_due->setObjectName(QStringLiteral("capture.manual.due"));
     reminderColumn->addWidget(m_due, 0, Qt::AlignLeft);
     column->addWidget(m_reminderRows);
@@ -161,10 +144,10 @@ ManualFormView::ManualFormView(QuickAddManualForm &form, QWidget *parent) : QWid
             [this](int index) { m_form.setEarliest(EarliestDay(m_earliest->itemData(index).toInt())); });
     connect(m_find, &QAbstractButton::clicked, this, [this] { m_form.findTime(); });
 
-    m_start = picker(nullptr);
+    m_start = minutePicker(QLocale().dateTimeFormat(QLocale::ShortFormat), nullptr);
     m_start->setObjectName(QStringLiteral("capture.manual.start"));
     eventColumn->addWidget(labelled(localized(u"Начало", u"Start"), m_start, m_eventRows));
-    m_end = picker(nullptr);
+    m_end = minutePicker(QLocale().dateTimeFormat(QLocale::ShortFormat), nullptr);
     m_end->setObjectName(QStringLiteral("capture.manual.end"));
     eventColumn->addWidget(labelled(localized(u"Конец", u"End"), m_end, m_eventRows));
     m_availability = new QComboBox;
@@ -234,7 +217,7 @@ void ManualFormView::refresh()
         fillCalendars(m_list, DraftKind::Reminder, m_form.listID());
     m_hasDue->setChecked(m_form.hasDue());
     m_due->setVisible(m_form.hasDue());
-    m_due->setDateTime(shown(m_form.due()));
+    m_due->setDateTime(pickerDateTime(m_form.due()));
 
     const bool allDay = m_form.isAllDay();
     m_allDay->setChecked(allDay);
@@ -245,12 +228,12 @@ void ManualFormView::refresh()
     m_find->setEnabled(!m_form.isFinding());
     m_noSlot->setVisible(m_form.noSlotFound());
     const QString format = allDay ? QLocale().dateFormat(QLocale::ShortFormat)
-                                  : minutesFormat(QLocale().dateTimeFormat(QLocale::ShortFormat));
+                                  : withoutSeconds(QLocale().dateTimeFormat(QLocale::ShortFormat));
     for (QDateTimeEdit *edit : {m_start, m_end})
         edit->setDisplayFormat(format);
-    m_start->setDateTime(shown(m_form.start()));
-    m_end->setMinimumDateTime(shown(m_form.start()));
-    m_end->setDateTime(shown(m_form.end()));
+    m_start->setDateTime(pickerDateTime(m_form.start()));
+    m_end->setMinimumDateTime(pickerDateTime(m_form.start()));
+    m_end->setDateTime(pickerDateTime(m_form.end()));
     m_availability->setCurrentIndex(m_availability->findData(int(m_form.availability())));
 
     const bool adding = m_form.isAdding();

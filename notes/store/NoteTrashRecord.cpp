@@ -21,11 +21,6 @@ bool isLowerHexDigest(const QString &text)
     return true;
 }
 
-LocalNotesStoreError invalid(const char *message)
-{
-    return LocalNotesStoreError::invalidData(QString::fromLatin1(message));
-}
-
 void writeDocument(CanonicalJsonText &out, const NotesSyncRecord &document)
 {
     CanonicalObjectWriter object(out);
@@ -64,14 +59,14 @@ Result<NoteTrashRecord, LocalNotesStoreError> NoteTrashRecord::checkedIdentity()
 {
     if (schemaVersion != 1 || !isLowerHexDigest(id) || originalID.isEmpty() ||
         !std::isfinite(deletedAt.secondsSinceReference()) || expired != !document.has_value())
-        return Failure {invalid("invalid trash record")};
+        return Failure {LocalNotesStoreError::invalidData(u"invalid trash record"_s)};
     if (!document)
         return *this;
     if (auto valid = document->validated(); !valid)
         return Failure {valid.error()};
     if (document->deleted || document->entity != NotesSyncRecord::Entity::Note || document->id != originalID ||
         id != identity(*document))
-        return Failure {invalid("invalid trash identity")};
+        return Failure {LocalNotesStoreError::invalidData(u"invalid trash identity"_s)};
     return *this;
 }
 
@@ -83,7 +78,7 @@ Result<NoteTrashRecord, LocalNotesStoreError> NoteTrashRecord::merged(const Note
         return checked;
     if (id != other.id || originalID != other.originalID ||
         (document && other.document && document->fingerprint() != other.document->fingerprint()))
-        return Failure {invalid("trash identity collision")};
+        return Failure {LocalNotesStoreError::invalidData(u"trash identity collision"_s)};
 
     NoteTrashRecord result = *this;
     result.deletedAt = std::min(deletedAt, other.deletedAt);

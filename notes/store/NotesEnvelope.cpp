@@ -11,11 +11,6 @@ using namespace Qt::StringLiterals;
 namespace talvor {
 namespace {
 
-LocalNotesStoreError invalid(const char *message)
-{
-    return LocalNotesStoreError::invalidData(QString::fromLatin1(message));
-}
-
 bool isLineBreak(QChar c)
 {
     switch (c.unicode()) {
@@ -71,18 +66,18 @@ Result<void, LocalNotesStoreError> NotesEnvelope::validate() const
 {
     const QList<NoteTrashRecord> trashRecords = trash.value_or(QList<NoteTrashRecord>());
     if (!allDifferent(trashRecords, [](const NoteTrashRecord &record) { return record.id; }))
-        return Failure {invalid("duplicate trash record")};
+        return Failure {LocalNotesStoreError::invalidData(u"duplicate trash record"_s)};
     for (const NoteTrashRecord &record : trashRecords) {
         if (auto checked = record.checkedIdentity(); !checked)
             return Failure {checked.error()};
     }
     if (!allDifferent(folders, [](const NotesFolderRecord &folder) { return folder.id; }))
-        return Failure {invalid("duplicate folder id")};
+        return Failure {LocalNotesStoreError::invalidData(u"duplicate folder id"_s)};
     QSet<QString> noteIDs;
     noteIDs.reserve(notes.size());
     for (const NotesNoteRecord &note : notes) {
         if (noteIDs.contains(note.id))
-            return Failure {invalid("duplicate note id")};
+            return Failure {LocalNotesStoreError::invalidData(u"duplicate note id"_s)};
         noteIDs.insert(note.id);
     }
 
@@ -94,7 +89,7 @@ Result<void, LocalNotesStoreError> NotesEnvelope::validate() const
                 tombstone.bodyHTML.isEmpty() && tombstone.name.isEmpty() && !noteIDs.contains(tombstone.id);
         });
     if (!historyWellFormed)
-        return Failure {invalid("invalid deletion history")};
+        return Failure {LocalNotesStoreError::invalidData(u"invalid deletion history"_s)};
     for (const NotesSyncRecord &tombstone : history) {
         if (auto valid = tombstone.validated(); !valid)
             return Failure {valid.error()};
@@ -106,15 +101,15 @@ Result<void, LocalNotesStoreError> NotesEnvelope::validate() const
         folderIDs.insert(folder.id);
     for (const NotesNoteRecord &note : notes) {
         if (!folderIDs.contains(note.folderID))
-            return Failure {invalid("orphan note")};
+            return Failure {LocalNotesStoreError::invalidData(u"orphan note"_s)};
     }
     for (const NotesFolderRecord &folder : folders) {
         if (folder.id.isEmpty() || folder.name.trimmed().isEmpty() || folder.revision == 0)
-            return Failure {invalid("invalid folder")};
+            return Failure {LocalNotesStoreError::invalidData(u"invalid folder"_s)};
     }
     for (const NotesNoteRecord &note : notes) {
         if (note.id.isEmpty() || note.revision == 0)
-            return Failure {invalid("invalid note")};
+            return Failure {LocalNotesStoreError::invalidData(u"invalid note"_s)};
     }
     return {};
 }

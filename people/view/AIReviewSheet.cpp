@@ -25,7 +25,7 @@ namespace {
 using namespace Qt::StringLiterals;
 
 constexpr int sheetWidth = 520;
-constexpr int listHeight = 380;
+constexpr int reviewListHeight = 380;
 
 // A stance badge: the title on a capsule of the stance colour.
 class StatusBadge : public QWidget {
@@ -90,7 +90,7 @@ SymbolView *pickMark(bool picked, QWidget *parent)
     return mark;
 }
 
-ShellLabel *sectionTitle(const QString &text, QWidget *parent)
+ShellLabel *reviewSectionTitle(const QString &text, QWidget *parent)
 {
     return PanelParts::text(text, 11, parent, ShellLabel::secondary, QFont::DemiBold);
 }
@@ -193,7 +193,7 @@ QWidget *AIReviewSheet::makeReview()
     rows->setSpacing(14);
     const PeopleAI::Analysis &analysis = m_model.analysis();
     if (!analysis.statusChanges.isEmpty())
-        rows->addWidget(sectionTitle(localized(u"Статусы участников", u"Member statuses"), list));
+        rows->addWidget(reviewSectionTitle(localized(u"Статусы участников", u"Member statuses"), list));
     for (const PeopleAI::StatusChange &change : analysis.statusChanges) {
         const bool picked = m_model.isStatusPicked(change.personID);
         auto *row = new FindingRow(picked, list);
@@ -232,7 +232,7 @@ QWidget *AIReviewSheet::makeReview()
         rows->addWidget(row);
     }
     if (!analysis.barriers.isEmpty())
-        rows->addWidget(sectionTitle(localized(u"Стопоры и барьеры", u"Blockers & barriers"), list));
+        rows->addWidget(reviewSectionTitle(localized(u"Стопоры и барьеры", u"Blockers & barriers"), list));
     for (const PeopleAI::FoundBarrier &barrier : analysis.barriers) {
         const bool picked = m_model.isBarrierPicked(barrier.id);
         auto *row = new FindingRow(picked, list);
@@ -257,7 +257,7 @@ QWidget *AIReviewSheet::makeReview()
     rows->addStretch(1);
     scroll->setWidget(list);
     list->setFixedWidth(sheetWidth - 36);
-    scroll->setFixedHeight(qMin(listHeight, list->sizeHint().height()));
+    scroll->setFixedHeight(qMin(reviewListHeight, list->sizeHint().height()));
     column->addWidget(scroll);
 
     ShellLabel *titles = PanelParts::text(m_model.noteTitlesLine(), 10, body, 0.45);

@@ -23,8 +23,8 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-constexpr int panelWidth = 380;
-constexpr int listHeight = 260;
+constexpr int addPanelWidth = 380;
+constexpr int candidateListHeight = 260;
 
 // A whole-row button: its children draw, it takes the click and paints hover and focus.
 class SuggestionRow : public QAbstractButton {
@@ -86,7 +86,7 @@ QHBoxLayout *rowLayout(QWidget *row)
     return layout;
 }
 
-ShellLabel *sectionTitle(const QString &title, QWidget *parent)
+ShellLabel *candidateSectionTitle(const QString &title, QWidget *parent)
 {
     ShellLabel *label = PanelParts::text(title, 10, parent, ShellLabel::secondary, QFont::DemiBold);
     label->setContentsMargins(0, 2, 0, 0);
@@ -139,7 +139,7 @@ AddMemberPanel::AddMemberPanel(AddMemberModel &model, ContactsService *contacts,
 
 QSize AddMemberPanel::sizeHint() const
 {
-    return {panelWidth, QWidget::sizeHint().height()};
+    return {addPanelWidth, QWidget::sizeHint().height()};
 }
 
 void AddMemberPanel::showEvent(QShowEvent *event)
@@ -160,7 +160,7 @@ void AddMemberPanel::rebuild()
     const QList<ContactEntry> contacts = m_model.contactMatches();
     const QList<PersonNode> people = m_model.mapMatches();
     if (!contacts.isEmpty()) {
-        m_rows->addWidget(sectionTitle(localized(u"Из контактов", u"From contacts"), m_list));
+        m_rows->addWidget(candidateSectionTitle(localized(u"Из контактов", u"From contacts"), m_list));
         for (const ContactEntry &contact : contacts) {
             auto *row = new SuggestionRow(m_list);
             row->setObjectName(u"people.addMember.contact."_s + contact.id);
@@ -183,7 +183,7 @@ void AddMemberPanel::rebuild()
         }
     }
     if (!people.isEmpty()) {
-        m_rows->addWidget(sectionTitle(localized(u"Уже в карте", u"Already on the map"), m_list));
+        m_rows->addWidget(candidateSectionTitle(localized(u"Уже в карте", u"Already on the map"), m_list));
         for (const PersonNode &person : people) {
             auto *row = new SuggestionRow(m_list);
             row->setObjectName(u"people.addMember.person."_s + person.id);
@@ -216,7 +216,7 @@ void AddMemberPanel::rebuild()
     m_list->adjustSize();
     const bool empty = contacts.isEmpty() && people.isEmpty() && hint.isEmpty();
     m_scroll->setVisible(!empty);
-    m_scroll->setFixedHeight(qMin(listHeight, m_list->sizeHint().height()));
+    m_scroll->setFixedHeight(qMin(candidateListHeight, m_list->sizeHint().height()));
     updateGeometry();
 }
 

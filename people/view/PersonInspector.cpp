@@ -25,7 +25,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-constexpr int panelWidth = 380;
+constexpr int inspectorWidth = 380;
 
 QVBoxLayout *section(QWidget *widget, int spacing)
 {
@@ -65,7 +65,7 @@ PersonInspector::PersonInspector(PersonInspectorModel &model, Hooks hooks, QWidg
 
 QSize PersonInspector::sizeHint() const
 {
-    return {panelWidth, QWidget::sizeHint().height()};
+    return {inspectorWidth, QWidget::sizeHint().height()};
 }
 
 void PersonInspector::rebuild()

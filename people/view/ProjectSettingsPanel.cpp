@@ -23,7 +23,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-constexpr int panelWidth = 400;
+constexpr int settingsPanelWidth = 400;
 
 } // namespace
 
@@ -116,7 +116,7 @@ ProjectSettingsPanel::ProjectSettingsPanel(ProjectSettingsModel &model, AskDelet
 
 QSize ProjectSettingsPanel::sizeHint() const
 {
-    return {panelWidth, QWidget::sizeHint().height()};
+    return {settingsPanelWidth, QWidget::sizeHint().height()};
 }
 
 void ProjectSettingsPanel::rebuildBarriers()

@@ -19,7 +19,7 @@ namespace {
 constexpr qint64 staleAfterSeconds = 24 * 60 * 60;
 constexpr QLatin1StringView suffix(".asset");
 
-FileError fileError(int code)
+FileError assetFileError(int code)
 {
     return FileError{code, QString::fromLocal8Bit(std::strerror(code))};
 }
@@ -56,7 +56,7 @@ Result<CloudAsset, FileError> CloudAssetCache::store(const QByteArray &bytes) co
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        return Failure{fileError(errno)};
+        return Failure{assetFileError(errno)};
     // Owned from here on, so that a failed write leaves no file behind.
     CloudAsset asset = CloudAsset::ownedFile(path);
     qsizetype written = 0;
@@ -67,12 +67,12 @@ Result<CloudAsset, FileError> CloudAssetCache::store(const QByteArray &bytes) co
                 continue;
             const int code = errno;
             ::close(fd);
-            return Failure{fileError(code)};
+            return Failure{assetFileError(code)};
         }
         written += count;
     }
     if (::close(fd) != 0)
-        return Failure{fileError(errno)};
+        return Failure{assetFileError(errno)};
     return asset;
 }
 

@@ -10,7 +10,7 @@
 namespace talvor {
 namespace {
 
-constexpr int formatVersion = 1;
+constexpr int stateFormatVersion = 1;
 
 const QString versionKey = QStringLiteral("formatVersion");
 const QString userKey = QStringLiteral("user");
@@ -111,7 +111,7 @@ private:
 
 QByteArray CloudSyncStateSerialization::toJson() const
 {
-    QJsonObject object{{versionKey, formatVersion}};
+    QJsonObject object{{versionKey, stateFormatVersion}};
     if (userRecordName)
         object.insert(userKey, *userRecordName);
     if (databaseChangeToken)
@@ -152,7 +152,7 @@ Result<CloudSyncStateSerialization, CloudDecodingError> CloudSyncStateSerializat
     decoder.hasKeys(object, {versionKey, zoneTokensKey, zonesToFetchKey, pendingKey},
                     {userKey, databaseTokenKey, subscriptionKey});
     const QJsonValue version = object.value(versionKey);
-    if (!decoder.failed() && (!version.isDouble() || version.toDouble() != formatVersion))
+    if (!decoder.failed() && (!version.isDouble() || version.toDouble() != stateFormatVersion))
         decoder.fail(QStringLiteral("unknown format version"));
     if (!decoder.failed() && object.contains(userKey)) {
         state.userRecordName = decoder.string(object.value(userKey), userKey);

@@ -11,7 +11,7 @@ namespace talvor {
 namespace {
 
 constexpr char magic[] = {'T', 'V', 'S', 'F'};
-constexpr quint8 formatVersion = 1;
+constexpr quint8 fieldsFormatVersion = 1;
 // Far above any valid name; keeps a damaged length from asking for a huge allocation.
 constexpr quint32 maximumTextBytes = 4096;
 
@@ -151,7 +151,7 @@ QByteArray CloudRecordSystemFields::encoded() const
     Writer writer;
     for (char c : magic)
         writer.byte(quint8(c));
-    writer.byte(formatVersion);
+    writer.byte(fieldsFormatVersion);
     writer.text(recordID.recordName);
     writer.text(recordID.zoneID.zoneName);
     writer.text(recordID.zoneID.ownerName);
@@ -167,7 +167,7 @@ Result<CloudRecordSystemFields, CloudDecodingError> CloudRecordSystemFields::dec
     Reader reader(bytes);
     reader.expect(magic, sizeof magic);
     const std::optional<quint8> version = reader.byte();
-    if (version && *version != formatVersion)
+    if (version && *version != fieldsFormatVersion)
         reader.fail(QStringLiteral("unknown format version %1").arg(*version));
     const std::optional<QString> recordName = reader.text();
     const std::optional<QString> zoneName = reader.text();

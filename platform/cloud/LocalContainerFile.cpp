@@ -35,7 +35,7 @@ const QString schema = QStringLiteral(
     "CREATE INDEX record_tombstones_by_change ON record_tombstones (zone_id, deleted_sequence);"
     "CREATE TABLE subscriptions (user_id INTEGER NOT NULL, id TEXT NOT NULL, PRIMARY KEY (user_id, id));");
 
-CloudError fileError(const QString &path, const QString &what)
+CloudError containerFileError(const QString &path, const QString &what)
 {
     return CloudError::make(CloudErrorCode::InternalError, QStringLiteral("%1: %2").arg(path, what));
 }
@@ -62,11 +62,11 @@ Result<std::unique_ptr<LocalContainerFile>, CloudError> LocalContainerFile::open
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (Result<void, FileError> made = makePrivateFolder(folder); !made)
-        return Failure{fileError(path, made.error().description)};
+        return Failure{containerFileError(path, made.error().description)};
     removeLeftoverTemporaryFiles(folder, Clock::system().now());
     Result<SqliteDatabase, SqliteError> database = SqliteDatabase::open(path);
     if (!database)
-        return Failure{fileError(path, database.error().description())};
+        return Failure{containerFileError(path, database.error().description())};
     std::unique_ptr<LocalContainerFile> file(new LocalContainerFile(path, std::move(database).value()));
     if (Result<void, CloudError> prepared = file->prepare(identifier); !prepared)
         return Failure{prepared.error()};
@@ -76,7 +76,7 @@ Result<std::unique_ptr<LocalContainerFile>, CloudError> LocalContainerFile::open
 Result<void, CloudError> LocalContainerFile::prepare(const QString &identifier)
 {
     const auto failed = [this](const SqliteError &error) {
-        return Failure{fileError(m_path, LocalContainerSession::cloudError(error).detail)};
+        return Failure{containerFileError(m_path, LocalContainerSession::cloudError(error).detail)};
     };
     if (Result<void, SqliteError> timeout = m_database.setBusyTimeout(busyTimeoutMilliseconds); !timeout)
         return failed(timeout.error());
@@ -95,7 +95,7 @@ Result<void, CloudError> LocalContainerFile::prepare(const QString &identifier)
             return QString();
         }
         if (*version > layoutVersion)
-            return Failure{fileError(m_path, QStringLiteral("written by a newer version (layout %1)").arg(*version))};
+            return Failure{containerFileError(m_path, QStringLiteral("written by a newer version (layout %1)").arg(*version))};
         const QString identityPath = LocalUserIdentity::pathBeside(m_path);
         if (*version == 0) {
             Result<QString, CloudError> user = userOfNewFile(identityPath);
@@ -121,10 +121,10 @@ Result<void, CloudError> LocalContainerFile::prepare(const QString &identifier)
         if (!row.next()) {
             if (session.failed())
                 return QString();
-            return Failure{fileError(m_path, QStringLiteral("no container row"))};
+            return Failure{containerFileError(m_path, QStringLiteral("no container row"))};
         }
         if (row.text(0) != identifier)
-            return Failure{fileError(m_path, QStringLiteral("belongs to the container %1").arg(row.text(0)))};
+            return Failure{containerFileError(m_path, QStringLiteral("belongs to the container %1").arg(row.text(0)))};
         const QString identity = row.text(1);
         if (Result<void, CloudError> kept = keepUserIdentity(session, identityPath); !kept)
             return Failure{kept.error()};
@@ -148,7 +148,7 @@ Result<void, CloudError> LocalContainerFile::keepUserIdentity(LocalContainerSess
     if (!first.next()) {
         if (session.failed())
             return {};
-        return Failure{fileError(m_path, QStringLiteral("no first user"))};
+        return Failure{containerFileError(m_path, QStringLiteral("no first user"))};
     }
     return LocalUserIdentity::write(identityPath, first.text(0));
 }

@@ -66,13 +66,6 @@ QString header(ModelID id)
                                                  u"Speech recognition (Whisper large-v3 turbo)");
 }
 
-QPushButton *button(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *pushButton = new QPushButton(text, parent);
-    pushButton->setObjectName(name);
-    return pushButton;
-}
-
 bool askDeletion(QWidget *parent)
 {
     return confirmDestructive(parent, localized(u"Удалить локальную модель?", u"Delete the local model?"),
@@ -149,7 +142,7 @@ AIModelsPane::AIModelsPane(ModelAssets &assets, UserDefaults &defaults, Actions 
     auto *folderBox = new QWidget();
     auto *folderColumn = new QVBoxLayout(folderBox);
     folderColumn->setContentsMargins(0, 0, 0, 0);
-    QPushButton *folder = button(localized(u"Показать папку моделей", u"Show Models Folder"), u"settings.models.folder"_s, folderBox);
+    QPushButton *folder = settingsButton(localized(u"Показать папку моделей", u"Show Models Folder"), u"settings.models.folder"_s, folderBox);
     connect(folder, &QPushButton::clicked, this, [this] {
         const InstallResult<QString> root = m_assets.folders().modelsRoot(true);
         if (root && m_actions.showFolder)
@@ -272,13 +265,13 @@ QWidget *AIModelsPane::modelSection(int index, QWidget *parent)
     const ModelID id = descriptor.id;
     QPushButton *primary = nullptr;
     if (kind == Kind::NotInstalled)
-        primary = button(localized(u"Загрузить", u"Download"), name + u"download"_s, box);
+        primary = settingsButton(localized(u"Загрузить", u"Download"), name + u"download"_s, box);
     else if (kind == Kind::Paused)
-        primary = button(localized(u"Продолжить", u"Resume"), name + u"resume"_s, box);
+        primary = settingsButton(localized(u"Продолжить", u"Resume"), name + u"resume"_s, box);
     else if (kind == Kind::Failed)
-        primary = button(localized(u"Повторить", u"Retry"), name + u"retry"_s, box);
+        primary = settingsButton(localized(u"Повторить", u"Retry"), name + u"retry"_s, box);
     else if (kind == Kind::Verifying)
-        primary = button(localized(u"Проверка…", u"Verifying…"), name + u"verifying"_s, box);
+        primary = settingsButton(localized(u"Проверка…", u"Verifying…"), name + u"verifying"_s, box);
     if (primary) {
         if (kind == Kind::Verifying)
             primary->setEnabled(false);
@@ -293,12 +286,12 @@ QWidget *AIModelsPane::modelSection(int index, QWidget *parent)
         controls->addWidget(ready);
     }
     if (kind == Kind::Downloading) {
-        QPushButton *pause = button(localized(u"Пауза", u"Pause"), name + u"pause"_s, box);
+        QPushButton *pause = settingsButton(localized(u"Пауза", u"Pause"), name + u"pause"_s, box);
         connect(pause, &QPushButton::clicked, this, [this, id] { m_assets.pauseDownload(id); });
         controls->addWidget(pause);
     }
     if (kind == Kind::Installed) {
-        QPushButton *remove = button(localized(u"Удалить", u"Delete"), name + u"delete"_s, box);
+        QPushButton *remove = settingsButton(localized(u"Удалить", u"Delete"), name + u"delete"_s, box);
         connect(remove, &QPushButton::clicked, this, [this, id] {
             const bool confirmed = m_actions.confirmDeletion ? m_actions.confirmDeletion() : askDeletion(this);
             if (!confirmed)

@@ -42,13 +42,6 @@ QString connectionText(Connection status)
     return QString();
 }
 
-QPushButton *button(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *pushButton = new QPushButton(text, parent);
-    pushButton->setObjectName(name);
-    return pushButton;
-}
-
 // Starts an operation of the center that nobody waits for.
 void start(QCoro::Task<> task)
 {
@@ -93,7 +86,7 @@ PrivacyDiagnosticsPane::PrivacyDiagnosticsPane(DiagnosticsCenter &center, std::f
                   u"A deletion key stays on this computer until the server confirms erasure. Erase reports before "
                   u"removing the app's local data."),
         m_erasure));
-    m_erase = button(localized(u"Удалить отправленные отчёты", u"Erase sent reports"), u"settings.privacy.erase"_s, m_erasure);
+    m_erase = settingsButton(localized(u"Удалить отправленные отчёты", u"Erase sent reports"), u"settings.privacy.erase"_s, m_erasure);
     connect(m_erase, &QPushButton::clicked, this, [this] { start(m_center.requestErasure()); });
     erasure->addWidget(m_erase, 0, Qt::AlignLeft);
     m_erasureStatus = settingsNote(QString(), m_erasure);
@@ -165,15 +158,15 @@ PrivacyDiagnosticsPane::PrivacyDiagnosticsPane(DiagnosticsCenter &center, std::f
     never->addLayout(m_queueRows);
     auto *buttons = new QHBoxLayout();
     QPushButton *refreshQueue =
-        button(localized(u"Обновить сводку", u"Refresh Summary"), u"settings.privacy.refreshQueue"_s, neverBox);
+        settingsButton(localized(u"Обновить сводку", u"Refresh Summary"), u"settings.privacy.refreshQueue"_s, neverBox);
     connect(refreshQueue, &QPushButton::clicked, this, [this] { start(m_center.refreshQueueStatus()); });
     buttons->addWidget(refreshQueue);
-    m_deleteQueue = button(localized(u"Удалить очередь", u"Delete Queue"), u"settings.privacy.deleteQueue"_s, neverBox);
+    m_deleteQueue = settingsButton(localized(u"Удалить очередь", u"Delete Queue"), u"settings.privacy.deleteQueue"_s, neverBox);
     connect(m_deleteQueue, &QPushButton::clicked, this, [this] { start(m_center.clearQueue()); });
     buttons->addWidget(m_deleteQueue);
     buttons->addStretch(1);
     QPushButton *policy =
-        button(localized(u"Политика конфиденциальности", u"Privacy Policy"), u"settings.privacy.policy"_s, neverBox);
+        settingsButton(localized(u"Политика конфиденциальности", u"Privacy Policy"), u"settings.privacy.policy"_s, neverBox);
     connect(policy, &QPushButton::clicked, this, [this] {
         if (m_openPrivacyPolicy)
             m_openPrivacyPolicy();

@@ -71,6 +71,13 @@ ShellLabel *settingsNote(const QString &text, QWidget *parent, int pixelSize)
     return label;
 }
 
+QPushButton *settingsButton(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *pushButton = new QPushButton(text, parent);
+    pushButton->setObjectName(name);
+    return pushButton;
+}
+
 bool confirmDestructive(QWidget *parent, const QString &title, const QString &message, const QString &destructive)
 {
     QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);

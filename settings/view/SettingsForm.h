@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QPushButton;
 class QVBoxLayout;
 
 namespace talvor {
@@ -35,6 +36,8 @@ protected:
 
 // A note under a control: size 11, secondary colour, wrapping.
 ShellLabel *settingsNote(const QString &text, QWidget *parent, int pixelSize = 11);
+// A push button titled `text` whose object name is `name`.
+QPushButton *settingsButton(const QString &text, const QString &name, QWidget *parent);
 
 // A modal confirmation titled `title` (with `message` under it when given) offering
 // `destructive` and "Cancel"; whether the destructive choice was made.

@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 namespace talvor {
 namespace {
 
-constexpr QLatin1StringView idKey = "id"_L1;
+constexpr QLatin1StringView completionIdKey = "id"_L1;
 constexpr QLatin1StringView taskKey = "task"_L1;
 constexpr QLatin1StringView requestedAtKey = "requestedAt"_L1;
 constexpr QLatin1StringView failedKey = "failed"_L1;
@@ -30,7 +30,7 @@ QString WidgetCompletion::fileName(const QUuid &id)
 
 QByteArray WidgetCompletion::encode() const
 {
-    const QJsonObject object{{idKey, uuidText(id)},
+    const QJsonObject object{{completionIdKey, uuidText(id)},
                              {taskKey, task.toJson()},
                              {requestedAtKey, requestedAt.secondsSinceReference()},
                              {failedKey, failed}};
@@ -43,7 +43,7 @@ std::optional<WidgetCompletion> WidgetCompletion::decode(const QByteArray &bytes
     if (!document.isObject())
         return std::nullopt;
     JsonObjectReader reader(document.object());
-    const std::optional<QUuid> id = parseUuidText(reader.string(idKey));
+    const std::optional<QUuid> id = parseUuidText(reader.string(completionIdKey));
     const std::optional<WidgetTask> task = WidgetTask::fromJson(reader.object(taskKey));
     WidgetCompletion completion;
     completion.requestedAt = reader.date(requestedAtKey);

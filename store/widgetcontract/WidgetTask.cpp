@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 namespace talvor {
 namespace {
 
-constexpr QLatin1StringView idKey = "id"_L1;
+constexpr QLatin1StringView taskIdKey = "id"_L1;
 constexpr QLatin1StringView titleKey = "title"_L1;
 constexpr QLatin1StringView timeKey = "time"_L1;
 constexpr QLatin1StringView isReminderKey = "isReminder"_L1;
@@ -25,7 +25,7 @@ constexpr QLatin1StringView dueSignatureKey = "dueSignature"_L1;
 
 QJsonObject WidgetTask::toJson() const
 {
-    QJsonObject object{{idKey, id}, {titleKey, title}, {isReminderKey, isReminder}, {isAllDayKey, isAllDay},
+    QJsonObject object{{taskIdKey, id}, {titleKey, title}, {isReminderKey, isReminder}, {isAllDayKey, isAllDay},
                        {doneKey, done}};
     insertOptional(object, timeKey, time);
     insertOptional(object, colorHexKey, colorHex);
@@ -39,7 +39,7 @@ std::optional<WidgetTask> WidgetTask::fromJson(const QJsonObject &object)
 {
     JsonObjectReader reader(object);
     WidgetTask task;
-    task.id = reader.string(idKey);
+    task.id = reader.string(taskIdKey);
     task.title = reader.string(titleKey);
     task.time = reader.optionalDate(timeKey);
     task.isReminder = reader.boolean(isReminderKey);
