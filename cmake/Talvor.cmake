@@ -132,19 +132,61 @@ function(talvor_compile_mocs_without_precompiled_header target)
     PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
-# talvor_test(<name> SOURCES ... [DEPENDS ...] [ENVIRONMENT VAR=value ...])
-# One Qt Test executable per unit, run by ctest on the offscreen platform.
-# The shared test main gives every run a fresh temporary home.
+# talvor_test(<name> SOURCES ... [DEPENDS ...] [ENVIRONMENT VAR=value ...] [DEFINITIONS ...] [OWN_PROGRAM])
+# A Qt Test class, whose file (the first tst_*.cpp of SOURCES) ends with TALVOR_TEST_MAIN, that
+# ctest runs as test <name> on the offscreen platform. The classes of a test folder share one
+# program, tests_<folder> (its folders joined by "_"), which runs the class of the file its first
+# argument names:  build/tests/core/tests_core tst_sha256 [Qt Test options]
+# so that a folder links, and parses its helpers with moc, once instead of once per class.
+# <name> is also a target that builds that program. DEFINITIONS are compile definitions of the
+# class's own files, which belong to one class only; OWN_PROGRAM builds the class as a program
+# of its own named <name>, for a file compiled once per class with other DEFINITIONS.
 function(talvor_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;ENVIRONMENT" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE talvor_test_support Qt6::Test ${ARG_DEPENDS})
-  talvor_use_precompiled_header(${name} widgets)
-  talvor_compile_mocs_without_precompiled_header(${name})
-  add_test(NAME ${name} COMMAND ${name})
+  cmake_parse_arguments(ARG "OWN_PROGRAM" "" "SOURCES;DEPENDS;ENVIRONMENT;DEFINITIONS" ${ARGN})
+  set(files ${ARG_SOURCES})
+  list(FILTER files INCLUDE REGEX "\\.cpp$")
+  set(classFile ${files})
+  list(FILTER classFile INCLUDE REGEX "(^|/)tst_[^/]*$")
+  list(APPEND classFile ${files})
+  list(GET classFile 0 classFile)
+  get_filename_component(class ${classFile} NAME_WE)
+  if(ARG_OWN_PROGRAM)
+    set(program ${name})
+    talvor_test_program(${program})
+    target_compile_definitions(${program} PRIVATE ${ARG_DEFINITIONS})
+  else()
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    string(REPLACE "/" "_" program "${folder}")
+    if(NOT TARGET ${program})
+      talvor_test_program(${program})
+    endif()
+    add_custom_target(${name})
+    add_dependencies(${name} ${program})
+    foreach(file IN LISTS files)
+      get_source_file_property(owner ${file} TALVOR_TEST)
+      if(owner)
+        message(FATAL_ERROR "${file} belongs to test ${owner} already; give ${name} OWN_PROGRAM")
+      endif()
+      set_source_files_properties(${file} PROPERTIES TALVOR_TEST ${name})
+      if(ARG_DEFINITIONS)
+        set_property(SOURCE ${file} APPEND PROPERTY COMPILE_DEFINITIONS ${ARG_DEFINITIONS})
+      endif()
+    endforeach()
+  endif()
+  target_sources(${program} PRIVATE ${ARG_SOURCES})
+  target_link_libraries(${program} PRIVATE ${ARG_DEPENDS})
+  add_test(NAME ${name} COMMAND ${program} ${class})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;${ARG_ENVIRONMENT}"
     TIMEOUT 300)
+endfunction()
+
+# A program of test classes over the shared test main (tests/support/TestProgramMain.cpp).
+function(talvor_test_program program)
+  add_executable(${program})
+  target_link_libraries(${program} PRIVATE talvor_test_main talvor_test_support Qt6::Test)
+  talvor_use_precompiled_header(${program} widgets)
+  talvor_compile_mocs_without_precompiled_header(${program})
 endfunction()
 
 # talvor_benchmark(<name> SOURCES ... [DEPENDS ...]): Google Benchmark, not run by ctest.
