@@ -47,6 +47,9 @@ function(talvor_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   if(ARG_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    # In a unity batch a source file counts as a header to GCC, which then flags its own
+    # coroutine frames and classes that hold types of its anonymous namespace.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
