@@ -44,34 +44,19 @@ public:
         keep(payload, record);
     }
 
-    void setCapacity(qsizetype records)
-    {
-        const QMutexLocker locker(&m_mutex);
-        m_capacity = records;
-        m_recent.clear();
-        m_older.clear();
-    }
-
-    qsizetype size() const
-    {
-        const QMutexLocker locker(&m_mutex);
-        return m_recent.size() + m_older.size();
-    }
-
 private:
     DecodedRecordCache() = default;
 
     void keep(const QByteArray &payload, const Record &record)
     {
-        if (m_recent.size() >= m_capacity) {
+        if (m_recent.size() >= capacity)
             m_older = std::exchange(m_recent, {});
-        }
         m_recent.insert(payload, record);
     }
 
-    mutable QMutex m_mutex;
     // Enough for the records of every type a planning state of 50k items holds.
-    qsizetype m_capacity = 65'536;
+    static constexpr qsizetype capacity = 65'536;
+    QMutex m_mutex;
     QHash<QByteArray, Record> m_recent;
     QHash<QByteArray, Record> m_older;
 };
