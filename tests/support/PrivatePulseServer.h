@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -74,14 +76,25 @@ public:
     bool isReady() const { return m_ready; }
     QString microphonePipe() const { return m_folder.filePath(QStringLiteral("microphone.fifo")); }
 
-    // What the microphone hears next: 16 kHz mono float samples.
+    // What the microphone hears next: 16 kHz mono float samples, fed as a microphone gives them,
+    // 100 ms at a time in real time (the event loop runs in between). Fed all at once, a loaded
+    // machine's recorder rightly gives up: no real microphone outruns the disk like that.
     bool speakIntoMicrophone(const QList<float> &samples) const
     {
         const int pipe = ::open(QFile::encodeName(microphonePipe()).constData(), O_WRONLY);
         if (pipe < 0)
             return false;
-        const qsizetype bytes = samples.size() * qsizetype(sizeof(float));
-        const bool written = ::write(pipe, samples.constData(), size_t(bytes)) == bytes;
+        constexpr qsizetype samplesPerChunk = 1600;
+        QElapsedTimer clock;
+        clock.start();
+        bool written = true;
+        for (qsizetype first = 0; written && first < samples.size(); first += samplesPerChunk) {
+            const qint64 due = first * 1000 / 16000;
+            if (const qint64 early = due - clock.elapsed(); early > 0)
+                QTest::qWait(int(early));
+            const qsizetype bytes = std::min(samplesPerChunk, samples.size() - first) * qsizetype(sizeof(float));
+            written = ::write(pipe, samples.constData() + first, size_t(bytes)) == bytes;
+        }
         ::close(pipe);
         return written;
     }
