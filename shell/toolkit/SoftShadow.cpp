@@ -178,7 +178,8 @@ QPixmap pixmap(QSizeF size, qreal radius, int blur, const QColor &color, qreal d
     return result;
 }
 
-void paint(QPainter &painter, const QRectF &shape, qreal radius, int blur, QPointF offset, const QColor &color)
+void paint(QPainter &painter, const QRectF &shape, qreal radius, int blur, QPointF offset, const QColor &color,
+           const QRectF &covered)
 {
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QPointF topLeft = shape.topLeft() + offset - QPointF(blur, blur);
@@ -212,6 +213,8 @@ void paint(QPainter &painter, const QRectF &shape, qreal radius, int blur, QPoin
             if (column.length <= 0 || row.length <= 0)
                 continue;
             const QRectF target(topLeft + QPointF(column.at, row.at) / ratio, QSizeF(column.length, row.length) / ratio);
+            if (covered.contains(target))
+                continue;
             painter.drawPixmap(target, core, QRectF(column.from, row.from, column.coreLength, row.coreLength));
         }
     }

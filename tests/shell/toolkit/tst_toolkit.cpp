@@ -435,7 +435,8 @@ private Q_SLOTS:
     }
 
     // Painting a shadow from its core gives the pixels of the whole shadow drawn at once, over
-    // a background that shows every difference in colour or coverage.
+    // a background that shows every difference in colour or coverage; so does leaving out what
+    // an opaque fill covers afterwards.
     void paintedShadowIsTheWholeShadow()
     {
         QFETCH(QRectF, shape);
@@ -469,6 +470,22 @@ private Q_SLOTS:
         }
         QCOMPARE(painted, whole);
         QVERIFY(painted != canvas());
+
+        // Left out under an opaque fill that follows, nothing of it shows.
+        const QRectF covered = shape.adjusted(radius, radius, -radius, -radius);
+        QImage underFill = canvas();
+        {
+            QPainter painter(&underFill);
+            painter.setRenderHint(QPainter::Antialiasing);
+            SoftShadow::paint(painter, shape, radius, blur, QPointF(0, 4), color, covered);
+            painter.fillRect(covered, Qt::white);
+        }
+        {
+            QPainter painter(&whole);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.fillRect(covered, Qt::white);
+        }
+        QCOMPARE(underFill, whole);
     }
 
     // Deferred deletions run between the answer and the resume, as in the program's own loop.
