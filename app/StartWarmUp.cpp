@@ -3,20 +3,36 @@
 #include "core/Clock.h"
 #include "core/DateFormat.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QLocale>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 
 namespace talvor::StartWarmUp {
+namespace {
+
+// One thread runs both, one after the other: every thread's first allocation gives it a heap
+// arena of its own, which the process keeps.
+QThreadPool &worker()
+{
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool(qApp);
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return *pool;
+}
+
+} // namespace
 
 void fonts()
 {
-    std::ignore = QtConcurrent::run([] { std::ignore = QFontDatabase::families(); });
+    worker().start([] { std::ignore = QFontDatabase::families(); });
 }
 
 void dates(const QLocale &language)
 {
-    std::ignore = QtConcurrent::run([language] {
+    worker().start([language] {
         // A month title, as the calendar's header writes one.
         std::ignore = formatDate(Clock::system().now(), QStringLiteral("LLLL y"), language);
     });
