@@ -5,9 +5,10 @@ class QLocale;
 namespace talvor {
 
 // Fills process-wide caches that the window's first paint needs and that take long to fill,
-// on a worker of the global pool while the main thread builds the environment and the window.
-// Both caches are shared by every thread and guarded by their own locks: the main thread finds
-// them filled, or waits for the one still filling as it would have filled it itself.
+// on a thread of their own (one after the other, in the order asked) while the main thread
+// builds the environment and the window. Both caches are shared by every thread and guarded
+// by their own locks: the main thread finds them filled, or waits for the one still filling as
+// it would have filled it itself. The application object waits for them when it goes.
 namespace StartWarmUp {
 
 // The font database: fontconfig's configuration and the list of installed fonts, read at the
