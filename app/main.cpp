@@ -1,4 +1,6 @@
+#include "app/StartWarmUp.h"
 #include "app/scenes/TalvorApp.h"
+#include "core/LocalizedText.h"
 #include "localization/Localization.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/desktop/FirstPaintWatch.h"
@@ -29,6 +31,8 @@ int main(int argc, char **argv)
     talvor::SingleInstance instance(talvor::BundleInfo::main().widgetURLScheme().value_or(QStringLiteral("talvor")));
     if (instance.start(QApplication::arguments().mid(1)) == talvor::SingleInstance::Role::Secondary)
         return 0;
+    // The window's first texts are measured in fonts a worker lists meanwhile.
+    talvor::StartWarmUp::fonts();
 
     // A deletion of local data armed at the last quit runs before anything reads a store or a
     // preference, the language service included; its failures are worded when they are shown.
@@ -38,6 +42,8 @@ int main(int argc, char **argv)
 
     // Every text of every layer is resolved by the language service from here on.
     talvor::Localization::shared();
+    // Its first dates are written with ICU data a worker reads meanwhile.
+    talvor::StartWarmUp::dates(talvor::localizedLocale());
 
     talvor::TalvorApp talvor(instance);
     talvor.setLaunchErasure(erased);

@@ -6,7 +6,9 @@
 // second start the one the start before it left.
 //
 // TALVOR_LAUNCH_PROGRAM names another build of the program to start instead (an earlier one,
-// for runs side by side). The processes run on the offscreen platform, on the session bus of
+// for runs side by side). TALVOR_LAUNCH_HOMES names a folder that keeps the homes between runs
+// (a home found there is used as it is), so that runs of two builds in turn, or a profiler,
+// start over the same trees. The processes run on the offscreen platform, on the session bus of
 // the run when it has one (dbus-run-session).
 #include "bench/support/BenchSupport.h"
 #include "platform/defaults/UserDefaults.h"
@@ -54,9 +56,14 @@ QByteArray program()
 // program before any start is measured (what a first start writes besides the index is there).
 struct LaunchHome {
     explicit LaunchHome(int events)
-        : path(bench::home() + QStringLiteral("/launch-%1").arg(events))
+        : path(homesFolder() + QStringLiteral("/launch-%1").arg(events))
     {
         QDir root(path);
+        // A kept home is whole once the program has started in it.
+        used = root.exists(QStringLiteral("used"));
+        if (used)
+            return;
+        root.removeRecursively();
         for (const char *sub : {".local/share", ".config/Talvor", ".cache", "runtime"})
             root.mkpath(QString::fromLatin1(sub));
         QFile::setPermissions(path + QStringLiteral("/runtime"),
@@ -76,6 +83,12 @@ struct LaunchHome {
                              bench::eventFile(i, random, events / 200, today.addDays(-2 * 365)));
         for (int i = 0; i < 200; ++i)
             bench::writeFile(list + QStringLiteral("/task-%1.ics").arg(i), bench::reminderFile(i, today));
+    }
+
+    static QString homesFolder()
+    {
+        const QString kept = qEnvironmentVariable("TALVOR_LAUNCH_HOMES");
+        return kept.isEmpty() ? bench::home() : kept;
     }
 
     // The program's first start in this home, before the measured ones.
@@ -178,8 +191,10 @@ Launched launch(const QByteArray &executable, const std::vector<QByteArray> &env
 
 void LaunchHome::useOnce(const QString &log)
 {
-    if (!used)
-        std::ignore = launch(program(), environment(), log);
+    if (used)
+        return;
+    std::ignore = launch(program(), environment(), log);
+    bench::writeFile(path + QStringLiteral("/used"), QByteArray());
     used = true;
 }
 

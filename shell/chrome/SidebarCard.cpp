@@ -1,5 +1,6 @@
 #include "shell/chrome/SidebarCard.h"
 
+#include "shell/toolkit/BandedPaint.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
 #include "shell/toolkit/SoftShadow.h"
@@ -58,14 +59,21 @@ void SidebarCard::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card(cardRect());
-    SoftShadow::paint(painter, card, cornerRadius, 14, QPointF(0, 4), ShellColors::withOpacity(Qt::black, 0.28));
+    const QColor fill = palette().color(QPalette::Window);
+    // An opaque card hides the shadow's middle: only its rim is painted.
+    const QRectF hidden = fill.alpha() == 255 ? card.adjusted(cornerRadius, cornerRadius, -cornerRadius, -cornerRadius)
+                                              : QRectF();
+    SoftShadow::paint(painter, card, cornerRadius, 14, QPointF(0, 4), ShellColors::withOpacity(Qt::black, 0.28), hidden);
     QPainterPath shape;
     shape.addRoundedRect(card, cornerRadius, cornerRadius);
-    painter.fillPath(shape, palette().color(QPalette::Window));
     QPainterPath inner;
     inner.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
     painter.setPen(QPen(ShellColors::primary(palette(), 0.10), 1));
-    painter.drawPath(inner);
+    // A card is as tall as the window: its fill and border go in bands that stay on this thread.
+    BandedPaint::paintInBands(painter, card, [&] {
+        painter.fillPath(shape, fill);
+        painter.drawPath(inner);
+    });
 }
 
 SidebarHeading::SidebarHeading(const QString &title, const QString &symbol, QWidget *parent) : QWidget(parent)

@@ -6,6 +6,7 @@
 #include <QPixmapCache>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -91,43 +92,132 @@ QImage stretched(const QImage &core, int extraColumns, int extraRows)
     return image;
 }
 
+// How a shadow's pixels are laid out: its whole size, the radius of each blur pass, and how
+// many of its middle columns and rows repeat the one before them.
+struct Layout {
+    QSize pixels;
+    int passRadius = 0;
+    int extraColumns = 0;
+    int extraRows = 0;
+};
+
+Layout layoutOf(QSizeF size, qreal radius, int blur, qreal devicePixelRatio)
+{
+    Layout layout;
+    layout.pixels = ((size + QSizeF(2 * blur, 2 * blur)) * devicePixelRatio).toSize();
+    layout.passRadius = std::max(1, int(std::lround(blur * devicePixelRatio / 3.0)));
+    // Past the corners, the three passes' reach and the image's edge, every column (and row) of
+    // the shadow is the same: only a core with one such column is blurred, then widened.
+    const int margin = int(std::ceil((blur + radius) * devicePixelRatio)) + 3 * layout.passRadius + 1;
+    layout.extraColumns = std::max(0, layout.pixels.width() - (2 * margin + 1));
+    layout.extraRows = std::max(0, layout.pixels.height() - (2 * margin + 1));
+    return layout;
+}
+
+QString cacheKey(QLatin1StringView kind, QSizeF size, qreal radius, int blur, const QColor &color, qreal devicePixelRatio)
+{
+    return u"talvor-shadow-%1-%2x%3-%4-%5-%6-%7"_s.arg(kind)
+        .arg(size.width())
+        .arg(size.height())
+        .arg(radius)
+        .arg(blur)
+        .arg(color.rgba(), 0, 16)
+        .arg(devicePixelRatio);
+}
+
+// The shadow of a `size` shape without its repeated columns and rows, kept in the pixmap
+// cache under the size of the shape it shows.
+QImage coreImage(QSizeF size, qreal radius, int blur, const QColor &color, qreal devicePixelRatio, const Layout &layout)
+{
+    return blurred(layout.pixels - QSize(layout.extraColumns, layout.extraRows),
+                   size - QSizeF(layout.extraColumns, layout.extraRows) / devicePixelRatio, radius, blur,
+                   layout.passRadius, color, devicePixelRatio);
+}
+
+QPixmap corePixmap(QSizeF size, qreal radius, int blur, const QColor &color, qreal devicePixelRatio, const Layout &layout)
+{
+    const QSizeF coreSize = size - QSizeF(layout.extraColumns, layout.extraRows) / devicePixelRatio;
+    const QString key = cacheKey("core"_L1, coreSize, radius, blur, color, devicePixelRatio);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
+    QPixmap core = QPixmap::fromImage(coreImage(size, radius, blur, color, devicePixelRatio, layout));
+    core.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, core);
+    return core;
+}
+
+// Whether `point` falls on a whole device pixel of the painter, with nothing but its pixel
+// ratio scaling it.
+bool onWholePixel(const QPainter &painter, QPointF point, qreal devicePixelRatio)
+{
+    const QTransform &device = painter.deviceTransform();
+    if (device.type() > QTransform::TxScale || device.m11() != devicePixelRatio || device.m22() != devicePixelRatio)
+        return false;
+    const QPointF at = device.map(point);
+    return at.x() == std::round(at.x()) && at.y() == std::round(at.y());
+}
+
 } // namespace
 
 QPixmap pixmap(QSizeF size, qreal radius, int blur, const QColor &color, qreal devicePixelRatio)
 {
-    const QString key = u"talvor-shadow-%1x%2-%3-%4-%5-%6"_s.arg(size.width())
-                            .arg(size.height())
-                            .arg(radius)
-                            .arg(blur)
-                            .arg(color.rgba(), 0, 16)
-                            .arg(devicePixelRatio);
+    const QString key = cacheKey("whole"_L1, size, radius, blur, color, devicePixelRatio);
     QPixmap cached;
     if (QPixmapCache::find(key, &cached))
         return cached;
-
-    const QSize pixels = ((size + QSizeF(2 * blur, 2 * blur)) * devicePixelRatio).toSize();
-    if (pixels.isEmpty())
+    const Layout layout = layoutOf(size, radius, blur, devicePixelRatio);
+    if (layout.pixels.isEmpty())
         return {};
-    const int passRadius = std::max(1, int(std::lround(blur * devicePixelRatio / 3.0)));
-    // Past the corners, the three passes' reach and the image's edge, every column (and row) of
-    // the shadow is the same: only a core with one such column is blurred, then widened.
-    const int margin = int(std::ceil((blur + radius) * devicePixelRatio)) + 3 * passRadius + 1;
-    const int extraColumns = std::max(0, pixels.width() - (2 * margin + 1));
-    const int extraRows = std::max(0, pixels.height() - (2 * margin + 1));
-    const QImage core = blurred(pixels - QSize(extraColumns, extraRows),
-                                size - QSizeF(extraColumns, extraRows) / devicePixelRatio, radius, blur, passRadius,
-                                color, devicePixelRatio);
-    QPixmap result = QPixmap::fromImage(extraColumns || extraRows ? stretched(core, extraColumns, extraRows) : core);
+    const QImage core = coreImage(size, radius, blur, color, devicePixelRatio, layout);
+    QPixmap result = QPixmap::fromImage(layout.extraColumns || layout.extraRows
+                                            ? stretched(core, layout.extraColumns, layout.extraRows)
+                                            : core);
     result.setDevicePixelRatio(devicePixelRatio);
     QPixmapCache::insert(key, result);
     return result;
 }
 
-void paint(QPainter &painter, const QRectF &shape, qreal radius, int blur, QPointF offset, const QColor &color)
+void paint(QPainter &painter, const QRectF &shape, qreal radius, int blur, QPointF offset, const QColor &color,
+           const QRectF &covered)
 {
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QPixmap shadow = pixmap(shape.size(), radius, blur, color, ratio);
-    painter.drawPixmap(shape.topLeft() + offset - QPointF(blur, blur), shadow);
+    const QPointF topLeft = shape.topLeft() + offset - QPointF(blur, blur);
+    const Layout layout = layoutOf(shape.size(), radius, blur, ratio);
+    if (layout.pixels.isEmpty())
+        return;
+    if ((!layout.extraColumns && !layout.extraRows) || !onWholePixel(painter, topLeft, ratio)) {
+        painter.drawPixmap(topLeft, pixmap(shape.size(), radius, blur, color, ratio));
+        return;
+    }
+    // A large shadow is drawn from its core: the corners as they are, the middle column and row
+    // stretched over the repeated ones. Each piece lands on whole pixels, as the whole shadow
+    // would, and a picture of the core is all the cache keeps.
+    const QPixmap core = corePixmap(shape.size(), radius, blur, color, ratio, layout);
+    const int middleColumn = core.width() / 2;
+    const int middleRow = core.height() / 2;
+    // Per axis: where each of the three pieces begins in the core and in the whole shadow, in
+    // device pixels, and how long it is in each.
+    const auto pieces = [](int middle, int coreLength, int extra) {
+        struct Piece {
+            int from, at, coreLength, length;
+        };
+        return std::array<Piece, 3>{Piece{0, 0, middle, middle}, Piece{middle, middle, 1, extra + 1},
+                                    Piece{middle + 1, middle + extra + 1, coreLength - middle - 1,
+                                          coreLength - middle - 1}};
+    };
+    const auto columns = pieces(middleColumn, core.width(), layout.extraColumns);
+    const auto rows = pieces(middleRow, core.height(), layout.extraRows);
+    for (const auto &row : rows) {
+        for (const auto &column : columns) {
+            if (column.length <= 0 || row.length <= 0)
+                continue;
+            const QRectF target(topLeft + QPointF(column.at, row.at) / ratio, QSizeF(column.length, row.length) / ratio);
+            if (covered.contains(target))
+                continue;
+            painter.drawPixmap(target, core, QRectF(column.from, row.from, column.coreLength, row.coreLength));
+        }
+    }
 }
 
 } // namespace talvor::SoftShadow

@@ -15,8 +15,10 @@ namespace SoftShadow {
 // The shadow of a `size` shape with corner `radius`, blurred by `blur` px, as a pixmap that
 // reaches `blur` px past the shape on every side.
 QPixmap pixmap(QSizeF size, qreal radius, int blur, const QColor &color, qreal devicePixelRatio);
-// Paints the shadow of `shape` moved by `offset`.
-void paint(QPainter &painter, const QRectF &shape, qreal radius, int blur, QPointF offset, const QColor &color);
+// Paints the shadow of `shape` moved by `offset`. What lies inside `covered` may be left
+// unpainted: the caller paints over it with an opaque fill afterwards.
+void paint(QPainter &painter, const QRectF &shape, qreal radius, int blur, QPointF offset, const QColor &color,
+           const QRectF &covered = QRectF());
 
 } // namespace SoftShadow
 

@@ -416,6 +416,78 @@ private Q_SLOTS:
         QVERIFY(qAlpha(image.pixel(int(20 * ratio), height / 2)) > 0);
     }
 
+    void paintedShadowIsTheWholeShadow_data()
+    {
+        QTest::addColumn<QRectF>("shape");
+        QTest::addColumn<qreal>("radius");
+        QTest::addColumn<int>("blur");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("sidebar card") << QRectF(10, 10, 271, 730) << 12.0 << 14 << 1.0;
+        QTest::newRow("wide and low") << QRectF(20, 30, 400, 40) << 20.0 << 12 << 1.0;
+        QTest::newRow("too small to stretch") << QRectF(20, 20, 30, 30) << 8.0 << 8 << 1.0;
+        QTest::newRow("stretched one way only") << QRectF(20, 20, 300, 50) << 12.0 << 14 << 1.0;
+        QTest::newRow("twice the pixels") << QRectF(10, 10, 271, 400) << 12.0 << 14 << 2.0;
+        QTest::newRow("a quarter more pixels") << QRectF(18, 14, 240, 160) << 12.0 << 14 << 1.25;
+        QTest::newRow("half as many more pixels") << QRectF(16, 12, 241, 161) << 12.0 << 14 << 1.5;
+        QTest::newRow("between device pixels") << QRectF(11, 10, 241, 161) << 12.0 << 14 << 1.5;
+        QTest::newRow("half pixel position") << QRectF(10.5, 10, 200, 120) << 12.0 << 14 << 1.0;
+        QTest::newRow("half pixel size") << QRectF(10, 10, 200.5, 120.5) << 12.0 << 14 << 2.0;
+    }
+
+    // Painting a shadow from its core gives the pixels of the whole shadow drawn at once, over
+    // a background that shows every difference in colour or coverage; so does leaving out what
+    // an opaque fill covers afterwards.
+    void paintedShadowIsTheWholeShadow()
+    {
+        QFETCH(QRectF, shape);
+        QFETCH(qreal, radius);
+        QFETCH(int, blur);
+        QFETCH(qreal, ratio);
+        const QColor color = ShellColors::withOpacity(Qt::black, 0.28);
+        const QPoint end = ((shape.bottomRight() + QPointF(2 * blur + 8, 2 * blur + 8)) * ratio).toPoint();
+        const QSize pixels(end.x(), end.y());
+        const auto canvas = [&] {
+            QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    image.setPixel(x, y, qRgb(40 + x % 200, 90 + y % 160, 200));
+            }
+            return image;
+        };
+        QImage whole = canvas();
+        {
+            QPainter painter(&whole);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.drawPixmap(shape.topLeft() + QPointF(0, 4) - QPointF(blur, blur),
+                               SoftShadow::pixmap(shape.size(), radius, blur, color, ratio));
+        }
+        QImage painted = canvas();
+        {
+            QPainter painter(&painted);
+            painter.setRenderHint(QPainter::Antialiasing);
+            SoftShadow::paint(painter, shape, radius, blur, QPointF(0, 4), color);
+        }
+        QCOMPARE(painted, whole);
+        QVERIFY(painted != canvas());
+
+        // Left out under an opaque fill that follows, nothing of it shows.
+        const QRectF covered = shape.adjusted(radius, radius, -radius, -radius);
+        QImage underFill = canvas();
+        {
+            QPainter painter(&underFill);
+            painter.setRenderHint(QPainter::Antialiasing);
+            SoftShadow::paint(painter, shape, radius, blur, QPointF(0, 4), color, covered);
+            painter.fillRect(covered, Qt::white);
+        }
+        {
+            QPainter painter(&whole);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.fillRect(covered, Qt::white);
+        }
+        QCOMPARE(underFill, whole);
+    }
+
     // Deferred deletions run between the answer and the resume, as in the program's own loop.
     void boxAnswerOutlivesTheBoxClosing_data()
     {

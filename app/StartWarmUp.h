@@ -1,0 +1,23 @@
+#pragma once
+
+class QLocale;
+
+namespace talvor {
+
+// Fills process-wide caches that the window's first paint needs and that take long to fill,
+// on a thread of their own (one after the other, in the order asked) while the main thread
+// builds the environment and the window. Both caches are shared by every thread and guarded
+// by their own locks: the main thread finds them filled, or waits for the one still filling as
+// it would have filled it itself. The application object waits for them when it goes.
+namespace StartWarmUp {
+
+// The font database: fontconfig's configuration and the list of installed fonts, read at the
+// first text anything measures. Needs the application object.
+void fonts();
+// ICU's data for the dates of `language` (its month and day names and patterns), read at the
+// first date anything formats.
+void dates(const QLocale &language);
+
+} // namespace StartWarmUp
+
+} // namespace talvor
