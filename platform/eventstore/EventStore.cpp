@@ -21,6 +21,7 @@
 #include <iterator>
 #include <limits>
 #include <mutex>
+#include <variant>
 
 namespace talvor {
 namespace {
@@ -94,8 +95,21 @@ struct EventStore::State {
     {
     }
 
-    // Brings the view of the tree up to date; the first call creates a new tree.
+    // Brings the view of the tree up to date, and lists the folders whose entries changed since
+    // the index listed them: range reads and the calendars answer from the index until the
+    // check after them lists those (`prepareFromIndex`), but a look-up by identifier or type
+    // must not miss a file another program added meanwhile.
     void prepare()
+    {
+        prepareFromIndex();
+        for (const auto &collection : tree.collections()) {
+            if (collection->index->waitsForListing())
+                unreported = collection->index->refresh(true) || unreported;
+        }
+    }
+
+    // The same but for those listings; the first call creates a new tree.
+    void prepareFromIndex()
     {
         if (!opened) {
             if (auto created = tree.layout().ensureCreated(); !created)
@@ -161,31 +175,48 @@ struct EventStore::State {
     // Stats the files that a first look took from the index without a stat of each, holding
     // the lock only to hand them out and to take in the changed ones. Answers whether any
     // changed.
+    // Stats the files that a first look took from the index without a stat of each, and lists
+    // the folders that wait for it, holding the lock only to hand them out and to take in what
+    // changed. Answers whether anything did.
     bool checkFiles()
     {
         std::lock_guard checking(checkLock);
-        std::vector<std::pair<QString, std::vector<std::pair<QByteArray, FileStamp>>>> indexed;
+        // By folder: the indexed stamps of its files, or none when it is to be listed.
+        std::vector<std::pair<QString, std::optional<std::vector<std::pair<QByteArray, FileStamp>>>>> handedOut;
         {
             std::lock_guard guard(lock);
             for (const auto &collection : tree.collections()) {
-                if (!collection->index->needsCheck())
+                CollectionIndex &index = *collection->index;
+                if (!index.needsCheck())
                     continue;
-                if (auto stamps = collection->index->indexedStamps())
-                    indexed.emplace_back(collection->index->path(), std::move(*stamps));
+                if (index.waitsForListing())
+                    handedOut.emplace_back(index.path(), std::nullopt);
+                else if (auto stamps = index.indexedStamps())
+                    handedOut.emplace_back(index.path(), std::move(*stamps));
                 else
-                    unreported = collection->index->refresh(true) || unreported;
+                    unreported = index.refresh(true) || unreported;
             }
         }
-        std::vector<std::pair<QString, std::vector<QString>>> changed;
-        for (const auto &[path, files] : indexed)
-            changed.emplace_back(path, CollectionIndex::changedFiles(path, files));
+        std::vector<std::variant<std::vector<QString>, CollectionIndex::FolderListing>> found;
+        for (const auto &[path, stamps] : handedOut) {
+            if (stamps)
+                found.emplace_back(CollectionIndex::changedFiles(path, *stamps));
+            else
+                found.emplace_back(CollectionIndex::listFolder(path));
+        }
         std::lock_guard guard(lock);
         checkScheduled = false;
         bool any = false;
-        for (const auto &[path, names] : changed) {
+        for (size_t i = 0; i < handedOut.size(); ++i) {
             for (const auto &collection : tree.collections()) {
-                if (collection->index->path() == path && collection->index->needsCheck())
-                    any = collection->index->checkFiles(names) || any;
+                CollectionIndex &index = *collection->index;
+                // A look-up may have listed the folder in the meantime.
+                if (index.path() != handedOut[i].first || !index.needsCheck())
+                    continue;
+                if (const auto *listing = std::get_if<CollectionIndex::FolderListing>(&found[i]))
+                    any = (index.waitsForListing() ? index.checkListing(*listing) : index.refresh(true)) || any;
+                else
+                    any = index.checkFiles(std::get<std::vector<QString>>(found[i])) || any;
             }
         }
         unreported = unreported || any;
@@ -414,7 +445,7 @@ QList<StoreSource> EventStore::sources()
         std::lock_guard guard(d->lock);
         if (!d->allows(EntityType::Event) && !d->allows(EntityType::Reminder))
             return result;
-        d->prepare();
+        d->prepareFromIndex();
         for (const SourceFolder &source : d->tree.sources())
             result.append(source.source);
     }
@@ -429,7 +460,7 @@ QList<StoreCalendar> EventStore::calendars(EntityType type)
         std::lock_guard guard(d->lock);
         if (!d->allows(type))
             return result;
-        d->prepare();
+        d->prepareFromIndex();
         for (Collection *collection : d->collections(type, {}))
             result.append(collection->calendar());
     }
@@ -441,7 +472,7 @@ std::optional<StoreCalendar> EventStore::calendar(const QString &identifier)
 {
     const auto settleAfter = qScopeGuard([this] { settle(); });
     std::lock_guard guard(d->lock);
-    d->prepare();
+    d->prepareFromIndex();
     const Collection *collection = d->tree.collection(identifier);
     if (!collection)
         return std::nullopt;
@@ -458,7 +489,7 @@ std::optional<StoreCalendar> EventStore::defaultCalendar(EntityType type)
     std::lock_guard guard(d->lock);
     if (!d->allows(type))
         return std::nullopt;
-    d->prepare();
+    d->prepareFromIndex();
     const StoreDefaults defaults = d->tree.layout().defaults();
     const QString chosen = type == EntityType::Event ? defaults.eventCalendar : defaults.reminderList;
     const Collection *fallback = nullptr;
@@ -480,7 +511,7 @@ Result<void, StoreError> EventStore::setDefaultCalendar(EntityType type, const Q
     std::lock_guard guard(d->lock);
     if (!d->allows(type))
         return Failure{failure(StoreError::Code::AccessDenied)};
-    d->prepare();
+    d->prepareFromIndex();
     const Collection *collection = d->tree.collection(identifier);
     if (!collection || !collection->calendar().allows(type))
         return Failure{failure(StoreError::Code::NoCalendar)};
@@ -507,7 +538,7 @@ void EventStore::refreshSources()
 template <typename Visit>
 void EventStore::State::eachOccurrence(TreeWatcher &watcher, Date from, Date to, const QStringList &only, const QSet<QString> &leftOut, Visit visit)
 {
-    prepare();
+    prepareFromIndex();
     takeReports(watcher);
     // A view's range (a week, a month grid) is answered whole; only longer reads are capped.
     const size_t queryLimit = to.secondsSince(from) <= maximumWholeRangeSeconds ? std::numeric_limits<size_t>::max() : maximumPerQuery;
@@ -567,7 +598,7 @@ bool EventStore::State::eachOccurrenceIn(Collection &collection, TreeWatcher &wa
 void EventStore::State::collectBusyTimes(TreeWatcher &watcher, Date from, Date to, const QSet<QString> &leftOut,
                                          std::vector<BusyTimeCache::Span> &result)
 {
-    prepare();
+    prepareFromIndex();
     takeReports(watcher);
     const auto timedInto = [](std::vector<BusyTimeCache::Span> &spans) {
         return [&spans](const Collection &, const FileRecord &, const ParsedItem &, const Occurrence &occurrence) {

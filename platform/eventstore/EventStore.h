@@ -114,11 +114,12 @@ public:
     // Writes the held-back changes in the order they were made; the first failure drops it and
     // the ones after it.
     Result<void, StoreError> commit();
-    // A new store answers from the index, checking the stamps of only the files a query reads,
-    // as long as no file was added to, removed from or renamed in a folder since the index
-    // listed it; the other files are checked after the first query, on a worker, and a change
-    // found then is reported through `changed`. This checks them now; answers whether any
-    // changed.
+    // A new store answers range reads from the index, reading the files a query gives (their
+    // current versions) and stat-ing none of the others; a folder whose files were added,
+    // removed or renamed since the index listed it is not listed for them either (look-ups by
+    // identifier or type list it first). After the first query the other files are stat-ed
+    // and those folders listed on a worker, and a change found then is reported through
+    // `changed`. This checks them now; answers whether anything changed.
     bool checkFiles();
     // Drops held-back changes and what the store knows of the disk: each later query checks
     // the stamps of the files it reads (but those stat-ed since the watcher last told of a

@@ -169,7 +169,20 @@ std::function<std::optional<FileSummary>()> CollectionIndex::summaryOf(const QSt
 
 void CollectionIndex::reload(const QString &fileName, const FileStamp &stamp)
 {
-    const FileRecordPtr record = ParseCache::shared().load(filePath(fileName), fileName, m_calls, stamp, summaryOf(fileName));
+    takeRead(fileName, ParseCache::shared().load(filePath(fileName), fileName, m_calls, stamp, summaryOf(fileName)));
+}
+
+bool CollectionIndex::readNow(const IndexedFile &file)
+{
+    const FileRecordPtr record = ParseCache::shared().load(filePath(file.name), file.name, m_calls, {}, summaryOf(file.name));
+    if (record && !record->transient && record->stamp == file.stamp && !m_unreadable.contains(file.name))
+        return false;
+    takeRead(file.name, record);
+    return true;
+}
+
+void CollectionIndex::takeRead(const QString &fileName, const FileRecordPtr &record)
+{
     if (record && !record->problem.isEmpty())
         qCWarning(eventStoreLog, "Calendar store: %s: %s", qPrintable(filePath(fileName)), qPrintable(record->problem));
     if (record && record->transient) {
@@ -182,6 +195,14 @@ void CollectionIndex::reload(const QString &fileName, const FileStamp &stamp)
     take(fileName, record);
 }
 
+CollectionIndex::FolderListing CollectionIndex::listFolder(const QString &path)
+{
+    FolderListing listing;
+    listing.folder = FileStamp::of(path, true);
+    listing.files = listItemFiles(path, &listing.unnamed, &listing.temporaries);
+    return listing;
+}
+
 bool CollectionIndex::refresh(bool force)
 {
     if (m_generation != m_database.generation()) {
@@ -191,10 +212,12 @@ bool CollectionIndex::refresh(bool force)
     const FileStamp folderStamp = FileStamp::of(m_path, true);
     if (!std::exchange(m_looked, true) && !force && folderStamp.isValid()) {
         const auto listed = m_database.listedFolder(m_key);
-        if (listed && *listed == folderStamp) {
+        if (listed && listed->has_value()) {
             m_folderStamp = folderStamp;
             m_unchecked = true;
-            m_swept = true;
+            m_unlisted = **listed != folderStamp;
+            // What interrupted writes left goes at the listing.
+            m_swept = !m_unlisted;
             const auto revision = m_database.revision(m_key);
             m_revision = revision ? std::optional<qint64>(*revision) : std::nullopt;
             return false;
@@ -203,16 +226,22 @@ bool CollectionIndex::refresh(bool force)
     const bool folderChanged = folderStamp != m_folderStamp;
     if (!force && !folderChanged && folderStamp.isValid())
         return false;
-    m_folderStamp = folderStamp;
+    return takeListing(listFolder(m_path));
+}
+
+bool CollectionIndex::takeListing(const FolderListing &listing)
+{
+    const bool folderChanged = listing.folder != m_folderStamp;
+    m_folderStamp = listing.folder;
     m_unchecked = false;
+    m_unlisted = false;
     // What interrupted writes left, at the first listing; a folder that still holds a temporary
     // file (of a write under way) is listed again by the next store.
-    if (!std::exchange(m_swept, true))
+    if (!std::exchange(m_swept, true) && listing.temporaries)
         removeLeftoverTemporaryFiles(m_path, Clock::system().now());
     // The listing and the index, both ordered by name, are walked side by side.
-    m_unnamed.clear();
-    bool temporaries = false;
-    const std::vector<std::pair<QByteArray, FileStamp>> files = listItemFiles(m_path, &m_unnamed, &temporaries);
+    m_unnamed = listing.unnamed;
+    const std::vector<std::pair<QByteArray, FileStamp>> &files = listing.files;
     std::vector<std::pair<QString, FileStamp>> changed;
     std::vector<QString> gone;
     size_t next = 0;
@@ -243,14 +272,20 @@ bool CollectionIndex::refresh(bool force)
     passNew(nullptr);
     for (const auto &[name, stamp] : changed)
         reload(name, stamp);
+    // A listing made without holding the store may be older than a file written since.
+    const OpenFolder folder(m_path);
     for (const QString &name : gone) {
+        if (const FileStamp stamp = folder.stamp(name); stamp.isValid()) {
+            revalidate(name, std::nullopt, stamp);
+            continue;
+        }
         take(name, nullptr);
         ParseCache::shared().forget(filePath(name));
     }
     const bool trusted = m_folderStamp.isValid() && m_generation == m_database.generation() && m_unreadable.isEmpty()
-        && m_unnamed.isEmpty() && !temporaries && isSettled(folderStamp);
+        && m_unnamed.isEmpty() && !listing.temporaries && isSettled(listing.folder);
     save(IndexDatabase::Listing{readVersion ? std::optional<qint64>(*readVersion) : std::nullopt,
-                                trusted ? std::optional<FileStamp>(folderStamp) : std::nullopt});
+                                trusted ? std::optional<FileStamp>(listing.folder) : std::nullopt});
     // Another store may have indexed the change already; the folder tells of it all the same.
     const bool news = folderChanged || !changed.empty() || !gone.empty();
     if (news) {
@@ -280,12 +315,23 @@ std::vector<QString> CollectionIndex::changedFiles(const QString &path, const st
     return result;
 }
 
+bool CollectionIndex::othersWroteSinceFirstLook()
+{
+    const auto revision = m_database.revision(m_key);
+    return !revision || !m_revision || *revision != *m_revision;
+}
+
 bool CollectionIndex::checkFiles(const std::vector<QString> &changed)
 {
     m_unchecked = false;
-    const auto revision = m_database.revision(m_key);
-    const bool othersWrote = !revision || !m_revision || *revision != *m_revision;
+    const bool othersWrote = othersWroteSinceFirstLook();
     return revalidate(changed) || othersWrote;
+}
+
+bool CollectionIndex::checkListing(const FolderListing &listing)
+{
+    const bool othersWrote = othersWroteSinceFirstLook();
+    return takeListing(listing) || othersWrote;
 }
 
 bool CollectionIndex::revalidate(const QString &fileName, const std::optional<FileStamp> &indexed, const FileStamp &stamp)
@@ -318,8 +364,12 @@ bool CollectionIndex::revalidate(const std::vector<IndexedFile> &files)
 {
     bool changed = false;
     const OpenFolder folder(m_path);
-    for (const IndexedFile &file : files)
-        changed = revalidate(file.name, file.stamp, folder.stamp(file.name)) || changed;
+    for (const IndexedFile &file : files) {
+        if (ParseCache::shared().find(filePath(file.name), file.stamp))
+            changed = revalidate(file.name, file.stamp, folder.stamp(file.name)) || changed;
+        else
+            changed = readNow(file) || changed;
+    }
     save();
     return changed;
 }

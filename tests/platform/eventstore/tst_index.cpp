@@ -122,6 +122,8 @@ private Q_SLOTS:
     void watcherKeepsTheIndexCurrent();
     void newStoreAnswersFromTheIndexAndChecksAfter_data();
     void newStoreAnswersFromTheIndexAndChecksAfter();
+    void lookUpsListAChangedFolderFirst_data();
+    void lookUpsListAChangedFolderFirst();
     void twoStoresOpeningAtOnceAgree();
     void listingOvertakenByAnotherStoreIsNotTrusted();
     void checkTellsOnlyOfWritesToItsCollections_data();
@@ -370,10 +372,18 @@ void IndexTest::newStoreAnswersFromTheIndexAndChecksAfter_data()
     QTest::addColumn<QString>("present");
     QTest::addColumn<QString>("absent");
     QTest::addColumn<bool>("atOnce");
-    QTest::newRow("January rewritten in place into March") << "into march" << "jan-1 moved" << "" << false;
-    QTest::newRow("March rewritten in place, same size and times") << "same times" << "MAR-2" << "mar-2" << true;
-    QTest::newRow("a March file removed") << "removed" << "mar-2" << "mar-1" << true;
-    QTest::newRow("a March file added") << "added" << "mar-9" << "" << true;
+    // The files of March the first answer reads.
+    QTest::addColumn<int>("parsed");
+    // A file the index gives for March is read as it is now; one it does not give shows after
+    // the check, which lists a folder whose entries changed.
+    QTest::newRow("January rewritten in place into March") << "into march" << "jan-1 moved" << "" << false << 4;
+    QTest::newRow("January rewritten in place into March, same size") << "same size" << "jan-1" << "" << false << 4;
+    QTest::newRow("March rewritten in place, same size and times") << "same times" << "MAR-2" << "mar-2" << true << 4;
+    QTest::newRow("March rewritten in place, same size") << "in place" << "MAR-2" << "mar-2" << true << 4;
+    QTest::newRow("a March file removed") << "removed" << "mar-2" << "mar-1" << true << 3;
+    QTest::newRow("a March file added") << "added" << "mar-9" << "" << false << 4;
+    QTest::newRow("a March file renamed") << "renamed" << "mar-1" << "" << false << 3;
+    QTest::newRow("a March file renamed over another") << "renamed over" << "mar-1" << "mar-3" << true << 3;
 }
 
 void IndexTest::newStoreAnswersFromTheIndexAndChecksAfter()
@@ -382,11 +392,21 @@ void IndexTest::newStoreAnswersFromTheIndexAndChecksAfter()
     QFETCH(QString, present);
     QFETCH(QString, absent);
     QFETCH(bool, atOnce);
+    QFETCH(int, parsed);
     StoreFixture tree;
     putIndexedTree(tree);
     const QString folder = tree.folderOf(tree.calendar());
     if (change == QLatin1String("into march")) {
         tree.put(tree.calendar(), QStringLiteral("jan-1.ics"), eventText("jan-1", "20250320T100000", {}, "jan-1 moved"));
+    } else if (change == QLatin1String("same size")) {
+        tree.put(tree.calendar(), QStringLiteral("jan-1.ics"), eventText("jan-1", "20250320T100000"));
+    } else if (change == QLatin1String("in place")) {
+        tree.put(tree.calendar(), QStringLiteral("mar-2.ics"), eventText("mar-2", "20250312T100000", {}, "MAR-2"));
+    } else if (change == QLatin1String("renamed")) {
+        QVERIFY(QFile::rename(folder + QStringLiteral("/mar-1.ics"), folder + QStringLiteral("/mar-1 renamed.ics")));
+    } else if (change == QLatin1String("renamed over")) {
+        QVERIFY(QFile::remove(folder + QStringLiteral("/mar-3.ics")));
+        QVERIFY(QFile::rename(folder + QStringLiteral("/mar-1.ics"), folder + QStringLiteral("/mar-3.ics")));
     } else if (change == QLatin1String("same times")) {
         const QByteArray path = QFile::encodeName(folder + QStringLiteral("/mar-2.ics"));
         struct stat before {};
@@ -403,13 +423,11 @@ void IndexTest::newStoreAnswersFromTheIndexAndChecksAfter()
         return listed.count(present) == 1 && (absent.isEmpty() || !listed.contains(absent)) && listed.size() >= 7;
     };
 
-    // A store that is gone before its event loop ran: its folder's entries are as the index
-    // listed them, so it read only the files of March.
+    // A store that is gone before its event loop ran read only the files the index gives for
+    // March.
     QStringList listed;
-    const qsizetype parsed = parsedByANewStore(tree, &listed);
+    QCOMPARE(parsedByANewStore(tree, &listed), parsed);
     QCOMPARE(isCurrent(listed), atOnce);
-    if (!atOnce)
-        QCOMPARE(parsed, 4);
     // Once its event loop runs, a store checks the other files and tells of what changed.
     auto store = tree.open();
     QSignalSpy changed(store.get(), &EventStore::changed);
@@ -422,6 +440,41 @@ void IndexTest::newStoreAnswersFromTheIndexAndChecksAfter()
     auto later = tree.open();
     QVERIFY(isCurrent(titles(later->events(berlin(2025, 3, 1), berlin(2025, 4, 1)))));
     QVERIFY(!later->checkFiles());
+}
+
+void IndexTest::lookUpsListAChangedFolderFirst_data()
+{
+    QTest::addColumn<QString>("lookUp");
+    QTest::newRow("by UID") << "uid";
+    QTest::newRow("held UIDs") << "held";
+    QTest::newRow("by local identifier") << "identifier";
+    QTest::newRow("the issues") << "issues";
+}
+
+void IndexTest::lookUpsListAChangedFolderFirst()
+{
+    QFETCH(QString, lookUp);
+    StoreFixture tree;
+    putIndexedTree(tree);
+    // Asked once: the fixture's own store would list the folder.
+    const StoreCalendar calendar = tree.calendar();
+    tree.put(calendar, QStringLiteral("mar-9.ics"), eventText("mar-9", "20250319T100000"));
+    tree.put(calendar, QStringLiteral("broken.ics"), "BEGIN:VCALENDAR\r\n");
+
+    // A file another program added while no store was open is found by a look-up that is not
+    // a range read, before any check; the range reads after it show it too.
+    auto store = tree.open();
+    if (lookUp == QLatin1String("uid")) {
+        QCOMPARE(store->calendarItems(QStringLiteral("mar-9")).size(), 1);
+    } else if (lookUp == QLatin1String("held")) {
+        QCOMPARE(store->heldExternalIdentifiers({QStringLiteral("mar-9"), QStringLiteral("mar-8")}), QSet<QString>{QStringLiteral("mar-9")});
+    } else if (lookUp == QLatin1String("identifier")) {
+        QVERIFY(store->calendarItem(calendar.identifier + QStringLiteral("/mar-9.ics")));
+    } else {
+        const QList<StoreIssue> issues = store->issues();
+        QVERIFY(std::any_of(issues.begin(), issues.end(), [](const StoreIssue &issue) { return issue.path.endsWith(QLatin1String("/broken.ics")); }));
+    }
+    QVERIFY(titles(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1))).contains(QStringLiteral("mar-9")));
 }
 
 void IndexTest::twoStoresOpeningAtOnceAgree()
@@ -477,13 +530,13 @@ void IndexTest::listingOvertakenByAnotherStoreIsNotTrusted()
             tree.put(tree.calendar(), QStringLiteral("mar-1.ics"), eventText("mar-1", "20250311T100000"));
             QThread::msleep(150);
             TreeIndex other{StoreLayout(tree.root())};
-            other.refresh(true, false);
+            other.refresh(true, true);
         }
         return system.snapshot(path, limit);
     };
     {
         TreeIndex first{StoreLayout(tree.root(), calls)};
-        first.refresh(true, false);
+        first.refresh(true, true);
     }
     QVERIFY(overtaken);
 
