@@ -245,13 +245,49 @@ struct EventStore::State {
     void collectBusyTimes(TreeWatcher &watcher, Date from, Date to, const QSet<QString> &leftOut, std::vector<BusyTimeCache::Span> &result);
 
     // Forgets what is known of the folders that reported something to `watcher` since the
-    // last call.
-    void takeReports(TreeWatcher &watcher)
+    // last call; answers whether any did.
+    bool takeReports(TreeWatcher &watcher)
     {
-        for (const QString &folder : watcher.takeReported()) {
+        const QSet<QString> reported = watcher.takeReported();
+        for (const QString &folder : reported) {
             quiet.remove(folder);
             busy.forget(folder);
         }
+        return !reported.isEmpty();
+    }
+
+    // The events of the range, as `EventStore::events` gives them; the caller holds the lock.
+    QList<EventPtr> readEvents(TreeWatcher &watcher, Date from, Date to, const QStringList &only);
+
+    // What each event collection holds now, as its index's version tells.
+    std::vector<quint64> eventVersions() const
+    {
+        std::vector<quint64> result;
+        for (Collection *collection : collections(EntityType::Event, {}))
+            result.push_back(collection->index->version());
+        return result;
+    }
+
+    // The read `readAhead` kept, when it is of this range and nothing changed since: the files
+    // of the range are looked at again as a read looks at them, but not parsed nor expanded.
+    // It is taken either way.
+    std::optional<QList<EventPtr>> takeReadAhead(TreeWatcher &watcher, Date from, Date to)
+    {
+        if (!ahead || ahead->from != from || ahead->to != to)
+            return std::nullopt;
+        ReadAhead kept = std::move(*ahead);
+        ahead.reset();
+        prepareFromIndex();
+        bool moved = takeReports(watcher);
+        for (Collection *collection : collections(EntityType::Event, {})) {
+            if (revalidate(*collection->index, collection->index->filesOverlapping(from, to), watcher)) {
+                unreported = true;
+                moved = true;
+            }
+        }
+        if (moved || eventVersions() != kept.versions)
+            return std::nullopt;
+        return std::move(kept.events);
     }
 
     // Checks the stamps of those of `files` not stat-ed since the watcher last told of a change
@@ -295,8 +331,17 @@ struct EventStore::State {
         return result;
     }
 
+    // A range read ahead of its first `events`, with the versions of the collections it read.
+    struct ReadAhead {
+        Date from;
+        Date to;
+        std::vector<quint64> versions;
+        QList<EventPtr> events;
+    };
+
     const size_t maximumPerQuery;
     const size_t maximumPerFile;
+    std::optional<ReadAhead> ahead;
     std::vector<std::pair<FileStamp, StoreIssue>> capped;
     std::recursive_mutex lock;
     // Held by the one check of unread files that runs at a time, before `lock`.
@@ -637,7 +682,7 @@ void EventStore::State::collectBusyTimes(TreeWatcher &watcher, Date from, Date t
     }
 }
 
-QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calendarIdentifiers)
+QList<EventPtr> EventStore::State::readEvents(TreeWatcher &watcher, Date from, Date to, const QStringList &only)
 {
     struct Found {
         EventPtr event;
@@ -646,18 +691,12 @@ QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calend
         Date occurrence;
     };
     std::vector<Found> found;
-    {
-        std::lock_guard guard(d->lock);
-        if (!d->allows(EntityType::Event) || !(from < to))
-            return {};
-        d->eachOccurrence(*m_watcher, from, to, calendarIdentifiers, {},
-                          [&](const Collection &collection, const FileRecord &record, const ParsedItem &item, const Occurrence &occurrence) {
-                              EventPtr event = d->factory.occurrence(collection, record, item, occurrence);
-                              const Date original = event->occurrenceDate().value_or(occurrence.start);
-                              found.push_back(Found{std::move(event), occurrence.start, item.uid, original});
-                          });
-    }
-    settle();
+    eachOccurrence(watcher, from, to, only, {},
+                   [&](const Collection &collection, const FileRecord &record, const ParsedItem &item, const Occurrence &occurrence) {
+                       EventPtr event = factory.occurrence(collection, record, item, occurrence);
+                       const Date original = event->occurrenceDate().value_or(occurrence.start);
+                       found.push_back(Found{std::move(event), occurrence.start, item.uid, original});
+                   });
     std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
         if (a.start != b.start)
             return a.start < b.start;
@@ -670,6 +709,35 @@ QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calend
     for (Found &entry : found)
         result.append(std::move(entry.event));
     return result;
+}
+
+QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calendarIdentifiers)
+{
+    QList<EventPtr> result;
+    {
+        std::lock_guard guard(d->lock);
+        if (!d->allows(EntityType::Event) || !(from < to))
+            return {};
+        std::optional<QList<EventPtr>> kept;
+        if (calendarIdentifiers.isEmpty())
+            kept = d->takeReadAhead(*m_watcher, from, to);
+        result = kept ? std::move(*kept) : d->readEvents(*m_watcher, from, to, calendarIdentifiers);
+    }
+    settle();
+    return result;
+}
+
+void EventStore::readAhead(Date from, Date to)
+{
+    {
+        std::lock_guard guard(d->lock);
+        d->ahead.reset();
+        if (!d->allows(EntityType::Event) || !(from < to))
+            return;
+        QList<EventPtr> events = d->readEvents(*m_watcher, from, to, {});
+        d->ahead = State::ReadAhead{from, to, d->eventVersions(), std::move(events)};
+    }
+    settle();
 }
 
 QList<std::pair<Date, Date>> EventStore::busyTimes(Date from, Date to, const QSet<QString> &leftOutCalendars)
@@ -915,6 +983,7 @@ void EventStore::reset()
 {
     std::lock_guard guard(d->lock);
     d->pending.clear();
+    d->ahead.reset();
     // While every folder is watched, the watcher tells of changes made outside the queries'
     // own checks (each query looks at the stamps of the files it reads); a relist of the
     // whole tree is left for when it cannot.

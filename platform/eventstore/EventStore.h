@@ -77,6 +77,11 @@ public:
     // At most the options' maximum of occurrences for a range longer than six weeks, and of
     // those of one file.
     QList<EventPtr> events(Date from, Date to, const QStringList &calendarIdentifiers = {});
+    // Reads what `events` gives for [from, to) of every calendar now and keeps it for the next
+    // `events` of that range and every calendar, which takes it once when no collection
+    // changed meanwhile, as the store saw them (the check after a first read tells of what
+    // it could not see). For a start: a worker reads the shown range while the window is built.
+    void readAhead(Date from, Date to);
     // The start and end of every occurrence that `events` gives for the range, but of all-day
     // ones and of the calendars left out, in no order and without making their objects: the
     // busy time of a free-time search. For a range of six weeks or less, a watched calendar's

@@ -124,6 +124,8 @@ private Q_SLOTS:
     void newStoreAnswersFromTheIndexAndChecksAfter();
     void lookUpsListAChangedFolderFirst_data();
     void lookUpsListAChangedFolderFirst();
+    void readAheadIsTakenOnceAndNeverStale_data();
+    void readAheadIsTakenOnceAndNeverStale();
     void twoStoresOpeningAtOnceAgree();
     void listingOvertakenByAnotherStoreIsNotTrusted();
     void checkTellsOnlyOfWritesToItsCollections_data();
@@ -475,6 +477,52 @@ void IndexTest::lookUpsListAChangedFolderFirst()
         QVERIFY(std::any_of(issues.begin(), issues.end(), [](const StoreIssue &issue) { return issue.path.endsWith(QLatin1String("/broken.ics")); }));
     }
     QVERIFY(titles(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1))).contains(QStringLiteral("mar-9")));
+}
+
+void IndexTest::readAheadIsTakenOnceAndNeverStale_data()
+{
+    // What happens between a read ahead of March and the first read of it.
+    QTest::addColumn<QString>("between");
+    QTest::newRow("nothing") << "nothing";
+    QTest::newRow("the store saved an event") << "saved";
+    QTest::newRow("another program rewrote a file in place, same size") << "in place";
+    QTest::newRow("another program removed a file") << "removed";
+    QTest::newRow("another range was read") << "other range";
+    QTest::newRow("the read is of one calendar") << "one calendar";
+    QTest::newRow("the store was reset") << "reset";
+}
+
+void IndexTest::readAheadIsTakenOnceAndNeverStale()
+{
+    QFETCH(QString, between);
+    StoreFixture tree;
+    putIndexedTree(tree);
+    const StoreCalendar calendar = tree.calendar();
+    const Date from = berlin(2025, 3, 1);
+    const Date to = berlin(2025, 4, 1);
+    auto store = tree.open();
+    store->readAhead(from, to);
+    if (between == QLatin1String("saved")) {
+        QVERIFY(saveAdded(*store, calendar));
+    } else if (between == QLatin1String("in place")) {
+        tree.put(calendar, QStringLiteral("mar-2.ics"), eventText("mar-2", "20250312T100000", {}, "MAR-2"));
+    } else if (between == QLatin1String("removed")) {
+        QVERIFY(QFile::remove(tree.folderOf(calendar) + QStringLiteral("/mar-1.ics")));
+    } else if (between == QLatin1String("other range")) {
+        QCOMPARE(store->events(berlin(2025, 1, 1), berlin(2025, 2, 1)).size(), 3 + 4);
+    } else if (between == QLatin1String("reset")) {
+        store->reset();
+    }
+
+    const QStringList current = titles(tree.open()->events(from, to));
+    const QList<EventPtr> first = between == QLatin1String("one calendar") ? store->events(from, to, {calendar.identifier})
+                                                                            : store->events(from, to);
+    QCOMPARE(titles(first), current);
+    // Taken once: the next read hands out objects of its own.
+    const QList<EventPtr> second = store->events(from, to);
+    QCOMPARE(titles(second), current);
+    for (qsizetype i = 0; i < first.size(); ++i)
+        QVERIFY(first.at(i) != second.at(i));
 }
 
 void IndexTest::twoStoresOpeningAtOnceAgree()
