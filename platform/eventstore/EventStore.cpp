@@ -213,8 +213,9 @@ struct EventStore::State {
                 // A look-up may have listed the folder in the meantime.
                 if (index.path() != handedOut[i].first || !index.needsCheck())
                     continue;
+                // Still waiting for its check, a folder handed out for listing still waits for that.
                 if (const auto *listing = std::get_if<CollectionIndex::FolderListing>(&found[i]))
-                    any = (index.waitsForListing() ? index.checkListing(*listing) : index.refresh(true)) || any;
+                    any = index.checkListing(*listing) || any;
                 else
                     any = index.checkFiles(std::get<std::vector<QString>>(found[i])) || any;
             }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,41 +22,6 @@ namespace {
 
 // Files re-read in one go are written to the index in batches of this many.
 constexpr size_t saveBatch = 512;
-
-// The item files of a folder (names as bytes) with their stamps, from one listing and a stat
-// of each, ordered by name. Files whose names are not UTF-8 text cannot be named to the rest
-// of the program: they go to `unnamed`, shown as well as their names can be.
-std::vector<std::pair<QByteArray, FileStamp>> listItemFiles(const QString &path, QHash<QString, FileSummary> *unnamed = nullptr,
-                                                            bool *temporaries = nullptr)
-{
-    std::vector<std::pair<QByteArray, FileStamp>> result;
-    DIR *folder = ::opendir(QFile::encodeName(path).constData());
-    if (!folder)
-        return result;
-    const int descriptor = ::dirfd(folder);
-    while (const dirent *entry = ::readdir(folder)) {
-        const QByteArray name(entry->d_name);
-        if (temporaries && name.startsWith('.') && name.endsWith(".tmp"))
-            *temporaries = true;
-        if (!name.endsWith(".ics") && !name.toLower().endsWith(".ics"))
-            continue;
-        if (!CollectionIndex::isItemFileName(QFile::decodeName(name)))
-            continue;
-        struct stat info {};
-        if (::fstatat(descriptor, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode))
-            continue;
-        if (QFile::encodeName(QFile::decodeName(name)) != name) {
-            if (unnamed)
-                unnamed->insert(QString::fromUtf8(name),
-                                FileSummary{FileStamp::fromStat(info), {}, QStringLiteral("the file name is not UTF-8 text; the file is not read"), false});
-            continue;
-        }
-        result.emplace_back(name, FileStamp::fromStat(info));
-    }
-    ::closedir(folder);
-    std::sort(result.begin(), result.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    return result;
-}
 
 // A collection folder open for stat calls by name, which spares resolving its path for each
 // file; the path is used when it cannot be opened.
@@ -74,12 +40,13 @@ public:
     OpenFolder &operator=(const OpenFolder &) = delete;
 
     // The stamp of the regular file `name` in the folder; invalid when there is none.
-    FileStamp stamp(const QString &name) const
+    FileStamp stamp(const QString &name) const { return stamp(QFile::encodeName(name)); }
+    FileStamp stamp(const QByteArray &name) const
     {
         if (m_descriptor < 0)
-            return FileStamp::of(m_path + QLatin1Char('/') + name);
+            return FileStamp::of(m_path + QLatin1Char('/') + QFile::decodeName(name));
         struct stat info {};
-        if (::fstatat(m_descriptor, QFile::encodeName(name).constData(), &info, 0) != 0 || !S_ISREG(info.st_mode))
+        if (::fstatat(m_descriptor, name.constData(), &info, 0) != 0 || !S_ISREG(info.st_mode))
             return {};
         return FileStamp::fromStat(info);
     }
@@ -88,6 +55,68 @@ private:
     QString m_path;
     int m_descriptor;
 };
+
+// The stamps of the regular files `names` (as bytes) of the folder at `path`, invalid for a
+// name that is none now. A long list is stat-ed on several threads: the system answers the
+// stats of one folder side by side, and the check of a large tree waits for them.
+std::vector<FileStamp> stampsOf(const QString &path, const std::vector<QByteArray> &names)
+{
+    std::vector<FileStamp> stamps(names.size());
+    const auto statRange = [&path, &names, &stamps](size_t begin, size_t end) {
+        const OpenFolder folder(path);
+        for (size_t i = begin; i < end; ++i)
+            stamps[i] = folder.stamp(names[i]);
+    };
+    constexpr size_t perThread = 4096;
+    constexpr size_t mostThreads = 4;
+    const size_t threads = std::clamp<size_t>(names.size() / perThread, 1, mostThreads);
+    const size_t share = (names.size() + threads - 1) / threads;
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(statRange, std::min(names.size(), t * share), std::min(names.size(), (t + 1) * share));
+    statRange(0, std::min(names.size(), share));
+    for (std::thread &helper : helpers)
+        helper.join();
+    return stamps;
+}
+
+// The item files of a folder (names as bytes) with their stamps, from one listing and a stat
+// of each, ordered by name. Files whose names are not UTF-8 text cannot be named to the rest
+// of the program: they go to `unnamed`, shown as well as their names can be.
+std::vector<std::pair<QByteArray, FileStamp>> listItemFiles(const QString &path, QHash<QString, FileSummary> *unnamed = nullptr,
+                                                            bool *temporaries = nullptr)
+{
+    std::vector<QByteArray> names;
+    DIR *folder = ::opendir(QFile::encodeName(path).constData());
+    if (!folder)
+        return {};
+    while (const dirent *entry = ::readdir(folder)) {
+        QByteArray name(entry->d_name);
+        if (temporaries && name.startsWith('.') && name.endsWith(".tmp"))
+            *temporaries = true;
+        if (!name.endsWith(".ics") && !name.toLower().endsWith(".ics"))
+            continue;
+        if (CollectionIndex::isItemFileName(QFile::decodeName(name)))
+            names.push_back(std::move(name));
+    }
+    ::closedir(folder);
+    const std::vector<FileStamp> stamps = stampsOf(path, names);
+    std::vector<std::pair<QByteArray, FileStamp>> result;
+    result.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!stamps[i].isValid())
+            continue;
+        if (QFile::encodeName(QFile::decodeName(names[i])) != names[i]) {
+            if (unnamed)
+                unnamed->insert(QString::fromUtf8(names[i]),
+                                FileSummary{stamps[i], {}, QStringLiteral("the file name is not UTF-8 text; the file is not read"), false});
+            continue;
+        }
+        result.emplace_back(std::move(names[i]), stamps[i]);
+    }
+    std::sort(result.begin(), result.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    return result;
+}
 
 // Whether a later change of the folder is sure to give it another stamp: its times are
 // older than the clock's step and the file system's (whole seconds when it keeps no more).
@@ -305,12 +334,15 @@ std::optional<std::vector<std::pair<QByteArray, FileStamp>>> CollectionIndex::in
 
 std::vector<QString> CollectionIndex::changedFiles(const QString &path, const std::vector<std::pair<QByteArray, FileStamp>> &indexed)
 {
+    std::vector<QByteArray> names;
+    names.reserve(indexed.size());
+    for (const auto &file : indexed)
+        names.push_back(file.first);
+    const std::vector<FileStamp> stamps = stampsOf(path, names);
     std::vector<QString> result;
-    const OpenFolder folder(path);
-    for (const auto &[name, stamp] : indexed) {
-        QString fileName = QString::fromUtf8(name);
-        if (folder.stamp(fileName) != stamp)
-            result.push_back(std::move(fileName));
+    for (size_t i = 0; i < indexed.size(); ++i) {
+        if (stamps[i] != indexed[i].second)
+            result.push_back(QString::fromUtf8(indexed[i].first));
     }
     return result;
 }

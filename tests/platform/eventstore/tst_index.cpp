@@ -10,6 +10,7 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <fcntl.h>
@@ -126,6 +127,7 @@ private Q_SLOTS:
     void lookUpsListAChangedFolderFirst();
     void readAheadIsTakenOnceAndNeverStale_data();
     void readAheadIsTakenOnceAndNeverStale();
+    void statsOfALargeFolderMissNoFile();
     void twoStoresOpeningAtOnceAgree();
     void listingOvertakenByAnotherStoreIsNotTrusted();
     void checkTellsOnlyOfWritesToItsCollections_data();
@@ -523,6 +525,33 @@ void IndexTest::readAheadIsTakenOnceAndNeverStale()
     QCOMPARE(titles(second), current);
     for (qsizetype i = 0; i < first.size(); ++i)
         QVERIFY(first.at(i) != second.at(i));
+}
+
+void IndexTest::statsOfALargeFolderMissNoFile()
+{
+    // Enough files for the stats to be shared out among threads, with changes at the edges of
+    // their shares.
+    QTemporaryDir folder;
+    constexpr int count = 3 * 4096 + 7;
+    std::vector<std::pair<QByteArray, FileStamp>> indexed;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = "f-" + QByteArray::number(100000 + i) + ".ics";
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        indexed.emplace_back(name, FileStamp::of(file.fileName()));
+    }
+    const CollectionIndex::FolderListing listing = CollectionIndex::listFolder(folder.path());
+    QCOMPARE(listing.files, indexed);
+
+    std::vector<QString> expected;
+    for (const int i : {0, 3071, 3072, 4095, 4096, 6143, 6144, 8191, 8192, 9215, 9216, count - 1}) {
+        indexed[size_t(i)].second.size += 1;
+        expected.push_back(QString::fromLatin1(indexed[size_t(i)].first));
+    }
+    indexed.emplace_back("gone.ics", indexed.front().second);
+    expected.push_back(QStringLiteral("gone.ics"));
+    QCOMPARE(CollectionIndex::changedFiles(folder.path(), indexed), expected);
 }
 
 void IndexTest::twoStoresOpeningAtOnceAgree()
