@@ -4,7 +4,8 @@
 //   talvor_eventstore_list check <root> <from> <to>   the same, then checks the files the listing did
 //                                                     not read, as the program does after its first paint
 //   talvor_eventstore_list touch <root> <index>       rewrites one event of a generated tree
-// Dates are yyyy-MM-dd in Europe/Berlin. The listing prints one line per occurrence.
+// Dates are yyyy-MM-dd in Europe/Berlin. The listing prints one line per occurrence. The calendar
+// access granted to the listing is kept in <root>-access.json.
 #include "platform/eventstore/EventStore.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimeZone>
 
@@ -86,9 +86,10 @@ int touch(const QString &root, int index)
 
 int list(const QString &root, const QString &from, const QString &to, bool check)
 {
-    QTemporaryDir scratch;
-    auto access = std::make_shared<StoreAccess>(scratch.filePath(QStringLiteral("access.json")), nullptr);
-    std::ignore = access->setStatus(EntityType::Event, AuthorizationStatus::FullAccess);
+    // Kept beside the tree and written once, as the program finds its own at a start.
+    auto access = std::make_shared<StoreAccess>(root + QStringLiteral("-access.json"), nullptr);
+    if (!access->hasFullAccess(EntityType::Event))
+        std::ignore = access->setStatus(EntityType::Event, AuthorizationStatus::FullAccess);
     EventStore::Options options;
     options.root = root;
     options.access = access;
