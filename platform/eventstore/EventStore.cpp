@@ -96,19 +96,32 @@ struct EventStore::State {
     }
 
     // Brings the view of the tree up to date, and lists the folders whose entries changed since
-    // the index listed them: range reads and the calendars answer from the index until the
-    // check after them lists those (`prepareFromIndex`), but a look-up by identifier or type
-    // must not miss a file another program added meanwhile.
+    // the index listed them: a look-up must not miss a file another program added meanwhile.
     void prepare()
     {
         prepareFromIndex();
+        listWaitingFolders();
+    }
+
+    // The same for a range read, but a folder that a read ahead left to the check scheduled
+    // after it waits for that check, which tells of what it finds through `changed`.
+    void prepareRangeRead()
+    {
+        prepareFromIndex();
+        if (!checkScheduled)
+            listWaitingFolders();
+    }
+
+    void listWaitingFolders()
+    {
         for (const auto &collection : tree.collections()) {
             if (collection->index->waitsForListing())
                 unreported = collection->index->refresh(true) || unreported;
         }
     }
 
-    // The same but for those listings; the first call creates a new tree.
+    // Brings the view of the tree up to date but for those listings, as a read ahead answers
+    // from the index; the first call creates a new tree.
     void prepareFromIndex()
     {
         if (!opened) {
@@ -257,7 +270,8 @@ struct EventStore::State {
         return !reported.isEmpty();
     }
 
-    // The events of the range, as `EventStore::events` gives them; the caller holds the lock.
+    // The events of the range, as `EventStore::events` gives them; the caller holds the lock and
+    // brought the view of the tree up to date.
     QList<EventPtr> readEvents(TreeWatcher &watcher, Date from, Date to, const QStringList &only);
 
     // What each event collection holds now, as its index's version tells.
@@ -491,7 +505,7 @@ QList<StoreSource> EventStore::sources()
         std::lock_guard guard(d->lock);
         if (!d->allows(EntityType::Event) && !d->allows(EntityType::Reminder))
             return result;
-        d->prepareFromIndex();
+        d->prepare();
         for (const SourceFolder &source : d->tree.sources())
             result.append(source.source);
     }
@@ -506,7 +520,7 @@ QList<StoreCalendar> EventStore::calendars(EntityType type)
         std::lock_guard guard(d->lock);
         if (!d->allows(type))
             return result;
-        d->prepareFromIndex();
+        d->prepare();
         for (Collection *collection : d->collections(type, {}))
             result.append(collection->calendar());
     }
@@ -518,7 +532,7 @@ std::optional<StoreCalendar> EventStore::calendar(const QString &identifier)
 {
     const auto settleAfter = qScopeGuard([this] { settle(); });
     std::lock_guard guard(d->lock);
-    d->prepareFromIndex();
+    d->prepare();
     const Collection *collection = d->tree.collection(identifier);
     if (!collection)
         return std::nullopt;
@@ -535,7 +549,7 @@ std::optional<StoreCalendar> EventStore::defaultCalendar(EntityType type)
     std::lock_guard guard(d->lock);
     if (!d->allows(type))
         return std::nullopt;
-    d->prepareFromIndex();
+    d->prepare();
     const StoreDefaults defaults = d->tree.layout().defaults();
     const QString chosen = type == EntityType::Event ? defaults.eventCalendar : defaults.reminderList;
     const Collection *fallback = nullptr;
@@ -557,7 +571,7 @@ Result<void, StoreError> EventStore::setDefaultCalendar(EntityType type, const Q
     std::lock_guard guard(d->lock);
     if (!d->allows(type))
         return Failure{failure(StoreError::Code::AccessDenied)};
-    d->prepareFromIndex();
+    d->prepare();
     const Collection *collection = d->tree.collection(identifier);
     if (!collection || !collection->calendar().allows(type))
         return Failure{failure(StoreError::Code::NoCalendar)};
@@ -584,7 +598,6 @@ void EventStore::refreshSources()
 template <typename Visit>
 void EventStore::State::eachOccurrence(TreeWatcher &watcher, Date from, Date to, const QStringList &only, const QSet<QString> &leftOut, Visit visit)
 {
-    prepareFromIndex();
     takeReports(watcher);
     // A view's range (a week, a month grid) is answered whole; only longer reads are capped.
     const size_t queryLimit = to.secondsSince(from) <= maximumWholeRangeSeconds ? std::numeric_limits<size_t>::max() : maximumPerQuery;
@@ -644,7 +657,7 @@ bool EventStore::State::eachOccurrenceIn(Collection &collection, TreeWatcher &wa
 void EventStore::State::collectBusyTimes(TreeWatcher &watcher, Date from, Date to, const QSet<QString> &leftOut,
                                          std::vector<BusyTimeCache::Span> &result)
 {
-    prepareFromIndex();
+    prepareRangeRead();
     takeReports(watcher);
     const auto timedInto = [](std::vector<BusyTimeCache::Span> &spans) {
         return [&spans](const Collection &, const FileRecord &, const ParsedItem &, const Occurrence &occurrence) {
@@ -722,7 +735,12 @@ QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calend
         std::optional<QList<EventPtr>> kept;
         if (calendarIdentifiers.isEmpty())
             kept = d->takeReadAhead(*m_watcher, from, to);
-        result = kept ? std::move(*kept) : d->readEvents(*m_watcher, from, to, calendarIdentifiers);
+        if (kept) {
+            result = std::move(*kept);
+        } else {
+            d->prepareRangeRead();
+            result = d->readEvents(*m_watcher, from, to, calendarIdentifiers);
+        }
     }
     settle();
     return result;
@@ -735,6 +753,7 @@ void EventStore::readAhead(Date from, Date to)
         d->ahead.reset();
         if (!d->allows(EntityType::Event) || !(from < to))
             return;
+        d->prepareFromIndex();
         QList<EventPtr> events = d->readEvents(*m_watcher, from, to, {});
         d->ahead = State::ReadAhead{from, to, d->eventVersions(), std::move(events)};
     }

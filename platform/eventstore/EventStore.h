@@ -81,6 +81,9 @@ public:
     // `events` of that range and every calendar, which takes it once when no collection
     // changed meanwhile, as the store saw them (the check after a first read tells of what
     // it could not see). For a start: a worker reads the shown range while the window is built.
+    // A first read ahead answers from the index even for a folder whose files were added,
+    // removed or renamed since the index listed it, and leaves its listing to the check after
+    // it; until that check, range reads answer so too (other look-ups list such a folder first).
     void readAhead(Date from, Date to);
     // The start and end of every occurrence that `events` gives for the range, but of all-day
     // ones and of the calendars left out, in no order and without making their objects: the
@@ -120,11 +123,11 @@ public:
     // the ones after it.
     Result<void, StoreError> commit();
     // A new store answers range reads from the index, reading the files a query gives (their
-    // current versions) and stat-ing none of the others; a folder whose files were added,
-    // removed or renamed since the index listed it is not listed for them either (look-ups by
-    // identifier or type list it first). After the first query the other files are stat-ed
-    // and those folders listed on a worker, and a change found then is reported through
-    // `changed`. This checks them now; answers whether anything changed.
+    // current versions) and stat-ing none of the others, as long as no file was added to,
+    // removed from or renamed in a folder since the index listed it (but see `readAhead`).
+    // After the first query the other files are stat-ed on a worker (and the folders a read
+    // ahead did not list are listed), and a change found then is reported through `changed`.
+    // This checks them now; answers whether anything changed.
     bool checkFiles();
     // Drops held-back changes and what the store knows of the disk: each later query checks
     // the stamps of the files it reads (but those stat-ed since the watcher last told of a

@@ -370,8 +370,9 @@ void IndexTest::watcherKeepsTheIndexCurrent()
 
 void IndexTest::newStoreAnswersFromTheIndexAndChecksAfter_data()
 {
-    // What another program does while no store is open; whether a new store's first March
-    // shows it, or only once the rest of the files were checked after it.
+    // What another program does while no store is open; whether a new store's first March,
+    // read ahead as at a start, shows it, or only once the rest of the files were checked
+    // after it.
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("present");
     QTest::addColumn<QString>("absent");
@@ -429,13 +430,20 @@ void IndexTest::newStoreAnswersFromTheIndexAndChecksAfter()
 
     // A store that is gone before its event loop ran read only the files the index gives for
     // March.
-    QStringList listed;
-    QCOMPARE(parsedByANewStore(tree, &listed), parsed);
-    QCOMPARE(isCurrent(listed), atOnce);
+    const Date from = berlin(2025, 3, 1);
+    const Date to = berlin(2025, 4, 1);
+    ParseCache::shared().clear();
+    {
+        auto first = tree.open();
+        first->readAhead(from, to);
+        QCOMPARE(isCurrent(titles(first->events(from, to))), atOnce);
+        QCOMPARE(ParseCache::shared().size(), parsed);
+    }
     // Once its event loop runs, a store checks the other files and tells of what changed.
     auto store = tree.open();
     QSignalSpy changed(store.get(), &EventStore::changed);
-    QCOMPARE(isCurrent(titles(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)))), atOnce);
+    store->readAhead(from, to);
+    QCOMPARE(isCurrent(titles(store->events(from, to))), atOnce);
     if (!atOnce)
         QVERIFY(changed.wait(2000));
     QVERIFY(isCurrent(titles(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)))));
@@ -449,6 +457,7 @@ void IndexTest::newStoreAnswersFromTheIndexAndChecksAfter()
 void IndexTest::lookUpsListAChangedFolderFirst_data()
 {
     QTest::addColumn<QString>("lookUp");
+    QTest::newRow("a range read of a new store") << "range";
     QTest::newRow("by UID") << "uid";
     QTest::newRow("held UIDs") << "held";
     QTest::newRow("by local identifier") << "identifier";
@@ -465,10 +474,20 @@ void IndexTest::lookUpsListAChangedFolderFirst()
     tree.put(calendar, QStringLiteral("mar-9.ics"), eventText("mar-9", "20250319T100000"));
     tree.put(calendar, QStringLiteral("broken.ics"), "BEGIN:VCALENDAR\r\n");
 
-    // A file another program added while no store was open is found by a look-up that is not
-    // a range read, before any check; the range reads after it show it too.
+    // A file another program added while no store was open is missing from what a read ahead
+    // answers, until the check after it; but a look-up by identifier or type lists the folder
+    // first, as does a new store's range read, and the range reads after them show it.
+    const Date from = berlin(2025, 3, 1);
+    const Date to = berlin(2025, 4, 1);
     auto store = tree.open();
-    if (lookUp == QLatin1String("uid")) {
+    if (lookUp != QLatin1String("range")) {
+        store->readAhead(from, to);
+        QVERIFY(!titles(store->events(from, to)).contains(QStringLiteral("mar-9")));
+        QVERIFY(!titles(store->events(berlin(2025, 3, 15), to)).contains(QStringLiteral("mar-9")));
+    }
+    if (lookUp == QLatin1String("range")) {
+        QVERIFY(titles(store->events(berlin(2025, 3, 15), to)).contains(QStringLiteral("mar-9")));
+    } else if (lookUp == QLatin1String("uid")) {
         QCOMPARE(store->calendarItems(QStringLiteral("mar-9")).size(), 1);
     } else if (lookUp == QLatin1String("held")) {
         QCOMPARE(store->heldExternalIdentifiers({QStringLiteral("mar-9"), QStringLiteral("mar-8")}), QSet<QString>{QStringLiteral("mar-9")});
@@ -478,7 +497,7 @@ void IndexTest::lookUpsListAChangedFolderFirst()
         const QList<StoreIssue> issues = store->issues();
         QVERIFY(std::any_of(issues.begin(), issues.end(), [](const StoreIssue &issue) { return issue.path.endsWith(QLatin1String("/broken.ics")); }));
     }
-    QVERIFY(titles(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1))).contains(QStringLiteral("mar-9")));
+    QVERIFY(titles(store->events(from, to)).contains(QStringLiteral("mar-9")));
 }
 
 void IndexTest::readAheadIsTakenOnceAndNeverStale_data()
