@@ -1,6 +1,7 @@
 #include "app/WidgetRows.h"
 
 #include "planning/item/PlannedItem.h"
+#include "platform/eventstore/CalendarQColor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,7 @@ std::optional<QString> widgetColorHex(const std::optional<StoreCalendar> &calend
 {
     if (!calendar || !calendar->color.isValid())
         return std::nullopt;
-    const QColor rgb = calendar->color.toRgb();
+    const QColor rgb = qColor(calendar->color);
     if (!rgb.isValid())
         return std::nullopt;
     return QString::asprintf("#%02X%02X%02X", byte(rgb.redF()), byte(rgb.greenF()), byte(rgb.blueF()));

@@ -103,16 +103,15 @@ QCoro::Task<bool> askOccurrenceDeletion(QWidget *window, OccurrenceDeletionQuest
 }
 
 // The store's first read of the shown range, on a worker: a first start indexes the whole
-// tree there, a later one reads the index and the range's files. None without calendar access.
+// tree there, a later one reads the index and the range's files; the store keeps what it read
+// for the calendar's first read of the range. None without calendar access.
 QFuture<void> readShownEvents(AppEnvironment &environment)
 {
     EventStore &store = environment.eventKit().store();
     if (store.authorizationStatus(EntityType::Event) != AuthorizationStatus::FullAccess)
         return {};
     const CalendarViewModel &calendar = environment.calendar();
-    return QtConcurrent::run([&store, from = calendar.rangeStart(), to = calendar.rangeEnd()] {
-        std::ignore = store.events(from, to);
-    });
+    return QtConcurrent::run([&store, from = calendar.rangeStart(), to = calendar.rangeEnd()] { store.readAhead(from, to); });
 }
 
 std::function<void()> orEventLoopQuit(std::function<void()> quit)
@@ -758,8 +757,8 @@ QCoro::Task<> TalvorApp::showFirstEvents()
     CalendarViewModel &calendar = m_environment.calendar();
     // The store's first read of the shown range began with the environment, so that the window
     // is built, paints and takes input meanwhile (none began when access came later); the
-    // calendar's query below then finds the events in the store's caches. (The access refresh
-    // shows the canvas, whose own reload reads the reminders; it is overtaken by the one below.)
+    // calendar's query below then takes what it read. (The access refresh shows the canvas,
+    // whose own reload reads the reminders; it is overtaken by the one below.)
     if (store.authorizationStatus(EntityType::Event) == AuthorizationStatus::FullAccess) {
         QFuture<void> reading = m_firstEventsRead;
         co_await reading;

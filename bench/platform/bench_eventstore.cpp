@@ -163,8 +163,8 @@ static void BM_ColdOpen(benchmark::State &state)
 }
 BENCHMARK(BM_ColdOpen)->Apply(treeArguments)->Unit(benchmark::kMillisecond)->Complexity();
 
-// A new store with the index present and nothing changed, as at a program start: a stat of
-// every file, then one month, parsing only the files of the month.
+// A new store with the index present and nothing changed, as at a program start: one month,
+// parsing only the files of the month (the stat of every other file comes after, on a worker).
 static void BM_WarmOpen(benchmark::State &state)
 {
     const QString root = eventTree(int(state.range(0)));
@@ -229,6 +229,23 @@ static void BM_WarmMonthQuery(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_WarmMonthQuery)->Apply(treeArguments)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The first read of a month that was read ahead (as a worker reads the shown range at a program
+// start): the month's files are looked at again, but neither parsed nor expanded. Beside
+// BM_WarmMonthQuery, the same read without the read ahead.
+static void BM_MonthAfterReadAhead(benchmark::State &state)
+{
+    auto store = openStore(eventTree(int(state.range(0))));
+    (void)store->events(berlin(2025, 3, 1), berlin(2025, 4, 1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        store->readAhead(berlin(2025, 3, 1), berlin(2025, 4, 1));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_MonthAfterReadAhead)->Apply(treeArguments)->Unit(benchmark::kMillisecond)->Complexity();
 
 // A calendar reload of a week of an open store: the store is reset (as the calendar does before
 // every reload, which with `sources` 1 also reads the accounts and calendars again) and the

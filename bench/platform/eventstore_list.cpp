@@ -1,10 +1,12 @@
 // A whole-process run of the calendar store, for side-by-side figures with other programs:
 //   talvor_eventstore_list generate <root> <events>   writes a tree of <events> events, 200 of them series
-//   talvor_eventstore_list list <root> <from> <to>    opens the store on <root> and lists [from, to)
+//   talvor_eventstore_list list <root> <from> <to>    opens the store on <root> and lists [from, to),
+//                                                     read ahead first as the program's start does
 //   talvor_eventstore_list check <root> <from> <to>   the same, then checks the files the listing did
 //                                                     not read, as the program does after its first paint
 //   talvor_eventstore_list touch <root> <index>       rewrites one event of a generated tree
-// Dates are yyyy-MM-dd in Europe/Berlin. The listing prints one line per occurrence.
+// Dates are yyyy-MM-dd in Europe/Berlin. The listing prints one line per occurrence. The calendar
+// access granted to the listing is kept in <root>-access.json.
 #include "platform/eventstore/EventStore.h"
 
 #include <QCoreApplication>
@@ -13,7 +15,6 @@
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimeZone>
 
@@ -86,9 +87,10 @@ int touch(const QString &root, int index)
 
 int list(const QString &root, const QString &from, const QString &to, bool check)
 {
-    QTemporaryDir scratch;
-    auto access = std::make_shared<StoreAccess>(scratch.filePath(QStringLiteral("access.json")), nullptr);
-    std::ignore = access->setStatus(EntityType::Event, AuthorizationStatus::FullAccess);
+    // Kept beside the tree and written once, as the program finds its own at a start.
+    auto access = std::make_shared<StoreAccess>(root + QStringLiteral("-access.json"), nullptr);
+    if (!access->hasFullAccess(EntityType::Event))
+        std::ignore = access->setStatus(EntityType::Event, AuthorizationStatus::FullAccess);
     EventStore::Options options;
     options.root = root;
     options.access = access;
@@ -100,6 +102,8 @@ int list(const QString &root, const QString &from, const QString &to, bool check
     // Occurrences share their starts (the hours of a day, a series' times): each is written
     // out once.
     QHash<qint64, QString> starts;
+    // As the program starts: the range is read ahead, and its first read takes that.
+    store.readAhead(day(from), day(to));
     for (const EventPtr &event : store.events(day(from), day(to))) {
         const qint64 seconds = qint64(event->startDate()->unixSeconds());
         auto start = starts.constFind(seconds);

@@ -1,4 +1,5 @@
 #include "reminders/sidebar/state/SidebarSections.h"
+#include "platform/eventstore/CalendarQColor.h"
 
 #include <QHash>
 
@@ -22,7 +23,7 @@ struct Reminders {
             StoreCalendar list;
             list.identifier = QStringLiteral("LIST-%1").arg(i, 4, 10, QLatin1Char('0'));
             list.title = QStringLiteral("List %1").arg((i * 7) % listCount);
-            list.color = QColor::fromHsv((i * 37) % 360, 160, 220);
+            list.color = calendarColor(QColor::fromHsv((i * 37) % 360, 160, 220));
             lists.append(list);
             // The user ordered every other list.
             if (i % 2 == 0)

@@ -3,6 +3,7 @@
 #include "calendar/model/CalendarViewModel.h"
 
 #include "diagnostics/DiagnosticsCenter.h"
+#include "platform/eventstore/CalendarQColor.h"
 #include "settings/AppSettings.h"
 #include "store/eventkit/EventKitService.h"
 
@@ -58,7 +59,7 @@ QString searchedText(const CalendarItem &item, const QString &separator)
 SearchHit hitOf(const PlannedItem &item, Date date)
 {
     const std::optional<StoreCalendar> &calendar = item.calendarItem()->calendar();
-    return {item.id(), item.title(), date, calendar ? calendarColorHex(calendar->color) : std::nullopt,
+    return {item.id(), item.title(), date, calendar ? calendarColorHex(qColor(calendar->color)) : std::nullopt,
             item.asReminder() != nullptr};
 }
 

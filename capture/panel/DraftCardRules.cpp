@@ -2,6 +2,7 @@
 
 #include "core/QuarterHour.h"
 #include "planning/item/ColorHelpers.h"
+#include "platform/eventstore/CalendarQColor.h"
 
 namespace talvor {
 
@@ -39,7 +40,7 @@ QColor DraftCardRules::accentColor(const CaptureDraft &draft, const QColor &syst
     const std::optional<StoreCalendar> calendar = effectiveCalendar(draft);
     if (!calendar || !calendar->color.isValid())
         return systemAccent;
-    return withMinimumBrightness(calendar->color);
+    return withMinimumBrightness(qColor(calendar->color));
 }
 
 void DraftCardRules::setKind(CaptureDraft &draft, DraftKind kind) const

@@ -9,6 +9,7 @@
 #include "core/LocalizedText.h"
 #include "links/model/LinksViewModel.h"
 #include "notes/viewmodel/NotesViewModel.h"
+#include "platform/eventstore/CalendarQColor.h"
 #include "platform/eventstore/Reminder.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "shell/model/ToastCenter.h"
@@ -355,7 +356,7 @@ void TaskContextPane::addEventRows()
             QColor bar = ShellColors::withOpacity(ShellColors::secondaryText(palette()), 0.4);
             if (!event.missing()) {
                 const auto &calendar = event.event->calendar();
-                bar = withMinimumBrightness(calendar && calendar->color.isValid() ? calendar->color : ShellColors::secondaryText(palette()));
+                bar = withMinimumBrightness(calendar && calendar->color.isValid() ? qColor(calendar->color) : ShellColors::secondaryText(palette()));
             }
             row->content()->addWidget(new EventBar(bar, row), 0, Qt::AlignTop);
             auto *texts = new QVBoxLayout;

@@ -2,6 +2,7 @@
 
 #include "core/LocalizedText.h"
 #include "planning/item/ColorHelpers.h"
+#include "platform/eventstore/CalendarQColor.h"
 #include "store/eventkit/EventLinkIdentity.h"
 
 namespace talvor {
@@ -85,7 +86,7 @@ QColor PlannedItem::color() const
 {
     const std::optional<StoreCalendar> &calendar = calendarItem()->calendar();
     if (calendar && calendar->color.isValid())
-        return calendar->color;
+        return qColor(calendar->color);
     return asReminder() ? orangeColor() : accentColor();
 }
 

@@ -21,6 +21,7 @@
 #include <iterator>
 #include <limits>
 #include <mutex>
+#include <variant>
 
 namespace talvor {
 namespace {
@@ -94,8 +95,34 @@ struct EventStore::State {
     {
     }
 
-    // Brings the view of the tree up to date; the first call creates a new tree.
+    // Brings the view of the tree up to date, and lists the folders whose entries changed since
+    // the index listed them: a look-up must not miss a file another program added meanwhile.
     void prepare()
+    {
+        prepareFromIndex();
+        listWaitingFolders();
+    }
+
+    // The same for a range read, but a folder that a read ahead left to the check scheduled
+    // after it waits for that check, which tells of what it finds through `changed`.
+    void prepareRangeRead()
+    {
+        prepareFromIndex();
+        if (!checkScheduled)
+            listWaitingFolders();
+    }
+
+    void listWaitingFolders()
+    {
+        for (const auto &collection : tree.collections()) {
+            if (collection->index->waitsForListing())
+                unreported = collection->index->refresh(true) || unreported;
+        }
+    }
+
+    // Brings the view of the tree up to date but for those listings, as a read ahead answers
+    // from the index; the first call creates a new tree.
+    void prepareFromIndex()
     {
         if (!opened) {
             if (auto created = tree.layout().ensureCreated(); !created)
@@ -161,31 +188,49 @@ struct EventStore::State {
     // Stats the files that a first look took from the index without a stat of each, holding
     // the lock only to hand them out and to take in the changed ones. Answers whether any
     // changed.
+    // Stats the files that a first look took from the index without a stat of each, and lists
+    // the folders that wait for it, holding the lock only to hand them out and to take in what
+    // changed. Answers whether anything did.
     bool checkFiles()
     {
         std::lock_guard checking(checkLock);
-        std::vector<std::pair<QString, std::vector<std::pair<QByteArray, FileStamp>>>> indexed;
+        // By folder: the indexed stamps of its files, or none when it is to be listed.
+        std::vector<std::pair<QString, std::optional<std::vector<std::pair<QByteArray, FileStamp>>>>> handedOut;
         {
             std::lock_guard guard(lock);
             for (const auto &collection : tree.collections()) {
-                if (!collection->index->needsCheck())
+                CollectionIndex &index = *collection->index;
+                if (!index.needsCheck())
                     continue;
-                if (auto stamps = collection->index->indexedStamps())
-                    indexed.emplace_back(collection->index->path(), std::move(*stamps));
+                if (index.waitsForListing())
+                    handedOut.emplace_back(index.path(), std::nullopt);
+                else if (auto stamps = index.indexedStamps())
+                    handedOut.emplace_back(index.path(), std::move(*stamps));
                 else
-                    unreported = collection->index->refresh(true) || unreported;
+                    unreported = index.refresh(true) || unreported;
             }
         }
-        std::vector<std::pair<QString, std::vector<QString>>> changed;
-        for (const auto &[path, files] : indexed)
-            changed.emplace_back(path, CollectionIndex::changedFiles(path, files));
+        std::vector<std::variant<std::vector<QString>, CollectionIndex::FolderListing>> found;
+        for (const auto &[path, stamps] : handedOut) {
+            if (stamps)
+                found.emplace_back(CollectionIndex::changedFiles(path, *stamps));
+            else
+                found.emplace_back(CollectionIndex::listFolder(path));
+        }
         std::lock_guard guard(lock);
         checkScheduled = false;
         bool any = false;
-        for (const auto &[path, names] : changed) {
+        for (size_t i = 0; i < handedOut.size(); ++i) {
             for (const auto &collection : tree.collections()) {
-                if (collection->index->path() == path && collection->index->needsCheck())
-                    any = collection->index->checkFiles(names) || any;
+                CollectionIndex &index = *collection->index;
+                // A look-up may have listed the folder in the meantime.
+                if (index.path() != handedOut[i].first || !index.needsCheck())
+                    continue;
+                // Still waiting for its check, a folder handed out for listing still waits for that.
+                if (const auto *listing = std::get_if<CollectionIndex::FolderListing>(&found[i]))
+                    any = index.checkListing(*listing) || any;
+                else
+                    any = index.checkFiles(std::get<std::vector<QString>>(found[i])) || any;
             }
         }
         unreported = unreported || any;
@@ -214,13 +259,50 @@ struct EventStore::State {
     void collectBusyTimes(TreeWatcher &watcher, Date from, Date to, const QSet<QString> &leftOut, std::vector<BusyTimeCache::Span> &result);
 
     // Forgets what is known of the folders that reported something to `watcher` since the
-    // last call.
-    void takeReports(TreeWatcher &watcher)
+    // last call; answers whether any did.
+    bool takeReports(TreeWatcher &watcher)
     {
-        for (const QString &folder : watcher.takeReported()) {
+        const QSet<QString> reported = watcher.takeReported();
+        for (const QString &folder : reported) {
             quiet.remove(folder);
             busy.forget(folder);
         }
+        return !reported.isEmpty();
+    }
+
+    // The events of the range, as `EventStore::events` gives them; the caller holds the lock and
+    // brought the view of the tree up to date.
+    QList<EventPtr> readEvents(TreeWatcher &watcher, Date from, Date to, const QStringList &only);
+
+    // What each event collection holds now, as its index's version tells.
+    std::vector<quint64> eventVersions() const
+    {
+        std::vector<quint64> result;
+        for (Collection *collection : collections(EntityType::Event, {}))
+            result.push_back(collection->index->version());
+        return result;
+    }
+
+    // The read `readAhead` kept, when it is of this range and nothing changed since: the files
+    // of the range are looked at again as a read looks at them, but not parsed nor expanded.
+    // It is taken either way.
+    std::optional<QList<EventPtr>> takeReadAhead(TreeWatcher &watcher, Date from, Date to)
+    {
+        if (!ahead || ahead->from != from || ahead->to != to)
+            return std::nullopt;
+        ReadAhead kept = std::move(*ahead);
+        ahead.reset();
+        prepareFromIndex();
+        bool moved = takeReports(watcher);
+        for (Collection *collection : collections(EntityType::Event, {})) {
+            if (revalidate(*collection->index, collection->index->filesOverlapping(from, to), watcher)) {
+                unreported = true;
+                moved = true;
+            }
+        }
+        if (moved || eventVersions() != kept.versions)
+            return std::nullopt;
+        return std::move(kept.events);
     }
 
     // Checks the stamps of those of `files` not stat-ed since the watcher last told of a change
@@ -264,8 +346,17 @@ struct EventStore::State {
         return result;
     }
 
+    // A range read ahead of its first `events`, with the versions of the collections it read.
+    struct ReadAhead {
+        Date from;
+        Date to;
+        std::vector<quint64> versions;
+        QList<EventPtr> events;
+    };
+
     const size_t maximumPerQuery;
     const size_t maximumPerFile;
+    std::optional<ReadAhead> ahead;
     std::vector<std::pair<FileStamp, StoreIssue>> capped;
     std::recursive_mutex lock;
     // Held by the one check of unread files that runs at a time, before `lock`.
@@ -507,7 +598,6 @@ void EventStore::refreshSources()
 template <typename Visit>
 void EventStore::State::eachOccurrence(TreeWatcher &watcher, Date from, Date to, const QStringList &only, const QSet<QString> &leftOut, Visit visit)
 {
-    prepare();
     takeReports(watcher);
     // A view's range (a week, a month grid) is answered whole; only longer reads are capped.
     const size_t queryLimit = to.secondsSince(from) <= maximumWholeRangeSeconds ? std::numeric_limits<size_t>::max() : maximumPerQuery;
@@ -567,7 +657,7 @@ bool EventStore::State::eachOccurrenceIn(Collection &collection, TreeWatcher &wa
 void EventStore::State::collectBusyTimes(TreeWatcher &watcher, Date from, Date to, const QSet<QString> &leftOut,
                                          std::vector<BusyTimeCache::Span> &result)
 {
-    prepare();
+    prepareRangeRead();
     takeReports(watcher);
     const auto timedInto = [](std::vector<BusyTimeCache::Span> &spans) {
         return [&spans](const Collection &, const FileRecord &, const ParsedItem &, const Occurrence &occurrence) {
@@ -606,7 +696,7 @@ void EventStore::State::collectBusyTimes(TreeWatcher &watcher, Date from, Date t
     }
 }
 
-QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calendarIdentifiers)
+QList<EventPtr> EventStore::State::readEvents(TreeWatcher &watcher, Date from, Date to, const QStringList &only)
 {
     struct Found {
         EventPtr event;
@@ -615,18 +705,12 @@ QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calend
         Date occurrence;
     };
     std::vector<Found> found;
-    {
-        std::lock_guard guard(d->lock);
-        if (!d->allows(EntityType::Event) || !(from < to))
-            return {};
-        d->eachOccurrence(*m_watcher, from, to, calendarIdentifiers, {},
-                          [&](const Collection &collection, const FileRecord &record, const ParsedItem &item, const Occurrence &occurrence) {
-                              EventPtr event = d->factory.occurrence(collection, record, item, occurrence);
-                              const Date original = event->occurrenceDate().value_or(occurrence.start);
-                              found.push_back(Found{std::move(event), occurrence.start, item.uid, original});
-                          });
-    }
-    settle();
+    eachOccurrence(watcher, from, to, only, {},
+                   [&](const Collection &collection, const FileRecord &record, const ParsedItem &item, const Occurrence &occurrence) {
+                       EventPtr event = factory.occurrence(collection, record, item, occurrence);
+                       const Date original = event->occurrenceDate().value_or(occurrence.start);
+                       found.push_back(Found{std::move(event), occurrence.start, item.uid, original});
+                   });
     std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
         if (a.start != b.start)
             return a.start < b.start;
@@ -639,6 +723,41 @@ QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calend
     for (Found &entry : found)
         result.append(std::move(entry.event));
     return result;
+}
+
+QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calendarIdentifiers)
+{
+    QList<EventPtr> result;
+    {
+        std::lock_guard guard(d->lock);
+        if (!d->allows(EntityType::Event) || !(from < to))
+            return {};
+        std::optional<QList<EventPtr>> kept;
+        if (calendarIdentifiers.isEmpty())
+            kept = d->takeReadAhead(*m_watcher, from, to);
+        if (kept) {
+            result = std::move(*kept);
+        } else {
+            d->prepareRangeRead();
+            result = d->readEvents(*m_watcher, from, to, calendarIdentifiers);
+        }
+    }
+    settle();
+    return result;
+}
+
+void EventStore::readAhead(Date from, Date to)
+{
+    {
+        std::lock_guard guard(d->lock);
+        d->ahead.reset();
+        if (!d->allows(EntityType::Event) || !(from < to))
+            return;
+        d->prepareFromIndex();
+        QList<EventPtr> events = d->readEvents(*m_watcher, from, to, {});
+        d->ahead = State::ReadAhead{from, to, d->eventVersions(), std::move(events)};
+    }
+    settle();
 }
 
 QList<std::pair<Date, Date>> EventStore::busyTimes(Date from, Date to, const QSet<QString> &leftOutCalendars)
@@ -884,6 +1003,7 @@ void EventStore::reset()
 {
     std::lock_guard guard(d->lock);
     d->pending.clear();
+    d->ahead.reset();
     // While every folder is watched, the watcher tells of changes made outside the queries'
     // own checks (each query looks at the stamps of the files it reads); a relist of the
     // whole tree is left for when it cannot.

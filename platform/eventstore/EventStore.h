@@ -77,6 +77,14 @@ public:
     // At most the options' maximum of occurrences for a range longer than six weeks, and of
     // those of one file.
     QList<EventPtr> events(Date from, Date to, const QStringList &calendarIdentifiers = {});
+    // Reads what `events` gives for [from, to) of every calendar now and keeps it for the next
+    // `events` of that range and every calendar, which takes it once when no collection
+    // changed meanwhile, as the store saw them (the check after a first read tells of what
+    // it could not see). For a start: a worker reads the shown range while the window is built.
+    // A first read ahead answers from the index even for a folder whose files were added,
+    // removed or renamed since the index listed it, and leaves its listing to the check after
+    // it; until that check, range reads answer so too (other look-ups list such a folder first).
+    void readAhead(Date from, Date to);
     // The start and end of every occurrence that `events` gives for the range, but of all-day
     // ones and of the calendars left out, in no order and without making their objects: the
     // busy time of a free-time search. For a range of six weeks or less, a watched calendar's
@@ -114,11 +122,12 @@ public:
     // Writes the held-back changes in the order they were made; the first failure drops it and
     // the ones after it.
     Result<void, StoreError> commit();
-    // A new store answers from the index, checking the stamps of only the files a query reads,
-    // as long as no file was added to, removed from or renamed in a folder since the index
-    // listed it; the other files are checked after the first query, on a worker, and a change
-    // found then is reported through `changed`. This checks them now; answers whether any
-    // changed.
+    // A new store answers range reads from the index, reading the files a query gives (their
+    // current versions) and stat-ing none of the others, as long as no file was added to,
+    // removed from or renamed in a folder since the index listed it (but see `readAhead`).
+    // After the first query the other files are stat-ed on a worker (and the folders a read
+    // ahead did not list are listed), and a change found then is reported through `changed`.
+    // This checks them now; answers whether anything changed.
     bool checkFiles();
     // Drops held-back changes and what the store knows of the disk: each later query checks
     // the stamps of the files it reads (but those stat-ed since the watcher last told of a

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/eventstore/CalendarColor.h"
 #include "platform/eventstore/StoreSource.h"
 #include "platform/eventstore/StoreTypes.h"
 
-#include <QColor>
 #include <QString>
 
 namespace talvor {
@@ -13,7 +13,7 @@ namespace talvor {
 struct StoreCalendar {
     QString identifier;
     QString title;
-    QColor color;
+    CalendarColor color;
     EntityTypes allowedEntityTypes;
     bool allowsContentModifications = true;
     // Position among the calendars of the store; lower first.

@@ -1,6 +1,7 @@
 #include "settings/model/DefaultCalendarChoice.h"
 
 #include "core/LocalizedText.h"
+#include "platform/eventstore/CalendarQColor.h"
 #include "settings/AppSettings.h"
 
 namespace talvor {
@@ -11,7 +12,7 @@ DefaultCalendarChoice::DefaultCalendarChoice(AppSettings &settings, const QList<
     m_options.append({std::nullopt, localized(u"Системный по умолчанию", u"System default"), QColor()});
     for (const StoreCalendar &calendar : calendars)
         if (calendar.allows(EntityType::Event) && calendar.allowsContentModifications)
-            m_options.append({calendar.identifier, calendar.title, calendar.color});
+            m_options.append({calendar.identifier, calendar.title, qColor(calendar.color)});
 }
 
 int DefaultCalendarChoice::currentIndex() const

@@ -1,6 +1,7 @@
 #include "settings/view/ListsPane.h"
 
 #include "core/LocalizedText.h"
+#include "platform/eventstore/CalendarQColor.h"
 #include "reminders/sidebar/model/ListIconStore.h"
 #include "settings/AppSettings.h"
 #include "settings/model/ReminderListOrdering.h"
@@ -177,7 +178,7 @@ QWidget *ListsPane::calendarRow(const StoreCalendar &calendar, QWidget *parent)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    layout->addWidget(new ColorDot(calendar.color, row));
+    layout->addWidget(new ColorDot(qColor(calendar.color), row));
     layout->addWidget(new ShellLabel(calendar.title, 13, QFont::Normal, 1.0, row), 1);
     layout->addWidget(visibilitySwitch(calendar.identifier, row));
     return row;

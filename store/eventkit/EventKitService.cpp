@@ -1,6 +1,7 @@
 #include "store/eventkit/EventKitService.h"
 
 #include "diagnostics/DiagnosticsCenter.h"
+#include "platform/eventstore/CalendarQColor.h"
 #include "store/eventkit/EventKitEditorRevision.h"
 #include "store/eventkit/GuardedEventDeletion.h"
 
@@ -408,7 +409,7 @@ Result<StoreCalendar, EventKitError> EventKitService::createReminderList(const Q
     StoreCalendar list = StoreCalendar::create(EntityType::Reminder, *source);
     list.title = title;
     if (color)
-        list.color = *color;
+        list.color = calendarColor(*color);
     if (auto saved = m_store->saveCalendar(list); !saved)
         return Failure{EventKitError::fromStore(saved.error())};
     return list;
@@ -422,8 +423,8 @@ Result<bool, StoreError> EventKitService::updateReminderList(StoreCalendar &list
         list.title = *title;
         changed = true;
     }
-    if (color && (!list.color.isValid() || list.color != *color)) {
-        list.color = *color;
+    if (color && (!list.color.isValid() || list.color != calendarColor(*color))) {
+        list.color = calendarColor(*color);
         changed = true;
     }
     if (!changed)

@@ -1,5 +1,6 @@
 #include "app/WidgetRows.h"
 #include "planning/item/PlannedItem.h"
+#include "platform/eventstore/CalendarQColor.h"
 #include "store/eventkit/EventKitService.h"
 #include "store/eventkit/EventLinkIdentity.h"
 #include "tests/store/eventkit/GatewayFixture.h"
@@ -140,7 +141,7 @@ private Q_SLOTS:
         QFETCH(QColor, colour);
         QFETCH(std::optional<QString>, hex);
         StoreCalendar calendar;
-        calendar.color = colour;
+        calendar.color = calendarColor(colour);
         QCOMPARE(widgetColorHex(calendar), hex);
         QCOMPARE(widgetColorHex(std::nullopt), std::optional<QString>());
     }

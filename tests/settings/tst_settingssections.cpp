@@ -73,7 +73,7 @@ StoreCalendar calendar(const QString &id, const QString &title, bool writable = 
     StoreCalendar calendar;
     calendar.identifier = id;
     calendar.title = title;
-    calendar.color = Qt::red;
+    calendar.color = CalendarColor{0xFF0000};
     calendar.allowedEntityTypes = entityTypeBit(EntityType::Event);
     calendar.allowsContentModifications = writable;
     return calendar;

@@ -8,6 +8,7 @@
 #include "calendar/canvas/view/TimeGridView.h"
 #include "calendar/editors/session/EventEditorSession.h"
 #include "core/LocalizedText.h"
+#include "platform/eventstore/CalendarQColor.h"
 #include "platform/keys/PhysicalShortcutKey.h"
 #include "shell/model/ToastCenter.h"
 #include "shell/toolkit/Divider.h"
@@ -156,7 +157,7 @@ void CalendarCanvasView::setEditTarget(const std::optional<EditTarget> &target)
         if (target->calendarID) {
             for (const StoreCalendar &calendar : m_services.calendar.eventKit().writableEventCalendars()) {
                 if (calendar.identifier == *target->calendarID) {
-                    color = calendar.color;
+                    color = qColor(calendar.color);
                     break;
                 }
             }

@@ -4,6 +4,7 @@
 #include "core/DateFormat.h"
 #include "core/LocalizedText.h"
 #include "core/SpacesAndTabs.h"
+#include "platform/eventstore/CalendarQColor.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -161,7 +162,7 @@ QColor InspectorForm::calendarColor(const QColor &accent) const
 {
     for (const StoreCalendar &calendar : m_calendars) {
         if (m_target.calendarID && calendar.identifier == *m_target.calendarID && calendar.color.isValid())
-            return calendar.color;
+            return qColor(calendar.color);
     }
     return accent;
 }

@@ -4,6 +4,7 @@
 #include "calendar/editors/view/InspectorStyle.h"
 #include "calendar/editors/view/TimeSection.h"
 #include "core/LocalizedText.h"
+#include "platform/eventstore/CalendarQColor.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "shell/toolkit/Divider.h"
 #include "shell/toolkit/ShellColors.h"
@@ -356,7 +357,7 @@ void EventInspector::fillCalendarMenu()
     for (const StoreCalendar &calendar : m_form.calendars()) {
         const bool isChosen = chosen && *chosen == calendar.identifier;
         QAction *action = menu->addAction(
-            SymbolIcon::icon(isChosen ? u"checkmark.circle.fill"_qs : u"circle.fill"_qs, calendar.color),
+            SymbolIcon::icon(isChosen ? u"checkmark.circle.fill"_qs : u"circle.fill"_qs, qColor(calendar.color)),
             calendar.title);
         const QString identifier = calendar.identifier;
         connect(action, &QAction::triggered, this, [this, identifier] {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,41 +22,6 @@ namespace {
 
 // Files re-read in one go are written to the index in batches of this many.
 constexpr size_t saveBatch = 512;
-
-// The item files of a folder (names as bytes) with their stamps, from one listing and a stat
-// of each, ordered by name. Files whose names are not UTF-8 text cannot be named to the rest
-// of the program: they go to `unnamed`, shown as well as their names can be.
-std::vector<std::pair<QByteArray, FileStamp>> listItemFiles(const QString &path, QHash<QString, FileSummary> *unnamed = nullptr,
-                                                            bool *temporaries = nullptr)
-{
-    std::vector<std::pair<QByteArray, FileStamp>> result;
-    DIR *folder = ::opendir(QFile::encodeName(path).constData());
-    if (!folder)
-        return result;
-    const int descriptor = ::dirfd(folder);
-    while (const dirent *entry = ::readdir(folder)) {
-        const QByteArray name(entry->d_name);
-        if (temporaries && name.startsWith('.') && name.endsWith(".tmp"))
-            *temporaries = true;
-        if (!name.endsWith(".ics") && !name.toLower().endsWith(".ics"))
-            continue;
-        if (!CollectionIndex::isItemFileName(QFile::decodeName(name)))
-            continue;
-        struct stat info {};
-        if (::fstatat(descriptor, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode))
-            continue;
-        if (QFile::encodeName(QFile::decodeName(name)) != name) {
-            if (unnamed)
-                unnamed->insert(QString::fromUtf8(name),
-                                FileSummary{FileStamp::fromStat(info), {}, QStringLiteral("the file name is not UTF-8 text; the file is not read"), false});
-            continue;
-        }
-        result.emplace_back(name, FileStamp::fromStat(info));
-    }
-    ::closedir(folder);
-    std::sort(result.begin(), result.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    return result;
-}
 
 // A collection folder open for stat calls by name, which spares resolving its path for each
 // file; the path is used when it cannot be opened.
@@ -74,12 +40,13 @@ public:
     OpenFolder &operator=(const OpenFolder &) = delete;
 
     // The stamp of the regular file `name` in the folder; invalid when there is none.
-    FileStamp stamp(const QString &name) const
+    FileStamp stamp(const QString &name) const { return stamp(QFile::encodeName(name)); }
+    FileStamp stamp(const QByteArray &name) const
     {
         if (m_descriptor < 0)
-            return FileStamp::of(m_path + QLatin1Char('/') + name);
+            return FileStamp::of(m_path + QLatin1Char('/') + QFile::decodeName(name));
         struct stat info {};
-        if (::fstatat(m_descriptor, QFile::encodeName(name).constData(), &info, 0) != 0 || !S_ISREG(info.st_mode))
+        if (::fstatat(m_descriptor, name.constData(), &info, 0) != 0 || !S_ISREG(info.st_mode))
             return {};
         return FileStamp::fromStat(info);
     }
@@ -88,6 +55,68 @@ private:
     QString m_path;
     int m_descriptor;
 };
+
+// The stamps of the regular files `names` (as bytes) of the folder at `path`, invalid for a
+// name that is none now. A long list is stat-ed on several threads: the system answers the
+// stats of one folder side by side, and the check of a large tree waits for them.
+std::vector<FileStamp> stampsOf(const QString &path, const std::vector<QByteArray> &names)
+{
+    std::vector<FileStamp> stamps(names.size());
+    const auto statRange = [&path, &names, &stamps](size_t begin, size_t end) {
+        const OpenFolder folder(path);
+        for (size_t i = begin; i < end; ++i)
+            stamps[i] = folder.stamp(names[i]);
+    };
+    constexpr size_t perThread = 4096;
+    constexpr size_t mostThreads = 4;
+    const size_t threads = std::clamp<size_t>(names.size() / perThread, 1, mostThreads);
+    const size_t share = (names.size() + threads - 1) / threads;
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(statRange, std::min(names.size(), t * share), std::min(names.size(), (t + 1) * share));
+    statRange(0, std::min(names.size(), share));
+    for (std::thread &helper : helpers)
+        helper.join();
+    return stamps;
+}
+
+// The item files of a folder (names as bytes) with their stamps, from one listing and a stat
+// of each, ordered by name. Files whose names are not UTF-8 text cannot be named to the rest
+// of the program: they go to `unnamed`, shown as well as their names can be.
+std::vector<std::pair<QByteArray, FileStamp>> listItemFiles(const QString &path, QHash<QString, FileSummary> *unnamed = nullptr,
+                                                            bool *temporaries = nullptr)
+{
+    std::vector<QByteArray> names;
+    DIR *folder = ::opendir(QFile::encodeName(path).constData());
+    if (!folder)
+        return {};
+    while (const dirent *entry = ::readdir(folder)) {
+        QByteArray name(entry->d_name);
+        if (temporaries && name.startsWith('.') && name.endsWith(".tmp"))
+            *temporaries = true;
+        if (!name.endsWith(".ics") && !name.toLower().endsWith(".ics"))
+            continue;
+        if (CollectionIndex::isItemFileName(QFile::decodeName(name)))
+            names.push_back(std::move(name));
+    }
+    ::closedir(folder);
+    const std::vector<FileStamp> stamps = stampsOf(path, names);
+    std::vector<std::pair<QByteArray, FileStamp>> result;
+    result.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!stamps[i].isValid())
+            continue;
+        if (QFile::encodeName(QFile::decodeName(names[i])) != names[i]) {
+            if (unnamed)
+                unnamed->insert(QString::fromUtf8(names[i]),
+                                FileSummary{stamps[i], {}, QStringLiteral("the file name is not UTF-8 text; the file is not read"), false});
+            continue;
+        }
+        result.emplace_back(std::move(names[i]), stamps[i]);
+    }
+    std::sort(result.begin(), result.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    return result;
+}
 
 // Whether a later change of the folder is sure to give it another stamp: its times are
 // older than the clock's step and the file system's (whole seconds when it keeps no more).
@@ -169,7 +198,20 @@ std::function<std::optional<FileSummary>()> CollectionIndex::summaryOf(const QSt
 
 void CollectionIndex::reload(const QString &fileName, const FileStamp &stamp)
 {
-    const FileRecordPtr record = ParseCache::shared().load(filePath(fileName), fileName, m_calls, stamp, summaryOf(fileName));
+    takeRead(fileName, ParseCache::shared().load(filePath(fileName), fileName, m_calls, stamp, summaryOf(fileName)));
+}
+
+bool CollectionIndex::readNow(const IndexedFile &file)
+{
+    const FileRecordPtr record = ParseCache::shared().load(filePath(file.name), file.name, m_calls, {}, summaryOf(file.name));
+    if (record && !record->transient && record->stamp == file.stamp && !m_unreadable.contains(file.name))
+        return false;
+    takeRead(file.name, record);
+    return true;
+}
+
+void CollectionIndex::takeRead(const QString &fileName, const FileRecordPtr &record)
+{
     if (record && !record->problem.isEmpty())
         qCWarning(eventStoreLog, "Calendar store: %s: %s", qPrintable(filePath(fileName)), qPrintable(record->problem));
     if (record && record->transient) {
@@ -182,6 +224,14 @@ void CollectionIndex::reload(const QString &fileName, const FileStamp &stamp)
     take(fileName, record);
 }
 
+CollectionIndex::FolderListing CollectionIndex::listFolder(const QString &path)
+{
+    FolderListing listing;
+    listing.folder = FileStamp::of(path, true);
+    listing.files = listItemFiles(path, &listing.unnamed, &listing.temporaries);
+    return listing;
+}
+
 bool CollectionIndex::refresh(bool force)
 {
     if (m_generation != m_database.generation()) {
@@ -191,10 +241,12 @@ bool CollectionIndex::refresh(bool force)
     const FileStamp folderStamp = FileStamp::of(m_path, true);
     if (!std::exchange(m_looked, true) && !force && folderStamp.isValid()) {
         const auto listed = m_database.listedFolder(m_key);
-        if (listed && *listed == folderStamp) {
+        if (listed && listed->has_value()) {
             m_folderStamp = folderStamp;
             m_unchecked = true;
-            m_swept = true;
+            m_unlisted = **listed != folderStamp;
+            // What interrupted writes left goes at the listing.
+            m_swept = !m_unlisted;
             const auto revision = m_database.revision(m_key);
             m_revision = revision ? std::optional<qint64>(*revision) : std::nullopt;
             return false;
@@ -203,16 +255,22 @@ bool CollectionIndex::refresh(bool force)
     const bool folderChanged = folderStamp != m_folderStamp;
     if (!force && !folderChanged && folderStamp.isValid())
         return false;
-    m_folderStamp = folderStamp;
+    return takeListing(listFolder(m_path));
+}
+
+bool CollectionIndex::takeListing(const FolderListing &listing)
+{
+    const bool folderChanged = listing.folder != m_folderStamp;
+    m_folderStamp = listing.folder;
     m_unchecked = false;
+    m_unlisted = false;
     // What interrupted writes left, at the first listing; a folder that still holds a temporary
     // file (of a write under way) is listed again by the next store.
-    if (!std::exchange(m_swept, true))
+    if (!std::exchange(m_swept, true) && listing.temporaries)
         removeLeftoverTemporaryFiles(m_path, Clock::system().now());
     // The listing and the index, both ordered by name, are walked side by side.
-    m_unnamed.clear();
-    bool temporaries = false;
-    const std::vector<std::pair<QByteArray, FileStamp>> files = listItemFiles(m_path, &m_unnamed, &temporaries);
+    m_unnamed = listing.unnamed;
+    const std::vector<std::pair<QByteArray, FileStamp>> &files = listing.files;
     std::vector<std::pair<QString, FileStamp>> changed;
     std::vector<QString> gone;
     size_t next = 0;
@@ -243,14 +301,20 @@ bool CollectionIndex::refresh(bool force)
     passNew(nullptr);
     for (const auto &[name, stamp] : changed)
         reload(name, stamp);
+    // A listing made without holding the store may be older than a file written since.
+    const OpenFolder folder(m_path);
     for (const QString &name : gone) {
+        if (const FileStamp stamp = folder.stamp(name); stamp.isValid()) {
+            revalidate(name, std::nullopt, stamp);
+            continue;
+        }
         take(name, nullptr);
         ParseCache::shared().forget(filePath(name));
     }
     const bool trusted = m_folderStamp.isValid() && m_generation == m_database.generation() && m_unreadable.isEmpty()
-        && m_unnamed.isEmpty() && !temporaries && isSettled(folderStamp);
+        && m_unnamed.isEmpty() && !listing.temporaries && isSettled(listing.folder);
     save(IndexDatabase::Listing{readVersion ? std::optional<qint64>(*readVersion) : std::nullopt,
-                                trusted ? std::optional<FileStamp>(folderStamp) : std::nullopt});
+                                trusted ? std::optional<FileStamp>(listing.folder) : std::nullopt});
     // Another store may have indexed the change already; the folder tells of it all the same.
     const bool news = folderChanged || !changed.empty() || !gone.empty();
     if (news) {
@@ -270,22 +334,36 @@ std::optional<std::vector<std::pair<QByteArray, FileStamp>>> CollectionIndex::in
 
 std::vector<QString> CollectionIndex::changedFiles(const QString &path, const std::vector<std::pair<QByteArray, FileStamp>> &indexed)
 {
+    std::vector<QByteArray> names;
+    names.reserve(indexed.size());
+    for (const auto &file : indexed)
+        names.push_back(file.first);
+    const std::vector<FileStamp> stamps = stampsOf(path, names);
     std::vector<QString> result;
-    const OpenFolder folder(path);
-    for (const auto &[name, stamp] : indexed) {
-        QString fileName = QString::fromUtf8(name);
-        if (folder.stamp(fileName) != stamp)
-            result.push_back(std::move(fileName));
+    for (size_t i = 0; i < indexed.size(); ++i) {
+        if (stamps[i] != indexed[i].second)
+            result.push_back(QString::fromUtf8(indexed[i].first));
     }
     return result;
+}
+
+bool CollectionIndex::othersWroteSinceFirstLook()
+{
+    const auto revision = m_database.revision(m_key);
+    return !revision || !m_revision || *revision != *m_revision;
 }
 
 bool CollectionIndex::checkFiles(const std::vector<QString> &changed)
 {
     m_unchecked = false;
-    const auto revision = m_database.revision(m_key);
-    const bool othersWrote = !revision || !m_revision || *revision != *m_revision;
+    const bool othersWrote = othersWroteSinceFirstLook();
     return revalidate(changed) || othersWrote;
+}
+
+bool CollectionIndex::checkListing(const FolderListing &listing)
+{
+    const bool othersWrote = othersWroteSinceFirstLook();
+    return takeListing(listing) || othersWrote;
 }
 
 bool CollectionIndex::revalidate(const QString &fileName, const std::optional<FileStamp> &indexed, const FileStamp &stamp)
@@ -318,8 +396,12 @@ bool CollectionIndex::revalidate(const std::vector<IndexedFile> &files)
 {
     bool changed = false;
     const OpenFolder folder(m_path);
-    for (const IndexedFile &file : files)
-        changed = revalidate(file.name, file.stamp, folder.stamp(file.name)) || changed;
+    for (const IndexedFile &file : files) {
+        if (ParseCache::shared().find(filePath(file.name), file.stamp))
+            changed = revalidate(file.name, file.stamp, folder.stamp(file.name)) || changed;
+        else
+            changed = readNow(file) || changed;
+    }
     save();
     return changed;
 }

@@ -28,18 +28,33 @@ public:
     const QString &path() const { return m_path; }
     QString filePath(const QString &fileName) const { return m_path + QLatin1Char('/') + fileName; }
 
+    // The entries of a folder: its item files with their stamps, from one listing and a stat
+    // of each, ordered by name, and the folder's stamp taken before them.
+    struct FolderListing {
+        FileStamp folder;
+        std::vector<std::pair<QByteArray, FileStamp>> files;
+        // The item files whose names are not UTF-8 text, shown as well as their names can be.
+        QHash<QString, FileSummary> unnamed;
+        // Whether it holds a temporary file (of a write under way, or left by one).
+        bool temporaries = false;
+    };
+    // Touches only the disk.
+    static FolderListing listFolder(const QString &path);
+
     // Lists the folder again when it changed since the last look (always when `force`),
     // stats every file and re-reads those whose stamp is not the one indexed. Answers whether
-    // anything changed since the last look. At the first look, a folder that still has the
-    // stamp it had when the index took in its listing is not listed: its files are as indexed
-    // but for rewrites in place, which the look-ups find for the files they give and
-    // `checkFiles` for the rest.
+    // anything changed since the last look. At the first look, a folder the index took in a
+    // trusted listing of is not listed: its files are as indexed but for rewrites in place,
+    // which the look-ups find for the files they give and `checkFiles` for the rest; when the
+    // folder's stamp is no longer the one of that listing, files were added, removed or
+    // renamed since, and the listing waits for the check (`checkListing`).
     bool refresh(bool force);
     // Another number whenever what this index holds may have changed (a file taken in, gone or
     // found unreadable, the folder listed again after a change); no two indexes share one.
     quint64 version() const { return m_version; }
-    // Whether the files' own stamps wait for `checkFiles`.
+    // Whether the files' own stamps wait for `checkFiles`, or the folder for `checkListing`.
     bool needsCheck() const { return m_unchecked; }
+    bool waitsForListing() const { return m_unlisted; }
     // Whether some files could not be read at the last try (they are tried again at each look).
     bool hasUnreadable() const { return !m_unreadable.isEmpty(); }
     // The names (UTF-8) and indexed stamps of the files, for a check that stats them without
@@ -51,10 +66,13 @@ public:
     // answers whether any changed, or another store wrote the collection's files into the
     // index since the first look (what it took in was not in the answers given before).
     bool checkFiles(const std::vector<QString> &changed);
+    // The same for a folder that waits for its listing, with `listing` made since.
+    bool checkListing(const FolderListing &listing);
     // Checks the stamps of these files again and re-reads the changed ones; answers whether
     // any changed.
     bool revalidate(const std::vector<QString> &fileNames);
-    // The same for files the index gave with their stamps.
+    // The same for files the index gave with their stamps: those whose records the parse
+    // cache holds are stat-ed, the others read now, which gives their stamps with their bytes.
     bool revalidate(const std::vector<IndexedFile> &files);
 
     // The record of a file the index holds, from the parse cache or read now; none for a file
@@ -92,6 +110,15 @@ private:
     std::function<std::optional<FileSummary>()> summaryOf(const QString &fileName);
     // Reads the file again; `stamp` is what a stat just gave.
     void reload(const QString &fileName, const FileStamp &stamp);
+    // Takes in what a read of the file gave: its record, none when it is gone.
+    void takeRead(const QString &fileName, const FileRecordPtr &record);
+    // Reads a file whose record the parse cache does not hold; answers whether it is not as
+    // indexed.
+    bool readNow(const IndexedFile &file);
+    // Takes in the files of `listing` that are not as indexed, and the folder's stamp.
+    bool takeListing(const FolderListing &listing);
+    // Whether another store wrote the collection's files into the index since the first look.
+    bool othersWroteSinceFirstLook();
     // Checks the stamp of one file, `stamp` as a stat gave it now, against the one indexed
     // (none: not indexed).
     bool revalidate(const QString &fileName, const std::optional<FileStamp> &indexed, const FileStamp &stamp);
@@ -118,6 +145,8 @@ private:
     // taken from the index without a stat of each.
     bool m_looked = false;
     bool m_unchecked = false;
+    // Whether the folder's entries changed since the index listed it, found at the first look.
+    bool m_unlisted = false;
     // Whether the temporary files that interrupted writes left were removed.
     bool m_swept = false;
     // The collection's revision in the index as this index's answers follow it; none when

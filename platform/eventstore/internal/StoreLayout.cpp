@@ -106,14 +106,6 @@ QString readText(const QString &path)
     return bytes ? QString::fromUtf8(*bytes).trimmed() : QString();
 }
 
-QColor readColor(const QString &path)
-{
-    const QString text = readText(path);
-    // vdir colours are "#RRGGBB" or "#RRGGBBAA"; Qt reads eight digits as "#AARRGGBB".
-    if (text.size() == 9 && text.startsWith(QLatin1Char('#')))
-        return QColor(text.left(7));
-    return QColor(text);
-}
 
 QStringList subfolders(const QString &path)
 {
@@ -206,11 +198,6 @@ Result<void, StoreError> StoreLayout::writeText(const QString &path, const QStri
     return {};
 }
 
-QString StoreLayout::colorText(const QColor &color)
-{
-    return color.isValid() ? color.name(QColor::HexRgb).toUpper() : QString();
-}
-
 Result<void, StoreError> StoreLayout::ensureCreated() const
 {
     if (!subfolders(m_root).isEmpty())
@@ -253,10 +240,10 @@ Result<StoreDefaults, StoreError> StoreLayout::buildLocalAccount(const QString &
 
     StoreCalendar calendar = StoreCalendar::create(EntityType::Event, local.source);
     calendar.title = localized(QStringLiteral("Календарь"), QStringLiteral("Calendar"));
-    calendar.color = QColor(QStringLiteral("#3478F6"));
+    calendar.color = CalendarColor{0x3478F6};
     StoreCalendar list = StoreCalendar::create(EntityType::Reminder, local.source);
     list.title = localized(QStringLiteral("Напоминания"), QStringLiteral("Reminders"));
-    list.color = QColor(QStringLiteral("#FF9500"));
+    list.color = CalendarColor{0xFF9500};
     list.order = 1;
     auto events = createCollection(calendar, local);
     if (!events)
@@ -347,7 +334,7 @@ std::optional<CollectionFolder> StoreLayout::readCollection(const QString &path,
     calendar.title = readText(path + QLatin1Char('/') + nameFile);
     if (calendar.title.isEmpty())
         calendar.title = QDir(path).dirName();
-    calendar.color = readColor(path + QLatin1Char('/') + colorFile);
+    calendar.color = CalendarColor::fromText(readText(path + QLatin1Char('/') + colorFile));
     bool ordered = false;
     calendar.order = readText(path + QLatin1Char('/') + orderFile).toInt(&ordered);
     if (!ordered)
@@ -471,7 +458,7 @@ Result<void, StoreError> StoreLayout::writeMetadata(const CollectionFolder &fold
     if (auto written = writeText(folder.path + QLatin1Char('/') + nameFile, calendar.title); !written)
         return written;
     if (calendar.color.isValid()) {
-        if (auto written = writeText(folder.path + QLatin1Char('/') + colorFile, colorText(calendar.color)); !written)
+        if (auto written = writeText(folder.path + QLatin1Char('/') + colorFile, calendar.color.text()); !written)
             return written;
     }
     if (calendar.order != std::numeric_limits<int>::max()) {

@@ -96,7 +96,6 @@ public:
     // 30 days are deleted.
     Result<void, StoreError> removeCollection(const CollectionFolder &folder, Date now) const;
 
-    static QString colorText(const QColor &color);
 
 private:
     // The object a metadata file holds; an empty one when the file is missing.

@@ -3,6 +3,7 @@
 #include "core/LocalizedText.h"
 #include "links/drag/DragPayloads.h"
 #include "planning/item/ColorHelpers.h"
+#include "platform/eventstore/CalendarQColor.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "reminders/board/model/BoardWorkspaceModel.h"
 #include "reminders/board/view/BoardCardView.h"
@@ -52,7 +53,7 @@ protected:
 BoardColumnView::BoardColumnView(Context context, StoreCalendar list, QWidget *parent)
     : QWidget(parent), m_context(context),
       m_model({m_context.board.reminders(), m_context.calendar, m_context.board.moves(), {}}, list),
-      m_color(list.color.isValid() ? list.color : ShellColors::orange), m_bright(withMinimumBrightness(m_color))
+      m_color(list.color.isValid() ? qColor(list.color) : ShellColors::orange), m_bright(withMinimumBrightness(m_color))
 {
     setObjectName(u"board.column."_qs + list.identifier);
     setAccessibleName(list.title);

@@ -1,6 +1,7 @@
 #include "reminders/sidebar/state/SidebarSections.h"
 
 #include "core/LocalizedText.h"
+#include "platform/eventstore/CalendarQColor.h"
 
 #include <QCollator>
 
@@ -47,7 +48,7 @@ QList<SidebarSection> buildSidebarSections(const SidebarSectionInput &input, con
             SidebarSection section;
             section.key = key;
             section.name = list ? list->title : localized(u"Напоминания", u"Reminders");
-            section.color = list ? listColor(list->color) : orange;
+            section.color = list ? listColor(qColor(list->color)) : orange;
             if (list)
                 section.calendarID = list->identifier;
             found = byKey.insert(key, sections.size());
@@ -60,7 +61,7 @@ QList<SidebarSection> buildSidebarSections(const SidebarSectionInput &input, con
             if (byKey.contains(list.identifier))
                 continue;
             byKey.insert(list.identifier, sections.size());
-            sections.append({list.identifier, list.title, listColor(list.color), list.identifier, {}});
+            sections.append({list.identifier, list.title, listColor(qColor(list.color)), list.identifier, {}});
         }
     }
 

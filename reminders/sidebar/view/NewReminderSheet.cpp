@@ -2,6 +2,7 @@
 
 #include "core/LocalizedText.h"
 #include "core/SpacesAndTabs.h"
+#include "platform/eventstore/CalendarQColor.h"
 #include "shell/toolkit/ShellLabel.h"
 
 #include <QCheckBox>
@@ -56,7 +57,7 @@ NewReminderSheet::NewReminderSheet(QList<StoreCalendar> lists, Create onCreate, 
     auto *form = new QFormLayout;
     m_list = new QComboBox(this);
     for (const StoreCalendar &list : m_lists)
-        m_list->addItem(swatch(list.color), list.title, list.identifier);
+        m_list->addItem(swatch(qColor(list.color)), list.title, list.identifier);
     // The first list is chosen when none was.
     m_list->setCurrentIndex(m_lists.isEmpty() ? -1 : 0);
     form->addRow(localized(u"Список", u"List"), m_list);

@@ -48,7 +48,7 @@ private Q_SLOTS:
         const std::optional<StoreCalendar> list = p.listOf(u"project-Garden"_s);
         QVERIFY(list);
         QCOMPARE(list->title, u"Garden"_s);
-        QCOMPARE(list->color, QColor(u"#0A84FF"_s));
+        QCOMPARE(list->color, CalendarColor{0x0A84FF});
         QCOMPARE(p.f.links.reminderListLink(u"project-Garden"_s)->metadata.value(u"title"_s), u"Garden"_s);
         QCOMPARE(p.f.takeToasts(), QStringList());
 
@@ -83,7 +83,7 @@ private Q_SLOTS:
         waitForTask(p.lists.updateProjectList(u"project-Garden"_s, u"Backyard"_s, u"#FF0000"_s));
         const StoreCalendar list = *p.listOf(u"project-Garden"_s);
         QCOMPARE(list.title, u"Backyard"_s);
-        QCOMPARE(list.color, QColor(u"#FF0000"_s));
+        QCOMPARE(list.color, CalendarColor{0xFF0000});
         QCOMPARE(p.f.links.reminderListLink(u"project-Garden"_s)->metadata.value(u"title"_s), u"Backyard"_s);
     }
 

@@ -1,4 +1,5 @@
 #include "localization/Localization.h"
+#include "platform/eventstore/CalendarQColor.h"
 #include "tests/calendar/model/CalendarScreen.h"
 #include "tests/calendar/model/ItemFixtures.h"
 #include "tests/support/TestMain.h"
@@ -86,7 +87,7 @@ void CalendarSearchTest::rankingFindsNearItems()
     SearchScreen screen;
     const QList<SearchHit> hits = screen.search(u"budget"_qs);
     QCOMPARE(hitLines(hits), QStringList{u"Budget review 2025-03-20 10:00"_qs});
-    QCOMPARE(hits.first().colorHex, calendarColorHex(screen.tree.calendar().color));
+    QCOMPARE(hits.first().colorHex, calendarColorHex(qColor(screen.tree.calendar().color)));
     QVERIFY(hits.first().id.startsWith(u"event-tvevent1:"_qs));
     QCOMPARE(screen.diagnostics.ran(), QStringList{u"feature search/search_query/success timed"_qs});
 

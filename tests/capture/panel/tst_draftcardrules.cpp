@@ -1,5 +1,6 @@
 #include "capture/panel/DraftCardRules.h"
 
+#include "platform/eventstore/CalendarQColor.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TestMain.h"
 
@@ -15,7 +16,7 @@ StoreCalendar calendar(const QString &identifier, QColor color = {})
     StoreCalendar made;
     made.identifier = identifier;
     made.title = identifier;
-    made.color = color;
+    made.color = calendarColor(color);
     return made;
 }
 

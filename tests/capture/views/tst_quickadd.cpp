@@ -2,6 +2,7 @@
 #include "capture/views/ManualFormView.h"
 #include "capture/views/QuickAddView.h"
 
+#include "platform/eventstore/CalendarQColor.h"
 #include "shell/toolkit/GlassModal.h"
 #include "shell/toolkit/Motion.h"
 #include "tests/capture/panel/FakeDictation.h"
@@ -28,7 +29,7 @@ QList<StoreCalendar> offered(DraftKind kind)
     StoreCalendar calendar;
     calendar.identifier = kind == DraftKind::Reminder ? u"inbox"_s : u"work"_s;
     calendar.title = kind == DraftKind::Reminder ? u"Inbox"_s : u"Work"_s;
-    calendar.color = kind == DraftKind::Reminder ? QColor(255, 149, 0) : QColor(88, 86, 214);
+    calendar.color = calendarColor(kind == DraftKind::Reminder ? QColor(255, 149, 0) : QColor(88, 86, 214));
     return {calendar};
 }
 

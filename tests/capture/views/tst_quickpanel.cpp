@@ -2,6 +2,7 @@
 #include "capture/views/DraftCardView.h"
 #include "capture/views/QuickPanelView.h"
 
+#include "platform/eventstore/CalendarQColor.h"
 #include "shell/toolkit/GlassModal.h"
 #include "shell/toolkit/Motion.h"
 #include "shell/toolkit/ShellLabel.h"
@@ -28,7 +29,7 @@ StoreCalendar calendar(const QString &identifier, const QString &title, QColor c
     StoreCalendar made;
     made.identifier = identifier;
     made.title = title;
-    made.color = color;
+    made.color = calendarColor(color);
     return made;
 }
 

@@ -1,6 +1,7 @@
 #include "localization/Localization.h"
 #include "planning/item/ColorHelpers.h"
 #include "planning/item/PlannedItem.h"
+#include "platform/eventstore/CalendarQColor.h"
 #include "platform/eventstore/internal/ItemState.h"
 #include "tests/support/TestMain.h"
 
@@ -17,7 +18,7 @@ StoreCalendar calendarWith(const QString &identifier, const QColor &color = QCol
 {
     StoreCalendar calendar;
     calendar.identifier = identifier;
-    calendar.color = color;
+    calendar.color = calendarColor(color);
     return calendar;
 }
 

@@ -10,6 +10,7 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <fcntl.h>
@@ -122,6 +123,11 @@ private Q_SLOTS:
     void watcherKeepsTheIndexCurrent();
     void newStoreAnswersFromTheIndexAndChecksAfter_data();
     void newStoreAnswersFromTheIndexAndChecksAfter();
+    void lookUpsListAChangedFolderFirst_data();
+    void lookUpsListAChangedFolderFirst();
+    void readAheadIsTakenOnceAndNeverStale_data();
+    void readAheadIsTakenOnceAndNeverStale();
+    void statsOfALargeFolderMissNoFile();
     void twoStoresOpeningAtOnceAgree();
     void listingOvertakenByAnotherStoreIsNotTrusted();
     void checkTellsOnlyOfWritesToItsCollections_data();
@@ -364,16 +370,25 @@ void IndexTest::watcherKeepsTheIndexCurrent()
 
 void IndexTest::newStoreAnswersFromTheIndexAndChecksAfter_data()
 {
-    // What another program does while no store is open; whether a new store's first March
-    // shows it, or only once the rest of the files were checked after it.
+    // What another program does while no store is open; whether a new store's first March,
+    // read ahead as at a start, shows it, or only once the rest of the files were checked
+    // after it.
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("present");
     QTest::addColumn<QString>("absent");
     QTest::addColumn<bool>("atOnce");
-    QTest::newRow("January rewritten in place into March") << "into march" << "jan-1 moved" << "" << false;
-    QTest::newRow("March rewritten in place, same size and times") << "same times" << "MAR-2" << "mar-2" << true;
-    QTest::newRow("a March file removed") << "removed" << "mar-2" << "mar-1" << true;
-    QTest::newRow("a March file added") << "added" << "mar-9" << "" << true;
+    // The files of March the first answer reads.
+    QTest::addColumn<int>("parsed");
+    // A file the index gives for March is read as it is now; one it does not give shows after
+    // the check, which lists a folder whose entries changed.
+    QTest::newRow("January rewritten in place into March") << "into march" << "jan-1 moved" << "" << false << 4;
+    QTest::newRow("January rewritten in place into March, same size") << "same size" << "jan-1" << "" << false << 4;
+    QTest::newRow("March rewritten in place, same size and times") << "same times" << "MAR-2" << "mar-2" << true << 4;
+    QTest::newRow("March rewritten in place, same size") << "in place" << "MAR-2" << "mar-2" << true << 4;
+    QTest::newRow("a March file removed") << "removed" << "mar-2" << "mar-1" << true << 3;
+    QTest::newRow("a March file added") << "added" << "mar-9" << "" << false << 4;
+    QTest::newRow("a March file renamed") << "renamed" << "mar-1" << "" << false << 3;
+    QTest::newRow("a March file renamed over another") << "renamed over" << "mar-1" << "mar-3" << true << 3;
 }
 
 void IndexTest::newStoreAnswersFromTheIndexAndChecksAfter()
@@ -382,11 +397,21 @@ void IndexTest::newStoreAnswersFromTheIndexAndChecksAfter()
     QFETCH(QString, present);
     QFETCH(QString, absent);
     QFETCH(bool, atOnce);
+    QFETCH(int, parsed);
     StoreFixture tree;
     putIndexedTree(tree);
     const QString folder = tree.folderOf(tree.calendar());
     if (change == QLatin1String("into march")) {
         tree.put(tree.calendar(), QStringLiteral("jan-1.ics"), eventText("jan-1", "20250320T100000", {}, "jan-1 moved"));
+    } else if (change == QLatin1String("same size")) {
+        tree.put(tree.calendar(), QStringLiteral("jan-1.ics"), eventText("jan-1", "20250320T100000"));
+    } else if (change == QLatin1String("in place")) {
+        tree.put(tree.calendar(), QStringLiteral("mar-2.ics"), eventText("mar-2", "20250312T100000", {}, "MAR-2"));
+    } else if (change == QLatin1String("renamed")) {
+        QVERIFY(QFile::rename(folder + QStringLiteral("/mar-1.ics"), folder + QStringLiteral("/mar-1 renamed.ics")));
+    } else if (change == QLatin1String("renamed over")) {
+        QVERIFY(QFile::remove(folder + QStringLiteral("/mar-3.ics")));
+        QVERIFY(QFile::rename(folder + QStringLiteral("/mar-1.ics"), folder + QStringLiteral("/mar-3.ics")));
     } else if (change == QLatin1String("same times")) {
         const QByteArray path = QFile::encodeName(folder + QStringLiteral("/mar-2.ics"));
         struct stat before {};
@@ -403,17 +428,22 @@ void IndexTest::newStoreAnswersFromTheIndexAndChecksAfter()
         return listed.count(present) == 1 && (absent.isEmpty() || !listed.contains(absent)) && listed.size() >= 7;
     };
 
-    // A store that is gone before its event loop ran: its folder's entries are as the index
-    // listed them, so it read only the files of March.
-    QStringList listed;
-    const qsizetype parsed = parsedByANewStore(tree, &listed);
-    QCOMPARE(isCurrent(listed), atOnce);
-    if (!atOnce)
-        QCOMPARE(parsed, 4);
+    // A store that is gone before its event loop ran read only the files the index gives for
+    // March.
+    const Date from = berlin(2025, 3, 1);
+    const Date to = berlin(2025, 4, 1);
+    ParseCache::shared().clear();
+    {
+        auto first = tree.open();
+        first->readAhead(from, to);
+        QCOMPARE(isCurrent(titles(first->events(from, to))), atOnce);
+        QCOMPARE(ParseCache::shared().size(), parsed);
+    }
     // Once its event loop runs, a store checks the other files and tells of what changed.
     auto store = tree.open();
     QSignalSpy changed(store.get(), &EventStore::changed);
-    QCOMPARE(isCurrent(titles(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)))), atOnce);
+    store->readAhead(from, to);
+    QCOMPARE(isCurrent(titles(store->events(from, to))), atOnce);
     if (!atOnce)
         QVERIFY(changed.wait(2000));
     QVERIFY(isCurrent(titles(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)))));
@@ -422,6 +452,125 @@ void IndexTest::newStoreAnswersFromTheIndexAndChecksAfter()
     auto later = tree.open();
     QVERIFY(isCurrent(titles(later->events(berlin(2025, 3, 1), berlin(2025, 4, 1)))));
     QVERIFY(!later->checkFiles());
+}
+
+void IndexTest::lookUpsListAChangedFolderFirst_data()
+{
+    QTest::addColumn<QString>("lookUp");
+    QTest::newRow("a range read of a new store") << "range";
+    QTest::newRow("by UID") << "uid";
+    QTest::newRow("held UIDs") << "held";
+    QTest::newRow("by local identifier") << "identifier";
+    QTest::newRow("the issues") << "issues";
+}
+
+void IndexTest::lookUpsListAChangedFolderFirst()
+{
+    QFETCH(QString, lookUp);
+    StoreFixture tree;
+    putIndexedTree(tree);
+    // Asked once: the fixture's own store would list the folder.
+    const StoreCalendar calendar = tree.calendar();
+    tree.put(calendar, QStringLiteral("mar-9.ics"), eventText("mar-9", "20250319T100000"));
+    tree.put(calendar, QStringLiteral("broken.ics"), "BEGIN:VCALENDAR\r\n");
+
+    // A file another program added while no store was open is missing from what a read ahead
+    // answers, until the check after it; but a look-up by identifier or type lists the folder
+    // first, as does a new store's range read, and the range reads after them show it.
+    const Date from = berlin(2025, 3, 1);
+    const Date to = berlin(2025, 4, 1);
+    auto store = tree.open();
+    if (lookUp != QLatin1String("range")) {
+        store->readAhead(from, to);
+        QVERIFY(!titles(store->events(from, to)).contains(QStringLiteral("mar-9")));
+        QVERIFY(!titles(store->events(berlin(2025, 3, 15), to)).contains(QStringLiteral("mar-9")));
+    }
+    if (lookUp == QLatin1String("range")) {
+        QVERIFY(titles(store->events(berlin(2025, 3, 15), to)).contains(QStringLiteral("mar-9")));
+    } else if (lookUp == QLatin1String("uid")) {
+        QCOMPARE(store->calendarItems(QStringLiteral("mar-9")).size(), 1);
+    } else if (lookUp == QLatin1String("held")) {
+        QCOMPARE(store->heldExternalIdentifiers({QStringLiteral("mar-9"), QStringLiteral("mar-8")}), QSet<QString>{QStringLiteral("mar-9")});
+    } else if (lookUp == QLatin1String("identifier")) {
+        QVERIFY(store->calendarItem(calendar.identifier + QStringLiteral("/mar-9.ics")));
+    } else {
+        const QList<StoreIssue> issues = store->issues();
+        QVERIFY(std::any_of(issues.begin(), issues.end(), [](const StoreIssue &issue) { return issue.path.endsWith(QLatin1String("/broken.ics")); }));
+    }
+    QVERIFY(titles(store->events(from, to)).contains(QStringLiteral("mar-9")));
+}
+
+void IndexTest::readAheadIsTakenOnceAndNeverStale_data()
+{
+    // What happens between a read ahead of March and the first read of it.
+    QTest::addColumn<QString>("between");
+    QTest::newRow("nothing") << "nothing";
+    QTest::newRow("the store saved an event") << "saved";
+    QTest::newRow("another program rewrote a file in place, same size") << "in place";
+    QTest::newRow("another program removed a file") << "removed";
+    QTest::newRow("another range was read") << "other range";
+    QTest::newRow("the read is of one calendar") << "one calendar";
+    QTest::newRow("the store was reset") << "reset";
+}
+
+void IndexTest::readAheadIsTakenOnceAndNeverStale()
+{
+    QFETCH(QString, between);
+    StoreFixture tree;
+    putIndexedTree(tree);
+    const StoreCalendar calendar = tree.calendar();
+    const Date from = berlin(2025, 3, 1);
+    const Date to = berlin(2025, 4, 1);
+    auto store = tree.open();
+    store->readAhead(from, to);
+    if (between == QLatin1String("saved")) {
+        QVERIFY(saveAdded(*store, calendar));
+    } else if (between == QLatin1String("in place")) {
+        tree.put(calendar, QStringLiteral("mar-2.ics"), eventText("mar-2", "20250312T100000", {}, "MAR-2"));
+    } else if (between == QLatin1String("removed")) {
+        QVERIFY(QFile::remove(tree.folderOf(calendar) + QStringLiteral("/mar-1.ics")));
+    } else if (between == QLatin1String("other range")) {
+        QCOMPARE(store->events(berlin(2025, 1, 1), berlin(2025, 2, 1)).size(), 3 + 4);
+    } else if (between == QLatin1String("reset")) {
+        store->reset();
+    }
+
+    const QStringList current = titles(tree.open()->events(from, to));
+    const QList<EventPtr> first = between == QLatin1String("one calendar") ? store->events(from, to, {calendar.identifier})
+                                                                            : store->events(from, to);
+    QCOMPARE(titles(first), current);
+    // Taken once: the next read hands out objects of its own.
+    const QList<EventPtr> second = store->events(from, to);
+    QCOMPARE(titles(second), current);
+    for (qsizetype i = 0; i < first.size(); ++i)
+        QVERIFY(first.at(i) != second.at(i));
+}
+
+void IndexTest::statsOfALargeFolderMissNoFile()
+{
+    // Enough files for the stats to be shared out among threads, with changes at the edges of
+    // their shares.
+    QTemporaryDir folder;
+    constexpr int count = 3 * 4096 + 7;
+    std::vector<std::pair<QByteArray, FileStamp>> indexed;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = "f-" + QByteArray::number(100000 + i) + ".ics";
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        indexed.emplace_back(name, FileStamp::of(file.fileName()));
+    }
+    const CollectionIndex::FolderListing listing = CollectionIndex::listFolder(folder.path());
+    QCOMPARE(listing.files, indexed);
+
+    std::vector<QString> expected;
+    for (const int i : {0, 3071, 3072, 4095, 4096, 6143, 6144, 8191, 8192, 9215, 9216, count - 1}) {
+        indexed[size_t(i)].second.size += 1;
+        expected.push_back(QString::fromLatin1(indexed[size_t(i)].first));
+    }
+    indexed.emplace_back("gone.ics", indexed.front().second);
+    expected.push_back(QStringLiteral("gone.ics"));
+    QCOMPARE(CollectionIndex::changedFiles(folder.path(), indexed), expected);
 }
 
 void IndexTest::twoStoresOpeningAtOnceAgree()
@@ -477,13 +626,13 @@ void IndexTest::listingOvertakenByAnotherStoreIsNotTrusted()
             tree.put(tree.calendar(), QStringLiteral("mar-1.ics"), eventText("mar-1", "20250311T100000"));
             QThread::msleep(150);
             TreeIndex other{StoreLayout(tree.root())};
-            other.refresh(true, false);
+            other.refresh(true, true);
         }
         return system.snapshot(path, limit);
     };
     {
         TreeIndex first{StoreLayout(tree.root(), calls)};
-        first.refresh(true, false);
+        first.refresh(true, true);
     }
     QVERIFY(overtaken);
 

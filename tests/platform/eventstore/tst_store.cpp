@@ -20,6 +20,8 @@
 using namespace talvor;
 using namespace talvor::test;
 
+Q_DECLARE_METATYPE(talvor::CalendarColor)
+
 namespace {
 
 QJsonObject readJsonFile(const QString &path)
@@ -109,6 +111,8 @@ private Q_SLOTS:
     void inPlaceMoveIntoTheRangeIsReported();
     void burstIsOneReportAndWatchFollowsRenames();
     void metadataFilesGiveTitleColourAndOrder();
+    void colourFilesAreReadAsVdirWritesThem_data();
+    void colourFilesAreReadAsVdirWritesThem();
     void collectionWithoutMetadataGetsStableIdentifier();
     void guessOfACollectionReadsNoFileBeyondTheCap();
     void identifiersAreUuidTextOnly_data();
@@ -768,16 +772,48 @@ void StoreTest::metadataFilesGiveTitleColourAndOrder()
     tree.store().refreshSources();
     calendar = *tree.store().calendar(calendar.identifier);
     QCOMPARE(calendar.title, QStringLiteral("Family"));
-    QCOMPARE(calendar.color, QColor(QStringLiteral("#12AB34")));
+    QCOMPARE(calendar.color, CalendarColor{0x12AB34});
     QCOMPARE(calendar.order, 7);
 
     calendar.title = QStringLiteral("Home");
-    calendar.color = QColor(QStringLiteral("#FF0000"));
+    calendar.color = CalendarColor{0xFF0000};
     QVERIFY(tree.store().saveCalendar(calendar));
     QFile color(folder + QStringLiteral("/color"));
     QVERIFY(color.open(QIODevice::ReadOnly));
     QCOMPARE(color.readAll().trimmed(), QByteArray("#FF0000"));
     QCOMPARE(tree.open()->calendar(calendar.identifier)->title, QStringLiteral("Home"));
+}
+
+void StoreTest::colourFilesAreReadAsVdirWritesThem_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<CalendarColor>("color");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("#RRGGBB") << QByteArray("#12AB34") << CalendarColor{0x12AB34} << "#12AB34";
+    QTest::newRow("lower case") << QByteArray("#12ab3f") << CalendarColor{0x12AB3F} << "#12AB3F";
+    QTest::newRow("#RRGGBBAA, alpha left out") << QByteArray("#0A84FFCC") << CalendarColor{0x0A84FF} << "#0A84FF";
+    QTest::newRow("#RGB") << QByteArray("#F80") << CalendarColor{0xFF8800} << "#FF8800";
+    QTest::newRow("black") << QByteArray("#000000") << CalendarColor{0} << "#000000";
+    QTest::newRow("five digits") << QByteArray("#12AB3") << CalendarColor{} << "";
+    QTest::newRow("not hexadecimal") << QByteArray("#12AG34") << CalendarColor{} << "";
+    QTest::newRow("a sign among the digits") << QByteArray("#+12AB3") << CalendarColor{} << "";
+    QTest::newRow("without #") << QByteArray("12AB34") << CalendarColor{} << "";
+    QTest::newRow("empty") << QByteArray() << CalendarColor{} << "";
+}
+
+void StoreTest::colourFilesAreReadAsVdirWritesThem()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(CalendarColor, color);
+    QFETCH(QString, written);
+    StoreFixture tree;
+    const StoreCalendar calendar = tree.calendar();
+    QVERIFY(writeFileDurably(tree.folderOf(calendar) + QStringLiteral("/color"), text + "\n"));
+    tree.store().refreshSources();
+    const StoreCalendar read = *tree.store().calendar(calendar.identifier);
+    QCOMPARE(read.color, color);
+    QCOMPARE(read.color.text(), written);
+    QCOMPARE(CalendarColor::fromText(written), color);
 }
 
 void StoreTest::collectionWithoutMetadataGetsStableIdentifier()

@@ -982,7 +982,7 @@ void WritesTest::calendarsAreCreatedAndRemovedWithoutLoss()
     StoreFixture tree;
     StoreCalendar work = StoreCalendar::create(EntityType::Event, tree.store().sources().first());
     work.title = QStringLiteral("Work");
-    work.color = QColor(QStringLiteral("#336699"));
+    work.color = CalendarColor{0x336699};
     QVERIFY(tree.store().saveCalendar(work));
     QVERIFY(!work.identifier.isEmpty());
     QCOMPARE(tree.open()->calendars(EntityType::Event).size(), 2);

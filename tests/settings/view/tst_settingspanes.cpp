@@ -1,6 +1,7 @@
 #include "core/async/BlockingWait.h"
 #include "localization/Localization.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/eventstore/CalendarQColor.h"
 #include "reminders/model/RecentlyDeletedStore.h"
 #include "reminders/sidebar/model/ListIconStore.h"
 #include "settings/AppSettings.h"
@@ -122,7 +123,7 @@ StoreCalendar list(const QString &id, const QString &title)
     StoreCalendar calendar;
     calendar.identifier = id;
     calendar.title = title;
-    calendar.color = QColor(0, 122, 255);
+    calendar.color = calendarColor(QColor(0, 122, 255));
     return calendar;
 }
 

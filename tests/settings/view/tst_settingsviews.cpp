@@ -4,6 +4,7 @@
 #include "localization/Localization.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/autostart/AutostartEntry.h"
+#include "platform/eventstore/CalendarQColor.h"
 #include "settings/AppSettings.h"
 #include "settings/model/DefaultCalendarChoice.h"
 #include "settings/model/GeneralPreferences.h"
@@ -45,7 +46,7 @@ StoreCalendar calendar(const QString &id, const QString &title, QColor color)
     StoreCalendar calendar;
     calendar.identifier = id;
     calendar.title = title;
-    calendar.color = color;
+    calendar.color = calendarColor(color);
     calendar.allowedEntityTypes = entityTypeBit(EntityType::Event);
     return calendar;
 }

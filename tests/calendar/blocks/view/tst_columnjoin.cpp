@@ -11,6 +11,7 @@
 #include "links/drag/DragPayloads.h"
 #include "links/model/LinksViewModel.h"
 #include "localization/Localization.h"
+#include "platform/eventstore/CalendarQColor.h"
 #include "shell/toolkit/Motion.h"
 #include "store/eventkit/EventLinkIdentity.h"
 #include "tests/calendar/editors/session/EditorFixture.h"
@@ -50,7 +51,7 @@ struct JoinedCanvas {
         motion.setReduceMotion(true);
         StoreCalendar work = StoreCalendar::create(EntityType::Event, fx.screen.tree.calendar().source);
         work.title = u"Work"_qs;
-        work.color = QColor(52, 120, 246);
+        work.color = calendarColor(QColor(52, 120, 246));
         if (!fx.screen.tree.store().saveCalendar(work))
             qFatal("cannot create a calendar");
         fx.screen.putEvent(u"Standup"_qs, local(2025, 3, 1, 9, 30), local(2025, 3, 1, 10), work);

@@ -5,6 +5,7 @@
 #include "calendar/blocks/view/TravelTimeBar.h"
 #include "localization/Localization.h"
 #include "planning/item/ColorHelpers.h"
+#include "platform/eventstore/CalendarQColor.h"
 #include "shell/chrome/TimeGrid.h"
 #include "shell/toolkit/Motion.h"
 #include "shell/toolkit/ShellColors.h"
@@ -30,7 +31,7 @@ PlannedItem event(const QString &title, Date start, Date end, const QString &col
 {
     PlannedItem item = eventItem(title, start, end);
     StoreCalendar calendar = *item.asEvent()->event->calendar();
-    calendar.color = QColor(color);
+    calendar.color = calendarColor(QColor(color));
     item.asEvent()->event->setCalendar(calendar);
     item.asEvent()->event->setAvailability(availability);
     return item;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/canvas/view/CalendarCanvasView.h"
+#include "platform/eventstore/CalendarQColor.h"
 #include "shell/model/ToastCenter.h"
 #include "shell/toolkit/OverlayHost.h"
 #include "shell/toolkit/PopoverLayer.h"
@@ -37,12 +38,12 @@ struct CanvasFixture {
     {
         StoreCalendar work = StoreCalendar::create(EntityType::Event, screen.tree.calendar().source);
         work.title = QStringLiteral("Work");
-        work.color = QColor(52, 120, 246);
+        work.color = calendarColor(QColor(52, 120, 246));
         if (!screen.tree.store().saveCalendar(work))
             qFatal("cannot create a calendar");
         StoreCalendar home = StoreCalendar::create(EntityType::Event, screen.tree.calendar().source);
         home.title = QStringLiteral("Home");
-        home.color = QColor(88, 190, 98);
+        home.color = calendarColor(QColor(88, 190, 98));
         if (!screen.tree.store().saveCalendar(home))
             qFatal("cannot create a calendar");
 

@@ -1,5 +1,6 @@
 #include "calendar/editors/session/InspectorForm.h"
 #include "localization/Localization.h"
+#include "platform/eventstore/CalendarQColor.h"
 #include "tests/calendar/model/ItemFixtures.h"
 #include "tests/support/TestMain.h"
 
@@ -286,7 +287,7 @@ void InspectorFormTest::calendarMenu()
     StoreCalendar work;
     work.identifier = u"W"_qs;
     work.title = u"Work"_qs;
-    work.color = QColor(u"#3366cc"_qs);
+    work.color = calendarColor(QColor(u"#3366cc"_qs));
     StoreCalendar home;
     home.identifier = u"H"_qs;
     home.title = u"Home"_qs;
@@ -296,7 +297,7 @@ void InspectorFormTest::calendarMenu()
     QCOMPARE(form.calendarColor(Qt::red), QColor(Qt::red));
     form.selectCalendar(u"W"_qs);
     QCOMPARE(form.calendarTitle(), u"Work"_qs);
-    QCOMPARE(form.calendarColor(Qt::red), work.color);
+    QCOMPARE(form.calendarColor(Qt::red), qColor(work.color));
     form.selectCalendar(u"gone"_qs);
     QCOMPARE(form.calendarTitle(), u"Calendar"_qs);
 }

@@ -1,6 +1,7 @@
 #include "calendar/editors/view/EventInspector.h"
 #include "calendar/editors/view/InviteOutcomeBox.h"
 #include "localization/Localization.h"
+#include "platform/eventstore/CalendarQColor.h"
 #include "tests/calendar/model/ItemFixtures.h"
 #include "tests/shell/support/Screens.h"
 #include "tests/support/TestMain.h"
@@ -22,7 +23,7 @@ StoreCalendar calendar(const QString &id, const QString &title, const QString &c
     StoreCalendar made;
     made.identifier = id;
     made.title = title;
-    made.color = QColor(color);
+    made.color = calendarColor(QColor(color));
     return made;
 }
 

@@ -1,3 +1,4 @@
+#include "platform/eventstore/CalendarQColor.h"
 #include "reminders/sidebar/state/DurationEstimate.h"
 #include "reminders/sidebar/state/RowFocus.h"
 #include "reminders/sidebar/state/SidebarSections.h"
@@ -19,7 +20,7 @@ StoreCalendar listOf(QChar letter)
     list.identifier = u"list-"_s + letter;
     list.title = titles.value(letter);
     if (letter != u'e')
-        list.color = QColor(10, 20, 30);
+        list.color = calendarColor(QColor(10, 20, 30));
     return list;
 }
 
