@@ -3,10 +3,12 @@
 #include "planning/records/PlanningRecordTypes.h"
 #include "planning/store/IdentityAliases.h"
 #include "planning/store/PlanningRecordCoding.h"
+#include "planning/store/RecentResults.h"
 
 namespace talvor {
+namespace {
 
-Result<QList<LiveLocator>, PlanningStoreError> liveLocators(const PlanningStoreState &state)
+Result<QList<LiveLocator>, PlanningStoreError> locatorsOf(const PlanningStoreState &state)
 {
     const Result<IdentityAliases, PlanningStoreError> aliases = resolveIdentityAliases(state);
     if (!aliases)
@@ -25,6 +27,29 @@ Result<QList<LiveLocator>, PlanningStoreError> liveLocators(const PlanningStoreS
         live.append({aliases->canonicalID(locator->referenceID), std::move(locator->payload),
                      bound == calendars.cend() ? std::nullopt : std::optional(*bound)});
     }
+    return live;
+}
+
+// What the live locators are worked out from.
+struct LocatorInputs {
+    QMap<QString, PlanningStoreEntry> records;
+    QMap<QString, QString> calendarBindings;
+
+    bool operator==(const LocatorInputs &) const = default;
+};
+
+} // namespace
+
+Result<QList<LiveLocator>, PlanningStoreError> liveLocators(const PlanningStoreState &state)
+{
+    // A pass decodes the locators of each state it loads, most of them the same state.
+    static RecentResults<LocatorInputs, QList<LiveLocator>, 2> recent;
+    LocatorInputs inputs {state.records, state.calendarBindings};
+    if (std::optional<QList<LiveLocator>> known = recent.find(inputs))
+        return std::move(*known);
+    Result<QList<LiveLocator>, PlanningStoreError> live = locatorsOf(state);
+    if (live)
+        recent.remember(std::move(inputs), *live);
     return live;
 }
 

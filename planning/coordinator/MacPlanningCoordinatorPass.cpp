@@ -74,6 +74,38 @@ QCoro::Task<QSet<QString>> missingReferences(EventStore &store, QList<LiveLocato
     co_return co_await checking;
 }
 
+// The state as the store holds it now, with what the pass works out from it.
+struct ProjectedState {
+    PlanningStoreState state;
+    QList<LiveLocator> locators;
+    QSet<QString> missing;
+    PlanningProjection projection;
+};
+
+// Loads the state and projects it over `candidates` and `redirects`, the references whose
+// calendar items are gone asked of `eventStore`. The stores outlive the pass.
+QCoro::Task<Result<ProjectedState, PlanningStoreError>> projectedState(PlanningStore &store, EventStore &eventStore,
+                                                                       QList<PlanningCandidate> candidates,
+                                                                       QHash<QString, QString> redirects)
+{
+    auto loading = store.load();
+    Result<PlanningStoreState, PlanningStoreError> state = co_await loading;
+    if (!state)
+        co_return Failure {state.error()};
+    auto decoding = decodeLocators(*state);
+    Result<QList<LiveLocator>, PlanningStoreError> locators = co_await decoding;
+    if (!locators)
+        co_return Failure {locators.error()};
+    auto checking = missingReferences(eventStore, *locators);
+    QSet<QString> missing = co_await checking;
+    auto projecting = buildProjection(*state, candidates, redirects, missing);
+    Result<PlanningProjection, PlanningStoreError> projection = co_await projecting;
+    if (!projection)
+        co_return Failure {projection.error()};
+    co_return ProjectedState {std::move(state).value(), std::move(locators).value(), std::move(missing),
+                              std::move(projection).value()};
+}
+
 // The schedule histories the projection binds, read from the state on a worker thread.
 QCoro::Task<Result<MacPlanningScheduleContext::Histories, PlanningStoreError>>
 observeHistories(PlanningStoreState state, PlanningProjection projection)
@@ -405,32 +437,26 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     const Result<QHash<QString, QString>, PlanningCoordinatorError> redirects = co_await redirecting;
     if (!redirects)
         co_return Failure {redirects.error()};
-    auto aliasing = store.aliasExactLocalObjects(secondScan->candidates);
+    auto projectingD = projectedState(store, eventStore, secondScan->candidates, *redirects);
+    Result<ProjectedState, PlanningStoreError> projectedD = co_await projectingD;
+    if (!projectedD)
+        co_return failed(projectedD.error());
+    // Over the state just projected, the aliasing takes the projection built for it.
+    auto aliasing = store.aliasExactLocalObjects(secondScan->candidates, *redirects, projectedD->missing);
     const Result<bool, PlanningStoreError> aliased = co_await aliasing;
     if (!aliased)
         co_return failed(aliased.error());
-    if (*aliased)
+    if (*aliased) {
         m_repeatRequested = true;
-    auto loadingD = store.load();
-    const Result<PlanningStoreState, PlanningStoreError> stateD = co_await loadingD;
-    if (!stateD)
-        co_return failed(stateD.error());
+        auto projectingAliased = projectedState(store, eventStore, secondScan->candidates, *redirects);
+        projectedD = co_await projectingAliased;
+        if (!projectedD)
+            co_return failed(projectedD.error());
+    }
+    const PlanningStoreState *const stateD = &projectedD->state;
     if (stateD->records.size() != stateC->records.size())
         m_repeatRequested = true;
-    // The aliasing above mostly leaves the state as it was.
-    Result<QList<LiveLocator>, PlanningStoreError> locatorsD = *locatorsC;
-    if (*stateD != *stateC) {
-        auto decodingD = decodeLocators(*stateD);
-        locatorsD = co_await decodingD;
-        if (!locatorsD)
-            co_return failed(locatorsD.error());
-    }
-    auto checkingD = missingReferences(eventStore, *locatorsD);
-    QSet<QString> missingD = co_await checkingD;
-    auto projecting = buildProjection(*stateD, secondScan->candidates, *redirects, missingD);
-    Result<PlanningProjection, PlanningStoreError> projection = co_await projecting;
-    if (!projection)
-        co_return failed(projection.error());
+    PlanningProjection *const projection = &projectedD->projection;
 
     // Only a pass sets the status figures, and one pass runs at a time: they stay as they are
     // shown while the worker compares them.
@@ -523,11 +549,10 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     // freed on a worker thread: freeing it takes longer than the main thread may stand still.
     freeOnWorker(std::move(first), std::move(locatorsA), std::move(firstScan), std::move(withReceipts),
                  std::move(locatorsB), std::move(missingB), std::move(firstProjection), std::move(second),
-                 std::move(locatorsC), std::move(secondScan), std::move(locatorsD), std::move(missingD),
-                 std::move(projection), std::move(links), std::move(collectingFirst), std::move(checkingB),
-                 std::move(projectingFirst), std::move(importing), std::move(collectingSecond), std::move(aliasing),
-                 std::move(checkingD), std::move(projecting), std::move(implying), std::move(observing),
-                 std::move(figures), std::move(figuring));
+                 std::move(locatorsC), std::move(secondScan), std::move(projectedD), std::move(links),
+                 std::move(collectingFirst), std::move(checkingB), std::move(projectingFirst), std::move(importing),
+                 std::move(collectingSecond), std::move(aliasing), std::move(projectingD), std::move(implying),
+                 std::move(observing), std::move(figures), std::move(figuring));
     auto publishing =
         publishStatus(eventEditsPending, !setAside->isEmpty() || !migrated->isEmpty(), std::move(cloudError));
     co_return co_await publishing;

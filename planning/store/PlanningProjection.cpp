@@ -1,6 +1,8 @@
 #include "planning/store/PlanningProjection.h"
 
 #include "core/TextFolding.h"
+#include "planning/preview/LiveDataMessage.h"
+#include "planning/preview/LivePlanningText.h"
 #include "planning/records/ContactLocator.h"
 #include "planning/records/DocumentHint.h"
 #include "planning/records/ListOrder.h"
@@ -11,6 +13,7 @@
 #include "planning/store/IdentityAliases.h"
 #include "planning/store/ObjectCandidateMatching.h"
 #include "planning/store/PlanningRecordCoding.h"
+#include "planning/store/RecentResults.h"
 #include "planning/store/TimeBlockIndex.h"
 
 #include <QSet>
@@ -167,12 +170,10 @@ Result<QStringList, PlanningStoreError> localListOrder(const PlanningStoreState 
     return lists;
 }
 
-} // namespace
-
-Result<PlanningProjection, PlanningStoreError> PlanningProjection::build(const PlanningStoreState &state,
-                                                                        const QList<PlanningCandidate> &localCandidates,
-                                                                        const QHash<QString, QString> &documentRedirects,
-                                                                        const QSet<QString> &missingReferences)
+Result<PlanningProjection, PlanningStoreError> projectionOf(const PlanningStoreState &state,
+                                                            const QList<PlanningCandidate> &localCandidates,
+                                                            const QHash<QString, QString> &documentRedirects,
+                                                            const QSet<QString> &missingReferences)
 {
     const EntriesByType entries(state);
     const Result<QList<PlanningObject>, PlanningStoreError> objects = entries.decoded<PlanningObject>(PlanningRecordTypes::object);
@@ -231,6 +232,44 @@ Result<PlanningProjection, PlanningStoreError> PlanningProjection::build(const P
     std::sort(projection.links.begin(), projection.links.end(),
               [](const PreviewLink &a, const PreviewLink &b) { return codePointLess(a.id, b.id); });
     return projection;
+}
+
+// Everything a projection is worked out from: the arguments of build and the interface
+// language's forms of the titles it gives document groups.
+struct ProjectionInputs {
+    PlanningStoreState state;
+    QList<PlanningCandidate> localCandidates;
+    QHash<QString, QString> documentRedirects;
+    QSet<QString> missingReferences;
+    QString transcriptTitle;
+    QString pendingDocumentTitle;
+
+    bool operator==(const ProjectionInputs &) const = default;
+};
+
+} // namespace
+
+Result<PlanningProjection, PlanningStoreError> PlanningProjection::build(const PlanningStoreState &state,
+                                                                        const QList<PlanningCandidate> &localCandidates,
+                                                                        const QHash<QString, QString> &documentRedirects,
+                                                                        const QSet<QString> &missingReferences)
+{
+    // A pass builds over the state it loaded before and after its import and its aliasing;
+    // the next pass mostly over the same state and candidates again.
+    static RecentResults<ProjectionInputs, PlanningProjection, 2> recent;
+    ProjectionInputs inputs {state,
+                             localCandidates,
+                             documentRedirects,
+                             missingReferences,
+                             liveDataMessage(LivePlanningTexts::transcript.russian.toString()),
+                             liveDataMessage(LivePlanningTexts::documentTypePending.russian.toString())};
+    if (std::optional<PlanningProjection> known = recent.find(inputs))
+        return std::move(*known);
+    Result<PlanningProjection, PlanningStoreError> built =
+        projectionOf(state, localCandidates, documentRedirects, missingReferences);
+    if (built)
+        recent.remember(std::move(inputs), *built);
+    return built;
 }
 
 } // namespace talvor
