@@ -6,6 +6,7 @@
 #include "core/json/StrictJson.h"
 #include "links/store/LinksDocument.h"
 #include "planning/records/CanonicalPlanningCodec.h"
+#include "planning/store/RecentResults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -171,7 +172,15 @@ Result<QByteArray, JsonEncodeError> order(const QStringList &order)
 
 Result<QList<SyncRecord>, JsonDecodeError> decodeSchedules(const QByteArray &payload)
 {
-    return decodePayload<QList<SyncRecord>>(payload, schedulesFromJson);
+    // A journal entry holds every row before and after its change, and the rows after one
+    // change are those before the next: each payload is decoded once.
+    static RecentResults<QByteArray, QList<SyncRecord>, 2> recent;
+    if (std::optional<QList<SyncRecord>> known = recent.find(payload))
+        return std::move(*known);
+    Result<QList<SyncRecord>, JsonDecodeError> rows = decodePayload<QList<SyncRecord>>(payload, schedulesFromJson);
+    if (rows)
+        recent.remember(payload, *rows);
+    return rows;
 }
 
 Result<LinksData, JsonDecodeError> decodeLinks(const QByteArray &payload)

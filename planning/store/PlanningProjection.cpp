@@ -170,12 +170,56 @@ Result<QStringList, PlanningStoreError> localListOrder(const PlanningStoreState 
     return lists;
 }
 
-Result<PlanningProjection, PlanningStoreError> projectionOf(const PlanningStoreState &state,
-                                                            const QList<PlanningCandidate> &localCandidates,
-                                                            const QHash<QString, QString> &documentRedirects,
-                                                            const QSet<QString> &missingReferences)
+// The interface language's forms of the titles the matching gives document groups.
+struct DocumentTitles {
+    QString transcript;
+    QString pendingDocument;
+
+    static DocumentTitles now()
+    {
+        return {liveDataMessage(LivePlanningTexts::transcript.russian.toString()),
+                liveDataMessage(LivePlanningTexts::documentTypePending.russian.toString())};
+    }
+
+    bool operator==(const DocumentTitles &) const = default;
+};
+
+// The objects matched with the local candidates, and the aliases and calendar bindings the
+// matching went by.
+struct MatchedObjects {
+    IdentityAliases aliases;
+    QMap<QString, QString> calendarBindings;
+    ObjectCandidateMatching matching;
+};
+
+// Everything the matching is worked out from: the records it decodes (those of the object,
+// locator, contact locator, document hint and identity edge types, each type in name order),
+// the parts of the state it reads, the arguments and the titles.
+struct MatchingInputs {
+    struct Record {
+        QString name;
+        QString type;
+        QByteArray payload;
+
+        bool operator==(const Record &) const = default;
+    };
+    QList<Record> records;
+    QMap<QString, PlanningCandidate> bindings;
+    QMap<QString, QString> calendarBindings;
+    QMap<QString, QList<QByteArray>> quarantine;
+    QList<PlanningCandidate> localCandidates;
+    QHash<QString, QString> documentRedirects;
+    QSet<QString> missingReferences;
+    DocumentTitles titles;
+
+    bool operator==(const MatchingInputs &) const = default;
+};
+
+Result<MatchedObjects, PlanningStoreError> matchObjects(const EntriesByType &entries, const PlanningStoreState &state,
+                                                        const QList<PlanningCandidate> &localCandidates,
+                                                        const QHash<QString, QString> &documentRedirects,
+                                                        const QSet<QString> &missingReferences)
 {
-    const EntriesByType entries(state);
     const Result<QList<PlanningObject>, PlanningStoreError> objects = entries.decoded<PlanningObject>(PlanningRecordTypes::object);
     if (!objects)
         return Failure{objects.error()};
@@ -191,16 +235,57 @@ Result<PlanningProjection, PlanningStoreError> projectionOf(const PlanningStoreS
         entries.decoded<PlanningExtensions::DocumentHint>(PlanningRecordTypes::documentHint);
     if (!documentHints)
         return Failure{documentHints.error()};
-    const Result<IdentityAliases, PlanningStoreError> aliases = resolveIdentityAliases(*objects, state);
+    Result<IdentityAliases, PlanningStoreError> aliases = resolveIdentityAliases(*objects, state);
     if (!aliases)
         return Failure{aliases.error()};
-    const QMap<QString, QString> calendarBindings = groupAliasedReferences(state.calendarBindings, aliases->aliasMap);
+    QMap<QString, QString> calendarBindings = groupAliasedReferences(state.calendarBindings, aliases->aliasMap);
 
     QList<PlanningObject> matchedObjects = *objects;
     matchedObjects.removeIf([](const PlanningObject &object) { return object.objectType == u"calendar"; });
-    const ObjectCandidateMatching matching = ObjectCandidateMatching::run({matchedObjects, *locators, *contactLocators,
-                                                                           *documentHints, *aliases, calendarBindings, state,
-                                                                           localCandidates, documentRedirects, missingReferences});
+    ObjectCandidateMatching matching = ObjectCandidateMatching::run({matchedObjects, *locators, *contactLocators,
+                                                                     *documentHints, *aliases, calendarBindings, state,
+                                                                     localCandidates, documentRedirects, missingReferences});
+    return MatchedObjects{std::move(aliases).value(), std::move(calendarBindings), std::move(matching)};
+}
+
+// The same, the last answers kept: from one pass to the next, and between the builds of one,
+// mostly the time blocks change and the objects stay as they were.
+Result<MatchedObjects, PlanningStoreError> matchedObjects(const EntriesByType &entries, const PlanningStoreState &state,
+                                                          const QList<PlanningCandidate> &localCandidates,
+                                                          const QHash<QString, QString> &documentRedirects,
+                                                          const QSet<QString> &missingReferences, const DocumentTitles &titles)
+{
+    static RecentResults<MatchingInputs, MatchedObjects, 2> recent;
+    MatchingInputs inputs{{}, state.bindings, state.calendarBindings, state.quarantine, localCandidates,
+                          documentRedirects, missingReferences, titles};
+    for (const QStringView type : {PlanningRecordTypes::object, PlanningRecordTypes::locator, PlanningRecordTypes::contactLocator,
+                                   PlanningRecordTypes::documentHint, PlanningRecordTypes::identityAlias,
+                                   PlanningRecordTypes::restoreRedirect}) {
+        for (const PlanningStoreEntry *entry : entries.of(type))
+            inputs.records.append({entry->name, entry->type, entry->payload});
+    }
+    if (std::optional<MatchedObjects> known = recent.find(inputs))
+        return std::move(*known);
+    Result<MatchedObjects, PlanningStoreError> matched =
+        matchObjects(entries, state, localCandidates, documentRedirects, missingReferences);
+    if (matched)
+        recent.remember(std::move(inputs), *matched);
+    return matched;
+}
+
+Result<PlanningProjection, PlanningStoreError> projectionOf(const PlanningStoreState &state,
+                                                            const QList<PlanningCandidate> &localCandidates,
+                                                            const QHash<QString, QString> &documentRedirects,
+                                                            const QSet<QString> &missingReferences, const DocumentTitles &titles)
+{
+    const EntriesByType entries(state);
+    const Result<MatchedObjects, PlanningStoreError> matched =
+        matchedObjects(entries, state, localCandidates, documentRedirects, missingReferences, titles);
+    if (!matched)
+        return Failure{matched.error()};
+    const IdentityAliases &aliases = matched->aliases;
+    const QMap<QString, QString> &calendarBindings = matched->calendarBindings;
+    const ObjectCandidateMatching &matching = matched->matching;
     PlanningProjection projection;
     projection.objectTitles = matching.objectTitles;
     projection.resolvedCandidates = matching.resolvedCandidates;
@@ -211,7 +296,7 @@ Result<PlanningProjection, PlanningStoreError> projectionOf(const PlanningStoreS
     if (!links)
         return Failure{links.error()};
     projection.links = std::move(links).value();
-    if (const Result<void, PlanningStoreError> added = addTimeBlocks(projection, state, matching, *aliases, missingReferences); !added)
+    if (const Result<void, PlanningStoreError> added = addTimeBlocks(projection, state, matching, aliases, missingReferences); !added)
         return Failure{added.error()};
     Result<QList<PlanningExtensions::SourceDescriptor>, PlanningStoreError> sources = sourcesWithoutBinding(entries, calendarBindings);
     if (!sources)
@@ -241,8 +326,7 @@ struct ProjectionInputs {
     QList<PlanningCandidate> localCandidates;
     QHash<QString, QString> documentRedirects;
     QSet<QString> missingReferences;
-    QString transcriptTitle;
-    QString pendingDocumentTitle;
+    DocumentTitles titles;
 
     bool operator==(const ProjectionInputs &) const = default;
 };
@@ -257,16 +341,11 @@ Result<PlanningProjection, PlanningStoreError> PlanningProjection::build(const P
     // A pass builds over the state it loaded before and after its import and its aliasing;
     // the next pass mostly over the same state and candidates again.
     static RecentResults<ProjectionInputs, PlanningProjection, 2> recent;
-    ProjectionInputs inputs {state,
-                             localCandidates,
-                             documentRedirects,
-                             missingReferences,
-                             liveDataMessage(LivePlanningTexts::transcript.russian.toString()),
-                             liveDataMessage(LivePlanningTexts::documentTypePending.russian.toString())};
+    ProjectionInputs inputs {state, localCandidates, documentRedirects, missingReferences, DocumentTitles::now()};
     if (std::optional<PlanningProjection> known = recent.find(inputs))
         return std::move(*known);
     Result<PlanningProjection, PlanningStoreError> built =
-        projectionOf(state, localCandidates, documentRedirects, missingReferences);
+        projectionOf(state, localCandidates, documentRedirects, missingReferences, inputs.titles);
     if (built)
         recent.remember(std::move(inputs), *built);
     return built;
