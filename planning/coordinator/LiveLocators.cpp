@@ -4,6 +4,7 @@
 #include "planning/store/IdentityAliases.h"
 #include "planning/store/PlanningRecordCoding.h"
 #include "planning/store/RecentResults.h"
+#include "planning/store/SelectedRecords.h"
 
 namespace talvor {
 namespace {
@@ -32,7 +33,8 @@ Result<QList<LiveLocator>, PlanningStoreError> locatorsOf(const PlanningStoreSta
 
 // What the live locators are worked out from.
 struct LocatorInputs {
-    QMap<QString, PlanningStoreEntry> records;
+    // Those of the locators and of the aliases.
+    QList<SelectedRecord> records;
     QMap<QString, QString> calendarBindings;
 
     bool operator==(const LocatorInputs &) const = default;
@@ -44,7 +46,9 @@ Result<QList<LiveLocator>, PlanningStoreError> liveLocators(const PlanningStoreS
 {
     // A pass decodes the locators of each state it loads, most of them the same state.
     static RecentResults<LocatorInputs, QList<LiveLocator>, 2> recent;
-    LocatorInputs inputs {state.records, state.calendarBindings};
+    LocatorInputs inputs {selectedRecords(state, {PlanningRecordTypes::locator, PlanningRecordTypes::object,
+                                                  PlanningRecordTypes::identityAlias, PlanningRecordTypes::restoreRedirect}),
+                          state.calendarBindings};
     if (std::optional<QList<LiveLocator>> known = recent.find(inputs))
         return std::move(*known);
     Result<QList<LiveLocator>, PlanningStoreError> live = locatorsOf(state);

@@ -5,6 +5,8 @@
 #include "planning/records/PlanningRecordTypes.h"
 #include "planning/store/PlanningRecordCoding.h"
 #include "planning/store/PlanningReferenceResolution.h"
+#include "planning/store/RecentResults.h"
+#include "planning/store/SelectedRecords.h"
 
 #include <utility>
 
@@ -53,10 +55,20 @@ private:
 
 Result<IdentityAliases, PlanningStoreError> resolveIdentityAliases(const PlanningStoreState &state)
 {
+    // A pass asks for the aliases of the states it loads several times, and the aliases
+    // change far less often than the state.
+    static RecentResults<QList<SelectedRecord>, IdentityAliases, 2> recent;
+    QList<SelectedRecord> records = selectedRecords(
+        state, {PlanningRecordTypes::object, PlanningRecordTypes::identityAlias, PlanningRecordTypes::restoreRedirect});
+    if (std::optional<IdentityAliases> known = recent.find(records))
+        return std::move(*known);
     const Result<QList<PlanningObject>, PlanningStoreError> objects = decodeStoredRecords<PlanningObject>(state, PlanningRecordTypes::object);
     if (!objects)
         return Failure{objects.error()};
-    return resolveIdentityAliases(*objects, state);
+    Result<IdentityAliases, PlanningStoreError> aliases = resolveIdentityAliases(*objects, state);
+    if (aliases)
+        recent.remember(std::move(records), *aliases);
+    return aliases;
 }
 
 Result<IdentityAliases, PlanningStoreError> resolveIdentityAliases(const QList<PlanningObject> &objects,

@@ -14,6 +14,7 @@
 #include "planning/store/ObjectCandidateMatching.h"
 #include "planning/store/PlanningRecordCoding.h"
 #include "planning/store/RecentResults.h"
+#include "planning/store/SelectedRecords.h"
 #include "planning/store/TimeBlockIndex.h"
 
 #include <QSet>
@@ -196,14 +197,7 @@ struct MatchedObjects {
 // locator, contact locator, document hint and identity edge types, each type in name order),
 // the parts of the state it reads, the arguments and the titles.
 struct MatchingInputs {
-    struct Record {
-        QString name;
-        QString type;
-        QByteArray payload;
-
-        bool operator==(const Record &) const = default;
-    };
-    QList<Record> records;
+    QList<SelectedRecord> records;
     QMap<QString, PlanningCandidate> bindings;
     QMap<QString, QString> calendarBindings;
     QMap<QString, QList<QByteArray>> quarantine;
