@@ -139,9 +139,11 @@ namespace MacPlanningPayloads {
 
 QList<SyncRecord> sortedSchedules(QList<SyncRecord> rows)
 {
-    std::stable_sort(rows.begin(), rows.end(), [](const SyncRecord &a, const SyncRecord &b) {
-        return codePointLess(a.externalID, b.externalID);
-    });
+    const auto byID = [](const SyncRecord &a, const SyncRecord &b) { return codePointLess(a.externalID, b.externalID); };
+    // Rows sorted already (the schedule store's export) stay shared with the caller's.
+    if (std::is_sorted(rows.cbegin(), rows.cend(), byID))
+        return rows;
+    std::stable_sort(rows.begin(), rows.end(), byID);
     return rows;
 }
 

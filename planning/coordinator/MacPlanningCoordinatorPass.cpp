@@ -36,6 +36,7 @@
 #include <memory>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 namespace talvor {
 namespace {
@@ -145,16 +146,17 @@ struct StatusFigures {
 };
 
 // What the pass shows and writes back from its projection: the status figures, which of them
-// differ from those `shown`, and the schedule rows the projection places. Worked out on a
-// worker thread from the arguments, the coroutine's own copies: sorting and comparing
-// thousands of candidates takes longer than the main thread may stand still.
+// differ from those `shown`, and the schedule rows the projection places that the store's
+// apply over `schedules` writes or refuses. Worked out on a worker thread from the arguments,
+// the coroutine's own copies: sorting and comparing thousands of candidates and rows takes
+// longer than the main thread may stand still.
 struct ProjectedFigures {
     StatusFigures status;
     std::array<bool, 4> differs {};
     QList<ScheduleStore::SyncRecord> scheduleRows;
 };
 QCoro::Task<ProjectedFigures> projectedFigures(QList<PlanningCandidate> candidates, PlanningProjection projection,
-                                               StatusFigures shown)
+                                               StatusFigures shown, QList<ScheduleStore::SyncRecord> schedules)
 {
     QFuture<ProjectedFigures> working = QtConcurrent::run([&] {
         ProjectedFigures figures;
@@ -164,7 +166,7 @@ QCoro::Task<ProjectedFigures> projectedFigures(QList<PlanningCandidate> candidat
                            figures.status.unresolvedObjects != shown.unresolvedObjects,
                            figures.status.objectTitles != shown.objectTitles,
                            figures.status.localCandidates != shown.localCandidates};
-        figures.scheduleRows = syncRecordsFromSlots(projection);
+        figures.scheduleRows = ScheduleStore::recordsToApply(schedules, syncRecordsFromSlots(projection));
         return figures;
     });
     co_return co_await working;
@@ -461,7 +463,8 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     // Only a pass sets the status figures, and one pass runs at a time: they stay as they are
     // shown while the worker compares them.
     auto figuring = projectedFigures(secondScan->candidates, *projection,
-                                     {m_unresolvedSources, m_unresolvedObjects, m_objectTitles, m_localCandidates});
+                                     {m_unresolvedSources, m_unresolvedObjects, m_objectTitles, m_localCandidates},
+                                     second->schedules);
     ProjectedFigures figures = co_await figuring;
 
     // Status figures.
@@ -526,17 +529,22 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     const bool scheduleUnchanged = services.schedules.revision() == schedulesRevision;
     if (!projection->listOrder.isEmpty())
         services.listIcons.setOrder(mergedListOrder(projection->listOrder, second->order));
-    const MacPlanningScheduleContext::Histories historiesBefore = m_observedScheduleHistories;
+    MacPlanningScheduleContext::Histories historiesBefore = m_observedScheduleHistories;
     auto observing = observeHistories(*stateD, *projection);
     Result<MacPlanningScheduleContext::Histories, PlanningStoreError> histories = co_await observing;
     if (!histories)
         co_return failed(histories.error());
-    // A schedule edit journalled meanwhile extended a history after the state was read.
-    for (auto edited = m_observedScheduleHistories.cbegin(); edited != m_observedScheduleHistories.cend(); ++edited) {
-        if (historiesBefore.value(edited.key()) != edited.value())
-            histories->insert(edited.key(), edited.value());
+    // A schedule edit journalled meanwhile extended a history after the state was read; most
+    // of the time none was, and the histories are still those copied above.
+    if (m_observedScheduleHistories != historiesBefore) {
+        for (auto edited = m_observedScheduleHistories.cbegin(); edited != m_observedScheduleHistories.cend();
+             ++edited) {
+            if (historiesBefore.value(edited.key()) != edited.value())
+                histories->insert(edited.key(), edited.value());
+        }
     }
-    m_observedScheduleHistories = std::move(histories).value();
+    // The histories replaced go with the rest below.
+    historiesBefore = std::exchange(m_observedScheduleHistories, std::move(histories).value());
     auto binding = store.updateBindings(projection->bindings, stateD->bindings);
     if (const Result<void, PlanningStoreError> bound = co_await binding; !bound)
         co_return failed(bound.error());
@@ -552,7 +560,7 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
                  std::move(locatorsC), std::move(secondScan), std::move(projectedD), std::move(links),
                  std::move(collectingFirst), std::move(checkingB), std::move(projectingFirst), std::move(importing),
                  std::move(collectingSecond), std::move(aliasing), std::move(projectingD), std::move(implying),
-                 std::move(observing), std::move(figures), std::move(figuring));
+                 std::move(observing), std::move(figures), std::move(figuring), std::move(historiesBefore));
     auto publishing =
         publishStatus(eventEditsPending, !setAside->isEmpty() || !migrated->isEmpty(), std::move(cloudError));
     co_return co_await publishing;
