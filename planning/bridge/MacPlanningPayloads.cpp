@@ -6,7 +6,7 @@
 #include "core/json/StrictJson.h"
 #include "links/store/LinksDocument.h"
 #include "planning/records/CanonicalPlanningCodec.h"
-#include "planning/store/RecentResults.h"
+#include "planning/store/LastResult.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -176,12 +176,12 @@ Result<QList<SyncRecord>, JsonDecodeError> decodeSchedules(const QByteArray &pay
 {
     // A journal entry holds every row before and after its change, and the rows after one
     // change are those before the next: each payload is decoded once.
-    static RecentResults<QByteArray, QList<SyncRecord>, 2> recent;
-    if (std::optional<QList<SyncRecord>> known = recent.find(payload))
+    static LastResult<QByteArray, QList<SyncRecord>> last;
+    if (std::optional<QList<SyncRecord>> known = last.find(payload))
         return std::move(*known);
     Result<QList<SyncRecord>, JsonDecodeError> rows = decodePayload<QList<SyncRecord>>(payload, schedulesFromJson);
     if (rows)
-        recent.remember(payload, *rows);
+        last.remember(payload, *rows);
     return rows;
 }
 

@@ -2,8 +2,8 @@
 
 #include "planning/records/PlanningRecordTypes.h"
 #include "planning/store/IdentityAliases.h"
+#include "planning/store/LastResult.h"
 #include "planning/store/PlanningRecordCoding.h"
-#include "planning/store/RecentResults.h"
 #include "planning/store/SelectedRecords.h"
 
 namespace talvor {
@@ -45,15 +45,15 @@ struct LocatorInputs {
 Result<QList<LiveLocator>, PlanningStoreError> liveLocators(const PlanningStoreState &state)
 {
     // A pass decodes the locators of each state it loads, most of them the same state.
-    static RecentResults<LocatorInputs, QList<LiveLocator>, 2> recent;
+    static LastResult<LocatorInputs, QList<LiveLocator>> last;
     LocatorInputs inputs {selectedRecords(state, {PlanningRecordTypes::locator, PlanningRecordTypes::object,
                                                   PlanningRecordTypes::identityAlias, PlanningRecordTypes::restoreRedirect}),
                           state.calendarBindings};
-    if (std::optional<QList<LiveLocator>> known = recent.find(inputs))
+    if (std::optional<QList<LiveLocator>> known = last.find(inputs))
         return std::move(*known);
     Result<QList<LiveLocator>, PlanningStoreError> live = locatorsOf(state);
     if (live)
-        recent.remember(std::move(inputs), *live);
+        last.remember(std::move(inputs), *live);
     return live;
 }
 

@@ -3,9 +3,9 @@
 #include "core/TextFolding.h"
 #include "planning/records/IdentityEdge.h"
 #include "planning/records/PlanningRecordTypes.h"
+#include "planning/store/LastResult.h"
 #include "planning/store/PlanningRecordCoding.h"
 #include "planning/store/PlanningReferenceResolution.h"
-#include "planning/store/RecentResults.h"
 #include "planning/store/SelectedRecords.h"
 
 #include <utility>
@@ -57,17 +57,17 @@ Result<IdentityAliases, PlanningStoreError> resolveIdentityAliases(const Plannin
 {
     // A pass asks for the aliases of the states it loads several times, and the aliases
     // change far less often than the state.
-    static RecentResults<QList<SelectedRecord>, IdentityAliases, 2> recent;
+    static LastResult<QList<SelectedRecord>, IdentityAliases> last;
     QList<SelectedRecord> records = selectedRecords(
         state, {PlanningRecordTypes::object, PlanningRecordTypes::identityAlias, PlanningRecordTypes::restoreRedirect});
-    if (std::optional<IdentityAliases> known = recent.find(records))
+    if (std::optional<IdentityAliases> known = last.find(records))
         return std::move(*known);
     const Result<QList<PlanningObject>, PlanningStoreError> objects = decodeStoredRecords<PlanningObject>(state, PlanningRecordTypes::object);
     if (!objects)
         return Failure{objects.error()};
     Result<IdentityAliases, PlanningStoreError> aliases = resolveIdentityAliases(*objects, state);
     if (aliases)
-        recent.remember(std::move(records), *aliases);
+        last.remember(std::move(records), *aliases);
     return aliases;
 }
 

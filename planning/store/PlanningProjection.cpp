@@ -11,9 +11,9 @@
 #include "planning/records/PlanningRecordTypes.h"
 #include "planning/store/CodePointOrder.h"
 #include "planning/store/IdentityAliases.h"
+#include "planning/store/LastResult.h"
 #include "planning/store/ObjectCandidateMatching.h"
 #include "planning/store/PlanningRecordCoding.h"
-#include "planning/store/RecentResults.h"
 #include "planning/store/SelectedRecords.h"
 #include "planning/store/TimeBlockIndex.h"
 
@@ -242,14 +242,14 @@ Result<MatchedObjects, PlanningStoreError> matchObjects(const EntriesByType &ent
     return MatchedObjects{std::move(aliases).value(), std::move(calendarBindings), std::move(matching)};
 }
 
-// The same, the last answers kept: from one pass to the next, and between the builds of one,
+// The same, the last answer kept: from one pass to the next, and between the builds of one,
 // mostly the time blocks change and the objects stay as they were.
 Result<MatchedObjects, PlanningStoreError> matchedObjects(const EntriesByType &entries, const PlanningStoreState &state,
                                                           const QList<PlanningCandidate> &localCandidates,
                                                           const QHash<QString, QString> &documentRedirects,
                                                           const QSet<QString> &missingReferences, const DocumentTitles &titles)
 {
-    static RecentResults<MatchingInputs, MatchedObjects, 2> recent;
+    static LastResult<MatchingInputs, MatchedObjects> last;
     MatchingInputs inputs{{}, state.bindings, state.calendarBindings, state.quarantine, localCandidates,
                           documentRedirects, missingReferences, titles};
     for (const QStringView type : {PlanningRecordTypes::object, PlanningRecordTypes::locator, PlanningRecordTypes::contactLocator,
@@ -258,12 +258,12 @@ Result<MatchedObjects, PlanningStoreError> matchedObjects(const EntriesByType &e
         for (const PlanningStoreEntry *entry : entries.of(type))
             inputs.records.append({entry->name, entry->type, entry->payload});
     }
-    if (std::optional<MatchedObjects> known = recent.find(inputs))
+    if (std::optional<MatchedObjects> known = last.find(inputs))
         return std::move(*known);
     Result<MatchedObjects, PlanningStoreError> matched =
         matchObjects(entries, state, localCandidates, documentRedirects, missingReferences);
     if (matched)
-        recent.remember(std::move(inputs), *matched);
+        last.remember(std::move(inputs), *matched);
     return matched;
 }
 
@@ -334,14 +334,14 @@ Result<PlanningProjection, PlanningStoreError> PlanningProjection::build(const P
 {
     // A pass builds over the state it loaded before and after its import and its aliasing;
     // the next pass mostly over the same state and candidates again.
-    static RecentResults<ProjectionInputs, PlanningProjection, 2> recent;
+    static LastResult<ProjectionInputs, PlanningProjection> last;
     ProjectionInputs inputs {state, localCandidates, documentRedirects, missingReferences, DocumentTitles::now()};
-    if (std::optional<PlanningProjection> known = recent.find(inputs))
+    if (std::optional<PlanningProjection> known = last.find(inputs))
         return std::move(*known);
     Result<PlanningProjection, PlanningStoreError> built =
         projectionOf(state, localCandidates, documentRedirects, missingReferences, inputs.titles);
     if (built)
-        recent.remember(std::move(inputs), *built);
+        last.remember(std::move(inputs), *built);
     return built;
 }
 

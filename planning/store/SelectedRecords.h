@@ -12,7 +12,7 @@
 namespace talvor {
 
 // One record as a function of the records of some types reads it: what such a function's
-// kept answers are compared by (see RecentResults).
+// kept answers are compared by (see LastResult).
 struct SelectedRecord {
     QString name;
     QString type;

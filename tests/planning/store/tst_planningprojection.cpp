@@ -309,9 +309,9 @@ private Q_SLOTS:
         QCOMPARE(projection.duplicateGroups, (QList<QStringList>{{u"reminder-D1"_s, u"reminder-D2"_s}}));
     }
 
-    // The projection, its matching stage and the aliases keep their last answers: after the
-    // fixture, each changed input must get the answer worked out afresh (once the kept ones
-    // are pushed out by builds over other inputs), and that answer must differ.
+    // The projection, its matching stage and the aliases keep their last answer: after the
+    // fixture, each changed input must get the answer worked out afresh (once the kept one
+    // is pushed out by builds over other inputs), and that answer must differ.
     void keptAnswersAreThoseOfTheirOwnInputs()
     {
         using Change = std::function<void(ProjectionFixture &)>;
