@@ -322,7 +322,7 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
 
     // First snapshot.
     auto readingFirst = readLinks();
-    const LinkStore::State firstLinks = co_await readingFirst;
+    LinkStore::State firstLinks = co_await readingFirst;
     if (firstLinks.storageIssue && firstLinks.storageIssue->blocksWrites)
         co_return failed(PlanningCoordinatorError::Kind::LinksNotWritable);
     auto snapshottingFirst = currentSnapshot(firstLinks.snapshot);
@@ -330,7 +330,7 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     if (!first)
         co_return Failure {first.error()};
     auto loadingA = store.load();
-    const Result<PlanningStoreState, PlanningStoreError> stateA = co_await loadingA;
+    Result<PlanningStoreState, PlanningStoreError> stateA = co_await loadingA;
     if (!stateA)
         co_return failed(stateA.error());
     auto decodingA = decodeLocators(*stateA);
@@ -372,7 +372,7 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
         co_return failed(migrated.error());
     const bool eventEditsPending = !pendingEdits.isEmpty();
     auto loadingB = store.load();
-    const Result<PlanningStoreState, PlanningStoreError> stateB = co_await loadingB;
+    Result<PlanningStoreState, PlanningStoreError> stateB = co_await loadingB;
     if (!stateB)
         co_return failed(stateB.error());
     auto decodingB = decodeLocators(*stateB);
@@ -416,13 +416,13 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
 
     // Second snapshot and projection.
     auto readingSecond = readLinks();
-    const LinkStore::State secondLinks = co_await readingSecond;
+    LinkStore::State secondLinks = co_await readingSecond;
     auto snapshottingSecond = currentSnapshot(secondLinks.snapshot);
     Result<MacPlanningBridge::Snapshot, PlanningCoordinatorError> second = co_await snapshottingSecond;
     if (!second)
         co_return Failure {second.error()};
     auto loadingC = store.load();
-    const Result<PlanningStoreState, PlanningStoreError> stateC = co_await loadingC;
+    Result<PlanningStoreState, PlanningStoreError> stateC = co_await loadingC;
     if (!stateC)
         co_return failed(stateC.error());
     auto decodingC = decodeLocators(*stateC);
@@ -555,6 +555,10 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
 
     // What the pass read and worked out (thousands of records, candidates and locators) is
     // freed on a worker thread: freeing it takes longer than the main thread may stand still.
+    // The states read before the import are often the last holders of theirs.
+    freeOnWorker(std::move(firstLinks), std::move(stateA), std::move(stateB), std::move(secondLinks), std::move(stateC),
+                 std::move(readingFirst), std::move(loadingA), std::move(loadingB), std::move(readingSecond),
+                 std::move(loadingC));
     freeOnWorker(std::move(first), std::move(locatorsA), std::move(firstScan), std::move(withReceipts),
                  std::move(locatorsB), std::move(missingB), std::move(firstProjection), std::move(second),
                  std::move(locatorsC), std::move(secondScan), std::move(projectedD), std::move(links),
