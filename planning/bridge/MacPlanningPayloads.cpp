@@ -6,6 +6,7 @@
 #include "core/json/StrictJson.h"
 #include "links/store/LinksDocument.h"
 #include "planning/records/CanonicalPlanningCodec.h"
+#include "planning/store/LastResult.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -138,9 +139,11 @@ namespace MacPlanningPayloads {
 
 QList<SyncRecord> sortedSchedules(QList<SyncRecord> rows)
 {
-    std::stable_sort(rows.begin(), rows.end(), [](const SyncRecord &a, const SyncRecord &b) {
-        return codePointLess(a.externalID, b.externalID);
-    });
+    const auto byID = [](const SyncRecord &a, const SyncRecord &b) { return codePointLess(a.externalID, b.externalID); };
+    // Rows sorted already (the schedule store's export) stay shared with the caller's.
+    if (std::is_sorted(rows.cbegin(), rows.cend(), byID))
+        return rows;
+    std::stable_sort(rows.begin(), rows.end(), byID);
     return rows;
 }
 
@@ -171,7 +174,15 @@ Result<QByteArray, JsonEncodeError> order(const QStringList &order)
 
 Result<QList<SyncRecord>, JsonDecodeError> decodeSchedules(const QByteArray &payload)
 {
-    return decodePayload<QList<SyncRecord>>(payload, schedulesFromJson);
+    // A journal entry holds every row before and after its change, and the rows after one
+    // change are those before the next: each payload is decoded once.
+    static LastResult<QByteArray, QList<SyncRecord>> last;
+    if (std::optional<QList<SyncRecord>> known = last.find(payload))
+        return std::move(*known);
+    Result<QList<SyncRecord>, JsonDecodeError> rows = decodePayload<QList<SyncRecord>>(payload, schedulesFromJson);
+    if (rows)
+        last.remember(payload, *rows);
+    return rows;
 }
 
 Result<LinksData, JsonDecodeError> decodeLinks(const QByteArray &payload)

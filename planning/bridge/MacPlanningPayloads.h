@@ -49,6 +49,7 @@ Result<QByteArray, JsonEncodeError> schedules(const QList<ScheduleStore::SyncRec
 Result<QByteArray, JsonEncodeError> links(const LinksData &links);
 Result<QByteArray, JsonEncodeError> order(const QStringList &order);
 
+// The rows of the payload decoded last are kept.
 Result<QList<ScheduleStore::SyncRecord>, JsonDecodeError> decodeSchedules(const QByteArray &payload);
 Result<LinksData, JsonDecodeError> decodeLinks(const QByteArray &payload);
 Result<QStringList, JsonDecodeError> decodeOrder(const QByteArray &payload);

@@ -23,7 +23,7 @@ struct LiveLocator {
 
 // The live locators of `state` in record order, every record decoded once. Touches no store,
 // so a pass runs it on a worker thread. Fails when the aliases or a locator record do not
-// decode.
+// decode. The answer for the records asked about last is kept.
 Result<QList<LiveLocator>, PlanningStoreError> liveLocators(const PlanningStoreState &state);
 
 } // namespace talvor

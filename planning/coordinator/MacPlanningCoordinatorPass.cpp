@@ -36,6 +36,7 @@
 #include <memory>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 namespace talvor {
 namespace {
@@ -72,6 +73,38 @@ QCoro::Task<QSet<QString>> missingReferences(EventStore &store, QList<LiveLocato
 {
     QFuture<QSet<QString>> checking = QtConcurrent::run([&] { return confirmedMissingReferences(store, locators); });
     co_return co_await checking;
+}
+
+// The state as the store holds it now, with what the pass works out from it.
+struct ProjectedState {
+    PlanningStoreState state;
+    QList<LiveLocator> locators;
+    QSet<QString> missing;
+    PlanningProjection projection;
+};
+
+// Loads the state and projects it over `candidates` and `redirects`, the references whose
+// calendar items are gone asked of `eventStore`. The stores outlive the pass.
+QCoro::Task<Result<ProjectedState, PlanningStoreError>> projectedState(PlanningStore &store, EventStore &eventStore,
+                                                                       QList<PlanningCandidate> candidates,
+                                                                       QHash<QString, QString> redirects)
+{
+    auto loading = store.load();
+    Result<PlanningStoreState, PlanningStoreError> state = co_await loading;
+    if (!state)
+        co_return Failure {state.error()};
+    auto decoding = decodeLocators(*state);
+    Result<QList<LiveLocator>, PlanningStoreError> locators = co_await decoding;
+    if (!locators)
+        co_return Failure {locators.error()};
+    auto checking = missingReferences(eventStore, *locators);
+    QSet<QString> missing = co_await checking;
+    auto projecting = buildProjection(*state, candidates, redirects, missing);
+    Result<PlanningProjection, PlanningStoreError> projection = co_await projecting;
+    if (!projection)
+        co_return Failure {projection.error()};
+    co_return ProjectedState {std::move(state).value(), std::move(locators).value(), std::move(missing),
+                              std::move(projection).value()};
 }
 
 // The schedule histories the projection binds, read from the state on a worker thread.
@@ -113,16 +146,17 @@ struct StatusFigures {
 };
 
 // What the pass shows and writes back from its projection: the status figures, which of them
-// differ from those `shown`, and the schedule rows the projection places. Worked out on a
-// worker thread from the arguments, the coroutine's own copies: sorting and comparing
-// thousands of candidates takes longer than the main thread may stand still.
+// differ from those `shown`, and the schedule rows the projection places that the store's
+// apply over `schedules` writes or refuses. Worked out on a worker thread from the arguments,
+// the coroutine's own copies: sorting and comparing thousands of candidates and rows takes
+// longer than the main thread may stand still.
 struct ProjectedFigures {
     StatusFigures status;
     std::array<bool, 4> differs {};
     QList<ScheduleStore::SyncRecord> scheduleRows;
 };
 QCoro::Task<ProjectedFigures> projectedFigures(QList<PlanningCandidate> candidates, PlanningProjection projection,
-                                               StatusFigures shown)
+                                               StatusFigures shown, QList<ScheduleStore::SyncRecord> schedules)
 {
     QFuture<ProjectedFigures> working = QtConcurrent::run([&] {
         ProjectedFigures figures;
@@ -132,7 +166,7 @@ QCoro::Task<ProjectedFigures> projectedFigures(QList<PlanningCandidate> candidat
                            figures.status.unresolvedObjects != shown.unresolvedObjects,
                            figures.status.objectTitles != shown.objectTitles,
                            figures.status.localCandidates != shown.localCandidates};
-        figures.scheduleRows = syncRecordsFromSlots(projection);
+        figures.scheduleRows = ScheduleStore::recordsToApply(schedules, syncRecordsFromSlots(projection));
         return figures;
     });
     co_return co_await working;
@@ -288,7 +322,7 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
 
     // First snapshot.
     auto readingFirst = readLinks();
-    const LinkStore::State firstLinks = co_await readingFirst;
+    LinkStore::State firstLinks = co_await readingFirst;
     if (firstLinks.storageIssue && firstLinks.storageIssue->blocksWrites)
         co_return failed(PlanningCoordinatorError::Kind::LinksNotWritable);
     auto snapshottingFirst = currentSnapshot(firstLinks.snapshot);
@@ -296,7 +330,7 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     if (!first)
         co_return Failure {first.error()};
     auto loadingA = store.load();
-    const Result<PlanningStoreState, PlanningStoreError> stateA = co_await loadingA;
+    Result<PlanningStoreState, PlanningStoreError> stateA = co_await loadingA;
     if (!stateA)
         co_return failed(stateA.error());
     auto decodingA = decodeLocators(*stateA);
@@ -338,7 +372,7 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
         co_return failed(migrated.error());
     const bool eventEditsPending = !pendingEdits.isEmpty();
     auto loadingB = store.load();
-    const Result<PlanningStoreState, PlanningStoreError> stateB = co_await loadingB;
+    Result<PlanningStoreState, PlanningStoreError> stateB = co_await loadingB;
     if (!stateB)
         co_return failed(stateB.error());
     auto decodingB = decodeLocators(*stateB);
@@ -382,13 +416,13 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
 
     // Second snapshot and projection.
     auto readingSecond = readLinks();
-    const LinkStore::State secondLinks = co_await readingSecond;
+    LinkStore::State secondLinks = co_await readingSecond;
     auto snapshottingSecond = currentSnapshot(secondLinks.snapshot);
     Result<MacPlanningBridge::Snapshot, PlanningCoordinatorError> second = co_await snapshottingSecond;
     if (!second)
         co_return Failure {second.error()};
     auto loadingC = store.load();
-    const Result<PlanningStoreState, PlanningStoreError> stateC = co_await loadingC;
+    Result<PlanningStoreState, PlanningStoreError> stateC = co_await loadingC;
     if (!stateC)
         co_return failed(stateC.error());
     auto decodingC = decodeLocators(*stateC);
@@ -405,37 +439,32 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     const Result<QHash<QString, QString>, PlanningCoordinatorError> redirects = co_await redirecting;
     if (!redirects)
         co_return Failure {redirects.error()};
-    auto aliasing = store.aliasExactLocalObjects(secondScan->candidates);
+    auto projectingD = projectedState(store, eventStore, secondScan->candidates, *redirects);
+    Result<ProjectedState, PlanningStoreError> projectedD = co_await projectingD;
+    if (!projectedD)
+        co_return failed(projectedD.error());
+    // Over the state just projected, the aliasing takes the projection built for it.
+    auto aliasing = store.aliasExactLocalObjects(secondScan->candidates, *redirects, projectedD->missing);
     const Result<bool, PlanningStoreError> aliased = co_await aliasing;
     if (!aliased)
         co_return failed(aliased.error());
-    if (*aliased)
+    if (*aliased) {
         m_repeatRequested = true;
-    auto loadingD = store.load();
-    const Result<PlanningStoreState, PlanningStoreError> stateD = co_await loadingD;
-    if (!stateD)
-        co_return failed(stateD.error());
+        auto projectingAliased = projectedState(store, eventStore, secondScan->candidates, *redirects);
+        projectedD = co_await projectingAliased;
+        if (!projectedD)
+            co_return failed(projectedD.error());
+    }
+    const PlanningStoreState *const stateD = &projectedD->state;
     if (stateD->records.size() != stateC->records.size())
         m_repeatRequested = true;
-    // The aliasing above mostly leaves the state as it was.
-    Result<QList<LiveLocator>, PlanningStoreError> locatorsD = *locatorsC;
-    if (*stateD != *stateC) {
-        auto decodingD = decodeLocators(*stateD);
-        locatorsD = co_await decodingD;
-        if (!locatorsD)
-            co_return failed(locatorsD.error());
-    }
-    auto checkingD = missingReferences(eventStore, *locatorsD);
-    QSet<QString> missingD = co_await checkingD;
-    auto projecting = buildProjection(*stateD, secondScan->candidates, *redirects, missingD);
-    Result<PlanningProjection, PlanningStoreError> projection = co_await projecting;
-    if (!projection)
-        co_return failed(projection.error());
+    PlanningProjection *const projection = &projectedD->projection;
 
     // Only a pass sets the status figures, and one pass runs at a time: they stay as they are
     // shown while the worker compares them.
     auto figuring = projectedFigures(secondScan->candidates, *projection,
-                                     {m_unresolvedSources, m_unresolvedObjects, m_objectTitles, m_localCandidates});
+                                     {m_unresolvedSources, m_unresolvedObjects, m_objectTitles, m_localCandidates},
+                                     second->schedules);
     ProjectedFigures figures = co_await figuring;
 
     // Status figures.
@@ -500,17 +529,22 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     const bool scheduleUnchanged = services.schedules.revision() == schedulesRevision;
     if (!projection->listOrder.isEmpty())
         services.listIcons.setOrder(mergedListOrder(projection->listOrder, second->order));
-    const MacPlanningScheduleContext::Histories historiesBefore = m_observedScheduleHistories;
+    MacPlanningScheduleContext::Histories historiesBefore = m_observedScheduleHistories;
     auto observing = observeHistories(*stateD, *projection);
     Result<MacPlanningScheduleContext::Histories, PlanningStoreError> histories = co_await observing;
     if (!histories)
         co_return failed(histories.error());
-    // A schedule edit journalled meanwhile extended a history after the state was read.
-    for (auto edited = m_observedScheduleHistories.cbegin(); edited != m_observedScheduleHistories.cend(); ++edited) {
-        if (historiesBefore.value(edited.key()) != edited.value())
-            histories->insert(edited.key(), edited.value());
+    // A schedule edit journalled meanwhile extended a history after the state was read; most
+    // of the time none was, and the histories are still those copied above.
+    if (m_observedScheduleHistories != historiesBefore) {
+        for (auto edited = m_observedScheduleHistories.cbegin(); edited != m_observedScheduleHistories.cend();
+             ++edited) {
+            if (historiesBefore.value(edited.key()) != edited.value())
+                histories->insert(edited.key(), edited.value());
+        }
     }
-    m_observedScheduleHistories = std::move(histories).value();
+    // The histories replaced go with the rest below.
+    historiesBefore = std::exchange(m_observedScheduleHistories, std::move(histories).value());
     auto binding = store.updateBindings(projection->bindings, stateD->bindings);
     if (const Result<void, PlanningStoreError> bound = co_await binding; !bound)
         co_return failed(bound.error());
@@ -521,13 +555,16 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
 
     // What the pass read and worked out (thousands of records, candidates and locators) is
     // freed on a worker thread: freeing it takes longer than the main thread may stand still.
+    // The states read before the import are often the last holders of theirs.
+    freeOnWorker(std::move(firstLinks), std::move(stateA), std::move(stateB), std::move(secondLinks), std::move(stateC),
+                 std::move(readingFirst), std::move(loadingA), std::move(loadingB), std::move(readingSecond),
+                 std::move(loadingC));
     freeOnWorker(std::move(first), std::move(locatorsA), std::move(firstScan), std::move(withReceipts),
                  std::move(locatorsB), std::move(missingB), std::move(firstProjection), std::move(second),
-                 std::move(locatorsC), std::move(secondScan), std::move(locatorsD), std::move(missingD),
-                 std::move(projection), std::move(links), std::move(collectingFirst), std::move(checkingB),
-                 std::move(projectingFirst), std::move(importing), std::move(collectingSecond), std::move(aliasing),
-                 std::move(checkingD), std::move(projecting), std::move(implying), std::move(observing),
-                 std::move(figures), std::move(figuring));
+                 std::move(locatorsC), std::move(secondScan), std::move(projectedD), std::move(links),
+                 std::move(collectingFirst), std::move(checkingB), std::move(projectingFirst), std::move(importing),
+                 std::move(collectingSecond), std::move(aliasing), std::move(projectingD), std::move(implying),
+                 std::move(observing), std::move(figures), std::move(figuring), std::move(historiesBefore));
     auto publishing =
         publishStatus(eventEditsPending, !setAside->isEmpty() || !migrated->isEmpty(), std::move(cloudError));
     co_return co_await publishing;

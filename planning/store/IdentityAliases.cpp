@@ -3,8 +3,10 @@
 #include "core/TextFolding.h"
 #include "planning/records/IdentityEdge.h"
 #include "planning/records/PlanningRecordTypes.h"
+#include "planning/store/LastResult.h"
 #include "planning/store/PlanningRecordCoding.h"
 #include "planning/store/PlanningReferenceResolution.h"
+#include "planning/store/SelectedRecords.h"
 
 #include <utility>
 
@@ -53,10 +55,20 @@ private:
 
 Result<IdentityAliases, PlanningStoreError> resolveIdentityAliases(const PlanningStoreState &state)
 {
+    // A pass asks for the aliases of the states it loads several times, and the aliases
+    // change far less often than the state.
+    static LastResult<QList<SelectedRecord>, IdentityAliases> last;
+    QList<SelectedRecord> records = selectedRecords(
+        state, {PlanningRecordTypes::object, PlanningRecordTypes::identityAlias, PlanningRecordTypes::restoreRedirect});
+    if (std::optional<IdentityAliases> known = last.find(records))
+        return std::move(*known);
     const Result<QList<PlanningObject>, PlanningStoreError> objects = decodeStoredRecords<PlanningObject>(state, PlanningRecordTypes::object);
     if (!objects)
         return Failure{objects.error()};
-    return resolveIdentityAliases(*objects, state);
+    Result<IdentityAliases, PlanningStoreError> aliases = resolveIdentityAliases(*objects, state);
+    if (aliases)
+        last.remember(std::move(records), *aliases);
+    return aliases;
 }
 
 Result<IdentityAliases, PlanningStoreError> resolveIdentityAliases(const QList<PlanningObject> &objects,

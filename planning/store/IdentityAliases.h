@@ -29,7 +29,7 @@ struct IdentityAliases {
 // The aliases of `state`: the object records first, then the identity edges of both record
 // types by their `kind`; revoked edges, edges whose ends are not objects of exactly the edge's
 // object type, and edges of other kinds count for nothing. Fails with the first payload that
-// does not decode canonically.
+// does not decode canonically. The answer for the records asked about last is kept.
 Result<IdentityAliases, PlanningStoreError> resolveIdentityAliases(const PlanningStoreState &state);
 
 // The same over `objects`, the object records of `state` decoded already.

@@ -110,9 +110,12 @@ Result<void, PlanningStoreError> addDocumentHintOrContactLocator(PlanningStoreSt
     return {};
 }
 
-Result<bool, PlanningStoreError> aliasExactLocalObjects(PlanningStoreState &state, const QList<PlanningCandidate> &localCandidates)
+Result<bool, PlanningStoreError> aliasExactLocalObjects(PlanningStoreState &state, const QList<PlanningCandidate> &localCandidates,
+                                                        const QHash<QString, QString> &documentRedirects,
+                                                        const QSet<QString> &missingReferences)
 {
-    const Result<PlanningProjection, PlanningStoreError> projection = PlanningProjection::build(state, localCandidates, {}, {});
+    const Result<PlanningProjection, PlanningStoreError> projection =
+        PlanningProjection::build(state, localCandidates, documentRedirects, missingReferences);
     if (!projection)
         return Failure{projection.error()};
     if (projection->duplicateGroups.isEmpty())

@@ -5,7 +5,9 @@
 #include "planning/store/PlanningStoreError.h"
 #include "planning/store/PlanningStoreState.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 namespace talvor {
@@ -27,8 +29,12 @@ Result<void, PlanningStoreError> addDocumentHintOrContactLocator(PlanningStoreSt
 // Aliases the planning objects that the projection over `localCandidates` found to be one
 // local reminder or event ("exactLocalObject"). False, with nothing changed, when there are
 // none; PlanningError::UnsupportedRecord when a group holds another kind of object or mixes
-// two kinds.
+// two kinds. The duplicates do not depend on the document redirects and missing references;
+// a caller that builds the state's projection with them passes the same, and the build is
+// shared (see PlanningProjection::build).
 Result<bool, PlanningStoreError> aliasExactLocalObjects(PlanningStoreState &state,
-                                                        const QList<PlanningCandidate> &localCandidates);
+                                                        const QList<PlanningCandidate> &localCandidates,
+                                                        const QHash<QString, QString> &documentRedirects = {},
+                                                        const QSet<QString> &missingReferences = {});
 
 } // namespace talvor

@@ -1,6 +1,8 @@
 #include "planning/store/PlanningProjection.h"
 
 #include "core/TextFolding.h"
+#include "planning/preview/LiveDataMessage.h"
+#include "planning/preview/LivePlanningText.h"
 #include "planning/records/ContactLocator.h"
 #include "planning/records/DocumentHint.h"
 #include "planning/records/ListOrder.h"
@@ -9,8 +11,10 @@
 #include "planning/records/PlanningRecordTypes.h"
 #include "planning/store/CodePointOrder.h"
 #include "planning/store/IdentityAliases.h"
+#include "planning/store/LastResult.h"
 #include "planning/store/ObjectCandidateMatching.h"
 #include "planning/store/PlanningRecordCoding.h"
+#include "planning/store/SelectedRecords.h"
 #include "planning/store/TimeBlockIndex.h"
 
 #include <QSet>
@@ -167,14 +171,49 @@ Result<QStringList, PlanningStoreError> localListOrder(const PlanningStoreState 
     return lists;
 }
 
-} // namespace
+// The interface language's forms of the titles the matching gives document groups.
+struct DocumentTitles {
+    QString transcript;
+    QString pendingDocument;
 
-Result<PlanningProjection, PlanningStoreError> PlanningProjection::build(const PlanningStoreState &state,
-                                                                        const QList<PlanningCandidate> &localCandidates,
-                                                                        const QHash<QString, QString> &documentRedirects,
-                                                                        const QSet<QString> &missingReferences)
+    static DocumentTitles now()
+    {
+        return {liveDataMessage(LivePlanningTexts::transcript.russian.toString()),
+                liveDataMessage(LivePlanningTexts::documentTypePending.russian.toString())};
+    }
+
+    bool operator==(const DocumentTitles &) const = default;
+};
+
+// The objects matched with the local candidates, and the aliases and calendar bindings the
+// matching went by.
+struct MatchedObjects {
+    IdentityAliases aliases;
+    QMap<QString, QString> calendarBindings;
+    ObjectCandidateMatching matching;
+};
+
+// Everything the matching is worked out from: the records it decodes (those of the object,
+// locator, contact locator, document hint and identity edge types, each type in name order),
+// the parts of the state it reads, the arguments and the titles.
+struct MatchingInputs {
+    QList<SelectedRecord> records;
+    QMap<QString, PlanningCandidate> bindings;
+    QMap<QString, QString> calendarBindings;
+    QMap<QString, QList<QByteArray>> quarantine;
+    QList<PlanningCandidate> localCandidates;
+    QHash<QString, QString> documentRedirects;
+    QSet<QString> missingReferences;
+    DocumentTitles titles;
+
+    bool operator==(const MatchingInputs &) const = default;
+};
+
+Result<MatchedObjects, PlanningStoreError> matchObjects(const EntriesByType &entries, const PlanningStoreState &state,
+                                                        const QList<PlanningCandidate> &localCandidates,
+                                                        const QHash<QString, QString> &documentRedirects,
+                                                        const QSet<QString> &missingReferences)
 {
-    const EntriesByType entries(state);
     const Result<QList<PlanningObject>, PlanningStoreError> objects = entries.decoded<PlanningObject>(PlanningRecordTypes::object);
     if (!objects)
         return Failure{objects.error()};
@@ -190,16 +229,57 @@ Result<PlanningProjection, PlanningStoreError> PlanningProjection::build(const P
         entries.decoded<PlanningExtensions::DocumentHint>(PlanningRecordTypes::documentHint);
     if (!documentHints)
         return Failure{documentHints.error()};
-    const Result<IdentityAliases, PlanningStoreError> aliases = resolveIdentityAliases(*objects, state);
+    Result<IdentityAliases, PlanningStoreError> aliases = resolveIdentityAliases(*objects, state);
     if (!aliases)
         return Failure{aliases.error()};
-    const QMap<QString, QString> calendarBindings = groupAliasedReferences(state.calendarBindings, aliases->aliasMap);
+    QMap<QString, QString> calendarBindings = groupAliasedReferences(state.calendarBindings, aliases->aliasMap);
 
     QList<PlanningObject> matchedObjects = *objects;
     matchedObjects.removeIf([](const PlanningObject &object) { return object.objectType == u"calendar"; });
-    const ObjectCandidateMatching matching = ObjectCandidateMatching::run({matchedObjects, *locators, *contactLocators,
-                                                                           *documentHints, *aliases, calendarBindings, state,
-                                                                           localCandidates, documentRedirects, missingReferences});
+    ObjectCandidateMatching matching = ObjectCandidateMatching::run({matchedObjects, *locators, *contactLocators,
+                                                                     *documentHints, *aliases, calendarBindings, state,
+                                                                     localCandidates, documentRedirects, missingReferences});
+    return MatchedObjects{std::move(aliases).value(), std::move(calendarBindings), std::move(matching)};
+}
+
+// The same, the last answer kept: from one pass to the next, and between the builds of one,
+// mostly the time blocks change and the objects stay as they were.
+Result<MatchedObjects, PlanningStoreError> matchedObjects(const EntriesByType &entries, const PlanningStoreState &state,
+                                                          const QList<PlanningCandidate> &localCandidates,
+                                                          const QHash<QString, QString> &documentRedirects,
+                                                          const QSet<QString> &missingReferences, const DocumentTitles &titles)
+{
+    static LastResult<MatchingInputs, MatchedObjects> last;
+    MatchingInputs inputs{{}, state.bindings, state.calendarBindings, state.quarantine, localCandidates,
+                          documentRedirects, missingReferences, titles};
+    for (const QStringView type : {PlanningRecordTypes::object, PlanningRecordTypes::locator, PlanningRecordTypes::contactLocator,
+                                   PlanningRecordTypes::documentHint, PlanningRecordTypes::identityAlias,
+                                   PlanningRecordTypes::restoreRedirect}) {
+        for (const PlanningStoreEntry *entry : entries.of(type))
+            inputs.records.append({entry->name, entry->type, entry->payload});
+    }
+    if (std::optional<MatchedObjects> known = last.find(inputs))
+        return std::move(*known);
+    Result<MatchedObjects, PlanningStoreError> matched =
+        matchObjects(entries, state, localCandidates, documentRedirects, missingReferences);
+    if (matched)
+        last.remember(std::move(inputs), *matched);
+    return matched;
+}
+
+Result<PlanningProjection, PlanningStoreError> projectionOf(const PlanningStoreState &state,
+                                                            const QList<PlanningCandidate> &localCandidates,
+                                                            const QHash<QString, QString> &documentRedirects,
+                                                            const QSet<QString> &missingReferences, const DocumentTitles &titles)
+{
+    const EntriesByType entries(state);
+    const Result<MatchedObjects, PlanningStoreError> matched =
+        matchedObjects(entries, state, localCandidates, documentRedirects, missingReferences, titles);
+    if (!matched)
+        return Failure{matched.error()};
+    const IdentityAliases &aliases = matched->aliases;
+    const QMap<QString, QString> &calendarBindings = matched->calendarBindings;
+    const ObjectCandidateMatching &matching = matched->matching;
     PlanningProjection projection;
     projection.objectTitles = matching.objectTitles;
     projection.resolvedCandidates = matching.resolvedCandidates;
@@ -210,7 +290,7 @@ Result<PlanningProjection, PlanningStoreError> PlanningProjection::build(const P
     if (!links)
         return Failure{links.error()};
     projection.links = std::move(links).value();
-    if (const Result<void, PlanningStoreError> added = addTimeBlocks(projection, state, matching, *aliases, missingReferences); !added)
+    if (const Result<void, PlanningStoreError> added = addTimeBlocks(projection, state, matching, aliases, missingReferences); !added)
         return Failure{added.error()};
     Result<QList<PlanningExtensions::SourceDescriptor>, PlanningStoreError> sources = sourcesWithoutBinding(entries, calendarBindings);
     if (!sources)
@@ -231,6 +311,38 @@ Result<PlanningProjection, PlanningStoreError> PlanningProjection::build(const P
     std::sort(projection.links.begin(), projection.links.end(),
               [](const PreviewLink &a, const PreviewLink &b) { return codePointLess(a.id, b.id); });
     return projection;
+}
+
+// Everything a projection is worked out from: the arguments of build and the interface
+// language's forms of the titles it gives document groups.
+struct ProjectionInputs {
+    PlanningStoreState state;
+    QList<PlanningCandidate> localCandidates;
+    QHash<QString, QString> documentRedirects;
+    QSet<QString> missingReferences;
+    DocumentTitles titles;
+
+    bool operator==(const ProjectionInputs &) const = default;
+};
+
+} // namespace
+
+Result<PlanningProjection, PlanningStoreError> PlanningProjection::build(const PlanningStoreState &state,
+                                                                        const QList<PlanningCandidate> &localCandidates,
+                                                                        const QHash<QString, QString> &documentRedirects,
+                                                                        const QSet<QString> &missingReferences)
+{
+    // A pass builds over the state it loaded before and after its import and its aliasing;
+    // the next pass mostly over the same state and candidates again.
+    static LastResult<ProjectionInputs, PlanningProjection> last;
+    ProjectionInputs inputs {state, localCandidates, documentRedirects, missingReferences, DocumentTitles::now()};
+    if (std::optional<PlanningProjection> known = last.find(inputs))
+        return std::move(*known);
+    Result<PlanningProjection, PlanningStoreError> built =
+        projectionOf(state, localCandidates, documentRedirects, missingReferences, inputs.titles);
+    if (built)
+        last.remember(std::move(inputs), *built);
+    return built;
 }
 
 } // namespace talvor

@@ -49,7 +49,8 @@ struct PlanningProjection {
     // (document id -> the local document that replaced it) and the `missingReferences`
     // (canonical ids whose local item is gone; empty turns restore inheritance off). Fails
     // with the first record that does not decode or check, in the order of the steps; the
-    // state is only read.
+    // state is only read. The last projection built is kept with what it was built from,
+    // and is the answer to the same arguments again.
     static Result<PlanningProjection, PlanningStoreError> build(const PlanningStoreState &state,
                                                                 const QList<PlanningCandidate> &localCandidates,
                                                                 const QHash<QString, QString> &documentRedirects,

@@ -65,10 +65,13 @@ QCoro::Task<Result<void, PlanningStoreError>> PlanningStore::mirrorTimeBlocksV1(
     return run([](PlanningStoreCore &core) { return core.mirrorTimeBlocksV1(); });
 }
 
-QCoro::Task<Result<bool, PlanningStoreError>> PlanningStore::aliasExactLocalObjects(QList<PlanningCandidate> localCandidates)
+QCoro::Task<Result<bool, PlanningStoreError>> PlanningStore::aliasExactLocalObjects(QList<PlanningCandidate> localCandidates,
+                                                                                    QHash<QString, QString> documentRedirects,
+                                                                                    QSet<QString> missingReferences)
 {
-    return run([localCandidates = std::move(localCandidates)](PlanningStoreCore &core) {
-        return core.aliasExactLocalObjects(localCandidates);
+    return run([localCandidates = std::move(localCandidates), documentRedirects = std::move(documentRedirects),
+                missingReferences = std::move(missingReferences)](PlanningStoreCore &core) {
+        return core.aliasExactLocalObjects(localCandidates, documentRedirects, missingReferences);
     });
 }
 

@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -52,7 +53,9 @@ public:
                                                                      QByteArray systemFields);
     QCoro::Task<Result<void, PlanningStoreError>> mirrorTimeBlocksV1();
 
-    QCoro::Task<Result<bool, PlanningStoreError>> aliasExactLocalObjects(QList<PlanningCandidate> localCandidates);
+    QCoro::Task<Result<bool, PlanningStoreError>> aliasExactLocalObjects(QList<PlanningCandidate> localCandidates,
+                                                                         QHash<QString, QString> documentRedirects = {},
+                                                                         QSet<QString> missingReferences = {});
 
     QCoro::Task<Result<void, PlanningStoreError>> registerSources(QList<PlanningSource> sources);
     QCoro::Task<Result<void, PlanningStoreError>> saveSourceDescriptor(QString calendarReference, PlanningSource source);

@@ -116,9 +116,13 @@ Result<void, PlanningStoreError> PlanningStoreCore::mirrorTimeBlocksV1()
     return modifyAndSave([](PlanningStoreState &state) { return PlanningSyncRecords::mirrorTimeBlocksV1(state); });
 }
 
-Result<bool, PlanningStoreError> PlanningStoreCore::aliasExactLocalObjects(const QList<PlanningCandidate> &localCandidates)
+Result<bool, PlanningStoreError> PlanningStoreCore::aliasExactLocalObjects(const QList<PlanningCandidate> &localCandidates,
+                                                                           const QHash<QString, QString> &documentRedirects,
+                                                                           const QSet<QString> &missingReferences)
 {
-    return modify([&localCandidates](PlanningStoreState &state) { return talvor::aliasExactLocalObjects(state, localCandidates); });
+    return modify([&](PlanningStoreState &state) {
+        return talvor::aliasExactLocalObjects(state, localCandidates, documentRedirects, missingReferences);
+    });
 }
 
 Result<void, PlanningStoreError> PlanningStoreCore::registerSources(const QList<PlanningSource> &sources)

@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -54,8 +55,11 @@ public:
                                                         const QByteArray &systemFields);
     Result<void, PlanningStoreError> mirrorTimeBlocksV1();
 
-    // Whether aliases were recorded (and saved) for objects found to be one local item.
-    Result<bool, PlanningStoreError> aliasExactLocalObjects(const QList<PlanningCandidate> &localCandidates);
+    // Whether aliases were recorded (and saved) for objects found to be one local item; the
+    // redirects and missing references as the free function takes them.
+    Result<bool, PlanningStoreError> aliasExactLocalObjects(const QList<PlanningCandidate> &localCandidates,
+                                                            const QHash<QString, QString> &documentRedirects = {},
+                                                            const QSet<QString> &missingReferences = {});
 
     Result<void, PlanningStoreError> registerSources(const QList<PlanningSource> &sources);
     Result<void, PlanningStoreError> saveSourceDescriptor(const QString &calendarReference, const PlanningSource &source);

@@ -410,6 +410,37 @@ Result<void, MutationError> ScheduleStore::commit(const std::optional<QList<Sync
     return {};
 }
 
+QList<ScheduleStore::SyncRecord> ScheduleStore::recordsToApply(const QList<SyncRecord> &baseline,
+                                                              const QList<SyncRecord> &records)
+{
+    QHash<QString, const SyncRecord *> baselineByID;
+    baselineByID.reserve(baseline.size());
+    for (const SyncRecord &record : baseline) {
+        if (!baselineByID.contains(record.externalID))
+            baselineByID.insert(record.externalID, &record);
+    }
+    QList<SyncRecord> toApply;
+    for (const SyncRecord &record : records) {
+        if (!carriable(record) || writes(baselineByID.value(record.externalID), record))
+            toApply.append(record);
+    }
+    return toApply;
+}
+
+bool ScheduleStore::carriable(const SyncRecord &record)
+{
+    return requireStableIdentifier(record.externalID) && requireValidDuration(record.duration);
+}
+
+bool ScheduleStore::writes(const SyncRecord *known, const SyncRecord &record)
+{
+    // A record off the calendar has no start.
+    const bool placed = record.isOnCalendar && record.plannedStart;
+    if (!known || known->duration != record.duration || known->isOnCalendar != placed)
+        return true;
+    return placed && (!known->plannedStart || !(*known->plannedStart == *record.plannedStart));
+}
+
 Result<bool, MutationError> ScheduleStore::applySyncRecords(const QList<SyncRecord> &baseline,
                                                             const QList<SyncRecord> &records)
 {
@@ -426,32 +457,40 @@ Result<bool, MutationError> ScheduleStore::applySyncRecords(const QList<SyncReco
             return Failure{valid.error()};
     }
 
-    QHash<QString, const SyncRecord *> baselineByID;
-    baselineByID.reserve(baseline.size());
-    for (const SyncRecord &record : baseline) {
-        if (!baselineByID.contains(record.externalID))
-            baselineByID.insert(record.externalID, &record);
+    // The baseline is the export, sorted by identifier: a record's row in it is the first of
+    // its identifier.
+    const QList<SyncRecord> &sorted = exported->sync.records;
+    const auto baselineRow = [&sorted](const QString &externalID) -> const SyncRecord * {
+        const auto found = std::lower_bound(sorted.cbegin(), sorted.cend(), externalID,
+                                            [](const SyncRecord &row, const QString &id) { return codePointLess(row.externalID, id); });
+        return found != sorted.cend() && found->externalID == externalID ? &*found : nullptr;
+    };
+    QList<const SyncRecord *> written;
+    QSet<QString> writtenIDs;
+    for (const SyncRecord &record : records) {
+        if (writes(baselineRow(record.externalID), record)) {
+            written.append(&record);
+            writtenIDs.insert(record.externalID);
+        }
     }
     QHash<QString, QList<std::shared_ptr<ReminderSchedule>>> rowsByID;
-    rowsByID.reserve(exported->rows.size());
-    for (const auto &row : std::as_const(exported->rows))
-        rowsByID[*row->externalID()].append(row);
+    if (!written.isEmpty()) {
+        for (const auto &row : std::as_const(exported->rows)) {
+            if (writtenIDs.contains(*row->externalID()))
+                rowsByID[*row->externalID()].append(row);
+        }
+    }
 
     const Date now = m_clock.now();
-    for (const SyncRecord &record : records) {
-        const std::optional<Date> start = record.isOnCalendar ? record.plannedStart : std::nullopt;
-        if (const SyncRecord *known = baselineByID.value(record.externalID)) {
-            if (known->duration == record.duration && known->isOnCalendar == start.has_value()
-                && (!start || start == known->plannedStart))
-                continue;
-        }
-        QList<std::shared_ptr<ReminderSchedule>> &rows = rowsByID[record.externalID];
+    for (const SyncRecord *record : std::as_const(written)) {
+        const std::optional<Date> start = record->isOnCalendar ? record->plannedStart : std::nullopt;
+        QList<std::shared_ptr<ReminderSchedule>> &rows = rowsByID[record->externalID];
         if (rows.size() > 1) {
             m_context->rollback();
-            return Failure{MutationError::duplicateReminder(record.externalID)};
+            return Failure{MutationError::duplicateReminder(record->externalID)};
         }
         if (rows.isEmpty()) {
-            auto inserted = insertRow(record.externalID);
+            auto inserted = insertRow(record->externalID);
             if (!inserted) {
                 m_context->rollback();
                 return Failure{MutationError::entityUnavailable()};
@@ -460,7 +499,7 @@ Result<bool, MutationError> ScheduleStore::applySyncRecords(const QList<SyncReco
         }
         ReminderSchedule &row = *rows.first();
         row.setPlannedStart(start);
-        row.setDuration(record.duration);
+        row.setDuration(record->duration);
         row.setOnCalendar(start.has_value());
         row.setUpdatedAt(now);
     }

@@ -123,6 +123,11 @@ public:
     // Applies the records of a planning pass when the rows still equal `baseline`; false,
     // changing nothing, when they do not. Never deletes and never calls the journal.
     Result<bool, MutationError> applySyncRecords(const QList<SyncRecord> &baseline, const QList<SyncRecord> &records);
+    // The records of `records` that applySyncRecords over `baseline` writes or refuses: those
+    // unlike the baseline's first row of their identifier, and those no row can carry. The
+    // others it passes over, so that applying only these does the same. Any thread: a caller
+    // works them out on a worker, and the main thread applies only what changes.
+    static QList<SyncRecord> recordsToApply(const QList<SyncRecord> &baseline, const QList<SyncRecord> &records);
 
     // The reminder's one row, or none; a second row fails with DuplicateReminder.
     Result<std::shared_ptr<ReminderSchedule>, MutationError> uniqueSchedule(const QString &externalID);
@@ -159,6 +164,10 @@ private:
     Result<std::shared_ptr<ReminderSchedule>, MutationError> writeRow(const QString &externalID, const RowWrite &write,
                                                                       const RowChange &change);
     std::shared_ptr<ReminderSchedule> insertRow(const QString &externalID);
+    // Whether a row can carry `record`, and whether applying it changes `known`, its
+    // identifier's row in the baseline (none when it has none).
+    static bool carriable(const SyncRecord &record);
+    static bool writes(const SyncRecord *known, const SyncRecord &record);
     void recordUsage(DiagnosticOperation operation) const;
 
     std::shared_ptr<ObjectContext> m_context;

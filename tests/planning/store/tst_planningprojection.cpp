@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+#include <functional>
+
 using namespace talvor;
 using namespace talvor::test;
 using namespace Qt::StringLiterals;
@@ -305,6 +307,90 @@ private Q_SLOTS:
         QCOMPARE(projection.unresolvedSources.first().id, uuid(2));
         QCOMPARE(projection.listOrder, (QStringList{u"list-1"_s, u"list-3"_s}));
         QCOMPARE(projection.duplicateGroups, (QList<QStringList>{{u"reminder-D1"_s, u"reminder-D2"_s}}));
+    }
+
+    // The projection, its matching stage and the aliases keep their last answer: after the
+    // fixture, each changed input must get the answer worked out afresh (once the kept one
+    // is pushed out by builds over other inputs), and that answer must differ.
+    void keptAnswersAreThoseOfTheirOwnInputs()
+    {
+        using Change = std::function<void(ProjectionFixture &)>;
+        const QList<std::pair<const char *, Change>> changes{
+            {"a time block moved",
+             [](ProjectionFixture &fixture) { put(fixture.state, slotV2({revisionV2(9)}, u"reminder-R2"_s), Types::timeBlockV2); }},
+            {"an object retitled",
+             [](ProjectionFixture &fixture) {
+                 put(fixture.state, object(u"reminder-U"_s, u"reminder"_s, u"Renamed"_s), Types::object);
+             }},
+            {"an alias added",
+             [](ProjectionFixture &fixture) {
+                 put(fixture.state, edge(43, u"sameObject"_s, u"reminder-D1"_s, u"reminder-D2"_s), Types::identityAlias);
+             }},
+            {"a restore redirect added",
+             [](ProjectionFixture &fixture) {
+                 put(fixture.state, edge(44, u"restoredAs"_s, u"reminder-U"_s, u"reminder-R1"_s), Types::restoreRedirect);
+                 fixture.missing.insert(u"reminder-U"_s);
+             }},
+            {"a locator revoked",
+             [](ProjectionFixture &fixture) {
+                 PlanningLocator revoked = eventKitLocator(101, u"reminder-R1"_s, u"calendar-C1"_s, u"ext-R1"_s);
+                 revoked.revoked = true;
+                 put(fixture.state, revoked, Types::locator);
+             }},
+            {"a calendar unbound", [](ProjectionFixture &fixture) { fixture.state.calendarBindings.remove(u"calendar-C1"_s); }},
+            {"a binding", [](ProjectionFixture &fixture) { fixture.state.bindings.insert(u"reminder-U"_s, localReminder(u"R1"_s)); }},
+            {"an object quarantined",
+             [](ProjectionFixture &fixture) { fixture.state.quarantine.insert(u"object-reminder-D2"_s, {"{}"}); }},
+            {"a candidate gone", [](ProjectionFixture &fixture) { fixture.candidates.removeFirst(); }},
+            {"a candidate retitled", [](ProjectionFixture &fixture) { fixture.candidates.first().title = u"Renamed"_s; }},
+            {"no redirects", [](ProjectionFixture &fixture) { fixture.redirects.clear(); }},
+            {"nothing missing", [](ProjectionFixture &fixture) { fixture.missing.clear(); }},
+            {"the interface language",
+             [](ProjectionFixture &) { Localization::shared().setLanguage(Localization::Language::Russian); }},
+        };
+        const auto pushOut = [] {
+            for (const QString &key : {u"X1"_s, u"X2"_s}) {
+                PlanningStoreState other;
+                put(other, object(u"reminder-"_s + key, u"reminder"_s), Types::object);
+                QVERIFY(PlanningProjection::build(other, {localReminder(key)}, {}, {}));
+                QVERIFY(resolveIdentityAliases(other));
+            }
+        };
+        for (const auto &[name, change] : changes) {
+            Localization::shared().setLanguage(Localization::Language::English);
+            ProjectionFixture fixture = projectionFixture();
+            const auto before = PlanningProjection::build(fixture.state, fixture.candidates, fixture.redirects, fixture.missing);
+            const auto aliasesBefore = resolveIdentityAliases(fixture.state);
+            QVERIFY(before && aliasesBefore);
+            change(fixture);
+            const auto kept = PlanningProjection::build(fixture.state, fixture.candidates, fixture.redirects, fixture.missing);
+            const auto keptAliases = resolveIdentityAliases(fixture.state);
+            pushOut();
+            const auto fresh = PlanningProjection::build(fixture.state, fixture.candidates, fixture.redirects, fixture.missing);
+            const auto freshAliases = resolveIdentityAliases(fixture.state);
+            QVERIFY2(kept && fresh && keptAliases && freshAliases, name);
+            QVERIFY2(*kept == *fresh, name);
+            QVERIFY2(!(*fresh == *before), name);
+            QVERIFY2(keptAliases->aliasMap == freshAliases->aliasMap && keptAliases->restoreTargets == freshAliases->restoreTargets,
+                     name);
+        }
+    }
+
+    // The aliasing builds with the pass's redirects and missing references to share its
+    // projection: what it acts on, the duplicates, must not depend on them.
+    void duplicatesDoNotDependOnRedirectsOrMissingReferences()
+    {
+        ProjectionFixture fixture = projectionFixture();
+        // A note of a replaced document also located at the duplicated reminder.
+        put(fixture.state, object(u"note-old3"_s, u"note"_s, {}, u"old3"_s), Types::object);
+        fixture.state.bindings.insert(u"note-old3"_s, localReminder(u"D"_s));
+        fixture.redirects.insert(u"old3"_s, u"doc-new"_s);
+        const auto with = PlanningProjection::build(fixture.state, fixture.candidates, fixture.redirects, fixture.missing);
+        const auto without = PlanningProjection::build(fixture.state, fixture.candidates, {}, {});
+        QVERIFY(with && without);
+        QVERIFY(!(with->resolvedCandidates == without->resolvedCandidates));
+        QCOMPARE(with->duplicateGroups, without->duplicateGroups);
+        QCOMPARE(with->duplicateGroups, (QList<QStringList>{{u"reminder-D1"_s, u"reminder-D2"_s}}));
     }
 
     void projectionFailsOnABrokenRecord_data()

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -544,7 +545,80 @@ private Q_SLOTS:
         QCOMPARE(m_store->syncRecords().value(), baseline);
     }
 
+    // A pass works out on a worker which records to apply and hands the store only those:
+    // for every case the store ends as it ends when handed all of them, or fails alike.
+    void applyingOnlyTheRecordsToApplyDoesTheSame()
+    {
+        struct Case {
+            const char *name;
+            QList<Record> incoming;
+            // Whether the store holds a row whose identifier is blank, which is exported.
+            bool blankRow = false;
+        };
+        const QList<Case> cases{
+            {"unchanged", {}},
+            {"moved", {{u"A"_s, t0.addingSeconds(900), 600, true}}},
+            {"off the calendar", {{u"A"_s, t0, 600, false}}},
+            {"longer", {{u"B"_s, {}, 900, false}}},
+            {"new", {{u"N"_s, t0, 60, true}}},
+            {"twice", {{u"B"_s, t0, 60, true}, {u"B"_s, {}, 120, false}}},
+            {"no identifier", {{u" "_s, {}, 60, false}}},
+            {"no duration", {{u"N"_s, {}, std::numeric_limits<double>::quiet_NaN(), false}}},
+            {"a blank identifier unchanged", {}, true},
+        };
+        const auto apply = [this](const Case &given, bool onlyToApply) {
+            const QList<Record> &incoming = given.incoming;
+            init();
+            QVERIFY(m_store->setSchedule(u"A"_s, t0, 600, true).hasValue());
+            QVERIFY(m_store->setDuration(u"B"_s, 300).hasValue());
+            insertRow(u"C"_s, 60, t0, t0, true);
+            if (given.blankRow)
+                insertRow(u" "_s, 60, t0, t0);
+            const QList<Record> baseline = m_store->syncRecords().value();
+            // Every record as the store has it, the changes of the case in their place.
+            QList<Record> records = baseline;
+            for (const Record &record : incoming) {
+                const auto same = std::find_if(records.begin(), records.end(),
+                                               [&](const Record &held) { return held.externalID == record.externalID; });
+                if (same != records.end() && std::count_if(incoming.cbegin(), incoming.cend(), [&](const Record &other) {
+                                                 return other.externalID == record.externalID;
+                                             }) == 1)
+                    *same = record;
+                else
+                    records.append(record);
+            }
+            if (onlyToApply)
+                records = ScheduleStore::recordsToApply(baseline, records);
+            QSignalSpy saved(m_local->context.get(), &ObjectContext::saved);
+            const auto applied = m_store->applySyncRecords(baseline, records);
+            m_outcome = {applied ? std::nullopt : std::optional(applied.error().kind), m_store->syncRecords().value(),
+                         int(saved.count())};
+        };
+        for (const Case &applied : cases) {
+            apply(applied, false);
+            const AppliedOutcome all = m_outcome;
+            apply(applied, true);
+            QVERIFY2(m_outcome.failure == all.failure, applied.name);
+            QVERIFY2(m_outcome.records == all.records, applied.name);
+            QVERIFY2(m_outcome.saves == all.saves, applied.name);
+        }
+        // Unchanged, only the row on the calendar without a start is rewritten.
+        init();
+        insertRow(u"C"_s, 60, t0, t0, true);
+        QVERIFY(m_store->setDuration(u"B"_s, 300).hasValue());
+        const QList<Record> baseline = m_store->syncRecords().value();
+        QCOMPARE(ScheduleStore::recordsToApply(baseline, baseline), (QList<Record>{{u"C"_s, {}, 60, true}}));
+    }
+
 private:
+    // What one apply of the test above came to.
+    struct AppliedOutcome {
+        std::optional<Kind> failure;
+        QList<Record> records;
+        int saves = 0;
+    };
+    AppliedOutcome m_outcome;
+
     // Fails every load.
     struct StoreFaultsAll {
         ObjectStore::FaultInjector injector()

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <optional>
+#include <utility>
+
+namespace talvor {
+
+// The last result of a costly function of its inputs alone, shared by every thread: a
+// planning pass works the same things out from the same loads of the state several times,
+// and the next pass mostly from the same again. The result is found only for inputs equal to
+// those it was worked out from. The inputs are plain values whose copies share their data,
+// so that keeping them costs little and comparing a copy with its original is quick. One
+// result only: each kept one holds what it was worked out from, states included.
+template <typename Inputs, typename Value> class LastResult {
+public:
+    std::optional<Value> find(const Inputs &inputs)
+    {
+        // Compared outside the lock: inputs that only look alike take a full comparison.
+        const std::optional<Entry> last = held();
+        if (last && last->inputs == inputs)
+            return last->value;
+        return std::nullopt;
+    }
+
+    // Keeps `value` in place of the last result.
+    void remember(Inputs inputs, Value value)
+    {
+        std::optional<Entry> replaced = Entry {std::move(inputs), std::move(value)};
+        {
+            const QMutexLocker locker(&m_mutex);
+            std::swap(m_last, replaced);
+        }
+        // The replaced result is freed here, outside the lock.
+    }
+
+private:
+    struct Entry {
+        Inputs inputs;
+        Value value;
+    };
+
+    std::optional<Entry> held()
+    {
+        const QMutexLocker locker(&m_mutex);
+        return m_last;
+    }
+
+    QMutex m_mutex;
+    std::optional<Entry> m_last;
+};
+
+} // namespace talvor
