@@ -29,6 +29,21 @@ namespace talvor {
 
 namespace {
 
+// The row the day columns stand in, on the text background. Painting its background itself
+// makes it opaque to the toolkit, so that a step of the days can scroll the pixels the
+// columns showed instead of painting them again.
+class ColumnsRow : public QWidget {
+public:
+    explicit ColumnsRow(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), palette().color(QPalette::Base));
+    }
+};
+
 // The all-day row's background: the primary colour at 3 %.
 class AllDayRow : public QWidget {
 public:
@@ -180,9 +195,11 @@ TimeGridView::TimeGridView(CanvasController &controller, ColumnDecorationsFactor
     auto *ruler = new HoursRuler(m_content);
     ruler->setFixedWidth(int(CanvasScale::gutterWidth));
     contentRow->addWidget(ruler, 0, Qt::AlignTop);
-    m_columnRow = new QHBoxLayout;
+    m_columnsRow = new ColumnsRow(m_content);
+    m_columnRow = new QHBoxLayout(m_columnsRow);
+    m_columnRow->setContentsMargins(0, 0, 0, 0);
     m_columnRow->setSpacing(0);
-    contentRow->addLayout(m_columnRow, 1);
+    contentRow->addWidget(m_columnsRow, 1);
     m_scroller->setWidget(m_content);
     // The scroll area fills its widget with the window colour; the hours lie on the text background.
     m_content->setAutoFillBackground(false);
@@ -196,12 +213,55 @@ TimeGridView::TimeGridView(CanvasController &controller, ColumnDecorationsFactor
 
 void TimeGridView::rebuild()
 {
+    if (m_waitingForItems)
+        return;
     const QList<Date> days = m_controller.model().visibleDays();
     if (days != m_days) {
-        m_days = days;
+        const QList<DayColumnView *> before = m_columns;
+        const QList<Date> daysBefore = std::exchange(m_days, days);
         rebuildDays();
+        scrollKeptColumns(before, daysBefore);
     }
     relayout();
+}
+
+void TimeGridView::waitForItems(bool waiting)
+{
+    if (waiting == m_waitingForItems)
+        return;
+    m_waitingForItems = waiting;
+    if (!waiting)
+        rebuild();
+}
+
+void TimeGridView::scrollKeptColumns(const QList<DayColumnView *> &before, const QList<Date> &daysBefore)
+{
+    // Each place of the row keeps its geometry when the row holds as many days as before; a
+    // kept column goes from its old place to its new one. The row scrolls its pixels by the
+    // distance most kept columns go, which moves every column with them; the layout then puts
+    // the others where they belong, and the toolkit paints those and the uncovered strip.
+    if (before.size() != m_columns.size() || daysBefore.size() != before.size() || !m_columnsRow->isVisible() ||
+        !m_columnsRow->updatesEnabled())
+        return;
+    QHash<int, int> distances;
+    for (qsizetype index = 0; index < m_columns.size(); ++index) {
+        const qsizetype was = before.indexOf(m_columns.at(index));
+        if (was >= 0 && was != index && daysBefore.at(was) == m_days.at(index) &&
+            before.at(index)->width() == before.at(was)->width())
+            ++distances[before.at(index)->x() - before.at(was)->x()];
+    }
+    int distance = 0;
+    int most = 0;
+    for (auto found = distances.cbegin(); found != distances.cend(); ++found) {
+        if (found.value() > most) {
+            most = found.value();
+            distance = found.key();
+        }
+    }
+    if (distance == 0)
+        return;
+    m_columnsRow->scroll(distance, 0);
+    m_columnRow->activate();
 }
 
 void TimeGridView::rebuildDays()
@@ -251,7 +311,7 @@ void TimeGridView::rebuildDays()
         } else {
             auto *made = new DayColumnView(
                 m_controller, day, m_decorations,
-                [this](QPointF windowPoint) { return isLeftOfGrid(windowPoint, gridMinX()); }, m_content);
+                [this](QPointF windowPoint) { return isLeftOfGrid(windowPoint, gridMinX()); }, m_columnsRow);
             made->setPreview(m_preview);
             columns.append(made);
         }

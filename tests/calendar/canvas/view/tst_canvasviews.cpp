@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -83,6 +84,17 @@ void flushDeletes()
 QString range(const EditTarget &target)
 {
     return CanvasScale::timeRangeLabel(target.start, target.end, CivilCalendar());
+}
+
+// The days the grid's columns show, left to right.
+QList<Date> columnDays(const TimeGridView &grid)
+{
+    QList<DayColumnView *> columns = grid.columns();
+    std::sort(columns.begin(), columns.end(), [](const DayColumnView *a, const DayColumnView *b) { return a->x() < b->x(); });
+    QList<Date> days;
+    for (const DayColumnView *column : std::as_const(columns))
+        days.append(column->dayStart());
+    return days;
 }
 
 } // namespace
@@ -564,18 +576,54 @@ private Q_SLOTS:
         QVERIFY(last->mapTo(&canvas, QPoint(0, last->height())).y() <= canvas.height() - covered);
     }
 
-    void aDayStepPaintsOnceItsItemsAreIn()
+    void aDayStepShowsTheNewDaysOnceTheirItemsAreIn()
     {
         CanvasFixture f;
         CalendarCanvasView &canvas = f.show();
+        const QList<Date> before = f.screen.model.visibleDays();
         const int tick = f.screen.model.reloadTick();
         canvas.controller().step(1);
-        // The shifted columns wait for the new days' items rather than painting the old ones,
-        // unless the items were read before the step returned.
-        QVERIFY(!canvas.timeGrid()->updatesEnabled() || f.screen.model.reloadTick() != tick);
+        // The columns keep their days and items until the new days' items are read, unless
+        // they were read before the step returned.
+        if (canvas.timeGrid()->isWaitingForItems())
+            QCOMPARE(columnDays(*canvas.timeGrid()), before);
+        else
+            QVERIFY(f.screen.model.reloadTick() != tick);
         // The read runs on a worker, which a loaded machine may start late.
-        QTRY_VERIFY_WITH_TIMEOUT(canvas.timeGrid()->updatesEnabled(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!canvas.timeGrid()->isWaitingForItems(), 30000);
         QVERIFY(f.screen.model.reloadTick() != tick);
+        QCOMPARE(columnDays(*canvas.timeGrid()), f.screen.model.visibleDays());
+    }
+
+    // The window's pixels after day steps, which move the painted columns rather than paint
+    // them again, are those of a whole new paint; in a window whose columns are equally wide
+    // and in one whose columns differ by a pixel.
+    void daySteps_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("equal columns") << 1100;
+        QTest::newRow("unequal columns") << 1103;
+    }
+
+    void daySteps()
+    {
+        QFETCH(int, width);
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show(QSize(width, 760));
+        for (const int direction : {1, 1, -1, -1, -1, 1}) {
+            canvas.controller().step(direction);
+            QTRY_VERIFY_WITH_TIMEOUT(!canvas.timeGrid()->isWaitingForItems(), 30000);
+            QCoreApplication::processEvents();
+            QCOMPARE(columnDays(*canvas.timeGrid()), f.screen.model.visibleDays());
+            QWidget &window = *f.window;
+            const QImage shown = window.screen()
+                                     ->grabWindow(window.winId())
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QImage painted = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QCOMPARE(shown.size(), painted.size());
+            QVERIFY2(shown == painted, qPrintable(QStringLiteral("after a step of %1").arg(direction)));
+        }
     }
 
     void dayHeadersFollowTheDaysAfterSteps()
@@ -586,7 +634,7 @@ private Q_SLOTS:
         // come in, and each must show its own day in the order of the days.
         for (const int direction : {1, 1, -1}) {
             canvas.controller().step(direction);
-            QTRY_VERIFY_WITH_TIMEOUT(canvas.timeGrid()->updatesEnabled(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!canvas.timeGrid()->isWaitingForItems(), 30000);
             QCoreApplication::processEvents();
             QList<DayHeaderView *> headers = canvas.findChildren<DayHeaderView *>();
             QCOMPARE(headers.size(), 7);
