@@ -353,6 +353,9 @@ void TimeGridView::relayout()
         QList<PlannedItem> items = timedItemsOverlapping(model.items(), column->dayStart(), column->dayEnd());
         if (laidOut != m_columnItems.end() && isUnchanged(laidOut->items, items)) {
             laidOut->tick = tick;
+            // The layout keeps the objects its blocks hold; the next read is compared with the
+            // objects of this one, which a step keeps for the days that stay.
+            laidOut->items = std::move(items);
         } else {
             QList<LaidOutItem> layout = layoutOverlaps(items);
             laidOut = m_columnItems.insert(column, ColumnItems{tick, std::move(items), std::move(layout)});
