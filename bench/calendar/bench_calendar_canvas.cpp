@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 
 using namespace talvor;
 
@@ -243,6 +244,26 @@ struct EventBlocks {
     Motion motion;
 };
 
+// A capsule floating over the bottom of the hours, as the program's workspace toolbar does.
+class FloatingCapsule : public QWidget {
+public:
+    explicit FloatingCapsule(QWidget &window) : QWidget(&window)
+    {
+        setGeometry(window.width() / 2 - 200, window.height() - 80, 400, 56);
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(240, 240, 240, 230));
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(QRectF(rect()), 28, 28);
+    }
+};
+
 // When a step's reload landed and when the window's first repaint after it began (-1 until
 // they happen).
 class StepWatch : public QObject {
@@ -280,12 +301,14 @@ private:
 // them in any week). Steps alternate right and left so that every week is full (third
 // argument 0), or go right only from the tree's first day (1), each bringing in a day never
 // shown. The columns hold the plain blocks (second argument 0) or the program's event
-// blocks (1).
+// blocks (1). With a fourth argument of 1, a capsule floats over the bottom of the hours, as
+// the program's toolbar does in its window.
 void BM_WeekDayStep(benchmark::State &state)
 {
     const int events = int(state.range(0));
     const bool eventBlocks = state.range(1) != 0;
     const bool oneWay = state.range(2) != 0;
+    const bool capsule = state.range(3) != 0;
     const QDate first(2025, 1, 20);
     Screen &s = screen(QStringLiteral("step-%1").arg(events), [events, first](Screen &screen) {
         for (int i = 0; i < events; ++i)
@@ -306,6 +329,9 @@ void BM_WeekDayStep(benchmark::State &state)
         decorations = [&blocks](const ColumnContext &context) { return blocks.decorate(context); };
     CalendarCanvasView canvas(CalendarCanvasServices{s.model, s.clock, nullptr, nullptr, {}, decorations});
     canvas.resize(1400, 900);
+    std::optional<FloatingCapsule> floating;
+    if (capsule)
+        floating.emplace(canvas);
     canvas.show();
     canvas.activateWindow();
     QCoreApplication::processEvents();
@@ -351,10 +377,12 @@ void BM_WeekDayStep(benchmark::State &state)
     state.counters["paint_ms"] = paintMs / steps;
 }
 BENCHMARK(BM_WeekDayStep)
-    ->ArgNames({"events", "eventBlocks", "oneWay"})
-    ->ArgsProduct({{15, 5000}, {0, 1}, {0}})
-    ->Args({15, 1, 1})
-    ->Args({5000, 1, 1})
+    ->ArgNames({"events", "eventBlocks", "oneWay", "capsule"})
+    ->ArgsProduct({{15, 5000}, {0, 1}, {0}, {0}})
+    ->Args({15, 1, 1, 0})
+    ->Args({5000, 1, 1, 0})
+    ->Args({15, 1, 0, 1})
+    ->Args({5000, 1, 0, 1})
     ->Iterations(20)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)

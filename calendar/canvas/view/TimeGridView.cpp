@@ -239,7 +239,9 @@ void TimeGridView::scrollKeptColumns(const QList<DayColumnView *> &before, const
     // Each place of the row keeps its geometry when the row holds as many days as before; a
     // kept column goes from its old place to its new one. The row scrolls its pixels by the
     // distance most kept columns go, which moves every column with them; the layout then puts
-    // the others where they belong, and the toolkit paints those and the uncovered strip.
+    // the others where they belong, and the toolkit paints those and the uncovered strip. The
+    // toolkit moves pixels only where no other widget floats over the row (the window's
+    // floating toolbar does): there it paints the whole row anew, as without the scroll.
     if (before.size() != m_columns.size() || daysBefore.size() != before.size() || !m_columnsRow->isVisible() ||
         !m_columnsRow->updatesEnabled())
         return;
