@@ -57,6 +57,53 @@ protected:
     }
 };
 
+
+// The rects of `widget` that visible widgets stacked above it cover, in its coordinates: its
+// later siblings and those of each of its ancestors up to the window.
+QList<QRect> coveredRects(const QWidget &widget)
+{
+    QList<QRect> covered;
+    for (const QWidget *level = &widget; !level->isWindow() && level->parentWidget(); level = level->parentWidget()) {
+        const QWidget *parent = level->parentWidget();
+        const QObjectList &siblings = parent->children();
+        for (qsizetype index = siblings.indexOf(level) + 1; index < siblings.size(); ++index) {
+            const auto *sibling = qobject_cast<const QWidget *>(siblings.at(index));
+            if (!sibling || sibling->isWindow() || !sibling->isVisible())
+                continue;
+            const QRect rect = QRect(widget.mapFrom(parent, sibling->pos()), sibling->size()) & widget.rect();
+            if (!rect.isEmpty())
+                covered.append(rect);
+        }
+    }
+    return covered;
+}
+
+// The tallest band across the whole of `area` that none of `covered` reaches into.
+QRect tallestClearBand(const QRect &area, QList<QRect> covered)
+{
+    std::sort(covered.begin(), covered.end(), [](const QRect &a, const QRect &b) { return a.top() < b.top(); });
+    QRect tallest;
+    int top = area.top();
+    for (const QRect &rect : std::as_const(covered)) {
+        if (rect.top() - top > tallest.height())
+            tallest = QRect(area.left(), top, area.width(), rect.top() - top);
+        top = std::max(top, rect.bottom() + 1);
+    }
+    if (area.bottom() + 1 - top > tallest.height())
+        tallest = QRect(area.left(), top, area.width(), area.bottom() + 1 - top);
+    return tallest;
+}
+
+// Moves `widget` by `dx` without the toolkit painting where it was and where it goes, for a
+// scroll of its parent's pixels to bring them.
+void moveUnpainted(QWidget &widget, int dx)
+{
+    const bool offScreen = widget.testAttribute(Qt::WA_DontShowOnScreen);
+    widget.setAttribute(Qt::WA_DontShowOnScreen);
+    widget.move(widget.x() + dx, widget.y());
+    widget.setAttribute(Qt::WA_DontShowOnScreen, offScreen);
+}
+
 } // namespace
 
 DayHeaderView::DayHeaderView(CanvasController &controller, Date day, QWidget *parent)
@@ -239,9 +286,7 @@ void TimeGridView::scrollKeptColumns(const QList<DayColumnView *> &before, const
     // Each place of the row keeps its geometry when the row holds as many days as before; a
     // kept column goes from its old place to its new one. The row scrolls its pixels by the
     // distance most kept columns go, which moves every column with them; the layout then puts
-    // the others where they belong, and the toolkit paints those and the uncovered strip. The
-    // toolkit moves pixels only where no other widget floats over the row (the window's
-    // floating toolbar does): there it paints the whole row anew, as without the scroll.
+    // the others where they belong, and the toolkit paints those and the uncovered strip.
     if (before.size() != m_columns.size() || daysBefore.size() != before.size() || !m_columnsRow->isVisible() ||
         !m_columnsRow->updatesEnabled())
         return;
@@ -262,7 +307,20 @@ void TimeGridView::scrollKeptColumns(const QList<DayColumnView *> &before, const
     }
     if (distance == 0)
         return;
-    m_columnsRow->scroll(distance, 0);
+    const QRect row = m_columnsRow->rect();
+    const QRect band = tallestClearBand(row, coveredRects(*m_columnsRow));
+    if (band == row) {
+        m_columnsRow->scroll(distance, 0);
+        m_columnRow->activate();
+        return;
+    }
+    // The toolkit moves pixels only where nothing floats over them (the window's toolbar
+    // does): the columns move as a whole scroll moves them, the clear band's pixels with them,
+    // and the rest is painted anew.
+    for (DayColumnView *column : std::as_const(m_columns))
+        moveUnpainted(*column, distance);
+    m_columnsRow->scroll(distance, 0, band);
+    m_columnsRow->update(QRegion(row) - band);
     m_columnRow->activate();
 }
 

@@ -597,19 +597,36 @@ private Q_SLOTS:
 
     // The window's pixels after day steps, which move the painted columns rather than paint
     // them again, are those of a whole new paint; in a window whose columns are equally wide
-    // and in one whose columns differ by a pixel.
+    // and in one whose columns differ by a pixel, and with a capsule floating over the hours
+    // (at their bottom, as the window's toolbar does, or across the morning's events), where
+    // the pixels cannot be moved.
     void daySteps_data()
     {
         QTest::addColumn<int>("width");
-        QTest::newRow("equal columns") << 1100;
-        QTest::newRow("unequal columns") << 1103;
+        // Where the capsule is in the window, if there is one.
+        QTest::addColumn<QRect>("capsule");
+        QTest::newRow("equal columns") << 1100 << QRect();
+        QTest::newRow("unequal columns") << 1103 << QRect();
+        QTest::newRow("a capsule over the bottom") << 1100 << QRect(350, 680, 400, 56);
+        QTest::newRow("a capsule across the morning") << 1100 << QRect(500, 200, 100, 260);
     }
 
     void daySteps()
     {
         QFETCH(int, width);
+        QFETCH(QRect, capsule);
         CanvasFixture f;
         CalendarCanvasView &canvas = f.show(QSize(width, 760));
+        if (capsule.isValid()) {
+            auto *floating = new QWidget(f.window.get());
+            floating->setAutoFillBackground(true);
+            QPalette colors = floating->palette();
+            colors.setColor(QPalette::Window, QColor(90, 40, 160));
+            floating->setPalette(colors);
+            floating->setGeometry(capsule);
+            floating->show();
+            QCoreApplication::processEvents();
+        }
         for (const int direction : {1, 1, -1, -1, -1, 1}) {
             canvas.controller().step(direction);
             QTRY_VERIFY_WITH_TIMEOUT(!canvas.timeGrid()->isWaitingForItems(), 30000);
