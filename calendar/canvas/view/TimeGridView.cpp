@@ -15,9 +15,12 @@
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QMoveEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -57,7 +60,6 @@ protected:
     }
 };
 
-
 // The rects of `widget` that visible widgets stacked above it cover, in its coordinates: its
 // later siblings and those of each of its ancestors up to the window.
 QList<QRect> coveredRects(const QWidget &widget)
@@ -94,14 +96,18 @@ QRect tallestClearBand(const QRect &area, QList<QRect> covered)
     return tallest;
 }
 
-// Moves `widget` by `dx` without the toolkit painting where it was and where it goes, for a
-// scroll of its parent's pixels to bring them.
+// Moves `widget` by `dx` as a scroll of its parent moves the children, without the toolkit
+// painting where it was and where it goes: a scroll of the parent's pixels brings them. The
+// toolkit paints a move only of a widget it counts as visible.
 void moveUnpainted(QWidget &widget, int dx)
 {
-    const bool offScreen = widget.testAttribute(Qt::WA_DontShowOnScreen);
-    widget.setAttribute(Qt::WA_DontShowOnScreen);
-    widget.move(widget.x() + dx, widget.y());
-    widget.setAttribute(Qt::WA_DontShowOnScreen, offScreen);
+    const QPoint was = widget.pos();
+    widget.setAttribute(Qt::WA_WState_Visible, false);
+    widget.move(was.x() + dx, was.y());
+    widget.setAttribute(Qt::WA_WState_Visible, true);
+    widget.setAttribute(Qt::WA_PendingMoveEvent, false);
+    QMoveEvent moved(widget.pos(), was);
+    QCoreApplication::sendEvent(&widget, &moved);
 }
 
 } // namespace
@@ -285,7 +291,7 @@ void TimeGridView::scrollKeptColumns(const QList<DayColumnView *> &before, const
 {
     // Each place of the row keeps its geometry when the row holds as many days as before; a
     // kept column goes from its old place to its new one. The row scrolls its pixels by the
-    // distance most kept columns go, which moves every column with them; the layout then puts
+    // distance most kept columns go, and every column with them; the layout then puts
     // the others where they belong, and the toolkit paints those and the uncovered strip.
     if (before.size() != m_columns.size() || daysBefore.size() != before.size() || !m_columnsRow->isVisible() ||
         !m_columnsRow->updatesEnabled())
@@ -307,6 +313,9 @@ void TimeGridView::scrollKeptColumns(const QList<DayColumnView *> &before, const
     }
     if (distance == 0)
         return;
+    // The toolkit moves pixels only where nothing floats over them (the window's toolbar
+    // does): the columns move as a whole scroll moves them, the pixels of the tallest band
+    // nothing covers with them, and the rest is painted anew.
     const QRect row = m_columnsRow->rect();
     const QRect band = tallestClearBand(row, coveredRects(*m_columnsRow));
     if (band == row) {
@@ -314,9 +323,6 @@ void TimeGridView::scrollKeptColumns(const QList<DayColumnView *> &before, const
         m_columnRow->activate();
         return;
     }
-    // The toolkit moves pixels only where nothing floats over them (the window's toolbar
-    // does): the columns move as a whole scroll moves them, the clear band's pixels with them,
-    // and the rest is painted anew.
     for (DayColumnView *column : std::as_const(m_columns))
         moveUnpainted(*column, distance);
     m_columnsRow->scroll(distance, 0, band);

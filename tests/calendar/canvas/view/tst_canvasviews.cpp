@@ -86,6 +86,23 @@ QString range(const EditTarget &target)
     return CanvasScale::timeRangeLabel(target.start, target.end, CivilCalendar());
 }
 
+// The area, in pixels, each watched widget was asked to paint.
+class PaintedArea : public QObject {
+public:
+    void watch(QWidget &widget) { widget.installEventFilter(this); }
+    qint64 area = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
+                area += qint64(rect.width()) * rect.height();
+        }
+        return false;
+    }
+};
+
 // The days the grid's columns show, left to right.
 QList<Date> columnDays(const TimeGridView &grid)
 {
@@ -641,6 +658,34 @@ private Q_SLOTS:
             QCOMPARE(shown.size(), painted.size());
             QVERIFY2(shown == painted, qPrintable(QStringLiteral("after a step of %1").arg(direction)));
         }
+    }
+
+    // A capsule floating over the bottom of the hours, as the window's toolbar does, keeps the
+    // toolkit from moving the pixels below it, but not those of the hours above it: a step
+    // paints the columns no more than with the capsule clear of them, but for the strip from
+    // the capsule down.
+    void aDayStepUnderACapsulePaintsOnlyWhatItCannotMove()
+    {
+        const auto paintedByAStep = [](QRect capsule) {
+            CanvasFixture f;
+            CalendarCanvasView &canvas = f.show();
+            auto *floating = new QWidget(f.window.get());
+            floating->setGeometry(capsule);
+            floating->show();
+            QCoreApplication::processEvents();
+            PaintedArea painted;
+            for (DayColumnView *column : canvas.timeGrid()->columns())
+                painted.watch(*column);
+            canvas.controller().step(1);
+            if (!QTest::qWaitFor([&canvas] { return !canvas.timeGrid()->isWaitingForItems(); }, 30000))
+                qFatal("the step's items were not read");
+            QCoreApplication::processEvents();
+            return painted.area;
+        };
+        const qint64 clear = paintedByAStep(QRect(350, 2, 400, 8));
+        const qint64 over = paintedByAStep(QRect(350, 680, 400, 56));
+        const qint64 strip = qint64(1100) * (760 - 680);
+        QVERIFY2(over <= clear + strip, qPrintable(QStringLiteral("%1 and %2 clear").arg(over).arg(clear)));
     }
 
     void dayHeadersFollowTheDaysAfterSteps()
