@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 
 using namespace talvor;
 
@@ -243,22 +244,84 @@ struct EventBlocks {
     Motion motion;
 };
 
+// A capsule floating over the bottom of the hours, as the program's workspace toolbar does.
+class FloatingCapsule : public QWidget {
+public:
+    explicit FloatingCapsule(QWidget &window) : QWidget(&window)
+    {
+        setGeometry(window.width() / 2 - 200, window.height() - 80, 400, 56);
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(240, 240, 240, 230));
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(QRectF(rect()), 28, 28);
+    }
+};
+
+// When a step's reload landed and when the window's first repaint after it began (-1 until
+// they happen).
+class StepWatch : public QObject {
+public:
+    StepWatch(CalendarViewModel &model, QWidget &window, const QElapsedTimer &clock) : m_clock(clock)
+    {
+        connect(&model, &CalendarViewModel::reloadTickChanged, this, [this] {
+            if (landedAt < 0)
+                landedAt = m_clock.nsecsElapsed();
+        });
+        window.installEventFilter(this);
+    }
+
+    void reset() { landedAt = paintedAt = -1; }
+
+    qint64 landedAt = -1;
+    qint64 paintedAt = -1;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::UpdateRequest && landedAt >= 0 && paintedAt < 0)
+            paintedAt = m_clock.nsecsElapsed();
+        return false;
+    }
+
+private:
+    const QElapsedTimer &m_clock;
+};
+
 // One day step of the week view, from the key to the finished repaint: the Right key goes to
-// the window as the platform delivers it, the model reloads the new week, and the canvas
-// paints once the reload has landed. The trees hold 15 events, or 5,000 spread over 100 days
-// (about 350 of them in any week); steps alternate right and left so that every week is full.
-// The columns hold the plain blocks (second argument 0) or the program's event blocks (1).
+// the window as the platform delivers it, the model reloads the new week, and the step ends
+// once the window has repainted after the reload landed (the program's own update; nothing
+// forces a paint). The trees hold 15 events, or 5,000 spread over 100 days (about 350 of
+// them in any week). Steps alternate right and left so that every week is full (third
+// argument 0), or go right only from the tree's first day (1), each bringing in a day never
+// shown. The columns hold the plain blocks (second argument 0) or the program's event
+// blocks (1). With a fourth argument of 1, a capsule floats over the bottom of the hours, as
+// the program's toolbar does in its window.
 void BM_WeekDayStep(benchmark::State &state)
 {
     const int events = int(state.range(0));
     const bool eventBlocks = state.range(1) != 0;
-    Screen &s = screen(QStringLiteral("step-%1").arg(events), [events](Screen &screen) {
-        const QDate first(2025, 1, 20);
+    const bool oneWay = state.range(2) != 0;
+    const bool capsule = state.range(3) != 0;
+    const QDate first(2025, 1, 20);
+    Screen &s = screen(QStringLiteral("step-%1").arg(events), [events, first](Screen &screen) {
         for (int i = 0; i < events; ++i)
             screen.put(QStringLiteral("step-%1").arg(i),
                        QDateTime(first.addDays(i % 100), QTime(7 + (i / 100) % 13, ((i / 100) * 17) % 4 * 15)),
                        30 + (i * 7) % 60);
     });
+    // One way, the first run's first step brings in the tree's first day and each run goes on
+    // where the last one ended: five runs of 20 steps bring in each of the 100 days once.
+    static std::map<int, int> oneWayRuns;
+    const qint64 run = oneWay ? oneWayRuns[events]++ % 5 : 0;
+    const QDate anchor = oneWay ? first.addDays(run * qint64(state.max_iterations) - 7) : QDate(2025, 3, 10);
+    s.model.setAnchorDate(Date::fromDateTime(QDateTime(anchor, QTime(12, 0))));
     s.load(CalendarViewModel::Mode::Week);
     EventBlocks blocks(s);
     ColumnDecorationsFactory decorations;
@@ -266,29 +329,33 @@ void BM_WeekDayStep(benchmark::State &state)
         decorations = [&blocks](const ColumnContext &context) { return blocks.decorate(context); };
     CalendarCanvasView canvas(CalendarCanvasServices{s.model, s.clock, nullptr, nullptr, {}, decorations});
     canvas.resize(1400, 900);
+    std::optional<FloatingCapsule> floating;
+    if (capsule)
+        floating.emplace(canvas);
     canvas.show();
     canvas.activateWindow();
     QCoreApplication::processEvents();
-    // Where a step's time goes: up to the landed reload, the events handled after it (the
-    // rebuild of the columns), and the repaint.
+    // Where a step's time goes: up to the landed reload, the events handled after it until the
+    // repaint begins (the rebuild of the columns), and the repaint.
     double reloadMs = 0, rebuildMs = 0, paintMs = 0;
     QElapsedTimer phase;
-    const auto settle = [&](int tickBefore) {
-        while (s.model.reloadTick() == tickBefore)
+    StepWatch watch(s.model, canvas, phase);
+    // Whether the window repainted within a second of the step's reload.
+    const auto settle = [&] {
+        while ((watch.landedAt < 0 || watch.paintedAt < 0) && phase.nsecsElapsed() < 1'000'000'000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        reloadMs += double(phase.nsecsElapsed()) / 1e6;
-        phase.restart();
-        QCoreApplication::processEvents();
-        rebuildMs += double(phase.nsecsElapsed()) / 1e6;
-        phase.restart();
-        canvas.repaint();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        paintMs += double(phase.nsecsElapsed()) / 1e6;
+        if (watch.paintedAt < 0)
+            return false;
+        reloadMs += double(watch.landedAt) / 1e6;
+        rebuildMs += double(watch.paintedAt - watch.landedAt) / 1e6;
+        paintMs += double(phase.nsecsElapsed() - watch.paintedAt) / 1e6;
+        return true;
     };
     int direction = 1;
     for (auto _ : state) {
-        const int tick = s.model.reloadTick();
         const Date anchor = s.model.anchorDate();
+        watch.reset();
         phase.start();
         QKeyEvent press(QEvent::KeyPress, direction > 0 ? Qt::Key_Right : Qt::Key_Left, Qt::NoModifier);
         QCoreApplication::sendEvent(canvas.windowHandle(), &press);
@@ -296,8 +363,12 @@ void BM_WeekDayStep(benchmark::State &state)
             state.SkipWithError("the key did not move the week");
             break;
         }
-        settle(tick);
-        direction = -direction;
+        if (!settle()) {
+            state.SkipWithError("the window did not repaint after the step");
+            break;
+        }
+        if (!oneWay)
+            direction = -direction;
     }
     state.counters["widgets"] = double(canvas.findChildren<QWidget *>().size());
     const double steps = double(state.iterations());
@@ -306,8 +377,12 @@ void BM_WeekDayStep(benchmark::State &state)
     state.counters["paint_ms"] = paintMs / steps;
 }
 BENCHMARK(BM_WeekDayStep)
-    ->ArgNames({"events", "eventBlocks"})
-    ->ArgsProduct({{15, 5000}, {0, 1}})
+    ->ArgNames({"events", "eventBlocks", "oneWay", "capsule"})
+    ->ArgsProduct({{15, 5000}, {0, 1}, {0}, {0}})
+    ->Args({15, 1, 1, 0})
+    ->Args({5000, 1, 1, 0})
+    ->Args({15, 1, 0, 1})
+    ->Args({5000, 1, 0, 1})
     ->Iterations(20)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)

@@ -1,9 +1,9 @@
 #include "calendar/canvas/CanvasScale.h"
 
+#include "calendar/canvas/KeptDateFormatter.h"
 #include "core/QuarterHour.h"
-#include "core/DateFormat.h"
 
-#include <optional>
+#include <QHash>
 
 namespace talvor::CanvasScale {
 
@@ -29,16 +29,23 @@ Date dayEnd(Date dayStart, const CivilCalendar &calendar)
 
 QString clockLabel(Date instant, const CivilCalendar &calendar)
 {
-    // Every block writes its times at every reload: the formatter of the zone last asked for
-    // is kept.
+    // Every block writes its times at every reload, and a week shows a few hundred times: the
+    // labels written in the zone last asked for are kept, up to a bound.
+    static constexpr qsizetype keptLabels = 4096;
+    thread_local KeptDateFormatter clock(QStringLiteral("HH:mm"));
     thread_local QString zone;
-    thread_local std::optional<DateFormatter> clock;
+    thread_local QHash<double, QString> labels;
     const QString id = calendar.timeZoneId();
-    if (!clock || id != zone) {
-        clock.emplace(QStringLiteral("HH:mm"), QLocale::c(), calendar);
+    if (id != zone || labels.size() >= keptLabels) {
+        labels.clear();
         zone = id;
     }
-    return clock->format(instant);
+    const double seconds = instant.secondsSinceReference();
+    if (const auto kept = labels.constFind(seconds); kept != labels.constEnd())
+        return *kept;
+    QString label = clock.format(instant, QLocale::c(), calendar);
+    labels.insert(seconds, label);
+    return label;
 }
 
 QString timeRangeLabel(Date start, Date end, const CivilCalendar &calendar)

@@ -1,9 +1,7 @@
 #include "calendar/canvas/CanvasTexts.h"
 
+#include "calendar/canvas/KeptDateFormatter.h"
 #include "calendar/canvas/MonthGrid.h"
-#include "core/DateFormat.h"
-
-#include <optional>
 
 namespace talvor::CanvasTexts {
 
@@ -45,17 +43,9 @@ QString dayCountText(int count, const QLocale &language)
 
 QString weekdayShort(Date day, const QLocale &language, const CivilCalendar &calendar)
 {
-    // A day header writes its weekday at every step of the period: the formatter of the
-    // language, zone and region last asked for is kept.
-    thread_local QString kept;
-    thread_local std::optional<DateFormatter> weekday;
-    const QString key = language.name() + u' ' + language.bcp47Name() + u' ' + calendar.timeZoneId() + u' ' +
-        calendar.region().name();
-    if (!weekday || key != kept) {
-        weekday.emplace(QStringLiteral("EE"), language, calendar);
-        kept = key;
-    }
-    return weekday->format(day);
+    // A day header writes its weekday at every step of the period.
+    thread_local KeptDateFormatter weekday(QStringLiteral("EE"));
+    return weekday.format(day, language, calendar);
 }
 
 QString dayNumber(Date day, const CivilCalendar &calendar)

@@ -1,8 +1,8 @@
 #include "calendar/canvas/MonthGrid.h"
 
 #include "calendar/canvas/CanvasScale.h"
+#include "calendar/canvas/KeptDateFormatter.h"
 #include "calendar/model/PlannedItemOrder.h"
-#include "core/DateFormat.h"
 #include "core/LocalizedText.h"
 
 #include <algorithm>
@@ -101,7 +101,9 @@ QString capitalizedWords(const QString &text, const QLocale &language)
 
 QString monthTitle(Date date, const QLocale &language, const CivilCalendar &calendar)
 {
-    return capitalizedWords(formatDate(date, QStringLiteral("LLLL yyyy"), language, calendar), language);
+    // The canvas header writes its title at every step of the period.
+    thread_local KeptDateFormatter month(QStringLiteral("LLLL yyyy"));
+    return capitalizedWords(month.format(date, language, calendar), language);
 }
 
 } // namespace talvor

@@ -80,8 +80,8 @@ void assignColumns(Layer layer, const LayerPlace &place, QList<LaidOutItem> &res
                 break;
             ++span;
         }
-        result.append(
-            {*placed->item, place.inset + columnWidth * column, columnWidth * span, place.zBase + zStep * column});
+        result.append({*placed->item, place.inset + columnWidth * column, columnWidth * span,
+                       place.zBase + zStep * column, placed->id});
     }
 }
 
@@ -104,7 +104,7 @@ bool liesUnderShorter(const Placed *q, const Layer &cluster, double longestDurat
 void layoutCluster(const Layer &cluster, QList<LaidOutItem> &result)
 {
     if (cluster.size() == 1) {
-        result.append({*cluster.front()->item, 0, 1, 1});
+        result.append({*cluster.front()->item, 0, 1, 1, cluster.front()->id});
         return;
     }
     double longestDuration = 0;

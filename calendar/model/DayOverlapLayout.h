@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <optional>
+
 namespace talvor {
 
 // The horizontal place of one timed item in a day column, as fractions of the column's width,
@@ -15,9 +17,14 @@ struct LaidOutItem {
     double x = 0;
     double width = 1;
     double zIndex = 1;
+    // The item's id once made: the layout makes it, and every view of the item reads it here
+    // rather than make it again (an id is costly to make).
+    mutable std::optional<QString> madeID = std::nullopt;
 
     // Whether the item is drawn in the foreground layer.
     bool isForeground() const;
+    // `item.id()`, made at most once.
+    const QString &id() const;
 };
 
 // The minimum by which a long item outlasts an overlapping one to go to the background.
@@ -30,6 +37,13 @@ inline constexpr double foregroundZBase = 10;
 inline bool LaidOutItem::isForeground() const
 {
     return zIndex >= foregroundZBase;
+}
+
+inline const QString &LaidOutItem::id() const
+{
+    if (!madeID)
+        madeID = item.id();
+    return *madeID;
 }
 
 // One entry per item, placing the timed items of one day column side by side where they

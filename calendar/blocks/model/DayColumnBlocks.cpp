@@ -116,7 +116,7 @@ BlockSpec DayColumnBlocks::spec(const LaidOutItem &laidOut, Date dayStart, doubl
     BlockSpec spec(item, placement(laidOut, dayStart, columnWidth));
     CalendarViewModel &calendar = m_services.calendar;
     RemindersViewModel &reminders = m_services.reminders;
-    const QString id = item.id();
+    const QString &id = laidOut.id();
     spec.isEmphasized = !std::isnan(laidOut.zIndex) && laidOut.zIndex >= 10;
     spec.isSelected = calendar.selectedID() == id;
     spec.popsOnAppear = calendar.recentlyScheduledID() == id;

@@ -116,7 +116,7 @@ void DayColumnDecorator::rebuild(const QList<LaidOutItem> &items)
         }
         reordered = true;
         const LaidOutItem &laidOut = m_items.at(index);
-        const auto found = previous.find(laidOut.item.id());
+        const auto found = previous.find(laidOut.id());
         if (found != previous.end() && *found && (*found)->refill(m_blocks.spec(laidOut, dayStart, width))) {
             m_blockViews.append(*found);
             previous.erase(found);
@@ -133,7 +133,7 @@ void DayColumnDecorator::rebuild(const QList<LaidOutItem> &items)
         EventBlockView *block = nullptr;
         while (!spare.isEmpty() && !block) {
             EventBlockView *candidate = spare.takeLast();
-            if (candidate && candidate->takeOver(inputs))
+            if (candidate && candidate->takeOver(inputs, m_items.at(index).id()))
                 block = candidate;
             else if (candidate)
                 discard(candidate);

@@ -92,19 +92,18 @@ bool EventBlockView::refill(Inputs inputs)
     return itemID == m_itemID && adopt(std::move(inputs), std::move(itemID));
 }
 
-bool EventBlockView::takeOver(Inputs inputs)
+bool EventBlockView::takeOver(Inputs inputs, const QString &itemID)
 {
-    return adopt(std::move(inputs), std::nullopt);
+    return adopt(std::move(inputs), itemID);
 }
 
-bool EventBlockView::adopt(Inputs inputs, std::optional<QString> itemID)
+bool EventBlockView::adopt(Inputs inputs, QString itemID)
 {
     const bool marked = inputs.item.asReminder() && inputs.onToggleComplete;
     if (marked != (m_completion != nullptr) || m_press || m_drag.isDragging())
         return false;
     m_inputs = std::move(inputs);
-    // An item's id is worked out from its whole identity: once per adoption.
-    m_itemID = itemID ? std::move(*itemID) : m_inputs.item.id();
+    m_itemID = std::move(itemID);
     m_drag = BlockDrag(m_inputs.item, m_inputs.placement, m_inputs.handlers, m_ghosts,
                        [this] { return m_motion.reduceMotion(); });
     followInputs();

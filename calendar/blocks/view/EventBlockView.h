@@ -56,9 +56,9 @@ public:
     // widget. Refused (false, nothing changes) for another item, for a completion mark that
     // comes or goes, and while a press or drag runs.
     bool refill(Inputs inputs);
-    // Takes the inputs of another item, so that a column reuses the widget of an item that
-    // left it (a day step). Refused as `refill` is, but for the item.
-    bool takeOver(Inputs inputs);
+    // Takes the inputs of another item, whose id is `itemID`, so that a column reuses the
+    // widget of an item that left it (a day step). Refused as `refill` is, but for the item.
+    bool takeOver(Inputs inputs, const QString &itemID);
     void setSelected(bool selected);
     void setFocusState(BlockFocus focus);
     bool isHovered() const { return m_hovered; }
@@ -90,8 +90,8 @@ protected:
 
 private:
     // What `refill` and `takeOver` share once the item is settled: `itemID` is the inputs'
-    // item's id when the caller already worked it out.
-    bool adopt(Inputs inputs, std::optional<QString> itemID);
+    // item's id.
+    bool adopt(Inputs inputs, QString itemID);
 
     // A press being followed: the strip it began on and where, in the block and the window.
     struct Press {

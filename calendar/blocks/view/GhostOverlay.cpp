@@ -36,11 +36,14 @@ void GhostOverlay::follow()
 {
     if (m_animation)
         m_animation->stop();
+    // Without a ghost the layer is hidden: a shown layer over the whole window would keep the
+    // toolkit from moving the pixels of the widgets below it when they scroll.
     if (!m_box.ghost()) {
         m_rect = QRectF();
-        update();
+        hide();
         return;
     }
+    show();
     const QRectF target = m_box.ghost()->rect;
     const int milliseconds = m_box.transitionMilliseconds();
     if (milliseconds <= 0 || m_rect.isNull()) {

@@ -12,7 +12,7 @@ class GhostBox;
 class Motion;
 
 // The drag-ghost layer of a main window: draws the ghost of the window's GhostBox over all
-// other content, never taking the mouse. A move of the ghost animates over the time the box
+// other content, never taking the mouse, and hidden while the box holds no ghost. A move of the ghost animates over the time the box
 // names (at once with reduced motion); a fade follows the box's opacity.
 class GhostOverlay : public QWidget {
     Q_OBJECT

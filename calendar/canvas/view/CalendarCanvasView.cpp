@@ -107,10 +107,10 @@ CalendarCanvasView::CalendarCanvasView(CalendarCanvasServices services, QWidget 
     // columns over the old items first.
     connect(m_controller.get(), &CanvasController::anchorReloadStarted, this, [this] {
         if (m_grid->isVisible())
-            m_grid->setUpdatesEnabled(false);
+            m_grid->waitForItems(true);
     });
     connect(m_controller.get(), &CanvasController::anchorReloadFinished, this,
-            [this] { m_grid->setUpdatesEnabled(true); });
+            [this] { m_grid->waitForItems(false); });
     for (auto signal : {&CalendarViewModel::modeChanged, &CalendarViewModel::dayCountChanged,
                         &CalendarViewModel::anchorDateChanged, &CalendarViewModel::reloadTickChanged})
         connect(&model, signal, this, &CalendarCanvasView::followModel);

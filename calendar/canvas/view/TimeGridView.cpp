@@ -15,9 +15,12 @@
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QMoveEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -28,6 +31,21 @@
 namespace talvor {
 
 namespace {
+
+// The row the day columns stand in, on the text background. Painting its background itself
+// makes it opaque to the toolkit, so that a step of the days can scroll the pixels the
+// columns showed instead of painting them again.
+class ColumnsRow : public QWidget {
+public:
+    explicit ColumnsRow(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), palette().color(QPalette::Base));
+    }
+};
 
 // The all-day row's background: the primary colour at 3 %.
 class AllDayRow : public QWidget {
@@ -41,6 +59,56 @@ protected:
         painter.fillRect(rect(), ShellColors::primary(palette(), 0.03));
     }
 };
+
+// The rects of `widget` that visible widgets stacked above it cover, in its coordinates: its
+// later siblings and those of each of its ancestors up to the window.
+QList<QRect> coveredRects(const QWidget &widget)
+{
+    QList<QRect> covered;
+    for (const QWidget *level = &widget; !level->isWindow() && level->parentWidget(); level = level->parentWidget()) {
+        const QWidget *parent = level->parentWidget();
+        const QObjectList &siblings = parent->children();
+        for (qsizetype index = siblings.indexOf(level) + 1; index < siblings.size(); ++index) {
+            const auto *sibling = qobject_cast<const QWidget *>(siblings.at(index));
+            if (!sibling || sibling->isWindow() || !sibling->isVisible())
+                continue;
+            const QRect rect = QRect(widget.mapFrom(parent, sibling->pos()), sibling->size()) & widget.rect();
+            if (!rect.isEmpty())
+                covered.append(rect);
+        }
+    }
+    return covered;
+}
+
+// The tallest band across the whole of `area` that none of `covered` reaches into.
+QRect tallestClearBand(const QRect &area, QList<QRect> covered)
+{
+    std::sort(covered.begin(), covered.end(), [](const QRect &a, const QRect &b) { return a.top() < b.top(); });
+    QRect tallest;
+    int top = area.top();
+    for (const QRect &rect : std::as_const(covered)) {
+        if (rect.top() - top > tallest.height())
+            tallest = QRect(area.left(), top, area.width(), rect.top() - top);
+        top = std::max(top, rect.bottom() + 1);
+    }
+    if (area.bottom() + 1 - top > tallest.height())
+        tallest = QRect(area.left(), top, area.width(), area.bottom() + 1 - top);
+    return tallest;
+}
+
+// Moves `widget` by `dx` as a scroll of its parent moves the children, without the toolkit
+// painting where it was and where it goes: a scroll of the parent's pixels brings them. The
+// toolkit paints a move only of a widget it counts as visible.
+void moveUnpainted(QWidget &widget, int dx)
+{
+    const QPoint was = widget.pos();
+    widget.setAttribute(Qt::WA_WState_Visible, false);
+    widget.move(was.x() + dx, was.y());
+    widget.setAttribute(Qt::WA_WState_Visible, true);
+    widget.setAttribute(Qt::WA_PendingMoveEvent, false);
+    QMoveEvent moved(widget.pos(), was);
+    QCoreApplication::sendEvent(&widget, &moved);
+}
 
 } // namespace
 
@@ -180,9 +248,11 @@ TimeGridView::TimeGridView(CanvasController &controller, ColumnDecorationsFactor
     auto *ruler = new HoursRuler(m_content);
     ruler->setFixedWidth(int(CanvasScale::gutterWidth));
     contentRow->addWidget(ruler, 0, Qt::AlignTop);
-    m_columnRow = new QHBoxLayout;
+    m_columnsRow = new ColumnsRow(m_content);
+    m_columnRow = new QHBoxLayout(m_columnsRow);
+    m_columnRow->setContentsMargins(0, 0, 0, 0);
     m_columnRow->setSpacing(0);
-    contentRow->addLayout(m_columnRow, 1);
+    contentRow->addWidget(m_columnsRow, 1);
     m_scroller->setWidget(m_content);
     // The scroll area fills its widget with the window colour; the hours lie on the text background.
     m_content->setAutoFillBackground(false);
@@ -196,12 +266,68 @@ TimeGridView::TimeGridView(CanvasController &controller, ColumnDecorationsFactor
 
 void TimeGridView::rebuild()
 {
+    if (m_waitingForItems)
+        return;
     const QList<Date> days = m_controller.model().visibleDays();
     if (days != m_days) {
-        m_days = days;
+        const QList<DayColumnView *> before = m_columns;
+        const QList<Date> daysBefore = std::exchange(m_days, days);
         rebuildDays();
+        scrollKeptColumns(before, daysBefore);
     }
     relayout();
+}
+
+void TimeGridView::waitForItems(bool waiting)
+{
+    if (waiting == m_waitingForItems)
+        return;
+    m_waitingForItems = waiting;
+    if (!waiting)
+        rebuild();
+}
+
+void TimeGridView::scrollKeptColumns(const QList<DayColumnView *> &before, const QList<Date> &daysBefore)
+{
+    // Each place of the row keeps its geometry when the row holds as many days as before; a
+    // kept column goes from its old place to its new one. The row scrolls its pixels by the
+    // distance most kept columns go, and every column with them; the layout then puts
+    // the others where they belong, and the toolkit paints those and the uncovered strip.
+    if (before.size() != m_columns.size() || daysBefore.size() != before.size() || !m_columnsRow->isVisible() ||
+        !m_columnsRow->updatesEnabled())
+        return;
+    QHash<int, int> distances;
+    for (qsizetype index = 0; index < m_columns.size(); ++index) {
+        const qsizetype was = before.indexOf(m_columns.at(index));
+        if (was >= 0 && was != index && daysBefore.at(was) == m_days.at(index) &&
+            before.at(index)->width() == before.at(was)->width())
+            ++distances[before.at(index)->x() - before.at(was)->x()];
+    }
+    int distance = 0;
+    int most = 0;
+    for (auto found = distances.cbegin(); found != distances.cend(); ++found) {
+        if (found.value() > most) {
+            most = found.value();
+            distance = found.key();
+        }
+    }
+    if (distance == 0)
+        return;
+    // The toolkit moves pixels only where nothing floats over them (the window's toolbar
+    // does): the columns move as a whole scroll moves them, the pixels of the tallest band
+    // nothing covers with them, and the rest is painted anew.
+    const QRect row = m_columnsRow->rect();
+    const QRect band = tallestClearBand(row, coveredRects(*m_columnsRow));
+    if (band == row) {
+        m_columnsRow->scroll(distance, 0);
+        m_columnRow->activate();
+        return;
+    }
+    for (DayColumnView *column : std::as_const(m_columns))
+        moveUnpainted(*column, distance);
+    m_columnsRow->scroll(distance, 0, band);
+    m_columnsRow->update(QRegion(row) - band);
+    m_columnRow->activate();
 }
 
 void TimeGridView::rebuildDays()
@@ -251,7 +377,7 @@ void TimeGridView::rebuildDays()
         } else {
             auto *made = new DayColumnView(
                 m_controller, day, m_decorations,
-                [this](QPointF windowPoint) { return isLeftOfGrid(windowPoint, gridMinX()); }, m_content);
+                [this](QPointF windowPoint) { return isLeftOfGrid(windowPoint, gridMinX()); }, m_columnsRow);
             made->setPreview(m_preview);
             columns.append(made);
         }
@@ -293,6 +419,9 @@ void TimeGridView::relayout()
         QList<PlannedItem> items = timedItemsOverlapping(model.items(), column->dayStart(), column->dayEnd());
         if (laidOut != m_columnItems.end() && isUnchanged(laidOut->items, items)) {
             laidOut->tick = tick;
+            // The layout keeps the objects its blocks hold; the next read is compared with the
+            // objects of this one, which a step keeps for the days that stay.
+            laidOut->items = std::move(items);
         } else {
             QList<LaidOutItem> layout = layoutOverlaps(items);
             laidOut = m_columnItems.insert(column, ColumnItems{tick, std::move(items), std::move(layout)});

@@ -52,9 +52,10 @@ private:
 
 // The days and week modes: a row of day headers, the all-day row, a divider and the 24 hours
 // in a vertical scroller (the hour ruler beside one column per visible day), opened at 08:00.
-// Columns are built for the days that come into view (a day that stays keeps its column) and
-// laid out once per reload tick, a column whose items the reload read unchanged with the
-// layout it had; the hit test reads where the grid is in its window at the moment it is asked.
+// Columns are built for the days that come into view (a day that stays keeps its column, and
+// its pixels: a step scrolls them with it) and laid out once per reload tick, a column whose
+// items the reload read unchanged with the layout it had; the hit test reads where the grid is
+// in its window at the moment it is asked.
 class TimeGridView : public QWidget {
     Q_OBJECT
 
@@ -63,6 +64,11 @@ public:
 
     // Follows the model: new columns for new days, new layouts for new items.
     void rebuild();
+    // While the items of a moved anchor are read, the grid goes on showing the days and items
+    // it shows (it never paints the new days with the old items) and rebuilds when the wait
+    // ends.
+    void waitForItems(bool waiting);
+    bool isWaitingForItems() const { return m_waitingForItems; }
     // Scrolls so that 08:00 is at the top; the grid does it when it comes on screen anew.
     void scrollToOpeningHour();
     void setPreview(const std::optional<EventPreview> &preview);
@@ -79,6 +85,9 @@ public:
 
 private:
     void rebuildDays();
+    // Moves the pixels of the columns that stay in view with them, given the columns and their
+    // days as they were before the days changed.
+    void scrollKeptColumns(const QList<DayColumnView *> &before, const QList<Date> &daysBefore);
     void relayout();
 
     // What a column was last laid out for: the reload tick, the day's items and their layout.
@@ -96,11 +105,13 @@ private:
     QList<Date> m_barDays;
     QHash<const DayColumnView *, ColumnItems> m_columnItems;
     std::optional<EventPreview> m_preview;
+    bool m_waitingForItems = false;
     QHBoxLayout *m_headerRow;
     QHBoxLayout *m_columnRow;
     AllDayBarsView *m_allDay;
     QScrollArea *m_scroller;
     QWidget *m_content;
+    QWidget *m_columnsRow;
     QList<DayHeaderView *> m_headers;
     QList<DayColumnView *> m_columns;
 };

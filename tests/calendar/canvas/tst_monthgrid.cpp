@@ -1,3 +1,4 @@
+#include "calendar/canvas/CanvasScale.h"
 #include "calendar/canvas/CanvasTexts.h"
 #include "calendar/canvas/MonthGrid.h"
 #include "tests/calendar/model/ItemFixtures.h"
@@ -174,9 +175,10 @@ private Q_SLOTS:
         QCOMPARE(CanvasTexts::weekBadge(local(2026, 1, 4), sundayFirst), u"W2"_s);
     }
 
-    // Headers keep the formatter last asked for: each language, zone and region still gets
-    // its own weekday, in whatever order they are asked.
-    void weekdaysFollowTheLanguageAndZone()
+    // Headers keep the formatter last asked for, and blocks the clock times last written:
+    // each language, zone and region still gets its own weekday, month and time, in whatever
+    // order they are asked.
+    void keptTextsFollowTheLanguageAndZone()
     {
         const Date lateSunday = Date::fromDateTime(QDateTime(QDate(2026, 1, 4), QTime(23, 30), QTimeZone("Europe/Berlin")));
         const CivilCalendar berlin = *CivilCalendar::inTimeZone(u"Europe/Berlin"_s, QLocale(u"de_DE"_s));
@@ -186,6 +188,17 @@ private Q_SLOTS:
             QCOMPARE(CanvasTexts::weekdayShort(lateSunday, QLocale(u"ru_RU"_s), berlin), u"вс"_s);
             // Already Monday morning in Tokyo.
             QCOMPARE(CanvasTexts::weekdayShort(lateSunday, QLocale(u"ru_RU"_s), tokyo), u"пн"_s);
+        }
+        const Date lateJanuary =
+            Date::fromDateTime(QDateTime(QDate(2026, 1, 31), QTime(23, 30), QTimeZone("Europe/Berlin")));
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(monthTitle(lateJanuary, QLocale(u"en_US"_s), berlin), u"January 2026"_s);
+            QCOMPARE(monthTitle(lateJanuary, QLocale(u"ru_RU"_s), berlin), u"Январь 2026"_s);
+            QCOMPARE(monthTitle(lateJanuary, QLocale(u"ru_RU"_s), tokyo), u"Февраль 2026"_s);
+            QCOMPARE(CanvasScale::clockLabel(lateJanuary, berlin), u"23:30"_s);
+            QCOMPARE(CanvasScale::clockLabel(lateJanuary, tokyo), u"07:30"_s);
+            QCOMPARE(CanvasScale::timeRangeLabel(lateJanuary, lateJanuary.addingSeconds(5400), berlin),
+                     u"23:30 \u2013 01:00"_s);
         }
     }
 

@@ -247,11 +247,16 @@ void BlockViewsTest::ghostOverlay()
     window.show();
     QVERIFY(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
     QCOMPARE(overlay->shownRect(), QRectF());
+    // Without a ghost the layer is hidden, so that it covers nothing the toolkit scrolls.
+    QVERIFY(!overlay->isVisible());
     box.setGhost(CalendarGhost {QRectF(50, 70, 100, 56), u"Standup"_qs, Qt::blue, u"09:00 – 10:00"_qs, false});
+    QVERIFY(overlay->isVisible());
     // Window coordinates, drawn in the overlay's own.
     QCOMPARE(overlay->shownRect(), QRectF(50, 50, 100, 56));
     box.moveGhost(QRectF(60, 90, 100, 56), false, 180);
     QCOMPARE(overlay->shownRect(), QRectF(60, 70, 100, 56));
+    box.setGhost(std::nullopt);
+    QVERIFY(!overlay->isVisible());
 }
 
 void BlockViewsTest::aShortGhostShowsItsTimes()

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -83,6 +84,34 @@ void flushDeletes()
 QString range(const EditTarget &target)
 {
     return CanvasScale::timeRangeLabel(target.start, target.end, CivilCalendar());
+}
+
+// The area, in pixels, each watched widget was asked to paint.
+class PaintedArea : public QObject {
+public:
+    void watch(QWidget &widget) { widget.installEventFilter(this); }
+    qint64 area = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
+                area += qint64(rect.width()) * rect.height();
+        }
+        return false;
+    }
+};
+
+// The days the grid's columns show, left to right.
+QList<Date> columnDays(const TimeGridView &grid)
+{
+    QList<DayColumnView *> columns = grid.columns();
+    std::sort(columns.begin(), columns.end(), [](const DayColumnView *a, const DayColumnView *b) { return a->x() < b->x(); });
+    QList<Date> days;
+    for (const DayColumnView *column : std::as_const(columns))
+        days.append(column->dayStart());
+    return days;
 }
 
 } // namespace
@@ -564,18 +593,99 @@ private Q_SLOTS:
         QVERIFY(last->mapTo(&canvas, QPoint(0, last->height())).y() <= canvas.height() - covered);
     }
 
-    void aDayStepPaintsOnceItsItemsAreIn()
+    void aDayStepShowsTheNewDaysOnceTheirItemsAreIn()
     {
         CanvasFixture f;
         CalendarCanvasView &canvas = f.show();
+        const QList<Date> before = f.screen.model.visibleDays();
         const int tick = f.screen.model.reloadTick();
         canvas.controller().step(1);
-        // The shifted columns wait for the new days' items rather than painting the old ones,
-        // unless the items were read before the step returned.
-        QVERIFY(!canvas.timeGrid()->updatesEnabled() || f.screen.model.reloadTick() != tick);
+        // The columns keep their days and items until the new days' items are read, unless
+        // they were read before the step returned.
+        if (canvas.timeGrid()->isWaitingForItems())
+            QCOMPARE(columnDays(*canvas.timeGrid()), before);
+        else
+            QVERIFY(f.screen.model.reloadTick() != tick);
         // The read runs on a worker, which a loaded machine may start late.
-        QTRY_VERIFY_WITH_TIMEOUT(canvas.timeGrid()->updatesEnabled(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!canvas.timeGrid()->isWaitingForItems(), 30000);
         QVERIFY(f.screen.model.reloadTick() != tick);
+        QCOMPARE(columnDays(*canvas.timeGrid()), f.screen.model.visibleDays());
+    }
+
+    // The window's pixels after day steps, which move the painted columns rather than paint
+    // them again, are those of a whole new paint; in a window whose columns are equally wide
+    // and in one whose columns differ by a pixel, and with a capsule floating over the hours
+    // (at their bottom, as the window's toolbar does, or across the morning's events), where
+    // the pixels cannot be moved.
+    void daySteps_data()
+    {
+        QTest::addColumn<int>("width");
+        // Where the capsule is in the window, if there is one.
+        QTest::addColumn<QRect>("capsule");
+        QTest::newRow("equal columns") << 1100 << QRect();
+        QTest::newRow("unequal columns") << 1103 << QRect();
+        QTest::newRow("a capsule over the bottom") << 1100 << QRect(350, 680, 400, 56);
+        QTest::newRow("a capsule across the morning") << 1100 << QRect(500, 200, 100, 260);
+    }
+
+    void daySteps()
+    {
+        QFETCH(int, width);
+        QFETCH(QRect, capsule);
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show(QSize(width, 760));
+        if (capsule.isValid()) {
+            auto *floating = new QWidget(f.window.get());
+            floating->setAutoFillBackground(true);
+            QPalette colors = floating->palette();
+            colors.setColor(QPalette::Window, QColor(90, 40, 160));
+            floating->setPalette(colors);
+            floating->setGeometry(capsule);
+            floating->show();
+            QCoreApplication::processEvents();
+        }
+        for (const int direction : {1, 1, -1, -1, -1, 1}) {
+            canvas.controller().step(direction);
+            QTRY_VERIFY_WITH_TIMEOUT(!canvas.timeGrid()->isWaitingForItems(), 30000);
+            QCoreApplication::processEvents();
+            QCOMPARE(columnDays(*canvas.timeGrid()), f.screen.model.visibleDays());
+            QWidget &window = *f.window;
+            const QImage shown = window.screen()
+                                     ->grabWindow(window.winId())
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QImage painted = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QCOMPARE(shown.size(), painted.size());
+            QVERIFY2(shown == painted, qPrintable(QStringLiteral("after a step of %1").arg(direction)));
+        }
+    }
+
+    // A capsule floating over the bottom of the hours, as the window's toolbar does, keeps the
+    // toolkit from moving the pixels below it, but not those of the hours above it: a step
+    // paints the columns no more than with the capsule clear of them, but for the strip from
+    // the capsule down.
+    void aDayStepUnderACapsulePaintsOnlyWhatItCannotMove()
+    {
+        const auto paintedByAStep = [](QRect capsule) {
+            CanvasFixture f;
+            CalendarCanvasView &canvas = f.show();
+            auto *floating = new QWidget(f.window.get());
+            floating->setGeometry(capsule);
+            floating->show();
+            QCoreApplication::processEvents();
+            PaintedArea painted;
+            for (DayColumnView *column : canvas.timeGrid()->columns())
+                painted.watch(*column);
+            canvas.controller().step(1);
+            if (!QTest::qWaitFor([&canvas] { return !canvas.timeGrid()->isWaitingForItems(); }, 30000))
+                qFatal("the step's items were not read");
+            QCoreApplication::processEvents();
+            return painted.area;
+        };
+        const qint64 clear = paintedByAStep(QRect(350, 2, 400, 8));
+        const qint64 over = paintedByAStep(QRect(350, 680, 400, 56));
+        const qint64 strip = qint64(1100) * (760 - 680);
+        QVERIFY2(over <= clear + strip, qPrintable(QStringLiteral("%1 and %2 clear").arg(over).arg(clear)));
     }
 
     void dayHeadersFollowTheDaysAfterSteps()
@@ -586,7 +696,7 @@ private Q_SLOTS:
         // come in, and each must show its own day in the order of the days.
         for (const int direction : {1, 1, -1}) {
             canvas.controller().step(direction);
-            QTRY_VERIFY_WITH_TIMEOUT(canvas.timeGrid()->updatesEnabled(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!canvas.timeGrid()->isWaitingForItems(), 30000);
             QCoreApplication::processEvents();
             QList<DayHeaderView *> headers = canvas.findChildren<DayHeaderView *>();
             QCOMPARE(headers.size(), 7);
