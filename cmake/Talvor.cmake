@@ -43,19 +43,22 @@ function(talvor_compile_in_batches target)
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
-# talvor_library(<name> [WIDGETS] [UNITY] SOURCES ... [DEPENDS ...])
+# talvor_library(<name> [WIDGETS] [UNITY [APART ...]] SOURCES ... [DEPENDS ...])
 # One static library per source folder; headers are included as "folder/Header.h".
 # WIDGETS marks a library of windows and views: only those may link Qt Widgets, directly or
 # through the libraries they use (the layering test checks it).
 # UNITY compiles the library's files sixteen to a translation unit, so the precompiled header is
 # loaded and the shared headers are parsed once per batch instead of once per file (a third of
 # the compile time for a library of small files). The files of a batch share one scope: only for
-# a library whose files never define the same file-local name (anonymous namespace or static).
+# a library whose files never define the same file-local name (anonymous namespace or static);
+# APART names the files that define a file-local name another file defines too, which compile
+# on their own.
 function(talvor_library name)
-  cmake_parse_arguments(ARG "WIDGETS;UNITY" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS;UNITY" "" "SOURCES;DEPENDS;APART" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   if(ARG_UNITY)
     talvor_compile_in_batches(${name})
+    set_source_files_properties(${ARG_APART} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
