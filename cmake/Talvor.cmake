@@ -34,22 +34,31 @@ function(talvor_use_precompiled_header target set)
   endif()
 endfunction()
 
-# talvor_library(<name> [WIDGETS] [UNITY] SOURCES ... [DEPENDS ...])
+# talvor_compile_in_batches(<target>): compiles the target's files sixteen to a translation unit
+# (CMake's unity build). A file with definitions or options of its own stays a unit of its own.
+function(talvor_compile_in_batches target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  # In a unity batch a source file counts as a header to GCC, which then flags its own
+  # coroutine frames and classes that hold types of its anonymous namespace.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
+# talvor_library(<name> [WIDGETS] [UNITY [APART ...]] SOURCES ... [DEPENDS ...])
 # One static library per source folder; headers are included as "folder/Header.h".
 # WIDGETS marks a library of windows and views: only those may link Qt Widgets, directly or
 # through the libraries they use (the layering test checks it).
 # UNITY compiles the library's files sixteen to a translation unit, so the precompiled header is
 # loaded and the shared headers are parsed once per batch instead of once per file (a third of
 # the compile time for a library of small files). The files of a batch share one scope: only for
-# a library whose files never define the same file-local name (anonymous namespace or static).
+# a library whose files never define the same file-local name (anonymous namespace or static);
+# APART names the files that define a file-local name another file defines too, which compile
+# on their own.
 function(talvor_library name)
-  cmake_parse_arguments(ARG "WIDGETS;UNITY" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS;UNITY" "" "SOURCES;DEPENDS;APART" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   if(ARG_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
-    # In a unity batch a source file counts as a header to GCC, which then flags its own
-    # coroutine frames and classes that hold types of its anonymous namespace.
-    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    talvor_compile_in_batches(${name})
+    set_source_files_properties(${ARG_APART} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
@@ -140,7 +149,10 @@ endfunction()
 # ctest runs as test <name> on the offscreen platform. The classes of a test folder share one
 # program, tests_<folder> (its folders joined by "_"), which runs the class of the file its first
 # argument names:  build/tests/core/tests_core tst_sha256 [Qt Test options]
-# so that a folder links, and parses its helpers with moc, once instead of once per class.
+# so that a folder links, and parses its helpers with moc, once instead of once per class. Its
+# files also compile in batches (talvor_compile_in_batches), which parse the headers they share
+# and instantiate their templates once: two test files of a folder never define the same
+# file-local name (anonymous namespace or static), nor declare the same metatype.
 # <name> is also a target that builds that program. DEFINITIONS are compile definitions of the
 # class's own files, which belong to one class only; OWN_PROGRAM builds the class as a program
 # of its own named <name>, for a file compiled once per class with other DEFINITIONS.
@@ -190,6 +202,7 @@ function(talvor_test_program program)
   target_link_libraries(${program} PRIVATE talvor_test_main talvor_test_support Qt6::Test)
   talvor_use_precompiled_header(${program} widgets)
   talvor_compile_mocs_without_precompiled_header(${program})
+  talvor_compile_in_batches(${program})
 endfunction()
 
 # talvor_benchmark(<name> SOURCES ... [DEPENDS ...]): Google Benchmark, not run by ctest.

@@ -20,7 +20,7 @@ using namespace talvor;
 Q_DECLARE_METATYPE(QuitGuard::Interaction)
 
 namespace {
-struct Fixture {
+struct DelegateFixture {
     test::EnvironmentFixture world;
     test::RecordingDiagnostics &diagnostics = world.diagnostics;
     AppEnvironment &environment = world.environment();
@@ -35,7 +35,7 @@ class AppDelegateTest : public QObject {
 private Q_SLOTS:
     void launchStartsTheSessionThenReportsTheScreen()
     {
-        Fixture f;
+        DelegateFixture f;
         f.environment.interfaceState().setWorkspace(Workspace::Board);
         f.diagnostics.ran();
         f.delegate.applicationDidFinishLaunching();
@@ -44,7 +44,7 @@ private Q_SLOTS:
 
     void activationAndDeactivationReachDiagnostics()
     {
-        Fixture f;
+        DelegateFixture f;
         f.diagnostics.ran();
         f.delegate.applicationDidBecomeActive();
         f.delegate.applicationWillResignActive();
@@ -54,7 +54,7 @@ private Q_SLOTS:
 
     void aClickRecordsOneInteractionAndIsDelivered()
     {
-        Fixture f;
+        DelegateFixture f;
         f.delegate.applicationDidFinishLaunching();
         QWidget window;
         window.show();
@@ -66,7 +66,7 @@ private Q_SLOTS:
 
     void terminatingSignalTakesTheGuardedQuit()
     {
-        Fixture f;
+        DelegateFixture f;
         f.delegate.applicationDidFinishLaunching();
         bool flushed = false;
         f.delegate.quitGuard().setNoteEditsFlush([&]() -> QCoro::Task<bool> {
@@ -99,7 +99,7 @@ private Q_SLOTS:
         QFETCH(bool, mayEnd);
         QFETCH(bool, alerted);
 
-        Fixture f;
+        DelegateFixture f;
         f.delegate.applicationDidFinishLaunching();
         int flushes = 0;
         bool shown = false;
@@ -120,7 +120,7 @@ private Q_SLOTS:
 
     void unsavedEditsKeepTheProgramRunning()
     {
-        Fixture f;
+        DelegateFixture f;
         f.delegate.applicationDidFinishLaunching();
         f.delegate.quitGuard().setNoteEditsFlush([]() -> QCoro::Task<bool> { co_return false; });
         f.delegate.quitGuard().setAlertPresenter([](const UnsavedChangesAlert &) { return UnsavedChangesAlert::Choice::BackToEditing; });
@@ -134,7 +134,7 @@ private Q_SLOTS:
 
     void aDraftTheFileCannotTakeKeepsTheProgramRunning()
     {
-        Fixture f;
+        DelegateFixture f;
         f.delegate.applicationDidFinishLaunching();
         ReminderDraftStore &drafts = f.environment.reminderDrafts();
         QCoro::Task<bool> loading = drafts.loadIfNeeded();
@@ -168,7 +168,7 @@ private Q_SLOTS:
     // quit keeping it, told which reminder it is.
     void aTitleClearedInTheEditorMayBeKeptAsADraft()
     {
-        Fixture f;
+        DelegateFixture f;
         f.delegate.applicationDidFinishLaunching();
         ReminderDraftStore &file = f.environment.reminderDrafts();
         QCoro::Task<bool> loading = file.loadIfNeeded();

@@ -32,7 +32,7 @@ enum class Case {
     NamesAnEvent,
 };
 
-Date berlin(int hour, int minute = 0)
+Date berlinToday(int hour, int minute = 0)
 {
     return Date::fromDateTime(QDateTime(QDate(2025, 3, 5), QTime(hour, minute), QTimeZone("Europe/Berlin")));
 }
@@ -49,8 +49,8 @@ struct CommandWorld {
     CommandWorld()
     {
         eventKit.refreshAccess();
-        reminder = eventKit.createReminder(u"Pay rent"_s, std::nullopt, berlin(18), QString(), std::nullopt, std::nullopt).value();
-        row = widgetTask(PlannedItem::reminder(reminder, berlin(18), 0));
+        reminder = eventKit.createReminder(u"Pay rent"_s, std::nullopt, berlinToday(18), QString(), std::nullopt, std::nullopt).value();
+        row = widgetTask(PlannedItem::reminder(reminder, berlinToday(18), 0));
     }
 
     WidgetCompletion write(const WidgetTask &task, double secondsAgo = 10)
@@ -148,7 +148,7 @@ private Q_SLOTS:
             break;
         case Case::AlreadyCompletedDueMoved:
             QVERIFY(w.eventKit.setReminderCompleted(w.reminder, true));
-            QVERIFY(w.eventKit.setReminderDueDate(w.reminder, berlin(20)));
+            QVERIFY(w.eventKit.setReminderDueDate(w.reminder, berlinToday(20)));
             break;
         case Case::RequestedADayAgo:
             secondsAgo = 25 * 3600;
@@ -175,7 +175,7 @@ private Q_SLOTS:
             task.externalIdentifier = u"someone-else@example.com"_s;
             break;
         case Case::DueDateMoved:
-            QVERIFY(w.eventKit.setReminderDueDate(w.reminder, berlin(19)));
+            QVERIFY(w.eventKit.setReminderDueDate(w.reminder, berlinToday(19)));
             break;
         case Case::ReadOnlyList:
             w.makeListReadOnly();
@@ -184,8 +184,8 @@ private Q_SLOTS:
             const EventPtr event = w.eventKit.store().newEvent();
             event->setTitle(u"Lunch"_s);
             event->setCalendar(*w.eventKit.store().defaultCalendar(EntityType::Event));
-            event->setStartDate(berlin(12));
-            event->setEndDate(berlin(13));
+            event->setStartDate(berlinToday(12));
+            event->setEndDate(berlinToday(13));
             QVERIFY(w.eventKit.saveEvent(event));
             task.itemIdentifier = event->calendarItemIdentifier();
             task.externalIdentifier.reset();

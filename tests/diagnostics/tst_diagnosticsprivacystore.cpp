@@ -18,7 +18,7 @@ QString identityFile(const QTemporaryDir &folder)
     return folder.filePath(u"PrivateDiagnosticsV3/identity.json"_s);
 }
 
-void writeIdentity(const QTemporaryDir &folder, const QByteArray &content)
+void writeIdentityFile(const QTemporaryDir &folder, const QByteArray &content)
 {
     QDir().mkpath(folder.filePath(u"PrivateDiagnosticsV3"_s));
     QFile file(identityFile(folder));
@@ -26,7 +26,7 @@ void writeIdentity(const QTemporaryDir &folder, const QByteArray &content)
     file.write(content);
 }
 
-mode_t modeOf(const QString &path)
+mode_t privacyModeOf(const QString &path)
 {
     struct stat status;
     std::memset(&status, 0, sizeof status);
@@ -71,7 +71,7 @@ private Q_SLOTS:
         QFETCH(bool, hasToken);
         QFETCH(bool, pending);
         QTemporaryDir folder;
-        writeIdentity(folder, content);
+        writeIdentityFile(folder, content);
         const auto store = DiagnosticsPrivacyStore::open(folder.path());
         QCOMPARE(store.hasValue(), opens);
         if (store) {
@@ -96,8 +96,8 @@ private Q_SLOTS:
         QVERIFY(token);
         QVERIFY(DiagnosticsPrivacyStore::isValidToken(*token));
         // The token is never readable by others, not even while it is being written.
-        QCOMPARE(modeOf(identityFile(folder)), mode_t(0600));
-        QCOMPARE(modeOf(folder.filePath(u"PrivateDiagnosticsV3"_s)), mode_t(0700));
+        QCOMPARE(privacyModeOf(identityFile(folder)), mode_t(0600));
+        QCOMPARE(privacyModeOf(folder.filePath(u"PrivateDiagnosticsV3"_s)), mode_t(0700));
 
         // The second call answers from memory: a file removed meanwhile stays removed.
         QVERIFY(QFile::remove(identityFile(folder)));

@@ -20,8 +20,8 @@ using namespace talvor::test;
 
 namespace {
 
-const QString user = u"ana@example.test"_s;
-const QString password = u"app-pass-1234"_s;
+const QString paneUser = u"ana@example.test"_s;
+const QString panePassword = u"app-pass-1234"_s;
 
 } // namespace
 
@@ -44,7 +44,7 @@ class AccountsPaneTest : public QObject {
     }
     int meetingsOnServer() const
     {
-        return int(QDir(m_radicale->collectionFolder(user, u"work"_s)).entryList({u"*.ics"_s}, QDir::Files).size());
+        return int(QDir(m_radicale->collectionFolder(paneUser, u"work"_s)).entryList({u"*.ics"_s}, QDir::Files).size());
     }
 
 private Q_SLOTS:
@@ -55,9 +55,9 @@ private Q_SLOTS:
         m_keyring = std::make_unique<test::PrivateKeyring>();
         QVERIFY(m_keyring->isRunning());
         m_radicale = std::make_unique<test::RadicaleServer>(m_folder.filePath(u"radicale"_s),
-                                                            QMap<QString, QString>{{user, password}});
-        QVERIFY(m_radicale->makeCalendar(user, u"work"_s, u"Work"_s));
-        QVERIFY(m_radicale->makeCalendar(user, u"other"_s, u"Other"_s));
+                                                            QMap<QString, QString>{{paneUser, panePassword}});
+        QVERIFY(m_radicale->makeCalendar(paneUser, u"work"_s, u"Work"_s));
+        QVERIFY(m_radicale->makeCalendar(paneUser, u"other"_s, u"Other"_s));
         QVERIFY2(m_radicale->start(), m_radicale->output().constData());
 
         m_tree.addCalendar(u"Work"_s);
@@ -87,7 +87,7 @@ private Q_SLOTS:
         QCOMPARE(pane.password(InviteProvider::ICloud), u"wrong"_s);
         QCOMPARE(wait(m_account->loadCredential(InviteProvider::ICloud)), std::nullopt);
 
-        pane.setPassword(InviteProvider::ICloud, password);
+        pane.setPassword(InviteProvider::ICloud, panePassword);
         wait(pane.saveAndVerify());
         QCOMPARE(m_account->status(InviteProvider::ICloud), InviteAccountStatus::verified());
         QCOMPARE(m_account->icloudCalendarCount(), 2);
@@ -95,8 +95,8 @@ private Q_SLOTS:
         QVERIFY(pane.hasStoredPassword(InviteProvider::ICloud));
         const std::optional<InviteCredential> stored = wait(m_account->loadCredential(InviteProvider::ICloud));
         QVERIFY(stored);
-        QCOMPARE(stored->email, user);
-        QCOMPARE(stored->password, password);
+        QCOMPARE(stored->email, paneUser);
+        QCOMPARE(stored->password, panePassword);
         QCOMPARE(stored->sourceIdentifier, sources.first().identifier);
     }
 
@@ -111,7 +111,7 @@ private Q_SLOTS:
         m_account->setIcloudEmail(u"other@example.test"_s);
         waitForTask(checking);
         QCOMPARE(m_account->status(InviteProvider::ICloud), InviteAccountStatus::idle());
-        m_account->setIcloudEmail(user);
+        m_account->setIcloudEmail(paneUser);
     }
 
     // Closing the settings window does not cancel a check: the account it verified is kept.
@@ -120,7 +120,7 @@ private Q_SLOTS:
         QVERIFY(wait(m_account->signOut(InviteProvider::ICloud)));
         CalDAVAccountCheck check(*m_account, Clock::system(), trusting());
         auto pane = std::make_unique<InviteAccountsPaneModel>(*m_account, writable(), check);
-        pane->setPassword(InviteProvider::ICloud, password);
+        pane->setPassword(InviteProvider::ICloud, panePassword);
         QVERIFY(pane->canSaveAndVerify());
         QCoro::Task<bool> checking = pane->saveAndVerify();
         QCOMPARE(m_account->status(InviteProvider::ICloud), InviteAccountStatus::checking());
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(m_account->status(InviteProvider::ICloud), InviteAccountStatus::verified());
         const std::optional<InviteCredential> stored = wait(m_account->loadCredential(InviteProvider::ICloud));
         QVERIFY(stored);
-        QCOMPARE(stored->password, password);
+        QCOMPARE(stored->password, panePassword);
         // A pane opened afterwards finds the stored password and an empty field.
         InviteAccountsPaneModel reopened(*m_account, writable(), check);
         wait(reopened.refreshStoredCredentials());
@@ -157,7 +157,7 @@ private Q_SLOTS:
             record.createdAt = Date(at);
             record.updatedAt = Date(at);
             record.payload = {provider, meeting.organizerEmail, id, meeting.attendeeEmails, inviteMeetingUid(meeting, id),
-                              m_radicale->baseUrl() + user + u"/work/"_s,
+                              m_radicale->baseUrl() + paneUser + u"/work/"_s,
                               inviteCalendarText(meeting, inviteMeetingUid(meeting, id), id, Date(at))};
             QVERIFY(wait(outbox.prepare(record)));
             if (state != InviteOutboxRecord::State::Prepared)

@@ -17,8 +17,8 @@ using namespace talvor::test;
 
 namespace {
 
-const QString user = u"ana@example.test"_s;
-const QString password = u"app-pass-1234"_s;
+const QString caldavUser = u"ana@example.test"_s;
+const QString caldavPassword = u"app-pass-1234"_s;
 
 QByteArray multistatus(const QByteArray &responses)
 {
@@ -43,9 +43,9 @@ class CalDAVClientTest : public QObject {
     QTemporaryDir m_folder;
     std::unique_ptr<test::RadicaleServer> m_radicale;
 
-    CalDAVClient radicaleClient(const QString &pass = password) const
+    CalDAVClient radicaleClient(const QString &pass = caldavPassword) const
     {
-        return CalDAVClient(QUrl(m_radicale->baseUrl()), user, pass, trusting());
+        return CalDAVClient(QUrl(m_radicale->baseUrl()), caldavUser, pass, trusting());
     }
 
 private Q_SLOTS:
@@ -54,10 +54,10 @@ private Q_SLOTS:
         if (!test::RadicaleServer::isInstalled())
             QSKIP("radicale is not installed");
         m_radicale = std::make_unique<test::RadicaleServer>(m_folder.filePath(u"radicale"_s),
-                                                            QMap<QString, QString>{{user, password}});
-        QVERIFY(m_radicale->makeCalendar(user, u"work"_s, u"Work"_s));
-        QVERIFY(m_radicale->makeCalendar(user, u"tasks"_s, u"Tasks"_s, {u"VTODO"_s}));
-        QVERIFY(m_radicale->makeCalendar(user, u"home"_s, u"Home"_s, {u"VEVENT"_s, u"VTODO"_s}));
+                                                            QMap<QString, QString>{{caldavUser, caldavPassword}});
+        QVERIFY(m_radicale->makeCalendar(caldavUser, u"work"_s, u"Work"_s));
+        QVERIFY(m_radicale->makeCalendar(caldavUser, u"tasks"_s, u"Tasks"_s, {u"VTODO"_s}));
+        QVERIFY(m_radicale->makeCalendar(caldavUser, u"home"_s, u"Home"_s, {u"VEVENT"_s, u"VTODO"_s}));
         QVERIFY2(m_radicale->start(), m_radicale->output().constData());
     }
 
@@ -83,9 +83,9 @@ private Q_SLOTS:
 
     void createsAMeetingOnceAndReadsItBack()
     {
-        const QUrl work(m_radicale->baseUrl() + user + u"/work/"_s);
+        const QUrl work(m_radicale->baseUrl() + caldavUser + u"/work/"_s);
         InviteMeeting meeting{u"Planning; review, \"Q3\""_s, u"Room 2"_s, u"Bring the numbers"_s,
-                              Date(800000000), Date(800003600), user, {u"ben@example.org"_s}};
+                              Date(800000000), Date(800003600), caldavUser, {u"ben@example.org"_s}};
         const QString uid = inviteMeetingUid(meeting, u"op-1"_s);
         const QByteArray text = inviteCalendarText(meeting, uid, u"op-1"_s, Date(799999000));
         const CalDAVClient client = radicaleClient();
@@ -102,7 +102,7 @@ private Q_SLOTS:
         QVERIFY(stored->contains("SUMMARY:Planning\\; review\\, \"Q3\""));
         QVERIFY(stored->contains("mailto:ben@example.org"));
         QVERIFY(stored->contains("ORGANIZER:mailto:ana@example.test"));
-        QCOMPARE(QDir(m_radicale->collectionFolder(user, u"work"_s)).entryList({u"*.ics"_s}, QDir::Files).size(), 1);
+        QCOMPARE(QDir(m_radicale->collectionFolder(caldavUser, u"work"_s)).entryList({u"*.ics"_s}, QDir::Files).size(), 1);
 
         // A UID that is not a plain name never becomes a path.
         QCOMPARE(wait(client.createEvent(work, u"../other/x"_s, text)).error().code,
@@ -132,7 +132,7 @@ private Q_SLOTS:
         } else {
             server.serve("/", {207, principalAt(principal)});
         }
-        const CalDAVClient client(QUrl(server.baseUrl()), user, password, trusting());
+        const CalDAVClient client(QUrl(server.baseUrl()), caldavUser, caldavPassword, trusting());
         const Result<QList<CalDAVCollection>, CalDAVError> found = wait(client.discoverCalendars());
         QVERIFY(!found);
         QCOMPARE(found.error().code, CalDAVError::Code::UntrustedServer);
@@ -186,7 +186,7 @@ private Q_SLOTS:
             break;
         }
         server.serve("/", response);
-        const CalDAVClient client(QUrl(server.baseUrl()), user, password, trusting(1500));
+        const CalDAVClient client(QUrl(server.baseUrl()), caldavUser, caldavPassword, trusting(1500));
         const Result<QList<CalDAVCollection>, CalDAVError> found = wait(client.discoverCalendars());
         QVERIFY(!found);
         QCOMPARE(int(found.error().code), code);
@@ -196,7 +196,7 @@ private Q_SLOTS:
     void neverSendsThePasswordOverHttp()
     {
         test::LoopbackHttpServer server(test::LoopbackHttpServer::Transport::Http);
-        const CalDAVClient client(QUrl(server.baseUrl()), user, password, trusting());
+        const CalDAVClient client(QUrl(server.baseUrl()), caldavUser, caldavPassword, trusting());
         const Result<QList<CalDAVCollection>, CalDAVError> found = wait(client.discoverCalendars());
         QCOMPARE(found.error().code, CalDAVError::Code::UntrustedServer);
         QVERIFY(server.requests().isEmpty());

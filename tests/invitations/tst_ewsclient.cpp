@@ -12,8 +12,8 @@ using namespace talvor::test;
 
 namespace {
 
-const QString user = u"ana@example.test"_s;
-const QString password = u"mail-pass-1234"_s;
+const QString ewsUser = u"ana@example.test"_s;
+const QString mailPassword = u"mail-pass-1234"_s;
 const QByteArray path = "/EWS/Exchange.asmx";
 
 QByteArray soap(const QByteArray &body)
@@ -41,11 +41,11 @@ QByteArray createdAnswer()
                 "</m:CreateItemResponseMessage></m:ResponseMessages></m:CreateItemResponse>");
 }
 
-InviteMeeting meeting()
+InviteMeeting ewsMeeting()
 {
     return {u"Budget <Q3> & plans"_s, u"Room 4"_s, u"Bring the figures"_s,
             Date::fromDateTime(QDateTime(QDate(2025, 3, 7), QTime(9, 0), Qt::UTC)),
-            Date::fromDateTime(QDateTime(QDate(2025, 3, 7), QTime(10, 0), Qt::UTC)), user,
+            Date::fromDateTime(QDateTime(QDate(2025, 3, 7), QTime(10, 0), Qt::UTC)), ewsUser,
             {u"ben@example.org"_s, u"cleo@example.org"_s}};
 }
 
@@ -105,14 +105,14 @@ private Q_SLOTS:
     {
         test::LoopbackHttpServer server;
         server.serve("POST", path, {200, folderAnswer()});
-        const EWSClient client(QUrl(server.baseUrl() + u"EWS/Exchange.asmx"_s), user, password, trusting());
+        const EWSClient client(QUrl(server.baseUrl() + u"EWS/Exchange.asmx"_s), ewsUser, mailPassword, trusting());
         QCOMPARE(wait(client.verifySignIn()).value(), u"AAMkCal="_s);
 
         const QList<test::LoopbackRequest> requests = server.requestsFor(path);
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().method, QByteArray("POST"));
         QCOMPARE(requests.first().headers.value("content-type"), QByteArray("text/xml; charset=utf-8"));
-        QCOMPARE(requests.first().headers.value("authorization"), "Basic " + (user + u':' + password).toUtf8().toBase64());
+        QCOMPARE(requests.first().headers.value("authorization"), "Basic " + (ewsUser + u':' + mailPassword).toUtf8().toBase64());
         QCOMPARE(read(requests.first().body, u"DistinguishedFolderId@Id"_s), QStringList{u"calendar"_s});
         QCOMPARE(read(requests.first().body, u"BaseShape"_s), QStringList{u"IdOnly"_s});
     }
@@ -121,8 +121,8 @@ private Q_SLOTS:
     {
         test::LoopbackHttpServer server;
         server.serve("POST", path, {200, createdAnswer()});
-        const EWSClient client(QUrl(server.baseUrl() + u"EWS/Exchange.asmx"_s), user, password, trusting());
-        QCOMPARE(wait(client.createMeeting(meeting(), u"talvor-abc"_s, u"AAMkCal="_s)).value(), u"AAMkItem="_s);
+        const EWSClient client(QUrl(server.baseUrl() + u"EWS/Exchange.asmx"_s), ewsUser, mailPassword, trusting());
+        QCOMPARE(wait(client.createMeeting(ewsMeeting(), u"talvor-abc"_s, u"AAMkCal="_s)).value(), u"AAMkItem="_s);
 
         const QByteArray body = server.requestsFor(path).first().body;
         QCOMPARE(read(body, u"CreateItem@SendMeetingInvitations"_s), QStringList{u"SendToAllAndSaveCopy"_s});
@@ -185,8 +185,8 @@ private Q_SLOTS:
         QFETCH(bool, uncertain);
         test::LoopbackHttpServer server;
         server.serve("POST", path, {status, body});
-        const EWSClient client(QUrl(server.baseUrl() + u"EWS/Exchange.asmx"_s), user, password, trusting());
-        const Result<QString, EWSError> created = wait(client.createMeeting(meeting(), u"talvor-abc"_s, u"AAMkCal="_s));
+        const EWSClient client(QUrl(server.baseUrl() + u"EWS/Exchange.asmx"_s), ewsUser, mailPassword, trusting());
+        const Result<QString, EWSError> created = wait(client.createMeeting(ewsMeeting(), u"talvor-abc"_s, u"AAMkCal="_s));
         QVERIFY(!created);
         QCOMPARE(int(created.error().code), code);
         QCOMPARE(created.error().description(), text);
@@ -208,7 +208,7 @@ private Q_SLOTS:
         test::LoopbackResponse redirect(307);
         redirect.location = location.replace("%1", QByteArray::number(server.port()));
         server.serve("POST", path, redirect);
-        const EWSClient client(QUrl(server.baseUrl() + u"EWS/Exchange.asmx"_s), user, password, trusting());
+        const EWSClient client(QUrl(server.baseUrl() + u"EWS/Exchange.asmx"_s), ewsUser, mailPassword, trusting());
         const Result<QString, EWSError> signedIn = wait(client.verifySignIn());
         QCOMPARE(signedIn.error().code, EWSError::Code::UntrustedServer);
         QCOMPARE(signedIn.error().description(), u"Exchange redirected the request to an untrusted server"_s);
@@ -229,8 +229,8 @@ private Q_SLOTS:
         response.cutAfter = 10;
         response.cut = test::LoopbackResponse::Cut(cut);
         server.serve("POST", path, response);
-        const EWSClient client(QUrl(server.baseUrl() + u"EWS/Exchange.asmx"_s), user, password, trusting(1500));
-        const Result<QString, EWSError> created = wait(client.createMeeting(meeting(), u"talvor-abc"_s, u"AAMkCal="_s));
+        const EWSClient client(QUrl(server.baseUrl() + u"EWS/Exchange.asmx"_s), ewsUser, mailPassword, trusting(1500));
+        const Result<QString, EWSError> created = wait(client.createMeeting(ewsMeeting(), u"talvor-abc"_s, u"AAMkCal="_s));
         QCOMPARE(created.error().code, EWSError::Code::Transport);
         QVERIFY(created.error().mayHaveReachedServer());
         QVERIFY(!created.error().description().isEmpty());
@@ -239,12 +239,12 @@ private Q_SLOTS:
     void neverSendsAnythingWithoutAUsableAccount()
     {
         test::LoopbackHttpServer plain(test::LoopbackHttpServer::Transport::Http);
-        const EWSClient overHttp(QUrl(plain.baseUrl() + u"EWS/Exchange.asmx"_s), user, password, trusting());
+        const EWSClient overHttp(QUrl(plain.baseUrl() + u"EWS/Exchange.asmx"_s), ewsUser, mailPassword, trusting());
         QCOMPARE(wait(overHttp.verifySignIn()).error().code, EWSError::Code::UntrustedServer);
         QVERIFY(plain.requests().isEmpty());
 
         test::LoopbackHttpServer server;
-        const EWSClient badAddress(QUrl(server.baseUrl() + u"EWS/Exchange.asmx"_s), u"ana at example"_s, password,
+        const EWSClient badAddress(QUrl(server.baseUrl() + u"EWS/Exchange.asmx"_s), u"ana at example"_s, mailPassword,
                                    trusting());
         const Result<QString, EWSError> signedIn = wait(badAddress.verifySignIn());
         QCOMPARE(signedIn.error().description(), u"Invalid Exchange e-mail address"_s);

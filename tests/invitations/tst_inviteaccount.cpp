@@ -1,6 +1,7 @@
 #include "core/async/BlockingWait.h"
 #include "invitations/InviteAccount.h"
 #include "platform/defaults/UserDefaults.h"
+#include "tests/invitations/InviteTestSupport.h"
 #include "tests/support/PrivateKeyring.h"
 #include "tests/support/TestMain.h"
 
@@ -12,13 +13,9 @@
 
 using namespace Qt::StringLiterals;
 using namespace talvor;
+using namespace talvor::test;
 
 namespace {
-
-template <typename T> T wait(QCoro::Task<T> task)
-{
-    return waitForTask(task);
-}
 
 InviteCredential credential(const QString &password = u"app-pass-1234"_s)
 {

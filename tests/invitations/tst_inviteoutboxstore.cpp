@@ -1,6 +1,7 @@
 #include "core/DurableFile.h"
 #include "core/async/BlockingWait.h"
 #include "invitations/InviteOutboxStore.h"
+#include "tests/invitations/InviteTestSupport.h"
 #include "tests/support/TestMain.h"
 
 #include <QFile>
@@ -11,15 +12,11 @@
 
 using namespace Qt::StringLiterals;
 using namespace talvor;
+using namespace talvor::test;
 
 namespace {
 
 using State = InviteOutboxRecord::State;
-
-template <typename T> T wait(QCoro::Task<T> task)
-{
-    return waitForTask(task);
-}
 
 constexpr double day = 86400;
 

@@ -1,25 +1,21 @@
 #include "tests/support/FakeAppearancePortal.h"
+#include "tests/support/DesktopPortal.h"
 
 #include <QDBusMessage>
 
 namespace talvor::test {
-namespace {
-
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
-
-} // namespace
 
 FakeAppearancePortal::FakeAppearancePortal(QDBusConnection bus, QVariant colorScheme, bool hasReadOne)
     : m_bus(std::move(bus)), m_colorScheme(std::move(colorScheme)), m_hasReadOne(hasReadOne)
 {
-    m_registered = m_bus.registerObject(kPath, this, QDBusConnection::ExportAllSlots) && m_bus.registerService(kService);
+    m_registered = m_bus.registerObject(desktopPortalPath, this, QDBusConnection::ExportAllSlots) &&
+        m_bus.registerService(desktopPortalService);
 }
 
 FakeAppearancePortal::~FakeAppearancePortal()
 {
-    m_bus.unregisterService(kService);
-    m_bus.unregisterObject(kPath);
+    m_bus.unregisterService(desktopPortalService);
+    m_bus.unregisterObject(desktopPortalPath);
 }
 
 void FakeAppearancePortal::change(const QVariant &colorScheme)
@@ -30,8 +26,8 @@ void FakeAppearancePortal::change(const QVariant &colorScheme)
 
 void FakeAppearancePortal::reportSetting(const QString &settingNamespace, const QString &key, const QVariant &value)
 {
-    QDBusMessage signal = QDBusMessage::createSignal(kPath, QStringLiteral("org.freedesktop.portal.Settings"),
-                                                     QStringLiteral("SettingChanged"));
+    QDBusMessage signal = QDBusMessage::createSignal(
+        desktopPortalPath, QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
     signal << settingNamespace << key << QVariant::fromValue(QDBusVariant(value));
     m_bus.send(signal);
 }

@@ -1,4 +1,5 @@
 #include "tests/support/FakeShortcutsPortal.h"
+#include "tests/support/DesktopPortal.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -37,8 +38,6 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, PortalShortcutEnt
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 
 QString escapedSender(QString sender)
@@ -54,18 +53,19 @@ FakeShortcutsPortal::FakeShortcutsPortal(QDBusConnection bus, Behaviour behaviou
 {
     qDBusRegisterMetaType<PortalShortcutEntry>();
     qDBusRegisterMetaType<QList<PortalShortcutEntry>>();
-    m_registered = m_bus.registerVirtualObject(kPath, this, QDBusConnection::SubPath) && m_bus.registerService(kService);
+    m_registered = m_bus.registerVirtualObject(desktopPortalPath, this, QDBusConnection::SubPath) &&
+        m_bus.registerService(desktopPortalService);
 }
 
 FakeShortcutsPortal::~FakeShortcutsPortal()
 {
-    m_bus.unregisterService(kService);
-    m_bus.unregisterObject(kPath, QDBusConnection::UnregisterTree);
+    m_bus.unregisterService(desktopPortalService);
+    m_bus.unregisterObject(desktopPortalPath, QDBusConnection::UnregisterTree);
 }
 
 void FakeShortcutsPortal::press(const QString &id, const QString &session)
 {
-    QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("Activated"));
+    QDBusMessage signal = QDBusMessage::createSignal(desktopPortalPath, kInterface, QStringLiteral("Activated"));
     signal << QVariant::fromValue(QDBusObjectPath(session.isEmpty() ? m_sessions.value(m_sessions.size() - 1) : session))
            << id << qulonglong(1234) << QVariantMap();
     m_bus.send(signal);
@@ -82,14 +82,14 @@ bool FakeShortcutsPortal::handleMessage(const QDBusMessage &message, const QDBus
         m_bus.send(message.createReply());
         return true;
     }
-    if (message.path() != kPath || message.interface() != kInterface)
+    if (message.path() != desktopPortalPath || message.interface() != kInterface)
         return false;
     const QList<QVariant> arguments = message.arguments();
     const QVariantMap options = qdbus_cast<QVariantMap>(arguments.value(arguments.size() - 1));
     const QString token = options.value(QStringLiteral("handle_token")).toString();
     if (message.member() == u"CreateSession" && arguments.size() == 1) {
         const QString session = QStringLiteral("%1/session/%2/%3")
-                                    .arg(kPath, escapedSender(message.service()),
+                                    .arg(desktopPortalPath, escapedSender(message.service()),
                                          options.value(QStringLiteral("session_handle_token")).toString());
         m_sessions.append(session);
         answer(message, token, 0, {{QStringLiteral("session_handle"), session}});
@@ -127,9 +127,10 @@ bool FakeShortcutsPortal::handleMessage(const QDBusMessage &message, const QDBus
 
 void FakeShortcutsPortal::answer(const QDBusMessage &call, const QString &token, uint response, const QVariantMap &results)
 {
-    const QString request = m_behaviour.ownRequestPaths
-                                ? QStringLiteral("%1/request/own/r%2").arg(kPath).arg(++m_requests)
-                                : QStringLiteral("%1/request/%2/%3").arg(kPath, escapedSender(call.service()), token);
+    const QString request =
+        m_behaviour.ownRequestPaths
+            ? QStringLiteral("%1/request/own/r%2").arg(desktopPortalPath).arg(++m_requests)
+            : QStringLiteral("%1/request/%2/%3").arg(desktopPortalPath, escapedSender(call.service()), token);
     QDBusMessage signal = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
                                                      QStringLiteral("Response"));
     signal << response << results;

@@ -19,7 +19,7 @@ namespace {
 
 constexpr qint64 mebibyte = 1024 * 1024;
 
-QByteArray patterned(qint64 size, int seed = 0)
+QByteArray seededPattern(qint64 size, int seed = 0)
 {
     QByteArray bytes(size, Qt::Uninitialized);
     for (qint64 i = 0; i < size; ++i)
@@ -31,7 +31,7 @@ QByteArray patterned(qint64 size, int seed = 0)
 QList<FixtureModel> largeChatModel()
 {
     QList<FixtureModel> models = twoModels();
-    models[1].files = {FixtureFile{u"weights/model.gguf"_s, patterned(3 * mebibyte)},
+    models[1].files = {FixtureFile{u"weights/model.gguf"_s, seededPattern(3 * mebibyte)},
                        FixtureFile{u"tokenizer.json"_s, QByteArray("{\"tokens\":[]}")}};
     return models;
 }

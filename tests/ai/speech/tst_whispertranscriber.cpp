@@ -31,7 +31,7 @@ QList<float> toneSamples(qsizetype count)
     return samples;
 }
 
-QList<float> tone(int seconds)
+QList<float> toneSeconds(int seconds)
 {
     return toneSamples(qsizetype(seconds) * WhisperTranscriber::sampleRate);
 }
@@ -70,7 +70,7 @@ private Q_SLOTS:
         std::mutex lock;
         QList<int> percents;
         bool onCallingThread = false;
-        const QList<float> samples = tone(6);
+        const QList<float> samples = toneSeconds(6);
         const auto result = waited(engine.transcribe(samples, u"en"_s, [&](int percent) {
             const std::lock_guard guard(lock);
             percents.append(percent);
@@ -94,7 +94,7 @@ private Q_SLOTS:
     {
         WhisperTranscriber engine;
         QVERIFY(waited(engine.load(m_model)));
-        const QList<float> samples = tone(2);
+        const QList<float> samples = toneSeconds(2);
         auto first = engine.transcribe(samples, u"en"_s);
         auto second = engine.transcribe(samples, u"en"_s);
         const auto a = waited(first);
@@ -164,7 +164,7 @@ private Q_SLOTS:
         WhisperTranscriber engine;
         QVERIFY(!waited(engine.load(path)));
         QVERIFY(!engine.isLoaded());
-        const auto result = waited(engine.transcribe(tone(1), u"en"_s));
+        const auto result = waited(engine.transcribe(toneSeconds(1), u"en"_s));
         QVERIFY(!result.hasValue());
         QCOMPARE(result.error().kind, Case::NotLoaded);
     }
@@ -176,13 +176,13 @@ private Q_SLOTS:
 
         auto before = std::make_shared<CancelFlag>();
         before->cancel();
-        const auto early = waited(engine.transcribe(tone(3), u"en"_s, {}, before));
+        const auto early = waited(engine.transcribe(toneSeconds(3), u"en"_s, {}, before));
         QVERIFY(!early.hasValue());
         QCOMPARE(early.error().kind, Case::Cancelled);
 
         auto during = std::make_shared<CancelFlag>();
         std::atomic<int> calls = 0;
-        const auto stopped = waited(engine.transcribe(tone(60), u"en"_s, [&](int) {
+        const auto stopped = waited(engine.transcribe(toneSeconds(60), u"en"_s, [&](int) {
             if (++calls == 2)
                 during->cancel();
         }, during));
@@ -191,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(calls.load() < 5);
 
         // The model stays loaded and usable.
-        QVERIFY(waited(engine.transcribe(tone(2), u"en"_s)).hasValue());
+        QVERIFY(waited(engine.transcribe(toneSeconds(2), u"en"_s)).hasValue());
     }
 
     void aReleaseWaitsForTheRunningTranscriptionAndOvertakesAQueuedLoad()
@@ -199,7 +199,7 @@ private Q_SLOTS:
         WhisperTranscriber engine;
         QVERIFY(waited(engine.load(m_model)));
         std::atomic<bool> released = false;
-        auto running = engine.transcribe(tone(6), u"en"_s, [&](int) {
+        auto running = engine.transcribe(toneSeconds(6), u"en"_s, [&](int) {
             if (!released.exchange(true))
                 engine.release();
         });

@@ -23,8 +23,8 @@ const QString seriesRefusal = u"This occurrence has links to other items. Remove
 const QString copyNotSaved = u"Deletion was cancelled because the Undo copy couldn't be saved"_s;
 const QString eventChanged = u"The event changed. Reopen it before deleting."_s;
 
-const Date start = berlin(2025, 3, 5, 9);
-const Date end = berlin(2025, 3, 5, 10);
+const Date dentistStart = berlin(2025, 3, 5, 9);
+const Date dentistEnd = berlin(2025, 3, 5, 10);
 
 ObjectLink linkTo(const QString &eventKey)
 {
@@ -41,7 +41,7 @@ private Q_SLOTS:
     void deletingAnEventKeepsAFullCopyFirst()
     {
         OperationsFixture f;
-        f.putEvent(u"Dentist"_s, start, end,
+        f.putEvent(u"Dentist"_s, dentistStart, dentistEnd,
                    u"LOCATION:Main street 1\nURL:https://example.com/visit\nDESCRIPTION:Bring the card\n"
                    u"BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT15M\nEND:VALARM\n"_s);
         const EventPtr event = f.eventTitled(u"Dentist"_s);
@@ -58,8 +58,8 @@ private Q_SLOTS:
         QCOMPARE(copy.snapshotVersion, 3);
         QCOMPARE(copy.calendarID, f.eventCalendar().identifier);
         QCOMPARE(copy.originalExternalID, u"Dentist"_s);
-        QCOMPARE(copy.start, start);
-        QCOMPARE(copy.end, end);
+        QCOMPARE(copy.start, dentistStart);
+        QCOMPARE(copy.end, dentistEnd);
         QCOMPARE(copy.timeZoneIdentifier, u"Europe/Berlin"_s);
         QCOMPARE(copy.location, u"Main street 1"_s);
         QCOMPARE(copy.url, u"https://example.com/visit"_s);
@@ -90,7 +90,7 @@ private Q_SLOTS:
         QFETCH(QString, lines);
         QFETCH(QString, toast);
         OperationsFixture f;
-        f.putEvent(u"Review"_s, start, end, lines);
+        f.putEvent(u"Review"_s, dentistStart, dentistEnd, lines);
         const EventPtr event = f.eventTitled(u"Review"_s);
 
         QVERIFY(!f.deleteEvent(f.shown(event)));
@@ -104,7 +104,7 @@ private Q_SLOTS:
     {
         {
             OperationsFixture f;
-            f.putEvent(u"Review"_s, start, end);
+            f.putEvent(u"Review"_s, dentistStart, dentistEnd);
             LinksViewModel unloaded {std::make_unique<LinkStore>(f.folder + u"/other-links.json"_s, f.tree.clock())};
             UndoCopies copies {{f.eventKit.store(), unloaded, f.schedules, f.travelTimes, f.tree.clock()}};
             QCOMPARE(copies.deletionCancellationReason(f.shown(f.eventTitled(u"Review"_s))), eventRefusal);
@@ -115,7 +115,7 @@ private Q_SLOTS:
                                   u"prove that Undo would be complete."_s});
         }
         OperationsFixture f;
-        f.putEvent(u"Review"_s, start, end);
+        f.putEvent(u"Review"_s, dentistStart, dentistEnd);
         f.journalWritesFail = true;
         QVERIFY(!f.deleteEvent(f.shown(f.eventTitled(u"Review"_s))));
         QCOMPARE(f.takeToasts(), QStringList {copyNotSaved});
@@ -125,9 +125,9 @@ private Q_SLOTS:
     void anEventChangedSinceShownIsNotDeleted()
     {
         OperationsFixture f;
-        f.putEvent(u"Review"_s, start, end);
+        f.putEvent(u"Review"_s, dentistStart, dentistEnd);
         const PlannedItem item = f.shown(f.eventTitled(u"Review"_s));
-        f.putEvent(u"Review"_s, start, end, u"LOCATION:Room 2\n"_s);
+        f.putEvent(u"Review"_s, dentistStart, dentistEnd, u"LOCATION:Room 2\n"_s);
 
         QVERIFY(!f.deleteEvent(item));
 
@@ -206,7 +206,7 @@ private Q_SLOTS:
     void aFailedDeletionWithdrawsTheCopyExceptForAnOccurrence()
     {
         OperationsFixture f;
-        f.putEvent(u"Review"_s, start, end);
+        f.putEvent(u"Review"_s, dentistStart, dentistEnd);
         f.tree.put(f.eventCalendar(), u"weekly.ics"_s, GatewayFixture::weeklySeries(u"weekly"_s));
         const PlannedItem single = f.shown(f.eventTitled(u"Review"_s));
         const PlannedItem occurrence =

@@ -12,7 +12,7 @@ using SystemAudioStatus = MeetingTranscriber::SystemAudioStatus;
 
 namespace {
 
-TranscriptionSegment segment(QString text, double start, QString label = {})
+TranscriptionSegment spokenSegment(QString text, double start, QString label = {})
 {
     return {QUuid::createUuid(), std::move(text), start, start + 1, std::move(label), std::nullopt};
 }
@@ -26,9 +26,9 @@ private Q_SLOTS:
     void theNoteBodyIsEscapedHtmlWithTimes()
     {
         const QHash<QString, QString> names{{u"Speaker 1"_s, u"Ann <lead>"_s}};
-        const QList<TranscriptionSegment> segments{segment(u"a < b & c"_s, 59.99, u"Speaker 1"_s),
-                                                   segment(u"\"quoted\""_s, 3725.9, u"Speaker 2"_s),
-                                                   segment(u"no one"_s, 3600)};
+        const QList<TranscriptionSegment> segments{spokenSegment(u"a < b & c"_s, 59.99, u"Speaker 1"_s),
+                                                   spokenSegment(u"\"quoted\""_s, 3725.9, u"Speaker 2"_s),
+                                                   spokenSegment(u"no one"_s, 3600)};
         QCOMPARE(transcriptNoteHTML(u"R&D <Q3>"_s, {}, segments, names),
                  u"<div><h1>R&amp;D &lt;Q3&gt;</h1></div>"
                  u"<div><b>Ann &lt;lead&gt;</b> <span style=\"color:#888\">00:59</span> a &lt; b &amp; c</div>"

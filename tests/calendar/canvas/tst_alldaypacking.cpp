@@ -12,10 +12,10 @@ Q_DECLARE_METATYPE(QList<talvor::PlannedItem>)
 
 namespace {
 
-const CivilCalendar calendar(QLocale(u"de_DE"_s));
+const CivilCalendar germanCalendar(QLocale(u"de_DE"_s));
 
 // Monday 10 March 2025 and the six days after it.
-QList<Date> week()
+QList<Date> packedWeek()
 {
     QList<Date> days;
     for (int day = 10; day < 17; ++day)
@@ -75,15 +75,15 @@ private Q_SLOTS:
     {
         QFETCH(QList<PlannedItem>, items);
         QFETCH(QStringList, bars);
-        const QList<AllDayBar> packed = packAllDayBars(week(), items, calendar);
+        const QList<AllDayBar> packed = packAllDayBars(packedWeek(), items, germanCalendar);
         QCOMPARE(described(packed), bars);
-        QCOMPARE(packAllDayBars({}, items, calendar).size(), 0);
+        QCOMPARE(packAllDayBars({}, items, germanCalendar).size(), 0);
     }
 
     void rowCount()
     {
         const QList<AllDayBar> bars =
-            packAllDayBars(week(), {allDay(u"A"_s, 0, 1), allDay(u"B"_s, 0, 3), allDay(u"C"_s, 2, 4)}, calendar);
+            packAllDayBars(packedWeek(), {allDay(u"A"_s, 0, 1), allDay(u"B"_s, 0, 3), allDay(u"C"_s, 2, 4)}, germanCalendar);
         QCOMPARE(allDayRowCount(bars), 2);
         QCOMPARE(allDayRowCount({}), 0);
     }

@@ -34,7 +34,7 @@ CanvasKeyPress press(const QString &key, Qt::KeyboardModifiers modifiers)
     return {Qt::Key_A, key, modifiers};
 }
 
-QString described(const std::optional<CanvasKeyCommand> &command)
+QString describedCommand(const std::optional<CanvasKeyCommand> &command)
 {
     if (!command)
         return {};
@@ -112,7 +112,7 @@ private Q_SLOTS:
         CanvasKeyHandler keys(clock);
         for (const Step &step : steps) {
             clock.advance(step.wait);
-            QCOMPARE(described(keys.decide(press(step.key, step.modifiers))), step.expected);
+            QCOMPARE(describedCommand(keys.decide(press(step.key, step.modifiers))), step.expected);
         }
     }
 };

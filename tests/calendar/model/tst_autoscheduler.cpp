@@ -22,14 +22,14 @@ using Task = AutoScheduler::Task;
 using Assignment = AutoScheduler::Assignment;
 
 // Wednesday 12 March 2025 in Berlin; `offset` days later.
-Date at(int offset, int hour, int minute = 0)
+Date dayAt(int offset, int hour, int minute = 0)
 {
     return local(2025, 3, 12 + offset, hour, minute);
 }
 
 TimeSpan span(int offset, int fromHour, int fromMinute, int toHour, int toMinute)
 {
-    return {at(offset, fromHour, fromMinute), at(offset, toHour, toMinute)};
+    return {dayAt(offset, fromHour, fromMinute), dayAt(offset, toHour, toMinute)};
 }
 
 AutoScheduler scheduler(qint64 startHour = 9, qint64 endHour = 18, double gapMinutes = 0)
@@ -75,38 +75,38 @@ void AutoSchedulerTest::freeIntervals_data()
 
     const AutoScheduler plain = scheduler();
     QTest::newRow("from rounded up to the grid")
-        << plain << QList<TimeSpan> {} << at(0, 9, 7) << 1 << QList<TimeSpan> {span(0, 9, 15, 18, 0)};
-    QTest::newRow("from after the window") << plain << QList<TimeSpan> {} << at(0, 19) << 1 << QList<TimeSpan> {};
+        << plain << QList<TimeSpan> {} << dayAt(0, 9, 7) << 1 << QList<TimeSpan> {span(0, 9, 15, 18, 0)};
+    QTest::newRow("from after the window") << plain << QList<TimeSpan> {} << dayAt(0, 19) << 1 << QList<TimeSpan> {};
     QTest::newRow("from matters on the first day only")
-        << plain << QList<TimeSpan> {} << at(0, 19) << 2 << QList<TimeSpan> {span(1, 9, 0, 18, 0)};
+        << plain << QList<TimeSpan> {} << dayAt(0, 19) << 2 << QList<TimeSpan> {span(1, 9, 0, 18, 0)};
     QTest::newRow("gap on both sides of busy time")
-        << scheduler(9, 18, 15) << QList<TimeSpan> {span(0, 10, 0, 11, 0)} << at(0, 7) << 1
+        << scheduler(9, 18, 15) << QList<TimeSpan> {span(0, 10, 0, 11, 0)} << dayAt(0, 7) << 1
         << QList<TimeSpan> {span(0, 9, 0, 9, 45), span(0, 11, 15, 18, 0)};
     QTest::newRow("touching busy time merges")
-        << plain << QList<TimeSpan> {span(0, 10, 0, 11, 0), span(0, 11, 0, 12, 0)} << at(0, 7) << 1
+        << plain << QList<TimeSpan> {span(0, 10, 0, 11, 0), span(0, 11, 0, 12, 0)} << dayAt(0, 7) << 1
         << QList<TimeSpan> {span(0, 9, 0, 10, 0), span(0, 12, 0, 18, 0)};
     QTest::newRow("unordered overlapping busy time")
-        << plain << QList<TimeSpan> {span(0, 13, 0, 14, 0), span(0, 10, 0, 11, 30), span(0, 11, 0, 12, 0)} << at(0, 7)
+        << plain << QList<TimeSpan> {span(0, 13, 0, 14, 0), span(0, 10, 0, 11, 30), span(0, 11, 0, 12, 0)} << dayAt(0, 7)
         << 1 << QList<TimeSpan> {span(0, 9, 0, 10, 0), span(0, 12, 0, 13, 0), span(0, 14, 0, 18, 0)};
     QTest::newRow("busy time from before the window clips its start")
-        << plain << QList<TimeSpan> {span(0, 7, 0, 10, 0)} << at(0, 7) << 1 << QList<TimeSpan> {span(0, 10, 0, 18, 0)};
+        << plain << QList<TimeSpan> {span(0, 7, 0, 10, 0)} << dayAt(0, 7) << 1 << QList<TimeSpan> {span(0, 10, 0, 18, 0)};
     QTest::newRow("busy time outside the window removes nothing")
-        << plain << QList<TimeSpan> {span(0, 6, 0, 8, 0), span(0, 19, 0, 20, 0), span(1, 10, 0, 11, 0)} << at(0, 7) << 1
+        << plain << QList<TimeSpan> {span(0, 6, 0, 8, 0), span(0, 19, 0, 20, 0), span(1, 10, 0, 11, 0)} << dayAt(0, 7) << 1
         << QList<TimeSpan> {span(0, 9, 0, 18, 0)};
     QTest::newRow("empty and inverted busy spans are ignored")
-        << plain << QList<TimeSpan> {span(0, 10, 0, 10, 0), span(0, 12, 0, 11, 0)} << at(0, 7) << 1
+        << plain << QList<TimeSpan> {span(0, 10, 0, 10, 0), span(0, 12, 0, 11, 0)} << dayAt(0, 7) << 1
         << QList<TimeSpan> {span(0, 9, 0, 18, 0)};
     QTest::newRow("a busy day has nothing")
-        << plain << QList<TimeSpan> {span(0, 8, 0, 19, 0)} << at(0, 7) << 1 << QList<TimeSpan> {};
+        << plain << QList<TimeSpan> {span(0, 8, 0, 19, 0)} << dayAt(0, 7) << 1 << QList<TimeSpan> {};
     QTest::newRow("no days counts as one")
-        << plain << QList<TimeSpan> {} << at(0, 7) << 0 << QList<TimeSpan> {span(0, 9, 0, 18, 0)};
+        << plain << QList<TimeSpan> {} << dayAt(0, 7) << 0 << QList<TimeSpan> {span(0, 9, 0, 18, 0)};
     QTest::newRow("negative days count as one")
-        << plain << QList<TimeSpan> {} << at(0, 7) << -3 << QList<TimeSpan> {span(0, 9, 0, 18, 0)};
+        << plain << QList<TimeSpan> {} << dayAt(0, 7) << -3 << QList<TimeSpan> {span(0, 9, 0, 18, 0)};
 
     AutoScheduler skipping = plain;
-    skipping.skippedDays = {at(0, 0)};
+    skipping.skippedDays = {dayAt(0, 0)};
     QTest::newRow("a skipped day gets nothing")
-        << skipping << QList<TimeSpan> {} << at(0, 7) << 2 << QList<TimeSpan> {span(1, 9, 0, 18, 0)};
+        << skipping << QList<TimeSpan> {} << dayAt(0, 7) << 2 << QList<TimeSpan> {span(1, 9, 0, 18, 0)};
 
     QTest::newRow("an hour the clock skips opens at the next existing time")
         << scheduler(2, 5) << QList<TimeSpan> {} << local(2025, 3, 30) << 1
@@ -115,7 +115,7 @@ void AutoSchedulerTest::freeIntervals_data()
         << scheduler(0, 23) << QList<TimeSpan> {} << local(2025, 10, 26) << 1
         << QList<TimeSpan> {{local(2025, 10, 26, 0), local(2025, 10, 26, 0).addingSeconds(24 * 3600)}};
     QTest::newRow("hours beyond the day give no window")
-        << scheduler(9, 24) << QList<TimeSpan> {} << at(0, 7) << 1 << QList<TimeSpan> {};
+        << scheduler(9, 24) << QList<TimeSpan> {} << dayAt(0, 7) << 1 << QList<TimeSpan> {};
 }
 
 void AutoSchedulerTest::freeIntervals()
@@ -144,32 +144,32 @@ void AutoSchedulerTest::schedule_data()
         return Assignment {id, start, length * 60};
     };
 
-    const Date early = at(0, 8);
+    const Date early = dayAt(0, 8);
     QTest::newRow("first start on the grid")
-        << scheduler() << at(0, 9, 7) << QList<TimeSpan> {} << QList<Task> {minutes(u"a"_qs, 60)}
-        << QList<Assignment> {placed(u"a"_qs, at(0, 9, 15), 60)};
+        << scheduler() << dayAt(0, 9, 7) << QList<TimeSpan> {} << QList<Task> {minutes(u"a"_qs, 60)}
+        << QList<Assignment> {placed(u"a"_qs, dayAt(0, 9, 15), 60)};
     QTest::newRow("the gap follows each task")
         << scheduler(9, 12, 15) << early << QList<TimeSpan> {}
         << QList<Task> {minutes(u"a"_qs, 30), minutes(u"b"_qs, 30)}
-        << QList<Assignment> {placed(u"a"_qs, at(0, 9, 0), 30), placed(u"b"_qs, at(0, 9, 45), 30)};
+        << QList<Assignment> {placed(u"a"_qs, dayAt(0, 9, 0), 30), placed(u"b"_qs, dayAt(0, 9, 45), 30)};
     QTest::newRow("a task may fill its span exactly")
         << scheduler() << early << QList<TimeSpan> {span(0, 10, 0, 11, 0)} << QList<Task> {minutes(u"a"_qs, 60)}
-        << QList<Assignment> {placed(u"a"_qs, at(0, 9, 0), 60)};
+        << QList<Assignment> {placed(u"a"_qs, dayAt(0, 9, 0), 60)};
     QTest::newRow("one second longer goes to the next span")
         << scheduler() << early << QList<TimeSpan> {span(0, 10, 0, 11, 0)} << QList<Task> {{u"a"_qs, 3601}}
-        << QList<Assignment> {{u"a"_qs, at(0, 11), 3601}};
+        << QList<Assignment> {{u"a"_qs, dayAt(0, 11), 3601}};
     QTest::newRow("a long task lands after shorter later ones")
         << scheduler() << early << QList<TimeSpan> {span(0, 10, 0, 13, 0)}
         << QList<Task> {minutes(u"long"_qs, 240), minutes(u"b"_qs, 30), minutes(u"c"_qs, 30)}
-        << QList<Assignment> {placed(u"long"_qs, at(0, 13), 240), placed(u"b"_qs, at(0, 9, 0), 30),
-                              placed(u"c"_qs, at(0, 9, 30), 30)};
+        << QList<Assignment> {placed(u"long"_qs, dayAt(0, 13), 240), placed(u"b"_qs, dayAt(0, 9, 0), 30),
+                              placed(u"c"_qs, dayAt(0, 9, 30), 30)};
     QTest::newRow("tasks without a positive length take no time")
         << scheduler() << early << QList<TimeSpan> {}
         << QList<Task> {{u"zero"_qs, 0}, {u"negative"_qs, -60}, {u"nan"_qs, std::nan("")}, minutes(u"a"_qs, 15)}
-        << QList<Assignment> {placed(u"a"_qs, at(0, 9, 0), 15)};
+        << QList<Assignment> {placed(u"a"_qs, dayAt(0, 9, 0), 15)};
     QTest::newRow("a task that fits nowhere leaves the others placed")
         << scheduler() << early << QList<TimeSpan> {} << QList<Task> {minutes(u"huge"_qs, 600), minutes(u"a"_qs, 60)}
-        << QList<Assignment> {placed(u"a"_qs, at(0, 9, 0), 60)};
+        << QList<Assignment> {placed(u"a"_qs, dayAt(0, 9, 0), 60)};
     QTest::newRow("a window that does not open places nothing")
         << scheduler(18, 9) << early << QList<TimeSpan> {} << QList<Task> {minutes(u"a"_qs, 15)}
         << QList<Assignment> {};
@@ -199,8 +199,8 @@ void AutoSchedulerTest::startsAreRoundedUpOnTheAbsoluteGrid()
     AutoScheduler noGrid = grid;
     noGrid.stepMinutes = 0;
     QCOMPARE(noGrid.ceilToGrid(Date(1234.5)), Date(1234.5));
-    QCOMPARE(noGrid.schedule({{u"a"_qs, 60}}, {}, at(0, 9, 7), 1, CivilCalendar()),
-             (QList<Assignment> {{u"a"_qs, at(0, 9, 7), 60}}));
+    QCOMPARE(noGrid.schedule({{u"a"_qs, 60}}, {}, dayAt(0, 9, 7), 1, CivilCalendar()),
+             (QList<Assignment> {{u"a"_qs, dayAt(0, 9, 7), 60}}));
 }
 
 void AutoSchedulerTest::generatedInputsKeepTheInvariants()
@@ -210,12 +210,12 @@ void AutoSchedulerTest::generatedInputsKeepTheInvariants()
     for (int round = 0; round < 300; ++round) {
         AutoScheduler setup = scheduler(6 + random.bounded(5), 14 + random.bounded(8), 5 * random.bounded(4));
         const int days = 1 + random.bounded(5);
-        const Date from = at(0, 0).addingSeconds(random.bounded(24 * 3600));
+        const Date from = dayAt(0, 0).addingSeconds(random.bounded(24 * 3600));
         if (random.bounded(4) == 0)
-            setup.skippedDays.insert(at(random.bounded(days), 0));
+            setup.skippedDays.insert(dayAt(random.bounded(days), 0));
         QList<TimeSpan> busy;
         for (int i = random.bounded(40); i > 0; --i) {
-            const Date start = at(-1, 0).addingSeconds(random.bounded((days + 2) * 24 * 3600));
+            const Date start = dayAt(-1, 0).addingSeconds(random.bounded((days + 2) * 24 * 3600));
             busy.append({start, start.addingSeconds(random.bounded(-600, 4 * 3600))});
         }
         QList<Task> tasks;

@@ -16,7 +16,7 @@ const QString guestsRefusal = QStringLiteral(
     "a correct update.");
 const QString slotMarkerLine = QStringLiteral("DESCRIPTION:Agenda\\n\\nslot-id:6F9619FF-8B86-D011-B42D-00C04FC964FF\n");
 
-QString clock(Date date)
+QString editClock(Date date)
 {
     return date.toDateTime().toLocalTime().toString(QStringLiteral("dd HH:mm"));
 }
@@ -24,13 +24,13 @@ QString clock(Date date)
 // "title dd HH:mm-dd HH:mm" of a stored event.
 QString eventLine(const PlannedItem &item)
 {
-    return QStringLiteral("%1 %2-%3").arg(item.title(), clock(item.start()), clock(item.end()));
+    return QStringLiteral("%1 %2-%3").arg(item.title(), editClock(item.start()), editClock(item.end()));
 }
 
 QString dueOf(const ReminderPtr &reminder)
 {
     const std::optional<DateComponents> &due = reminder->dueDateComponents();
-    return due ? clock(*due->date()) : QStringLiteral("none");
+    return due ? editClock(*due->date()) : QStringLiteral("none");
 }
 
 // "start duration on/off" of a reminder's schedule row.
@@ -40,7 +40,7 @@ QString scheduleOf(ScheduleStore &schedules, const QString &externalID)
     if (!row)
         return QStringLiteral("none");
     return QStringLiteral("%1 %2 %3")
-        .arg(row->plannedStart() ? clock(*row->plannedStart()) : QStringLiteral("-"))
+        .arg(row->plannedStart() ? editClock(*row->plannedStart()) : QStringLiteral("-"))
         .arg(row->duration())
         .arg(row->isOnCalendar() ? QStringLiteral("on") : QStringLiteral("off"));
 }
@@ -197,7 +197,7 @@ void CanvasEditsTest::aDraggedOccurrenceChangesOnlyItself()
              u"Weekly planning 11 15:00-11 16:00"_qs);
     QVERIFY(!screen.eventItem(u"Weekly planning"_qs, local(2025, 3, 10)));
     for (const Date monday : {local(2025, 3, 3), local(2025, 3, 17), local(2025, 3, 31), local(2025, 4, 7)})
-        QCOMPARE(clock(screen.eventItem(u"Weekly planning"_qs, monday)->start()), clock(monday).left(3) + u"10:00"_qs);
+        QCOMPARE(editClock(screen.eventItem(u"Weekly planning"_qs, monday)->start()), editClock(monday).left(3) + u"10:00"_qs);
     // The occurrence moved before stays where it was.
     QCOMPARE(eventLine(*screen.eventItem(u"Weekly planning (moved)"_qs, local(2025, 3, 25))),
              u"Weekly planning (moved) 25 14:00-25 15:00"_qs);

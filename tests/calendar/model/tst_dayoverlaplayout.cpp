@@ -13,14 +13,14 @@ using namespace talvor::test;
 
 namespace {
 
-Date at(int hour, int minute = 0)
+Date overlapAt(int hour, int minute = 0)
 {
     return local(2025, 3, 12, hour, minute);
 }
 
 PlannedItem item(const QString &title, int fromHour, int fromMinute, int toHour, int toMinute)
 {
-    return eventItem(title, at(fromHour, fromMinute), at(toHour, toMinute));
+    return eventItem(title, overlapAt(fromHour, fromMinute), overlapAt(toHour, toMinute));
 }
 
 // "title x width z" per entry, in result order; fractions to three places.
@@ -102,7 +102,7 @@ void DayOverlapLayoutTest::layouts_data()
     crowdedLayout.append(u"S 0.160 0.840 10"_qs);
     QTest::newRow("eleven background columns") << crowded << crowdedLayout;
     QTest::newRow("a reminder without a length lasts an hour")
-        << QList<PlannedItem> {reminderItem(u"R"_qs, at(9), 0), item(u"A"_qs, 9, 30, 9, 45)}
+        << QList<PlannedItem> {reminderItem(u"R"_qs, overlapAt(9), 0), item(u"A"_qs, 9, 30, 9, 45)}
         << QStringList {u"R 0.000 1.000 0"_qs, u"A 0.160 0.840 10"_qs};
     QTest::newRow("an empty event inside a long one")
         << QList<PlannedItem> {item(u"A"_qs, 9, 0, 11, 0), item(u"E"_qs, 10, 0, 10, 0)}
@@ -128,8 +128,8 @@ void DayOverlapLayoutTest::entriesWithOneIdShareTheirColumn()
 void DayOverlapLayoutTest::everyEntryIsLaidOutOnce()
 {
     // A copy that is no background item by itself still gets its entry.
-    const QList<PlannedItem> items {reminderItem(u"R"_qs, at(9), 7200), item(u"S"_qs, 9, 0, 9, 15),
-                                    reminderItem(u"R"_qs, at(9), 1800)};
+    const QList<PlannedItem> items {reminderItem(u"R"_qs, overlapAt(9), 7200), item(u"S"_qs, 9, 0, 9, 15),
+                                    reminderItem(u"R"_qs, overlapAt(9), 1800)};
     const QList<LaidOutItem> layout = layoutOverlaps(items);
     QCOMPARE(layout.size(), items.size());
     QCOMPARE(layout.first().zIndex, 0.0);
@@ -141,7 +141,7 @@ void DayOverlapLayoutTest::generatedDaysKeepTheInvariants()
     for (int round = 0; round < 200; ++round) {
         QList<PlannedItem> items;
         for (int i = random.bounded(1, 40); i > 0; --i) {
-            const Date start = at(8).addingSeconds(300.0 * random.bounded(120));
+            const Date start = overlapAt(8).addingSeconds(300.0 * random.bounded(120));
             const double length = random.bounded(8) == 0 ? 0 : 300.0 * random.bounded(1, 40);
             items.append(eventItem(QString::number(i), start, start.addingSeconds(length)));
         }
@@ -181,15 +181,15 @@ void DayOverlapLayoutTest::cacheKeepsAColumnForOneReloadTick()
         ++asked;
         return items;
     };
-    QCOMPARE(cache.layout(at(0), 1, provider).size(), 1);
-    QCOMPARE(cache.layout(at(0), 1, provider).size(), 1);
+    QCOMPARE(cache.layout(overlapAt(0), 1, provider).size(), 1);
+    QCOMPARE(cache.layout(overlapAt(0), 1, provider).size(), 1);
     QCOMPARE(asked, 1);
     // Another column is laid out on its own.
     QCOMPARE(cache.layout(local(2025, 3, 13), 1, provider).size(), 1);
     QCOMPARE(asked, 2);
     // A new tick lays every column out again.
     items.append(item(u"B"_qs, 9, 0, 10, 0));
-    QCOMPARE(described(cache.layout(at(0), 2, provider)),
+    QCOMPARE(described(cache.layout(overlapAt(0), 2, provider)),
              (QStringList {u"A 0.000 0.500 10"_qs, u"B 0.500 0.500 11"_qs}));
     QCOMPARE(asked, 3);
 }

@@ -7,8 +7,6 @@
 using namespace talvor;
 using namespace talvor::test;
 
-Q_DECLARE_METATYPE(QList<talvor::TimeSpan>)
-
 namespace {
 
 // Wednesday 12 March 2025; "now" lies on another day unless a test says otherwise.

@@ -715,7 +715,7 @@ void EditSavingTest::eventsFromCaptureDrafts()
     blank.title = u" \t "_qs;
     QVERIFY(!waitForTask(screen.model.addDraftEvent(blank)));
     QVERIFY(screen.toasts.isEmpty());
-    CaptureDraft elsewhere;
+    CaptureDraft elsewhere{};
     elsewhere.title = u"Lunch"_qs;
     elsewhere.calendarID = u"gone"_qs;
     QVERIFY(!waitForTask(screen.model.addDraftEvent(elsewhere)));

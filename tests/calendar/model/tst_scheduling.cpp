@@ -13,7 +13,7 @@ namespace {
 
 using Proposal = CalendarViewModel::ScheduleProposal;
 
-QString clock(Date date)
+QString scheduledClock(Date date)
 {
     return date.toDateTime().toLocalTime().toString(QStringLiteral("ddd dd HH:mm"));
 }
@@ -22,7 +22,7 @@ QStringList proposalLines(const QList<Proposal> &proposals)
 {
     QStringList lines;
     for (const Proposal &proposal : proposals)
-        lines.append(QStringLiteral("%1 %2 %3").arg(proposal.title, clock(proposal.start)).arg(proposal.duration / 60));
+        lines.append(QStringLiteral("%1 %2 %3").arg(proposal.title, scheduledClock(proposal.start)).arg(proposal.duration / 60));
     return lines;
 }
 
@@ -30,7 +30,7 @@ QStringList startLines(const QList<Date> &starts)
 {
     QStringList lines;
     for (const Date start : starts)
-        lines.append(clock(start));
+        lines.append(scheduledClock(start));
     return lines;
 }
 

@@ -15,16 +15,16 @@ namespace {
 using Language = Localization::Language;
 
 // Monday 15 December 2025, a day other than "now".
-Date at(int hour, int minute = 0)
+Date cardAt(int hour, int minute = 0)
 {
     return local(2025, 12, 15, hour, minute);
 }
 
-const Date elsewhen = local(2025, 12, 1, 12);
+const Date cardsElsewhen = local(2025, 12, 1, 12);
 
 DaySummary dayOf(const QList<PlannedItem> &items)
 {
-    return summarizeDay(items, at(0), CivilCalendar(), elsewhen);
+    return summarizeDay(items, cardAt(0), CivilCalendar(), cardsElsewhen);
 }
 
 // The cards as the quick search panel makes them, in the interface language.
@@ -103,14 +103,14 @@ void SummaryCardsTest::headingsInTheInterfaceLanguage()
     QCOMPARE(day.heading, dayHeading);
     QCOMPARE(day.itemCountText, itemCount);
     // The last day of a range with an exclusive end is the day before it.
-    const PeriodSummary period = summarizePeriod({}, at(0), local(2025, 12, 18), CivilCalendar(), elsewhen);
+    const PeriodSummary period = summarizePeriod({}, cardAt(0), local(2025, 12, 18), CivilCalendar(), cardsElsewhen);
     QCOMPARE(periodCard(period).heading, periodHeading);
 }
 
 void SummaryCardsTest::dayWithOnlyAllDayItems()
 {
-    const DaySummaryCard card = dayCard(dayOf({eventItem(u"Holiday"_qs, at(0), local(2025, 12, 16), true),
-                                               eventItem(u"Trip"_qs, at(0), local(2025, 12, 17), true)}));
+    const DaySummaryCard card = dayCard(dayOf({eventItem(u"Holiday"_qs, cardAt(0), local(2025, 12, 16), true),
+                                               eventItem(u"Trip"_qs, cardAt(0), local(2025, 12, 17), true)}));
     QCOMPARE(card.itemCountText, u"0 items"_qs);
     QVERIFY(!card.emptyText);
     QCOMPARE(card.allDayLine, std::optional(u"Holiday · Trip"_qs));
@@ -133,8 +133,8 @@ void SummaryCardsTest::emptyDayShowsNoFreeWindows()
 
 void SummaryCardsTest::overlapsAreBoxedAndMarked()
 {
-    const DaySummaryCard card = dayCard(dayOf({eventItem(u"Review"_qs, at(9, 5), at(10, 5)),
-                                               untitled(at(9, 30), at(11)), reminderItem(u"Later"_qs, at(14), 0)}));
+    const DaySummaryCard card = dayCard(dayOf({eventItem(u"Review"_qs, cardAt(9, 5), cardAt(10, 5)),
+                                               untitled(cardAt(9, 30), cardAt(11)), reminderItem(u"Later"_qs, cardAt(14), 0)}));
     QCOMPARE(card.itemCountText, u"3 items"_qs);
     QCOMPARE(card.overlapHeading, std::optional(u"Overlapping — worth reviewing:"_qs));
     QCOMPARE(card.overlapPairs, u"«Review» / «Untitled»"_qs);
@@ -148,12 +148,12 @@ void SummaryCardsTest::overlapsAreBoxedAndMarked()
 void SummaryCardsTest::periodCardRows()
 {
     const QList<PlannedItem> items {
-        eventItem(u"Standup"_qs, at(9, 5), at(10, 5)),
-        eventItem(u"Clash"_qs, at(9, 30), at(9, 45)),
+        eventItem(u"Standup"_qs, cardAt(9, 5), cardAt(10, 5)),
+        eventItem(u"Clash"_qs, cardAt(9, 30), cardAt(9, 45)),
         eventItem(u"Holiday"_qs, local(2025, 12, 17), local(2025, 12, 18), true),
         eventItem(u"Lunch"_qs, local(2025, 12, 17, 12), local(2025, 12, 17, 13)),
     };
-    const PeriodSummary period = summarizePeriod(items, at(0), local(2025, 12, 18), CivilCalendar(), elsewhen);
+    const PeriodSummary period = summarizePeriod(items, cardAt(0), local(2025, 12, 18), CivilCalendar(), cardsElsewhen);
     const PeriodSummaryCard card = periodCard(period);
     QCOMPARE(card.itemCountText, u"4 items"_qs);
     QVERIFY(!card.emptyText);
@@ -169,7 +169,7 @@ void SummaryCardsTest::periodCardRows()
 void SummaryCardsTest::emptyPeriod()
 {
     const PeriodSummaryCard card =
-        periodCard(summarizePeriod({}, at(0), local(2025, 12, 18), CivilCalendar(), elsewhen));
+        periodCard(summarizePeriod({}, cardAt(0), local(2025, 12, 18), CivilCalendar(), cardsElsewhen));
     QCOMPARE(card.itemCountText, u"0 items"_qs);
     QCOMPARE(card.emptyText, std::optional(u"Nothing planned for this period."_qs));
     QVERIFY(card.days.isEmpty());
@@ -177,7 +177,7 @@ void SummaryCardsTest::emptyPeriod()
 
 void SummaryCardsTest::timesAreAlwaysOnTheTwentyFourHourClock()
 {
-    QCOMPARE(timeRangeText(at(14, 30), at(15, 0)), u"14:30–15:00"_qs);
+    QCOMPARE(timeRangeText(cardAt(14, 30), cardAt(15, 0)), u"14:30–15:00"_qs);
     QCOMPARE(capitalizedWords(u"понедельник, 15 ДЕКАБРЯ"_qs), u"Понедельник, 15 Декабря"_qs);
 }
 

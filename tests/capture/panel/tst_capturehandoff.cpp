@@ -19,7 +19,7 @@ StoreCalendar list(const QString &identifier)
     return made;
 }
 
-struct Program {
+struct HandOffProgram {
     QList<StoreCalendar> lists;
     QSet<QString> hidden;
     std::optional<QString> defaultCalendar;
@@ -45,7 +45,7 @@ struct Program {
     }
 };
 
-CaptureDraft draft(DraftKind kind, std::optional<QString> target = std::nullopt)
+CaptureDraft handOffDraft(DraftKind kind, std::optional<QString> target = std::nullopt)
 {
     CaptureDraft made;
     made.kind = kind;
@@ -75,29 +75,29 @@ private Q_SLOTS:
         QFETCH(QStringList, lists);
         QFETCH(QStringList, hidden);
         QFETCH(std::optional<QString>, target);
-        Program p;
+        HandOffProgram p;
         for (const QString &identifier : lists)
             p.lists.append(list(identifier));
         p.hidden = QSet<QString>(hidden.cbegin(), hidden.cend());
         p.defaultCalendar = u"events"_s;
         const CaptureHandoff handoff = p.handoff();
-        QCOMPARE(handoff.resolveTarget(draft(DraftKind::Reminder)).calendarID, target);
+        QCOMPARE(handoff.resolveTarget(handOffDraft(DraftKind::Reminder)).calendarID, target);
         // Events take the default calendar, hidden or not; a named target stays.
-        QCOMPARE(handoff.resolveTarget(draft(DraftKind::Event)).calendarID, std::optional(u"events"_s));
-        QCOMPARE(handoff.resolveTarget(draft(DraftKind::Reminder, u"c"_s)).calendarID, std::optional(u"c"_s));
+        QCOMPARE(handoff.resolveTarget(handOffDraft(DraftKind::Event)).calendarID, std::optional(u"events"_s));
+        QCOMPARE(handoff.resolveTarget(handOffDraft(DraftKind::Reminder, u"c"_s)).calendarID, std::optional(u"c"_s));
     }
 
     void hiddenListToastNamesTheList()
     {
-        Program p;
+        HandOffProgram p;
         p.lists = {list(u"a"_s), list(u"b"_s)};
         p.hidden = {u"a"_s, u"gone"_s};
         const CaptureHandoff handoff = p.handoff();
-        handoff.toastIfCreatedInHiddenList(draft(DraftKind::Reminder, u"b"_s));
-        handoff.toastIfCreatedInHiddenList(draft(DraftKind::Reminder));
+        handoff.toastIfCreatedInHiddenList(handOffDraft(DraftKind::Reminder, u"b"_s));
+        handoff.toastIfCreatedInHiddenList(handOffDraft(DraftKind::Reminder));
         QVERIFY(p.toasts.isEmpty());
-        handoff.toastIfCreatedInHiddenList(draft(DraftKind::Reminder, u"a"_s));
-        handoff.toastIfCreatedInHiddenList(draft(DraftKind::Reminder, u"gone"_s));
+        handoff.toastIfCreatedInHiddenList(handOffDraft(DraftKind::Reminder, u"a"_s));
+        handoff.toastIfCreatedInHiddenList(handOffDraft(DraftKind::Reminder, u"gone"_s));
         QCOMPARE(p.toasts, (QStringList{u"Created in hidden list “A”"_s, u"Created in hidden list “”"_s}));
     }
 
@@ -106,7 +106,7 @@ private Q_SLOTS:
         CenterWorld world;
         std::unique_ptr<DiagnosticsCenter> center = world.make();
         RecordedEvents recorded(*center);
-        Program p;
+        HandOffProgram p;
         p.diagnostics = center.get();
         const CaptureHandoff handoff = p.handoff();
         // Off: nothing is built.
@@ -162,7 +162,7 @@ private Q_SLOTS:
         CenterWorld world;
         std::unique_ptr<DiagnosticsCenter> center = world.make();
         RecordedEvents recorded(*center);
-        Program p;
+        HandOffProgram p;
         p.diagnostics = center.get();
         const CaptureHandoff handoff = p.handoff();
         handoff.recordModelRequired(engine, version);

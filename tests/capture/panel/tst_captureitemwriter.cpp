@@ -12,7 +12,7 @@ using Freq = EditTarget::RecurrenceFreq;
 
 namespace {
 
-struct SavedReminder {
+struct WrittenReminder {
     QString title;
     std::optional<QString> listID;
     std::optional<Date> due;
@@ -23,7 +23,7 @@ struct SavedReminder {
 // Records what the writer hands to the models; each answers `accept`.
 struct Stores {
     bool accept = true;
-    QList<SavedReminder> reminders;
+    QList<WrittenReminder> reminders;
     QList<EditTarget> events;
     int reloads = 0;
 
@@ -49,7 +49,7 @@ struct Stores {
 };
 
 // 2026-03-02 12:07:29 UTC.
-constexpr double noonish = 794146049;
+constexpr double writerNoon = 794146049;
 
 } // namespace
 
@@ -64,13 +64,13 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<Date>>("end");
         QTest::addColumn<Date>("savedStart");
         QTest::addColumn<Date>("savedEnd");
-        QTest::newRow("no start, 12:07:29") << noonish << std::optional<Date>() << std::optional<Date>()
-                                           << Date(noonish - 449) << Date(noonish - 449 + 3600);
-        QTest::newRow("no start, 12:07:30") << noonish + 1 << std::optional<Date>() << std::optional<Date>()
-                                           << Date(noonish + 451) << Date(noonish + 451 + 3600);
-        QTest::newRow("start only") << noonish << std::optional(Date(5000)) << std::optional<Date>() << Date(5000)
+        QTest::newRow("no start, 12:07:29") << writerNoon << std::optional<Date>() << std::optional<Date>()
+                                           << Date(writerNoon - 449) << Date(writerNoon - 449 + 3600);
+        QTest::newRow("no start, 12:07:30") << writerNoon + 1 << std::optional<Date>() << std::optional<Date>()
+                                           << Date(writerNoon + 451) << Date(writerNoon + 451 + 3600);
+        QTest::newRow("start only") << writerNoon << std::optional(Date(5000)) << std::optional<Date>() << Date(5000)
                                     << Date(8600);
-        QTest::newRow("both") << noonish << std::optional(Date(5000)) << std::optional(Date(5900)) << Date(5000)
+        QTest::newRow("both") << writerNoon << std::optional(Date(5000)) << std::optional(Date(5900)) << Date(5000)
                               << Date(5900);
     }
 

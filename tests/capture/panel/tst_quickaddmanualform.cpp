@@ -20,7 +20,7 @@ Date local(int day, int hour, int minute = 0)
     return Date::fromDateTime(QDateTime(QDate(2026, 5, day), QTime(hour, minute)));
 }
 
-StoreCalendar calendar(const QString &identifier)
+StoreCalendar plainCalendar(const QString &identifier)
 {
     StoreCalendar made;
     made.identifier = identifier;
@@ -36,9 +36,9 @@ struct SavedReminder {
 
 // The program behind the form: each save or search waits for its gate; saves succeed unless
 // `refuse` is set.
-struct Program {
+struct ManualFormProgram {
     test::FakeClock clock{local(4, 9, 30)};
-    QList<StoreCalendar> lists{calendar(u"inbox"_s), calendar(u"work"_s)};
+    QList<StoreCalendar> lists{plainCalendar(u"inbox"_s), plainCalendar(u"work"_s)};
     QList<SavedReminder> reminders;
     QList<EditTarget> events;
     QList<std::pair<Date, double>> searches;
@@ -71,7 +71,7 @@ struct Program {
             co_return;
         };
         s.offered = [this](DraftKind kind) {
-            return kind == DraftKind::Reminder ? lists : QList<StoreCalendar>{calendar(u"home"_s)};
+            return kind == DraftKind::Reminder ? lists : QList<StoreCalendar>{plainCalendar(u"home"_s)};
         };
         s.firstFreeSlot = [this](Date from, int days, double seconds) -> QCoro::Task<std::optional<Date>> {
             searchDays = days;
@@ -93,7 +93,7 @@ class QuickAddManualFormTest : public QObject {
 private Q_SLOTS:
     void opensOnAReminderWithTheFirstListAndTheDefaultCalendar()
     {
-        Program p;
+        ManualFormProgram p;
         QuickAddManualForm form(p.services(), p.clock, CivilCalendar());
         QCOMPARE(form.kind(), DraftKind::Reminder);
         QVERIFY(form.title().isEmpty() && form.hasDue());
@@ -112,7 +112,7 @@ private Q_SLOTS:
 
     void theEndFollowsAStartThatPassesIt()
     {
-        Program p;
+        ManualFormProgram p;
         QuickAddManualForm form(p.services(), p.clock, CivilCalendar());
         form.setStart(local(4, 14, 0));
         QVERIFY(form.setEnd(local(4, 14, 30)));
@@ -139,7 +139,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, hasDue);
         QFETCH(std::optional<Date>, savedDue);
-        Program p;
+        ManualFormProgram p;
         QuickAddManualForm form(p.services(), p.clock, CivilCalendar());
         form.setTitle(u" \t "_s);
         QVERIFY(!form.canAdd());
@@ -181,7 +181,7 @@ private Q_SLOTS:
         QFETCH(bool, allDay);
         QFETCH(Date, savedStart);
         QFETCH(Date, savedEnd);
-        Program p;
+        ManualFormProgram p;
         QuickAddManualForm form(p.services(), p.clock, CivilCalendar());
         form.setKind(DraftKind::Event);
         form.setTitle(u"Offsite"_s);
@@ -206,7 +206,7 @@ private Q_SLOTS:
 
     void aRefusedSaveKeepsTheFormForARetry()
     {
-        Program p;
+        ManualFormProgram p;
         p.refuse = true;
         QuickAddManualForm form(p.services(), p.clock, CivilCalendar());
         form.setKind(DraftKind::Event);
@@ -228,7 +228,7 @@ private Q_SLOTS:
 
     void aSaveFinishesWhenThePaletteIsGone()
     {
-        Program p;
+        ManualFormProgram p;
         auto *form = new QuickAddManualForm(p.services(), p.clock, CivilCalendar());
         form->setTitle(u"water the plants"_s);
         form->add();
@@ -240,7 +240,7 @@ private Q_SLOTS:
 
     void findingATimeFillsStartAndEnd()
     {
-        Program p;
+        ManualFormProgram p;
         QuickAddManualForm form(p.services(), p.clock, CivilCalendar());
         form.setKind(DraftKind::Event);
         const Date start = form.start();

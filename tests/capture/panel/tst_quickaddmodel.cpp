@@ -15,7 +15,7 @@ using Gate = test::OpenGate;
 
 namespace {
 
-CaptureDraft draft(const QString &title)
+CaptureDraft titledDraft(const QString &title)
 {
     CaptureDraft made;
     made.title = title;
@@ -23,7 +23,7 @@ CaptureDraft draft(const QString &title)
 }
 
 // Parses answer from `parsed` once their gate opens; writes succeed unless refused.
-struct Program {
+struct QuickAddProgram {
     test::FakeClock clock{Date(800000000)};
     QHash<QString, QList<CaptureDraft>> parsed;
     QList<std::pair<QString, std::shared_ptr<Gate>>> parses;
@@ -62,7 +62,7 @@ class QuickAddModelTest : public QObject {
 private Q_SLOTS:
     void anUnparsedTextBecomesOneReminder()
     {
-        Program p;
+        QuickAddProgram p;
         QuickAddModel palette(p.services());
         palette.setText(u" \t"_s);
         QVERIFY(!palette.canParse());
@@ -88,8 +88,8 @@ private Q_SLOTS:
 
     void editingTheTextDropsItsDrafts()
     {
-        Program p;
-        p.parsed.insert(u"a and b"_s, {draft(u"a"_s), draft(u"b"_s)});
+        QuickAddProgram p;
+        p.parsed.insert(u"a and b"_s, {titledDraft(u"a"_s), titledDraft(u"b"_s)});
         QuickAddModel palette(p.services());
         palette.setText(u"a and b"_s);
         palette.parse();
@@ -108,8 +108,8 @@ private Q_SLOTS:
 
     void addingEveryDraftCloses()
     {
-        Program p;
-        p.parsed.insert(u"a and b"_s, {draft(u"a"_s), draft(u"b"_s)});
+        QuickAddProgram p;
+        p.parsed.insert(u"a and b"_s, {titledDraft(u"a"_s), titledDraft(u"b"_s)});
         QuickAddModel palette(p.services());
         palette.setText(u"a and b"_s);
         palette.parse();
@@ -122,8 +122,8 @@ private Q_SLOTS:
 
     void dictatedTextJoinsTheFieldUnparsedAndIsCommittedWithTheAdds()
     {
-        Program p;
-        p.parsed.insert(u"call Anna buy milk"_s, {draft(u"call Anna"_s), draft(u"buy milk"_s)});
+        QuickAddProgram p;
+        p.parsed.insert(u"call Anna buy milk"_s, {titledDraft(u"call Anna"_s), titledDraft(u"buy milk"_s)});
         test::FakeDictation voice;
         QuickAddServices services = p.services();
         services.dictation = &voice;

@@ -7,8 +7,6 @@ using namespace talvor;
 using namespace Qt::StringLiterals;
 using Recurrence = CaptureDraft::Recurrence;
 
-Q_DECLARE_METATYPE(talvor::CaptureDraft::Recurrence)
-
 class DurationRecurrenceTest : public QObject {
     Q_OBJECT
 

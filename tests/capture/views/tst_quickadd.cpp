@@ -22,9 +22,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // 2026-03-02 13:07:29 in Berlin.
-constexpr double monday = 794146049;
+constexpr double quickAddMonday = 794146049;
 
-QList<StoreCalendar> offered(DraftKind kind)
+QList<StoreCalendar> offeredFor(DraftKind kind)
 {
     StoreCalendar calendar;
     calendar.identifier = kind == DraftKind::Reminder ? u"inbox"_s : u"work"_s;
@@ -38,16 +38,16 @@ QList<CaptureDraft> parsed()
 {
     CaptureDraft milk;
     milk.title = u"Buy milk"_s;
-    milk.start = Date(monday + 86400 - 4049);
+    milk.start = Date(quickAddMonday + 86400 - 4049);
     CaptureDraft call;
     call.kind = DraftKind::Event;
     call.title = u"Call Anna"_s;
-    call.start = Date(monday + 86400 + 3151);
+    call.start = Date(quickAddMonday + 86400 + 3151);
     call.end = call.start->addingSeconds(1800);
     return {milk, call};
 }
 
-void settle()
+void settleQuickAdd()
 {
     for (int i = 0; i < 5; ++i) {
         QCoreApplication::processEvents();
@@ -55,9 +55,9 @@ void settle()
     }
 }
 
-struct Shown {
-    FakeClock clock{Date(monday)};
-    DraftCardRules rules{offered, clock};
+struct QuickAddShown {
+    FakeClock clock{Date(quickAddMonday)};
+    DraftCardRules rules{offeredFor, clock};
     QStringList parses;
     QStringList created;
     QStringList reminders;
@@ -69,7 +69,7 @@ struct Shown {
     QWidget window;
     QuickAddView *view = nullptr;
 
-    static QuickAddServices services(Shown *self)
+    static QuickAddServices services(QuickAddShown *self)
     {
         QuickAddServices s;
         s.parse = [self](QString text, Date) -> QCoro::Task<QList<CaptureDraft>> {
@@ -91,7 +91,7 @@ struct Shown {
             co_return true;
         };
         s.manual.items.defaultEventCalendar = [] { return std::optional(u"work"_s); };
-        s.manual.offered = offered;
+        s.manual.offered = offeredFor;
         s.manual.firstFreeSlot = [](Date from, int, double) -> QCoro::Task<std::optional<Date>> {
             co_return std::optional(from.addingSeconds(7200));
         };
@@ -101,7 +101,7 @@ struct Shown {
         return s;
     }
 
-    explicit Shown(QSize size) : model(services(this))
+    explicit QuickAddShown(QSize size) : model(services(this))
     {
         motion.setReduceMotion(true);
         window.resize(size);
@@ -136,11 +136,11 @@ private Q_SLOTS:
         QFETCH(Scheme, scheme);
         QFETCH(QSize, size);
         applyScheme(scheme);
-        Shown shown(size);
+        QuickAddShown shown(size);
         QTest::keyClicks(shown.view->field(), u"buy milk tomorrow and call Anna"_s);
         QTest::keyClick(shown.view->field(), Qt::Key_Return);
         QTRY_COMPARE(shown.model.drafts().size(), 2);
-        settle();
+        settleQuickAdd();
         QCOMPARE(shown.parses, QStringList{u"buy milk tomorrow and call Anna"_s});
         QVERIFY(shown.view->findChild<QPushButton *>(u"capture.quickAdd.addAll"_s));
         QVERIFY(shown.window.rect().contains(shown.view->geometry()));
@@ -164,14 +164,14 @@ private Q_SLOTS:
         QFETCH(Scheme, scheme);
         QFETCH(DraftKind, kind);
         applyScheme(scheme);
-        Shown shown(QSize(900, 600));
+        QuickAddShown shown(QSize(900, 600));
         ManualFormView *form = shown.view->manualForm();
         QVERIFY(form->isVisible());
         shown.model.manualForm().setKind(kind);
         QTest::keyClicks(form->titleField(), u"Dentist"_s);
         if (kind == DraftKind::Event)
             QTest::mouseClick(form->findChild<QPushButton *>(u"capture.manual.find"_s), Qt::LeftButton);
-        settle();
+        settleQuickAdd();
         QVERIFY(shown.window.rect().contains(shown.view->geometry()));
         const QString name = kind == DraftKind::Reminder ? u"reminder"_s : u"event"_s;
         saveScreen(shown.window, u"capture-quickadd-manual-%1"_s.arg(name), scheme);
@@ -184,11 +184,11 @@ private Q_SLOTS:
     {
         QFETCH(Scheme, scheme);
         applyScheme(scheme);
-        Shown shown(QSize(900, 600));
+        QuickAddShown shown(QSize(900, 600));
         auto *microphone = shown.view->findChild<QAbstractButton *>(u"capture.dictation"_s);
         QVERIFY(microphone && microphone->isVisible());
         QTest::mouseClick(microphone, Qt::LeftButton);
-        settle();
+        settleQuickAdd();
         QVERIFY(shown.view->findChild<QWidget *>(u"capture.quickAdd.recording"_s)->isVisible());
         saveScreen(shown.window, u"capture-quickadd-recording"_s, scheme);
         QTest::mouseClick(microphone, Qt::LeftButton);
@@ -200,7 +200,7 @@ private Q_SLOTS:
 
     void theManualFormAddsOnReturnAndGivesWayToDrafts()
     {
-        Shown shown(QSize(900, 600));
+        QuickAddShown shown(QSize(900, 600));
         ManualFormView *form = shown.view->manualForm();
         auto *add = form->addButton();
         QTest::keyClicks(form->titleField(), u"  "_s);
@@ -218,27 +218,27 @@ private Q_SLOTS:
         QTest::keyClicks(shown.view->field(), u"x"_s);
         QTest::keyClick(shown.view->field(), Qt::Key_Return);
         QTRY_COMPARE(shown.model.drafts().size(), 2);
-        settle();
+        settleQuickAdd();
         QVERIFY(!form->isVisible());
         QTest::mouseClick(shown.view->findChild<QPushButton *>(u"capture.quickAdd.cancel"_s), Qt::LeftButton);
-        settle();
+        settleQuickAdd();
         QVERIFY(form->isVisible());
     }
 
     void cancelAndAddAllReachTheModel()
     {
-        Shown shown(QSize(900, 600));
+        QuickAddShown shown(QSize(900, 600));
         QTest::keyClicks(shown.view->field(), u"x"_s);
         QTest::keyClick(shown.view->field(), Qt::Key_Return);
         QTRY_COMPARE(shown.model.drafts().size(), 2);
-        settle();
+        settleQuickAdd();
         QTest::mouseClick(shown.view->findChild<QPushButton *>(u"capture.quickAdd.cancel"_s), Qt::LeftButton);
         QVERIFY(shown.model.drafts().isEmpty());
         QCOMPARE(shown.model.text(), u"x"_s);
 
         QTest::keyClick(shown.view->field(), Qt::Key_Return);
         QTRY_COMPARE(shown.model.drafts().size(), 2);
-        settle();
+        settleQuickAdd();
         QTest::mouseClick(shown.view->findChild<QPushButton *>(u"capture.quickAdd.addAll"_s), Qt::LeftButton);
         QTRY_COMPARE(shown.created, (QStringList{u"Buy milk"_s, u"Call Anna"_s}));
         QCOMPARE(shown.closes, 1);

@@ -22,7 +22,7 @@ namespace {
 using Error = LocalNotesStoreError;
 const QString inbox = u"talvor-inbox"_s;
 
-QByteArray bytesAt(const QString &path)
+QByteArray cloudSideBytesAt(const QString &path)
 {
     const auto bytes = readWholeFile(path);
     return bytes ? *bytes : QByteArray();
@@ -41,22 +41,22 @@ void placeFile(const QString &path, qint64 size, Date now, double age)
     ::close(fd);
 }
 
-mode_t modeOf(const QString &path)
+mode_t cloudSideModeOf(const QString &path)
 {
     struct stat info {};
     ::stat(QFile::encodeName(path).constData(), &info);
     return info.st_mode & 0777;
 }
 
-struct Store {
-    explicit Store(const QString &folder)
+struct CloudSideStore {
+    explicit CloudSideStore(const QString &folder)
         : clock(Date(700'000'000)), file(folder, u"Notes"_s, clock), notes(file), cloud(file), folder(folder)
     {
     }
     NotesEnvelope envelope() { return file.loadEnvelope().value(); }
     quint64 storeRevision() { return envelope().storeRevision; }
-    QByteArray primaryBytes() const { return bytesAt(folder + u"/local-notes-v1.json"_s); }
-    QByteArray backupBytes() const { return bytesAt(folder + u"/local-notes-v1.backup.json"_s); }
+    QByteArray primaryBytes() const { return cloudSideBytesAt(folder + u"/local-notes-v1.json"_s); }
+    QByteArray backupBytes() const { return cloudSideBytesAt(folder + u"/local-notes-v1.backup.json"_s); }
     // The current document of a note or folder.
     NotesSyncRecord current(const QString &key)
     {
@@ -334,14 +334,14 @@ private Q_SLOTS:
         QVERIFY(m_store->cloud.quarantineCloudPayload(payload));
         const QString folder = m_dir->filePath(u"CloudQuarantine"_s);
         const QString path = folder + u'/' + sha256Hex(payload) + u".json"_s;
-        QCOMPARE(bytesAt(path), payload);
+        QCOMPARE(cloudSideBytesAt(path), payload);
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
         QVERIFY(m_store->cloud.quarantineCloudPayload(payload));
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
-        QCOMPARE(modeOf(path), 0400u); // not written again
-        QCOMPARE(modeOf(folder), 0700u);
+        QCOMPARE(cloudSideModeOf(path), 0400u); // not written again
+        QCOMPARE(cloudSideModeOf(folder), 0700u);
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        QCOMPARE(modeOf(path), 0600u);
+        QCOMPARE(cloudSideModeOf(path), 0600u);
     }
 
     // A computer with a wrong clock expired the record, or dated the deletion 40 days back.
@@ -485,7 +485,7 @@ private Q_SLOTS:
 
 private:
     std::optional<QTemporaryDir> m_dir;
-    std::optional<Store> m_store;
+    std::optional<CloudSideStore> m_store;
 };
 
 TALVOR_TEST_MAIN(LocalNotesCloudSideTest)

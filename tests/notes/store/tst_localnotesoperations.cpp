@@ -16,26 +16,26 @@ namespace {
 
 using Error = LocalNotesStoreError;
 constexpr double day = 86'400;
-const QString inbox = u"talvor-inbox"_s;
+const QString inboxFolder = u"talvor-inbox"_s;
 
-QByteArray bytesAt(const QString &path)
+QByteArray operationsBytesAt(const QString &path)
 {
     const auto bytes = readWholeFile(path);
     return bytes ? *bytes : QByteArray();
 }
 
-struct Store {
-    explicit Store(const QString &folder)
+struct OperationsStore {
+    explicit OperationsStore(const QString &folder)
         : clock(Date(700'000'000)), file(folder, u"Notes"_s, clock), notes(file), cloud(file), folder(folder)
     {
     }
     quint64 storeRevision() { return file.loadEnvelope()->storeRevision; }
     NotesEnvelope envelope() { return file.loadEnvelope().value(); }
-    QByteArray primaryBytes() const { return bytesAt(folder + u"/local-notes-v1.json"_s); }
-    QByteArray backupBytes() const { return bytesAt(folder + u"/local-notes-v1.backup.json"_s); }
+    QByteArray primaryBytes() const { return operationsBytesAt(folder + u"/local-notes-v1.json"_s); }
+    QByteArray backupBytes() const { return operationsBytesAt(folder + u"/local-notes-v1.backup.json"_s); }
     LocalNoteDocument create(const QString &id, const QString &body = u"<div>Body</div>"_s)
     {
-        return notes.createNote(id, inbox, body, std::nullopt).value().document;
+        return notes.createNote(id, inboxFolder, body, std::nullopt).value().document;
     }
 
     FakeClock clock;
@@ -70,7 +70,7 @@ private Q_SLOTS:
         QVERIFY(m_store->notes.allNotes()->isEmpty());
         const LocalNotesSnapshot snapshot = m_store->notes.snapshot().value();
         QCOMPARE(snapshot.folders.size(), 1);
-        QCOMPARE(snapshot.folders[0].id, inbox);
+        QCOMPARE(snapshot.folders[0].id, inboxFolder);
         QCOMPARE(snapshot.folders[0].name, u"Notes"_s);
         QCOMPARE(snapshot.folders[0].account, u"Talvor"_s);
         QCOMPARE(snapshot.folders[0].noteCount, 0);
@@ -81,11 +81,11 @@ private Q_SLOTS:
     {
         m_store->clock.set(Date(700'000'000.75));
         const LocalNotesCreateResult created =
-            m_store->notes.createNote(u"A1"_s, inbox, u"<div>Shopping</div><div>milk</div>"_s, NoteKind::Transcript)
+            m_store->notes.createNote(u"A1"_s, inboxFolder, u"<div>Shopping</div><div>milk</div>"_s, NoteKind::Transcript)
                 .value();
         QVERIFY(created.created);
         const LocalNoteDocument expected {u"A1"_s,
-                                          inbox,
+                                          inboxFolder,
                                           u"Shopping"_s,
                                           u"<div>Shopping</div><div>milk</div>"_s,
                                           1,
@@ -98,7 +98,7 @@ private Q_SLOTS:
         QCOMPARE(snapshot.folders[0].noteCount, 1);
         QCOMPARE(snapshot.folders[0].revision, 2u);
         QCOMPARE(m_store->storeRevision(), 2u);
-        QCOMPARE(m_store->notes.notes(inbox)->size(), 1);
+        QCOMPARE(m_store->notes.notes(inboxFolder)->size(), 1);
         QCOMPARE(m_store->notes.notes(u"nowhere"_s).error(), Error::of(Error::Kind::FolderNotFound));
         QCOMPARE(m_store->notes.note(u"nothing"_s).error(), Error::of(Error::Kind::NoteNotFound));
     }
@@ -119,7 +119,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, id);
         QFETCH(bool, valid);
-        const auto created = m_store->notes.createNote(id, inbox, u"x"_s, std::nullopt);
+        const auto created = m_store->notes.createNote(id, inboxFolder, u"x"_s, std::nullopt);
         QCOMPARE(created.hasValue(), valid);
         if (!valid)
             QCOMPARE(created.error(), Error::invalidData(u"invalid note identifier"_s));
@@ -130,7 +130,7 @@ private Q_SLOTS:
         const LocalNoteDocument first = m_store->create(u"A1"_s);
         const QByteArray bytes = m_store->primaryBytes();
         const LocalNotesCreateResult again =
-            m_store->notes.createNote(u"A1"_s, inbox, u"<div>Other</div>"_s, NoteKind::Transcript).value();
+            m_store->notes.createNote(u"A1"_s, inboxFolder, u"<div>Other</div>"_s, NoteKind::Transcript).value();
         QVERIFY(!again.created);
         QCOMPARE(again.document, first);
         QCOMPARE(m_store->primaryBytes(), bytes);
@@ -142,7 +142,7 @@ private Q_SLOTS:
     {
         m_store->create(u"A1"_s);
         QVERIFY(m_store->notes.trashNote(u"A1"_s, m_store->clock.now()));
-        const auto reused = m_store->notes.createNote(u"A1"_s, inbox, u"x"_s, std::nullopt);
+        const auto reused = m_store->notes.createNote(u"A1"_s, inboxFolder, u"x"_s, std::nullopt);
         QCOMPARE(reused.error(), Error::of(Error::Kind::NoteDeleted));
         QVERIFY(reused.error().description() != Error::of(Error::Kind::NoteNotFound).description());
     }
@@ -151,7 +151,7 @@ private Q_SLOTS:
     {
         const QString atLimit = QString(NotesSyncRecord::maximumBodyBytes, u'x');
         const QString overLimit = atLimit + u'x';
-        QCOMPARE(m_store->notes.createNote(u"big"_s, inbox, overLimit, std::nullopt).error(),
+        QCOMPARE(m_store->notes.createNote(u"big"_s, inboxFolder, overLimit, std::nullopt).error(),
                  Error::of(Error::Kind::NoteTooLarge));
         const LocalNoteDocument note = m_store->create(u"A1"_s);
         const quint64 revision = m_store->storeRevision();
@@ -166,7 +166,7 @@ private Q_SLOTS:
         QVERIFY(m_store->notes.createFolder(QString(NotesSyncRecord::maximumNameCharacters, u'n')));
         QCOMPARE(m_store->notes.createFolder(QString(NotesSyncRecord::maximumNameCharacters + 1, u'n')).error(),
                  Error::of(Error::Kind::FolderNameTooLong));
-        QCOMPARE(m_store->notes.renameFolder(inbox, QString(NotesSyncRecord::maximumNameCharacters + 1, u'n')).error(),
+        QCOMPARE(m_store->notes.renameFolder(inboxFolder, QString(NotesSyncRecord::maximumNameCharacters + 1, u'n')).error(),
                  Error::of(Error::Kind::FolderNameTooLong));
     }
 
@@ -201,10 +201,10 @@ private Q_SLOTS:
         const LocalNoteDocument note = m_store->create(u"A1"_s);
         const NoteFolder work = m_store->notes.createFolder(u"Work"_s).value();
         const quint64 storeRevision = m_store->storeRevision();
-        QCOMPARE(m_store->notes.moveNote(u"A1"_s, inbox).value(), note);
+        QCOMPARE(m_store->notes.moveNote(u"A1"_s, inboxFolder).value(), note);
         QCOMPARE(m_store->storeRevision(), storeRevision);
         QCOMPARE(m_store->notes.moveNote(u"nothing"_s, u"nowhere"_s).error(), Error::of(Error::Kind::FolderNotFound));
-        QCOMPARE(m_store->notes.moveNote(u"nothing"_s, inbox).error(), Error::of(Error::Kind::NoteNotFound));
+        QCOMPARE(m_store->notes.moveNote(u"nothing"_s, inboxFolder).error(), Error::of(Error::Kind::NoteNotFound));
 
         const LocalNoteDocument moved = m_store->notes.moveNote(u"A1"_s, work.id).value();
         QCOMPARE(moved.folderID, work.id);
@@ -228,7 +228,7 @@ private Q_SLOTS:
         QCOMPARE(record.deletedAt, deletedAt);
         QCOMPARE(record.document->bodyHTML, note.bodyHTML);
         QCOMPARE(envelope.tombstones->size(), 1);
-        NotesSyncRecord expectedTombstone = tombstone(u"A1"_s, deletedAt, inbox);
+        NotesSyncRecord expectedTombstone = tombstone(u"A1"_s, deletedAt, inboxFolder);
         expectedTombstone.createdAt = note.createdAt;
         QCOMPARE(envelope.tombstones->at(0), expectedTombstone);
         QCOMPARE(envelope.folders[0].revision, 3u);
@@ -320,7 +320,7 @@ private Q_SLOTS:
     void transcriptsAreMarkedOnce()
     {
         m_store->create(u"a"_s);
-        QVERIFY(m_store->notes.createNote(u"b"_s, inbox, u"x"_s, NoteKind::Note));
+        QVERIFY(m_store->notes.createNote(u"b"_s, inboxFolder, u"x"_s, NoteKind::Note));
         const quint64 storeRevision = m_store->storeRevision();
         QVERIFY(m_store->notes.markAsTranscripts({u"b"_s, u"missing"_s}));
         QVERIFY(m_store->notes.markAsTranscripts({}));
@@ -350,7 +350,7 @@ private Q_SLOTS:
     void theSerialStoreRunsTheSameOperations()
     {
         LocalNotesStore store(m_dir->filePath(u"serial"_s), u"Notes"_s, m_store->clock);
-        const auto created = waitForTask(store.createNote(u"A1"_s, inbox, u"<div>Hi</div>"_s, std::nullopt));
+        const auto created = waitForTask(store.createNote(u"A1"_s, inboxFolder, u"<div>Hi</div>"_s, std::nullopt));
         QVERIFY(created && created->created);
         const auto snapshot = waitForTask(store.snapshot());
         QCOMPARE(snapshot->notes.size(), 1);
@@ -360,7 +360,7 @@ private Q_SLOTS:
 
 private:
     std::optional<QTemporaryDir> m_dir;
-    std::optional<Store> m_store;
+    std::optional<OperationsStore> m_store;
 };
 
 TALVOR_TEST_MAIN(LocalNotesOperationsTest)

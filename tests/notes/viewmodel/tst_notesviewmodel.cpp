@@ -6,7 +6,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QStringList idsOf(const QList<NoteItem> &items)
+QStringList noteIdsOf(const QList<NoteItem> &items)
 {
     QStringList ids;
     for (const NoteItem &item : items)
@@ -49,7 +49,7 @@ private Q_SLOTS:
 
         waitForTask(model.selectFolder(inbox));
         // Same time: lower id first.
-        QCOMPARE(idsOf(model.notes()), (QStringList{u"c"_s, u"a"_s, u"b"_s}));
+        QCOMPARE(noteIdsOf(model.notes()), (QStringList{u"c"_s, u"a"_s, u"b"_s}));
         QCOMPARE(model.editorState().kind, NotesViewModel::EditorStateKind::NoSelection);
         QVERIFY(!model.loadError());
     }

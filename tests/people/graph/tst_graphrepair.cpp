@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-PersonNode person(const QString &id, const std::optional<QString> &tag = std::nullopt)
+PersonNode taggedPerson(const QString &id, const std::optional<QString> &tag = std::nullopt)
 {
     PersonNode node;
     node.id = id;
@@ -29,7 +29,7 @@ PeopleProject project(const QString &id, const QStringList &members = {})
 GraphData cleanGraph()
 {
     GraphData graph;
-    graph.people = {person(u"a"_s, u"t"_s), person(u"b"_s), person(u"c"_s)};
+    graph.people = {taggedPerson(u"a"_s, u"t"_s), taggedPerson(u"b"_s), taggedPerson(u"c"_s)};
     graph.familiarityTags = {FamiliarityTag{u"t"_s, u"Coach"_s, u"x"_s}};
     PeopleProject p = project(u"P"_s, {u"a"_s, u"b"_s, u"c"_s});
     p.links = {PersonLink{u"l1"_s, u"a"_s, u"b"_s, LinkKind::Reports, std::nullopt},
@@ -58,9 +58,9 @@ private Q_SLOTS:
     void peopleTagsAndProjectsKeepTheirFirstOccurrence()
     {
         GraphData graph;
-        PersonNode second = person(u"a"_s);
+        PersonNode second = taggedPerson(u"a"_s);
         second.name = u"second"_s;
-        graph.people = {person(u""_s), person(u"a"_s, QString()), second, person(u"b"_s, u"gone"_s)};
+        graph.people = {taggedPerson(u""_s), taggedPerson(u"a"_s, QString()), second, taggedPerson(u"b"_s, u"gone"_s)};
         graph.familiarityTags = {FamiliarityTag{u""_s, u""_s, u""_s}, FamiliarityTag{u"t"_s, u"1"_s, u""_s}, FamiliarityTag{u"t"_s, u"2"_s, u""_s}};
         graph.projects = {project(u""_s), project(u"P"_s), project(u"P"_s, {u"a"_s})};
         const GraphRepairResult result = repairGraph(graph);

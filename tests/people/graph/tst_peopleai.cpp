@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-PersonNode person(const QString &id, const QString &name, std::optional<QString> role = std::nullopt)
+PersonNode namedPerson(const QString &id, const QString &name, std::optional<QString> role = std::nullopt)
 {
     return PersonNode{id, std::nullopt, name, std::move(role), std::nullopt, Familiarity::Stranger, std::nullopt,
                       std::nullopt};
@@ -34,8 +34,8 @@ QStringList titles(const QList<StakeholderNote> &notes)
     return result;
 }
 
-const QList<PersonNode> people{person(u"a"_s, u"Анна Петрова"_s, u"CTO"_s), person(u"b"_s, u"Bob Li"_s),
-                               person(u"c"_s, u"Ян"_s)};
+const QList<PersonNode> people{namedPerson(u"a"_s, u"Анна Петрова"_s, u"CTO"_s), namedPerson(u"b"_s, u"Bob Li"_s),
+                               namedPerson(u"c"_s, u"Ян"_s)};
 
 PeopleProject launch()
 {
@@ -189,7 +189,7 @@ private Q_SLOTS:
 
     void notePicking()
     {
-        const QList<PersonNode> members{person(u"a"_s, u"Анна Петрова"_s), person(u"b"_s, u"Bob Li"_s)};
+        const QList<PersonNode> members{namedPerson(u"a"_s, u"Анна Петрова"_s), namedPerson(u"b"_s, u"Bob Li"_s)};
         const QList<StakeholderNote> notes{
             note(u"empty"_s, QString()),
             note(u"short word"_s, u"li was there"_s),
@@ -257,7 +257,7 @@ private Q_SLOTS:
         PeopleProject crowd;
         QList<PersonNode> many;
         for (int i = 0; i < 61; ++i) {
-            many.append(person(QString::number(i), u"P"_s + QString::number(i)));
+            many.append(namedPerson(QString::number(i), u"P"_s + QString::number(i)));
             crowd.members.append(QString::number(i));
         }
         const QString map = PeopleAI::projectContext(crowd, many);

@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-PersonNode person(const QString &id, std::optional<QString> tag = std::nullopt)
+PersonNode modelPerson(const QString &id, std::optional<QString> tag = std::nullopt)
 {
     PersonNode node;
     node.id = id;
@@ -75,7 +75,7 @@ private Q_SLOTS:
         QVERIFY(!m_model->setStatus(u"a"_s, u"missing"_s, AgreeStatus::Agree));
         QVERIFY(!m_model->lastMutationSucceeded());
         QCOMPARE(projects.count(), 1);
-        QVERIFY(m_model->upsertPerson(person(u"a"_s)));
+        QVERIFY(m_model->upsertPerson(modelPerson(u"a"_s)));
         QVERIFY(m_model->lastMutationSucceeded());
         QCOMPARE(m_model->people().size(), 1);
         QCOMPARE(m_diagnostics->calls,
@@ -114,8 +114,8 @@ private Q_SLOTS:
         m_model->reload();
         const QString first = m_model->createProject(u"One"_s, u"#000000"_s).first;
         const QString second = m_model->createProject(u"Two"_s, u"#000000"_s).first;
-        QVERIFY(m_model->upsertPerson(person(u"a"_s)));
-        QVERIFY(m_model->upsertPerson(person(u"b"_s)));
+        QVERIFY(m_model->upsertPerson(modelPerson(u"a"_s)));
+        QVERIFY(m_model->upsertPerson(modelPerson(u"b"_s)));
         m_model->selectPerson(u"a"_s);
         QCOMPARE(m_model->selectedProjectID(), second);
 
@@ -132,7 +132,7 @@ private Q_SLOTS:
     void personDroppedByTheRepairIsDeselected()
     {
         GraphData graph;
-        graph.people = {person(u"a"_s)};
+        graph.people = {modelPerson(u"a"_s)};
         writeFile(graph);
         m_model->selectPerson(u"ghost"_s);
         m_model->reload();
@@ -144,7 +144,7 @@ private Q_SLOTS:
         m_model->reload();
         QVERIFY(m_model->upsertFamiliarityTag(FamiliarityTag{u"t"_s, u"Coach"_s, u"🎾"_s}));
         m_model->setFamFilter(FamFilter::tag(u"t"_s));
-        QVERIFY(m_model->upsertPerson(person(u"a"_s, u"t"_s)));
+        QVERIFY(m_model->upsertPerson(modelPerson(u"a"_s, u"t"_s)));
         QCOMPARE(m_model->emoji(*m_model->person(u"a"_s)), u"🎾"_s);
         QVERIFY(m_model->deleteFamiliarityTag(u"t"_s));
         QCOMPARE(m_model->famFilter(), FamFilter::all());
@@ -155,7 +155,7 @@ private Q_SLOTS:
 
     void emojiFallsBackToTheFamiliarity()
     {
-        PersonNode orphan = person(u"a"_s, u"gone"_s);
+        PersonNode orphan = modelPerson(u"a"_s, u"gone"_s);
         QCOMPARE(m_model->emoji(orphan), u"\U0001F499"_s);
         orphan.familiarity = Familiarity::Stranger;
         QCOMPARE(m_model->emoji(orphan), u"\u25AB\uFE0F"_s);

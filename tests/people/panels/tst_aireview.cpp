@@ -17,7 +17,7 @@ using Phase = AIReviewModel::Phase;
 
 namespace {
 
-NotesSearchEntry noteEntry(const QString &title, const QString &text)
+NotesSearchEntry reviewNoteEntry(const QString &title, const QString &text)
 {
     NotesSearchEntry entry;
     entry.noteID = title;
@@ -44,7 +44,7 @@ struct ReviewFixture {
     {
         AIReviewModel::Services services{
             [] () -> QCoro::Task<QList<NotesSearchEntry>> {
-                co_return QList<NotesSearchEntry>{noteEntry(u"Weekly"_s, u"Ann and Cid talked"_s)};
+                co_return QList<NotesSearchEntry>{reviewNoteEntry(u"Weekly"_s, u"Ann and Cid talked"_s)};
             },
             PeopleAI::Services{&model, &jobs, &graph.diagnostics, &graph.clock, {}},
             [this](const QString &message) { errors.append(message); }, &graph.clock};

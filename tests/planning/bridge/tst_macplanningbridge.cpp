@@ -49,7 +49,7 @@ std::optional<qint64> currentStart(const PlanningStoreState &state, const QStrin
     return PlanningSlotV2::currentRevision(block->revisions)->startMilliseconds;
 }
 
-QByteArray readFile(const QString &path)
+QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -58,7 +58,7 @@ QByteArray readFile(const QString &path)
 // Pending entries as well as committed ones.
 qsizetype journalSize(PlanningComputer &computer)
 {
-    const QJsonObject journal = QJsonDocument::fromJson(readFile(computer.bridge->journal().path())).object();
+    const QJsonObject journal = QJsonDocument::fromJson(fileBytes(computer.bridge->journal().path())).object();
     return journal.value(u"entries"_s).toArray().size();
 }
 
@@ -254,7 +254,7 @@ private Q_SLOTS:
             snapshot, {reminderCandidate(u"R1"_s), reminderCandidate(u"R2"_s)}, {inbox})));
 
         const QString backupPath = computer.planningFolder() + u"/mac-legacy-planning-v1.backup.json"_s;
-        const QJsonObject backup = QJsonDocument::fromJson(readFile(backupPath)).object();
+        const QJsonObject backup = QJsonDocument::fromJson(fileBytes(backupPath)).object();
         QCOMPARE(backup.value(u"version"_s).toInteger(), 1);
         const QString operationID = backup.value(u"operationID"_s).toString();
         QVERIFY(isUuidText(operationID));
@@ -300,7 +300,7 @@ private Q_SLOTS:
         }));
         const std::optional<QString> copy = migrated->first().path;
         QVERIFY(copy && QFile::exists(*copy));
-        QVERIFY(readFile(*copy).contains("D4"));
+        QVERIFY(fileBytes(*copy).contains("D4"));
 
         const PlanningStoreState state = computer.planningState();
         QVERIFY(state.importMarkers->contains(u"mac-legacy-planning-v1"_s));
@@ -345,7 +345,7 @@ private Q_SLOTS:
         QVERIFY(writeFileDurably(backupPath, notAUuid));
         const auto refused = awaited(computer.bridge->migrateLegacy(computer.snapshot(), {}, {inbox}));
         QVERIFY(refused.error().is(PlanningError::UnsupportedRecord));
-        QCOMPARE(readFile(backupPath), notAUuid);
+        QCOMPARE(fileBytes(backupPath), notAUuid);
         QVERIFY(!computer.planningState().importMarkers);
     }
 

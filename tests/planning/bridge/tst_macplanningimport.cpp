@@ -36,7 +36,6 @@ PlanningStoreState applied(const MacPlanningImport &import, const PlanningStoreS
 
 } // namespace
 
-Q_DECLARE_METATYPE(QList<ScheduleStore::SyncRecord>)
 Q_DECLARE_METATYPE(QList<PlanningSlotV2::Revision>)
 
 class MacPlanningImportTest : public QObject {

@@ -17,7 +17,7 @@ using namespace talvor::test;
 
 namespace {
 
-PlanningCandidate candidate(PreviewObjectKind kind, const QString &key)
+PlanningCandidate titledCandidate(PreviewObjectKind kind, const QString &key)
 {
     return {{kind, key}, u"Title"_s,   std::nullopt, std::nullopt, u"other"_s,
             u"single"_s, std::nullopt, std::nullopt, std::nullopt};
@@ -46,12 +46,12 @@ PlanningProjection projection()
 {
     PlanningProjection projection;
     projection.resolvedCandidates = {
-        {u"reminder-A"_s, candidate(PreviewObjectKind::Task, u"EXT-A"_s)},
-        {u"reminder-B"_s, candidate(PreviewObjectKind::Task, u"EXT-A"_s)},
-        {u"note-N"_s, candidate(PreviewObjectKind::Note, u"N"_s)},
-        {u"contact-C"_s, candidate(PreviewObjectKind::Person, u"C"_s)},
-        {u"recording-R"_s, candidate(PreviewObjectKind::Recording, u"R"_s)},
-        {u"event-E"_s, candidate(PreviewObjectKind::Event, u"tvevent1:E"_s)},
+        {u"reminder-A"_s, titledCandidate(PreviewObjectKind::Task, u"EXT-A"_s)},
+        {u"reminder-B"_s, titledCandidate(PreviewObjectKind::Task, u"EXT-A"_s)},
+        {u"note-N"_s, titledCandidate(PreviewObjectKind::Note, u"N"_s)},
+        {u"contact-C"_s, titledCandidate(PreviewObjectKind::Person, u"C"_s)},
+        {u"recording-R"_s, titledCandidate(PreviewObjectKind::Recording, u"R"_s)},
+        {u"event-E"_s, titledCandidate(PreviewObjectKind::Event, u"tvevent1:E"_s)},
     };
     return projection;
 }
@@ -193,7 +193,7 @@ private Q_SLOTS:
                                                   {before, u"caldav"_s, u"Old"_s},
                                                   EventIdentityJournal::Endpoint {before, u"local"_s, std::nullopt}};
         };
-        const QList<PlanningCandidate> local {candidate(PreviewObjectKind::Event, known.encoded())};
+        const QList<PlanningCandidate> local {titledCandidate(PreviewObjectKind::Event, known.encoded())};
         const QList<PlanningCandidate> candidates =
             receiptCandidates({receipt(old), receipt(known), receipt(old)}, local);
         QCOMPARE(candidates.size(), 1);

@@ -8,7 +8,6 @@ using namespace talvor::PlanningExtensions;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(std::optional<QByteArray>)
-Q_DECLARE_METATYPE(talvor::PlanningExtensions::Invalid)
 
 namespace {
 
@@ -27,7 +26,7 @@ std::optional<Invalid> invalidOf(const Result<QByteArray, RecordError> &result)
 }
 
 template <typename Record>
-Record decoded(const QByteArray &payload)
+Record decodedRecord(const QByteArray &payload)
 {
     return decodeCanonical<Record>(payload).value();
 }
@@ -158,8 +157,8 @@ private Q_SLOTS:
         const QByteArray stored = canonical(listOrder({orderRevision(1, {}, lists), orderRevision(3, {1}, lists)}));
         const auto merged = accept(u"TalvorListOrderV1", name, stored, unsorted);
         QVERIFY(merged);
-        QCOMPARE(decoded<ListOrder>(*merged).revisions.size(), 3);
-        QCOMPARE(decoded<ListOrder>(*merged).revisions[1].id, uuid(2));
+        QCOMPARE(decodedRecord<ListOrder>(*merged).revisions.size(), 3);
+        QCOMPARE(decodedRecord<ListOrder>(*merged).revisions[1].id, uuid(2));
 
         const auto cycle = accept(u"TalvorListOrderV1", name, std::nullopt,
                                   canonical(listOrder({orderRevision(1, {2}, lists), orderRevision(2, {1}, lists)})));

@@ -9,13 +9,12 @@ using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(talvor::PlanningExtensions::ListOrder)
 Q_DECLARE_METATYPE(std::optional<talvor::PlanningExtensions::Invalid>)
-Q_DECLARE_METATYPE(talvor::test::RevisionGraphShape)
 
 namespace {
 
 const QStringList lists{u"calendar-A"_s};
 
-std::optional<Invalid> failureOf(const Result<void, Invalid> &result)
+std::optional<Invalid> orderFailure(const Result<void, Invalid> &result)
 {
     return result ? std::nullopt : std::optional(result.error());
 }
@@ -44,7 +43,7 @@ private Q_SLOTS:
         QList<ListOrder::Revision> revisions;
         for (const auto &[id, parents] : shape)
             revisions.append(orderRevision(id, parents, lists));
-        QCOMPARE(failureOf(listOrder(revisions).validate()), failure);
+        QCOMPARE(orderFailure(listOrder(revisions).validate()), failure);
     }
 
     void otherRules_data()
@@ -68,7 +67,7 @@ private Q_SLOTS:
     {
         QFETCH(ListOrder, order);
         QFETCH(std::optional<Invalid>, failure);
-        QCOMPARE(failureOf(order.validate()), failure);
+        QCOMPARE(orderFailure(order.validate()), failure);
     }
 
     void effectiveOrder_data()

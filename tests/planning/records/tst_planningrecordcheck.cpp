@@ -7,8 +7,6 @@ using namespace talvor;
 using namespace talvor::test;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(std::optional<QByteArray>)
-
 namespace {
 
 const PlanningRecordError unsupported{PlanningError::UnsupportedRecord};

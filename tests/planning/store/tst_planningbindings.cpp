@@ -13,8 +13,6 @@ using namespace talvor::test;
 using namespace Qt::StringLiterals;
 namespace Types = talvor::PlanningRecordTypes;
 
-Q_DECLARE_METATYPE(std::optional<talvor::PlanningCandidate>)
-
 namespace {
 
 const QString R = u"event-R"_s;

@@ -40,7 +40,7 @@ extern "C" mode_t umask(mode_t mask) noexcept
 
 namespace {
 
-int modeOf(const QString &path)
+int permissionsOf(const QString &path)
 {
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
@@ -211,8 +211,8 @@ private Q_SLOTS:
         const auto loaded = database.load();
         QVERIFY(loaded);
         QCOMPARE(*loaded, PlanningStoreState::empty());
-        QCOMPARE(modeOf(m_directory), 0700);
-        QCOMPARE(modeOf(database.filePath()), 0600);
+        QCOMPARE(permissionsOf(m_directory), 0700);
+        QCOMPARE(permissionsOf(database.filePath()), 0600);
         QCOMPARE(rawDocument(database.filePath()), std::nullopt);
 
         // Without a durable copy the first save writes, even the empty state.
@@ -232,7 +232,7 @@ private Q_SLOTS:
         ::umask(previous);
         QVERIFY(handle);
         for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s})
-            QCOMPARE(modeOf(database.filePath() + suffix), 0600);
+            QCOMPARE(permissionsOf(database.filePath() + suffix), 0600);
     }
 
     // The mask is shared by every thread: changing it, even for a moment, changes the mode of

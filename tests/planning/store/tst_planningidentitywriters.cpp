@@ -16,7 +16,7 @@ namespace {
 
 // The decoded records of `type` in the state.
 template <typename Record>
-QList<Record> recordsOf(const PlanningStoreState &state, QStringView type)
+QList<Record> decodedRecordsOf(const PlanningStoreState &state, QStringView type)
 {
     QList<Record> records;
     for (const PlanningStoreEntry &entry : state.records) {
@@ -53,7 +53,7 @@ private Q_SLOTS:
         QVERIFY(addIdentityEdge(state, u"reminder-B"_s, u"reminder-A"_s, u"reminder"_s, u"userConfirmed"_s));
         QVERIFY(addIdentityEdge(state, u"reminder-A"_s, u"reminder-B"_s, u"reminder"_s, u"exactLocalObject"_s));
         QVERIFY(addIdentityEdge(state, u"reminder-A"_s, u"reminder-A"_s, u"reminder"_s, u"userConfirmed"_s));
-        QList<PlanningExtensions::IdentityEdge> edges = recordsOf<PlanningExtensions::IdentityEdge>(state, Types::identityAlias);
+        QList<PlanningExtensions::IdentityEdge> edges = decodedRecordsOf<PlanningExtensions::IdentityEdge>(state, Types::identityAlias);
         QCOMPARE(edges.size(), 1);
         QCOMPARE(edges.first().fromReferenceID, u"reminder-A"_s);
         QCOMPARE(edges.first().toReferenceID, u"reminder-B"_s);
@@ -66,7 +66,7 @@ private Q_SLOTS:
         revoked.revoked = true;
         put(state, revoked, Types::identityAlias);
         QVERIFY(addIdentityEdge(state, u"reminder-D"_s, u"reminder-C"_s, u"reminder"_s, u"userConfirmed"_s));
-        edges = recordsOf<PlanningExtensions::IdentityEdge>(state, Types::identityAlias);
+        edges = decodedRecordsOf<PlanningExtensions::IdentityEdge>(state, Types::identityAlias);
         QCOMPARE(edges.size(), 4);
         QCOMPARE(std::count_if(edges.cbegin(), edges.cend(),
                                [](const auto &edge) { return edge.fromReferenceID == u"reminder-C" && !edge.revoked; }),
@@ -91,7 +91,7 @@ private Q_SLOTS:
         PlanningStoreState state;
         QVERIFY(addDocumentHintOrContactLocator(state, u"contact-P"_s, contact));
         QVERIFY(addDocumentHintOrContactLocator(state, u"contact-P"_s, contact));
-        const auto locators = recordsOf<PlanningExtensions::ContactLocator>(state, Types::contactLocator);
+        const auto locators = decodedRecordsOf<PlanningExtensions::ContactLocator>(state, Types::contactLocator);
         QCOMPARE(locators.size(), 1);
         QCOMPARE(locators.first().referenceID, u"contact-P"_s);
         QCOMPARE(locators.first().email, email);
@@ -113,7 +113,7 @@ private Q_SLOTS:
         QVERIFY(addDocumentHintOrContactLocator(state, u"note-D1"_s, note(u"D1"_s, u"transcript"_s)));
         // A hint of that kind stands, whatever document key comes next.
         QVERIFY(addDocumentHintOrContactLocator(state, u"note-D1"_s, note(u"D2"_s, u"transcript"_s)));
-        const auto hints = recordsOf<PlanningExtensions::DocumentHint>(state, Types::documentHint);
+        const auto hints = decodedRecordsOf<PlanningExtensions::DocumentHint>(state, Types::documentHint);
         QCOMPARE(hints.size(), 1);
         QCOMPARE(hints.first().documentID, u"D1"_s);
 
@@ -143,7 +143,7 @@ private Q_SLOTS:
         }
 
         QCOMPARE(*core.aliasExactLocalObjects(local), true);
-        const auto edges = recordsOf<PlanningExtensions::IdentityEdge>(*PlanningDatabase(folder.path()).load(), Types::identityAlias);
+        const auto edges = decodedRecordsOf<PlanningExtensions::IdentityEdge>(*PlanningDatabase(folder.path()).load(), Types::identityAlias);
         QCOMPARE(edges.size(), 2);
         for (const auto &edge : edges) {
             QCOMPARE(edge.fromReferenceID, u"reminder-R1"_s);

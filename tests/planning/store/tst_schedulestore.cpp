@@ -16,7 +16,6 @@
 using namespace talvor;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(talvor::PersistenceStoreStatus::Mode)
 Q_DECLARE_METATYPE(talvor::ScheduleStore::SyncRecord)
 
 namespace {

@@ -11,7 +11,6 @@ using namespace Qt::StringLiterals;
 namespace Types = talvor::PlanningRecordTypes;
 
 Q_DECLARE_METATYPE(talvor::CloudRecord)
-Q_DECLARE_METATYPE(talvor::PlanningStoreEntry)
 
 namespace {
 

@@ -16,11 +16,11 @@ Q_DECLARE_METATYPE(talvor::CloudAccountChangeEvent::Kind)
 
 namespace {
 
-const CloudZoneID relationships{u"TalvorRelationshipsV1"_s};
-const CloudZoneID timeBlocksV2{u"TalvorTimeBlocksV2"_s};
+const CloudZoneID relationshipsZone{u"TalvorRelationshipsV1"_s};
+const CloudZoneID timeBlocksV2Zone{u"TalvorTimeBlocksV2"_s};
 const CloudZoneID notes{u"TalvorDocumentsV1"_s};
 
-QString english(const LivePlanningText &text)
+QString englishOf(const LivePlanningText &text)
 {
     return text.english.toString();
 }
@@ -110,14 +110,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("applied");
         QTest::addColumn<QString>("latched");
         QTest::addColumn<bool>("blocked");
-        const QString removed = english(LivePlanningTexts::cloudRecordsRemoved);
+        const QString removed = englishOf(LivePlanningTexts::cloudRecordsRemoved);
         const std::optional<CloudZoneID> none;
         QTest::newRow("modifications only") << none << false << false << 10 << QString() << false;
-        QTest::newRow("a deletion in a planning zone") << std::optional(relationships) << false << false << 0 << removed << true;
+        QTest::newRow("a deletion in a planning zone") << std::optional(relationshipsZone) << false << false << 0 << removed << true;
         QTest::newRow("a deletion in another zone") << std::optional(notes) << false << false << 10 << QString() << false;
-        QTest::newRow("after a failure") << none << true << false << 0 << english(LivePlanningTexts::signInRequired) << false;
+        QTest::newRow("after a failure") << none << true << false << 0 << englishOf(LivePlanningTexts::signInRequired) << false;
         QTest::newRow("another account signed in")
-            << none << false << true << 0 << english(LivePlanningTexts::accountChanged) << false;
+            << none << false << true << 0 << englishOf(LivePlanningTexts::accountChanged) << false;
     }
 
     void recordChanges()
@@ -163,8 +163,8 @@ private Q_SLOTS:
         // The second was never sent by this run; the third comes after it.
         QVERIFY(after.records.value(nameOfObject(2)).dirty);
         QVERIFY(after.records.value(nameOfObject(3)).dirty);
-        QCOMPARE(latched(), english(LivePlanningTexts::unsupportedRecord));
-        QCOMPARE(after.blockedReason, english(LivePlanningTexts::unsupportedRecord));
+        QCOMPARE(latched(), englishOf(LivePlanningTexts::unsupportedRecord));
+        QCOMPARE(after.blockedReason, englishOf(LivePlanningTexts::unsupportedRecord));
         QCOMPARE(m_session->inFlight().keys(), QStringList{nameOfObject(3)});
     }
 
@@ -175,7 +175,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("merged");
         QTest::addColumn<QString>("latched");
         QTest::addColumn<bool>("blocked");
-        const QString removed = english(LivePlanningTexts::cloudRecordsRemoved);
+        const QString removed = englishOf(LivePlanningTexts::cloudRecordsRemoved);
         const QString conflict = CloudError::make(CloudErrorCode::ServerRecordChanged).description();
         const QString network = CloudError::make(CloudErrorCode::NetworkFailure).description();
         QTest::newRow("two conflicts with the server's records") << QList<int>{14, 14} << QList<bool>{true, true} << 2 << QString() << false;
@@ -252,7 +252,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("accountKnown");
         QTest::addColumn<QString>("latched");
         using Kind = CloudAccountChangeEvent::Kind;
-        const QString changed = english(LivePlanningTexts::accountChanged);
+        const QString changed = englishOf(LivePlanningTexts::accountChanged);
         QTest::newRow("the same user signs in again") << Kind::SignIn << true << true << QString();
         QTest::newRow("another user signs in") << Kind::SignIn << false << true << changed;
         QTest::newRow("a sign-in before the account is known") << Kind::SignIn << true << false << changed;
@@ -285,9 +285,9 @@ private Q_SLOTS:
         QTest::addColumn<CloudZoneID>("zone");
         QTest::addColumn<bool>("failedBefore");
         QTest::addColumn<QString>("latched");
-        const QString removed = english(LivePlanningTexts::cloudRecordsRemoved);
-        QTest::newRow("a planning zone") << timeBlocksV2 << false << removed;
-        QTest::newRow("a planning zone after another failure") << timeBlocksV2 << true << removed;
+        const QString removed = englishOf(LivePlanningTexts::cloudRecordsRemoved);
+        QTest::newRow("a planning zone") << timeBlocksV2Zone << false << removed;
+        QTest::newRow("a planning zone after another failure") << timeBlocksV2Zone << true << removed;
         QTest::newRow("another zone") << notes << false << QString();
     }
 
@@ -299,7 +299,7 @@ private Q_SLOTS:
         if (failedBefore)
             m_session->setFailure(PlanningSyncError{CloudError::make(CloudErrorCode::NetworkFailure)});
         CloudFetchedDatabaseChangesEvent report;
-        report.modifications = {relationships};
+        report.modifications = {relationshipsZone};
         report.deletions = {CloudZoneDeletion{zone, CloudZoneDeletion::Reason::Purged}};
         deliver(report);
         if (failedBefore && latched.isEmpty())
@@ -331,10 +331,10 @@ private Q_SLOTS:
         QCOMPARE(m_session->inFlight().size(), 100);
         QCOMPARE(m_session->inFlight().value(nameOfObject(99)), 1);
 
-        const auto blocks = m_delegate->nextRecordZoneChangeBatch({CloudSyncScope::zones({timeBlocksV2})}, *m_engine);
+        const auto blocks = m_delegate->nextRecordZoneChangeBatch({CloudSyncScope::zones({timeBlocksV2Zone})}, *m_engine);
         QVERIFY(blocks);
         QCOMPARE(blocks->recordsToSave.size(), 5);
-        QCOMPARE(blocks->recordsToSave[0].recordID(), (CloudRecordID{u"slot2-reminder-R0"_s, timeBlocksV2}));
+        QCOMPARE(blocks->recordsToSave[0].recordID(), (CloudRecordID{u"slot2-reminder-R0"_s, timeBlocksV2Zone}));
         QVERIFY(!m_session->failure());
 
         // The files live until the run ends.
@@ -348,8 +348,8 @@ private Q_SLOTS:
     void staleEngineChangesAreDropped()
     {
         import({numberedObject(1)});
-        const CloudRecordID pending{nameOfObject(1), relationships};
-        m_engine->addPendingRecordZoneChanges({CloudPendingRecordZoneChange::saveRecord({nameOfObject(2), relationships}),
+        const CloudRecordID pending{nameOfObject(1), relationshipsZone};
+        m_engine->addPendingRecordZoneChanges({CloudPendingRecordZoneChange::saveRecord({nameOfObject(2), relationshipsZone}),
                                                CloudPendingRecordZoneChange::deleteRecord(pending),
                                                CloudPendingRecordZoneChange::saveRecord(pending)});
         const auto batch = m_delegate->nextRecordZoneChangeBatch({}, *m_engine);
@@ -371,11 +371,11 @@ private Q_SLOTS:
         import({numberedObject(1), numberedObject(2)});
         PlanningStoreState foreign = state();
         foreign.records[nameOfObject(2)].systemFields =
-            CloudRecord(u"TalvorObjectV1"_s, CloudRecordID{u"object-other"_s, relationships}).encodedSystemFields();
+            CloudRecord(u"TalvorObjectV1"_s, CloudRecordID{u"object-other"_s, relationshipsZone}).encodedSystemFields();
         save(foreign);
 
         QVERIFY(!m_delegate->nextRecordZoneChangeBatch({}, *m_engine));
-        QCOMPARE(latched(), english(LivePlanningTexts::unsupportedRecord));
+        QCOMPARE(latched(), englishOf(LivePlanningTexts::unsupportedRecord));
         // The batch provider never stops sync for good.
         QVERIFY(!state().blockedReason);
         QCOMPARE(m_session->inFlight().keys(), QStringList{nameOfObject(1)});

@@ -16,16 +16,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString identifier = u"iCloud.com.ostrelvandrik.Talvor"_s;
-const CloudZoneID documents{u"TalvorDocumentsV1"_s};
+const QString containerIdentifier = u"iCloud.com.ostrelvandrik.Talvor"_s;
+const CloudZoneID documentsZone{u"TalvorDocumentsV1"_s};
 const CloudZoneID blocks{u"TalvorTimeBlocksV2"_s};
 
-CloudRecordID idOf(const QString &name, const CloudZoneID &zone = documents)
+CloudRecordID idOf(const QString &name, const CloudZoneID &zone = documentsZone)
 {
     return CloudRecordID{name, zone};
 }
 
-CloudPendingRecordZoneChange save(const QString &name, const CloudZoneID &zone = documents)
+CloudPendingRecordZoneChange save(const QString &name, const CloudZoneID &zone = documentsZone)
 {
     return CloudPendingRecordZoneChange::saveRecord(idOf(name, zone));
 }
@@ -47,7 +47,7 @@ public:
     static std::unique_ptr<LocalCloudContainer> openContainer(const QString &folder)
     {
         LocalCloudContainerOptions options;
-        options.identifier = identifier;
+        options.identifier = containerIdentifier;
         options.dataFolder = folder + u"/data"_s;
         options.assetFolder = folder + u"/assets"_s;
         return LocalCloudContainer::open(options).value();
@@ -55,7 +55,7 @@ public:
 
     CloudDatabase &database() { return container->privateCloudDatabase(); }
 
-    void edit(const QString &name, const QString &fingerprint, const CloudZoneID &zone = documents)
+    void edit(const QString &name, const QString &fingerprint, const CloudZoneID &zone = documentsZone)
     {
         const CloudRecordID id = idOf(name, zone);
         CloudRecord record = replica.value(id, CloudRecord(u"TalvorDocumentV1"_s, id));
@@ -64,7 +64,7 @@ public:
         engine.addPendingRecordZoneChanges({CloudPendingRecordZoneChange::saveRecord(id)});
     }
 
-    QString fingerprint(const QString &name, const CloudZoneID &zone = documents) const
+    QString fingerprint(const QString &name, const CloudZoneID &zone = documentsZone) const
     {
         return replica.value(idOf(name, zone)).string(u"fingerprint"_s).value();
     }
@@ -139,7 +139,7 @@ public:
     std::function<void(const CloudSyncEvent &)> onEvent;
 };
 
-std::optional<CloudErrorCode> failureCode(const Result<void, CloudError> &result)
+std::optional<CloudErrorCode> sendFailureCode(const Result<void, CloudError> &result)
 {
     if (result.hasValue())
         return std::nullopt;
@@ -187,7 +187,7 @@ void SyncEngineTest::init()
     m_folder = std::make_unique<QTemporaryDir>();
     QVERIFY(Device::openContainer(m_folder->path())
                 ->privateCloudDatabase()
-                .saveZone(CloudRecordZone{documents})
+                .saveZone(CloudRecordZone{documentsZone})
                 .hasValue());
 }
 
@@ -219,7 +219,7 @@ void SyncEngineTest::twoDevicesExchangeEdits()
     QCOMPARE(b->fingerprint(u"note-2"_s), u"a2"_s);
     QCOMPARE(b->replica.value(idOf(u"note-2"_s)).recordChangeTag(),
              a->replica.value(idOf(u"note-2"_s)).recordChangeTag());
-    QCOMPARE(b->eventsOf<CloudFetchedDatabaseChangesEvent>().value(0).modifications, QList{documents});
+    QCOMPARE(b->eventsOf<CloudFetchedDatabaseChangesEvent>().value(0).modifications, QList{documentsZone});
 
     b->edit(u"note-2"_s, u"b2"_s);
     QVERIFY(b->engine.sendChanges().hasValue());
@@ -284,18 +284,18 @@ void SyncEngineTest::zoneRemovedByAnotherDevice()
     a->edit(u"note-1"_s, u"a1"_s);
     QVERIFY(a->engine.sendChanges().hasValue());
     QVERIFY(a->engine.fetchChanges().hasValue());
-    QVERIFY(a->savedState->zoneChangeTokens.contains(documents));
+    QVERIFY(a->savedState->zoneChangeTokens.contains(documentsZone));
 
-    QVERIFY((purged ? b->container->purgeZone(documents) : b->database().deleteZone(documents)).hasValue());
+    QVERIFY((purged ? b->container->purgeZone(documentsZone) : b->database().deleteZone(documentsZone)).hasValue());
     a->events.clear();
     QVERIFY(a->engine.fetchChanges().hasValue());
     const QList<CloudFetchedDatabaseChangesEvent> changes = a->eventsOf<CloudFetchedDatabaseChangesEvent>();
     QCOMPARE(changes.size(), 1);
     QCOMPARE(changes[0].deletions.size(), 1);
-    QCOMPARE(changes[0].deletions[0].zoneID, documents);
+    QCOMPARE(changes[0].deletions[0].zoneID, documentsZone);
     QCOMPARE(changes[0].deletions[0].reason,
              purged ? CloudZoneDeletion::Reason::Purged : CloudZoneDeletion::Reason::Deleted);
-    QVERIFY(!a->savedState->zoneChangeTokens.contains(documents));
+    QVERIFY(!a->savedState->zoneChangeTokens.contains(documentsZone));
 
     a->edit(u"note-1"_s, u"a2"_s);
     QVERIFY(a->engine.sendChanges().hasValue());
@@ -313,8 +313,8 @@ void SyncEngineTest::zoneRecreatedByAnotherDeviceIsFetchedAnew()
     QVERIFY(a->engine.sendChanges().hasValue());
     QVERIFY(a->engine.fetchChanges().hasValue());
 
-    QVERIFY(b->database().deleteZone(documents).hasValue());
-    QVERIFY(b->database().saveZone(CloudRecordZone{documents}).hasValue());
+    QVERIFY(b->database().deleteZone(documentsZone).hasValue());
+    QVERIFY(b->database().saveZone(CloudRecordZone{documentsZone}).hasValue());
     b->edit(u"note-9"_s, u"b9"_s);
     QVERIFY(b->engine.sendChanges().hasValue());
 
@@ -322,7 +322,7 @@ void SyncEngineTest::zoneRecreatedByAnotherDeviceIsFetchedAnew()
     QVERIFY(a->engine.fetchChanges().hasValue());
     const CloudFetchedDatabaseChangesEvent changes = a->eventsOf<CloudFetchedDatabaseChangesEvent>().value(0);
     QCOMPARE(changes.deletions.size(), 1);
-    QCOMPARE(changes.modifications, QList{documents});
+    QCOMPARE(changes.modifications, QList{documentsZone});
     const QList<CloudFetchedRecordZoneChangesEvent> records = a->eventsOf<CloudFetchedRecordZoneChangesEvent>();
     QCOMPARE(records.size(), 1);
     QCOMPARE(records[0].modifications.size(), 1);
@@ -452,7 +452,7 @@ void SyncEngineTest::signOutAndAccountSwitch()
 
     QVERIFY(a->container->signOut().hasValue());
     a->events.clear();
-    QCOMPARE(failureCode(a->engine.fetchChanges()), std::optional(CloudErrorCode::NotAuthenticated));
+    QCOMPARE(sendFailureCode(a->engine.fetchChanges()), std::optional(CloudErrorCode::NotAuthenticated));
     const QList<CloudAccountChangeEvent> signOut = a->eventsOf<CloudAccountChangeEvent>();
     QCOMPARE(signOut.size(), 1);
     QCOMPARE(signOut[0].kind, CloudAccountChangeEvent::Kind::SignOut);
@@ -463,7 +463,7 @@ void SyncEngineTest::signOutAndAccountSwitch()
     QVERIFY(a->engine.pendingRecordZoneChanges().isEmpty());
     // Signed out, it stays signed out without more events.
     a->events.clear();
-    QCOMPARE(failureCode(a->engine.sendChanges()), std::optional(CloudErrorCode::NotAuthenticated));
+    QCOMPARE(sendFailureCode(a->engine.sendChanges()), std::optional(CloudErrorCode::NotAuthenticated));
     QVERIFY(a->events.isEmpty());
 
     QVERIFY(a->container->signIn(firstUser.recordName).hasValue());
@@ -494,13 +494,13 @@ void SyncEngineTest::unavailableAccountFailsWithoutAccountChange()
     const CloudSyncStateSerialization before = *a->savedState;
     QVERIFY(a->container->setAccountStatus(CloudAccountStatus::TemporarilyUnavailable).hasValue());
     a->events.clear();
-    QCOMPARE(failureCode(a->engine.fetchChanges()), std::optional(CloudErrorCode::AccountTemporarilyUnavailable));
+    QCOMPARE(sendFailureCode(a->engine.fetchChanges()), std::optional(CloudErrorCode::AccountTemporarilyUnavailable));
     QVERIFY(a->events.isEmpty());
     QCOMPARE(a->engine.stateSerialization(), before);
 
     QVERIFY(a->container->setAccountStatus(CloudAccountStatus::Available).hasValue());
     a->container->faults().add(CloudFault(CloudOperation::AccountStatus, CloudErrorCode::NetworkUnavailable));
-    QCOMPARE(failureCode(a->engine.sendChanges()), std::optional(CloudErrorCode::NetworkUnavailable));
+    QCOMPARE(sendFailureCode(a->engine.sendChanges()), std::optional(CloudErrorCode::NetworkUnavailable));
     QVERIFY(a->engine.fetchChanges().hasValue());
     QVERIFY(a->eventsOf<CloudAccountChangeEvent>().isEmpty());
 }
@@ -551,7 +551,7 @@ void SyncEngineTest::zonesOutsideTheScopeAreFetchedLater()
     b->fetchScope = CloudSyncScope::zones({blocks});
     QVERIFY(b->engine.fetchChanges().hasValue());
     QCOMPARE(b->replica.keys(), QList{idOf(u"slot2-1"_s, blocks)});
-    QCOMPARE(b->savedState->zonesToFetch, QList{documents});
+    QCOMPARE(b->savedState->zonesToFetch, QList{documentsZone});
 
     b->fetchScope.reset();
     QVERIFY(b->engine.fetchChanges().hasValue());
@@ -575,10 +575,10 @@ void SyncEngineTest::cancelEndsTheRunningCallOnly()
         if (std::holds_alternative<CloudFetchedRecordZoneChangesEvent>(event))
             b->engine.cancelOperations();
     };
-    QCOMPARE(failureCode(b->engine.fetchChanges()), std::optional(CloudErrorCode::OperationCancelled));
+    QCOMPARE(sendFailureCode(b->engine.fetchChanges()), std::optional(CloudErrorCode::OperationCancelled));
     QCOMPARE(b->replica.size(), CloudSyncEngine::fetchPageSize);
-    QVERIFY(b->savedState->zoneChangeTokens.contains(documents));
-    QCOMPARE(b->savedState->zonesToFetch, QList{documents});
+    QVERIFY(b->savedState->zoneChangeTokens.contains(documentsZone));
+    QCOMPARE(b->savedState->zonesToFetch, QList{documentsZone});
 
     b->onEvent = nullptr;
     QVERIFY(b->engine.fetchChanges().hasValue());
@@ -591,7 +591,7 @@ void SyncEngineTest::subscriptionIsSavedOncePerAccount()
     const QString subscription = u"talvor-macos-planning-v2"_s;
     const auto a = device(std::nullopt, subscription);
     a->container->faults().add(CloudFault(CloudOperation::SaveSubscription, CloudErrorCode::NetworkFailure));
-    QCOMPARE(failureCode(a->engine.fetchChanges()), std::optional(CloudErrorCode::NetworkFailure));
+    QCOMPARE(sendFailureCode(a->engine.fetchChanges()), std::optional(CloudErrorCode::NetworkFailure));
     QVERIFY(a->engine.fetchChanges().hasValue());
     QCOMPARE(a->savedState->savedSubscriptionID, std::optional(subscription));
     // Saved: a failing subscription call no longer matters.

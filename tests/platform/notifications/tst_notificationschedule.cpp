@@ -9,7 +9,7 @@ using talvor::NotificationTrigger;
 
 namespace {
 
-NotificationRequest request(const QString &identifier, NotificationTrigger trigger)
+NotificationRequest timedRequest(const QString &identifier, NotificationTrigger trigger)
 {
     NotificationRequest result;
     result.identifier = identifier;
@@ -21,12 +21,12 @@ NotificationRequest request(const QString &identifier, NotificationTrigger trigg
 QStringList identifiers(const QList<NotificationRequest> &requests)
 {
     QStringList result;
-    for (const NotificationRequest &request : requests)
-        result.append(request.identifier);
+    for (const NotificationRequest &timedRequest : requests)
+        result.append(timedRequest.identifier);
     return result;
 }
 
-QStringList pendingIdentifiers(const NotificationSchedule &schedule)
+QStringList scheduledIdentifiers(const NotificationSchedule &schedule)
 {
     QStringList result;
     for (const NotificationSchedule::Entry &entry : schedule.entries())
@@ -44,10 +44,10 @@ private Q_SLOTS:
     {
         NotificationSchedule schedule;
         const Date start(1000);
-        schedule.add(request(u"late"_s, NotificationTrigger::timeInterval(300)), start);
-        schedule.add(request(u"at"_s, NotificationTrigger::calendarDate(start.addingSeconds(120))), start);
-        schedule.add(request(u"soon"_s, NotificationTrigger::timeInterval(60)), start);
-        QCOMPARE(pendingIdentifiers(schedule), QStringList({u"soon"_s, u"at"_s, u"late"_s}));
+        schedule.add(timedRequest(u"late"_s, NotificationTrigger::timeInterval(300)), start);
+        schedule.add(timedRequest(u"at"_s, NotificationTrigger::calendarDate(start.addingSeconds(120))), start);
+        schedule.add(timedRequest(u"soon"_s, NotificationTrigger::timeInterval(60)), start);
+        QCOMPARE(scheduledIdentifiers(schedule), QStringList({u"soon"_s, u"at"_s, u"late"_s}));
         QCOMPARE(schedule.nextFireDate(), std::optional<Date>(start.addingSeconds(60)));
 
         QVERIFY(schedule.takeDue(start.addingSeconds(59.999)).isEmpty());
@@ -61,8 +61,8 @@ private Q_SLOTS:
     void addingAgainReplaces()
     {
         NotificationSchedule schedule;
-        schedule.add(request(u"a"_s, NotificationTrigger::timeInterval(60)), Date(0));
-        schedule.add(request(u"a"_s, NotificationTrigger::timeInterval(600)), Date(10));
+        schedule.add(timedRequest(u"a"_s, NotificationTrigger::timeInterval(60)), Date(0));
+        schedule.add(timedRequest(u"a"_s, NotificationTrigger::timeInterval(600)), Date(10));
         QCOMPARE(schedule.size(), 1);
         QCOMPARE(schedule.entries().first().fireDate, Date(610));
         QVERIFY(schedule.remove(u"a"_s));
@@ -72,8 +72,8 @@ private Q_SLOTS:
     void clockSetBackKeepsTheIntervalLeft()
     {
         NotificationSchedule schedule;
-        schedule.add(request(u"interval"_s, NotificationTrigger::timeInterval(600)), Date(10'000));
-        schedule.add(request(u"instant"_s, NotificationTrigger::calendarDate(Date(10'300))), Date(10'000));
+        schedule.add(timedRequest(u"interval"_s, NotificationTrigger::timeInterval(600)), Date(10'000));
+        schedule.add(timedRequest(u"instant"_s, NotificationTrigger::calendarDate(Date(10'300))), Date(10'000));
         QVERIFY(schedule.takeDue(Date(10'100)).isEmpty());
 
         // An hour back: the interval still has its 500 s to go, the instant stays put.
@@ -89,7 +89,7 @@ private Q_SLOTS:
     void repeatingFiresOnceAndMovesOn()
     {
         NotificationSchedule schedule;
-        schedule.add(request(u"r"_s, NotificationTrigger::timeInterval(60, true)), Date(0));
+        schedule.add(timedRequest(u"r"_s, NotificationTrigger::timeInterval(60, true)), Date(0));
         QCOMPARE(identifiers(schedule.takeDue(Date(60))), QStringList{u"r"_s});
         QCOMPARE(schedule.entries().first().fireDate, Date(120));
         // Ten repetitions slept through give one showing, and the next moment after now.
@@ -121,13 +121,13 @@ private Q_SLOTS:
         QFETCH(double, repeatingFireDate);
 
         const QList<NotificationSchedule::Entry> saved{
-            {request(u"later"_s, NotificationTrigger::calendarDate(Date(5000))), Date(5000)},
-            {request(u"soon"_s, NotificationTrigger::calendarDate(Date(1100))), Date(1100)},
-            {request(u"repeat"_s, NotificationTrigger::timeInterval(600, true)), Date(1200)},
+            {timedRequest(u"later"_s, NotificationTrigger::calendarDate(Date(5000))), Date(5000)},
+            {timedRequest(u"soon"_s, NotificationTrigger::calendarDate(Date(1100))), Date(1100)},
+            {timedRequest(u"repeat"_s, NotificationTrigger::timeInterval(600, true)), Date(1200)},
         };
         NotificationSchedule schedule;
         schedule.restore(saved, Date(1000), Date(now));
-        QStringList sortedKept = pendingIdentifiers(schedule);
+        QStringList sortedKept = scheduledIdentifiers(schedule);
         QCOMPARE(QSet<QString>(sortedKept.begin(), sortedKept.end()), QSet<QString>(kept.begin(), kept.end()));
         for (const NotificationSchedule::Entry &entry : schedule.entries()) {
             if (entry.request.identifier == u"repeat")

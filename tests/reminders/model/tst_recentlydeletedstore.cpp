@@ -19,7 +19,7 @@ using namespace talvor::test;
 
 namespace {
 
-using Kind = DeletedItem::Kind;
+using DeletedKind = DeletedItem::Kind;
 
 const Date now(763000000);
 constexpr double day = 86400;
@@ -30,7 +30,7 @@ DeletedItem copyOf(const QString &title, Date deletedAt = now)
     item.id = QUuid::createUuid();
     item.deletedAt = deletedAt;
     item.snapshotVersion = 3;
-    item.kind = Kind::Reminder;
+    item.kind = DeletedKind::Reminder;
     item.title = title;
     item.calendarID = QStringLiteral("list-1");
     item.originalExternalID = title + QStringLiteral("@example.com");
@@ -357,7 +357,7 @@ void RecentlyDeletedStoreTest::completingARestoreKeepsItsReceipt()
     PlanningRecreationReceipt invalid = receiptFor(item);
     invalid.providerClass.clear();
     PlanningRecreationReceipt otherKind = receiptFor(item);
-    otherKind.kind = Kind::Event;
+    otherKind.kind = DeletedKind::Event;
     for (const PlanningRecreationReceipt &refused : {otherCalendar, invalid, otherKind})
         QVERIFY(!store->completeRestore(item.id, refused));
     QVERIFY(!store->completeRestore(QUuid::createUuid(), receiptFor(item)));

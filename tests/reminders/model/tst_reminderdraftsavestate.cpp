@@ -16,7 +16,7 @@ using FinishResult = ReminderDraftSaveState::FinishResult;
 
 const QString row = QStringLiteral("row");
 
-ReminderEditDraft typed(const QString &title)
+ReminderEditDraft typedTitle(const QString &title)
 {
     return ReminderEditDraft{title, QString(), std::nullopt};
 }
@@ -30,7 +30,7 @@ ExternalEditRevision revision(const QString &digest)
     return revision;
 }
 
-const ReminderEditDraft base = typed(QStringLiteral("stored"));
+const ReminderEditDraft base = typedTitle(QStringLiteral("stored"));
 
 // Where the entry of `row` stands before the event of a table row.
 enum class Start { NoEntry, Pending, Saving, Failed, Saved, BlockedChanged, BlockedRecovered };
@@ -61,11 +61,11 @@ Prepared prepare(Start start)
     if (start == Start::NoEntry)
         return prepared;
     if (start == Start::BlockedRecovered) {
-        state.recordRecovered(typed(QStringLiteral("a")), row, base);
+        state.recordRecovered(typedTitle(QStringLiteral("a")), row, base);
         prepared.generation = state.lastGeneration();
         return prepared;
     }
-    prepared.generation = state.recordEdit(typed(QStringLiteral("a")), row, base, revision(QStringLiteral("1")));
+    prepared.generation = state.recordEdit(typedTitle(QStringLiteral("a")), row, base, revision(QStringLiteral("1")));
     if (start == Start::Pending)
         return prepared;
     const Attempt attempt = *state.startAttempt(row, prepared.generation);
@@ -112,15 +112,15 @@ QString apply(Prepared &prepared, Event event)
         return value == last + 1 && state.lastGeneration() == value ? QStringLiteral("new") : QStringLiteral("?");
     };
     const auto finish = [&](quint64 attemptGeneration, ReminderSaveOutcome outcome) {
-        return finished(state.finishAttempt(Attempt{row, attemptGeneration, typed(QStringLiteral("a")), base, {}, false}, outcome));
+        return finished(state.finishAttempt(Attempt{row, attemptGeneration, typedTitle(QStringLiteral("a")), base, {}, false}, outcome));
     };
     switch (event) {
     case Event::RecordSame:
-        return generation(state.recordEdit(typed(QStringLiteral("a")), row, base, revision(QStringLiteral("2"))));
+        return generation(state.recordEdit(typedTitle(QStringLiteral("a")), row, base, revision(QStringLiteral("2"))));
     case Event::RecordOther:
-        return generation(state.recordEdit(typed(QStringLiteral("b")), row, base, revision(QStringLiteral("2"))));
+        return generation(state.recordEdit(typedTitle(QStringLiteral("b")), row, base, revision(QStringLiteral("2"))));
     case Event::RecordRecovered:
-        state.recordRecovered(typed(QStringLiteral("c")), row, base);
+        state.recordRecovered(typedTitle(QStringLiteral("c")), row, base);
         return QStringLiteral("-");
     case Event::StartSame:
         return state.startAttempt(row, prepared.generation) ? QStringLiteral("attempt") : QStringLiteral("nothing");
@@ -276,8 +276,8 @@ void ReminderDraftSaveStateTest::transitions()
 void ReminderDraftSaveStateTest::runOfEditingKeepsItsBaseUntilSaved()
 {
     ReminderDraftSaveState state;
-    const quint64 first = state.recordEdit(typed(QStringLiteral("a")), row, base, revision(QStringLiteral("1")));
-    state.recordEdit(typed(QStringLiteral("ab")), row, typed(QStringLiteral("a")), revision(QStringLiteral("2")));
+    const quint64 first = state.recordEdit(typedTitle(QStringLiteral("a")), row, base, revision(QStringLiteral("1")));
+    state.recordEdit(typedTitle(QStringLiteral("ab")), row, typedTitle(QStringLiteral("a")), revision(QStringLiteral("2")));
     std::optional<Attempt> attempt = state.startAttempt(row, state.lastGeneration());
     QVERIFY(attempt && first != attempt->generation);
     QCOMPARE(attempt->base, base);
@@ -285,23 +285,23 @@ void ReminderDraftSaveStateTest::runOfEditingKeepsItsBaseUntilSaved()
     QCOMPARE(state.finishAttempt(*attempt, ReminderSaveOutcome::Saved), FinishResult::Saved);
 
     // A saved row edited again starts a new run from the given values.
-    const quint64 next = state.recordEdit(typed(QStringLiteral("abc")), row, typed(QStringLiteral("ab")), std::nullopt);
+    const quint64 next = state.recordEdit(typedTitle(QStringLiteral("abc")), row, typedTitle(QStringLiteral("ab")), std::nullopt);
     attempt = state.startAttempt(row, next);
-    QCOMPARE(attempt->base, typed(QStringLiteral("ab")));
-    QCOMPARE(attempt->draft, typed(QStringLiteral("abc")));
+    QCOMPARE(attempt->base, typedTitle(QStringLiteral("ab")));
+    QCOMPARE(attempt->draft, typedTitle(QStringLiteral("abc")));
     QVERIFY(!attempt->resumed);
 }
 
 void ReminderDraftSaveStateTest::blockedRowKeepsItsRevisionUntilResumed()
 {
     ReminderDraftSaveState state;
-    const quint64 generation = state.recordEdit(typed(QStringLiteral("a")), row, base, revision(QStringLiteral("1")));
+    const quint64 generation = state.recordEdit(typedTitle(QStringLiteral("a")), row, base, revision(QStringLiteral("1")));
     QCOMPARE(state.finishAttempt(*state.startAttempt(row, generation), ReminderSaveOutcome::Conflict), FinishResult::Blocked);
     QCOMPARE(state.blockReason(row), ReminderDraftBlockReason::ChangedElsewhere);
 
-    const quint64 typedWhileBlocked = state.recordEdit(typed(QStringLiteral("ab")), row, typed(QStringLiteral("x")), revision(QStringLiteral("2")));
+    const quint64 typedWhileBlocked = state.recordEdit(typedTitle(QStringLiteral("ab")), row, typedTitle(QStringLiteral("x")), revision(QStringLiteral("2")));
     QVERIFY(!state.startAttempt(row, typedWhileBlocked));
-    QCOMPARE(state.unsavedDraft(row), typed(QStringLiteral("ab")));
+    QCOMPARE(state.unsavedDraft(row), typedTitle(QStringLiteral("ab")));
 
     const std::optional<quint64> resumed = state.resume(row, revision(QStringLiteral("3")));
     QVERIFY(resumed && *resumed != typedWhileBlocked);
@@ -310,11 +310,11 @@ void ReminderDraftSaveStateTest::blockedRowKeepsItsRevisionUntilResumed()
     QVERIFY(attempt->resumed);
     QCOMPARE(attempt->revision, revision(QStringLiteral("3")));
     QCOMPARE(attempt->base, base);
-    QCOMPARE(attempt->draft, typed(QStringLiteral("ab")));
+    QCOMPARE(attempt->draft, typedTitle(QStringLiteral("ab")));
 
     // A recovered draft has no revision until the user releases it.
     ReminderDraftSaveState recovered;
-    recovered.recordRecovered(typed(QStringLiteral("r")), row, base);
+    recovered.recordRecovered(typedTitle(QStringLiteral("r")), row, base);
     const std::optional<quint64> released = recovered.resume(row, revision(QStringLiteral("4")));
     QCOMPARE(recovered.startAttempt(row, *released)->revision, revision(QStringLiteral("4")));
 }
@@ -322,28 +322,28 @@ void ReminderDraftSaveStateTest::blockedRowKeepsItsRevisionUntilResumed()
 void ReminderDraftSaveStateTest::generationsAreSharedAndNeverZero()
 {
     ReminderDraftSaveState state;
-    const quint64 a = state.recordEdit(typed(QStringLiteral("a")), row, base, std::nullopt);
-    QCOMPARE(state.recordEdit(typed(QStringLiteral("a")), row, base, std::nullopt), a);
+    const quint64 a = state.recordEdit(typedTitle(QStringLiteral("a")), row, base, std::nullopt);
+    QCOMPARE(state.recordEdit(typedTitle(QStringLiteral("a")), row, base, std::nullopt), a);
     QCOMPARE(state.lastGeneration(), a);
-    const quint64 b = state.recordEdit(typed(QStringLiteral("b")), row, base, std::nullopt);
-    const quint64 again = state.recordEdit(typed(QStringLiteral("a")), row, base, std::nullopt);
-    const quint64 other = state.recordEdit(typed(QStringLiteral("a")), QStringLiteral("other row"), base, std::nullopt);
+    const quint64 b = state.recordEdit(typedTitle(QStringLiteral("b")), row, base, std::nullopt);
+    const quint64 again = state.recordEdit(typedTitle(QStringLiteral("a")), row, base, std::nullopt);
+    const quint64 other = state.recordEdit(typedTitle(QStringLiteral("a")), QStringLiteral("other row"), base, std::nullopt);
     QCOMPARE(QSet<quint64>({a, b, again, other}).size(), 4);
 
     ReminderDraftSaveState wrapping(std::numeric_limits<quint64>::max() - 1);
-    QCOMPARE(wrapping.recordEdit(typed(QStringLiteral("a")), row, base, std::nullopt), std::numeric_limits<quint64>::max());
-    QCOMPARE(wrapping.recordEdit(typed(QStringLiteral("b")), row, base, std::nullopt), quint64(1));
+    QCOMPARE(wrapping.recordEdit(typedTitle(QStringLiteral("a")), row, base, std::nullopt), std::numeric_limits<quint64>::max());
+    QCOMPARE(wrapping.recordEdit(typedTitle(QStringLiteral("b")), row, base, std::nullopt), quint64(1));
 }
 
 void ReminderDraftSaveStateTest::typingDuringASaveMakesItStale()
 {
     ReminderDraftSaveState state;
-    const quint64 generation = state.recordEdit(typed(QStringLiteral("a")), row, base, std::nullopt);
+    const quint64 generation = state.recordEdit(typedTitle(QStringLiteral("a")), row, base, std::nullopt);
     const Attempt attempt = *state.startAttempt(row, generation);
-    state.recordEdit(typed(QStringLiteral("ab")), row, base, std::nullopt);
+    state.recordEdit(typedTitle(QStringLiteral("ab")), row, base, std::nullopt);
     QCOMPARE(state.finishAttempt(attempt, ReminderSaveOutcome::Saved), FinishResult::Stale);
     QCOMPARE(state.status(row), Status{Kind::Pending});
-    QCOMPARE(state.unsavedDraft(row), typed(QStringLiteral("ab")));
+    QCOMPARE(state.unsavedDraft(row), typedTitle(QStringLiteral("ab")));
 
     // The same after the row was thrown away and typed into afresh.
     const Attempt second = *state.startAttempt(row, state.lastGeneration());
@@ -356,21 +356,21 @@ void ReminderDraftSaveStateTest::aWrittenSaveHandsOnItsRevision()
 {
     // Typing went on during the save against the revision from before it.
     ReminderDraftSaveState state;
-    const Attempt attempt = *state.startAttempt(row, state.recordEdit(typed(QStringLiteral("a")), row, base, revision(QStringLiteral("1"))));
-    const quint64 typedOn = state.recordEdit(typed(QStringLiteral("ab")), row, base, revision(QStringLiteral("1")));
+    const Attempt attempt = *state.startAttempt(row, state.recordEdit(typedTitle(QStringLiteral("a")), row, base, revision(QStringLiteral("1"))));
+    const quint64 typedOn = state.recordEdit(typedTitle(QStringLiteral("ab")), row, base, revision(QStringLiteral("1")));
     QCOMPARE(state.finishAttempt(attempt, ReminderSaveOutcome::Saved, revision(QStringLiteral("2"))), FinishResult::Stale);
     QCOMPARE(state.startAttempt(row, typedOn)->revision, revision(QStringLiteral("2")));
 
     // Saved while its local metadata failed: the draft is saved all the same.
-    QCOMPARE(state.finishAttempt(*state.startAttempt(row, state.recordEdit(typed(QStringLiteral("abc")), row, base, revision(QStringLiteral("2")))),
+    QCOMPARE(state.finishAttempt(*state.startAttempt(row, state.recordEdit(typedTitle(QStringLiteral("abc")), row, base, revision(QStringLiteral("2")))),
                                  ReminderSaveOutcome::SavedWithoutMetadata, revision(QStringLiteral("3"))),
              FinishResult::Saved);
     QCOMPARE(state.status(row), Status{Kind::Saved});
     QCOMPARE(state.revision(row), revision(QStringLiteral("3")));
 
     // An entry that took another revision meanwhile keeps it; an unwritten save hands on nothing.
-    const Attempt second = *state.startAttempt(row, state.recordEdit(typed(QStringLiteral("abcd")), row, base, revision(QStringLiteral("3"))));
-    state.recordEdit(typed(QStringLiteral("abcde")), row, base, revision(QStringLiteral("9")));
+    const Attempt second = *state.startAttempt(row, state.recordEdit(typedTitle(QStringLiteral("abcd")), row, base, revision(QStringLiteral("3"))));
+    state.recordEdit(typedTitle(QStringLiteral("abcde")), row, base, revision(QStringLiteral("9")));
     state.finishAttempt(second, ReminderSaveOutcome::Saved, revision(QStringLiteral("4")));
     QCOMPARE(state.revision(row), revision(QStringLiteral("9")));
     const Attempt third = *state.startAttempt(row, state.lastGeneration());
@@ -382,14 +382,14 @@ void ReminderDraftSaveStateTest::aWrittenSaveHandsOnItsRevision()
 void ReminderDraftSaveStateTest::flushStartsPendingRowsInKeyOrder()
 {
     ReminderDraftSaveState state;
-    state.recordEdit(typed(QStringLiteral("b")), QStringLiteral("b"), base, std::nullopt);
-    const quint64 a = state.recordEdit(typed(QStringLiteral("a")), QStringLiteral("a"), base, std::nullopt);
+    state.recordEdit(typedTitle(QStringLiteral("b")), QStringLiteral("b"), base, std::nullopt);
+    const quint64 a = state.recordEdit(typedTitle(QStringLiteral("a")), QStringLiteral("a"), base, std::nullopt);
     state.finishAttempt(*state.startAttempt(QStringLiteral("a"), a), ReminderSaveOutcome::Failed);
-    const quint64 c = state.recordEdit(typed(QStringLiteral("c")), QStringLiteral("c"), base, std::nullopt);
+    const quint64 c = state.recordEdit(typedTitle(QStringLiteral("c")), QStringLiteral("c"), base, std::nullopt);
     QVERIFY(state.startAttempt(QStringLiteral("c"), c));
     // Above U+FFFF after U+FFFF: code point order, not UTF-16 order.
-    state.recordEdit(typed(QStringLiteral("d")), QString::fromUcs4(U"\U0001F600"), base, std::nullopt);
-    state.recordEdit(typed(QStringLiteral("e")), QString::fromUcs4(U"\uFFFD"), base, std::nullopt);
+    state.recordEdit(typedTitle(QStringLiteral("d")), QString::fromUcs4(U"\U0001F600"), base, std::nullopt);
+    state.recordEdit(typedTitle(QStringLiteral("e")), QString::fromUcs4(U"\uFFFD"), base, std::nullopt);
 
     QStringList keys;
     for (const Attempt &attempt : state.startAllAttempts())

@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-Date berlin(int year, int month, int day, int hour = 0, int minute = 0)
+Date berlinDate(int year, int month, int day, int hour = 0, int minute = 0)
 {
     return Date::fromDateTime(QDateTime(QDate(year, month, day), QTime(hour, minute), QTimeZone("Europe/Berlin")));
 }
@@ -37,13 +37,13 @@ ReminderPtr reminder(const QString &uid, std::optional<Date> created = std::null
     return item;
 }
 
-ExternalEditRevision revision(const QString &identifier, const QString &digest)
+ExternalEditRevision reminderRevision(const QString &identifier, const QString &digest)
 {
-    ExternalEditRevision revision;
-    revision.kind = ExternalEditRevision::Kind::Reminder;
-    revision.identifier = identifier;
-    revision.digest = digest;
-    return revision;
+    ExternalEditRevision reminderRevision;
+    reminderRevision.kind = ExternalEditRevision::Kind::Reminder;
+    reminderRevision.identifier = identifier;
+    reminderRevision.digest = digest;
+    return reminderRevision;
 }
 
 QStringList uids(const QList<ReminderPtr> &reminders)
@@ -106,7 +106,7 @@ void ReminderRulesTest::rowEquality()
     row.notes = u"notes"_s;
     row.due = Date(1000);
     row.duration = 1800;
-    row.revision = revision(u"L1/a.ics"_s, u"1"_s);
+    row.revision = reminderRevision(u"L1/a.ics"_s, u"1"_s);
 
     ReminderRowData other = row;
     if (change == u"object")
@@ -126,19 +126,19 @@ void ReminderRulesTest::rowEquality()
     else if (change == u"no revision")
         other.revision.reset();
     else if (change == u"revision")
-        other.revision = revision(u"L1/a.ics"_s, u"2"_s);
+        other.revision = reminderRevision(u"L1/a.ics"_s, u"2"_s);
     QCOMPARE(row == other, equal);
     QCOMPARE(other == row, equal);
 }
 
 void ReminderRulesTest::rowOfAReminder()
 {
-    const ReminderPtr dated = reminder(u"a"_s, std::nullopt, DateComponents::floatingMinute(berlin(2025, 3, 1, 9, 30)));
+    const ReminderPtr dated = reminder(u"a"_s, std::nullopt, DateComponents::floatingMinute(berlinDate(2025, 3, 1, 9, 30)));
     ReminderRowData row = ReminderRowData::make(dated, std::nullopt, 900, QTimeZone("Europe/Berlin"));
     QCOMPARE(row.id, u"L1/a.ics"_s);
     QCOMPARE(row.title, u"Task"_s);
     QCOMPARE(row.notes, QString());
-    QCOMPARE(row.due, berlin(2025, 3, 1, 9, 30));
+    QCOMPARE(row.due, berlinDate(2025, 3, 1, 9, 30));
     QCOMPARE(row.duration, std::optional<double>(900));
     QVERIFY(row.revision);
     // A date given wins over the components.
@@ -161,7 +161,7 @@ void ReminderRulesTest::dueWindow_data()
     QTest::addColumn<bool>("overdue");
 
     const auto floating = [](int month, int day, int hour, int minute) {
-        return std::optional(DateComponents::floatingMinute(berlin(2025, month, day, hour, minute)));
+        return std::optional(DateComponents::floatingMinute(berlinDate(2025, month, day, hour, minute)));
     };
     QTest::newRow("none") << std::optional<DateComponents>() << false << false;
     QTest::newRow("no date in them") << std::optional(DateComponents {}) << false << false;
@@ -186,7 +186,7 @@ void ReminderRulesTest::dueWindow()
     QFETCH(bool, overdue);
 
     // Noon on Saturday 1 March 2025 in Berlin.
-    const ReminderDueWindow window(berlin(2025, 3, 1, 12), CivilCalendar(QLocale(u"de_DE"_s)));
+    const ReminderDueWindow window(berlinDate(2025, 3, 1, 12), CivilCalendar(QLocale(u"de_DE"_s)));
     const ReminderPtr item = reminder(u"a"_s, std::nullopt, due);
     QVERIFY(window.passes(ReminderFilter::All, *item));
     QCOMPARE(window.passes(ReminderFilter::Today, *item), today);
@@ -242,9 +242,9 @@ void ReminderRulesTest::rowCacheKeysByObjectAndGeneration()
 void ReminderRulesTest::ownSavesStandInForWhatTheyReplaced()
 {
     OwnReminderSaves saves;
-    const ExternalEditRevision r0 = revision(u"L1/a.ics"_s, u"0"_s);
-    const ExternalEditRevision r1 = revision(u"L1/a.ics"_s, u"1"_s);
-    const ExternalEditRevision r2 = revision(u"L1/a.ics"_s, u"2"_s);
+    const ExternalEditRevision r0 = reminderRevision(u"L1/a.ics"_s, u"0"_s);
+    const ExternalEditRevision r1 = reminderRevision(u"L1/a.ics"_s, u"1"_s);
+    const ExternalEditRevision r2 = reminderRevision(u"L1/a.ics"_s, u"2"_s);
     QCOMPARE(saves.current(std::nullopt), std::nullopt);
     QCOMPARE(saves.current(r0), r0);
 
@@ -254,15 +254,15 @@ void ReminderRulesTest::ownSavesStandInForWhatTheyReplaced()
     QCOMPARE(saves.current(r1), r2);
     QCOMPARE(saves.current(r2), r2);
     // Another reminder, or a revision none of our saves replaced, stands for itself.
-    const ExternalEditRevision other = revision(u"L1/b.ics"_s, u"0"_s);
+    const ExternalEditRevision other = reminderRevision(u"L1/b.ics"_s, u"0"_s);
     QCOMPARE(saves.current(other), other);
-    const ExternalEditRevision elsewhere = revision(u"L1/a.ics"_s, u"x"_s);
+    const ExternalEditRevision elsewhere = reminderRevision(u"L1/a.ics"_s, u"x"_s);
     QCOMPARE(saves.current(elsewhere), elsewhere);
 
     // Only the latest replaced revisions are kept.
     ExternalEditRevision previous = r2;
     for (int i = 3; i < 3 + OwnReminderSaves::capacity; ++i) {
-        const ExternalEditRevision next = revision(u"L1/a.ics"_s, QString::number(i));
+        const ExternalEditRevision next = reminderRevision(u"L1/a.ics"_s, QString::number(i));
         saves.record(previous, next);
         previous = next;
     }

@@ -26,7 +26,7 @@ namespace {
 const QString user = u"ana@example.test"_s;
 const QString password = u"app-password"_s;
 
-SlotProposal offer(const QString &provider)
+SlotProposal offerFrom(const QString &provider)
 {
     SlotProposal made = SlotProposal::create(Date(799000000));
     made.guestEmail = u"ben@example.org"_s;
@@ -117,22 +117,22 @@ private Q_SLOTS:
 
     void refusals()
     {
-        QCOMPARE(book(offer(u"exchange"_s)).kind, InviteOutcome::Kind::Failed);
-        QVERIFY(book(offer(u"exchange"_s)).message.startsWith(u"Exchange booking is temporarily disabled"_s));
+        QCOMPARE(book(offerFrom(u"exchange"_s)).kind, InviteOutcome::Kind::Failed);
+        QVERIFY(book(offerFrom(u"exchange"_s)).message.startsWith(u"Exchange booking is temporarily disabled"_s));
         // Not signed in.
         m_account->setStatus(InviteProvider::ICloud, InviteAccountStatus::idle());
-        QCOMPARE(book(offer(u"icloud"_s)).kind, InviteOutcome::Kind::NeedsAccount);
+        QCOMPARE(book(offerFrom(u"icloud"_s)).kind, InviteOutcome::Kind::NeedsAccount);
         signIn();
         // A default calendar of another account, or none.
         m_calendar = BookingCalendar{m_work.identifier, u"elsewhere"_s};
-        QVERIFY(book(offer(u"icloud"_s)).message.startsWith(u"The booking calendar isn't linked"_s));
+        QVERIFY(book(offerFrom(u"icloud"_s)).message.startsWith(u"The booking calendar isn't linked"_s));
         m_calendar.reset();
-        QVERIFY(book(offer(u"icloud"_s)).message.startsWith(u"The booking calendar isn't linked"_s));
+        QVERIFY(book(offerFrom(u"icloud"_s)).message.startsWith(u"The booking calendar isn't linked"_s));
         // A calendar the server does not have.
         const StoreCalendar home = m_tree.addCalendar(u"Home"_s);
         m_eventKit->refreshAccess();
         m_calendar = BookingCalendar{home.identifier, home.source.identifier};
-        QCOMPARE(book(offer(u"icloud"_s)).identity(), u"failedNo exact CalDAV calendar was selected for the invitation"_s);
+        QCOMPARE(book(offerFrom(u"icloud"_s)).identity(), u"failedNo exact CalDAV calendar was selected for the invitation"_s);
         QCOMPARE(m_reloads, 0);
     }
 
@@ -140,7 +140,7 @@ private Q_SLOTS:
     {
         signIn();
         m_calendar = BookingCalendar{m_work.identifier, m_work.source.identifier};
-        const SlotProposal proposal = offer(u"icloud"_s);
+        const SlotProposal proposal = offerFrom(u"icloud"_s);
         const InviteOutcome outcome = book(proposal);
         QVERIFY2(outcome.kind == InviteOutcome::Kind::Sent, qPrintable(outcome.message));
         QCOMPARE(m_reloads, 1);

@@ -1,5 +1,5 @@
 #include "slots/model/ProposalMessage.h"
-#include "tests/slots/model/FakeHandOff.h"
+#include "tests/slots/model/PanelFixture.h"
 #include "tests/support/TestMain.h"
 
 #include <QTest>
@@ -12,12 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-Date berlin(int month, int day, int hour, int minute = 0)
-{
-    return Date::fromDateTime(QDateTime(QDate(2025, month, day), QTime(hour, minute), QTimeZone("Europe/Berlin")));
-}
-
-SlotProposal offer()
+SlotProposal sampleOffer()
 {
     SlotProposal made = SlotProposal::create(berlin(6, 1, 9));
     made.guestEmail = u"ana@example.test"_s;
@@ -76,7 +71,7 @@ void ProposalMessageTest::singleLine()
 
 void ProposalMessageTest::confirmationLinkIsOneLineAndEncoded()
 {
-    SlotProposal made = offer();
+    SlotProposal made = sampleOffer();
     made.title = u"Plan\nreview & more"_s;
     const std::optional<QString> link = ProposalMessage::confirmationLink(made.slots.first(), made, u" Me@Example.TEST "_s);
     QVERIFY(link);
@@ -97,7 +92,7 @@ void ProposalMessageTest::confirmationLinkIsOneLineAndEncoded()
 
 void ProposalMessageTest::messagesText()
 {
-    SlotProposal made = offer();
+    SlotProposal made = sampleOffer();
     made.title = u"Sync"_s;
     QCOMPARE(ProposalMessage::messagesText(made),
              u"Hello, Ana!\n\nLet’s meet for “Sync” (30 min).\nLocation: Room \"2\" 'east'.\n\nReply with your "
@@ -110,7 +105,7 @@ void ProposalMessageTest::messagesText()
 
 void ProposalMessageTest::emailWithoutOrganizerHasNoLinks()
 {
-    SlotProposal made = offer();
+    SlotProposal made = sampleOffer();
     made.location.clear();
     made.slots = {made.slots.first()};
     QCOMPARE(ProposalMessage::emailPlainText(made, QString()),
@@ -127,7 +122,7 @@ void ProposalMessageTest::emailWithoutOrganizerHasNoLinks()
 
 void ProposalMessageTest::htmlEscapesInsertedTexts()
 {
-    const QString html = ProposalMessage::emailHTML(offer(), u"me@example.test"_s);
+    const QString html = ProposalMessage::emailHTML(sampleOffer(), u"me@example.test"_s);
     QVERIFY(html.startsWith(u"<!DOCTYPE html>"_s));
     QVERIFY(html.contains(u">Plan &amp; &lt;review&gt;</div>"_s));
     QVERIFY(html.contains(u"30 min · Room &quot;2&quot; 'east'</div>"_s));
@@ -156,7 +151,7 @@ void ProposalMessageTest::smsKeepsDigitsAndPlus()
 void ProposalMessageTest::handOffSaysWhenNothingOpened()
 {
     FakeHandOff handOff;
-    const SlotProposal made = offer();
+    const SlotProposal made = sampleOffer();
     QCOMPARE(ProposalMessage::sendViaMail(made, u"me@example.test"_s, handOff), HandOffResult::Opened);
     QVERIFY(handOff.copiedHtml && handOff.copiedHtml->startsWith(u"<!DOCTYPE html>"_s));
     QCOMPARE(handOff.opened.last().path(), u"ana@example.test"_s);

@@ -16,7 +16,7 @@ namespace {
 
 using Endpoint = EventIdentityJournal::Endpoint;
 using Receipt = EventIdentityJournal::Receipt;
-using Kind = EventIdentityJournal::Error::Kind;
+using JournalErrorKind = EventIdentityJournal::Error::Kind;
 
 Endpoint endpoint(const QString &calendar, const QString &provider = QStringLiteral("caldav"),
                   std::optional<QString> title = QStringLiteral("Standup"))
@@ -116,12 +116,12 @@ void EventIdentityJournalTest::loadsOnlyExactlyWhatItWrites()
 
     const auto loaded = journal.load();
     QVERIFY(!loaded);
-    QCOMPARE(loaded.error().kind, Kind::Invalid);
+    QCOMPARE(loaded.error().kind, JournalErrorKind::Invalid);
     QCOMPARE(loaded.error().path, m_path);
     // Nothing is written while the journal cannot be used.
     const auto recorded = journal.recordEdit(endpoint(QStringLiteral("C9")));
     QVERIFY(!recorded);
-    QCOMPARE(recorded.error().kind, Kind::Invalid);
+    QCOMPARE(recorded.error().kind, JournalErrorKind::Invalid);
     QCOMPARE(contents(m_path), file);
 }
 
@@ -135,7 +135,7 @@ void EventIdentityJournalTest::receiptLifecycle()
     // An open receipt blocks another edit of the same identity, whatever provider and title.
     const auto conflict = journal.recordEdit(endpoint(QStringLiteral("C1"), QStringLiteral("exchange"), std::nullopt));
     QVERIFY(!conflict);
-    QCOMPARE(conflict.error().kind, Kind::Conflict);
+    QCOMPARE(conflict.error().kind, JournalErrorKind::Conflict);
 
     // Completed with the identity the event has now.
     QVERIFY(journal.updateReceipt(moved.value(), endpoint(QStringLiteral("C2"))));
@@ -166,10 +166,10 @@ void EventIdentityJournalTest::operationsOnReceiptsInTheWrongState()
     const QByteArray before = contents(m_path);
 
     const QUuid unknown = QUuid::createUuid();
-    QCOMPARE(journal.updateReceipt(unknown, endpoint(QStringLiteral("C2"))).error().kind, Kind::Invalid);
-    QCOMPARE(journal.removeReceipt(unknown).error().kind, Kind::Invalid);
-    QCOMPARE(journal.updateReceipt(completed.value(), endpoint(QStringLiteral("C2"))).error().kind, Kind::Invalid);
-    QCOMPARE(journal.removeReceipt(completed.value()).error().kind, Kind::Invalid);
+    QCOMPARE(journal.updateReceipt(unknown, endpoint(QStringLiteral("C2"))).error().kind, JournalErrorKind::Invalid);
+    QCOMPARE(journal.removeReceipt(unknown).error().kind, JournalErrorKind::Invalid);
+    QCOMPARE(journal.updateReceipt(completed.value(), endpoint(QStringLiteral("C2"))).error().kind, JournalErrorKind::Invalid);
+    QCOMPARE(journal.removeReceipt(completed.value()).error().kind, JournalErrorKind::Invalid);
     QVERIFY(journal.load()->receipts.at(0).id == open.value());
     QCOMPARE(contents(m_path), before);
 }
@@ -184,11 +184,11 @@ void EventIdentityJournalTest::adoptionNeedsTheReceiptAsLoaded()
     const QList<Receipt> loaded = journal.load()->receipts;
     const QByteArray before = contents(m_path);
 
-    QCOMPARE(journal.adoptReceipt(loaded.at(0)).error().kind, Kind::Invalid);
+    QCOMPARE(journal.adoptReceipt(loaded.at(0)).error().kind, JournalErrorKind::Invalid);
     Endpoint after = endpoint(QStringLiteral("C9"));
     after.title = QStringLiteral("Other title");
     const Receipt retitled{loaded.at(1).id, loaded.at(1).before, after};
-    QCOMPARE(journal.adoptReceipt(retitled).error().kind, Kind::Invalid);
+    QCOMPARE(journal.adoptReceipt(retitled).error().kind, JournalErrorKind::Invalid);
     QCOMPARE(contents(m_path), before);
 
     QVERIFY(journal.adoptReceipt(loaded.at(1)));
@@ -203,7 +203,7 @@ void EventIdentityJournalTest::saveChecksStateAndFileOnDisk()
     const EventIdentityJournal journal(m_path);
     EventIdentityJournal::State state;
     state.version = 0;
-    QCOMPARE(journal.save(state).error().kind, Kind::Invalid);
+    QCOMPARE(journal.save(state).error().kind, JournalErrorKind::Invalid);
     QVERIFY(!QFile::exists(m_path));
     QVERIFY(!QFile::exists(RecoverableJSONFile::backupPath(m_path)));
 
@@ -212,7 +212,7 @@ void EventIdentityJournalTest::saveChecksStateAndFileOnDisk()
     QVERIFY(writeFileDurably(m_path, QByteArray(R"({"version":7,"receipts":[]})")));
     const auto saved = journal.save(EventIdentityJournal::State());
     QVERIFY(!saved);
-    QCOMPARE(saved.error().kind, Kind::Storage);
+    QCOMPARE(saved.error().kind, JournalErrorKind::Storage);
     QCOMPARE(contents(m_path), QByteArray(R"({"version":7,"receipts":[]})"));
 }
 

@@ -28,7 +28,7 @@ Hint hint(double start, std::optional<QString> native = std::nullopt)
     return Hint{std::move(native), Date(start)};
 }
 
-QByteArray contents(const QString &path)
+QByteArray hintFileBytes(const QString &path)
 {
     const auto bytes = readWholeFile(path);
     return bytes ? bytes.value() : QByteArray();
@@ -242,7 +242,7 @@ void EventLookupHintsTest::aFailedSaveSwitchesSavingOff()
     QVERIFY(!hints.hasUnsavedChanges());
     QVERIFY(hints.hints(identity(2)).isEmpty());
     hints.flush();
-    QCOMPARE(contents(folder), QByteArray("in the way"));
+    QCOMPARE(hintFileBytes(folder), QByteArray("in the way"));
 }
 
 void EventLookupHintsTest::unusableFileSwitchesSavingOff_data()
@@ -276,7 +276,7 @@ void EventLookupHintsTest::unusableFileSwitchesSavingOff()
     QVERIFY(!hints.allowsWrites());
     hints.record({{identity(2), hint(7)}});
     QVERIFY(hints.hints(identity(2)).isEmpty());
-    QCOMPARE(contents(m_path), file);
+    QCOMPARE(hintFileBytes(m_path), file);
 }
 
 TALVOR_TEST_MAIN(EventLookupHintsTest)

@@ -16,12 +16,12 @@ namespace {
 using Outcome = EventKitService::RevisionCheck::Outcome;
 
 // A tree with a service that has read its access.
-struct Gateway {
+struct RevisionGateway {
     GatewayFixture tree;
     RecordingDiagnostics diagnostics;
     EventKitService service{diagnostics, tree.options()};
 
-    Gateway() { service.refreshAccess(); }
+    RevisionGateway() { service.refreshAccess(); }
 
     EventPtr shownEvent(const QString &uid, Date day)
     {
@@ -61,7 +61,7 @@ private Q_SLOTS:
 
 void ServiceRevisionsTest::editByAnotherProgramBetweenOpenAndSaveIsRefused()
 {
-    Gateway gateway;
+    RevisionGateway gateway;
     const StoreCalendar calendar = gateway.tree.calendar();
     gateway.tree.put(calendar, QStringLiteral("weekly.ics"), GatewayFixture::weeklySeries(QStringLiteral("weekly@example.com")));
     const EventPtr shown = gateway.shownEvent(QStringLiteral("weekly@example.com"), berlin(2025, 3, 10));
@@ -87,7 +87,7 @@ void ServiceRevisionsTest::editByAnotherProgramBetweenOpenAndSaveIsRefused()
 
 void ServiceRevisionsTest::reminderRevisionChecks()
 {
-    Gateway gateway;
+    RevisionGateway gateway;
     const ReminderPtr reminder = gateway.reminder(QStringLiteral("Buy stamps"));
     const auto revision = EventKitEditorRevision::reminderRevision(*reminder);
 
@@ -107,7 +107,7 @@ void ServiceRevisionsTest::reminderRevisionChecks()
 
 void ServiceRevisionsTest::checksWithoutARevision()
 {
-    Gateway gateway;
+    RevisionGateway gateway;
     QCOMPARE(gateway.service.checkRevision(std::nullopt).outcome, Outcome::Changed);
     QCOMPARE(gateway.service.lastReset(), Date(-63114076800.0));
     QVERIFY(!gateway.service.currentItem(std::nullopt));
@@ -121,7 +121,7 @@ void ServiceRevisionsTest::checksWithoutARevision()
 
 void ServiceRevisionsTest::currentItemKeepsToTheKind()
 {
-    Gateway gateway;
+    RevisionGateway gateway;
     gateway.tree.put(gateway.tree.calendar(), QStringLiteral("single.ics"), GatewayFixture::singleEvent(QStringLiteral("single@example.com")));
     const EventPtr event = gateway.shownEvent(QStringLiteral("single@example.com"), berlin(2025, 3, 5));
     ExternalEditRevision asReminder = *EventKitEditorRevision::eventRevision(*event);
@@ -134,7 +134,7 @@ void ServiceRevisionsTest::currentItemKeepsToTheKind()
 
 void ServiceRevisionsTest::refetchedEventBecomesTheEditorsRevision()
 {
-    Gateway gateway;
+    RevisionGateway gateway;
     const StoreCalendar calendar = gateway.tree.calendar();
     gateway.tree.put(calendar, QStringLiteral("single.ics"), GatewayFixture::singleEvent(QStringLiteral("single@example.com")));
     const EventPtr shown = gateway.shownEvent(QStringLiteral("single@example.com"), berlin(2025, 3, 5));
@@ -155,7 +155,7 @@ void ServiceRevisionsTest::refetchedEventBecomesTheEditorsRevision()
 
 void ServiceRevisionsTest::occurrencesResolveToThemselves()
 {
-    Gateway gateway;
+    RevisionGateway gateway;
     const StoreCalendar calendar = gateway.tree.calendar();
     gateway.tree.put(calendar, QStringLiteral("weekly.ics"), GatewayFixture::weeklySeries(QStringLiteral("weekly@example.com")));
     gateway.tree.put(calendar, QStringLiteral("office.ics"), GatewayFixture::allDaySeries(QStringLiteral("office@example.com")));
@@ -178,7 +178,7 @@ void ServiceRevisionsTest::occurrencesResolveToThemselves()
 
 void ServiceRevisionsTest::singleEventKeepsItsIdentityWhenMoved()
 {
-    Gateway gateway;
+    RevisionGateway gateway;
     gateway.tree.put(gateway.tree.calendar(), QStringLiteral("single.ics"), GatewayFixture::singleEvent(QStringLiteral("single@example.com")));
     const EventPtr event = gateway.shownEvent(QStringLiteral("single@example.com"), berlin(2025, 3, 5));
     const QString before = EventLinkIdentity::of(*event)->encoded();
@@ -189,7 +189,7 @@ void ServiceRevisionsTest::singleEventKeepsItsIdentityWhenMoved()
 
 void ServiceRevisionsTest::movedEventIsFoundThroughItsHint()
 {
-    Gateway gateway;
+    RevisionGateway gateway;
     const StoreCalendar calendar = gateway.tree.calendar();
     gateway.tree.put(calendar, QStringLiteral("weekly.ics"), GatewayFixture::weeklySeries(QStringLiteral("weekly@example.com")));
     const EventPtr detached = gateway.shownEvent(QStringLiteral("weekly@example.com"), berlin(2025, 3, 25));
@@ -213,7 +213,7 @@ void ServiceRevisionsTest::movedEventIsFoundThroughItsHint()
 
 void ServiceRevisionsTest::identitiesThatResolveToNothing()
 {
-    Gateway gateway;
+    RevisionGateway gateway;
     const StoreCalendar team = gateway.tree.addCalendar(QStringLiteral("Team"));
     gateway.tree.put(team, QStringLiteral("single.ics"), GatewayFixture::singleEvent(QStringLiteral("single@example.com")));
     const EventPtr event = gateway.shownEvent(QStringLiteral("single@example.com"), berlin(2025, 3, 5));
@@ -242,7 +242,7 @@ void ServiceRevisionsTest::identitiesThatResolveToNothing()
 
 void ServiceRevisionsTest::bareExternalIdentifiersOfOlderData()
 {
-    Gateway gateway;
+    RevisionGateway gateway;
     gateway.tree.put(gateway.tree.calendar(), QStringLiteral("single.ics"), GatewayFixture::singleEvent(QStringLiteral("single@example.com")));
     gateway.tree.put(gateway.tree.calendar(), QStringLiteral("weekly.ics"), GatewayFixture::weeklySeries(QStringLiteral("weekly@example.com")));
     QCOMPARE(gateway.service.resolveEvent(QStringLiteral("single@example.com"))->title(), QStringLiteral("Dentist"));

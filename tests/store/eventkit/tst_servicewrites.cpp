@@ -13,7 +13,7 @@ using namespace talvor::test;
 
 namespace {
 
-using Kind = EventKitError::Kind;
+using ErrorKind = EventKitError::Kind;
 
 struct Gateway {
     GatewayFixture tree;
@@ -282,7 +282,7 @@ void ServiceWritesTest::guardedDeletionRefusesAChangedOccurrence()
     gateway.diagnostics.ran();
     const auto deleted = gateway.service.deleteEvent(shown);
     QVERIFY(!deleted);
-    QCOMPARE(deleted.error().kind, Kind::EventChanged);
+    QCOMPARE(deleted.error().kind, ErrorKind::EventChanged);
     QCOMPARE(deleted.error().description(), QStringLiteral("The event changed. Reopen it before deleting."));
     QCOMPARE(gateway.tree.read(calendar, QStringLiteral("office.ics")), renamed);
     QCOMPARE(gateway.diagnostics.ran(), QStringList{QStringLiteral("failure calendar/delete_item") + failure});
@@ -293,7 +293,7 @@ void ServiceWritesTest::guardedDeletionRefusesAChangedOccurrence()
     gateway.tree.put(calendar, QStringLiteral("office.ics"),
                      QByteArray(series).replace("DTSTART;VALUE=DATE:20250319", "DTSTART;VALUE=DATE:20250318")
                          .replace("DTEND;VALUE=DATE:20250320", "DTEND;VALUE=DATE:20250319"));
-    QCOMPARE(gateway.service.deleteEvent(detached).error().kind, Kind::EventChanged);
+    QCOMPARE(gateway.service.deleteEvent(detached).error().kind, ErrorKind::EventChanged);
 }
 
 void ServiceWritesTest::guardedDeletionIsConfirmed()
@@ -314,7 +314,7 @@ void ServiceWritesTest::guardedDeletionIsConfirmed()
     // The store removes the occurrence from one file, but the copy still shows it.
     const auto deleted = gateway.service.deleteEvent(shown);
     QVERIFY(!deleted);
-    QCOMPARE(deleted.error().kind, Kind::DeletionUnconfirmed);
+    QCOMPARE(deleted.error().kind, ErrorKind::DeletionUnconfirmed);
     QVERIFY(gateway.tree.read(calendar, QStringLiteral("office.ics")).contains("EXDATE"));
     QCOMPARE(gateway.diagnostics.ran(), QStringList{QStringLiteral("failure calendar/delete_item") + failure});
 }

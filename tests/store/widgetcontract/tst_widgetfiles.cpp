@@ -19,7 +19,7 @@ struct Components {
     std::optional<QString> timeZoneIdentifier;
 };
 
-WidgetTask reminderRow()
+WidgetTask sampleReminderRow()
 {
     WidgetTask task;
     task.id = u"reminder-x-apple-reminder://A1"_s;
@@ -33,7 +33,7 @@ WidgetTask reminderRow()
     return task;
 }
 
-WidgetTask eventRow()
+WidgetTask sampleEventRow()
 {
     WidgetTask task;
     task.id = u"event-42"_s;
@@ -58,7 +58,7 @@ class TestWidgetFiles : public QObject {
 private Q_SLOTS:
     void snapshotIsWrittenByteForByte()
     {
-        const WidgetSnapshot snapshot{Date(763'600'000), {reminderRow(), eventRow()}, u"ru_RU"_s, true};
+        const WidgetSnapshot snapshot{Date(763'600'000), {sampleReminderRow(), sampleEventRow()}, u"ru_RU"_s, true};
         const QByteArray expected = R"({"generatedAt":763600000,"hasAccess":true,"language":"ru_RU","tasks":[)"
             + reminderJson + ',' + eventJson + "]}";
         QCOMPARE(snapshot.encode(), expected);
@@ -70,7 +70,7 @@ private Q_SLOTS:
 
     void commandIsWrittenByteForByte()
     {
-        const WidgetCompletion completion{QUuid(u"{e621e1f8-c36c-495a-93fc-0c247a3e6e5f}"_s), reminderRow(),
+        const WidgetCompletion completion{QUuid(u"{e621e1f8-c36c-495a-93fc-0c247a3e6e5f}"_s), sampleReminderRow(),
                                           Date(763'637'000), false};
         const QByteArray expected = R"({"failed":false,"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","requestedAt":763637000,"task":)"
             + reminderJson + "}";

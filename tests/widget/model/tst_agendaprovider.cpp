@@ -47,7 +47,7 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-Date berlin(int year, int month, int day, int hour, int minute)
+Date berlinAt(int year, int month, int day, int hour, int minute)
 {
     return CivilCalendar::inTimeZone(u"Europe/Berlin"_s)->date(year, month, day, hour, minute).value();
 }
@@ -136,11 +136,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<Date>("now");
         QTest::addColumn<Date>("reload");
-        QTest::newRow("midday") << berlin(2026, 3, 14, 12, 0) << berlin(2026, 3, 14, 12, 15);
-        QTest::newRow("just before midnight") << berlin(2026, 3, 14, 23, 50) << berlin(2026, 3, 15, 0, 0);
-        QTest::newRow("a quarter to midnight") << berlin(2026, 3, 14, 23, 45) << berlin(2026, 3, 15, 0, 0);
+        QTest::newRow("midday") << berlinAt(2026, 3, 14, 12, 0) << berlinAt(2026, 3, 14, 12, 15);
+        QTest::newRow("just before midnight") << berlinAt(2026, 3, 14, 23, 50) << berlinAt(2026, 3, 15, 0, 0);
+        QTest::newRow("a quarter to midnight") << berlinAt(2026, 3, 14, 23, 45) << berlinAt(2026, 3, 15, 0, 0);
         // The day before summer time has 23 hours; midnight is still the local one.
-        QTest::newRow("summer time") << berlin(2026, 3, 28, 23, 55) << berlin(2026, 3, 29, 0, 0);
+        QTest::newRow("summer time") << berlinAt(2026, 3, 28, 23, 55) << berlinAt(2026, 3, 29, 0, 0);
     }
 
     void theNextReloadIsInAQuarterHourOrAtMidnight()
@@ -154,7 +154,7 @@ private Q_SLOTS:
 
     void theTimelineReloadsWhenTheSnapshotIsReplaced()
     {
-        FakeClock clock(berlin(2026, 3, 14, 23, 50));
+        FakeClock clock(berlinAt(2026, 3, 14, 23, 50));
         const AgendaProvider provider(clock, grouped(), *CivilCalendar::inTimeZone(u"Europe/Berlin"_s));
         QVERIFY(store().writeSnapshot(WidgetSnapshot{Date(1), {}, u"en_US"_s, true}));
         AgendaTimeline timeline(provider, nullptr);

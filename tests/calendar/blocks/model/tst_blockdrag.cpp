@@ -19,7 +19,7 @@ namespace {
 
 using Strip = BlockDrag::Strip;
 
-const Date day = local(2025, 3, 5);
+const Date dragDay = local(2025, 3, 5);
 // The block's column stands 200 px right of the window's left edge; the sidebar is left of it.
 const QPointF column(200, 0);
 
@@ -43,7 +43,7 @@ struct Block {
     explicit Block(const PlannedItem &item, bool isReminder = false, bool withStartResize = true)
     {
         BlockGeometry::Placement place;
-        place.dayStart = day;
+        place.dayStart = dragDay;
         place.x = 0;
         place.width = 100;
         place.columnWidth = 120;

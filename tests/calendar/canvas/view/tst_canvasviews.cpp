@@ -76,7 +76,7 @@ void mouse(QWidget *widget, QEvent::Type type, QPointF at, Qt::MouseButton butto
 }
 
 // Deletes the cells of grids built again.
-void flushDeletes()
+void flushDeferredDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -780,7 +780,7 @@ private Q_SLOTS:
         QCOMPARE(picker.title(), u"Январь 2026"_s);
         // Paging from 31 January lands in February: five weeks from Monday 26 January.
         picker.showNextMonth();
-        flushDeletes();
+        flushDeferredDeletes();
         QCOMPARE(picker.title(), u"Февраль 2026"_s);
         QCOMPARE(picker.days().size(), 35);
         picker.findChild<QAbstractButton *>(u"calendar.miniMonth.day.0"_s)->click();
@@ -795,14 +795,14 @@ private Q_SLOTS:
         MiniMonth grid{CivilCalendar(QLocale(u"de_DE"_s))};
         grid.setLocale(QLocale(u"en_US"_s));
         grid.setSelection(local(2025, 6, 20, 15, 30));
-        flushDeletes();
+        flushDeferredDeletes();
         QCOMPARE(grid.cells().size(), 42);
         QVERIFY(!grid.cells().at(5));
         QSignalSpy chosen(&grid, &MiniMonth::selectionChanged);
         grid.findChild<QAbstractButton *>(u"calendar.miniMonth.cell.8"_s)->click();
         QCOMPARE(chosen.count(), 1);
         QCOMPARE(grid.selection(), local(2025, 6, 3));
-        flushDeletes();
+        flushDeferredDeletes();
         QCOMPARE(grid.findChild<QAbstractButton *>(u"calendar.miniMonth.cell.8"_s)->accessibleName(), u"Jun 3, 2025"_s);
     }
 };

@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void mouse(QWidget *widget, QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
+void slotMouse(QWidget *widget, QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
 {
     QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &event);
@@ -25,10 +25,10 @@ void mouse(QWidget *widget, QEvent::Type type, QPointF at, Qt::MouseButtons butt
 
 void drag(QWidget *column, double fromY, double toY)
 {
-    mouse(column, QEvent::MouseButtonPress, QPointF(30, fromY), Qt::LeftButton);
-    mouse(column, QEvent::MouseMove, QPointF(30, (fromY + toY) / 2), Qt::LeftButton);
-    mouse(column, QEvent::MouseMove, QPointF(30, toY), Qt::LeftButton);
-    mouse(column, QEvent::MouseButtonRelease, QPointF(30, toY), Qt::NoButton);
+    slotMouse(column, QEvent::MouseButtonPress, QPointF(30, fromY), Qt::LeftButton);
+    slotMouse(column, QEvent::MouseMove, QPointF(30, (fromY + toY) / 2), Qt::LeftButton);
+    slotMouse(column, QEvent::MouseMove, QPointF(30, toY), Qt::LeftButton);
+    slotMouse(column, QEvent::MouseButtonRelease, QPointF(30, toY), Qt::NoButton);
 }
 
 QList<QWidget *> drawn(const DayColumnView *column)
@@ -74,7 +74,7 @@ private Q_SLOTS:
         for (const QPointer<QWidget> &block : saturday->blocks())
             QVERIFY(block->testAttribute(Qt::WA_TransparentForMouseEvents));
         // A double click makes nothing.
-        mouse(saturday, QEvent::MouseButtonDblClick, QPointF(30, 15 * 56), Qt::LeftButton);
+        slotMouse(saturday, QEvent::MouseButtonDblClick, QPointF(30, 15 * 56), Qt::LeftButton);
         QVERIFY(f.opened.isEmpty());
 
         // A window over midnight shows on both days, clipped to each.
