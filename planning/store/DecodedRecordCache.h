@@ -19,6 +19,9 @@ namespace talvor {
 // not kept.
 template <typename Record> class DecodedRecordCache {
 public:
+    // Enough for the records of every type a planning state of 50k items holds.
+    static constexpr qsizetype capacity = 65'536;
+
     static DecodedRecordCache &shared()
     {
         static DecodedRecordCache cache;
@@ -54,8 +57,6 @@ private:
         m_recent.insert(payload, record);
     }
 
-    // Enough for the records of every type a planning state of 50k items holds.
-    static constexpr qsizetype capacity = 65'536;
     QMutex m_mutex;
     QHash<QByteArray, Record> m_recent;
     QHash<QByteArray, Record> m_older;
