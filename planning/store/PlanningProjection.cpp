@@ -194,7 +194,7 @@ struct MatchedObjects {
 };
 
 // Everything the matching is worked out from: the records it decodes (those of the object,
-// locator, contact locator, document hint and identity edge types, each type in name order),
+// locator, contact locator, document hint, identity edge and restore redirect types),
 // the parts of the state it reads, the arguments and the titles.
 struct MatchingInputs {
     QList<SelectedRecord> records;
@@ -250,14 +250,16 @@ Result<MatchedObjects, PlanningStoreError> matchedObjects(const EntriesByType &e
                                                           const QSet<QString> &missingReferences, const DocumentTitles &titles)
 {
     static LastResult<MatchingInputs, MatchedObjects> last;
-    MatchingInputs inputs{{}, state.bindings, state.calendarBindings, state.quarantine, localCandidates,
-                          documentRedirects, missingReferences, titles};
-    for (const QStringView type : {PlanningRecordTypes::object, PlanningRecordTypes::locator, PlanningRecordTypes::contactLocator,
-                                   PlanningRecordTypes::documentHint, PlanningRecordTypes::identityAlias,
-                                   PlanningRecordTypes::restoreRedirect}) {
-        for (const PlanningStoreEntry *entry : entries.of(type))
-            inputs.records.append({entry->name, entry->type, entry->payload});
-    }
+    MatchingInputs inputs{selectedRecords(state, {PlanningRecordTypes::object, PlanningRecordTypes::locator,
+                                                  PlanningRecordTypes::contactLocator, PlanningRecordTypes::documentHint,
+                                                  PlanningRecordTypes::identityAlias, PlanningRecordTypes::restoreRedirect}),
+                          state.bindings,
+                          state.calendarBindings,
+                          state.quarantine,
+                          localCandidates,
+                          documentRedirects,
+                          missingReferences,
+                          titles};
     if (std::optional<MatchedObjects> known = last.find(inputs))
         return std::move(*known);
     Result<MatchedObjects, PlanningStoreError> matched =

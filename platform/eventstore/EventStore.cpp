@@ -185,9 +185,6 @@ struct EventStore::State {
         return result;
     }
 
-    // Stats the files that a first look took from the index without a stat of each, holding
-    // the lock only to hand them out and to take in the changed ones. Answers whether any
-    // changed.
     // Stats the files that a first look took from the index without a stat of each, and lists
     // the folders that wait for it, holding the lock only to hand them out and to take in what
     // changed. Answers whether anything did.
@@ -226,7 +223,7 @@ struct EventStore::State {
                 // A look-up may have listed the folder in the meantime.
                 if (index.path() != handedOut[i].first || !index.needsCheck())
                     continue;
-                // Still waiting for its check, a folder handed out for listing still waits for that.
+                // A folder handed out for listing takes in that listing, the others their stamps.
                 if (const auto *listing = std::get_if<CollectionIndex::FolderListing>(&found[i]))
                     any = index.checkListing(*listing) || any;
                 else

@@ -249,9 +249,9 @@ TimeGridView::TimeGridView(CanvasController &controller, ColumnDecorationsFactor
     ruler->setFixedWidth(int(CanvasScale::gutterWidth));
     contentRow->addWidget(ruler, 0, Qt::AlignTop);
     m_columnsRow = new ColumnsRow(m_content);
-    m_columnRow = new QHBoxLayout(m_columnsRow);
-    m_columnRow->setContentsMargins(0, 0, 0, 0);
-    m_columnRow->setSpacing(0);
+    m_columnLayout = new QHBoxLayout(m_columnsRow);
+    m_columnLayout->setContentsMargins(0, 0, 0, 0);
+    m_columnLayout->setSpacing(0);
     contentRow->addWidget(m_columnsRow, 1);
     m_scroller->setWidget(m_content);
     // The scroll area fills its widget with the window colour; the hours lie on the text background.
@@ -320,14 +320,14 @@ void TimeGridView::scrollKeptColumns(const QList<DayColumnView *> &before, const
     const QRect band = tallestClearBand(row, coveredRects(*m_columnsRow));
     if (band == row) {
         m_columnsRow->scroll(distance, 0);
-        m_columnRow->activate();
+        m_columnLayout->activate();
         return;
     }
     for (DayColumnView *column : std::as_const(m_columns))
         moveUnpainted(*column, distance);
     m_columnsRow->scroll(distance, 0, band);
     m_columnsRow->update(QRegion(row) - band);
-    m_columnRow->activate();
+    m_columnLayout->activate();
 }
 
 void TimeGridView::rebuildDays()
@@ -398,11 +398,11 @@ void TimeGridView::rebuildDays()
     for (DayHeaderView *header : std::as_const(m_headers))
         m_headerRow->removeWidget(header);
     for (DayColumnView *column : std::as_const(m_columns))
-        m_columnRow->removeWidget(column);
+        m_columnLayout->removeWidget(column);
     for (DayHeaderView *header : std::as_const(m_headers))
         m_headerRow->addWidget(header, 1);
     for (DayColumnView *column : std::as_const(m_columns))
-        m_columnRow->addWidget(column, 1);
+        m_columnLayout->addWidget(column, 1);
 }
 
 void TimeGridView::relayout()

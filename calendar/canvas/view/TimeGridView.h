@@ -107,7 +107,7 @@ private:
     std::optional<EventPreview> m_preview;
     bool m_waitingForItems = false;
     QHBoxLayout *m_headerRow;
-    QHBoxLayout *m_columnRow;
+    QHBoxLayout *m_columnLayout;
     AllDayBarsView *m_allDay;
     QScrollArea *m_scroller;
     QWidget *m_content;
