@@ -1,5 +1,7 @@
 #include "platform/eventstore/CalendarColor.h"
 
+#include <algorithm>
+
 namespace talvor {
 
 CalendarColor CalendarColor::fromText(QStringView text)
@@ -11,15 +13,15 @@ CalendarColor CalendarColor::fromText(QStringView text)
         digits.truncate(6);
     if (digits.size() != 3 && digits.size() != 6)
         return {};
-    quint32 value = 0;
-    for (const QChar digit : digits) {
-        const int nibble = QChar::fromLatin1('0') <= digit && digit <= QChar::fromLatin1('9') ? digit.unicode() - '0'
-            : QChar::fromLatin1('a') <= digit.toLower() && digit.toLower() <= QChar::fromLatin1('f') ? digit.toLower().unicode() - 'a' + 10
-                                                                                                      : -1;
-        if (nibble < 0)
-            return {};
+    const auto isHexDigit = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    if (!std::all_of(digits.begin(), digits.end(), isHexDigit))
+        return {};
+    quint32 value = digits.toUInt(nullptr, 16);
+    if (digits.size() == 3) {
         // Each of three digits stands for itself twice: #F80 is #FF8800.
-        value = digits.size() == 3 ? value << 8 | quint32(nibble * 0x11) : value << 4 | quint32(nibble);
+        value = ((value >> 8) & 0xF) * 0x110000 + ((value >> 4) & 0xF) * 0x1100 + (value & 0xF) * 0x11;
     }
     return CalendarColor{value};
 }

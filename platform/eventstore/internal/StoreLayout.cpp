@@ -106,7 +106,6 @@ QString readText(const QString &path)
     return bytes ? QString::fromUtf8(*bytes).trimmed() : QString();
 }
 
-
 QStringList subfolders(const QString &path)
 {
     QStringList names = QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);

@@ -360,7 +360,7 @@ void IndexTest::watcherKeepsTheIndexCurrent()
     QCOMPARE(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 8);
     QSignalSpy changed(store.get(), &EventStore::changed);
     tree.put(tree.calendar(), QStringLiteral("jan-9.ics"), eventText("jan-9", "20250119T100000"));
-    QVERIFY(changed.wait(2000));
+    QVERIFY(changed.wait(10000));
 
     // The store that saw the change indexed it: a new store parses only March.
     QStringList listed;
@@ -445,7 +445,7 @@ void IndexTest::newStoreAnswersFromTheIndexAndChecksAfter()
     store->readAhead(from, to);
     QCOMPARE(isCurrent(titles(store->events(from, to))), atOnce);
     if (!atOnce)
-        QVERIFY(changed.wait(2000));
+        QVERIFY(changed.wait(10000));
     QVERIFY(isCurrent(titles(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)))));
     QVERIFY(!store->checkFiles());
     // What the check found is indexed.

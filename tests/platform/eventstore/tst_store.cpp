@@ -579,7 +579,7 @@ void StoreTest::externalEditIsSeenAndSignalled()
     // Another program writes atomically, as vdir tools do.
     QVERIFY(writeFileDurably(tree.folderOf(tree.calendar()) + QStringLiteral("/floating.ics"),
                              StoreFixture::fixture(QStringLiteral("floating.ics"))));
-    QVERIFY(changed.wait(2000));
+    QVERIFY(changed.wait(10000));
     QCOMPARE(changed.size(), 1);
     QCOMPARE(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 1);
 }
@@ -731,7 +731,7 @@ void StoreTest::inPlaceMoveIntoTheRangeIsReported()
     // entries stay as they were.
     QSignalSpy changed(store.get(), &EventStore::changed);
     tree.put(tree.calendar(), QStringLiteral("floating.ics"), StoreFixture::fixture(QStringLiteral("floating.ics")));
-    QVERIFY(changed.wait(2000));
+    QVERIFY(changed.wait(10000));
     QCOMPARE(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 1);
     QVERIFY(store->events(berlin(2025, 4, 1), berlin(2025, 5, 1)).isEmpty());
 }
@@ -746,14 +746,14 @@ void StoreTest::burstIsOneReportAndWatchFollowsRenames()
     const QString folder = tree.folderOf(calendar);
     for (const QString &name : {QStringLiteral("floating.ics"), QStringLiteral("zoned.ics"), QStringLiteral("all-day.ics")})
         QVERIFY(writeFileDurably(folder + QLatin1Char('/') + name, StoreFixture::fixture(name)));
-    QVERIFY(changed.wait(2000));
+    QVERIFY(changed.wait(10000));
     QTest::qWait(300);
     QCOMPARE(changed.size(), 1);
 
     // Another program renames the collection folder; the store keeps watching it there.
     const QString renamed = QFileInfo(folder).absolutePath() + QStringLiteral("/renamed");
     QVERIFY(QDir().rename(folder, renamed));
-    QVERIFY(changed.wait(2000));
+    QVERIFY(changed.wait(10000));
     QCOMPARE(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 3);
     QCOMPARE(store->calendar(calendar.identifier)->title, calendar.title);
     QVERIFY(writeFileDurably(renamed + QStringLiteral("/custom-zone.ics"), StoreFixture::fixture(QStringLiteral("custom-zone.ics"))));

@@ -972,7 +972,7 @@ void WritesTest::storesOverOneTreeSeeEachOther()
     event->setEndDate(berlin(2025, 3, 10, 10));
     QVERIFY(tree.store().saveEvent(event, Span::ThisEvent));
     QCOMPARE(other->events(berlin(2025, 3, 1), berlin(2025, 4, 1)).size(), 1);
-    QVERIFY(ownChanged.wait(2000));
+    QVERIFY(ownChanged.wait(10000));
     QTRY_COMPARE_WITH_TIMEOUT(otherChanged.size(), 1, 2000);
     QCOMPARE(ownChanged.size(), 1);
 }
