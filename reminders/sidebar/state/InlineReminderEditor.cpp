@@ -210,6 +210,8 @@ QCoro::Task<> InlineReminderEditor::runSaveAttempt(quint64 generation)
     // The save goes on when the row goes: everything after the first wait is held here.
     ReminderDraftsModel &drafts = m_services.reminders.drafts();
     CalendarViewModel &calendar = m_services.calendar;
+    const QPointer draftsAlive(&drafts);
+    const QPointer calendarAlive(&calendar);
     const Save save = m_services.save;
     const std::optional<ReminderDraftSaveState::Attempt> attempt =
         drafts.inlineDrafts().startAttempt(draftKey(), generation);
@@ -231,6 +233,9 @@ QCoro::Task<> InlineReminderEditor::runSaveAttempt(quint64 generation)
 
     QCoro::Task<ReminderSaveResult> saving = save(title, attempt->draft.notes, attempt->draft.due, attempt->revision);
     const ReminderSaveResult result = co_await saving;
+    // The program may be closing: what the save left is for a model still there.
+    if (!draftsAlive)
+        co_return;
     const ReminderDraftsModel::FinishResult finished = drafts.finishDraftAttempt(*attempt, result);
     if (self && wasWritten(result.outcome)) {
         // The editor's next edits are checked against what this save left.
@@ -239,6 +244,8 @@ QCoro::Task<> InlineReminderEditor::runSaveAttempt(quint64 generation)
         if (finished == ReminderDraftsModel::FinishResult::Saved)
             self->m_baseDraft = attempt->draft;
     }
+    if (!calendarAlive)
+        co_return;
     QCoro::Task<> reloading = calendar.reload();
     co_await reloading;
 }
@@ -359,6 +366,9 @@ QCoro::Task<> InlineReminderEditor::keepStoredVersion()
     const QString key = draftKey();
     QCoro::Task<> reloading = reminders.reload();
     co_await reloading;
+    // An editor closed meanwhile leaves the draft as it was, still asking.
+    if (!self)
+        co_return;
     mirror.drop(key);
     reminders.drafts().discardDraft(key);
     QCoro::Task<std::optional<ReminderRowData>> refreshing = reminders.refreshReminder(key);
@@ -379,12 +389,14 @@ QCoro::Task<> InlineReminderEditor::applyDraft()
     const QString key = draftKey();
     QCoro::Task<> reloading = reminders.reload();
     co_await reloading;
-    QCoro::Task<std::optional<ReminderRowData>> refreshing = reminders.refreshReminder(key);
-    const std::optional<ReminderRowData> fresh = co_await refreshing;
-    const std::optional<ExternalEditRevision> revision = fresh ? fresh->revision.value() : std::nullopt;
-    const std::optional<quint64> generation = reminders.drafts().unblockDraft(key, revision);
     if (!self)
         co_return;
+    QCoro::Task<std::optional<ReminderRowData>> refreshing = reminders.refreshReminder(key);
+    const std::optional<ReminderRowData> fresh = co_await refreshing;
+    if (!self)
+        co_return;
+    const std::optional<ExternalEditRevision> revision = fresh ? fresh->revision.value() : std::nullopt;
+    const std::optional<quint64> generation = reminders.drafts().unblockDraft(key, revision);
     if (!generation) {
         self->setResolving(false);
         co_return;
@@ -393,6 +405,8 @@ QCoro::Task<> InlineReminderEditor::applyDraft()
     self->m_revision = revision;
     QCoro::Task<> saving = self->runSaveAttempt(*generation);
     co_await saving;
+    if (!self)
+        co_return;
     QCoro::Task<std::optional<ReminderRowData>> rereading = reminders.refreshReminder(key);
     const std::optional<ReminderRowData> written = co_await rereading;
     if (!self)

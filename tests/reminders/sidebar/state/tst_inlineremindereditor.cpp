@@ -207,6 +207,35 @@ private Q_SLOTS:
         QCOMPARE(f.r.drafts().pendingDraft(u"r1"_s), std::nullopt);
     }
 
+    void aChoiceLeftByAClosedEditorKeepsTheDraftAsking_data()
+    {
+        QTest::addColumn<bool>("apply");
+        QTest::newRow("overwrite with mine") << true;
+        QTest::newRow("load the newer version") << false;
+    }
+
+    // The editor closes while its choice waits for the store: the draft stays, still asking.
+    void aChoiceLeftByAClosedEditorKeepsTheDraftAsking()
+    {
+        QFETCH(bool, apply);
+        SidebarFixture f;
+        f.r.putReminder(u"r1"_s, u"Call Anna"_s);
+        f.r.reload();
+        auto editor = f.editor(u"r1"_s);
+        f.r.tree.clock().advance(5);
+        f.r.putReminder(u"r1"_s, u"Changed elsewhere"_s);
+        editor->setTitle(u"Mine"_s);
+        f.passAutosave(*editor);
+        QVERIFY(editor->isBlocked());
+
+        QCoro::Task<> choice = apply ? editor->applyDraft() : editor->keepStoredVersion();
+        editor.reset();
+        waitForTask(std::move(choice));
+        QVERIFY(f.r.drafts().conflictedDraftKeys().contains(u"r1"_s));
+        QCOMPARE(f.r.drafts().pendingDraft(u"r1"_s)->title, u"Mine"_s);
+        QCOMPARE(f.r.stored(u"r1"_s)->title(), u"Changed elsewhere"_s);
+    }
+
     void aTypingBurstCostsTwoDraftWrites()
     {
         SidebarFixture f;
