@@ -11,26 +11,29 @@ namespace talvor {
 
 QCoro::Task<WelcomeStart::Outcome> WelcomeStart::run(bool startTour, QUuid window)
 {
-    if (!onboarding.finishWelcome(startTour, window))
+    // The window holding this start may close while access is asked: the run goes on with a
+    // copy of its own, whose references are the program's.
+    const WelcomeStart start = *this;
+    if (!start.onboarding.finishWelcome(startTour, window))
         co_return Outcome::Refused;
     Outcome outcome = Outcome::OpenedWithoutTour;
     if (startTour) {
         // Awaited objects are kept in named variables: GCC 12 destroys temporaries of a
         // co_await expression twice.
-        QCoro::Task<> asking = host.startRequestingAccess();
+        QCoro::Task<> asking = start.host.startRequestingAccess();
         co_await asking;
-        settings.setWelcomeShown(true);
-        leaveWelcome();
-        while (!host.scheduleAccessGranted()) {
-            QCoro::Task<bool> alert = showAccessAlert();
+        start.settings.setWelcomeShown(true);
+        start.leaveWelcome();
+        while (!start.host.scheduleAccessGranted()) {
+            QCoro::Task<bool> alert = start.showAccessAlert();
             if (!co_await alert)
                 break;
-            QCoro::Task<> again = host.startRequestingAccess();
+            QCoro::Task<> again = start.host.startRequestingAccess();
             co_await again;
         }
-        if (host.scheduleAccessGranted()) {
-            QPointer<LiveOnboarding> tour(&onboarding);
-            QTimer::singleShot(0, &onboarding, [tour, window] {
+        if (start.host.scheduleAccessGranted()) {
+            QPointer<LiveOnboarding> tour(&start.onboarding);
+            QTimer::singleShot(0, &start.onboarding, [tour, window] {
                 if (tour)
                     tour->startLiveOnboarding(false, window);
             });
@@ -39,13 +42,13 @@ QCoro::Task<WelcomeStart::Outcome> WelcomeStart::run(bool startTour, QUuid windo
             outcome = Outcome::AccessMissing;
         }
     } else {
-        host.setWorkspace(Workspace::Notes);
-        settings.setWelcomeShown(true);
-        leaveWelcome();
-        QCoro::Task<> starting = host.start();
+        start.host.setWorkspace(Workspace::Notes);
+        start.settings.setWelcomeShown(true);
+        start.leaveWelcome();
+        QCoro::Task<> starting = start.host.start();
         co_await starting;
     }
-    onboarding.setWelcomeBootstrapInProgress(false);
+    start.onboarding.setWelcomeBootstrapInProgress(false);
     co_return outcome;
 }
 

@@ -33,7 +33,8 @@ struct WelcomeStart {
     // The modal alert for missing calendar and reminder access; answers whether to ask again.
     std::function<QCoro::Task<bool>()> showAccessAlert;
 
-    // Runs the user's choice for `window`. The objects outlive the run.
+    // Runs the user's choice for `window`. The objects referred to outlive the run; this start
+    // itself may go meanwhile (its window closed), the run keeping a copy.
     QCoro::Task<Outcome> run(bool startTour, QUuid window);
 };
 

@@ -3,10 +3,15 @@
 #include "tests/shell/state/StateFixture.h"
 #include "tests/support/TestMain.h"
 
+#include <QCoroTimer>
+
+#include <optional>
+
 using namespace talvor;
 using namespace talvor::test;
 
 using Outcome = WelcomeStart::Outcome;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -109,6 +114,36 @@ private Q_SLOTS:
         QVERIFY(!f.tour.welcomeBootstrapInProgress());
         QCOMPARE(f.leftWelcome, 1);
         QTRY_COMPARE(f.tour.presentationActive(), outcome == Outcome::TourStarting);
+    }
+
+    // The window holding the start closes while the access alert is up, and the next window's
+    // start takes its place: the run still ends its own start and touches nothing of the other.
+    void aStartWhoseWindowClosedEndsOnItsOwn()
+    {
+        WelcomeFixture f;
+        f.host.accessGranted = false;
+        f.host.grantOnRequest = false;
+        std::optional<WelcomeStart> held;
+        held.emplace(WelcomeStart{f.host, f.tour, f.settings, [&f] { ++f.leftWelcome; },
+                                  []() -> QCoro::Task<bool> {
+                                      co_await QCoro::sleepFor(0ms);
+                                      co_return false;
+                                  }});
+        QCoro::Task<Outcome> running = held->run(true, f.windowA);
+        QVERIFY(f.tour.welcomeBootstrapInProgress());
+
+        WelcomeFixture other;
+        held.reset();
+        held.emplace(WelcomeStart{other.host, other.tour, other.settings, [&other] { ++other.leftWelcome; }, {}});
+
+        QCOMPARE(waitForTask(std::move(running)), Outcome::AccessMissing);
+        QVERIFY(!f.tour.welcomeBootstrapInProgress());
+        QVERIFY(f.settings.welcomeShown());
+        QCOMPARE(f.leftWelcome, 1);
+        QVERIFY(other.host.calls.isEmpty());
+        QVERIFY(!other.settings.welcomeShown());
+        QCoreApplication::processEvents();
+        QVERIFY(!other.tour.presentationActive());
     }
 
     void withoutTourOpensNotesAndStartsPlainly()
