@@ -32,6 +32,17 @@ QPushButton *button(QWidget &in, const QString &name)
     return in.findChild<QPushButton *>(name);
 }
 
+// A window on its welcome whose tour start was chosen while access stays refused.
+ShellFixture::Window startingWithoutAccess(ShellFixture &f)
+{
+    f.settings.setWelcomeShown(false);
+    f.host.grantOnRequest = false;
+    f.host.accessGranted = false;
+    ShellFixture::Window w = f.window();
+    w.root->welcome()->startButton()->click();
+    return w;
+}
+
 } // namespace
 
 class RootViewTest : public QObject {
@@ -84,13 +95,8 @@ private Q_SLOTS:
     void aDeniedStartEndsAfterTheAccessAlert()
     {
         ShellFixture f;
-        f.settings.setWelcomeShown(false);
-        f.host.grantOnRequest = false;
-        f.host.accessGranted = false;
-        auto w = f.window();
+        auto w = startingWithoutAccess(f);
         QSignalSpy finished(w.root, &RootView::welcomeStartFinished);
-
-        w.root->welcome()->startButton()->click();
         QTRY_VERIFY(w.root->prompts().accessAlert());
         QVERIFY(w.root->welcome()->isBusy() || !w.root->showsWelcome());
         QTest::keyClick(w.root->prompts().accessAlert(), Qt::Key_Escape);
@@ -100,6 +106,21 @@ private Q_SLOTS:
         QVERIFY(!f.onboarding.welcomeBootstrapInProgress());
         QVERIFY(!w.root->welcome()->isBusy());
         QCOMPARE(w.root->currentPage()->objectName(), u"schedule-access-empty-state"_s);
+    }
+
+    // The window closes while its start waits for the access alert, whose box goes with it:
+    // the start still ends, once the window is gone, and says nothing to the window.
+    void aStartEndsWhenItsWindowClosesDuringTheAccessAlert()
+    {
+        ShellFixture f;
+        auto w = startingWithoutAccess(f);
+        QSignalSpy finished(w.root, &RootView::welcomeStartFinished);
+        QTRY_VERIFY(w.root->prompts().accessAlert());
+        w.window.reset();
+
+        QTRY_VERIFY(!f.onboarding.welcomeBootstrapInProgress());
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(f.host.calls.count(u"startRequestingAccess"_s), 1);
     }
 
     void workspacesShowTheirPages()
