@@ -236,11 +236,16 @@ AppEnvironment::~AppEnvironment()
 {
     if (g_current == this)
         g_current = nullptr;
+    finishPlanningPass();
+}
+
+void AppEnvironment::finishPlanningPass()
+{
     // A planning pass under way resumes into the stores after each step it awaits: it ends
-    // (or gives up at its next step) before they go.
+    // (or gives up at its next step) before they go. Nobody's input is taken meanwhile.
     const QDeadlineTimer deadline(planningDrainMilliseconds);
     while (m_planning.running() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
 }
 
 AppEnvironment *AppEnvironment::current()

@@ -122,7 +122,13 @@ public:
     };
 
     explicit AppEnvironment(Options options, QObject *parent = nullptr);
+    // Lets a planning pass under way end first.
     ~AppEnvironment() override;
+
+    // Lets a planning pass under way end (for at most a few seconds), running the event loop
+    // meanwhile: everything the pass and the coroutines resumed with it reach, the owner's
+    // windows and the models' listeners among them, must still be there.
+    void finishPlanningPass();
 
     // The published environment, for code without a view; the last one built, null once it is
     // gone.

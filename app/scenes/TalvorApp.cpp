@@ -220,6 +220,9 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
 
 TalvorApp::~TalvorApp()
 {
+    // While the windows, the links' router and the rest declared after the environment are
+    // still here: the waits that end meanwhile resume into them.
+    m_environment.finishPlanningPass();
     m_firstEventsRead.waitForFinished();
 }
 
