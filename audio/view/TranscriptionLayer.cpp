@@ -103,8 +103,9 @@ void moveCard(QWidget *card, const Motion &motion, qreal to, std::function<void(
     if (effect->movement)
         effect->movement->stop();
     const QPointer<QWidget> owner(card);
+    const QPointer<ScaleFade> kept(effect);
     // The card owns the movement: the effect goes as the movement ends.
-    effect->movement = motion.animate(
+    QVariantAnimation *movement = motion.animate(
         card, effect->presence(), to, cardMilliseconds, Motion::spring(),
         [effect](const QVariant &value) { effect->setPresence(value.toReal()); },
         [owner, to, done = std::move(done)] {
@@ -114,6 +115,9 @@ void moveCard(QWidget *card, const Motion &motion, qreal to, std::function<void(
             if (done)
                 done();
         });
+    // Without motion the movement has ended already, and the effect may have gone with it.
+    if (kept)
+        kept->movement = movement;
 }
 
 } // namespace
