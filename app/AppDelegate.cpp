@@ -15,6 +15,24 @@
 #include <optional>
 
 namespace talvor {
+namespace {
+
+// Every pending draft saved to its reminder, then the draft file's flush. The references are
+// the frame's own: the guard holding the call that started this may go before it ends.
+QCoro::Task<DraftFlushReport> flushDraftsForQuit(ReminderDraftsModel &drafts, ReminderDraftStore &file)
+{
+    const QPointer<ReminderDraftsModel> model(&drafts);
+    QCoro::Task<std::optional<bool>> saving = drafts.flushDraftsForQuit();
+    const std::optional<bool> blocked = co_await saving;
+    QCoro::Task<Result<void, ReminderDraftStore::SaveFailure>> flushing = file.flush();
+    const Result<void, ReminderDraftStore::SaveFailure> flushed = co_await flushing;
+    if (!blocked)
+        co_return flushed ? DraftFlushOutcome::Saved : DraftFlushOutcome::Failed;
+    co_return DraftFlushReport(*blocked ? DraftFlushOutcome::Conflict : DraftFlushOutcome::Failed,
+                               model ? model->inlineDrafts().unsavedTitles() : QStringList(), bool(flushed));
+}
+
+} // namespace
 
 AppDelegate::AppDelegate(std::function<void()> quitApplication, QObject *parent)
     : QObject(parent), m_quitApplication(std::move(quitApplication))
@@ -43,18 +61,7 @@ void AppDelegate::applicationDidFinishLaunching()
         // at the next start) or discarding it.
         ReminderDraftsModel &drafts = environment->reminders().drafts();
         m_quitGuard.setReminderDrafts(
-            [&drafts, &file = environment->reminderDrafts()]() -> QCoro::Task<DraftFlushReport> {
-                const QPointer<ReminderDraftsModel> model(&drafts);
-                QCoro::Task<std::optional<bool>> saving = drafts.flushDraftsForQuit();
-                const std::optional<bool> blocked = co_await saving;
-                QCoro::Task<Result<void, ReminderDraftStore::SaveFailure>> flushing = file.flush();
-                const Result<void, ReminderDraftStore::SaveFailure> flushed = co_await flushing;
-                if (!blocked)
-                    co_return flushed ? DraftFlushOutcome::Saved : DraftFlushOutcome::Failed;
-                co_return DraftFlushReport(*blocked ? DraftFlushOutcome::Conflict : DraftFlushOutcome::Failed,
-                                           model ? model->inlineDrafts().unsavedTitles() : QStringList(),
-                                           bool(flushed));
-            },
+            [&drafts, &file = environment->reminderDrafts()] { return flushDraftsForQuit(drafts, file); },
             [&drafts] { return drafts.discardAllDrafts(); });
         [](AppEnvironment *environment) -> QCoro::Task<> {
             QCoro::Task<> starting = environment->diagnostics().startSession();
