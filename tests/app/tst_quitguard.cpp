@@ -307,11 +307,14 @@ private Q_SLOTS:
         auto guard = std::make_unique<QuitGuard>();
         QObject gate;
         bool resumed = false;
+        // What the flush touches after its wait is its frame's own, not the guard's closure.
         guard->setReminderDrafts(
-            [&]() -> QCoro::Task<DraftFlushReport> {
-                co_await qCoro(&gate, &QObject::objectNameChanged);
-                resumed = true;
-                co_return DraftFlushOutcome::Saved;
+            [&gate, &resumed] {
+                return [](QObject &opened, bool &done) -> QCoro::Task<DraftFlushReport> {
+                    co_await qCoro(&opened, &QObject::objectNameChanged);
+                    done = true;
+                    co_return DraftFlushOutcome::Saved;
+                }(gate, resumed);
             },
             []() -> QCoro::Task<bool> { co_return true; });
 
