@@ -423,7 +423,7 @@ private Q_SLOTS:
         state.upsertRecord(first, type, QByteArray("{\"changed\":true}"));
         QTest::newRow("record changed") << state << 1 << 0;
         state = before;
-        state.upsertRecord(first, type, QByteArray("\xfe\xff not JSON", 14));
+        state.upsertRecord(first, type, QByteArray("\xfe\xff not JSON"));
         QTest::newRow("payload that does not decode") << state << 1 << 0;
         state = before;
         state.records[first].dirty = false;
