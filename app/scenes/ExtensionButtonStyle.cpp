@@ -1,38 +1,75 @@
 #include "app/scenes/ExtensionButtonStyle.h"
 
 #include <QGuiApplication>
-#include <QImageReader>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPointer>
 #include <QStyleOption>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
 
 namespace talvor {
 namespace {
 
-// The images of one arrow in Qt's resources, at each of its sizes.
-QIcon arrowIcon(QLatin1StringView name, std::initializer_list<int> sizes)
-{
-    QIcon icon;
-    for (const int size : sizes) {
-        QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png").arg(name).arg(size),
-                            QByteArrayLiteral("png"));
-        reader.setAutoDetectImageFormat(false);
-        if (const QImage image = reader.read(); !image.isNull())
-            icon.addPixmap(QPixmap::fromImage(image));
+// An icon of a style, asked of the style at the first use of its images.
+class DeferredStyleIcon : public QIconEngine {
+public:
+    struct Source {
+        QPointer<QStyle> style;
+        QStyle::StandardPixmap which;
+        QStyleOption option;
+        std::optional<QIcon> made;
+
+        const QIcon &icon()
+        {
+            if (!made)
+                made = style ? style->standardIcon(which, &option) : QIcon();
+            return *made;
+        }
+    };
+
+    explicit DeferredStyleIcon(std::shared_ptr<Source> source) : m_source(std::move(source)) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        m_source->icon().paint(painter, rect, Qt::AlignCenter, mode, state);
     }
-    return icon;
-}
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_source->icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return m_source->icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_source->icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_source->icon().availableSizes(mode, state);
+    }
+    QIconEngine *clone() const override { return new DeferredStyleIcon(m_source); }
+
+private:
+    // Shared by the copies, so the images are read once.
+    std::shared_ptr<Source> m_source;
+};
 
 } // namespace
 
 QIcon ExtensionButtonStyle::standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const
 {
-    using namespace Qt::StringLiterals;
-    if (icon == SP_ToolBarHorizontalExtensionButton) {
-        const Qt::LayoutDirection direction = option ? option->direction : QGuiApplication::layoutDirection();
-        return arrowIcon(direction == Qt::RightToLeft ? "toolbar-ext-h-rtl"_L1 : "toolbar-ext-h"_L1, {8, 16, 32});
-    }
-    if (icon == SP_ToolBarVerticalExtensionButton)
-        return arrowIcon("toolbar-ext-v"_L1, {5, 10, 20});
-    return QProxyStyle::standardIcon(icon, option, widget);
+    if (icon != SP_ToolBarHorizontalExtensionButton && icon != SP_ToolBarVerticalExtensionButton)
+        return QProxyStyle::standardIcon(icon, option, widget);
+    // What the platform style reads of the option and the widget is the direction.
+    QStyleOption kept;
+    kept.direction = option ? option->direction : widget ? widget->layoutDirection() : QGuiApplication::layoutDirection();
+    return QIcon(new DeferredStyleIcon(std::make_shared<DeferredStyleIcon::Source>(
+        DeferredStyleIcon::Source{baseStyle(), icon, kept, std::nullopt})));
 }
 
 } // namespace talvor

@@ -33,14 +33,17 @@ class ExtensionButtonStyleTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    // First: the platform style's own arrows, read in the last test, load the plugins.
+    // First: the arrows read in the next test load the plugins.
     void barsLoadNoImagePlugin()
     {
         QApplication::setStyle(new ExtensionButtonStyle);
         QMenuBar menuBar;
         QToolBar toolBar;
         toolBar.setOrientation(Qt::Vertical);
-        QVERIFY(!menuBar.style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).isNull());
+        menuBar.resize(400, 30);
+        menuBar.show();
+        toolBar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&menuBar));
         QCOMPARE(loadedImagePlugins(), QByteArrayList());
     }
 
