@@ -1,4 +1,5 @@
 #include "app/StartWarmUp.h"
+#include "app/scenes/ExtensionButtonStyle.h"
 #include "app/scenes/TalvorApp.h"
 #include "core/LocalizedText.h"
 #include "localization/Localization.h"
@@ -21,6 +22,8 @@ int main(int argc, char **argv)
     // Set before any thread starts; a value from the caller's environment is kept.
     ::setenv("QT_NO_THREADED_GLIB", "1", 0);
     QApplication app(argc, argv);
+    // Before any widget: the window's menu bar makes its extension button at once.
+    QApplication::setStyle(new talvor::ExtensionButtonStyle);
     QApplication::setApplicationName(QStringLiteral("Talvor"));
     QApplication::setDesktopFileName(QStringLiteral("talvor"));
     // The icon ./scripts/run installs under the name the desktop entry and the notifications use.

@@ -1,7 +1,7 @@
 #include "shell/chrome/SidebarCard.h"
 
-#include "shell/toolkit/BandedPaint.h"
 #include "shell/toolkit/ShellColors.h"
+#include "shell/toolkit/RoundedCardPaint.h"
 #include "shell/toolkit/ShellLabel.h"
 #include "shell/toolkit/SoftShadow.h"
 #include "shell/toolkit/SymbolView.h"
@@ -9,7 +9,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace talvor {
 
@@ -64,16 +63,7 @@ void SidebarCard::paintEvent(QPaintEvent *)
     const QRectF hidden = fill.alpha() == 255 ? card.adjusted(cornerRadius, cornerRadius, -cornerRadius, -cornerRadius)
                                               : QRectF();
     SoftShadow::paint(painter, card, cornerRadius, 14, QPointF(0, 4), ShellColors::withOpacity(Qt::black, 0.28), hidden);
-    QPainterPath shape;
-    shape.addRoundedRect(card, cornerRadius, cornerRadius);
-    QPainterPath inner;
-    inner.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
-    painter.setPen(QPen(ShellColors::primary(palette(), 0.10), 1));
-    // A card is as tall as the window: its fill and border go in bands that stay on this thread.
-    BandedPaint::paintInBands(painter, card, [&] {
-        painter.fillPath(shape, fill);
-        painter.drawPath(inner);
-    });
+    RoundedCardPaint::paint(painter, card, cornerRadius, fill, ShellColors::primary(palette(), 0.10));
 }
 
 SidebarHeading::SidebarHeading(const QString &title, const QString &symbol, QWidget *parent) : QWidget(parent)

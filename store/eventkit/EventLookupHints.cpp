@@ -207,7 +207,7 @@ EventLookupHints::~EventLookupHints()
     flush();
 }
 
-std::optional<QString> EventLookupHints::location()
+std::optional<QString> EventLookupHints::location() const
 {
     if (m_file)
         return m_file;
@@ -217,35 +217,44 @@ std::optional<QString> EventLookupHints::location()
     return location.value();
 }
 
-void EventLookupHints::block()
+EventLookupHints::Loaded EventLookupHints::read(const std::optional<QString> &path)
 {
-    m_allowsWrites = false;
-    m_cached = State();
+    if (!path)
+        return {};
+    auto loaded = RecoverableJSONFile::load(*path, codec);
+    if (!loaded.value)
+        return {State(), loaded.allowsWrites};
+    const auto stored = readWholeFile(*path);
+    const auto sameForm = stored ? holdsWrittenForm(stored.value(), encodeState(*loaded.value))
+                                 : Result<bool, JsonDecodeError>(false);
+    if (!isValid(*loaded.value) || !sameForm || !sameForm.value())
+        return {};
+    return {std::move(*loaded.value), loaded.allowsWrites};
+}
+
+void EventLookupHints::readAhead()
+{
+    m_writer.start([this] {
+        std::lock_guard reading(m_readLock);
+        if (!m_loadBegun)
+            m_readAhead = read(location());
+    });
 }
 
 const EventLookupHints::State &EventLookupHints::loadState()
 {
     if (m_cached)
         return *m_cached;
-    const std::optional<QString> path = location();
-    if (!path) {
-        block();
-        return *m_cached;
+    std::optional<Loaded> loaded;
+    {
+        std::lock_guard taking(m_readLock);
+        m_loadBegun = true;
+        loaded.swap(m_readAhead);
     }
-    auto loaded = RecoverableJSONFile::load(*path, codec);
-    m_allowsWrites = loaded.allowsWrites;
-    if (!loaded.value) {
-        m_cached = State();
-        return *m_cached;
-    }
-    const auto stored = readWholeFile(*path);
-    const auto sameForm = stored ? holdsWrittenForm(stored.value(), encodeState(*loaded.value))
-                                 : Result<bool, JsonDecodeError>(false);
-    if (!isValid(*loaded.value) || !sameForm || !sameForm.value()) {
-        block();
-        return *m_cached;
-    }
-    m_cached = std::move(loaded.value);
+    if (!loaded)
+        loaded = read(location());
+    m_allowsWrites = loaded->allowsWrites;
+    m_cached = std::move(loaded->state);
     return *m_cached;
 }
 

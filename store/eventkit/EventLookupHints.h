@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -25,7 +26,8 @@ namespace talvor {
 // saves are encoded and written durably on a writer thread of their own, one after the other,
 // so a record never waits for the disk; `flush` waits for every save begun. Any problem with
 // the file switches saving off for the rest of the run and leaves the file as it is; no caller
-// ever sees a failure. Called from the main thread only.
+// ever sees a failure. Called from the main thread only; `readAhead` moves the first load off
+// it.
 class EventLookupHints {
 public:
     static constexpr qsizetype maximumHints = 2048;
@@ -63,6 +65,9 @@ public:
     void record(const QList<Sighting> &sightings);
     QList<Hint> hints(const QString &identity);
     const State &loadState();
+    // Reads and checks the file on the writer thread, for the first load to take (it waits
+    // for a read under way). Does nothing once the state is loaded.
+    void readAhead();
     // False once the file was unusable or a save failed (a failed save is known here once
     // the writer has finished it).
     bool allowsWrites() const;
@@ -76,8 +81,14 @@ public:
     static bool validateFormat(const QByteArray &bytes);
 
 private:
-    std::optional<QString> location();
-    void block();
+    // What a load found: the state to keep and whether it may be saved over the file.
+    struct Loaded {
+        State state;
+        bool allowsWrites = false;
+    };
+
+    std::optional<QString> location() const;
+    static Loaded read(const std::optional<QString> &path);
     // Saves now when the last save is a second old, else when the second is up.
     void saveSoon();
     void save();
@@ -85,6 +96,10 @@ private:
     std::optional<QString> m_file;
     const Clock &m_clock;
     std::optional<State> m_cached;
+    // Held by a read ahead while it reads, and by the first load while it takes the read.
+    std::mutex m_readLock;
+    std::optional<Loaded> m_readAhead;
+    bool m_loadBegun = false;
     bool m_allowsWrites = true;
     bool m_unsaved = false;
     std::optional<Date> m_lastSave;

@@ -10,9 +10,13 @@
 
 namespace talvor {
 
-TreeIndex::TreeIndex(StoreLayout layout)
-    : m_layout(std::move(layout)), m_database(std::make_unique<IndexDatabase>(QDir::cleanPath(m_layout.root())))
+TreeIndex::TreeIndex(StoreLayout layout) : m_layout(std::move(layout)) {}
+
+IndexDatabase &TreeIndex::database()
 {
+    if (!m_database)
+        m_database = std::make_unique<IndexDatabase>(QDir::cleanPath(m_layout.root()));
+    return *m_database;
 }
 
 std::vector<std::pair<QString, FileStamp>> TreeIndex::structureStamps() const
@@ -51,7 +55,7 @@ bool TreeIndex::refresh(bool force, bool deep)
             changed = changed || !before || !(before->folder.calendar == folder.calendar);
             collection->index = before ? std::move(before->index)
                                        : std::make_unique<CollectionIndex>(folder.path, QDir(m_layout.root()).relativeFilePath(folder.path),
-                                                                           *m_database, m_layout.calls());
+                                                                           database(), m_layout.calls());
             collection->folder = std::move(folder);
             collections.push_back(std::move(collection));
         }
@@ -107,7 +111,7 @@ std::vector<StoreIssue> TreeIndex::issues() const
 {
     std::vector<StoreIssue> result = m_repairs;
     result.insert(result.end(), m_unreadable.begin(), m_unreadable.end());
-    if (!m_database->problem().isEmpty())
+    if (m_database && !m_database->problem().isEmpty())
         result.push_back(StoreIssue{m_database->path(), m_database->problem(), false});
     for (const auto &collection : m_collections) {
         for (const auto &[name, summary] : collection->index->filesWithProblems())

@@ -32,7 +32,8 @@ struct Collection {
 // stamps of the folders.
 class TreeIndex {
 public:
-    // The summaries of the files persist in the tree's index in the cache folder.
+    // The summaries of the files persist in the tree's index in the cache folder, opened at
+    // the first scan (a store made on one thread and first read on another opens it there).
     explicit TreeIndex(StoreLayout layout);
 
     const StoreLayout &layout() const { return m_layout; }
@@ -55,8 +56,10 @@ public:
 
 private:
     std::vector<std::pair<QString, FileStamp>> structureStamps() const;
+    IndexDatabase &database();
 
     StoreLayout m_layout;
+    // None before the first scan.
     std::unique_ptr<IndexDatabase> m_database;
     std::vector<SourceFolder> m_sources;
     std::vector<std::unique_ptr<Collection>> m_collections;

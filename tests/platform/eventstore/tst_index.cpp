@@ -112,6 +112,7 @@ class IndexTest : public QObject {
 private Q_SLOTS:
     void cleanup() { ParseCache::shared().setCapacity(ParseCache::defaultCapacity); }
     void newStoreReadsOnlyTheFilesOfItsRange();
+    void indexIsOpenedAtTheFirstLook();
     void untrustworthyIndexIsRebuilt_data();
     void untrustworthyIndexIsRebuilt();
     void writesAreSyncedWhenTheStoreCloses();
@@ -164,6 +165,27 @@ void IndexTest::newStoreReadsOnlyTheFilesOfItsRange()
     QCOMPARE(ParseCache::shared().size(), 0);
     QCOMPARE(store->calendarItems(QStringLiteral("jan-2")).size(), 1);
     QCOMPARE(ParseCache::shared().size(), 1);
+}
+
+void IndexTest::indexIsOpenedAtTheFirstLook()
+{
+    StoreFixture tree;
+    // Made and not yet asked anything: the index is not opened, and nothing is wrong with it.
+    QVERIFY(!QFile::exists(IndexDatabase::pathFor(tree.root())));
+    QVERIFY(tree.store().issues().isEmpty());
+    putSmallTree(tree);
+    QVERIFY(QFile::exists(IndexDatabase::pathFor(tree.root())));
+
+    // A store made on this thread and first read on another opens its index there.
+    std::unique_ptr<EventStore> store = tree.open();
+    QThread *reader = QThread::create([&store] { store->readAhead(berlin(2025, 3, 1), berlin(2025, 4, 1)); });
+    reader->start();
+    QVERIFY(reader->wait(10'000));
+    delete reader;
+    const QStringList expected = titles(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1)));
+    QCOMPARE(expected.size(), 8);
+    QCOMPARE(titles(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1))), expected);
+    QVERIFY(store->issues().isEmpty());
 }
 
 void IndexTest::untrustworthyIndexIsRebuilt_data()

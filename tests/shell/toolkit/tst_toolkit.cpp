@@ -6,6 +6,7 @@
 #include "shell/toolkit/OverlayHost.h"
 #include "shell/toolkit/Popover.h"
 #include "shell/toolkit/PopoverLayer.h"
+#include "shell/toolkit/RoundedCardPaint.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/SoftShadow.h"
 #include "shell/toolkit/ToolBarButton.h"
@@ -136,6 +137,63 @@ private Q_SLOTS:
                 BandedPaint::paintInBands(painter, box.adjusted(-1, -1, 1, 1), paint, lines);
             else
                 paint();
+            painter.end();
+            return image;
+        };
+        QCOMPARE(picture(true), picture(false));
+    }
+
+    void roundedCardIsItsOutline_data()
+    {
+        QTest::addColumn<QRectF>("card");
+        QTest::addColumn<qreal>("pixelRatio");
+        QTest::addColumn<QColor>("fill");
+        QTest::addColumn<QRect>("exposed");
+        const QColor opaque(246, 246, 241);
+        const QColor translucent(52, 120, 246, 107);
+        const QRect all(0, 0, 400, 900);
+        // A sidebar card as tall as a window, at the ratios whose middle is whole pixels.
+        QTest::newRow("window tall") << QRectF(10, 10, 281, 840) << 1.0 << opaque << all;
+        QTest::newRow("window tall at 2x") << QRectF(10, 10, 281, 840) << 2.0 << opaque << all;
+        QTest::newRow("translucent fill") << QRectF(10, 10, 281, 840) << 1.0 << translucent << all;
+        QTest::newRow("part exposed, cut across both ends")
+            << QRectF(10, 10, 281, 840) << 1.0 << opaque << QRect(40, 15, 120, 700);
+        QTest::newRow("part exposed at 2x") << QRectF(10, 10, 281, 840) << 2.0 << translucent << QRect(0, 400, 200, 455);
+        // Its rows or its ratio off whole pixels, or too short to have a middle: one outline.
+        QTest::newRow("at 1.25x") << QRectF(10, 10, 281, 840) << 1.25 << opaque << all;
+        QTest::newRow("at 1.5x") << QRectF(10, 10, 281, 840) << 1.5 << opaque << all;
+        QTest::newRow("half-pixel edges") << QRectF(10.5, 10.5, 281, 840) << 1.0 << opaque << all;
+        QTest::newRow("only the rounded ends") << QRectF(10, 10, 120, 26) << 1.0 << opaque << all;
+        QTest::newRow("one line of middle") << QRectF(10, 10, 120, 27) << 2.0 << translucent << all;
+    }
+
+    // The fill and the border just inside it, as one outline would paint them.
+    void roundedCardIsItsOutline()
+    {
+        QFETCH(QRectF, card);
+        QFETCH(qreal, pixelRatio);
+        QFETCH(QColor, fill);
+        QFETCH(QRect, exposed);
+        const qreal radius = 12;
+        const QColor border(20, 20, 20, 26);
+        const auto picture = [&](bool ours) {
+            QImage image(QSize(300, 870) * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(pixelRatio);
+            image.fill(QColor(90, 200, 120));
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setClipRect(exposed);
+            if (ours) {
+                RoundedCardPaint::paint(painter, card, radius, fill, border);
+            } else {
+                QPainterPath shape;
+                shape.addRoundedRect(card, radius, radius);
+                QPainterPath inner;
+                inner.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+                painter.fillPath(shape, fill);
+                painter.setPen(QPen(border, 1));
+                painter.drawPath(inner);
+            }
             painter.end();
             return image;
         };

@@ -34,6 +34,15 @@ QByteArray hintFileBytes(const QString &path)
     return bytes ? bytes.value() : QByteArray();
 }
 
+// Each load of a file is run as the first load on the calling thread and as the take of a
+// read ahead on the writer thread.
+void addHintLoadWays()
+{
+    QTest::addColumn<bool>("readAhead");
+    QTest::newRow("loaded where used") << false;
+    QTest::newRow("read ahead") << true;
+}
+
 } // namespace
 
 class EventLookupHintsTest : public QObject {
@@ -46,6 +55,7 @@ private Q_SLOTS:
     void identityCapRefusesNewHints();
     void totalCapDropsTheLeastRecentlyChanged();
     void unusableSightingsAreSkipped();
+    void hintsSurviveARestart_data();
     void hintsSurviveARestart();
     void savesAtMostOnceASecond();
     void aWaitingChangeIsSavedWhenItsSecondIsUp();
@@ -144,16 +154,28 @@ void EventLookupHintsTest::unusableSightingsAreSkipped()
     QVERIFY(hints.allowsWrites());
 }
 
+void EventLookupHintsTest::hintsSurviveARestart_data()
+{
+    addHintLoadWays();
+}
+
 void EventLookupHintsTest::hintsSurviveARestart()
 {
+    QFETCH(bool, readAhead);
     {
         EventLookupHints hints(m_path);
         hints.record({{identity(2), hint(762000000.125, QStringLiteral("C1/b.ics"))}, {identity(1), hint(5)}});
     }
     EventLookupHints reopened(m_path);
+    if (readAhead)
+        reopened.readAhead();
     QCOMPARE(reopened.hints(identity(2)), QList<Hint>{hint(762000000.125, QStringLiteral("C1/b.ics"))});
     QCOMPARE(reopened.loadState().order, (QStringList{identity(2), identity(1)}));
     QVERIFY(reopened.allowsWrites());
+    // What the read ahead gave is kept and saved like a loaded state.
+    reopened.record({{identity(3), hint(9)}});
+    reopened.flush();
+    QCOMPARE(EventLookupHints(m_path).loadState().order, (QStringList{identity(2), identity(1), identity(3)}));
 }
 
 void EventLookupHintsTest::savesAtMostOnceASecond()
@@ -248,6 +270,7 @@ void EventLookupHintsTest::aFailedSaveSwitchesSavingOff()
 void EventLookupHintsTest::unusableFileSwitchesSavingOff_data()
 {
     QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("readAhead");
 
     const QString key = identity(1);
     const auto file = [](const QString &values, const QString &order, int version = 1) {
@@ -255,23 +278,29 @@ void EventLookupHintsTest::unusableFileSwitchesSavingOff_data()
     };
     const QString entry = QStringLiteral(R"("%1":[{"start":5}])").arg(key);
     const QString quoted = QLatin1Char('"') + key + QLatin1Char('"');
-    QTest::newRow("version 2") << file(entry, quoted, 2);
-    QTest::newRow("key missing from the values") << file(QString(), quoted);
-    QTest::newRow("key twice in the order") << file(entry, quoted + QLatin1Char(',') + quoted);
+    QTest::newRow("version 2") << file(entry, quoted, 2) << false;
+    QTest::newRow("key missing from the values") << file(QString(), quoted) << false;
+    QTest::newRow("key twice in the order") << file(entry, quoted + QLatin1Char(',') + quoted) << false;
     QTest::newRow("native identifier written as null")
-        << file(QStringLiteral(R"("%1":[{"start":5,"nativeIdentifier":null}])").arg(key), quoted);
+        << file(QStringLiteral(R"("%1":[{"start":5,"nativeIdentifier":null}])").arg(key), quoted) << false;
     QTest::newRow("key that is no identity")
-        << file(QStringLiteral(R"("standup":[{"start":5}])"), QStringLiteral(R"("standup")"));
-    QTest::newRow("start beyond the limit") << file(QStringLiteral(R"("%1":[{"start":1e13}])").arg(key), quoted);
-    QTest::newRow("unknown key") << QByteArray(file(entry, quoted)).replace("\"order\"", "\"extra\":1,\"order\"");
-    QTest::newRow("not JSON") << QByteArray("{\"version\":");
+        << file(QStringLiteral(R"("standup":[{"start":5}])"), QStringLiteral(R"("standup")")) << false;
+    QTest::newRow("start beyond the limit") << file(QStringLiteral(R"("%1":[{"start":1e13}])").arg(key), quoted) << false;
+    QTest::newRow("unknown key") << QByteArray(file(entry, quoted)).replace("\"order\"", "\"extra\":1,\"order\"") << false;
+    QTest::newRow("not JSON") << QByteArray("{\"version\":") << false;
+    QTest::newRow("not JSON, read ahead") << QByteArray("{\"version\":") << true;
+    QTest::newRow("key that is no identity, read ahead")
+        << file(QStringLiteral(R"("standup":[{"start":5}])"), QStringLiteral(R"("standup")")) << true;
 }
 
 void EventLookupHintsTest::unusableFileSwitchesSavingOff()
 {
     QFETCH(QByteArray, file);
+    QFETCH(bool, readAhead);
     QVERIFY(writeFileDurably(m_path, file));
     EventLookupHints hints(m_path);
+    if (readAhead)
+        hints.readAhead();
     QCOMPARE(hints.loadState(), EventLookupHints::State());
     QVERIFY(!hints.allowsWrites());
     hints.record({{identity(2), hint(7)}});
