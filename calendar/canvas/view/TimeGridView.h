@@ -12,13 +12,13 @@
 
 #include <optional>
 
-class QHBoxLayout;
 class QScrollArea;
 
 namespace talvor {
 
 class AllDayBarsView;
 class CanvasController;
+class DayRowLayout;
 
 // The title of one day column: the abbreviated weekday in the interface language and the day
 // of the month, white on a red circle on today.
@@ -106,8 +106,8 @@ private:
     QHash<const DayColumnView *, ColumnItems> m_columnItems;
     std::optional<EventPreview> m_preview;
     bool m_waitingForItems = false;
-    QHBoxLayout *m_headerRow;
-    QHBoxLayout *m_columnLayout;
+    DayRowLayout *m_headerRow;
+    DayRowLayout *m_columnLayout;
     AllDayBarsView *m_allDay;
     QScrollArea *m_scroller;
     QWidget *m_content;
