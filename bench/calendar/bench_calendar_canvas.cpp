@@ -332,9 +332,20 @@ void BM_WeekDayStep(benchmark::State &state)
     std::optional<FloatingCapsule> floating;
     if (capsule)
         floating.emplace(canvas);
+    // The canvas reads its range again when it is shown: the steps begin once that read is in,
+    // so that the first step does not wait for it.
+    const int shownTick = s.model.reloadTick();
     canvas.show();
     canvas.activateWindow();
+    QElapsedTimer loading;
+    loading.start();
+    while (s.model.reloadTick() == shownTick && loading.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     QCoreApplication::processEvents();
+    if (s.model.reloadTick() == shownTick) {
+        state.SkipWithError("the canvas did not read its range when shown");
+        return;
+    }
     // Where a step's time goes: up to the landed reload, the events handled after it until the
     // repaint begins (the rebuild of the columns), and the repaint.
     double reloadMs = 0, rebuildMs = 0, paintMs = 0;
