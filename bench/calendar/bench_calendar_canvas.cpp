@@ -23,9 +23,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWindow>
 #include <QPainter>
 
@@ -335,12 +337,15 @@ void BM_WeekDayStep(benchmark::State &state)
     // The canvas reads its range again when it is shown: the steps begin once that read is in,
     // so that the first step does not wait for it.
     const int shownTick = s.model.reloadTick();
-    canvas.show();
-    canvas.activateWindow();
-    QElapsedTimer loading;
-    loading.start();
-    while (s.model.reloadTick() == shownTick && loading.elapsed() < 10'000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    {
+        QEventLoop loading;
+        QObject::connect(&s.model, &CalendarViewModel::reloadTickChanged, &loading, &QEventLoop::quit);
+        QTimer::singleShot(10'000, &loading, &QEventLoop::quit);
+        canvas.show();
+        canvas.activateWindow();
+        if (s.model.reloadTick() == shownTick)
+            loading.exec();
+    }
     QCoreApplication::processEvents();
     if (s.model.reloadTick() == shownTick) {
         state.SkipWithError("the canvas did not read its range when shown");
