@@ -366,14 +366,18 @@ void TimeGridView::rebuildDays()
                                          [day](const DayColumnView *kept) { return kept && kept->dayStart() == day; });
         const auto moved = column != m_columns.end()
                                ? leaving.end()
-                               : std::find_if(leaving.begin(), leaving.end(),
-                                              [day](DayColumnView *gone) { return gone->moveToDay(day); });
+                               : std::find_if(leaving.begin(), leaving.end(), [this, day](DayColumnView *gone) {
+                                     const Date left = gone->dayStart();
+                                     if (!gone->moveToDay(day))
+                                         return false;
+                                     keepLayoutOfDayLeft(*gone, left);
+                                     return true;
+                                 });
         if (column != m_columns.end()) {
             columns.append(std::exchange(*column, nullptr));
         } else if (moved != leaving.end()) {
             DayColumnView *taken = *moved;
             leaving.erase(moved);
-            m_columnItems.remove(taken);
             std::replace(m_columns.begin(), m_columns.end(), taken, static_cast<DayColumnView *>(nullptr));
             columns.append(taken);
         } else {
@@ -390,10 +394,16 @@ void TimeGridView::rebuildDays()
     }
     for (DayColumnView *column : std::as_const(m_columns)) {
         if (column) {
-            m_columnItems.remove(column);
+            keepLayoutOfDayLeft(*column, column->dayStart());
             discard(column);
         }
     }
+    // Only the days within about a week of those shown stay kept.
+    constexpr double reach = 8 * 24 * 3600.0;
+    std::erase_if(m_layoutsOfDaysLeft, [this](const auto &kept) {
+        return m_days.isEmpty() || kept.first.secondsSince(m_days.first()) < -reach ||
+            kept.first.secondsSince(m_days.last()) > reach;
+    });
     m_headers = headers;
     m_columns = columns;
     // The rows again in the order of the days.
@@ -410,6 +420,17 @@ void TimeGridView::rebuildDays()
     m_columnLayout->setDayNumbers(numbers);
 }
 
+void TimeGridView::keepLayoutOfDayLeft(const DayColumnView &column, Date day)
+{
+    const auto laidOut = m_columnItems.find(&column);
+    if (laidOut == m_columnItems.end())
+        return;
+    // Laid out again at the next tick it shows.
+    laidOut->tick = -1;
+    m_layoutsOfDaysLeft.insert_or_assign(day, std::move(*laidOut));
+    m_columnItems.erase(laidOut);
+}
+
 void TimeGridView::relayout()
 {
     CalendarViewModel &model = m_controller.model();
@@ -419,6 +440,11 @@ void TimeGridView::relayout()
     // objects its blocks hold.
     for (DayColumnView *column : std::as_const(m_columns)) {
         auto laidOut = m_columnItems.find(column);
+        if (const auto left = m_layoutsOfDaysLeft.find(column->dayStart());
+            laidOut == m_columnItems.end() && left != m_layoutsOfDaysLeft.end()) {
+            laidOut = m_columnItems.insert(column, std::move(left->second));
+            m_layoutsOfDaysLeft.erase(left);
+        }
         if (laidOut != m_columnItems.end() && laidOut->tick == tick)
             continue;
         QList<PlannedItem> items = timedItemsOverlapping(model.items(), column->dayStart(), column->dayEnd());

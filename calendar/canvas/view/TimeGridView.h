@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QWidget>
 
+#include <map>
 #include <optional>
 
 class QScrollArea;
@@ -89,6 +90,8 @@ private:
     // days as they were before the days changed.
     void scrollKeptColumns(const QList<DayColumnView *> &before, const QList<Date> &daysBefore);
     void relayout();
+    // Keeps what `column` was last laid out for as the layout of `day`, which it no longer shows.
+    void keepLayoutOfDayLeft(const DayColumnView &column, Date day);
 
     // What a column was last laid out for: the reload tick, the day's items and their layout.
     struct ColumnItems {
@@ -104,6 +107,9 @@ private:
     std::optional<int> m_laidOutTick;
     QList<Date> m_barDays;
     QHash<const DayColumnView *, ColumnItems> m_columnItems;
+    // What the columns of days that left were laid out for, by day: a day that comes back
+    // with the same items (a step back) takes its layout again.
+    std::map<Date, ColumnItems> m_layoutsOfDaysLeft;
     std::optional<EventPreview> m_preview;
     bool m_waitingForItems = false;
     DayRowLayout *m_headerRow;

@@ -738,6 +738,40 @@ private Q_SLOTS:
         }
     }
 
+    // A day that comes back after a step takes the layout it had only if its items are the
+    // same: an event added to it while it was out of view shows.
+    void aDayThatComesBackShowsWhatChangedMeanwhile()
+    {
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show();
+        const Date saturday = local(2025, 3, 1);
+        const auto blocksOfSaturday = [&canvas, saturday] {
+            for (const DayColumnView *column : canvas.timeGrid()->columns()) {
+                if (column->dayStart() == saturday)
+                    return column->blocks().size();
+            }
+            return qsizetype(-1);
+        };
+        const qsizetype before = blocksOfSaturday();
+        QVERIFY(before > 0);
+        const auto step = [&](int direction) {
+            const int tick = f.screen.model.reloadTick();
+            canvas.controller().step(direction);
+            f.waitForReload(tick);
+            QTRY_VERIFY_WITH_TIMEOUT(!canvas.timeGrid()->isWaitingForItems(), 30000);
+        };
+        step(1);
+        QCOMPARE(blocksOfSaturday(), -1);
+        step(-1);
+        QCOMPARE(blocksOfSaturday(), before);
+        step(1);
+        QSignalSpy changed(&f.screen.eventKit.store(), &EventStore::changed);
+        f.screen.putEvent(u"Late call"_s, local(2025, 3, 1, 18), local(2025, 3, 1, 19));
+        QVERIFY(changed.wait(10000));
+        step(-1);
+        QCOMPARE(blocksOfSaturday(), before + 1);
+    }
+
     void dayHeadersFollowTheDaysAfterSteps()
     {
         CanvasFixture f;
