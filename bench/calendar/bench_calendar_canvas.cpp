@@ -23,9 +23,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWindow>
 #include <QPainter>
 
@@ -332,9 +334,23 @@ void BM_WeekDayStep(benchmark::State &state)
     std::optional<FloatingCapsule> floating;
     if (capsule)
         floating.emplace(canvas);
-    canvas.show();
-    canvas.activateWindow();
+    // The canvas reads its range again when it is shown: the steps begin once that read is in,
+    // so that the first step does not wait for it.
+    const int shownTick = s.model.reloadTick();
+    {
+        QEventLoop loading;
+        QObject::connect(&s.model, &CalendarViewModel::reloadTickChanged, &loading, &QEventLoop::quit);
+        QTimer::singleShot(10'000, &loading, &QEventLoop::quit);
+        canvas.show();
+        canvas.activateWindow();
+        if (s.model.reloadTick() == shownTick)
+            loading.exec();
+    }
     QCoreApplication::processEvents();
+    if (s.model.reloadTick() == shownTick) {
+        state.SkipWithError("the canvas did not read its range when shown");
+        return;
+    }
     // Where a step's time goes: up to the landed reload, the events handled after it until the
     // repaint begins (the rebuild of the columns), and the repaint.
     double reloadMs = 0, rebuildMs = 0, paintMs = 0;

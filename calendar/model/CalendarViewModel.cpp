@@ -271,27 +271,30 @@ bool storeOrder(const EventPtr &a, const EventPtr &b)
 
 } // namespace
 
-const QList<EventPtr> &CalendarViewModel::readEvents(Date from, Date to)
+QList<EventPtr> CalendarViewModel::readEvents(Date from, Date to)
 {
     m_events = KeptEvents{from, to, m_eventKit.events(from, to)};
     return m_events->events;
 }
 
-const QList<EventPtr> &CalendarViewModel::stepEvents(Date from, Date to)
+QList<EventPtr> CalendarViewModel::stepEvents(Date from, Date to)
 {
     if (!m_events)
         return readEvents(from, to);
-    // The days both ranges show keep the events that stay within them; the days that came in
-    // are read, and with them anew every event that reaches into them.
-    const Date keptFrom = std::max(from, m_events->start);
-    const Date keptTo = std::min(to, m_events->end);
-    if (!(keptFrom < keptTo))
+    const Date keptFrom = m_events->start;
+    const Date keptTo = m_events->end;
+    if (!(std::max(from, keptFrom) < std::min(to, keptTo)))
         return readEvents(from, to);
+    if (!(from < keptFrom) && !(keptTo < to))
+        return keptEventsIn(from, to);
+    // The days the kept events cover keep them; the days that came in are read, a week more
+    // beyond them for the next steps, and with them anew every event that reaches into them.
+    constexpr int readAheadDays = 7;
     QList<std::pair<Date, Date>> parts;
     if (from < keptFrom)
-        parts.append({from, keptFrom});
+        parts.append({m_calendar.addingDays(from, -readAheadDays).value_or(from), keptFrom});
     if (keptTo < to)
-        parts.append({keptTo, to});
+        parts.append({keptTo, m_calendar.addingDays(to, readAheadDays).value_or(to)});
     const auto inPartBefore = [&parts](const Event &event, qsizetype part) {
         for (qsizetype before = 0; before < part; ++before) {
             if (inRange(event, parts[before].first, parts[before].second))
@@ -307,12 +310,29 @@ const QList<EventPtr> &CalendarViewModel::stepEvents(Date from, Date to)
         }
     }
     for (const EventPtr &event : std::as_const(m_events->events)) {
-        if (inRange(*event, keptFrom, keptTo) && !inPartBefore(*event, parts.size()))
+        if (!inPartBefore(*event, parts.size()))
             events.append(event);
     }
     std::stable_sort(events.begin(), events.end(), storeOrder);
-    m_events = KeptEvents{from, to, std::move(events)};
-    return m_events->events;
+    // The days further than a read ahead from the range are let go.
+    const Date start = std::max(std::min(keptFrom, parts.first().first),
+                                m_calendar.addingDays(from, -readAheadDays).value_or(from));
+    const Date end =
+        std::min(std::max(keptTo, parts.last().second), m_calendar.addingDays(to, readAheadDays).value_or(to));
+    const auto outside = [start, end](const EventPtr &event) { return !inRange(*event, start, end); };
+    events.erase(std::remove_if(events.begin(), events.end(), outside), events.end());
+    m_events = KeptEvents{start, end, std::move(events)};
+    return keptEventsIn(from, to);
+}
+
+QList<EventPtr> CalendarViewModel::keptEventsIn(Date from, Date to) const
+{
+    QList<EventPtr> events;
+    for (const EventPtr &event : std::as_const(m_events->events)) {
+        if (inRange(*event, from, to))
+            events.append(event);
+    }
+    return events;
 }
 
 QCoro::Task<std::optional<QList<ReminderPtr>>> CalendarViewModel::fetchReminders()

@@ -372,9 +372,12 @@ private:
     bool isHidden(const CalendarItem &item, const QSet<QString> &hidden) const;
     QList<PlannedItem> visibleEventItems(Date from, Date to, const QSet<QString> &hidden);
     // The events of a range, read whole and kept.
-    const QList<EventPtr> &readEvents(Date from, Date to);
-    // The same, reading only the part of the range that the kept events do not cover.
-    const QList<EventPtr> &stepEvents(Date from, Date to);
+    QList<EventPtr> readEvents(Date from, Date to);
+    // The same, reading only the part of the range that the kept events do not cover (and a
+    // week beyond it), keeping what it read.
+    QList<EventPtr> stepEvents(Date from, Date to);
+    // The kept events of a range the kept ones cover, in the store's order.
+    QList<EventPtr> keptEventsIn(Date from, Date to) const;
     // Every reminder of the store; none when the model was destroyed while they were fetched.
     QCoro::Task<std::optional<QList<ReminderPtr>>> fetchReminders();
     // Shows a reload's events and the reminders it read; a step reads only the new days' events.
@@ -406,8 +409,9 @@ private:
     std::optional<QList<ReminderPtr>> m_reminders;
     quint64 m_storeChanges = 0;
     int m_reminderReads = 0;
-    // The events (of hidden calendars too) the last read gave for a range, kept for the steps
-    // until the store tells of a change.
+    // The events (of hidden calendars too) the reads gave for a range around the shown one
+    // (the last whole read's, or what the steps since read beside it), kept for the steps until
+    // the store tells of a change.
     struct KeptEvents {
         Date start;
         Date end;

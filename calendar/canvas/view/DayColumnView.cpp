@@ -5,6 +5,7 @@
 #include "calendar/canvas/CanvasScale.h"
 #include "calendar/canvas/DayColumnLayout.h"
 #include "calendar/canvas/SlotWindowFrames.h"
+#include "calendar/model/UnchangedItems.h"
 #include "planning/item/ColorHelpers.h"
 #include "shell/chrome/TimeGrid.h"
 #include "shell/toolkit/BandedPaint.h"
@@ -35,7 +36,7 @@ public:
     PlainBlock(CanvasController &controller, const PlannedItem &item, QWidget *parent)
         : QWidget(parent), m_controller(controller), m_item(item)
     {
-        setItem(item);
+        follow();
         setCursor(Qt::PointingHandCursor);
         connect(&m_controller, &CanvasController::taskFocusChanged, this, [this] {
             m_inFocus = m_controller.isInFocus(m_item);
@@ -46,17 +47,14 @@ public:
 
     const QString &id() const { return m_id; }
 
-    // The item as a reload read it again.
+    // The item as a reload read it again; one that came back unchanged keeps the object and
+    // the pixels it was drawn with.
     void setItem(const PlannedItem &item)
     {
+        if (isUnchanged(m_item, item))
+            return;
         m_item = item;
-        m_id = m_item.id();
-        m_color = withMinimumBrightness(item.color());
-        m_inFocus = m_controller.isInFocus(m_item);
-        setObjectName(QStringLiteral("calendar.block.") + m_id);
-        setAccessibleName(m_item.title());
-        setToolTip(m_item.title());
-        update();
+        follow();
     }
 
 protected:
@@ -103,6 +101,17 @@ protected:
     }
 
 private:
+    void follow()
+    {
+        m_id = m_item.id();
+        m_color = withMinimumBrightness(m_item.color());
+        m_inFocus = m_controller.isInFocus(m_item);
+        setObjectName(QStringLiteral("calendar.block.") + m_id);
+        setAccessibleName(m_item.title());
+        setToolTip(m_item.title());
+        update();
+    }
+
     CanvasController &m_controller;
     PlannedItem m_item;
     QString m_id;
@@ -135,10 +144,13 @@ public:
             auto *block = new PlainBlock(m_controller, laidOut.item, &m_column);
             m_blocks.append(block);
             block->show();
+            m_stacked.clear();
         }
         for (const QPointer<QWidget> &block : std::as_const(previous)) {
-            if (block)
+            if (block) {
                 discard(block);
+                m_stacked.clear();
+            }
         }
         place();
     }
@@ -154,13 +166,21 @@ public:
                                      std::max(int(std::round(frame.width())) - blockGap, 0),
                                      int(std::round(frame.height()))));
         }
-        // Foreground blocks over background ones, in the layout's drawing order.
+        // Foreground blocks over background ones, in the layout's drawing order. Raising a
+        // block paints it again: blocks already in that order stay as they are.
         QList<qsizetype> order(m_items.size());
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(),
                          [this](qsizetype a, qsizetype b) { return m_items.at(a).zIndex < m_items.at(b).zIndex; });
-        for (qsizetype index : order) {
-            if (QWidget *block = m_blocks.value(index))
+        QList<QWidget *> stacked;
+        stacked.reserve(order.size());
+        for (qsizetype index : std::as_const(order))
+            stacked.append(m_blocks.value(index));
+        if (stacked == m_stacked)
+            return;
+        m_stacked = stacked;
+        for (QWidget *block : std::as_const(stacked)) {
+            if (block)
                 block->raise();
         }
     }
@@ -172,6 +192,8 @@ private:
     CanvasController &m_controller;
     QList<LaidOutItem> m_items;
     QList<QPointer<QWidget>> m_blocks;
+    // The blocks in the drawing order they were last raised in.
+    QList<QWidget *> m_stacked;
 };
 
 // One drawn availability window: green, its times in the top-leading corner and a button in

@@ -5,7 +5,9 @@
 #include "calendar/canvas/CanvasScale.h"
 #include "calendar/canvas/CanvasTexts.h"
 #include "calendar/canvas/DayColumnLayout.h"
+#include "calendar/canvas/DayColumnWidths.h"
 #include "calendar/canvas/view/AllDayBarsView.h"
+#include "calendar/canvas/view/DayRowLayout.h"
 #include "calendar/model/UnchangedItems.h"
 #include "core/LocalizedText.h"
 #include "shell/chrome/TimeGrid.h"
@@ -209,7 +211,7 @@ TimeGridView::TimeGridView(CanvasController &controller, ColumnDecorationsFactor
 
     auto *header = new QWidget(this);
     header->setFixedHeight(int(CanvasScale::headerRowHeight));
-    m_headerRow = new QHBoxLayout(header);
+    m_headerRow = new DayRowLayout(header);
     m_headerRow->setContentsMargins(int(CanvasScale::gutterWidth), 0, 0, 0);
     m_headerRow->setSpacing(0);
     column->addWidget(header);
@@ -249,7 +251,7 @@ TimeGridView::TimeGridView(CanvasController &controller, ColumnDecorationsFactor
     ruler->setFixedWidth(int(CanvasScale::gutterWidth));
     contentRow->addWidget(ruler, 0, Qt::AlignTop);
     m_columnsRow = new ColumnsRow(m_content);
-    m_columnLayout = new QHBoxLayout(m_columnsRow);
+    m_columnLayout = new DayRowLayout(m_columnsRow);
     m_columnLayout->setContentsMargins(0, 0, 0, 0);
     m_columnLayout->setSpacing(0);
     contentRow->addWidget(m_columnsRow, 1);
@@ -289,19 +291,19 @@ void TimeGridView::waitForItems(bool waiting)
 
 void TimeGridView::scrollKeptColumns(const QList<DayColumnView *> &before, const QList<Date> &daysBefore)
 {
-    // Each place of the row keeps its geometry when the row holds as many days as before; a
-    // kept column goes from its old place to its new one. The row scrolls its pixels by the
-    // distance most kept columns go, and every column with them; the layout then puts
-    // the others where they belong, and the toolkit paints those and the uncovered strip.
+    // A day keeps its width while the row steps: a kept column goes from where it stands to
+    // where the layout will put it, as wide as before. The row scrolls its pixels by the
+    // distance most kept columns go, and every column with them; the layout then puts the
+    // others where they belong, and the toolkit paints those and the uncovered strip.
     if (before.size() != m_columns.size() || daysBefore.size() != before.size() || !m_columnsRow->isVisible() ||
         !m_columnsRow->updatesEnabled())
         return;
     QHash<int, int> distances;
     for (qsizetype index = 0; index < m_columns.size(); ++index) {
-        const qsizetype was = before.indexOf(m_columns.at(index));
-        if (was >= 0 && was != index && daysBefore.at(was) == m_days.at(index) &&
-            before.at(index)->width() == before.at(was)->width())
-            ++distances[before.at(index)->x() - before.at(was)->x()];
+        const DayColumnView *column = m_columns.at(index);
+        const qsizetype was = before.indexOf(column);
+        if (was >= 0 && daysBefore.at(was) == m_days.at(index) && column->width() == m_columnLayout->widthOf(index))
+            ++distances[m_columnLayout->leftOf(index) - column->x()];
     }
     int distance = 0;
     int most = 0;
@@ -364,14 +366,18 @@ void TimeGridView::rebuildDays()
                                          [day](const DayColumnView *kept) { return kept && kept->dayStart() == day; });
         const auto moved = column != m_columns.end()
                                ? leaving.end()
-                               : std::find_if(leaving.begin(), leaving.end(),
-                                              [day](DayColumnView *gone) { return gone->moveToDay(day); });
+                               : std::find_if(leaving.begin(), leaving.end(), [this, day](DayColumnView *gone) {
+                                     const Date left = gone->dayStart();
+                                     if (!gone->moveToDay(day))
+                                         return false;
+                                     keepLayoutOfDayLeft(*gone, left);
+                                     return true;
+                                 });
         if (column != m_columns.end()) {
             columns.append(std::exchange(*column, nullptr));
         } else if (moved != leaving.end()) {
             DayColumnView *taken = *moved;
             leaving.erase(moved);
-            m_columnItems.remove(taken);
             std::replace(m_columns.begin(), m_columns.end(), taken, static_cast<DayColumnView *>(nullptr));
             columns.append(taken);
         } else {
@@ -388,10 +394,16 @@ void TimeGridView::rebuildDays()
     }
     for (DayColumnView *column : std::as_const(m_columns)) {
         if (column) {
-            m_columnItems.remove(column);
+            keepLayoutOfDayLeft(*column, column->dayStart());
             discard(column);
         }
     }
+    // Only the days within about a week of those shown stay kept.
+    constexpr double reach = 8 * 24 * 3600.0;
+    std::erase_if(m_layoutsOfDaysLeft, [this](const auto &kept) {
+        return m_days.isEmpty() || kept.first.secondsSince(m_days.first()) < -reach ||
+            kept.first.secondsSince(m_days.last()) > reach;
+    });
     m_headers = headers;
     m_columns = columns;
     // The rows again in the order of the days.
@@ -403,6 +415,20 @@ void TimeGridView::rebuildDays()
         m_headerRow->addWidget(header, 1);
     for (DayColumnView *column : std::as_const(m_columns))
         m_columnLayout->addWidget(column, 1);
+    const QList<int> numbers = dayNumbers(m_days, m_controller.calendar());
+    m_headerRow->setDayNumbers(numbers);
+    m_columnLayout->setDayNumbers(numbers);
+}
+
+void TimeGridView::keepLayoutOfDayLeft(const DayColumnView &column, Date day)
+{
+    const auto laidOut = m_columnItems.find(&column);
+    if (laidOut == m_columnItems.end())
+        return;
+    // Laid out again at the next tick it shows.
+    laidOut->tick = -1;
+    m_layoutsOfDaysLeft.insert_or_assign(day, std::move(*laidOut));
+    m_columnItems.erase(laidOut);
 }
 
 void TimeGridView::relayout()
@@ -414,6 +440,11 @@ void TimeGridView::relayout()
     // objects its blocks hold.
     for (DayColumnView *column : std::as_const(m_columns)) {
         auto laidOut = m_columnItems.find(column);
+        if (const auto left = m_layoutsOfDaysLeft.find(column->dayStart());
+            laidOut == m_columnItems.end() && left != m_layoutsOfDaysLeft.end()) {
+            laidOut = m_columnItems.insert(column, std::move(left->second));
+            m_layoutsOfDaysLeft.erase(left);
+        }
         if (laidOut != m_columnItems.end() && laidOut->tick == tick)
             continue;
         QList<PlannedItem> items = timedItemsOverlapping(model.items(), column->dayStart(), column->dayEnd());

@@ -10,15 +10,16 @@
 #include <QHash>
 #include <QWidget>
 
+#include <map>
 #include <optional>
 
-class QHBoxLayout;
 class QScrollArea;
 
 namespace talvor {
 
 class AllDayBarsView;
 class CanvasController;
+class DayRowLayout;
 
 // The title of one day column: the abbreviated weekday in the interface language and the day
 // of the month, white on a red circle on today.
@@ -89,6 +90,8 @@ private:
     // days as they were before the days changed.
     void scrollKeptColumns(const QList<DayColumnView *> &before, const QList<Date> &daysBefore);
     void relayout();
+    // Keeps what `column` was last laid out for as the layout of `day`, which it no longer shows.
+    void keepLayoutOfDayLeft(const DayColumnView &column, Date day);
 
     // What a column was last laid out for: the reload tick, the day's items and their layout.
     struct ColumnItems {
@@ -104,10 +107,13 @@ private:
     std::optional<int> m_laidOutTick;
     QList<Date> m_barDays;
     QHash<const DayColumnView *, ColumnItems> m_columnItems;
+    // What the columns of days that left were laid out for, by day: a day that comes back
+    // with the same items (a step back) takes its layout again.
+    std::map<Date, ColumnItems> m_layoutsOfDaysLeft;
     std::optional<EventPreview> m_preview;
     bool m_waitingForItems = false;
-    QHBoxLayout *m_headerRow;
-    QHBoxLayout *m_columnLayout;
+    DayRowLayout *m_headerRow;
+    DayRowLayout *m_columnLayout;
     AllDayBarsView *m_allDay;
     QScrollArea *m_scroller;
     QWidget *m_content;

@@ -1,12 +1,16 @@
 #include "calendar/canvas/CanvasScale.h"
 #include "calendar/canvas/CreateDrag.h"
 #include "calendar/canvas/DayColumnLayout.h"
+#include "calendar/canvas/DayColumnWidths.h"
 #include "calendar/canvas/GridHitTest.h"
 #include "calendar/canvas/NewEventTarget.h"
 #include "tests/calendar/model/ItemFixtures.h"
 #include "tests/support/TestMain.h"
 
 #include <QTest>
+
+#include <map>
+#include <numeric>
 
 using namespace talvor;
 using namespace talvor::test;
@@ -249,6 +253,81 @@ private Q_SLOTS:
         QCOMPARE(target.recurrenceInterval, 2);
         QCOMPARE(target.span, Span::ThisEvent);
         QVERIFY(newTimedEventTarget(Date(0), Date(1), std::nullopt).id != target.id);
+    }
+
+    // Day columns split their row on whole pixels, and a day keeps its width wherever it
+    // stands in the row: stepping a run of days one day at a time, both ways, a day that stays
+    // is as wide as before and the widths always fill the row.
+    void dayColumnWidthsFollowTheDay_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("count");
+        QTest::newRow("a week, six odd pixels") << 1350 << 7;
+        QTest::newRow("a week, one odd pixel") << 1051 << 7;
+        QTest::newRow("a week, even") << 1050 << 7;
+        QTest::newRow("three days") << 100 << 3;
+        QTest::newRow("one day") << 733 << 1;
+        QTest::newRow("narrower than the days") << 5 << 7;
+    }
+
+    void dayColumnWidthsFollowTheDay()
+    {
+        QFETCH(int, width);
+        QFETCH(int, count);
+        std::map<int, int> widthOfDay;
+        for (const int first : {-10, -9, -8, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 8, 7, 6, 20}) {
+            QList<int> days;
+            for (int day = first; day < first + count; ++day)
+                days.append(day);
+            const QList<int> widths = dayColumnWidths(width, days);
+            QCOMPARE(widths.size(), count);
+            QCOMPARE(std::accumulate(widths.begin(), widths.end(), 0), width);
+            for (qsizetype index = 0; index < count; ++index) {
+                QVERIFY(widths.at(index) == width / count || widths.at(index) == width / count + 1);
+                const auto [kept, added] = widthOfDay.try_emplace(days.at(index), widths.at(index));
+                QVERIFY2(added || kept->second == widths.at(index), qPrintable(QString::number(days.at(index))));
+            }
+        }
+    }
+
+    void dayColumnWidthsOfOtherRows_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QList<int>>("days");
+        QTest::addColumn<QList<int>>("widths");
+        // A week from its first day splits as equal parts rounded from the left do.
+        QTest::newRow("a week from its first day") << 1350 << QList<int>{0, 1, 2, 3, 4, 5, 6}
+                                                   << QList<int>{193, 193, 193, 192, 193, 193, 193};
+        QTest::newRow("the week a day later") << 1350 << QList<int>{1, 2, 3, 4, 5, 6, 7}
+                                              << QList<int>{193, 193, 192, 193, 193, 193, 193};
+        QTest::newRow("days before the counted one") << 1350 << QList<int>{-3, -2, -1, 0, 1, 2, 3}
+                                                     << QList<int>{193, 193, 193, 193, 193, 193, 192};
+        QTest::newRow("days not in a run take the parts in order")
+            << 1350 << QList<int>{0, 2, 4, 6, 8, 10, 12} << QList<int>{193, 193, 193, 192, 193, 193, 193};
+        QTest::newRow("no room") << -40 << QList<int>{0, 1} << QList<int>{0, 0};
+        QTest::newRow("no days") << 500 << QList<int>{} << QList<int>{};
+    }
+
+    void dayColumnWidthsOfOtherRows()
+    {
+        QFETCH(int, width);
+        QFETCH(QList<int>, days);
+        QFETCH(QList<int>, widths);
+        QCOMPARE(dayColumnWidths(width, days), widths);
+    }
+
+    // Day numbers go up by one a day, across a change of the clocks too, from any start.
+    void dayNumbersCountDays()
+    {
+        const QList<Date> days{local(2025, 3, 29), local(2025, 3, 30), local(2025, 3, 31), local(2025, 4, 1)};
+        const QList<int> numbers = dayNumbers(days, calendar);
+        QCOMPARE(numbers.size(), 4);
+        for (qsizetype index = 1; index < numbers.size(); ++index)
+            QCOMPARE(numbers.at(index), numbers.at(index - 1) + 1);
+        QCOMPARE(dayNumbers({local(2025, 3, 30)}, calendar), numbers.mid(1, 1));
+        // A week of the region from its first day (Monday in Germany) begins on a multiple of
+        // seven.
+        QCOMPARE(dayNumbers({local(2025, 3, 31)}, calendar).first() % 7, 0);
     }
 };
 

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <climits>
+#include <map>
 
 using namespace talvor;
 using namespace talvor::test;
@@ -93,6 +94,7 @@ private Q_SLOTS:
     void stepsShowWhatAWholeReadShows_data();
     void stepsShowWhatAWholeReadShows();
     void aStepReadsTheKeptDaysAgainAfterAChange();
+    void stepsWithinTheDaysReadShowTheEventsRead();
 
     void dayItemsOfToday();
     void dayItemsOfAnotherDay();
@@ -561,6 +563,9 @@ void CalendarViewModelTest::stepsShowWhatAWholeReadShows_data()
 
     QTest::newRow("week, day by day ahead and back") << Mode::Week << QList<int>{1, 1, 1, 1, -1, -1, -1, -1, -1, -1};
     QTest::newRow("week, several days at once") << Mode::Week << QList<int>{3, -5, 6, -6, 7, -8};
+    // Into the days a step read ahead, past them, and back over days let go.
+    QTest::newRow("week, past the days read ahead")
+        << Mode::Week << QList<int>{1, 6, 1, 1, -1, -9, -1, -1, 8, 8, -14, 2, -3};
     QTest::newRow("one day") << Mode::Days << QList<int>{1, 1, 1, -1, -1, -1, -1, -1, 2};
     QTest::newRow("month grid") << Mode::Month << QList<int>{7, -14, 28, -30};
 }
@@ -614,6 +619,36 @@ void CalendarViewModelTest::aStepReadsTheKeptDaysAgainAfterAChange()
     waitForTask(screen.model.reloadRange());
     QVERIFY(shownOf(screen.model.items()).contains(u"Three days@2025-03-09T09:00:00Z/2025-03-18T09:00:00Z"_qs));
     QCOMPARE(shownOf(screen.model.items()), wholeReadOf(screen));
+}
+
+// A step into days a step before it read keeps the objects that read gave: the store hands
+// out new objects at every read.
+void CalendarViewModelTest::stepsWithinTheDaysReadShowTheEventsRead()
+{
+    Screen screen;
+    putEdgeEvents(screen);
+    screen.model.setAnchorDate(local(2025, 3, 10));
+    waitForTask(screen.model.reload());
+    const auto shownEvents = [&screen] {
+        std::map<QString, const Event *> events;
+        for (const PlannedItem &item : screen.model.items()) {
+            if (const PlannedItem::EventCase *event = item.asEvent())
+                events[shownOf({item}).first()] = event->event.get();
+        }
+        return events;
+    };
+    screen.model.shiftDays(1);
+    waitForTask(screen.model.reloadRange());
+    const std::map<QString, const Event *> first = shownEvents();
+    for (const int days : {-1, 1, 4, 3, -7}) {
+        screen.model.shiftDays(days);
+        waitForTask(screen.model.reloadRange());
+        QCOMPARE(shownOf(screen.model.items()), wholeReadOf(screen));
+        for (const auto &[shown, event] : shownEvents()) {
+            const auto before = first.find(shown);
+            QVERIFY2(before == first.end() || before->second == event, qPrintable(shown));
+        }
+    }
 }
 
 void CalendarViewModelTest::dayItemsOfToday()

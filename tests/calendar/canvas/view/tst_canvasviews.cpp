@@ -29,6 +29,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <tuple>
 
 using namespace talvor;
@@ -686,6 +688,88 @@ private Q_SLOTS:
         const qint64 over = paintedByAStep(QRect(350, 680, 400, 56));
         const qint64 strip = qint64(1100) * (760 - 680);
         QVERIFY2(over <= clear + strip, qPrintable(QStringLiteral("%1 and %2 clear").arg(over).arg(clear)));
+    }
+
+    // A day keeps its column's width while the days step, and a step paints none of the
+    // columns whose day stays: their pixels move with the row. The odd pixels of a row that
+    // does not split evenly go by the day, not by the place in the row.
+    void aDayStepPaintsNoKeptColumn_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("direction");
+        QTest::newRow("equal columns, forward") << 1100 << 1;
+        QTest::newRow("equal columns, back") << 1100 << -1;
+        QTest::newRow("unequal columns, forward") << 1103 << 1;
+        QTest::newRow("unequal columns, back") << 1103 << -1;
+        QTest::newRow("six odd pixels, forward") << 1406 << 1;
+        QTest::newRow("six odd pixels, back") << 1406 << -1;
+    }
+
+    void aDayStepPaintsNoKeptColumn()
+    {
+        QFETCH(int, width);
+        QFETCH(int, direction);
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show(QSize(width, 760));
+        for (int step = 0; step < 3; ++step) {
+            std::map<Date, int> widths;
+            std::map<Date, std::unique_ptr<PaintedArea>> painted;
+            for (DayColumnView *column : canvas.timeGrid()->columns()) {
+                widths[column->dayStart()] = column->width();
+                painted[column->dayStart()] = std::make_unique<PaintedArea>();
+                painted[column->dayStart()]->watch(*column);
+            }
+            canvas.controller().step(direction);
+            QTRY_VERIFY_WITH_TIMEOUT(!canvas.timeGrid()->isWaitingForItems(), 30000);
+            f.settle();
+            QCoreApplication::processEvents();
+            int keptWidth = 0;
+            for (DayColumnView *column : canvas.timeGrid()->columns()) {
+                const auto kept = widths.find(column->dayStart());
+                if (kept == widths.end())
+                    continue;
+                const QString day = column->objectName();
+                QVERIFY2(column->width() == kept->second, qPrintable(day));
+                QVERIFY2(painted.at(column->dayStart())->area == 0, qPrintable(day));
+                keptWidth += column->width();
+            }
+            QCOMPARE(widths.size(), 7);
+            QVERIFY(keptWidth > 0);
+        }
+    }
+
+    // A day that comes back after a step takes the layout it had only if its items are the
+    // same: an event added to it while it was out of view shows.
+    void aDayThatComesBackShowsWhatChangedMeanwhile()
+    {
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show();
+        const Date saturday = local(2025, 3, 1);
+        const auto blocksOfSaturday = [&canvas, saturday] {
+            for (const DayColumnView *column : canvas.timeGrid()->columns()) {
+                if (column->dayStart() == saturday)
+                    return column->blocks().size();
+            }
+            return qsizetype(-1);
+        };
+        const qsizetype before = blocksOfSaturday();
+        QVERIFY(before > 0);
+        const auto step = [&](int direction) {
+            const int tick = f.screen.model.reloadTick();
+            canvas.controller().step(direction);
+            f.waitForReload(tick);
+            QTRY_VERIFY_WITH_TIMEOUT(!canvas.timeGrid()->isWaitingForItems(), 30000);
+        };
+        step(1);
+        QCOMPARE(blocksOfSaturday(), -1);
+        step(-1);
+        QCOMPARE(blocksOfSaturday(), before);
+        step(1);
+        QSignalSpy changed(&f.screen.eventKit.store(), &EventStore::changed);
+        f.screen.putEvent(u"Late call"_s, local(2025, 3, 1, 18), local(2025, 3, 1, 19));
+        QVERIFY(changed.wait(10000));
+        step(-1);
+        QCOMPARE(blocksOfSaturday(), before + 1);
     }
 
     void dayHeadersFollowTheDaysAfterSteps()
