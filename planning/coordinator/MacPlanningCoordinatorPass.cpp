@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <tuple>
 #include <type_traits>
@@ -75,6 +76,26 @@ QCoro::Task<QSet<QString>> missingReferences(EventStore &store, QList<LiveLocato
     co_return co_await checking;
 }
 
+// A missing-reference check's answer with the locators it was asked about: it answers for
+// equal locators as long as `holds` says the calendar store has told of no change and the
+// access is the same since it was asked.
+struct MissingAnswer {
+    QList<LiveLocator> locators;
+    QSet<QString> missing;
+    std::function<bool()> holds;
+};
+
+// The references whose calendar items are gone: `known`'s answer when it holds for
+// `locators`, else asked of `store`.
+QCoro::Task<QSet<QString>> missingReferences(EventStore &store, QList<LiveLocator> locators,
+                                             const MissingAnswer &known)
+{
+    if (known.locators == locators && known.holds())
+        co_return known.missing;
+    auto checking = missingReferences(store, std::move(locators));
+    co_return co_await checking;
+}
+
 // The state as the store holds it now, with what the pass works out from it.
 struct ProjectedState {
     PlanningStoreState state;
@@ -84,10 +105,12 @@ struct ProjectedState {
 };
 
 // Loads the state and projects it over `candidates` and `redirects`, the references whose
-// calendar items are gone asked of `eventStore`. The stores outlive the pass.
+// calendar items are gone asked of `eventStore` unless `known` answers. The stores and
+// `known` outlive the pass.
 QCoro::Task<Result<ProjectedState, PlanningStoreError>> projectedState(PlanningStore &store, EventStore &eventStore,
                                                                        QList<PlanningCandidate> candidates,
-                                                                       QHash<QString, QString> redirects)
+                                                                       QHash<QString, QString> redirects,
+                                                                       const MissingAnswer &known)
 {
     auto loading = store.load();
     Result<PlanningStoreState, PlanningStoreError> state = co_await loading;
@@ -97,7 +120,7 @@ QCoro::Task<Result<ProjectedState, PlanningStoreError>> projectedState(PlanningS
     Result<QList<LiveLocator>, PlanningStoreError> locators = co_await decoding;
     if (!locators)
         co_return Failure {locators.error()};
-    auto checking = missingReferences(eventStore, *locators);
+    auto checking = missingReferences(eventStore, *locators, known);
     QSet<QString> missing = co_await checking;
     auto projecting = buildProjection(*state, candidates, redirects, missing);
     Result<PlanningProjection, PlanningStoreError> projection = co_await projecting;
@@ -379,8 +402,18 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     Result<QList<LiveLocator>, PlanningStoreError> locatorsB = co_await decodingB;
     if (!locatorsB)
         co_return failed(locatorsB.error());
+    // Every change of the calendar store that the check could see is told of: until one is,
+    // its answer stands for the same locators later in the pass.
+    const auto calendarAccess = [&eventStore] {
+        return std::pair {eventStore.authorizationStatus(EntityType::Event),
+                          eventStore.authorizationStatus(EntityType::Reminder)};
+    };
+    const auto calendarStoreAsAt = [this, calendarAccess, changes = m_eventStoreChanges, access = calendarAccess()] {
+        return m_eventStoreChanges == changes && calendarAccess() == access;
+    };
     auto checkingB = missingReferences(eventStore, *locatorsB);
     QSet<QString> missingB = co_await checkingB;
+    MissingAnswer knownMissing {*locatorsB, missingB, calendarStoreAsAt};
     auto projectingFirst = buildProjection(*stateB, candidates, {}, missingB);
     Result<PlanningProjection, PlanningStoreError> firstProjection = co_await projectingFirst;
     if (!firstProjection)
@@ -439,7 +472,7 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     const Result<QHash<QString, QString>, PlanningCoordinatorError> redirects = co_await redirecting;
     if (!redirects)
         co_return Failure {redirects.error()};
-    auto projectingD = projectedState(store, eventStore, secondScan->candidates, *redirects);
+    auto projectingD = projectedState(store, eventStore, secondScan->candidates, *redirects, knownMissing);
     Result<ProjectedState, PlanningStoreError> projectedD = co_await projectingD;
     if (!projectedD)
         co_return failed(projectedD.error());
@@ -450,7 +483,7 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
         co_return failed(aliased.error());
     if (*aliased) {
         m_repeatRequested = true;
-        auto projectingAliased = projectedState(store, eventStore, secondScan->candidates, *redirects);
+        auto projectingAliased = projectedState(store, eventStore, secondScan->candidates, *redirects, knownMissing);
         projectedD = co_await projectingAliased;
         if (!projectedD)
             co_return failed(projectedD.error());
@@ -564,7 +597,8 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
                  std::move(locatorsC), std::move(secondScan), std::move(projectedD), std::move(links),
                  std::move(collectingFirst), std::move(checkingB), std::move(projectingFirst), std::move(importing),
                  std::move(collectingSecond), std::move(aliasing), std::move(projectingD), std::move(implying),
-                 std::move(observing), std::move(figures), std::move(figuring), std::move(historiesBefore));
+                 std::move(observing), std::move(figures), std::move(figuring), std::move(historiesBefore),
+                 std::move(knownMissing));
     auto publishing =
         publishStatus(eventEditsPending, !setAside->isEmpty() || !migrated->isEmpty(), std::move(cloudError));
     co_return co_await publishing;
