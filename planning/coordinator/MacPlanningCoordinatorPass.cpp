@@ -352,6 +352,9 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     Result<MacPlanningBridge::Snapshot, PlanningCoordinatorError> first = co_await snapshottingFirst;
     if (!first)
         co_return Failure {first.error()};
+    // The journal settles against the snapshot on its own thread while the state is read and
+    // the candidates collected, which it does not depend on.
+    auto committing = bridge->commit(*first);
     auto loadingA = store.load();
     Result<PlanningStoreState, PlanningStoreError> stateA = co_await loadingA;
     if (!stateA)
@@ -369,7 +372,6 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     const QList<PlanningCandidate> &candidates = firstScan->candidates;
     const QList<PlanningSource> sources = calendarSources(eventStore);
     assign(m_sources, sources, &MacPlanningCoordinator::sourcesChanged);
-    auto committing = bridge->commit(*first);
     if (const Result<void, PlanningBridgeError> committed = co_await committing; !committed)
         co_return failed(committed.error());
 
@@ -492,6 +494,11 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     if (stateD->records.size() != stateC->records.size())
         m_repeatRequested = true;
     PlanningProjection *const projection = &projectedD->projection;
+    // Worked out on workers while the figures are compared and the links written back, which
+    // they do not read.
+    auto implying = impliedLinks(second->links, *stateD, *projection);
+    MacPlanningScheduleContext::Histories historiesBefore = m_observedScheduleHistories;
+    auto observing = observeHistories(*stateD, *projection);
 
     // Only a pass sets the status figures, and one pass runs at a time: they stay as they are
     // shown while the worker compares them.
@@ -530,7 +537,6 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
         co_return failed(waits.error());
     else if (*waits)
         co_return PassEnd::StopForAnotherPass;
-    auto implying = impliedLinks(second->links, *stateD, *projection);
     Result<LinksData, PlanningStoreError> links = co_await implying;
     if (!links)
         co_return failed(links.error());
@@ -562,8 +568,6 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     const bool scheduleUnchanged = services.schedules.revision() == schedulesRevision;
     if (!projection->listOrder.isEmpty())
         services.listIcons.setOrder(mergedListOrder(projection->listOrder, second->order));
-    MacPlanningScheduleContext::Histories historiesBefore = m_observedScheduleHistories;
-    auto observing = observeHistories(*stateD, *projection);
     Result<MacPlanningScheduleContext::Histories, PlanningStoreError> histories = co_await observing;
     if (!histories)
         co_return failed(histories.error());
