@@ -157,8 +157,8 @@ struct StateIndexes {
     // members that differ; an index built on first use that a change cannot be taken into is
     // dropped, to be built again when used.
     void update(const PlanningStoreState &before, const PlanningStoreState &after);
-    // Takes in the record just written under `name`; false when a lazily built index could not
-    // read it (then the write fails with that error).
+    // Takes in the record just written under `name`; fails when an index built on first use
+    // cannot read it, and the write fails with it.
     Result<void, PlanningStoreError> written(const QString &name, QStringView type, const QByteArray &payload);
 };
 
