@@ -1,9 +1,15 @@
 #include "planning/bridge/ImportIndexes.h"
 
+#include "core/TextFolding.h"
+#include "core/json/StrictJson.h"
+
 #include "planning/records/IdentityEdge.h"
 #include "planning/records/PlanningObject.h"
 #include "planning/records/PlanningRecordTypes.h"
+#include "planning/store/MapDifferences.h"
 #include "planning/store/PlanningReferenceResolution.h"
+
+#include <QJsonObject>
 
 using namespace Qt::StringLiterals;
 
@@ -98,6 +104,138 @@ std::optional<QString> plainReferenceID(const QByteArray &payload)
     if (text.contains('\\'))
         return std::nullopt;
     return QString::fromUtf8(text);
+}
+
+CandidateIndex CandidateIndex::of(const QList<PlanningCandidate> &candidates)
+{
+    CandidateIndex index;
+    index.candidates.reserve(candidates.size());
+    for (const PlanningCandidate &candidate : candidates)
+        index.add(candidate);
+    return index;
+}
+
+void CandidateIndex::add(PlanningCandidate candidate)
+{
+    byReference[candidate.reference].append(candidates.size());
+    if (candidate.reference.kind == PreviewObjectKind::Event && candidate.externalID &&
+        candidate.occurrence == u"single")
+        singleEventsByExternalID[*candidate.externalID].append(candidates.size());
+    candidates.append(std::move(candidate));
+}
+
+namespace {
+
+// The reference ids that the quarantined locator and contact locator records name, in their
+// set-aside payloads and in the live record of the same name. Payloads that are no JSON
+// object name nothing.
+QSet<QString> quarantinedLocatorReferencesOf(const PlanningStoreState &state)
+{
+    QSet<QString> references;
+    for (auto quarantined = state.quarantine.cbegin(); quarantined != state.quarantine.cend(); ++quarantined) {
+        if (!quarantined.key().startsWith(u"locator-") && !quarantined.key().startsWith(u"contactLocator-"))
+            continue;
+        QList<QByteArray> payloads = quarantined.value();
+        if (const std::optional<QByteArray> live = state.storedPayload(quarantined.key()))
+            payloads.append(*live);
+        for (const QByteArray &payload : std::as_const(payloads)) {
+            const Result<QJsonValue, JsonDecodeError> json = parseStrictJson(payload);
+            if (!json || !json->isObject())
+                continue;
+            const QJsonValue reference = json->toObject().value("referenceID"_L1);
+            if (reference.isString())
+                references.insert(reference.toString());
+        }
+    }
+    return references;
+}
+
+QHash<QString, QStringList> calendarReferencesOf(const QMap<QString, QString> &calendarBindings)
+{
+    QHash<QString, QStringList> byID;
+    for (auto binding = calendarBindings.cbegin(); binding != calendarBindings.cend(); ++binding)
+        byID[binding.value()].append(binding.key());
+    for (QStringList &references : byID)
+        std::sort(references.begin(), references.end(),
+                  [](const QString &a, const QString &b) { return codePointLess(a, b); });
+    return byID;
+}
+
+// Whether two entries are the same record to the indexes, which read only its type and payload.
+bool sameRecord(const PlanningStoreEntry &a, const PlanningStoreEntry &b)
+{
+    // Entries copied from one another mostly share their payload's bytes.
+    const bool samePayload = (a.payload.constData() == b.payload.constData() && a.payload.size() == b.payload.size()) ||
+        a.payload == b.payload;
+    return samePayload && a.type == b.type;
+}
+
+template <typename Record>
+void takeIn(std::optional<RecordsByReference<Record>> &index, QStringView type, const QString &name,
+            const PlanningStoreEntry *before, const PlanningStoreEntry *after)
+{
+    if (!index)
+        return;
+    if (before && before->type == type)
+        index->remove(name);
+    if (after && after->type == type && !index->refresh(name, after->payload))
+        index.reset();
+}
+
+} // namespace
+
+StateIndexes StateIndexes::of(const PlanningStoreState &state)
+{
+    StateIndexes indexes;
+    for (auto binding = state.bindings.cbegin(); binding != state.bindings.cend(); ++binding)
+        indexes.bindingsByReference[binding->reference].insert(binding.key());
+    indexes.calendarReferencesByID = calendarReferencesOf(state.calendarBindings);
+    indexes.quarantinedLocatorReferences = quarantinedLocatorReferencesOf(state);
+    return indexes;
+}
+
+void StateIndexes::update(const PlanningStoreState &before, const PlanningStoreState &after)
+{
+    forEachDifference(
+        before.bindings, after.bindings, std::equal_to<PlanningCandidate>(),
+        [this](const QString &reference, const PlanningCandidate *old, const PlanningCandidate *now) {
+            if (old)
+                bindingsByReference[old->reference].remove(reference);
+            if (now)
+                bindingsByReference[now->reference].insert(reference);
+        });
+    if (before.calendarBindings != after.calendarBindings)
+        calendarReferencesByID = calendarReferencesOf(after.calendarBindings);
+
+    bool recordsDiffer = false;
+    forEachDifference(before.records, after.records, sameRecord,
+                      [this, &recordsDiffer](const QString &name, const PlanningStoreEntry *old,
+                                             const PlanningStoreEntry *now) {
+                          recordsDiffer = true;
+                          if (aliases && ((old && !aliases->absorbs(old->type, name)) ||
+                                          (now && !aliases->absorbs(now->type, name))))
+                              aliases.reset();
+                          takeIn(locators, PlanningRecordTypes::locator, name, old, now);
+                          takeIn(contactLocators, PlanningRecordTypes::contactLocator, name, old, now);
+                          takeIn(documentHints, PlanningRecordTypes::documentHint, name, old, now);
+                      });
+    // The quarantined references also read the live records of the quarantined names.
+    if (before.quarantine != after.quarantine || (recordsDiffer && !after.quarantine.isEmpty()))
+        quarantinedLocatorReferences = quarantinedLocatorReferencesOf(after);
+}
+
+Result<void, PlanningStoreError> StateIndexes::written(const QString &name, QStringView type,
+                                                       const QByteArray &payload)
+{
+    if (aliases && !aliases->absorbs(type, name))
+        aliases.reset();
+    if (locators && type == PlanningRecordTypes::locator)
+        return locators->refresh(name, payload);
+    if (contactLocators && type == PlanningRecordTypes::contactLocator)
+        return contactLocators->refresh(name, payload);
+    if (documentHints && type == PlanningRecordTypes::documentHint)
+        return documentHints->refresh(name, payload);
+    return {};
 }
 
 } // namespace talvor::planning_import

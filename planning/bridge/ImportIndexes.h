@@ -1,8 +1,13 @@
 #pragma once
 
 #include "core/Result.h"
+#include "planning/preview/PreviewReference.h"
+#include "planning/records/ContactLocator.h"
+#include "planning/records/DocumentHint.h"
+#include "planning/records/PlanningLocator.h"
 #include "planning/records/PlanningSlotV2.h"
 #include "planning/store/IdentityAliases.h"
+#include "planning/store/PlanningCandidate.h"
 #include "planning/store/PlanningRecordCoding.h"
 #include "planning/store/PlanningStoreError.h"
 #include "planning/store/PlanningStoreState.h"
@@ -101,16 +106,60 @@ public:
                 return Failure {record.error()};
             reference = record->referenceID;
         }
-        if (const auto filed = m_referenceOf.constFind(name); filed != m_referenceOf.cend())
-            m_names[*filed].remove(name);
+        remove(name);
         m_referenceOf.insert(name, *reference);
         m_names[*reference].insert(name);
         return {};
     }
 
+    // Forgets the record under `name`, which is gone or of another type now.
+    void remove(const QString &name)
+    {
+        if (const auto filed = m_referenceOf.constFind(name); filed != m_referenceOf.cend()) {
+            m_names[*filed].remove(name);
+            m_referenceOf.erase(filed);
+        }
+    }
+
 private:
     QHash<QString, QSet<QString>> m_names;
     QHash<QString, QString> m_referenceOf;
+};
+
+// The candidates an import is given, found by reference, and the events among them by
+// external identifier when their occurrence is "single".
+struct CandidateIndex {
+    QList<PlanningCandidate> candidates;
+    QHash<PreviewReference, QList<qsizetype>> byReference;
+    QHash<QString, QList<qsizetype>> singleEventsByExternalID;
+
+    static CandidateIndex of(const QList<PlanningCandidate> &candidates);
+    void add(PlanningCandidate candidate);
+};
+
+// What an import looks up in its state: the bindings by the local item they bind, the calendar
+// objects by local calendar, the references that quarantined locators name, and, built on
+// first use, the identity aliases and the records that name a reference. The import keeps
+// them right as it writes.
+struct StateIndexes {
+    QHash<PreviewReference, QSet<QString>> bindingsByReference;
+    // Local calendar identifier -> its calendar references, ascending by code point.
+    QHash<QString, QStringList> calendarReferencesByID;
+    QSet<QString> quarantinedLocatorReferences;
+    std::optional<AliasIndex> aliases;
+    std::optional<RecordsByReference<PlanningLocator>> locators;
+    std::optional<RecordsByReference<PlanningExtensions::ContactLocator>> contactLocators;
+    std::optional<RecordsByReference<PlanningExtensions::DocumentHint>> documentHints;
+
+    // The eager indexes of `state`; those built on first use are left out.
+    static StateIndexes of(const PlanningStoreState &state);
+    // Brings indexes right for `before` to what they are for `after`, looking only at the
+    // members that differ; an index built on first use that a change cannot be taken into is
+    // dropped, to be built again when used.
+    void update(const PlanningStoreState &before, const PlanningStoreState &after);
+    // Takes in the record just written under `name`; fails when an index built on first use
+    // cannot read it, and the write fails with it.
+    Result<void, PlanningStoreError> written(const QString &name, QStringView type, const QByteArray &payload);
 };
 
 } // namespace talvor::planning_import

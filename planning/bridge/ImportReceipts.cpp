@@ -47,10 +47,10 @@ Result<void, PlanningBridgeError> MacPlanningImport::requireReceiptCandidate(con
     if (matching.size() > 1)
         return unsupported();
     if (matching.isEmpty()) {
-        addCandidate(built);
+        m_candidates.add(built);
         return {};
     }
-    const PlanningCandidate &known = m_candidates.at(matching.first());
+    const PlanningCandidate &known = m_candidates.candidates.at(matching.first());
     if (known.externalID != built.externalID || known.calendarID != built.calendarID ||
         known.providerClass != built.providerClass || known.occurrence != built.occurrence)
         return unsupported();
@@ -160,7 +160,7 @@ Result<void, PlanningBridgeError> MacPlanningImport::recordEventEdit(const Event
 
     QSet<QString> keys;
     for (const QString &key : {receipt.before.identity.encoded(), receipt.before.identity.externalID})
-        keys.unite(m_bindingsByReference.value(PreviewReference {PreviewObjectKind::Event, key}));
+        keys.unite(m_indexes.bindingsByReference.value(PreviewReference {PreviewObjectKind::Event, key}));
     QStringList references;
     for (const QString &reference : std::as_const(keys)) {
         if (candidateMatchesEndpoint(m_state.bindings.value(reference), receipt.before))

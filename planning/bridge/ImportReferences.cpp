@@ -53,22 +53,22 @@ Result<QString, PlanningBridgeError> MacPlanningImport::referenceID(PreviewObjec
 
     PreviewReference lookedUp {kind, key};
     if (kind == PreviewObjectKind::Event && !EventLinkIdentity::fromEncoded(key)) {
-        const QList<qsizetype> singles = m_singleEventsByExternalID.value(key);
+        const QList<qsizetype> singles = m_candidates.singleEventsByExternalID.value(key);
         if (singles.size() == 1)
-            lookedUp = m_candidates.at(singles.first()).reference;
+            lookedUp = m_candidates.candidates.at(singles.first()).reference;
     }
     const QString noteReference = u"note-"_s + key;
     const bool isNote = kind == PreviewObjectKind::Note && isValidPlanningID(noteReference);
 
     const QList<qsizetype> matching = candidatesOf(lookedUp);
     const std::optional<PlanningCandidate> found =
-        matching.isEmpty() ? std::nullopt : std::optional(m_candidates.at(matching.first()));
+        matching.isEmpty() ? std::nullopt : std::optional(m_candidates.candidates.at(matching.first()));
 
     QStringList bound;
     if (!isNote) {
-        QSet<QString> keys = m_bindingsByReference.value(lookedUp);
+        QSet<QString> keys = m_indexes.bindingsByReference.value(lookedUp);
         if (lookedUp.kind == PreviewObjectKind::Event && found && found->externalID)
-            keys.unite(m_bindingsByReference.value(PreviewReference {PreviewObjectKind::Event, *found->externalID}));
+            keys.unite(m_indexes.bindingsByReference.value(PreviewReference {PreviewObjectKind::Event, *found->externalID}));
         for (const QString &reference : std::as_const(keys)) {
             if (bindingMatches(m_state.bindings.value(reference), lookedUp, found))
                 bound.append(reference);
@@ -140,7 +140,7 @@ Result<QString, PlanningBridgeError> MacPlanningImport::referenceID(PreviewObjec
 
 Result<QString, PlanningBridgeError> MacPlanningImport::calendarReference(const QString &calendarID)
 {
-    const QStringList bound = m_calendarReferencesByID.value(calendarID);
+    const QStringList bound = m_indexes.calendarReferencesByID.value(calendarID);
     if (!bound.isEmpty()) {
         if (const Result<void, PlanningBridgeError> clear = ensureNotQuarantined({bound.first()}); !clear)
             return Failure {clear.error()};
@@ -159,7 +159,7 @@ Result<QString, PlanningBridgeError> MacPlanningImport::calendarReference(const 
         return Failure {written.error()};
     m_newCalendarBindings.insert(reference, calendarID);
     m_state.calendarBindings.insert(reference, calendarID);
-    m_calendarReferencesByID[calendarID].append(reference);
+    m_indexes.calendarReferencesByID[calendarID].append(reference);
     return reference;
 }
 

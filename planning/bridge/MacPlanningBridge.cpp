@@ -103,15 +103,23 @@ QCoro::Task<Result<void, PlanningBridgeError>> MacPlanningBridge::apply(QString 
     // What the unit itself failed with; the store's change only learns that it failed.
     std::optional<PlanningBridgeError> refused;
     const Clock &clock = m_clock;
+    KeptImportIndexes &kept = m_keptIndexes;
     auto applying = m_store.modify([&](PlanningStoreState &state) -> Result<bool, PlanningStoreError> {
         if (state.importMarkers && state.importMarkers->contains(marker))
             return false;
-        MacPlanningImport import(state, candidates, clock);
+        MacPlanningImport import(state, kept.candidates(candidates), kept.indexesFor(state), clock);
         if (const Result<void, PlanningBridgeError> fed = feed(import); !fed) {
             refused = fed.error();
             return Failure {PlanningStoreError {PlanningError::UnsupportedRecord}};
         }
-        return applyImportBatch(state, import.batch(marker, recordsMigration));
+        Result<bool, PlanningStoreError> applied = applyImportBatch(state, import.batch(marker, recordsMigration));
+        if (applied) {
+            // The store's checks may have taken the batch in otherwise than the import wrote it.
+            planning_import::StateIndexes indexes = import.indexes();
+            indexes.update(import.state(), state);
+            kept.keep(state, std::move(indexes));
+        }
+        return applied;
     });
     const Result<bool, PlanningStoreError> applied = co_await applying;
     if (refused)

@@ -5,6 +5,7 @@
 #include "core/async/SerialQueue.h"
 #include "links/storage/LocalStoreIssue.h"
 #include "links/storage/RecoverableJSONFile.h"
+#include "planning/bridge/KeptImportIndexes.h"
 #include "planning/bridge/MacPlanningImport.h"
 #include "planning/bridge/MacPlanningJournal.h"
 #include "planning/bridge/MacPlanningPayloads.h"
@@ -100,6 +101,9 @@ private:
 
     const Clock &m_clock;
     const QString m_directory;
+    // What the last unit of work's import read, for the next one; before the store, whose
+    // work uses it.
+    KeptImportIndexes m_keptIndexes;
     PlanningStore m_store;
     MacPlanningJournal m_journal;
     std::atomic<bool> m_replaying = false;

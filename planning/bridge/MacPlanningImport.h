@@ -47,8 +47,13 @@ public:
     // `clock` dates the objects and locators made here.
     MacPlanningImport(PlanningStoreState state, QList<PlanningCandidate> candidates,
                       const Clock &clock = Clock::system());
+    // The same with the indexes of `candidates` and `state` made already.
+    MacPlanningImport(PlanningStoreState state, planning_import::CandidateIndex candidates,
+                      planning_import::StateIndexes indexes, const Clock &clock = Clock::system());
 
     const PlanningStoreState &state() const { return m_state; }
+    // The indexes of state(), kept right by every write.
+    const planning_import::StateIndexes &indexes() const { return m_indexes; }
     // Record name -> the last entry written under it: generation 1, dirty, no system fields.
     const QMap<QString, PlanningStoreEntry> &writtenEntries() const { return m_writtenEntries; }
     // Reference id -> the candidate it is bound to now, for every binding made or changed.
@@ -109,7 +114,6 @@ public:
 private:
     Result<void, PlanningBridgeError> writePayload(const QByteArray &payload, const QString &name, QStringView type);
     void bind(const QString &reference, const PlanningCandidate &candidate);
-    void addCandidate(PlanningCandidate candidate);
     QList<qsizetype> candidatesOf(const PreviewReference &reference) const;
 
     Result<const planning_import::AliasIndex *, PlanningBridgeError> aliases();
@@ -141,27 +145,15 @@ private:
                                                  const std::optional<ObjectLink> &after);
 
     PlanningStoreState m_state;
-    QList<PlanningCandidate> m_candidates;
+    // Read once per value and kept up to date by the writes.
+    planning_import::CandidateIndex m_candidates;
+    planning_import::StateIndexes m_indexes;
     const Clock &m_clock;
 
     QMap<QString, PlanningStoreEntry> m_writtenEntries;
     QMap<QString, PlanningCandidate> m_changedBindings;
     QMap<QString, PlanningCandidate> m_replacedBindings;
     QMap<QString, QString> m_newCalendarBindings;
-
-    // Read once per value and kept up to date by the writes.
-    QHash<PreviewReference, QList<qsizetype>> m_candidatesByReference;
-    // External identifier -> the candidates of events with that identifier and occurrence "single".
-    QHash<QString, QList<qsizetype>> m_singleEventsByExternalID;
-    QHash<PreviewReference, QSet<QString>> m_bindingsByReference;
-    QHash<QString, QStringList> m_calendarReferencesByID;
-    // The references the quarantined locator and contact locator records name.
-    QSet<QString> m_quarantinedLocatorReferences;
-    // Read on first use; dropped when a write may change them.
-    std::optional<planning_import::AliasIndex> m_aliases;
-    std::optional<planning_import::RecordsByReference<PlanningLocator>> m_locators;
-    std::optional<planning_import::RecordsByReference<PlanningExtensions::ContactLocator>> m_contactLocators;
-    std::optional<planning_import::RecordsByReference<PlanningExtensions::DocumentHint>> m_documentHints;
 };
 
 template <typename Record>

@@ -19,6 +19,8 @@ struct LiveLocator {
     PlanningLocator::Payload payload;
     // None when the calendar reference is not bound.
     std::optional<QString> calendarID;
+
+    bool operator==(const LiveLocator &) const = default;
 };
 
 // The live locators of `state` in record order, every record decoded once. Touches no store,

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <tuple>
 #include <type_traits>
@@ -75,6 +76,26 @@ QCoro::Task<QSet<QString>> missingReferences(EventStore &store, QList<LiveLocato
     co_return co_await checking;
 }
 
+// A missing-reference check's answer with the locators it was asked about: it answers for
+// equal locators as long as `holds` says the calendar store has told of no change and the
+// access is the same since it was asked.
+struct MissingAnswer {
+    QList<LiveLocator> locators;
+    QSet<QString> missing;
+    std::function<bool()> holds;
+};
+
+// The references whose calendar items are gone: `known`'s answer when it holds for
+// `locators`, else asked of `store`.
+QCoro::Task<QSet<QString>> missingReferences(EventStore &store, QList<LiveLocator> locators,
+                                             const MissingAnswer &known)
+{
+    if (known.locators == locators && known.holds())
+        co_return known.missing;
+    auto checking = missingReferences(store, std::move(locators));
+    co_return co_await checking;
+}
+
 // The state as the store holds it now, with what the pass works out from it.
 struct ProjectedState {
     PlanningStoreState state;
@@ -84,10 +105,12 @@ struct ProjectedState {
 };
 
 // Loads the state and projects it over `candidates` and `redirects`, the references whose
-// calendar items are gone asked of `eventStore`. The stores outlive the pass.
+// calendar items are gone asked of `eventStore` unless `known` answers. The stores and
+// `known` outlive the pass.
 QCoro::Task<Result<ProjectedState, PlanningStoreError>> projectedState(PlanningStore &store, EventStore &eventStore,
                                                                        QList<PlanningCandidate> candidates,
-                                                                       QHash<QString, QString> redirects)
+                                                                       QHash<QString, QString> redirects,
+                                                                       const MissingAnswer &known)
 {
     auto loading = store.load();
     Result<PlanningStoreState, PlanningStoreError> state = co_await loading;
@@ -97,7 +120,7 @@ QCoro::Task<Result<ProjectedState, PlanningStoreError>> projectedState(PlanningS
     Result<QList<LiveLocator>, PlanningStoreError> locators = co_await decoding;
     if (!locators)
         co_return Failure {locators.error()};
-    auto checking = missingReferences(eventStore, *locators);
+    auto checking = missingReferences(eventStore, *locators, known);
     QSet<QString> missing = co_await checking;
     auto projecting = buildProjection(*state, candidates, redirects, missing);
     Result<PlanningProjection, PlanningStoreError> projection = co_await projecting;
@@ -329,6 +352,9 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     Result<MacPlanningBridge::Snapshot, PlanningCoordinatorError> first = co_await snapshottingFirst;
     if (!first)
         co_return Failure {first.error()};
+    // The journal settles against the snapshot on its own thread while the state is read and
+    // the candidates collected, which it does not depend on.
+    auto committing = bridge->commit(*first);
     auto loadingA = store.load();
     Result<PlanningStoreState, PlanningStoreError> stateA = co_await loadingA;
     if (!stateA)
@@ -346,7 +372,6 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     const QList<PlanningCandidate> &candidates = firstScan->candidates;
     const QList<PlanningSource> sources = calendarSources(eventStore);
     assign(m_sources, sources, &MacPlanningCoordinator::sourcesChanged);
-    auto committing = bridge->commit(*first);
     if (const Result<void, PlanningBridgeError> committed = co_await committing; !committed)
         co_return failed(committed.error());
 
@@ -379,8 +404,18 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     Result<QList<LiveLocator>, PlanningStoreError> locatorsB = co_await decodingB;
     if (!locatorsB)
         co_return failed(locatorsB.error());
+    // Every change of the calendar store that the check could see is told of: until one is,
+    // its answer stands for the same locators later in the pass.
+    const auto calendarAccess = [&eventStore] {
+        return std::pair {eventStore.authorizationStatus(EntityType::Event),
+                          eventStore.authorizationStatus(EntityType::Reminder)};
+    };
+    const auto calendarStoreAsAt = [this, calendarAccess, changes = m_eventStoreChanges, access = calendarAccess()] {
+        return m_eventStoreChanges == changes && calendarAccess() == access;
+    };
     auto checkingB = missingReferences(eventStore, *locatorsB);
     QSet<QString> missingB = co_await checkingB;
+    MissingAnswer knownMissing {*locatorsB, missingB, calendarStoreAsAt};
     auto projectingFirst = buildProjection(*stateB, candidates, {}, missingB);
     Result<PlanningProjection, PlanningStoreError> firstProjection = co_await projectingFirst;
     if (!firstProjection)
@@ -439,7 +474,7 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     const Result<QHash<QString, QString>, PlanningCoordinatorError> redirects = co_await redirecting;
     if (!redirects)
         co_return Failure {redirects.error()};
-    auto projectingD = projectedState(store, eventStore, secondScan->candidates, *redirects);
+    auto projectingD = projectedState(store, eventStore, secondScan->candidates, *redirects, knownMissing);
     Result<ProjectedState, PlanningStoreError> projectedD = co_await projectingD;
     if (!projectedD)
         co_return failed(projectedD.error());
@@ -450,7 +485,7 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
         co_return failed(aliased.error());
     if (*aliased) {
         m_repeatRequested = true;
-        auto projectingAliased = projectedState(store, eventStore, secondScan->candidates, *redirects);
+        auto projectingAliased = projectedState(store, eventStore, secondScan->candidates, *redirects, knownMissing);
         projectedD = co_await projectingAliased;
         if (!projectedD)
             co_return failed(projectedD.error());
@@ -459,6 +494,11 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     if (stateD->records.size() != stateC->records.size())
         m_repeatRequested = true;
     PlanningProjection *const projection = &projectedD->projection;
+    // Worked out on workers while the figures are compared and the links written back, which
+    // they do not read.
+    auto implying = impliedLinks(second->links, *stateD, *projection);
+    MacPlanningScheduleContext::Histories historiesBefore = m_observedScheduleHistories;
+    auto observing = observeHistories(*stateD, *projection);
 
     // Only a pass sets the status figures, and one pass runs at a time: they stay as they are
     // shown while the worker compares them.
@@ -497,7 +537,6 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
         co_return failed(waits.error());
     else if (*waits)
         co_return PassEnd::StopForAnotherPass;
-    auto implying = impliedLinks(second->links, *stateD, *projection);
     Result<LinksData, PlanningStoreError> links = co_await implying;
     if (!links)
         co_return failed(links.error());
@@ -529,8 +568,6 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     const bool scheduleUnchanged = services.schedules.revision() == schedulesRevision;
     if (!projection->listOrder.isEmpty())
         services.listIcons.setOrder(mergedListOrder(projection->listOrder, second->order));
-    MacPlanningScheduleContext::Histories historiesBefore = m_observedScheduleHistories;
-    auto observing = observeHistories(*stateD, *projection);
     Result<MacPlanningScheduleContext::Histories, PlanningStoreError> histories = co_await observing;
     if (!histories)
         co_return failed(histories.error());
@@ -564,7 +601,8 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
                  std::move(locatorsC), std::move(secondScan), std::move(projectedD), std::move(links),
                  std::move(collectingFirst), std::move(checkingB), std::move(projectingFirst), std::move(importing),
                  std::move(collectingSecond), std::move(aliasing), std::move(projectingD), std::move(implying),
-                 std::move(observing), std::move(figures), std::move(figuring), std::move(historiesBefore));
+                 std::move(observing), std::move(figures), std::move(figuring), std::move(historiesBefore),
+                 std::move(knownMissing));
     auto publishing =
         publishStatus(eventEditsPending, !setAside->isEmpty() || !migrated->isEmpty(), std::move(cloudError));
     co_return co_await publishing;

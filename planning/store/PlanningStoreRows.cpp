@@ -1,33 +1,24 @@
 #include "planning/store/PlanningStoreRows.h"
 
+#include "planning/store/MapDifferences.h"
+
+#include <functional>
+
 namespace talvor {
 namespace {
 
 using Collection = PlanningStoreState::Collection;
 
-// The rows of one collection; QMap keeps both sides in the same key order.
+// The rows of one collection.
 template <typename Value>
 void appendChanges(QList<PlanningStoreRow> &rows, Collection collection, const QMap<QString, Value> &from,
                    const QMap<QString, Value> &to, const PlanningStoreState &state)
 {
-    if (from.isSharedWith(to))
-        return;
-    auto before = from.cbegin();
-    auto after = to.cbegin();
-    while (before != from.cend() || after != to.cend()) {
-        if (after == to.cend() || (before != from.cend() && before.key() < after.key())) {
-            rows.append({collection, before.key(), std::nullopt});
-            ++before;
-        } else if (before == from.cend() || after.key() < before.key()) {
-            rows.append({collection, after.key(), state.memberJson(collection, after.key())});
-            ++after;
-        } else {
-            if (!(before.value() == after.value()))
-                rows.append({collection, after.key(), state.memberJson(collection, after.key())});
-            ++before;
-            ++after;
-        }
-    }
+    forEachDifference(from, to, std::equal_to<Value>(),
+                      [&](const QString &key, const Value *, const Value *after) {
+                          rows.append({collection, key,
+                                       after ? std::optional(state.memberJson(collection, key)) : std::nullopt});
+                      });
 }
 
 void appendMarkerChanges(QList<PlanningStoreRow> &rows, const QSet<QString> &from, const QSet<QString> &to)

@@ -1,3 +1,4 @@
+#include "planning/bridge/KeptImportIndexes.h"
 #include "planning/bridge/MacPlanningImport.h"
 #include "planning/preview/LivePlanningText.h"
 #include "planning/records/RevisionGraph.h"
@@ -5,6 +6,8 @@
 #include "tests/planning/bridge/ImportFixtures.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TestMain.h"
+
+#include <functional>
 
 using namespace talvor;
 using namespace talvor::test;
@@ -32,6 +35,151 @@ PlanningStoreState applied(const MacPlanningImport &import, const PlanningStoreS
     if (!applyImportBatch(state, import.batch(marker, false)))
         qFatal("the batch was refused");
     return state;
+}
+
+
+// The state the kept-index cases change: aliased reminders A and B, locators of A and C, a
+// contact locator, a document hint, bindings of C and D, a calendar binding, and a quarantined
+// locator whose live record is missing.
+PlanningStoreState indexedState()
+{
+    PlanningStoreState state;
+    for (const QString &reference : {u"reminder-A"_s, u"reminder-B"_s, u"reminder-C"_s, u"reminder-D"_s})
+        put(state, object(reference, u"reminder"_s), Types::object);
+    put(state, edge(1, u"sameObject"_s, u"reminder-A"_s, u"reminder-B"_s), Types::identityAlias);
+    put(state, eventKitLocator(1, u"reminder-A"_s, u"calendar-K"_s, u"RA"_s), Types::locator);
+    put(state, eventKitLocator(2, u"reminder-C"_s, u"calendar-K"_s, u"RC"_s), Types::locator);
+    put(state, contactLocator(), Types::contactLocator);
+    put(state, documentHint(), Types::documentHint);
+    state.bindings.insert(u"reminder-C"_s, reminderCandidate(u"RC"_s));
+    state.bindings.insert(u"reminder-D"_s, reminderCandidate(u"RD"_s));
+    state.calendarBindings.insert(u"calendar-K"_s, u"list-1"_s);
+    state.quarantine.insert(eventKitLocator(9, u"reminder-D"_s, u"calendar-K"_s, u"R9"_s).recordName(), {"{}"});
+    return state;
+}
+
+// The indexes of `state` with those built on first use built too.
+planning_import::StateIndexes fullIndexes(const PlanningStoreState &state)
+{
+    planning_import::StateIndexes indexes = planning_import::StateIndexes::of(state);
+    indexes.aliases = planning_import::AliasIndex::build(state).value();
+    indexes.locators = planning_import::RecordsByReference<PlanningLocator>::build(state, Types::locator).value();
+    indexes.contactLocators =
+        planning_import::RecordsByReference<PlanningExtensions::ContactLocator>::build(state, Types::contactLocator)
+            .value();
+    indexes.documentHints =
+        planning_import::RecordsByReference<PlanningExtensions::DocumentHint>::build(state, Types::documentHint)
+            .value();
+    return indexes;
+}
+
+QStringList sorted(QStringList texts)
+{
+    texts.sort();
+    return texts;
+}
+
+template <typename Record>
+void compareRecordsByReference(const std::optional<planning_import::RecordsByReference<Record>> &kept,
+                               const std::optional<planning_import::RecordsByReference<Record>> &fresh,
+                               const PlanningStoreState &state, const QStringList &references)
+{
+    if (!kept)
+        return;
+    for (const QString &reference : references)
+        QCOMPARE(kept->of(reference, state).value(), fresh->of(reference, state).value());
+}
+
+// Fails the test where `kept` answers otherwise than indexes made afresh from `state`; an index
+// built on first use that `kept` dropped is made afresh by the import and is not compared.
+void compareWithFresh(const planning_import::StateIndexes &kept, const PlanningStoreState &state)
+{
+    const planning_import::StateIndexes fresh = fullIndexes(state);
+    for (const QString &key : {u"RA"_s, u"RB"_s, u"RC"_s, u"RD"_s})
+        QCOMPARE(kept.bindingsByReference.value({PreviewObjectKind::Task, key}),
+                 fresh.bindingsByReference.value({PreviewObjectKind::Task, key}));
+    for (const QString &calendar : {u"list-1"_s, u"CAL2"_s})
+        QCOMPARE(kept.calendarReferencesByID.value(calendar), fresh.calendarReferencesByID.value(calendar));
+    QCOMPARE(kept.quarantinedLocatorReferences, fresh.quarantinedLocatorReferences);
+    const QStringList references {u"reminder-A"_s, u"reminder-B"_s, u"reminder-C"_s, u"reminder-D"_s,
+                                  u"person-P1"_s,  u"person-P2"_s,  u"note-D1"_s};
+    if (kept.aliases) {
+        for (const QString &reference : references) {
+            QCOMPARE(kept.aliases->canonicalID(reference), fresh.aliases->canonicalID(reference));
+            QCOMPARE(sorted(kept.aliases->members(reference)), sorted(fresh.aliases->members(reference)));
+        }
+    }
+    compareRecordsByReference(kept.locators, fresh.locators, state, references);
+    compareRecordsByReference(kept.contactLocators, fresh.contactLocators, state, references);
+    compareRecordsByReference(kept.documentHints, fresh.documentHints, state, references);
+}
+
+// A change to indexedState(); `keepsAll` when no index built on first use needs building again.
+struct IndexedStateChange {
+    std::function<void(PlanningStoreState &)> apply;
+    bool keepsAll = false;
+};
+
+const QMap<QString, IndexedStateChange> &indexedStateChanges()
+{
+    static const QMap<QString, IndexedStateChange> changes {
+        {u"a link written"_s,
+         {[](PlanningStoreState &state) { put(state, link(u"L1"_s, u"reminder-A"_s, u"note-D1"_s), Types::link); },
+          true}},
+        {u"a locator added"_s,
+         {[](PlanningStoreState &state) {
+              put(state, eventKitLocator(3, u"reminder-B"_s, u"calendar-K"_s, u"RB"_s), Types::locator);
+          }}},
+        {u"a locator removed"_s,
+         {[](PlanningStoreState &state) {
+              state.records.remove(eventKitLocator(1, u"reminder-A"_s, u"calendar-K"_s, u"RA"_s).recordName());
+          }}},
+        {u"a locator names another reference"_s,
+         {[](PlanningStoreState &state) {
+              put(state, eventKitLocator(2, u"reminder-D"_s, u"calendar-K"_s, u"RC"_s), Types::locator);
+          }}},
+        {u"a locator revoked"_s,
+         {[](PlanningStoreState &state) {
+              PlanningLocator revoked = eventKitLocator(2, u"reminder-C"_s, u"calendar-K"_s, u"RC"_s);
+              revoked.revoked = true;
+              put(state, revoked, Types::locator);
+          }}},
+        {u"a contact locator added"_s,
+         {[](PlanningStoreState &state) {
+              PlanningExtensions::ContactLocator other = contactLocator();
+              other.id = uuid(5);
+              other.referenceID = u"person-P2"_s;
+              put(state, other, Types::contactLocator);
+          }}},
+        {u"a document hint removed"_s,
+         {[](PlanningStoreState &state) { state.records.remove(documentHint().recordName()); }}},
+        {u"a binding added"_s,
+         {[](PlanningStoreState &state) { state.bindings.insert(u"reminder-B"_s, reminderCandidate(u"RB"_s)); }}},
+        {u"a binding bound to another item"_s,
+         {[](PlanningStoreState &state) { state.bindings.insert(u"reminder-C"_s, reminderCandidate(u"RD"_s)); }}},
+        {u"a binding removed"_s, {[](PlanningStoreState &state) { state.bindings.remove(u"reminder-D"_s); }}},
+        {u"calendar bindings added"_s,
+         {[](PlanningStoreState &state) {
+              state.calendarBindings.insert(u"calendar-A"_s, u"list-1"_s);
+              state.calendarBindings.insert(u"calendar-L"_s, u"CAL2"_s);
+          }}},
+        {u"an alias edge added"_s,
+         {[](PlanningStoreState &state) {
+              put(state, edge(3, u"sameObject"_s, u"reminder-C"_s, u"reminder-D"_s), Types::identityAlias);
+          }}},
+        {u"an object an edge names removed"_s,
+         {[](PlanningStoreState &state) { state.records.remove(u"object-reminder-B"_s); }}},
+        {u"a locator quarantined"_s,
+         {[](PlanningStoreState &state) {
+              const PlanningLocator locator = eventKitLocator(2, u"reminder-C"_s, u"calendar-K"_s, u"RC"_s);
+              state.quarantine.insert(locator.recordName(), {encodeCanonical(locator).value()});
+          }}},
+        {u"the live record of a quarantined locator written"_s,
+         {[](PlanningStoreState &state) {
+              put(state, eventKitLocator(9, u"reminder-B"_s, u"calendar-K"_s, u"R9"_s), Types::locator);
+          }}},
+    };
+    return changes;
 }
 
 } // namespace
@@ -622,6 +770,89 @@ private Q_SLOTS:
         MacPlanningImport again(after, {}, m_clock);
         QVERIFY(again.importListOrder(lists, operation));
         QVERIFY(again.writtenEntries().isEmpty());
+    }
+
+    // The indexes a unit of work's import kept, brought to the next state, answer as indexes
+    // made afresh from it, for every kind of member the indexes read.
+    void keptIndexesAnswerAsFreshOnes_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (auto change = indexedStateChanges().cbegin(); change != indexedStateChanges().cend(); ++change)
+            QTest::newRow(qPrintable(change.key())) << change.key();
+    }
+
+    void keptIndexesAnswerAsFreshOnes()
+    {
+        QFETCH(QString, change);
+        const IndexedStateChange &changing = indexedStateChanges().value(change);
+        const PlanningStoreState before = indexedState();
+        KeptImportIndexes kept;
+        kept.keep(before, fullIndexes(before));
+        PlanningStoreState after = before;
+        changing.apply(after);
+
+        const planning_import::StateIndexes updated = kept.indexesFor(after);
+        compareWithFresh(updated, after);
+        if (QTest::currentTestFailed())
+            return;
+        if (changing.keepsAll)
+            QVERIFY(updated.aliases && updated.locators && updated.contactLocators && updated.documentHints);
+        // The same state again: nothing to update.
+        kept.keep(after, updated);
+        compareWithFresh(kept.indexesFor(after), after);
+    }
+
+    // An import over kept indexes finds what one over a fresh state finds, writes records of
+    // the same kinds for the same references (new ones carry new ids), and what it leaves
+    // behind, kept, serves the next unit.
+    void anImportOverKeptIndexesWritesAsOverFreshOnes()
+    {
+        const PlanningStoreState state = indexedState();
+        KeptImportIndexes kept;
+        kept.keep(state, fullIndexes(state));
+        const QList<PlanningCandidate> candidates {reminderCandidate(u"RC"_s), reminderCandidate(u"RB"_s)};
+        PlanningStoreState changed = state;
+        // B bound since, and C's locator revoked: both must be seen.
+        changed.bindings.insert(u"reminder-B"_s, reminderCandidate(u"RB"_s));
+        PlanningLocator revoked = eventKitLocator(2, u"reminder-C"_s, u"calendar-K"_s, u"RC"_s);
+        revoked.revoked = true;
+        put(changed, revoked, Types::locator);
+
+        MacPlanningImport fresh(changed, candidates, m_clock);
+        MacPlanningImport reused(changed, kept.candidates(candidates), kept.indexesFor(changed), m_clock);
+        const auto written = [](const MacPlanningImport &import) {
+            QList<std::pair<QString, QString>> kinds;
+            for (const PlanningStoreEntry &entry : import.writtenEntries()) {
+                const std::optional<QString> reference = planning_import::plainReferenceID(entry.payload);
+                kinds.append({entry.type, reference.value_or(entry.name)});
+            }
+            std::sort(kinds.begin(), kinds.end());
+            return kinds;
+        };
+        for (const auto &[key, reference] : {std::pair {u"RB"_s, u"reminder-B"_s}, std::pair {u"RC"_s, u"reminder-C"_s}}) {
+            QCOMPARE(fresh.referenceID(PreviewObjectKind::Task, key, QString()).value(), reference);
+            QCOMPARE(reused.referenceID(PreviewObjectKind::Task, key, QString()).value(), reference);
+        }
+        QVERIFY(!fresh.writtenEntries().isEmpty());
+        QCOMPARE(written(reused), written(fresh));
+        QCOMPARE(reused.changedBindings(), fresh.changedBindings());
+        compareWithFresh(reused.indexes(), reused.state());
+    }
+
+    // The candidate index is the kept one only for equal candidates, and a candidate an import
+    // adds to its own leaves the kept one as it was.
+    void keptCandidateIndexFollowsTheCandidates()
+    {
+        KeptImportIndexes kept;
+        const QList<PlanningCandidate> first {reminderCandidate(u"R1"_s), reminderCandidate(u"R2"_s)};
+        const QList<PlanningCandidate> second {reminderCandidate(u"R2"_s), reminderCandidate(u"R3"_s)};
+        planning_import::CandidateIndex index = kept.candidates(first);
+        index.add(reminderCandidate(u"R4"_s));
+        QCOMPARE(kept.candidates(first).candidates, first);
+        const planning_import::CandidateIndex other = kept.candidates(second);
+        QCOMPARE(other.candidates, second);
+        QCOMPARE(other.byReference.value({PreviewObjectKind::Task, u"R2"_s}), QList<qsizetype> {0});
+        QVERIFY(!other.byReference.contains({PreviewObjectKind::Task, u"R1"_s}));
     }
 
 private:

@@ -17,7 +17,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QCoro/QCoroTimer>
+
 #include <algorithm>
+#include <chrono>
 
 using namespace Qt::StringLiterals;
 using namespace talvor;
@@ -607,6 +610,66 @@ private Q_SLOTS:
         QCOMPARE(desk.coordinator->localCandidates().size(), 2);
         QCOMPARE(desk.rows(), rows);
         QCOMPARE(desk.links->links(), links);
+    }
+
+    // The pass reads which items are gone once before its import and may take that answer
+    // again later, but never past a change the calendar store told of: the time block of a
+    // reminder goes to its restore target only while the reminder is gone.
+    void aReminderBackMidPassIsNotGoneToItsEnd_data()
+    {
+        QTest::addColumn<bool>("backMidPass");
+        QTest::newRow("gone") << false;
+        QTest::newRow("back while the pass scans") << true;
+    }
+
+    void aReminderBackMidPassIsNotGoneToItsEnd()
+    {
+        QFETCH(bool, backMidPass);
+        PlanningDesk desk;
+        const ReminderPtr old = desk.addReminder(u"Call"_s);
+        const ReminderPtr restored = desk.addReminder(u"Call again"_s);
+        const QString oldID = old->externalIdentifier();
+        desk.place(oldID, berlinTime(2025, 3, 3, 10), 1800);
+        desk.place(restored->externalIdentifier(), std::nullopt, 900);
+        desk.start();
+        desk.settle();
+        const PlanningStoreState state = desk.planningState();
+        const QString from = referenceOf(state, oldID);
+        const QString to = referenceOf(state, restored->externalIdentifier());
+        QVERIFY(!from.isEmpty() && !to.isEmpty());
+        QVERIFY(waitForTask(desk.coordinator->bridge()->store().applyRecords(PlanningImportBatch {
+            {entryOf(edge(1, u"restoredAs"_s, from, to), PlanningRecordTypes::restoreRedirect)},
+            {},
+            {},
+            u"test-restore"_s,
+            false,
+            {}})));
+        desk.pass();
+        desk.settle();
+        QCOMPARE(desk.coordinator->conflicts(), 0);
+
+        QSignalSpy reported(&desk.eventKit->store(), &EventStore::changed);
+        QVERIFY(desk.eventKit->removeReminder(old));
+        QTRY_VERIFY(!reported.isEmpty());
+        bool back = false;
+        // The pass reads the notes for its inputs, then in each scan: back in the second scan,
+        // after it fetched the reminders, so that only the store's answer knows.
+        const int secondScan = desk.notes.notesReads + 3;
+        desk.notes.duringNotes = [&](int read) -> QCoro::Task<> {
+            if (!backMidPass || back || read != secondScan)
+                co_return;
+            reported.clear();
+            desk.putItem(desk.list(), u"back.ics"_s, PlanningDesk::todo(oldID, u"Call"_s));
+            back = true;
+            for (int waited = 0; reported.isEmpty() && waited < 1000; ++waited)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        };
+        desk.pass();
+        QCOMPARE(back, backMidPass);
+        if (backMidPass)
+            QVERIFY(!reported.isEmpty());
+        // Gone, the old reminder's block goes to the new one, beside the new one's own.
+        QCOMPARE(desk.coordinator->conflicts(), backMidPass ? 0 : 1);
     }
 
     void planningChangesFromElsewhereReachTheLocalStores()

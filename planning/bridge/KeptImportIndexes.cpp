@@ -1,0 +1,49 @@
+#include "planning/bridge/KeptImportIndexes.h"
+
+#include <QMutexLocker>
+
+#include <utility>
+
+namespace talvor {
+
+planning_import::CandidateIndex KeptImportIndexes::candidates(const QList<PlanningCandidate> &candidates)
+{
+    std::optional<planning_import::CandidateIndex> kept;
+    {
+        const QMutexLocker locker(&m_mutex);
+        kept = m_candidates;
+    }
+    // Compared outside the lock; an import that adds a candidate changes its own copy only.
+    if (kept && kept->candidates == candidates)
+        return std::move(*kept);
+    planning_import::CandidateIndex index = planning_import::CandidateIndex::of(candidates);
+    {
+        const QMutexLocker locker(&m_mutex);
+        m_candidates = index;
+    }
+    return index;
+}
+
+planning_import::StateIndexes KeptImportIndexes::indexesFor(const PlanningStoreState &state)
+{
+    std::optional<Kept> kept;
+    {
+        const QMutexLocker locker(&m_mutex);
+        kept = m_state;
+    }
+    if (!kept)
+        return planning_import::StateIndexes::of(state);
+    kept->indexes.update(kept->state, state);
+    return std::move(kept->indexes);
+}
+
+void KeptImportIndexes::keep(PlanningStoreState state, planning_import::StateIndexes indexes)
+{
+    std::optional<Kept> replaced = Kept {std::move(state), std::move(indexes)};
+    {
+        const QMutexLocker locker(&m_mutex);
+        std::swap(m_state, replaced);
+    }
+}
+
+} // namespace talvor

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+namespace talvor {
+
+// Calls `changed(key, before, after)` for every key whose value differs between two maps, in
+// key order, with null for the side that lacks the key; `same` compares two values. Maps that
+// share their data differ nowhere and are not walked.
+template <typename Value, typename Same, typename Changed>
+void forEachDifference(const QMap<QString, Value> &before, const QMap<QString, Value> &after, Same same,
+                       Changed changed)
+{
+    if (before.isSharedWith(after))
+        return;
+    auto old = before.cbegin();
+    auto now = after.cbegin();
+    while (old != before.cend() || now != after.cend()) {
+        if (now == after.cend() || (old != before.cend() && old.key() < now.key())) {
+            changed(old.key(), &*old, static_cast<const Value *>(nullptr));
+            ++old;
+        } else if (old == before.cend() || now.key() < old.key()) {
+            changed(now.key(), static_cast<const Value *>(nullptr), &*now);
+            ++now;
+        } else {
+            if (!same(*old, *now))
+                changed(now.key(), &*old, &*now);
+            ++old;
+            ++now;
+        }
+    }
+}
+
+} // namespace talvor
