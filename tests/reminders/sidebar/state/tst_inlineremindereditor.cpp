@@ -214,7 +214,7 @@ private Q_SLOTS:
         QTest::newRow("load the newer version") << false;
     }
 
-    // The editor closes while its choice waits for the store: the draft stays, still asking.
+    // The editor closes while its choice reads the store: the draft stays, still asking.
     void aChoiceLeftByAClosedEditorKeepsTheDraftAsking()
     {
         QFETCH(bool, apply);
@@ -228,9 +228,14 @@ private Q_SLOTS:
         f.passAutosave(*editor);
         QVERIFY(editor->isBlocked());
 
+        // The editor goes as the choice's reload of the store is shown, whether that read
+        // waited or not.
+        QObject::connect(
+            &f.r.reminders(), &RemindersViewModel::reloadTickChanged, &f.r.reminders(), [&editor] { editor.reset(); },
+            Qt::SingleShotConnection);
         QCoro::Task<> choice = apply ? editor->applyDraft() : editor->keepStoredVersion();
-        editor.reset();
         waitForTask(std::move(choice));
+        QVERIFY(!editor);
         QVERIFY(f.r.drafts().conflictedDraftKeys().contains(u"r1"_s));
         QCOMPARE(f.r.drafts().pendingDraft(u"r1"_s)->title, u"Mine"_s);
         QCOMPARE(f.r.stored(u"r1"_s)->title(), u"Changed elsewhere"_s);
