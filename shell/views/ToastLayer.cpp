@@ -174,7 +174,7 @@ void ToastLayer::follow()
             m_shown->animation->stop();
         m_leaving = std::move(m_shown);
         m_shown.reset();
-        m_leaving->animation = m_motion.animate(
+        QVariantAnimation *leaving = m_motion.animate(
             this, m_leaving->presence, 0.0, disappearMilliseconds, QEasingCurve::OutCubic,
             [this](const QVariant &value) {
                 if (m_leaving)
@@ -185,6 +185,9 @@ void ToastLayer::follow()
                 m_leaving.reset();
                 update();
             });
+        // Without motion the pill has left already.
+        if (m_leaving)
+            m_leaving->animation = leaving;
     }
     if (current) {
         m_shown = makePill(*current);
