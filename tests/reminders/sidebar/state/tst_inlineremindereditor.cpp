@@ -29,6 +29,20 @@ int draftFolderSyncs(const SidebarFixture &f)
     return syncs;
 }
 
+// The editor of "r1", titled "Mine" while another program wrote "Changed elsewhere": its
+// autosave found the change and blocked.
+std::unique_ptr<InlineReminderEditor> editorBlockedByAChangeElsewhere(SidebarFixture &f)
+{
+    f.r.putReminder(u"r1"_s, u"Call Anna"_s);
+    f.r.reload();
+    auto editor = f.editor(u"r1"_s);
+    f.r.tree.clock().advance(5);
+    f.r.putReminder(u"r1"_s, u"Changed elsewhere"_s);
+    editor->setTitle(u"Mine"_s);
+    f.passAutosave(*editor);
+    return editor;
+}
+
 } // namespace
 
 class InlineReminderEditorTest : public QObject {
@@ -161,13 +175,7 @@ private Q_SLOTS:
     void aChangeElsewhereBlocksUntilOverwritten()
     {
         SidebarFixture f;
-        f.r.putReminder(u"r1"_s, u"Call Anna"_s);
-        f.r.reload();
-        auto editor = f.editor(u"r1"_s);
-        f.r.tree.clock().advance(5);
-        f.r.putReminder(u"r1"_s, u"Changed elsewhere"_s);
-        editor->setTitle(u"Mine"_s);
-        f.passAutosave(*editor);
+        auto editor = editorBlockedByAChangeElsewhere(f);
         QVERIFY(editor->isBlocked());
         QCOMPARE(editor->blockReason(), std::optional(ReminderDraftBlockReason::ChangedElsewhere));
 
@@ -189,13 +197,7 @@ private Q_SLOTS:
     void keepingTheStoredVersionDropsTheDraft()
     {
         SidebarFixture f;
-        f.r.putReminder(u"r1"_s, u"Call Anna"_s);
-        f.r.reload();
-        auto editor = f.editor(u"r1"_s);
-        f.r.tree.clock().advance(5);
-        f.r.putReminder(u"r1"_s, u"Changed elsewhere"_s);
-        editor->setTitle(u"Mine"_s);
-        f.passAutosave(*editor);
+        auto editor = editorBlockedByAChangeElsewhere(f);
         QVERIFY(editor->isBlocked());
 
         QCoro::Task<> first = editor->keepStoredVersion();
@@ -219,13 +221,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, apply);
         SidebarFixture f;
-        f.r.putReminder(u"r1"_s, u"Call Anna"_s);
-        f.r.reload();
-        auto editor = f.editor(u"r1"_s);
-        f.r.tree.clock().advance(5);
-        f.r.putReminder(u"r1"_s, u"Changed elsewhere"_s);
-        editor->setTitle(u"Mine"_s);
-        f.passAutosave(*editor);
+        auto editor = editorBlockedByAChangeElsewhere(f);
         QVERIFY(editor->isBlocked());
 
         // The editor goes as the choice's reload of the store is shown, whether that read
