@@ -131,13 +131,7 @@ QList<Date> CalendarViewModel::visibleDays() const
     if (m_mode == Mode::Month)
         return monthGridDays();
     const int count = m_mode == Mode::Week ? daysInWeek : std::max(m_dayCount, 1);
-    const Date first = m_calendar.startOfDay(m_anchorDate);
-    QList<Date> days;
-    for (int offset = 0; offset < count; ++offset) {
-        if (const std::optional<Date> day = m_calendar.addingDays(first, offset))
-            days.append(m_calendar.startOfDay(*day));
-    }
-    return days;
+    return m_visibleDays.days(m_anchorDate, count, m_calendar);
 }
 
 QList<Date> CalendarViewModel::monthGridDays() const

@@ -2,6 +2,7 @@
 
 #include "calendar/model/DayLayoutCache.h"
 #include "calendar/model/DayOverlapLayout.h"
+#include "calendar/model/KeptDayRun.h"
 #include "calendar/model/DaySummaries.h"
 #include "capture/search/SearchDoc.h"
 #include "capture/search/SearchTerms.h"
@@ -390,6 +391,8 @@ private:
     AppSettings &m_settings;
     const Clock &m_clock;
     CivilCalendar m_calendar;
+    // The visible days of the days and week modes, as last asked for.
+    mutable KeptDayRun m_visibleDays;
     // The zone that floating due dates are read in.
     QTimeZone m_zone;
     ErrorToast m_errorToast;

@@ -78,11 +78,19 @@ EventBlockView::EventBlockView(Inputs inputs, GhostBox *ghosts, Motion &motion, 
 
 void EventBlockView::followInputs()
 {
+    // A block handed another item often shows the same texts (the recurring events of a day
+    // come back on the next): the tooltip and the accessible texts are set only where they
+    // differ, as each setting tells the toolkit of a change.
     setObjectName(u"calendar.block."_qs + m_itemID);
     m_timeRange = CanvasScale::timeRangeLabel(m_inputs.item.start(), m_inputs.item.end(), m_inputs.placement.calendar);
-    setAccessibleName(m_inputs.item.title());
-    setAccessibleDescription(u"calendar.block."_qs + focusName(m_inputs.focus));
-    setToolTip(m_inputs.item.title());
+    const QString title = m_inputs.item.title();
+    if (accessibleName() != title)
+        setAccessibleName(title);
+    if (const QString description = u"calendar.block."_qs + focusName(m_inputs.focus);
+        accessibleDescription() != description)
+        setAccessibleDescription(description);
+    if (toolTip() != title)
+        setToolTip(title);
     setAcceptDrops(acceptsContextDrops());
 }
 

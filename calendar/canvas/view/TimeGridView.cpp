@@ -34,12 +34,12 @@ namespace talvor {
 
 namespace {
 
-// The row the day columns stand in, on the text background. Painting its background itself
-// makes it opaque to the toolkit, so that a step of the days can scroll the pixels the
-// columns showed instead of painting them again.
-class ColumnsRow : public QWidget {
+// The row the day columns or the day headers stand in, on the text background. Painting its
+// background itself makes it opaque to the toolkit, so that a step of the days can scroll the
+// pixels the days showed instead of painting them again.
+class DaysRow : public QWidget {
 public:
-    explicit ColumnsRow(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+    explicit DaysRow(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 protected:
     void paintEvent(QPaintEvent *event) override
@@ -110,6 +110,53 @@ void moveUnpainted(QWidget &widget, int dx)
     widget.setAttribute(Qt::WA_PendingMoveEvent, false);
     QMoveEvent moved(widget.pos(), was);
     QCoreApplication::sendEvent(&widget, &moved);
+}
+
+// Moves the pixels of the day widgets that stay in `row` with them: `before` and `daysBefore`
+// are the widgets and their days before the days changed, `now` and `days` after. A day keeps
+// its width while the row steps: a kept widget goes from where it stands to where `layout`
+// will put it, as wide as before. The row scrolls its pixels by the distance most kept widgets
+// go, and every widget with them; the layout then puts the others where they belong, and the
+// toolkit paints those and the uncovered strip.
+template <typename DayWidget>
+void scrollKeptDays(QWidget &row, DayRowLayout &layout, const QList<DayWidget *> &before,
+                    const QList<DayWidget *> &now, const QList<Date> &daysBefore, const QList<Date> &days)
+{
+    if (before.size() != now.size() || daysBefore.size() != before.size() || days.size() != now.size() ||
+        !row.isVisible() || !row.updatesEnabled())
+        return;
+    QHash<int, int> distances;
+    for (qsizetype index = 0; index < now.size(); ++index) {
+        const DayWidget *widget = now.at(index);
+        const qsizetype was = before.indexOf(widget);
+        if (was >= 0 && daysBefore.at(was) == days.at(index) && widget->width() == layout.widthOf(index))
+            ++distances[layout.leftOf(index) - widget->x()];
+    }
+    int distance = 0;
+    int most = 0;
+    for (auto found = distances.cbegin(); found != distances.cend(); ++found) {
+        if (found.value() > most) {
+            most = found.value();
+            distance = found.key();
+        }
+    }
+    if (distance == 0)
+        return;
+    // The toolkit moves pixels only where nothing floats over them (the window's toolbar
+    // does): the widgets move as a whole scroll moves them, the pixels of the tallest band
+    // nothing covers with them, and the rest is painted anew.
+    const QRect area = row.rect();
+    const QRect band = tallestClearBand(area, coveredRects(row));
+    if (band == area) {
+        row.scroll(distance, 0);
+        layout.activate();
+        return;
+    }
+    for (DayWidget *widget : now)
+        moveUnpainted(*widget, distance);
+    row.scroll(distance, 0, band);
+    row.update(QRegion(area) - band);
+    layout.activate();
 }
 
 } // namespace
@@ -211,9 +258,15 @@ TimeGridView::TimeGridView(CanvasController &controller, ColumnDecorationsFactor
 
     auto *header = new QWidget(this);
     header->setFixedHeight(int(CanvasScale::headerRowHeight));
-    m_headerRow = new DayRowLayout(header);
-    m_headerRow->setContentsMargins(int(CanvasScale::gutterWidth), 0, 0, 0);
+    auto *headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    headerLayout->setSpacing(0);
+    headerLayout->addSpacing(int(CanvasScale::gutterWidth));
+    m_headersRow = new DaysRow(header);
+    m_headerRow = new DayRowLayout(m_headersRow);
+    m_headerRow->setContentsMargins(0, 0, 0, 0);
     m_headerRow->setSpacing(0);
+    headerLayout->addWidget(m_headersRow, 1);
     column->addWidget(header);
 
     auto *allDayRow = new AllDayRow(this);
@@ -250,7 +303,7 @@ TimeGridView::TimeGridView(CanvasController &controller, ColumnDecorationsFactor
     auto *ruler = new HoursRuler(m_content);
     ruler->setFixedWidth(int(CanvasScale::gutterWidth));
     contentRow->addWidget(ruler, 0, Qt::AlignTop);
-    m_columnsRow = new ColumnsRow(m_content);
+    m_columnsRow = new DaysRow(m_content);
     m_columnLayout = new DayRowLayout(m_columnsRow);
     m_columnLayout->setContentsMargins(0, 0, 0, 0);
     m_columnLayout->setSpacing(0);
@@ -272,10 +325,12 @@ void TimeGridView::rebuild()
         return;
     const QList<Date> days = m_controller.model().visibleDays();
     if (days != m_days) {
-        const QList<DayColumnView *> before = m_columns;
+        const QList<DayHeaderView *> headersBefore = m_headers;
+        const QList<DayColumnView *> columnsBefore = m_columns;
         const QList<Date> daysBefore = std::exchange(m_days, days);
         rebuildDays();
-        scrollKeptColumns(before, daysBefore);
+        scrollKeptDays(*m_headersRow, *m_headerRow, headersBefore, m_headers, daysBefore, m_days);
+        scrollKeptDays(*m_columnsRow, *m_columnLayout, columnsBefore, m_columns, daysBefore, m_days);
     }
     relayout();
 }
@@ -287,49 +342,6 @@ void TimeGridView::waitForItems(bool waiting)
     m_waitingForItems = waiting;
     if (!waiting)
         rebuild();
-}
-
-void TimeGridView::scrollKeptColumns(const QList<DayColumnView *> &before, const QList<Date> &daysBefore)
-{
-    // A day keeps its width while the row steps: a kept column goes from where it stands to
-    // where the layout will put it, as wide as before. The row scrolls its pixels by the
-    // distance most kept columns go, and every column with them; the layout then puts the
-    // others where they belong, and the toolkit paints those and the uncovered strip.
-    if (before.size() != m_columns.size() || daysBefore.size() != before.size() || !m_columnsRow->isVisible() ||
-        !m_columnsRow->updatesEnabled())
-        return;
-    QHash<int, int> distances;
-    for (qsizetype index = 0; index < m_columns.size(); ++index) {
-        const DayColumnView *column = m_columns.at(index);
-        const qsizetype was = before.indexOf(column);
-        if (was >= 0 && daysBefore.at(was) == m_days.at(index) && column->width() == m_columnLayout->widthOf(index))
-            ++distances[m_columnLayout->leftOf(index) - column->x()];
-    }
-    int distance = 0;
-    int most = 0;
-    for (auto found = distances.cbegin(); found != distances.cend(); ++found) {
-        if (found.value() > most) {
-            most = found.value();
-            distance = found.key();
-        }
-    }
-    if (distance == 0)
-        return;
-    // The toolkit moves pixels only where nothing floats over them (the window's toolbar
-    // does): the columns move as a whole scroll moves them, the pixels of the tallest band
-    // nothing covers with them, and the rest is painted anew.
-    const QRect row = m_columnsRow->rect();
-    const QRect band = tallestClearBand(row, coveredRects(*m_columnsRow));
-    if (band == row) {
-        m_columnsRow->scroll(distance, 0);
-        m_columnLayout->activate();
-        return;
-    }
-    for (DayColumnView *column : std::as_const(m_columns))
-        moveUnpainted(*column, distance);
-    m_columnsRow->scroll(distance, 0, band);
-    m_columnsRow->update(QRegion(row) - band);
-    m_columnLayout->activate();
 }
 
 void TimeGridView::rebuildDays()

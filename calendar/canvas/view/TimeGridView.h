@@ -53,8 +53,8 @@ private:
 
 // The days and week modes: a row of day headers, the all-day row, a divider and the 24 hours
 // in a vertical scroller (the hour ruler beside one column per visible day), opened at 08:00.
-// Columns are built for the days that come into view (a day that stays keeps its column, and
-// its pixels: a step scrolls them with it) and laid out once per reload tick, a column whose
+// Columns are built for the days that come into view (a day that stays keeps its header and
+// column, and their pixels: a step scrolls them with it) and laid out once per reload tick, a column whose
 // items the reload read unchanged with the layout it had; the hit test reads where the grid is
 // in its window at the moment it is asked.
 class TimeGridView : public QWidget {
@@ -86,9 +86,6 @@ public:
 
 private:
     void rebuildDays();
-    // Moves the pixels of the columns that stay in view with them, given the columns and their
-    // days as they were before the days changed.
-    void scrollKeptColumns(const QList<DayColumnView *> &before, const QList<Date> &daysBefore);
     void relayout();
     // Keeps what `column` was last laid out for as the layout of `day`, which it no longer shows.
     void keepLayoutOfDayLeft(const DayColumnView &column, Date day);
@@ -112,6 +109,7 @@ private:
     std::map<Date, ColumnItems> m_layoutsOfDaysLeft;
     std::optional<EventPreview> m_preview;
     bool m_waitingForItems = false;
+    QWidget *m_headersRow;
     DayRowLayout *m_headerRow;
     DayRowLayout *m_columnLayout;
     AllDayBarsView *m_allDay;

@@ -73,6 +73,8 @@ private Q_SLOTS:
     void startsInTheWeekAtNow();
     void visibleDays_data();
     void visibleDays();
+    void visibleDaysAfterSteps_data();
+    void visibleDaysAfterSteps();
     void monthGrid_data();
     void monthGrid();
     void dayCountIsClampedAndSwitchesToDays_data();
@@ -158,6 +160,52 @@ void CalendarViewModelTest::visibleDays()
     QCOMPARE(dayTexts(screen.model.visibleDays()), days);
     QCOMPARE(screen.model.rangeStart(), screen.model.visibleDays().first());
     QCOMPARE(screen.model.rangeEnd(), rangeEnd);
+}
+
+// The model keeps the visible days it worked out and shares them with the next step's: after
+// each step they are those of a model shown the same days at once. Steps go either way, by a
+// day or by more than the row holds, over the clock change, and with the row made longer or
+// shorter (a count of 0 keeps the week).
+void CalendarViewModelTest::visibleDaysAfterSteps_data()
+{
+    QTest::addColumn<Date>("anchor");
+    QTest::addColumn<QList<int>>("shifts");
+    QTest::addColumn<QList<int>>("counts");
+
+    QTest::newRow("a week, a day on and back")
+        << local(2025, 3, 10, 12) << QList<int>{1, -1, -1, 1, 1} << QList<int>{0, 0, 0, 0, 0};
+    QTest::newRow("a week over the clock change")
+        << local(2025, 3, 27, 23, 30) << QList<int>{1, 1, 1, -1, -1, -1, -1, 3} << QList<int>{0, 0, 0, 0, 0, 0, 0, 0};
+    QTest::newRow("further than the row")
+        << local(2025, 3, 10, 12) << QList<int>{5, -4, 8, -10, 7} << QList<int>{3, 3, 3, 3, 3};
+    QTest::newRow("the row longer and shorter")
+        << local(2025, 3, 28, 1) << QList<int>{0, 1, 0, -2, 0, 1} << QList<int>{3, 3, 6, 6, 2, 0};
+}
+
+void CalendarViewModelTest::visibleDaysAfterSteps()
+{
+    QFETCH(Date, anchor);
+    QFETCH(QList<int>, shifts);
+    QFETCH(QList<int>, counts);
+
+    const auto show = [](Screen &screen, int count) {
+        if (count > 0)
+            screen.model.setDayCount(count);
+        else
+            screen.model.setMode(Mode::Week);
+    };
+    Screen stepped;
+    stepped.model.setAnchorDate(anchor);
+    (void)stepped.model.visibleDays();
+    for (qsizetype step = 0; step < shifts.size(); ++step) {
+        show(stepped, counts.at(step));
+        stepped.model.shiftDays(shifts.at(step));
+        Screen fresh;
+        show(fresh, counts.at(step));
+        fresh.model.setAnchorDate(stepped.model.anchorDate());
+        QCOMPARE(dayTexts(stepped.model.visibleDays()), dayTexts(fresh.model.visibleDays()));
+        QCOMPARE(stepped.model.visibleDays(), fresh.model.visibleDays());
+    }
 }
 
 void CalendarViewModelTest::monthGrid_data()

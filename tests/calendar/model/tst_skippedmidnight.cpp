@@ -43,6 +43,16 @@ void SkippedMidnightTest::visibleDaysStartAtEachDaysStart()
     screen.model.setAnchorDate(at(0, 12));
     QCOMPARE(screen.model.visibleDays(), (QList<Date>{at(0, 1), at(1, 0), at(2, 0)}));
     QCOMPARE(screen.model.rangeEnd(), at(3, 0));
+
+    // The same days reached by steps, from either side, which share the days they keep.
+    for (const int from : {-2, 2}) {
+        screen.model.setAnchorDate(at(from, 12));
+        (void)screen.model.visibleDays();
+        screen.model.shiftDays(-from / 2);
+        (void)screen.model.visibleDays();
+        screen.model.shiftDays(-from / 2);
+        QCOMPARE(screen.model.visibleDays(), (QList<Date>{at(0, 1), at(1, 0), at(2, 0)}));
+    }
 }
 
 void SkippedMidnightTest::dayItemsEndAtTheNextMidnight()

@@ -93,6 +93,8 @@ private Q_SLOTS:
     void theGrabberStaysClearOfTheTitle_data();
     void theGrabberStaysClearOfTheTitle();
     void aReloadKeepsTheBlock();
+    void aBlockTakenOverShowsItsNewItem_data();
+    void aBlockTakenOverShowsItsNewItem();
     void aChangedBlockPaintsWhatItShows_data();
     void aChangedBlockPaintsWhatItShows();
     void anEventOverMidnightShowsItsTextInBothDays();
@@ -325,6 +327,40 @@ void BlockViewsTest::theGrabberStaysClearOfTheTitle()
     }
     QVERIFY2((green > 0) == grabber,
              qPrintable(shown.pixelColor(shown.width() / 2, shown.height() - 4).name() + QString::number(green)));
+}
+
+// A block handed another item (a column moved to another day keeps its blocks) names, places
+// and describes that item, whether or not its title is the one the block showed.
+void BlockViewsTest::aBlockTakenOverShowsItsNewItem_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::newRow("another title") << u"Review"_qs;
+    QTest::newRow("the same title") << u"Standup"_qs;
+}
+
+void BlockViewsTest::aBlockTakenOverShowsItsNewItem()
+{
+    QFETCH(QString, title);
+    Column column(nineOClock());
+    EventBlockView *block = column.block;
+    const PlannedItem next = eventItem(title, local(2025, 3, 5, 14), local(2025, 3, 5, 15, 30));
+    QVERIFY(block->takeOver(column.inputs(next), next.id()));
+    QCOMPARE(block->itemID(), next.id());
+    QCOMPARE(block->objectName(), u"calendar.block."_qs + next.id());
+    QCOMPARE(block->toolTip(), title);
+    QCOMPARE(block->accessibleName(), title);
+    QCOMPARE(block->drag().item().title(), title);
+    QCOMPARE(block->geometry().top(), 14 * 56);
+    QCOMPARE(block->geometry().height(), 84);
+    // It moves as its new item's block: a drag from it moves the new item.
+    const QPoint middle(50, 40);
+    const QPoint down = middle + QPoint(0, 56);
+    QTest::mousePress(block, Qt::LeftButton, {}, middle);
+    QMouseEvent far(QEvent::MouseMove, QPointF(down), block->mapToGlobal(QPointF(down)), Qt::NoButton, Qt::LeftButton,
+                    {});
+    QCoreApplication::sendEvent(block, &far);
+    QTest::mouseRelease(block, Qt::LeftButton, {}, down);
+    QCOMPARE(column.moves, QList<Date>{local(2025, 3, 5, 15)});
 }
 
 void BlockViewsTest::aReloadKeepsTheBlock()

@@ -691,8 +691,8 @@ private Q_SLOTS:
     }
 
     // A day keeps its column's width while the days step, and a step paints none of the
-    // columns whose day stays: their pixels move with the row. The odd pixels of a row that
-    // does not split evenly go by the day, not by the place in the row.
+    // columns and headers whose day stays: their pixels move with their rows. The odd pixels
+    // of a row that does not split evenly go by the day, not by the place in the row.
     void aDayStepPaintsNoKeptColumn_data()
     {
         QTest::addColumn<int>("width");
@@ -714,10 +714,15 @@ private Q_SLOTS:
         for (int step = 0; step < 3; ++step) {
             std::map<Date, int> widths;
             std::map<Date, std::unique_ptr<PaintedArea>> painted;
+            std::map<Date, std::unique_ptr<PaintedArea>> headersPainted;
             for (DayColumnView *column : canvas.timeGrid()->columns()) {
                 widths[column->dayStart()] = column->width();
                 painted[column->dayStart()] = std::make_unique<PaintedArea>();
                 painted[column->dayStart()]->watch(*column);
+            }
+            for (DayHeaderView *header : canvas.timeGrid()->headers()) {
+                headersPainted[header->day()] = std::make_unique<PaintedArea>();
+                headersPainted[header->day()]->watch(*header);
             }
             canvas.controller().step(direction);
             QTRY_VERIFY_WITH_TIMEOUT(!canvas.timeGrid()->isWaitingForItems(), 30000);
@@ -733,6 +738,15 @@ private Q_SLOTS:
                 QVERIFY2(painted.at(column->dayStart())->area == 0, qPrintable(day));
                 keptWidth += column->width();
             }
+            int keptHeaders = 0;
+            for (DayHeaderView *header : canvas.timeGrid()->headers()) {
+                const auto kept = headersPainted.find(header->day());
+                if (kept == headersPainted.end())
+                    continue;
+                QVERIFY2(kept->second->area == 0, qPrintable(header->objectName()));
+                ++keptHeaders;
+            }
+            QCOMPARE(keptHeaders, 6);
             QCOMPARE(widths.size(), 7);
             QVERIFY(keptWidth > 0);
         }
