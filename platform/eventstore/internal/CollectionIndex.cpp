@@ -145,6 +145,8 @@ void CollectionIndex::markUnreadable(const QString &fileName, FileSummary summar
 {
     m_unreadable.insert(fileName, std::move(summary));
     m_version = newVersion();
+    // Not a fact about the file: the folder is listed again at the next look.
+    m_folderStamp = FileStamp();
 }
 
 void CollectionIndex::take(const QString &fileName, const FileRecordPtr &record)
@@ -215,13 +217,23 @@ void CollectionIndex::takeRead(const QString &fileName, const FileRecordPtr &rec
     if (record && !record->problem.isEmpty())
         qCWarning(eventStoreLog, "Calendar store: %s: %s", qPrintable(filePath(fileName)), qPrintable(record->problem));
     if (record && record->transient) {
-        // Not a fact about the file: nothing of it is stored, and the folder is listed again
-        // at the next look.
+        // Nothing of it is stored.
         markUnreadable(fileName, FileSummary{record->stamp, {}, record->problem, false});
-        m_folderStamp = FileStamp();
         return;
     }
     take(fileName, record);
+}
+
+void CollectionIndex::readListed(const QString &path, const FolderListing &listing, const FileCalls &calls, const std::atomic<bool> &stop)
+{
+    if (qsizetype(listing.files.size()) > ParseCache::shared().capacity())
+        return;
+    for (const auto &[name, stamp] : listing.files) {
+        if (stop)
+            return;
+        const QString fileName = QFile::decodeName(name);
+        (void)ParseCache::shared().load(path + QLatin1Char('/') + fileName, fileName, calls, stamp);
+    }
 }
 
 CollectionIndex::FolderListing CollectionIndex::listFolder(const QString &path)
@@ -251,6 +263,16 @@ bool CollectionIndex::refresh(bool force)
             m_revision = revision ? std::optional<qint64>(*revision) : std::nullopt;
             return false;
         }
+        if (listed) {
+            if (const auto revision = m_database.revision(m_key); revision && *revision == 0) {
+                m_folderStamp = folderStamp;
+                m_unchecked = true;
+                m_unlisted = true;
+                m_unindexed = true;
+                m_revision = 0;
+                return false;
+            }
+        }
     }
     const bool folderChanged = folderStamp != m_folderStamp;
     if (!force && !folderChanged && folderStamp.isValid())
@@ -264,6 +286,8 @@ bool CollectionIndex::takeListing(const FolderListing &listing)
     m_folderStamp = listing.folder;
     m_unchecked = false;
     m_unlisted = false;
+    m_unindexed = false;
+    m_scanned.reset();
     // What interrupted writes left, at the first listing; a folder that still holds a temporary
     // file (of a write under way) is listed again by the next store.
     if (!std::exchange(m_swept, true) && listing.temporaries)
@@ -473,10 +497,35 @@ std::vector<IndexedFile> CollectionIndex::parsedFiles(const std::function<bool(c
     return result;
 }
 
+const std::vector<std::pair<IndexedFile, ScanSpan>> &CollectionIndex::scanned()
+{
+    if (!m_scanned) {
+        m_scanned.emplace();
+        for (const auto &[name, stamp] : listFolder(m_path).files) {
+            const QString fileName = QFile::decodeName(name);
+            const auto snapshot = m_calls.snapshot(filePath(fileName), ParseCache::maximumFileSize);
+            if (!snapshot)
+                continue;
+            // What cannot be read now is given, so that its read tells why.
+            const ScanSpan span = snapshot->problem.isEmpty() ? ScanSpan::ofText(snapshot->bytes) : ScanSpan::everything();
+            m_scanned->emplace_back(IndexedFile{fileName, snapshot->stamp.isValid() ? snapshot->stamp : stamp}, span);
+        }
+    }
+    return *m_scanned;
+}
+
 std::vector<IndexedFile> CollectionIndex::filesOverlapping(Date from, Date to)
 {
     const double start = from.secondsSinceReference();
     const double end = to.secondsSinceReference();
+    if (m_unindexed) {
+        std::vector<IndexedFile> result;
+        for (const auto &[file, span] : scanned()) {
+            if (span.mayOverlap(start, end))
+                result.push_back(file);
+        }
+        return result;
+    }
     if (auto found = ask<std::vector<IndexedFile>>([&] { return m_database.overlapping(m_key, start, end); }))
         return std::move(*found);
     return parsedFiles([&](const FileRecord &record) {
@@ -542,6 +591,12 @@ EntityTypes CollectionIndex::heldTypes()
 {
     if (m_generation != m_database.generation())
         m_held.reset();
+    if (m_unindexed) {
+        EntityTypes types;
+        for (const auto &[file, span] : scanned())
+            types |= span.types;
+        return types;
+    }
     if (!m_held) {
         if (auto found = ask<EntityTypes>([&] { return m_database.types(m_key); })) {
             m_held = *found;
