@@ -56,27 +56,31 @@ private:
     int m_descriptor;
 };
 
+// Calls `work` for shares [begin, end) of [0, count): a count of `perThread` or more on up to
+// four threads, since the system answers the calls on the files of one folder side by side.
+void inShares(size_t count, size_t perThread, const std::function<void(size_t, size_t)> &work)
+{
+    constexpr size_t mostThreads = 4;
+    const size_t threads = std::clamp<size_t>(count / perThread, 1, mostThreads);
+    const size_t share = (count + threads - 1) / threads;
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(work, std::min(count, t * share), std::min(count, (t + 1) * share));
+    work(0, std::min(count, share));
+    for (std::thread &helper : helpers)
+        helper.join();
+}
+
 // The stamps of the regular files `names` (as bytes) of the folder at `path`, invalid for a
-// name that is none now. A long list is stat-ed on several threads: the system answers the
-// stats of one folder side by side, and the check of a large tree waits for them.
+// name that is none now; the check of a large tree waits for them.
 std::vector<FileStamp> stampsOf(const QString &path, const std::vector<QByteArray> &names)
 {
     std::vector<FileStamp> stamps(names.size());
-    const auto statRange = [&path, &names, &stamps](size_t begin, size_t end) {
+    inShares(names.size(), 4096, [&path, &names, &stamps](size_t begin, size_t end) {
         const OpenFolder folder(path);
         for (size_t i = begin; i < end; ++i)
             stamps[i] = folder.stamp(names[i]);
-    };
-    constexpr size_t perThread = 4096;
-    constexpr size_t mostThreads = 4;
-    const size_t threads = std::clamp<size_t>(names.size() / perThread, 1, mostThreads);
-    const size_t share = (names.size() + threads - 1) / threads;
-    std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t)
-        helpers.emplace_back(statRange, std::min(names.size(), t * share), std::min(names.size(), (t + 1) * share));
-    statRange(0, std::min(names.size(), share));
-    for (std::thread &helper : helpers)
-        helper.join();
+    });
     return stamps;
 }
 
@@ -500,16 +504,22 @@ std::vector<IndexedFile> CollectionIndex::parsedFiles(const std::function<bool(c
 const std::vector<std::pair<IndexedFile, ScanSpan>> &CollectionIndex::scanned()
 {
     if (!m_scanned) {
-        m_scanned.emplace();
-        for (const auto &[name, stamp] : listFolder(m_path).files) {
-            const QString fileName = QFile::decodeName(name);
-            const auto snapshot = m_calls.snapshot(filePath(fileName), ParseCache::maximumFileSize);
-            if (!snapshot)
-                continue;
-            // What cannot be read now is given, so that its read tells why.
-            const ScanSpan span = snapshot->problem.isEmpty() ? ScanSpan::ofText(snapshot->bytes) : ScanSpan::everything();
-            m_scanned->emplace_back(IndexedFile{fileName, snapshot->stamp.isValid() ? snapshot->stamp : stamp}, span);
-        }
+        const std::vector<std::pair<QByteArray, FileStamp>> files = listFolder(m_path).files;
+        // By file: its name, stamp and span; no name for a file gone since the listing.
+        std::vector<std::pair<IndexedFile, ScanSpan>> found(files.size());
+        inShares(files.size(), 1024, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const QString fileName = QFile::decodeName(files[i].first);
+                const auto snapshot = m_calls.snapshot(filePath(fileName), ParseCache::maximumFileSize);
+                if (!snapshot)
+                    continue;
+                // What cannot be read now is given, so that its read tells why.
+                const ScanSpan span = snapshot->problem.isEmpty() ? ScanSpan::ofText(snapshot->bytes) : ScanSpan::everything();
+                found[i] = {IndexedFile{fileName, snapshot->stamp.isValid() ? snapshot->stamp : files[i].second}, span};
+            }
+        });
+        std::erase_if(found, [](const auto &file) { return file.first.name.isEmpty(); });
+        m_scanned = std::move(found);
     }
     return *m_scanned;
 }

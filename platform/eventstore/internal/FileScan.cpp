@@ -185,6 +185,21 @@ private:
     std::optional<double> m_duration;
 };
 
+// The whole time line, of the entity types whose components the text begins anywhere.
+ScanSpan unsure(const QByteArray &text)
+{
+    QByteArray unfolded = text.toUpper();
+    for (const char *fold : {"\r\n ", "\r\n\t", "\n ", "\n\t"})
+        unfolded.replace(fold, "");
+    ScanSpan result = ScanSpan::everything();
+    result.types = {};
+    if (unfolded.contains("BEGIN:VEVENT"))
+        result.types |= EntityTypeBit::Event;
+    if (unfolded.contains("BEGIN:VTODO"))
+        result.types |= EntityTypeBit::Reminder;
+    return result;
+}
+
 } // namespace
 
 ScanSpan ScanSpan::ofText(const QByteArray &text)
@@ -247,13 +262,13 @@ ScanSpan ScanSpan::ofText(const QByteArray &text)
             unfolded.append(text.constData() + at + 1, contentEnd - at - 1);
         } else {
             if (!take(unfolded))
-                return everything();
+                return unsure(text);
             unfolded = text.mid(at, contentEnd - at);
         }
         at = lineEnd + 1;
     }
     if (!take(unfolded) || depth != 0)
-        return everything();
+        return unsure(text);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "core/async/BlockingWait.h"
 #include "core/sqlite/SqliteDatabase.h"
 #include "platform/eventstore/EventStore.h"
+#include "platform/eventstore/internal/FileScan.h"
 #include "platform/eventstore/internal/IndexDatabase.h"
 #include "platform/eventstore/internal/ParseCache.h"
 #include "platform/eventstore/internal/TreeIndex.h"
@@ -131,6 +132,8 @@ private Q_SLOTS:
     void firstReadAheadParsesTheRangeFirst();
     void firstReadAheadMissesNoEvent_data();
     void firstReadAheadMissesNoEvent();
+    void scanTellsTheTypesEvenOfTextItCannotPlace_data();
+    void scanTellsTheTypesEvenOfTextItCannotPlace();
     void statsOfALargeFolderMissNoFile();
     void twoStoresOpeningAtOnceAgree();
     void listingOvertakenByAnotherStoreIsNotTrusted();
@@ -608,6 +611,27 @@ void IndexTest::firstReadAheadMissesNoEvent()
     QVERIFY(store->checkFiles());
     QCOMPARE(titles(store->events(from, to)), full);
     QCOMPARE(titles(tree.open()->events(from, to)), full);
+}
+
+void IndexTest::scanTellsTheTypesEvenOfTextItCannotPlace_data()
+{
+    // A folder's types decide whether reminder look-ups wait for its full read: a series of
+    // events must not make a calendar a list of reminders, nor a folded line hide a task.
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("types");
+    QTest::newRow("a series") << eventText("item", "20200106T090000", "RRULE:FREQ=WEEKLY\r\n") << int(EntityTypeBit::Event);
+    QTest::newRow("a task") << StoreFixture::fixture(QStringLiteral("todo-date-due.ics")) << int(EntityTypeBit::Reminder);
+    QTest::newRow("a task begun on a folded line, in lower case")
+        << QByteArray("BEGIN:VCALENDAR\r\nbegin:vto\r\n do\r\nUID:t\r\nEND:VTODO\r\nBEGIN:VEVENT\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+        << int(EntityTypeBit::Event | EntityTypeBit::Reminder);
+    QTest::newRow("neither") << QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VJOURNAL\r\nEND:VJOURNAL\r\nEND:VCALENDAR\r\n") << 0;
+}
+
+void IndexTest::scanTellsTheTypesEvenOfTextItCannotPlace()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, types);
+    QCOMPARE(int(ScanSpan::ofText(text).types), types);
 }
 
 void IndexTest::readAheadIsTakenOnceAndNeverStale_data()
