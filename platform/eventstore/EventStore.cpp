@@ -114,7 +114,16 @@ struct EventStore::State {
 
     void listWaitingFolders()
     {
-        for (const auto &collection : tree.collections()) {
+        std::vector<Collection *> all;
+        for (const auto &collection : tree.collections())
+            all.push_back(collection.get());
+        listWaitingFolders(all);
+    }
+
+    // The same for the folders of these collections only.
+    void listWaitingFolders(const std::vector<Collection *> &only)
+    {
+        for (Collection *collection : only) {
             if (collection->index->waitsForListing())
                 unreported = collection->index->refresh(true) || unreported;
         }
@@ -163,8 +172,11 @@ struct EventStore::State {
         QList<ReminderPtr> result;
         if (!allows(EntityType::Reminder))
             return result;
-        prepare();
-        for (Collection *collection : collections(EntityType::Reminder, only)) {
+        // The folders of events alone wait for their listing still.
+        prepareFromIndex();
+        const std::vector<Collection *> lists = collections(EntityType::Reminder, only);
+        listWaitingFolders(lists);
+        for (Collection *collection : lists) {
             // The index knows the files that hold tasks; another program may have rewritten
             // one in place, so those are looked at again.
             std::vector<IndexedFile> files = collection->index->filesHolding(EntityType::Reminder);
@@ -193,12 +205,16 @@ struct EventStore::State {
         std::lock_guard checking(checkLock);
         // By folder: the indexed stamps of its files, or none when it is to be listed.
         std::vector<std::pair<QString, std::optional<std::vector<std::pair<QByteArray, FileStamp>>>>> handedOut;
+        // The folders the index held no file of, whose listing reads every file.
+        QSet<QString> unindexed;
         {
             std::lock_guard guard(lock);
             for (const auto &collection : tree.collections()) {
                 CollectionIndex &index = *collection->index;
                 if (!index.needsCheck())
                     continue;
+                if (index.answersFromScan())
+                    unindexed.insert(index.path());
                 if (index.waitsForListing())
                     handedOut.emplace_back(index.path(), std::nullopt);
                 else if (auto stamps = index.indexedStamps())
@@ -213,7 +229,12 @@ struct EventStore::State {
                 found.emplace_back(CollectionIndex::changedFiles(path, *stamps));
             else
                 found.emplace_back(CollectionIndex::listFolder(path));
+            if (unindexed.contains(path))
+                CollectionIndex::readListed(path, std::get<CollectionIndex::FolderListing>(found.back()), tree.layout().calls(), closing);
         }
+        // A store that goes leaves what the check found for the next one.
+        if (closing)
+            return false;
         std::lock_guard guard(lock);
         checkScheduled = false;
         bool any = false;
@@ -370,6 +391,10 @@ struct EventStore::State {
     bool deepRefresh = false;
     // Whether the watcher watches every folder of the tree.
     std::atomic<bool> watched = false;
+    // The check of unread files under way, in the store's thread; the store waits for it when
+    // it goes, and tells it to end early.
+    QFuture<bool> checking;
+    std::atomic<bool> closing = false;
     bool foldersChanged = false;
     // By watched collection folder, the files found as indexed since the watcher last told of
     // a change there.
@@ -392,7 +417,11 @@ EventStore::EventStore(Options options, QObject *parent)
                   qUtf8Printable(m_watcher->unavailableReason()));
 }
 
-EventStore::~EventStore() = default;
+EventStore::~EventStore()
+{
+    d->closing = true;
+    d->checking.waitForFinished();
+}
 
 QString EventStore::root() const
 {
@@ -447,8 +476,8 @@ void EventStore::settle()
                 QMetaObject::invokeMethod(
                     watcher,
                     [watcher, state] {
-                        QFuture<bool> checked = QtConcurrent::run([state] { return state->checkFiles(); });
-                        checked.then(watcher, [watcher](bool changed) {
+                        state->checking = QtConcurrent::run([state] { return state->checkFiles(); });
+                        state->checking.then(watcher, [watcher](bool changed) {
                             if (changed)
                                 watcher->notify();
                         });

@@ -84,6 +84,8 @@ public:
     // A first read ahead answers from the index even for a folder whose files were added,
     // removed or renamed since the index listed it, and leaves its listing to the check after
     // it; until that check, range reads answer so too (other look-ups list such a folder first).
+    // A folder the index never held a file of is answered from a quick look at its files'
+    // text: only those that may fall in the range are parsed, and the check reads the rest.
     void readAhead(Date from, Date to);
     // The start and end of every occurrence that `events` gives for the range, but of all-day
     // ones and of the calendars left out, in no order and without making their objects: the

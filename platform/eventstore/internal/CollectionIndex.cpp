@@ -56,27 +56,31 @@ private:
     int m_descriptor;
 };
 
+// Calls `work` for shares [begin, end) of [0, count): a count of `perThread` or more on up to
+// four threads, since the system answers the calls on the files of one folder side by side.
+void inShares(size_t count, size_t perThread, const std::function<void(size_t, size_t)> &work)
+{
+    constexpr size_t mostThreads = 4;
+    const size_t threads = std::clamp<size_t>(count / perThread, 1, mostThreads);
+    const size_t share = (count + threads - 1) / threads;
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(work, std::min(count, t * share), std::min(count, (t + 1) * share));
+    work(0, std::min(count, share));
+    for (std::thread &helper : helpers)
+        helper.join();
+}
+
 // The stamps of the regular files `names` (as bytes) of the folder at `path`, invalid for a
-// name that is none now. A long list is stat-ed on several threads: the system answers the
-// stats of one folder side by side, and the check of a large tree waits for them.
+// name that is none now; the check of a large tree waits for them.
 std::vector<FileStamp> stampsOf(const QString &path, const std::vector<QByteArray> &names)
 {
     std::vector<FileStamp> stamps(names.size());
-    const auto statRange = [&path, &names, &stamps](size_t begin, size_t end) {
+    inShares(names.size(), 4096, [&path, &names, &stamps](size_t begin, size_t end) {
         const OpenFolder folder(path);
         for (size_t i = begin; i < end; ++i)
             stamps[i] = folder.stamp(names[i]);
-    };
-    constexpr size_t perThread = 4096;
-    constexpr size_t mostThreads = 4;
-    const size_t threads = std::clamp<size_t>(names.size() / perThread, 1, mostThreads);
-    const size_t share = (names.size() + threads - 1) / threads;
-    std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t)
-        helpers.emplace_back(statRange, std::min(names.size(), t * share), std::min(names.size(), (t + 1) * share));
-    statRange(0, std::min(names.size(), share));
-    for (std::thread &helper : helpers)
-        helper.join();
+    });
     return stamps;
 }
 
@@ -145,6 +149,8 @@ void CollectionIndex::markUnreadable(const QString &fileName, FileSummary summar
 {
     m_unreadable.insert(fileName, std::move(summary));
     m_version = newVersion();
+    // Not a fact about the file: the folder is listed again at the next look.
+    m_folderStamp = FileStamp();
 }
 
 void CollectionIndex::take(const QString &fileName, const FileRecordPtr &record)
@@ -215,13 +221,23 @@ void CollectionIndex::takeRead(const QString &fileName, const FileRecordPtr &rec
     if (record && !record->problem.isEmpty())
         qCWarning(eventStoreLog, "Calendar store: %s: %s", qPrintable(filePath(fileName)), qPrintable(record->problem));
     if (record && record->transient) {
-        // Not a fact about the file: nothing of it is stored, and the folder is listed again
-        // at the next look.
+        // Nothing of it is stored.
         markUnreadable(fileName, FileSummary{record->stamp, {}, record->problem, false});
-        m_folderStamp = FileStamp();
         return;
     }
     take(fileName, record);
+}
+
+void CollectionIndex::readListed(const QString &path, const FolderListing &listing, const FileCalls &calls, const std::atomic<bool> &stop)
+{
+    if (qsizetype(listing.files.size()) > ParseCache::shared().capacity())
+        return;
+    for (const auto &[name, stamp] : listing.files) {
+        if (stop)
+            return;
+        const QString fileName = QFile::decodeName(name);
+        (void)ParseCache::shared().load(path + QLatin1Char('/') + fileName, fileName, calls, stamp);
+    }
 }
 
 CollectionIndex::FolderListing CollectionIndex::listFolder(const QString &path)
@@ -251,6 +267,16 @@ bool CollectionIndex::refresh(bool force)
             m_revision = revision ? std::optional<qint64>(*revision) : std::nullopt;
             return false;
         }
+        if (listed) {
+            if (const auto revision = m_database.revision(m_key); revision && *revision == 0) {
+                m_folderStamp = folderStamp;
+                m_unchecked = true;
+                m_unlisted = true;
+                m_unindexed = true;
+                m_revision = 0;
+                return false;
+            }
+        }
     }
     const bool folderChanged = folderStamp != m_folderStamp;
     if (!force && !folderChanged && folderStamp.isValid())
@@ -264,6 +290,8 @@ bool CollectionIndex::takeListing(const FolderListing &listing)
     m_folderStamp = listing.folder;
     m_unchecked = false;
     m_unlisted = false;
+    m_unindexed = false;
+    m_scanned.reset();
     // What interrupted writes left, at the first listing; a folder that still holds a temporary
     // file (of a write under way) is listed again by the next store.
     if (!std::exchange(m_swept, true) && listing.temporaries)
@@ -473,10 +501,41 @@ std::vector<IndexedFile> CollectionIndex::parsedFiles(const std::function<bool(c
     return result;
 }
 
+const std::vector<std::pair<IndexedFile, ScanSpan>> &CollectionIndex::scanned()
+{
+    if (!m_scanned) {
+        const std::vector<std::pair<QByteArray, FileStamp>> files = listFolder(m_path).files;
+        // By file: its name, stamp and span; no name for a file gone since the listing.
+        std::vector<std::pair<IndexedFile, ScanSpan>> found(files.size());
+        inShares(files.size(), 1024, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const QString fileName = QFile::decodeName(files[i].first);
+                const auto snapshot = m_calls.snapshot(filePath(fileName), ParseCache::maximumFileSize);
+                if (!snapshot)
+                    continue;
+                // What cannot be read now is given, so that its read tells why.
+                const ScanSpan span = snapshot->problem.isEmpty() ? ScanSpan::ofText(snapshot->bytes) : ScanSpan::everything();
+                found[i] = {IndexedFile{fileName, snapshot->stamp.isValid() ? snapshot->stamp : files[i].second}, span};
+            }
+        });
+        std::erase_if(found, [](const auto &file) { return file.first.name.isEmpty(); });
+        m_scanned = std::move(found);
+    }
+    return *m_scanned;
+}
+
 std::vector<IndexedFile> CollectionIndex::filesOverlapping(Date from, Date to)
 {
     const double start = from.secondsSinceReference();
     const double end = to.secondsSinceReference();
+    if (m_unindexed) {
+        std::vector<IndexedFile> result;
+        for (const auto &[file, span] : scanned()) {
+            if (span.mayOverlap(start, end))
+                result.push_back(file);
+        }
+        return result;
+    }
     if (auto found = ask<std::vector<IndexedFile>>([&] { return m_database.overlapping(m_key, start, end); }))
         return std::move(*found);
     return parsedFiles([&](const FileRecord &record) {
@@ -542,6 +601,12 @@ EntityTypes CollectionIndex::heldTypes()
 {
     if (m_generation != m_database.generation())
         m_held.reset();
+    if (m_unindexed) {
+        EntityTypes types;
+        for (const auto &[file, span] : scanned())
+            types |= span.types;
+        return types;
+    }
     if (!m_held) {
         if (auto found = ask<EntityTypes>([&] { return m_database.types(m_key); })) {
             m_held = *found;

@@ -2,11 +2,13 @@
 
 #include "platform/eventstore/internal/FileCalls.h"
 #include "platform/eventstore/internal/FileRecord.h"
+#include "platform/eventstore/internal/FileScan.h"
 #include "platform/eventstore/internal/IndexDatabase.h"
 
 #include <QHash>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -47,7 +49,9 @@ public:
     // trusted listing of is not listed: its files are as indexed but for rewrites in place,
     // which the look-ups find for the files they give and `checkFiles` for the rest; when the
     // folder's stamp is no longer the one of that listing, files were added, removed or
-    // renamed since, and the listing waits for the check (`checkListing`).
+    // renamed since, and the listing waits for the check (`checkListing`). A folder the index
+    // never held a file of waits for it too: until then `filesOverlapping` answers from a scan
+    // of the files' text, which gives every file that may fall in the range.
     bool refresh(bool force);
     // Another number whenever what this index holds may have changed (a file taken in, gone or
     // found unreadable, the folder listed again after a change); no two indexes share one.
@@ -55,6 +59,12 @@ public:
     // Whether the files' own stamps wait for `checkFiles`, or the folder for `checkListing`.
     bool needsCheck() const { return m_unchecked; }
     bool waitsForListing() const { return m_unlisted; }
+    // Whether range look-ups answer from a scan of the files' text until the listing.
+    bool answersFromScan() const { return m_unindexed; }
+    // Reads the files of `listing` into the parse cache, as many as it keeps, without holding
+    // the store: a listing that reads every file then finds them read. Touches only the disk;
+    // ends early once `stop` is set.
+    static void readListed(const QString &path, const FolderListing &listing, const FileCalls &calls, const std::atomic<bool> &stop);
     // Whether some files could not be read at the last try (they are tried again at each look).
     bool hasUnreadable() const { return !m_unreadable.isEmpty(); }
     // The names (UTF-8) and indexed stamps of the files, for a check that stats them without
@@ -133,6 +143,9 @@ private:
     // Without the index: the records of the files in the folder that `keep` takes.
     std::vector<FileRecordPtr> parseEvery(const std::function<bool(const FileRecord &)> &keep);
     std::vector<IndexedFile> parsedFiles(const std::function<bool(const FileRecord &)> &keep);
+    // The files as a scan of their text found them; the folder is listed and scanned at the
+    // first call.
+    const std::vector<std::pair<IndexedFile, ScanSpan>> &scanned();
 
     QString m_path;
     QString m_key;
@@ -147,6 +160,10 @@ private:
     bool m_unchecked = false;
     // Whether the folder's entries changed since the index listed it, found at the first look.
     bool m_unlisted = false;
+    // Whether the index held no file of the folder at the first look, and the files as the
+    // scan for range look-ups found them, until the listing.
+    bool m_unindexed = false;
+    std::optional<std::vector<std::pair<IndexedFile, ScanSpan>>> m_scanned;
     // Whether the temporary files that interrupted writes left were removed.
     bool m_swept = false;
     // The collection's revision in the index as this index's answers follow it; none when

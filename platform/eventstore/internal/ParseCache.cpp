@@ -96,6 +96,12 @@ void ParseCache::setCapacity(qsizetype records)
     trim();
 }
 
+qsizetype ParseCache::capacity() const
+{
+    std::lock_guard guard(m_lock);
+    return m_capacity;
+}
+
 qsizetype ParseCache::size() const
 {
     std::lock_guard guard(m_lock);

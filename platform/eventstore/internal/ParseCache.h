@@ -37,6 +37,7 @@ public:
 
     void setCapacity(qsizetype records);
     qsizetype size() const;
+    qsizetype capacity() const;
 
     // Files larger than this are not read.
     static constexpr qint64 maximumFileSize = 16 * 1024 * 1024;

@@ -1,6 +1,7 @@
 #include "core/async/BlockingWait.h"
 #include "core/sqlite/SqliteDatabase.h"
 #include "platform/eventstore/EventStore.h"
+#include "platform/eventstore/internal/FileScan.h"
 #include "platform/eventstore/internal/IndexDatabase.h"
 #include "platform/eventstore/internal/ParseCache.h"
 #include "platform/eventstore/internal/TreeIndex.h"
@@ -128,6 +129,11 @@ private Q_SLOTS:
     void lookUpsListAChangedFolderFirst();
     void readAheadIsTakenOnceAndNeverStale_data();
     void readAheadIsTakenOnceAndNeverStale();
+    void firstReadAheadParsesTheRangeFirst();
+    void firstReadAheadMissesNoEvent_data();
+    void firstReadAheadMissesNoEvent();
+    void scanTellsTheTypesEvenOfTextItCannotPlace_data();
+    void scanTellsTheTypesEvenOfTextItCannotPlace();
     void statsOfALargeFolderMissNoFile();
     void twoStoresOpeningAtOnceAgree();
     void listingOvertakenByAnotherStoreIsNotTrusted();
@@ -520,6 +526,112 @@ void IndexTest::lookUpsListAChangedFolderFirst()
         QVERIFY(std::any_of(issues.begin(), issues.end(), [](const StoreIssue &issue) { return issue.path.endsWith(QLatin1String("/broken.ics")); }));
     }
     QVERIFY(titles(store->events(from, to)).contains(QStringLiteral("mar-9")));
+}
+
+void IndexTest::firstReadAheadParsesTheRangeFirst()
+{
+    StoreFixture tree;
+    putSmallTree(tree);
+    removeIndex(tree.root());
+    ParseCache::shared().clear();
+
+    // Without an index, a read ahead of March parses the March files and the series, not
+    // January's.
+    const Date from = berlin(2025, 3, 1);
+    const Date to = berlin(2025, 4, 1);
+    auto store = tree.open();
+    QSignalSpy changed(store.get(), &EventStore::changed);
+    store->readAhead(from, to);
+    QCOMPARE(titles(store->events(from, to)).size(), 8);
+    QCOMPARE(ParseCache::shared().size(), 4);
+
+    // The full read comes after, tells of it, and leaves every file indexed.
+    QVERIFY(changed.wait(10000));
+    QCOMPARE(ParseCache::shared().size(), 7);
+    QCOMPARE(titles(store->events(berlin(2025, 1, 1), berlin(2025, 2, 1))).size(), 3 + 4);
+    QCOMPARE(parsedByANewStore(tree), 4);
+}
+
+void IndexTest::firstReadAheadMissesNoEvent_data()
+{
+    // An item file, and whether it has an occurrence in the week of 10 March 2025 (Berlin).
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("shown");
+    const QByteArray begin = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\nBEGIN:VEVENT\r\nUID:item\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:item\r\n";
+    const QByteArray end = "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    QTest::newRow("zoned, in the week") << eventText("item", "20250312T100000") << true;
+    QTest::newRow("zoned, long before") << eventText("item", "20190312T100000") << false;
+    QTest::newRow("floating, ending just after the week begins")
+        << begin + "DTSTART:20250309T233000\r\nDURATION:PT1H\r\n" + end << true;
+    QTest::newRow("UTC, the last second of the week") << begin + "DTSTART:20250316T225959Z\r\n" + end << true;
+    QTest::newRow("all-day, the last day") << begin + "DTSTART;VALUE=DATE:20250316\r\n" + end << true;
+    QTest::newRow("all-day, from the month before into the week")
+        << begin + "DTSTART;VALUE=DATE:20250201\r\nDTEND;VALUE=DATE:20250312\r\n" + end << true;
+    QTest::newRow("a duration of weeks from before") << begin + "DTSTART:20250224T100000Z\r\nDURATION:P2W1D\r\n" + end << true;
+    QTest::newRow("folded start and end")
+        << begin + "DTSTA\r\n RT;TZID=Europe/Berlin:2025\r\n\t0312T100000\r\nDTEND;TZID=Europe/Be\r\n rlin:20250312T110000\r\n" + end << true;
+    QTest::newRow("an alarm's duration is not the event's")
+        << begin + "DTSTART:20250301T100000Z\r\nDTEND:20250312T100000Z\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\n"
+                   "TRIGGER:-PT5M\r\nDURATION:PT1M\r\nREPEAT:1\r\nEND:VALARM\r\n" + end << true;
+    QTest::newRow("a series since years") << eventText("item", "20200106T090000", "RRULE:FREQ=WEEKLY\r\n") << true;
+    QTest::newRow("a series whose moved occurrence falls in the week")
+        << QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\nBEGIN:VEVENT\r\nUID:item\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:item\r\n"
+           "DTSTART;TZID=Europe/Berlin:20250203T100000\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY;COUNT=2\r\nEND:VEVENT\r\n"
+           "BEGIN:VEVENT\r\nUID:item\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:moved\r\nRECURRENCE-ID;TZID=Europe/Berlin:20250210T100000\r\n"
+           "DTSTART;TZID=Europe/Berlin:20250312T100000\r\nDURATION:PT1H\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+        << true;
+    QTest::newRow("a zone of its own") << StoreFixture::fixture(QStringLiteral("custom-zone.ics")) << true;
+    QTest::newRow("a time the scan cannot read") << begin + "DTSTART:2025-03-12T10:00:00\r\n" + end << true;
+    QTest::newRow("a broken file") << QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20250312T100000Z\r\n") << false;
+}
+
+void IndexTest::firstReadAheadMissesNoEvent()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, shown);
+    StoreFixture tree;
+    const StoreCalendar calendar = tree.calendar();
+    tree.put(calendar, QStringLiteral("item.ics"), text);
+    tree.put(calendar, QStringLiteral("far.ics"), eventText("far", "20190101T100000"));
+    const Date from = berlin(2025, 3, 10);
+    const Date to = berlin(2025, 3, 17);
+    const auto firstStore = [&tree] {
+        removeIndex(tree.root());
+        ParseCache::shared().clear();
+        return tree.open();
+    };
+    // What a store shows after reading every file.
+    const QStringList full = titles(firstStore()->events(from, to));
+    QCOMPARE(!full.isEmpty(), shown);
+
+    // A read ahead before the full read shows the same, and so does a read after it.
+    auto store = firstStore();
+    store->readAhead(from, to);
+    QCOMPARE(titles(store->events(from, to)), full);
+    QVERIFY(store->checkFiles());
+    QCOMPARE(titles(store->events(from, to)), full);
+    QCOMPARE(titles(tree.open()->events(from, to)), full);
+}
+
+void IndexTest::scanTellsTheTypesEvenOfTextItCannotPlace_data()
+{
+    // A folder's types decide whether reminder look-ups wait for its full read: a series of
+    // events must not make a calendar a list of reminders, nor a folded line hide a task.
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("types");
+    QTest::newRow("a series") << eventText("item", "20200106T090000", "RRULE:FREQ=WEEKLY\r\n") << int(EntityTypeBit::Event);
+    QTest::newRow("a task") << StoreFixture::fixture(QStringLiteral("todo-date-due.ics")) << int(EntityTypeBit::Reminder);
+    QTest::newRow("a task begun on a folded line, in lower case")
+        << QByteArray("BEGIN:VCALENDAR\r\nbegin:vto\r\n do\r\nUID:t\r\nEND:VTODO\r\nBEGIN:VEVENT\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+        << int(EntityTypeBit::Event | EntityTypeBit::Reminder);
+    QTest::newRow("neither") << QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VJOURNAL\r\nEND:VJOURNAL\r\nEND:VCALENDAR\r\n") << 0;
+}
+
+void IndexTest::scanTellsTheTypesEvenOfTextItCannotPlace()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, types);
+    QCOMPARE(int(ScanSpan::ofText(text).types), types);
 }
 
 void IndexTest::readAheadIsTakenOnceAndNeverStale_data()
