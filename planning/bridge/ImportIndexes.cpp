@@ -194,34 +194,66 @@ StateIndexes StateIndexes::of(const PlanningStoreState &state)
     return indexes;
 }
 
-void StateIndexes::update(const PlanningStoreState &before, const PlanningStoreState &after)
+namespace {
+
+// Brings `indexes` right for `after`: `walkBindings` and `walkRecords` call the function they
+// are given for every binding and record that changed, as forEachDifference does.
+template <typename WalkBindings, typename WalkRecords>
+void updateIndexes(StateIndexes &indexes, const PlanningStoreState &after, WalkBindings walkBindings,
+                   bool calendarBindingsDiffer, bool quarantineDiffers, WalkRecords walkRecords)
 {
-    forEachDifference(
-        before.bindings, after.bindings, std::equal_to<PlanningCandidate>(),
-        [this](const QString &reference, const PlanningCandidate *old, const PlanningCandidate *now) {
-            if (old)
-                bindingsByReference[old->reference].remove(reference);
-            if (now)
-                bindingsByReference[now->reference].insert(reference);
-        });
-    if (before.calendarBindings != after.calendarBindings)
-        calendarReferencesByID = calendarReferencesOf(after.calendarBindings);
+    walkBindings([&indexes](const QString &reference, const PlanningCandidate *old, const PlanningCandidate *now) {
+        if (old)
+            indexes.bindingsByReference[old->reference].remove(reference);
+        if (now)
+            indexes.bindingsByReference[now->reference].insert(reference);
+    });
+    if (calendarBindingsDiffer)
+        indexes.calendarReferencesByID = calendarReferencesOf(after.calendarBindings);
 
     bool recordsDiffer = false;
-    forEachDifference(before.records, after.records, sameRecord,
-                      [this, &recordsDiffer](const QString &name, const PlanningStoreEntry *old,
-                                             const PlanningStoreEntry *now) {
-                          recordsDiffer = true;
-                          if (aliases && ((old && !aliases->absorbs(old->type, name)) ||
-                                          (now && !aliases->absorbs(now->type, name))))
-                              aliases.reset();
-                          takeIn(locators, PlanningRecordTypes::locator, name, old, now);
-                          takeIn(contactLocators, PlanningRecordTypes::contactLocator, name, old, now);
-                          takeIn(documentHints, PlanningRecordTypes::documentHint, name, old, now);
-                      });
+    walkRecords([&indexes, &recordsDiffer](const QString &name, const PlanningStoreEntry *old,
+                                           const PlanningStoreEntry *now) {
+        recordsDiffer = true;
+        std::optional<AliasIndex> &aliases = indexes.aliases;
+        if (aliases && ((old && !aliases->absorbs(old->type, name)) || (now && !aliases->absorbs(now->type, name))))
+            aliases.reset();
+        takeIn(indexes.locators, PlanningRecordTypes::locator, name, old, now);
+        takeIn(indexes.contactLocators, PlanningRecordTypes::contactLocator, name, old, now);
+        takeIn(indexes.documentHints, PlanningRecordTypes::documentHint, name, old, now);
+    });
     // The quarantined references also read the live records of the quarantined names.
-    if (before.quarantine != after.quarantine || (recordsDiffer && !after.quarantine.isEmpty()))
-        quarantinedLocatorReferences = quarantinedLocatorReferencesOf(after);
+    if (quarantineDiffers || (recordsDiffer && !after.quarantine.isEmpty()))
+        indexes.quarantinedLocatorReferences = quarantinedLocatorReferencesOf(after);
+}
+
+} // namespace
+
+void StateIndexes::update(const PlanningStoreState &before, const PlanningStoreState &after)
+{
+    updateIndexes(
+        *this, after,
+        [&](const auto &changed) {
+            forEachDifference(before.bindings, after.bindings, std::equal_to<PlanningCandidate>(), changed);
+        },
+        before.calendarBindings != after.calendarBindings, before.quarantine != after.quarantine,
+        [&](const auto &changed) { forEachDifference(before.records, after.records, sameRecord, changed); });
+}
+
+void StateIndexes::updateAt(const QMap<QString, PlanningStoreEntry> &records,
+                            const QMap<QString, PlanningCandidate> &bindings,
+                            const QMap<QString, QString> &calendarBindings, const PlanningStoreState &after)
+{
+    bool calendarBindingsDiffer = false;
+    forEachDifferenceAt(calendarBindings, after.calendarBindings, std::equal_to<QString>(),
+                        [&](const QString &, const QString *, const QString *) { calendarBindingsDiffer = true; });
+    updateIndexes(
+        *this, after,
+        [&](const auto &changed) {
+            forEachDifferenceAt(bindings, after.bindings, std::equal_to<PlanningCandidate>(), changed);
+        },
+        calendarBindingsDiffer, false,
+        [&](const auto &changed) { forEachDifferenceAt(records, after.records, sameRecord, changed); });
 }
 
 Result<void, PlanningStoreError> StateIndexes::written(const QString &name, QStringView type,

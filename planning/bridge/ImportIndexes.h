@@ -157,6 +157,11 @@ struct StateIndexes {
     // members that differ; an index built on first use that a change cannot be taken into is
     // dropped, to be built again when used.
     void update(const PlanningStoreState &before, const PlanningStoreState &after);
+    // The same for an `after` that differs from the state the indexes describe in the members
+    // named here alone, whose values there these are (what an import wrote: its entries, its
+    // changed bindings and its new calendar bindings); only those members are looked at.
+    void updateAt(const QMap<QString, PlanningStoreEntry> &records, const QMap<QString, PlanningCandidate> &bindings,
+                  const QMap<QString, QString> &calendarBindings, const PlanningStoreState &after);
     // Takes in the record just written under `name`; fails when an index built on first use
     // cannot read it, and the write fails with it.
     Result<void, PlanningStoreError> written(const QString &name, QStringView type, const QByteArray &payload);

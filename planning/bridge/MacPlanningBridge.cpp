@@ -112,12 +112,17 @@ QCoro::Task<Result<void, PlanningBridgeError>> MacPlanningBridge::apply(QString 
             refused = fed.error();
             return Failure {PlanningStoreError {PlanningError::UnsupportedRecord}};
         }
-        Result<bool, PlanningStoreError> applied = applyImportBatch(state, import.batch(marker, recordsMigration));
+        const PlanningImportBatch batch = import.batch(marker, recordsMigration);
+        // Applied to the import's own copy of the state, set back to `state`: the store's copy
+        // is left alone until the batch is in.
+        MacPlanningImport::Leftovers left = import.takeApart(state);
+        Result<bool, PlanningStoreError> applied = applyImportBatch(left.state, batch);
         if (applied) {
+            state = std::move(left.state);
             // The store's checks may have taken the batch in otherwise than the import wrote it.
-            planning_import::StateIndexes indexes = import.indexes();
-            indexes.update(import.state(), state);
-            kept.keep(state, std::move(indexes));
+            left.indexes.updateAt(import.writtenEntries(), import.changedBindings(), import.newCalendarBindings(),
+                                  state);
+            kept.keep(state, std::move(left.indexes));
         }
         return applied;
     });

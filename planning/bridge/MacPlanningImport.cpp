@@ -3,6 +3,8 @@
 #include "planning/records/PlanningRecordCheck.h"
 #include "planning/records/PlanningRecordTypes.h"
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace talvor {
@@ -31,6 +33,30 @@ PlanningImportBatch MacPlanningImport::batch(const QString &marker, bool records
 {
     return PlanningImportBatch {m_writtenEntries.values(), m_changedBindings, m_newCalendarBindings, marker,
                                 recordsMigration,          m_replacedBindings};
+}
+
+namespace {
+
+// Sets every key of `written` in `map` back to its value in `given`, or removes it.
+template <typename Value, typename Written>
+void setBack(QMap<QString, Value> &map, const QMap<QString, Value> &given, const QMap<QString, Written> &written)
+{
+    for (auto key = written.keyBegin(); key != written.keyEnd(); ++key) {
+        if (const auto held = given.constFind(*key); held != given.cend())
+            map.insert(*key, *held);
+        else
+            map.remove(*key);
+    }
+}
+
+} // namespace
+
+MacPlanningImport::Leftovers MacPlanningImport::takeApart(const PlanningStoreState &given)
+{
+    setBack(m_state.records, given.records, m_writtenEntries);
+    setBack(m_state.bindings, given.bindings, m_changedBindings);
+    setBack(m_state.calendarBindings, given.calendarBindings, m_newCalendarBindings);
+    return Leftovers {std::exchange(m_state, PlanningStoreState::empty()), std::move(m_indexes)};
 }
 
 Result<void, PlanningBridgeError> MacPlanningImport::writePayload(const QByteArray &payload, const QString &name,

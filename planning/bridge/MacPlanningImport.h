@@ -68,6 +68,17 @@ public:
     // the changed, new calendar and replaced bindings.
     PlanningImportBatch batch(const QString &marker, bool recordsMigration) const;
 
+    // What is left of the import once its batch is made, taken out of it: its indexes, and its
+    // state with every member it wrote set back to the value in `given`, the state it was
+    // made with. That state equals `given` but lies in maps this import has copied for itself
+    // already, so the batch applied to it copies the planning state no second time. The
+    // indexes still describe state() as it was before, with the members written.
+    struct Leftovers {
+        PlanningStoreState state;
+        planning_import::StateIndexes indexes;
+    };
+    Leftovers takeApart(const PlanningStoreState &given);
+
     // One revision on the time block of every reminder whose row differs between `before`
     // and `after`: the context's prepared history when it has one for the reminder, else a
     // revision derived from the operation. `bindings` names further references of reminders

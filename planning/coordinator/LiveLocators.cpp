@@ -34,7 +34,7 @@ Result<QList<LiveLocator>, PlanningStoreError> locatorsOf(const PlanningStoreSta
 // What the live locators are worked out from.
 struct LocatorInputs {
     // Those of the locators and of the aliases.
-    QList<SelectedRecord> records;
+    SelectedRecordsKey records;
     QMap<QString, QString> calendarBindings;
 
     bool operator==(const LocatorInputs &) const = default;
@@ -46,7 +46,7 @@ Result<QList<LiveLocator>, PlanningStoreError> liveLocators(const PlanningStoreS
 {
     // A pass decodes the locators of each state it loads, most of them the same state.
     static LastResult<LocatorInputs, QList<LiveLocator>> last;
-    LocatorInputs inputs {selectedRecords(state, {PlanningRecordTypes::locator, PlanningRecordTypes::object,
+    LocatorInputs inputs {SelectedRecordsKey(state, {PlanningRecordTypes::locator, PlanningRecordTypes::object,
                                                   PlanningRecordTypes::identityAlias, PlanningRecordTypes::restoreRedirect}),
                           state.calendarBindings};
     if (std::optional<QList<LiveLocator>> known = last.find(inputs))

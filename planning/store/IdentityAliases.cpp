@@ -57,8 +57,8 @@ Result<IdentityAliases, PlanningStoreError> resolveIdentityAliases(const Plannin
 {
     // A pass asks for the aliases of the states it loads several times, and the aliases
     // change far less often than the state.
-    static LastResult<QList<SelectedRecord>, IdentityAliases> last;
-    QList<SelectedRecord> records = selectedRecords(
+    static LastResult<SelectedRecordsKey, IdentityAliases> last;
+    SelectedRecordsKey records(
         state, {PlanningRecordTypes::object, PlanningRecordTypes::identityAlias, PlanningRecordTypes::restoreRedirect});
     if (std::optional<IdentityAliases> known = last.find(records))
         return std::move(*known);

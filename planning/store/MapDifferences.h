@@ -32,4 +32,19 @@ void forEachDifference(const QMap<QString, Value> &before, const QMap<QString, V
     }
 }
 
+// The same for a map that differs from `after` at the keys of `members` alone, whose values
+// there `members` holds: only those keys are looked at.
+template <typename Value, typename Same, typename Changed>
+void forEachDifferenceAt(const QMap<QString, Value> &members, const QMap<QString, Value> &after, Same same,
+                         Changed changed)
+{
+    for (auto old = members.cbegin(); old != members.cend(); ++old) {
+        const auto now = after.constFind(old.key());
+        if (now == after.cend())
+            changed(old.key(), &*old, static_cast<const Value *>(nullptr));
+        else if (!same(*old, *now))
+            changed(old.key(), &*old, &*now);
+    }
+}
+
 } // namespace talvor

@@ -197,7 +197,7 @@ struct MatchedObjects {
 // locator, contact locator, document hint, identity edge and restore redirect types),
 // the parts of the state it reads, the arguments and the titles.
 struct MatchingInputs {
-    QList<SelectedRecord> records;
+    SelectedRecordsKey records;
     QMap<QString, PlanningCandidate> bindings;
     QMap<QString, QString> calendarBindings;
     QMap<QString, QList<QByteArray>> quarantine;
@@ -250,7 +250,7 @@ Result<MatchedObjects, PlanningStoreError> matchedObjects(const EntriesByType &e
                                                           const QSet<QString> &missingReferences, const DocumentTitles &titles)
 {
     static LastResult<MatchingInputs, MatchedObjects> last;
-    MatchingInputs inputs{selectedRecords(state, {PlanningRecordTypes::object, PlanningRecordTypes::locator,
+    MatchingInputs inputs{SelectedRecordsKey(state, {PlanningRecordTypes::object, PlanningRecordTypes::locator,
                                                   PlanningRecordTypes::contactLocator, PlanningRecordTypes::documentHint,
                                                   PlanningRecordTypes::identityAlias, PlanningRecordTypes::restoreRedirect}),
                           state.bindings,

@@ -2,8 +2,8 @@
 
 #include "planning/store/PlanningStoreState.h"
 
-#include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringView>
 
@@ -11,17 +11,19 @@
 
 namespace talvor {
 
-// One record as a function of the records of some types reads it: what such a function's
-// kept answers are compared by (see LastResult).
-struct SelectedRecord {
-    QString name;
-    QString type;
-    QByteArray payload;
+// The records of some types of a state as the input of a kept answer: two are equal when
+// those records are. Two keys of the very same record map (loads of an unchanged state share
+// it) are equal at once; others walk both maps side by side. The key keeps the state's record
+// map alive.
+class SelectedRecordsKey {
+public:
+    SelectedRecordsKey(const PlanningStoreState &state, std::initializer_list<QStringView> types);
 
-    bool operator==(const SelectedRecord &) const = default;
+    bool operator==(const SelectedRecordsKey &other) const;
+
+private:
+    QMap<QString, PlanningStoreEntry> m_records;
+    QList<QString> m_types;
 };
-
-// The records of `types` in the state's order.
-QList<SelectedRecord> selectedRecords(const PlanningStoreState &state, std::initializer_list<QStringView> types);
 
 } // namespace talvor

@@ -839,6 +839,34 @@ private Q_SLOTS:
         compareWithFresh(reused.indexes(), reused.state());
     }
 
+    // An import taken apart leaves the state it was given, the members it wrote set back
+    // (records, bindings made and replaced, calendar bindings); the batch applied to that
+    // state gives what it gives applied to the given state, and the import's indexes brought
+    // to it by the members written answer as fresh ones.
+    void anImportTakenApartLeavesTheStateItWasGiven()
+    {
+        const PlanningStoreState given = indexedState();
+        // C moved to another list: its binding is replaced.
+        const QList<PlanningCandidate> candidates {reminderCandidate(u"RB"_s), reminderCandidate(u"RC"_s, u"list-2"_s),
+                                                   reminderCandidate(u"RN"_s, u"list-3"_s)};
+        MacPlanningImport import(given, candidates, m_clock);
+        for (const QString &key : {u"RB"_s, u"RC"_s, u"RN"_s})
+            QVERIFY(import.referenceID(PreviewObjectKind::Task, key, QString()));
+        QVERIFY(!import.writtenEntries().isEmpty());
+        QVERIFY(!import.replacedBindings().isEmpty());
+        QVERIFY(!import.newCalendarBindings().isEmpty());
+        const PlanningImportBatch batch = import.batch(operation, false);
+        const PlanningStoreState expected = applied(import, given);
+
+        MacPlanningImport::Leftovers left = import.takeApart(given);
+        QCOMPARE(left.state, given);
+        QVERIFY(applyImportBatch(left.state, batch).value());
+        QCOMPARE(left.state, expected);
+        left.indexes.updateAt(import.writtenEntries(), import.changedBindings(), import.newCalendarBindings(),
+                              left.state);
+        compareWithFresh(left.indexes, left.state);
+    }
+
     // The candidate index is the kept one only for equal candidates, and a candidate an import
     // adds to its own leaves the kept one as it was.
     void keptCandidateIndexFollowsTheCandidates()

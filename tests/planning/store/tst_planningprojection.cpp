@@ -3,6 +3,7 @@
 #include "planning/store/LocalCandidateIndex.h"
 #include "planning/store/PlanningProjection.h"
 #include "planning/store/PlanningReferenceResolution.h"
+#include "planning/store/SelectedRecords.h"
 #include "planning/store/TimeBlockIndex.h"
 #include "tests/planning/store/PlanningStateFixtures.h"
 #include "tests/support/TestMain.h"
@@ -10,6 +11,8 @@
 #include <QTest>
 
 #include <functional>
+#include <initializer_list>
+#include <tuple>
 
 using namespace talvor;
 using namespace talvor::test;
@@ -373,6 +376,45 @@ private Q_SLOTS:
             QVERIFY2(!(*fresh == *before), name);
             QVERIFY2(keptAliases->aliasMap == freshAliases->aliasMap && keptAliases->restoreTargets == freshAliases->restoreTargets,
                      name);
+        }
+    }
+
+    // The key kept answers are found by: a copy of the state and an equal state built apart
+    // give equal keys, and so does a change to records of other types; a change to a record
+    // of the key's types, one added or removed, or other types, give another key. Each case
+    // compares keys of two states in both orders, before and after either key was compared.
+    void selectedRecordsKeysFollowTheRecordsOfTheirTypes()
+    {
+        using Change = std::function<void(PlanningStoreState &)>;
+        const std::initializer_list<QStringView> types {Types::object, Types::locator};
+        const QList<std::tuple<const char *, Change, bool>> cases {
+            {"a copy", [](PlanningStoreState &) {}, true},
+            {"an equal state built apart", [](PlanningStoreState &state) { state = projectionFixture().state; }, true},
+            {"a time block moved",
+             [](PlanningStoreState &state) { put(state, slotV2({revisionV2(9)}, u"reminder-R2"_s), Types::timeBlockV2); },
+             true},
+            {"an object retitled",
+             [](PlanningStoreState &state) { put(state, object(u"reminder-U"_s, u"reminder"_s, u"Renamed"_s), Types::object); },
+             false},
+            {"an object added", [](PlanningStoreState &state) { put(state, object(u"reminder-N"_s, u"reminder"_s), Types::object); },
+             false},
+            {"a locator removed",
+             [](PlanningStoreState &state) {
+                 state.records.remove(eventKitLocator(101, u"reminder-R1"_s, u"calendar-C1"_s, u"ext-R1"_s).recordName());
+             },
+             false},
+        };
+        for (const auto &[name, change, same] : cases) {
+            const PlanningStoreState before = projectionFixture().state;
+            PlanningStoreState after = before;
+            change(after);
+            const SelectedRecordsKey first(before, types);
+            const SelectedRecordsKey second(after, types);
+            QVERIFY2((first == second) == same, name);
+            QVERIFY2((second == first) == same, name);
+            const SelectedRecordsKey firstAgain = first;
+            QVERIFY2((SelectedRecordsKey(after, types) == firstAgain) == same, name);
+            QVERIFY2(!(SelectedRecordsKey(after, {Types::object}) == second), name);
         }
     }
 
