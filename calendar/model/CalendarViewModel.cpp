@@ -284,11 +284,13 @@ QList<EventPtr> CalendarViewModel::stepEvents(Date from, Date to)
     // The days the kept events cover keep them; the days that came in are read, a week more
     // beyond them for the next steps, and with them anew every event that reaches into them.
     constexpr int readAheadDays = 7;
+    const Date aheadFrom = m_calendar.addingDays(from, -readAheadDays).value_or(from);
+    const Date aheadTo = m_calendar.addingDays(to, readAheadDays).value_or(to);
     QList<std::pair<Date, Date>> parts;
     if (from < keptFrom)
-        parts.append({m_calendar.addingDays(from, -readAheadDays).value_or(from), keptFrom});
+        parts.append({aheadFrom, keptFrom});
     if (keptTo < to)
-        parts.append({keptTo, m_calendar.addingDays(to, readAheadDays).value_or(to)});
+        parts.append({keptTo, aheadTo});
     const auto inPartBefore = [&parts](const Event &event, qsizetype part) {
         for (qsizetype before = 0; before < part; ++before) {
             if (inRange(event, parts[before].first, parts[before].second))
@@ -309,10 +311,8 @@ QList<EventPtr> CalendarViewModel::stepEvents(Date from, Date to)
     }
     std::stable_sort(events.begin(), events.end(), storeOrder);
     // The days further than a read ahead from the range are let go.
-    const Date start = std::max(std::min(keptFrom, parts.first().first),
-                                m_calendar.addingDays(from, -readAheadDays).value_or(from));
-    const Date end =
-        std::min(std::max(keptTo, parts.last().second), m_calendar.addingDays(to, readAheadDays).value_or(to));
+    const Date start = std::max(std::min(keptFrom, parts.first().first), aheadFrom);
+    const Date end = std::min(std::max(keptTo, parts.last().second), aheadTo);
     const auto outside = [start, end](const EventPtr &event) { return !inRange(*event, start, end); };
     events.erase(std::remove_if(events.begin(), events.end(), outside), events.end());
     m_events = KeptEvents{start, end, std::move(events)};
