@@ -15,17 +15,23 @@ bool isWhole(qreal value)
     return std::abs(value - std::round(value)) < 1e-9;
 }
 
-// The rows the outline is rasterized over: the whole card, or the rounded ends of one whose
-// middle the caller fills as rectangles.
+// The outline rasterized over the rows of `area`, in bands.
 void paintOutline(QPainter &painter, const QRectF &area, const QPainterPath &shape, const QPainterPath &inner,
                   const QColor &fill)
 {
-    painter.save();
-    painter.setClipRect(area, Qt::IntersectClip);
     BandedPaint::paintInBands(painter, area, [&] {
         painter.fillPath(shape, fill);
         painter.drawPath(inner);
     });
+}
+
+// The outline over one rounded end of a card whose middle the caller fills as rectangles.
+void paintOutlineEnd(QPainter &painter, const QRectF &end, const QPainterPath &shape, const QPainterPath &inner,
+                     const QColor &fill)
+{
+    painter.save();
+    painter.setClipRect(end, Qt::IntersectClip);
+    paintOutline(painter, end, shape, inner, fill);
     painter.restore();
 }
 
@@ -48,18 +54,15 @@ void paint(QPainter &painter, const QRectF &card, qreal radius, const QColor &fi
     // Each rounded end with the pen's reach past it, on whole logical lines.
     const qreal end = std::ceil(radius) + 1;
     if (!straightOnPixels || card.height() <= 2 * end) {
-        BandedPaint::paintInBands(painter, card, [&] {
-            painter.fillPath(shape, fill);
-            painter.drawPath(inner);
-        });
+        paintOutline(painter, card, shape, inner, fill);
         painter.restore();
         return;
     }
     const QRectF top(card.left(), card.top(), card.width(), end);
     const QRectF bottom(card.left(), card.bottom() - end, card.width(), end);
     const QRectF middle(card.left(), top.bottom(), card.width(), bottom.top() - top.bottom());
-    paintOutline(painter, top, shape, inner, fill);
-    paintOutline(painter, bottom, shape, inner, fill);
+    paintOutlineEnd(painter, top, shape, inner, fill);
+    paintOutlineEnd(painter, bottom, shape, inner, fill);
     // Every pixel of the middle is covered whole, by the fill and by the border's two columns.
     painter.setRenderHint(QPainter::Antialiasing, false);
     BandedPaint::paintInBands(
