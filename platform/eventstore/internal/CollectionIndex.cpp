@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <dirent.h>
 #include <fcntl.h>
@@ -64,8 +65,16 @@ void inShares(size_t count, size_t perThread, const std::function<void(size_t, s
     const size_t threads = std::clamp<size_t>(count / perThread, 1, mostThreads);
     const size_t share = (count + threads - 1) / threads;
     std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t)
-        helpers.emplace_back(work, std::min(count, t * share), std::min(count, (t + 1) * share));
+    helpers.reserve(threads - 1);
+    size_t t = 1;
+    try {
+        for (; t < threads; ++t)
+            helpers.emplace_back(work, std::min(count, t * share), std::min(count, (t + 1) * share));
+    } catch (const std::system_error &) {
+        // The system gives no more threads: this one does the shares left, and the helpers
+        // started are still joined.
+        work(std::min(count, t * share), count);
+    }
     work(0, std::min(count, share));
     for (std::thread &helper : helpers)
         helper.join();
