@@ -164,10 +164,7 @@ QHash<QString, QStringList> calendarReferencesOf(const QMap<QString, QString> &c
 // Whether two entries are the same record to the indexes, which read only its type and payload.
 bool sameRecord(const PlanningStoreEntry &a, const PlanningStoreEntry &b)
 {
-    // Entries copied from one another mostly share their payload's bytes.
-    const bool samePayload = (a.payload.constData() == b.payload.constData() && a.payload.size() == b.payload.size()) ||
-        a.payload == b.payload;
-    return samePayload && a.type == b.type;
+    return a.samePayload(b) && a.type == b.type;
 }
 
 template <typename Record>

@@ -8,19 +8,11 @@ namespace talvor {
 
 planning_import::CandidateIndex KeptImportIndexes::candidates(const QList<PlanningCandidate> &candidates)
 {
-    std::optional<planning_import::CandidateIndex> kept;
-    {
-        const QMutexLocker locker(&m_mutex);
-        kept = m_candidates;
-    }
-    // Compared outside the lock; an import that adds a candidate changes its own copy only.
-    if (kept && kept->candidates == candidates)
-        return std::move(*kept);
+    // An import that adds a candidate changes its own copy only.
+    if (std::optional<planning_import::CandidateIndex> known = m_candidates.find(candidates))
+        return std::move(*known);
     planning_import::CandidateIndex index = planning_import::CandidateIndex::of(candidates);
-    {
-        const QMutexLocker locker(&m_mutex);
-        m_candidates = index;
-    }
+    m_candidates.remember(candidates, index);
     return index;
 }
 

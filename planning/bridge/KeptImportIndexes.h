@@ -1,6 +1,7 @@
 #pragma once
 
 #include "planning/bridge/ImportIndexes.h"
+#include "planning/store/LastResult.h"
 #include "planning/store/PlanningCandidate.h"
 #include "planning/store/PlanningStoreState.h"
 
@@ -31,7 +32,7 @@ private:
     };
 
     QMutex m_mutex;
-    std::optional<planning_import::CandidateIndex> m_candidates;
+    LastResult<QList<PlanningCandidate>, planning_import::CandidateIndex> m_candidates;
     std::optional<Kept> m_state;
 };
 

@@ -35,6 +35,13 @@ struct PlanningStoreEntry {
 
     // Field by field, bytes by content.
     bool operator==(const PlanningStoreEntry &) const = default;
+    // Whether the payloads hold the same bytes; quick for entries copied from one another,
+    // which mostly share them.
+    bool samePayload(const PlanningStoreEntry &other) const
+    {
+        return (payload.constData() == other.payload.constData() && payload.size() == other.payload.size()) ||
+            payload == other.payload;
+    }
 };
 
 } // namespace talvor

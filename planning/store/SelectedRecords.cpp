@@ -30,11 +30,7 @@ bool SelectedRecordsKey::operator==(const SelectedRecordsKey &other) const
             ++theirs;
         if (mine == m_records.cend() || theirs == other.m_records.cend())
             return mine == m_records.cend() && theirs == other.m_records.cend();
-        // Entries copied from one another mostly share their payload's bytes.
-        const bool samePayload = (mine->payload.constData() == theirs->payload.constData() &&
-                                  mine->payload.size() == theirs->payload.size()) ||
-            mine->payload == theirs->payload;
-        if (!samePayload || mine->name != theirs->name || mine->type != theirs->type)
+        if (!mine->samePayload(*theirs) || mine->name != theirs->name || mine->type != theirs->type)
             return false;
         ++mine;
         ++theirs;
