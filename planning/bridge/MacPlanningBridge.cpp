@@ -134,11 +134,11 @@ QCoro::Task<Result<void, PlanningBridgeError>> MacPlanningBridge::apply(QString 
     co_return {};
 }
 
-QCoro::Task<Result<void, PlanningBridgeError>> MacPlanningBridge::commit(Snapshot snapshot)
+QCoro::Task<Result<void, PlanningBridgeError>> MacPlanningBridge::commit(Snapshot snapshot, MacPlanningJournal::Mark readAt)
 {
     // Normalized on the journal's thread: sorting thousands of rows takes longer than the
     // main thread may stand still.
-    auto committing = m_files.run([this, given = std::move(snapshot)]() -> Result<void, PlanningBridgeError> {
+    auto committing = m_files.run([this, given = std::move(snapshot), readAt]() -> Result<void, PlanningBridgeError> {
         const Snapshot snapshot = given.normalized();
         const Result<QByteArray, JsonEncodeError> payloads[] = {MacPlanningPayloads::schedules(snapshot.schedules),
                                                                 MacPlanningPayloads::links(snapshot.links),
@@ -155,7 +155,7 @@ QCoro::Task<Result<void, PlanningBridgeError>> MacPlanningBridge::commit(Snapsho
             else
                 unencoded = payloads[i].error();
         }
-        if (const Result<void, PlanningBridgeError> committed = journalOutcome(m_journal.commit(settlements));
+        if (const Result<void, PlanningBridgeError> committed = journalOutcome(m_journal.commit(settlements, readAt));
             !committed)
             return committed;
         if (unencoded)

@@ -72,7 +72,8 @@ public:
     migrateLegacy(Snapshot snapshot, QList<PlanningCandidate> candidates, QList<PlanningSource> sources);
     // Settles the journal's pending entries of each domain against the snapshot, "schedules",
     // then "links", then "order"; the first failure leaves the later domains as they are.
-    virtual QCoro::Task<Result<void, PlanningBridgeError>> commit(Snapshot snapshot);
+    // `readAt` is the journal's mark taken before the snapshot was read.
+    virtual QCoro::Task<Result<void, PlanningBridgeError>> commit(Snapshot snapshot, MacPlanningJournal::Mark readAt);
     // Registers the sources, then replays every entry committed now, in file order: each one
     // applied (or found applied) is removed. An entry whose content the planning records
     // refuse is set aside, a copy in the quarantine folder and out of the journal, and the

@@ -164,21 +164,23 @@ Result<void, Error> requireOwnEncoding(const QString &path, const JournalFile &f
 
 // Settles the pending entries of one domain against the store's current payload: one whose
 // after payload it is becomes committed, one whose before payload it is is dropped, any other
-// is a conflict that leaves `entries` as they were.
-Result<void, Error> settle(QList<Entry> &entries, const MacPlanningJournal::Settlement &settlement, bool &changed)
+// is a conflict that leaves `entries` as they were. Entries `leftAlone` says are neither.
+template <typename LeftAlone>
+Result<void, Error> settle(QList<Entry> &entries, const MacPlanningJournal::Settlement &settlement, bool &changed,
+                           const LeftAlone &leftAlone)
 {
+    const auto settles = [&](const Entry &entry) {
+        return entry.domain == settlement.domain && !entry.committed && !leftAlone(entry);
+    };
     for (const Entry &entry : std::as_const(entries)) {
-        if (entry.domain == settlement.domain && !entry.committed && entry.after != settlement.current &&
-            entry.before != settlement.current)
+        if (settles(entry) && entry.after != settlement.current && entry.before != settlement.current)
             return failure(Error::Kind::Conflict);
     }
     for (Entry &entry : entries) {
-        if (entry.domain == settlement.domain && !entry.committed && entry.after == settlement.current)
+        if (settles(entry) && entry.after == settlement.current)
             entry.committed = changed = true;
     }
-    if (entries.removeIf([&](const Entry &entry) {
-            return entry.domain == settlement.domain && !entry.committed && entry.before == settlement.current;
-        }) > 0)
+    if (entries.removeIf([&](const Entry &entry) { return settles(entry) && entry.before == settlement.current; }) > 0)
         changed = true;
     return {};
 }
@@ -246,9 +248,11 @@ Result<QString, Error> MacPlanningJournal::begin(const QString &domain, const QB
         if (pending)
             return failure(Error::Kind::Conflict);
         const QString id = newUuidText();
+        const Mark begun = ++m_begun;
         entries->append(Entry {id, domain, before, after, false, context});
         if (const Result<void, Error> saved = save(*entries); !saved)
             return Failure {saved.error()};
+        m_begunPending.insert(id, begun);
         return id;
     });
 }
@@ -264,7 +268,10 @@ Result<void, Error> MacPlanningJournal::markCommitted(const QString &id)
         if (entry == entries->end())
             return failure(Error::Kind::MissingEntry);
         entry->committed = true;
-        return save(*entries);
+        if (const Result<void, Error> saved = save(*entries); !saved)
+            return saved;
+        m_begunPending.remove(id);
+        return {};
     });
 }
 
@@ -273,27 +280,39 @@ Result<void, Error> MacPlanningJournal::commit(const QString &domain, const QByt
     return commit(QList<Settlement> {{domain, current}});
 }
 
-Result<void, Error> MacPlanningJournal::commit(const QList<Settlement> &settlements)
+Result<void, Error> MacPlanningJournal::commit(const QList<Settlement> &settlements, std::optional<Mark> readAt)
 {
     return locked([&]() -> Result<void, Error> {
         Result<QList<Entry>, Error> entries = load();
         if (!entries)
             return Failure {entries.error()};
+        const auto begunLater = [&](const Entry &entry) {
+            const auto begun = m_begunPending.constFind(entry.id);
+            return readAt && begun != m_begunPending.cend() && *begun > *readAt;
+        };
+        const auto saved = [&](bool changed) -> Result<void, Error> {
+            if (!changed)
+                return {};
+            if (const Result<void, Error> written = save(*entries); !written)
+                return written;
+            m_begunPending.removeIf([&](const auto &begun) {
+                return std::none_of(entries->cbegin(), entries->cend(), [&](const Entry &entry) {
+                    return !entry.committed && entry.id == begun.key();
+                });
+            });
+            return {};
+        };
         // A pass settles every domain each time; most of the time nothing is pending, and the
         // file is not rewritten for nothing.
         bool changed = false;
         for (const Settlement &settlement : settlements) {
-            if (const Result<void, Error> settled = settle(*entries, settlement, changed); !settled) {
-                if (changed) {
-                    if (const Result<void, Error> saved = save(*entries); !saved)
-                        return saved;
-                }
+            if (const Result<void, Error> settled = settle(*entries, settlement, changed, begunLater); !settled) {
+                if (const Result<void, Error> written = saved(changed); !written)
+                    return written;
                 return settled;
             }
         }
-        if (!changed)
-            return {};
-        return save(*entries);
+        return saved(changed);
     });
 }
 
@@ -339,6 +358,7 @@ Result<void, Error> MacPlanningJournal::startFresh()
             if (const Result<void, FileError> written = m_write(empty, file); !written)
                 return failure(Error::Kind::Storage, written.error().description, file);
         }
+        m_begunPending.clear();
         return {};
     });
 }

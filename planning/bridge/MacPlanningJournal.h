@@ -5,6 +5,7 @@
 #include "planning/bridge/MacPlanningJournalError.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QString>
@@ -30,7 +31,8 @@ inline constexpr QStringView order = u"order";
 // pending entries that a stopped program left behind against what the store holds.
 //
 // Every operation holds the journal's lock for its whole load, change and save, reads the
-// file whole and saves it only when it changed something; nothing is kept in memory. Safe to
+// file whole and saves it only when it changed something; the entries are not kept in memory,
+// only the order in which this journal began those still pending (see `mark`). Safe to
 // call from any thread. The lock is not recursive and no operation calls another one; an
 // operation re-entered on the thread that holds the lock (from the write seam) fails with
 // InvalidState instead of waiting for itself.
@@ -52,6 +54,8 @@ public:
     };
 
     using Error = MacPlanningJournalError;
+    // How many entries this journal had begun when it was taken.
+    using Mark = quint64;
 
     // Touches no file. `write` replaces the durable write of the journal and its backup.
     explicit MacPlanningJournal(QString path,
@@ -67,6 +71,9 @@ public:
                                  const std::optional<QByteArray> &context);
     // Commits the first entry with `id`, whatever its domain or state.
     Result<void, Error> markCommitted(const QString &id);
+    // Taken before a store's payloads are read for a settlement: an entry begun after it is
+    // one whose write those payloads may not show yet, and is left to its writer.
+    Mark mark() const { return m_begun.load(); }
     // Settles the pending entries of `domain` against the store's `current` payload: one whose
     // after payload it is becomes committed, one whose before payload it is is dropped, any
     // other fails with Conflict and nothing is saved. Saves otherwise, when it changed an entry.
@@ -78,8 +85,8 @@ public:
     };
     // Settles several domains, in order, as commit does each, in one load and at most one save:
     // the file holds whole domains. The first conflict ends it; what the domains before it
-    // changed is saved.
-    Result<void, Error> commit(const QList<Settlement> &settlements);
+    // changed is saved. Entries this journal began after `readAt` are left as they are.
+    Result<void, Error> commit(const QList<Settlement> &settlements, std::optional<Mark> readAt = std::nullopt);
     // The committed entries in file order.
     Result<QList<Entry>, Error> committedEntries();
     // Removes every entry equal to `entry` in every field; MissingEntry when there is none.
@@ -105,6 +112,11 @@ private:
     QMutex m_lock;
     // The thread inside an operation, if any.
     std::atomic<void *> m_holder = nullptr;
+    // Entries begun so far; changed under the lock.
+    std::atomic<Mark> m_begun = 0;
+    // The pending entries this journal began, by id, with the count of entries begun when each
+    // was; under the lock.
+    QHash<QString, Mark> m_begunPending;
 };
 
 } // namespace talvor

@@ -143,6 +143,8 @@ QCoro::Task<bool> MacPlanningCoordinator::prepare()
     if (!co_await hooking)
         co_return false;
 
+    // A change journalled while the stores are read is settled by its writer, not against them.
+    const MacPlanningJournal::Mark readAt = m_bridge->journal().mark();
     auto reading = readLinks();
     const LinkStore::State links = co_await reading;
     const Result<QList<ScheduleStore::SyncRecord>, ScheduleMutationError> records = services.schedules.syncRecords();
@@ -154,7 +156,7 @@ QCoro::Task<bool> MacPlanningCoordinator::prepare()
         MacPlanningPayloads::sortedSchedules(*records),
         MacPlanningPayloads::normalizedLinks(links.snapshot.links, links.snapshot.transcriptNoteIDs),
         services.listIcons.order()};
-    auto committing = m_bridge->commit(snapshot);
+    auto committing = m_bridge->commit(snapshot, readAt);
     const Result<void, PlanningBridgeError> committed = co_await committing;
     if (!committed) {
         setIssue(committed.error().description());

@@ -343,7 +343,8 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     EventStore &eventStore = services.eventKit.store();
     EventIdentityJournal &identityJournal = services.eventKit.identityJournal();
 
-    // First snapshot.
+    // First snapshot. A change journalled while it is read is settled by its writer.
+    const MacPlanningJournal::Mark readAt = bridge->journal().mark();
     auto readingFirst = readLinks();
     LinkStore::State firstLinks = co_await readingFirst;
     if (firstLinks.storageIssue && firstLinks.storageIssue->blocksWrites)
@@ -354,7 +355,7 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
         co_return Failure {first.error()};
     // The journal settles against the snapshot on its own thread while the state is read and
     // the candidates collected, which it does not depend on.
-    auto committing = bridge->commit(*first);
+    auto committing = bridge->commit(*first, readAt);
     auto loadingA = store.load();
     Result<PlanningStoreState, PlanningStoreError> stateA = co_await loadingA;
     if (!stateA)

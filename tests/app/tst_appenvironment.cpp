@@ -256,7 +256,7 @@ private Q_SLOTS:
         QCOMPARE(environment.scheduleStore().schedule(id)->duration(), 600.0);
         QVERIFY(environment.planning().bridge());
         waitForTask(environment.planning().syncRound());
-        QCOMPARE(environment.planning().issue(), std::nullopt);
+        QCOMPARE(environment.planning().issue().value_or(QString()), QString());
     }
 
     void todayMovesOnlyTheCalendarsAnchor()

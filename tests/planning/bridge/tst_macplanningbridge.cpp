@@ -109,14 +109,14 @@ private Q_SLOTS:
         computer.commitAfterWrite = true;
         computer.failJournalWrites = false;
         computer.restart();
-        QVERIFY(awaited(computer.bridge->commit(computer.snapshot())));
+        QVERIFY(awaited(computer.bridge->commit(computer.snapshot(), computer.bridge->journal().mark())));
         replay(computer);
         QCOMPARE(journalSize(computer), 0);
         const PlanningStoreState state = computer.planningState();
         QCOMPARE(currentStart(state, u"R1"_s), applied ? std::optional<qint64>(1700003600000) : std::nullopt);
         if (appliedState)
             QCOMPARE(state, *appliedState);
-        QVERIFY(awaited(computer.bridge->commit(computer.snapshot())));
+        QVERIFY(awaited(computer.bridge->commit(computer.snapshot(), computer.bridge->journal().mark())));
         replay(computer);
         QCOMPARE(computer.planningState(), state);
     }
@@ -202,12 +202,12 @@ private Q_SLOTS:
         MacPlanningBridge::Snapshot snapshot = computer.snapshot();
         snapshot.links.transcriptNoteIDs = {u"b"_s, u"a"_s, u"b"_s};
 
-        const auto refused = awaited(computer.bridge->commit(snapshot));
+        const auto refused = awaited(computer.bridge->commit(snapshot, computer.bridge->journal().mark()));
         QCOMPARE(refused.error().journalFailure(), std::optional(MacPlanningJournalError::Kind::Conflict));
         QCOMPARE(journalEntries(computer), QList<Entry>());
 
         QVERIFY(journal.remove(Entry {stray, u"schedules"_s, "[]", "[{}]", false, std::nullopt}));
-        QVERIFY(awaited(computer.bridge->commit(snapshot)));
+        QVERIFY(awaited(computer.bridge->commit(snapshot, computer.bridge->journal().mark())));
         QCOMPARE(journalEntries(computer).size(), 1);
         QCOMPARE(journalEntries(computer).first().id, linksEntry);
     }

@@ -143,6 +143,28 @@ private Q_SLOTS:
             QCOMPARE(entries.at(1).toObject().value(u"id"_s).toString(), pendingID);
     }
 
+    // A pass reads the stores, then settles against what it read; an edit journalled in
+    // between is not yet in what the pass read and must not be dropped as a write that never
+    // happened: its writer commits it. A journal opened later (the next start) settles all.
+    void anEntryBegunAfterTheStoresWereReadIsLeftToItsWriter()
+    {
+        const QString earlier = m_journal->begin(order, "B", "A", std::nullopt).value();
+        const MacPlanningJournal::Mark readAt = m_journal->mark();
+        const QString later = m_journal->begin(links, "B", "A", std::nullopt).value();
+        const QString unwritten = m_journal->begin(schedules, "S", "T", std::nullopt).value();
+
+        QVERIFY(m_journal->commit({{order, "A"}, {links, "B"}, {schedules, "X"}}, readAt).hasValue());
+        QCOMPARE(m_journal->committedEntries().value().size(), 1);
+        QCOMPARE(m_journal->committedEntries().value().first().id, earlier);
+        QVERIFY(m_journal->markCommitted(later).hasValue());
+        QCOMPARE(m_journal->committedEntries().value().size(), 2);
+
+        MacPlanningJournal restarted(m_path);
+        QVERIFY(restarted.commit({{schedules, "S"}}, restarted.mark()).hasValue());
+        QCOMPARE(restarted.committedEntries().value().size(), 2);
+        QCOMPARE(restarted.markCommitted(unwritten).error().kind, Kind::MissingEntry);
+    }
+
     void anEntryThatChangedNothingIsCommittedAndKept()
     {
         const QString id = m_journal->begin(order, "same", "same", std::nullopt).value();
