@@ -295,6 +295,8 @@ QCoro::Task<> ReminderDraftsModel::loadRecoveredDrafts()
     QCoro::Task<bool> load = m_store.loadIfNeeded();
     const bool writable = co_await load;
     Q_UNUSED(writable);
+    if (!self)
+        co_return;
     QCoro::Task<QList<RecoveredReminderDraft>> read = m_store.loadedDrafts();
     QList<RecoveredReminderDraft> drafts = co_await read;
     if (!self || drafts.isEmpty())
