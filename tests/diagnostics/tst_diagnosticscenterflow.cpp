@@ -264,9 +264,10 @@ private Q_SLOTS:
         world.uploader->lastingUploadAnswer = DiagnosticsUploadResult::RetryLater;
         std::unique_ptr<DiagnosticsCenter> center = world.make();
         center->setConsent(true);
-        // The launch event was held back: the retry sleeps until it is due.
+        // The launch event was held back: the retry sleeps until it is due (its timer starts
+        // once the queue has told when that is, after the status shows the wait).
         QTRY_COMPARE(center->connectionStatus(), Status::WaitingToUpload);
-        QCOMPARE(center->retryDelaySeconds(), std::optional(30.0));
+        QTRY_COMPARE(center->retryDelaySeconds(), std::optional(30.0));
 
         // A second due batch behind a held-back first one gets its own pass at once.
         fillQueue(*center, world, 20);
