@@ -17,10 +17,12 @@
 #include "tests/calendar/editors/session/EditorFixture.h"
 #include "tests/support/TestMain.h"
 
+#include <QHash>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegion>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -92,17 +94,27 @@ QString range(const EditTarget &target)
 class PaintedArea : public QObject {
 public:
     void watch(QWidget &widget) { widget.installEventFilter(this); }
-    qint64 area = 0;
+    // The pixels painted, each counted once however many paint passes covered it.
+    qint64 area() const
+    {
+        qint64 total = 0;
+        for (const QRegion &region : m_painted) {
+            for (const QRect &rect : region)
+                total += qint64(rect.width()) * rect.height();
+        }
+        return total;
+    }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint) {
-            for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
-                area += qint64(rect.width()) * rect.height();
-        }
+        if (event->type() == QEvent::Paint)
+            m_painted[watched] += static_cast<QPaintEvent *>(event)->region();
         return false;
     }
+
+private:
+    QHash<QObject *, QRegion> m_painted;
 };
 
 // The days the grid's columns show, left to right.
@@ -665,7 +677,7 @@ private Q_SLOTS:
     // A capsule floating over the bottom of the hours, as the window's toolbar does, keeps the
     // toolkit from moving the pixels below it, but not those of the hours above it: a step
     // paints the columns no more than with the capsule clear of them, but for the strip from
-    // the capsule down.
+    // the capsule down. (Under load the toolkit may paint that strip in two passes.)
     void aDayStepUnderACapsulePaintsOnlyWhatItCannotMove()
     {
         const auto paintedByAStep = [](QRect capsule) {
@@ -674,6 +686,9 @@ private Q_SLOTS:
             auto *floating = new QWidget(f.window.get());
             floating->setGeometry(capsule);
             floating->show();
+            // The columns' first items come in before the paints are counted.
+            if (!QTest::qWaitFor([&canvas] { return !canvas.timeGrid()->isWaitingForItems(); }, 30000))
+                qFatal("the first items were not read");
             QCoreApplication::processEvents();
             PaintedArea painted;
             for (DayColumnView *column : canvas.timeGrid()->columns())
@@ -682,11 +697,12 @@ private Q_SLOTS:
             if (!QTest::qWaitFor([&canvas] { return !canvas.timeGrid()->isWaitingForItems(); }, 30000))
                 qFatal("the step's items were not read");
             QCoreApplication::processEvents();
-            return painted.area;
+            return painted.area();
         };
         const qint64 clear = paintedByAStep(QRect(350, 2, 400, 8));
         const qint64 over = paintedByAStep(QRect(350, 680, 400, 56));
         const qint64 strip = qint64(1100) * (760 - 680);
+        qInfo("DBG over %lld clear %lld", over, clear);
         QVERIFY2(over <= clear + strip, qPrintable(QStringLiteral("%1 and %2 clear").arg(over).arg(clear)));
     }
 
@@ -735,7 +751,7 @@ private Q_SLOTS:
                     continue;
                 const QString day = column->objectName();
                 QVERIFY2(column->width() == kept->second, qPrintable(day));
-                QVERIFY2(painted.at(column->dayStart())->area == 0, qPrintable(day));
+                QVERIFY2(painted.at(column->dayStart())->area() == 0, qPrintable(day));
                 keptWidth += column->width();
             }
             int keptHeaders = 0;
@@ -743,7 +759,7 @@ private Q_SLOTS:
                 const auto kept = headersPainted.find(header->day());
                 if (kept == headersPainted.end())
                     continue;
-                QVERIFY2(kept->second->area == 0, qPrintable(header->objectName()));
+                QVERIFY2(kept->second->area() == 0, qPrintable(header->objectName()));
                 ++keptHeaders;
             }
             QCOMPARE(keptHeaders, 6);
