@@ -4,6 +4,7 @@
 #include "platform/symbols/SymbolLibrary.h"
 
 #include <QPainter>
+#include <QPixmapCache>
 
 #include <cmath>
 
@@ -60,7 +61,20 @@ QImage SymbolIcon::image(const QString &name, const QSize &size, qreal devicePix
 QPixmap SymbolIcon::pixmap(const QString &name, const QSize &size, qreal devicePixelRatio, const QColor &primary,
                            const std::optional<QColor> &secondary)
 {
-    return QPixmap::fromImage(image(name, size, devicePixelRatio, primary, secondary));
+    // Buttons ask for their symbol at every paint: drawing and tinting it once per look is enough.
+    const QString key = QStringLiteral("talvor-symbol/%1/%2x%3@%4/%5/%6")
+                            .arg(name)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(devicePixelRatio)
+                            .arg(primary.name(QColor::HexArgb), secondary ? secondary->name(QColor::HexArgb) : QString());
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
+    const QPixmap drawn = QPixmap::fromImage(image(name, size, devicePixelRatio, primary, secondary));
+    if (!drawn.isNull())
+        QPixmapCache::insert(key, drawn);
+    return drawn;
 }
 
 QIcon SymbolIcon::icon(const QString &name, const QColor &primary, const std::optional<QColor> &secondary)

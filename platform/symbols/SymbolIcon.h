@@ -33,6 +33,7 @@ public:
     // that device pixel ratio.
     static QImage image(const QString &name, const QSize &size, qreal devicePixelRatio, const QColor &primary,
                         const std::optional<QColor> &secondary = std::nullopt);
+    // Each look (name, size, ratio, colours) is drawn once and kept in the pixmap cache.
     static QPixmap pixmap(const QString &name, const QSize &size, qreal devicePixelRatio, const QColor &primary,
                           const std::optional<QColor> &secondary = std::nullopt);
     // An icon drawn afresh at every size it is asked for; its disabled mode is faded.

@@ -23,23 +23,23 @@ SymbolIconEngine::SymbolIconEngine(QString name, QColor primary, std::optional<Q
 {
 }
 
-QImage SymbolIconEngine::image(const QSize &size, qreal devicePixelRatio, QIcon::Mode mode) const
+QPixmap SymbolIconEngine::drawn(const QSize &size, qreal devicePixelRatio, QIcon::Mode mode) const
 {
     if (mode != QIcon::Disabled)
-        return SymbolIcon::image(m_name, size, devicePixelRatio, m_primary, m_secondary);
-    return SymbolIcon::image(m_name, size, devicePixelRatio, faded(m_primary),
-                             m_secondary ? std::optional<QColor>(faded(*m_secondary)) : std::nullopt);
+        return SymbolIcon::pixmap(m_name, size, devicePixelRatio, m_primary, m_secondary);
+    return SymbolIcon::pixmap(m_name, size, devicePixelRatio, faded(m_primary),
+                              m_secondary ? std::optional<QColor>(faded(*m_secondary)) : std::nullopt);
 }
 
 void SymbolIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State)
 {
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    painter->drawImage(rect, image(rect.size(), ratio, mode));
+    painter->drawPixmap(rect, drawn(rect.size(), ratio, mode));
 }
 
 QPixmap SymbolIconEngine::pixmap(const QSize &size, QIcon::Mode mode, QIcon::State)
 {
-    return QPixmap::fromImage(image(size, 1.0, mode));
+    return drawn(size, 1.0, mode);
 }
 
 QList<QSize> SymbolIconEngine::availableSizes(QIcon::Mode, QIcon::State)

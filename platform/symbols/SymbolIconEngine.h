@@ -7,7 +7,8 @@
 
 namespace talvor {
 
-// Draws a symbol afresh at whatever size and pixel ratio an icon is asked for.
+// Draws a symbol at whatever size and pixel ratio an icon is asked for (each drawing kept in
+// the pixmap cache).
 class SymbolIconEngine : public QIconEngine {
 public:
     SymbolIconEngine(QString name, QColor primary, std::optional<QColor> secondary);
@@ -19,7 +20,7 @@ public:
     QString key() const override;
 
 private:
-    QImage image(const QSize &size, qreal devicePixelRatio, QIcon::Mode mode) const;
+    QPixmap drawn(const QSize &size, qreal devicePixelRatio, QIcon::Mode mode) const;
 
     QString m_name;
     QColor m_primary;

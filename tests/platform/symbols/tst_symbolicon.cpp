@@ -123,6 +123,26 @@ private Q_SLOTS:
         QVERIFY(SymbolIcon::image(QStringLiteral("checklist"), QSize(24, 24), 0.0, Qt::black).isNull());
     }
 
+    // A pixmap asked for again is the one drawn before; any other look is drawn for itself.
+    void pixmapsAreKeptPerLook()
+    {
+        const QString ring = QStringLiteral("record.circle.fill");
+        const QColor faint(255, 0, 0, 64);
+        const QPixmap first = SymbolIcon::pixmap(ring, QSize(24, 24), 1.0, Qt::red, faint);
+        QCOMPARE(SymbolIcon::pixmap(ring, QSize(24, 24), 1.0, Qt::red, faint).cacheKey(), first.cacheKey());
+        const QList<QPixmap> others {SymbolIcon::pixmap(ring, QSize(24, 24), 1.0, Qt::red),
+                                     SymbolIcon::pixmap(ring, QSize(24, 24), 1.0, Qt::blue, faint),
+                                     SymbolIcon::pixmap(ring, QSize(24, 24), 1.0, Qt::red, QColor(0, 0, 255, 64)),
+                                     SymbolIcon::pixmap(ring, QSize(24, 24), 1.5, Qt::red, faint),
+                                     SymbolIcon::pixmap(ring, QSize(24, 23), 1.0, Qt::red, faint),
+                                     SymbolIcon::pixmap(QStringLiteral("checklist"), QSize(24, 24), 1.0, Qt::red, faint)};
+        for (const QPixmap &other : others) {
+            QVERIFY(other.cacheKey() != first.cacheKey());
+            QVERIFY(other.toImage() != first.toImage());
+        }
+        QCOMPARE(first.toImage(), SymbolIcon::image(ring, QSize(24, 24), 1.0, Qt::red, faint));
+    }
+
     void iconDrawsAtTheAskedSize()
     {
         const QIcon icon = SymbolIcon::icon(QStringLiteral("record.circle.fill"), Qt::red, QColor(255, 0, 0, 64));
