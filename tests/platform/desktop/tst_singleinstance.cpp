@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <optional>
 #include <thread>
 
 #include <sys/socket.h>
@@ -164,6 +165,7 @@ private Q_SLOTS:
             QVERIFY(!second.isHeld());
             QVERIFY(waited.elapsed() >= 55);
         }
+        QVERIFY(!QFile::exists(path));
         QVERIFY(ElectionLock(path, 0).isHeld());
 
         auto held = std::make_unique<ElectionLock>(path, 0);
@@ -177,6 +179,23 @@ private Q_SLOTS:
         release.join();
         QVERIFY(later.isHeld());
         QVERIFY(waited.elapsed() < 5000);
+    }
+
+    // A later holder waiting on the file of a holder that lets go takes the lock on the file
+    // that is there then, so that it cannot hold one while a newer start holds another.
+    void anElectionFollowsItsFile()
+    {
+        const QString path = m_folder.filePath(QStringLiteral("followed.lock"));
+        auto first = std::make_unique<ElectionLock>(path, 0);
+        QVERIFY(first->isHeld());
+        std::optional<ElectionLock> second;
+        std::thread waiting([&] { second.emplace(path, 5000); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        first.reset();
+        waiting.join();
+        QVERIFY(second->isHeld());
+        QVERIFY(QFile::exists(path));
+        QVERIFY(!ElectionLock(path, 0).isHeld());
     }
 
     void anElectionWithoutItsFolderIsNotHeld()
