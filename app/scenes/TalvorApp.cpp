@@ -53,6 +53,7 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -60,8 +61,6 @@ namespace talvor {
 namespace {
 // How long the start's second half waits for the window's first paint.
 constexpr int firstPaintWaitMilliseconds = 1000;
-// How long the window's first paint waits for the store's first read of the shown range.
-constexpr std::chrono::milliseconds firstReadWaitBeforePaint(100);
 
 // True once no sign-out of the account waits for the secret service, at most `bound` later.
 QCoro::Task<bool> signOutsEnd(QPointer<InviteAccount> account, std::chrono::milliseconds bound)
@@ -107,14 +106,14 @@ QCoro::Task<bool> askOccurrenceDeletion(QWidget *window, OccurrenceDeletionQuest
 // tree there, a later one reads the index and the range's files; the store keeps what it read
 // for the calendar's first read of the range. The look-up hints that read consults are read
 // beside it on their own thread. None without calendar access.
-BackgroundRead readShownEvents(AppEnvironment &environment)
+QFuture<void> readShownEvents(AppEnvironment &environment)
 {
     EventStore &store = environment.eventKit().store();
     if (store.authorizationStatus(EntityType::Event) != AuthorizationStatus::FullAccess)
         return {};
     environment.eventKit().lookupHints().readAhead();
     const CalendarViewModel &calendar = environment.calendar();
-    return BackgroundRead([&store, from = calendar.rangeStart(), to = calendar.rangeEnd()] { store.readAhead(from, to); });
+    return QtConcurrent::run([&store, from = calendar.rangeStart(), to = calendar.rangeEnd()] { store.readAhead(from, to); });
 }
 
 std::function<void()> orEventLoopQuit(std::function<void()> quit)
@@ -766,11 +765,7 @@ QCoro::Task<> TalvorApp::showFirstEvents()
     // calendar's query below then takes what it read. (The access refresh shows the canvas,
     // whose own reload reads the reminders; it is overtaken by the one below.)
     if (store.authorizationStatus(EntityType::Event) == AuthorizationStatus::FullAccess) {
-        // A read that ends soon is waited for before the window's first paint, which then shows
-        // the week once, with its events; a longer one (a first start over a large tree) is
-        // awaited in the event loop while the empty week is painted and takes input.
-        m_firstEventsRead.waitFor(firstReadWaitBeforePaint);
-        QFuture<void> reading = m_firstEventsRead.future();
+        QFuture<void> reading = m_firstEventsRead;
         co_await reading;
         if (!self)
             co_return;

@@ -2,7 +2,6 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppEnvironment.h"
-#include "app/BackgroundRead.h"
 #include "app/operations/CalendarReveal.h"
 #include "app/scenes/AppCommands.h"
 #include "app/scenes/AppShellHost.h"
@@ -26,6 +25,7 @@
 #include "shell/views/ShellContext.h"
 #include "shell/window/WindowFrameSaver.h"
 
+#include <QFuture>
 #include <QObject>
 
 #include <functional>
@@ -109,9 +109,8 @@ private:
     AppDelegate m_delegate;
     AppEnvironment m_environment;
     // The store's first read of the shown range, on a worker from the environment's making
-    // on, while the window is built; the window's first paint waits a little for it, the
-    // start and the end to its end.
-    BackgroundRead m_firstEventsRead;
+    // on, while the window is built; the start and the end wait for it.
+    QFuture<void> m_firstEventsRead;
     // Opens events reached from the context panel in the calendar.
     CalendarReveal m_reveal;
     SystemAppearance m_systemAppearance;
