@@ -10,18 +10,25 @@
 // (a home found there is used as it is), so that runs of two builds in turn, or a profiler,
 // start over the same trees. The processes run on the offscreen platform, on the session bus of
 // the run when it has one (dbus-run-session).
+//
+// The first use of a home runs the program until its index holds every file of the tree: a
+// start that ends at its first paint stops the check that takes a new folder's listing in, so
+// a home left that way would give first starts where second ones are asked for.
 #include "bench/support/BenchSupport.h"
+#include "core/sqlite/SqliteDatabase.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/desktop/FirstPaintWatch.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
 #include <cerrno>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -56,7 +63,7 @@ QByteArray program()
 // program before any start is measured (what a first start writes besides the index is there).
 struct LaunchHome {
     explicit LaunchHome(int events)
-        : path(homesFolder() + QStringLiteral("/launch-%1").arg(events))
+        : path(homesFolder() + QStringLiteral("/launch-%1").arg(events)), files(events + reminders)
     {
         QDir root(path);
         // A kept home is whole once the program has started in it.
@@ -81,7 +88,7 @@ struct LaunchHome {
         for (int i = 0; i < events; ++i)
             bench::writeFile(calendar + QStringLiteral("/bench-%1.ics").arg(i),
                              bench::eventFile(i, random, events / 200, today.addDays(-2 * 365)));
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < reminders; ++i)
             bench::writeFile(list + QStringLiteral("/task-%1.ics").arg(i), bench::reminderFile(i, today));
     }
 
@@ -91,13 +98,17 @@ struct LaunchHome {
         return kept.isEmpty() ? bench::home() : kept;
     }
 
-    // The program's first start in this home, before the measured ones.
+    static constexpr int reminders = 200;
+
+    // The program's first start in this home, before the measured ones: it runs until its
+    // index holds every file of the tree.
     void useOnce(const QString &log);
+    qint64 indexedFiles() const;
 
     // The next start finds no index of the tree.
     void dropIndex() const { QDir(path + QStringLiteral("/.cache")).removeRecursively(); }
 
-    std::vector<QByteArray> environment() const
+    std::vector<QByteArray> environment(bool probed = true) const
     {
         const QByteArray home = QFile::encodeName(path);
         std::vector<QByteArray> variables {
@@ -110,14 +121,16 @@ struct LaunchHome {
             "TZ=Europe/Berlin",
             "LANG=C.UTF-8",
             "QT_QPA_PLATFORM=offscreen",
-            QByteArray(FirstPaintWatch::probeVariable) + "=1",
         };
+        if (probed)
+            variables.push_back(QByteArray(FirstPaintWatch::probeVariable) + "=1");
         if (const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS"); !bus.isEmpty())
             variables.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
         return variables;
     }
 
     QString path;
+    qint64 files = 0;
     bool used = false;
 };
 
@@ -131,11 +144,18 @@ struct Launched {
     QByteArray failure;
 };
 
-Launched launch(const QByteArray &executable, const std::vector<QByteArray> &environment, const QString &log)
+// A process started with its standard output on a pipe and its messages appended to a log.
+struct Spawned {
+    pid_t pid = 0;
+    int output = -1;
+    qint64 started = 0;
+};
+
+std::optional<Spawned> spawn(const QByteArray &executable, const std::vector<QByteArray> &environment, const QString &log)
 {
     int output[2];
     if (::pipe2(output, O_CLOEXEC) != 0)
-        return {0, 0, "no pipe"};
+        return std::nullopt;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
@@ -147,38 +167,48 @@ Launched launch(const QByteArray &executable, const std::vector<QByteArray> &env
     variables.push_back(nullptr);
     char *arguments[] = {const_cast<char *>(executable.constData()), nullptr};
 
-    pid_t child = 0;
-    const qint64 started = monotonicNanoseconds();
-    const int spawned = posix_spawn(&child, executable.constData(), &actions, nullptr, arguments, variables.data());
+    Spawned spawned;
+    spawned.started = monotonicNanoseconds();
+    const int failed = posix_spawn(&spawned.pid, executable.constData(), &actions, nullptr, arguments, variables.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(output[1]);
-    if (spawned != 0) {
+    if (failed != 0) {
         ::close(output[0]);
-        return {0, 0, "cannot start " + executable};
+        return std::nullopt;
     }
+    spawned.output = output[0];
+    return spawned;
+}
+
+Launched launch(const QByteArray &executable, const std::vector<QByteArray> &environment, const QString &log)
+{
+    const std::optional<Spawned> child = spawn(executable, environment, log);
+    if (!child)
+        return {0, 0, "cannot start " + executable};
+    const QByteArray logName = QFile::encodeName(log);
 
     // Everything the process writes, to its end; the probe's line is in it.
     QByteArray written;
-    const qint64 deadline = started + qint64(launchTimeoutMilliseconds) * 1'000'000;
+    const qint64 deadline = child->started + qint64(launchTimeoutMilliseconds) * 1'000'000;
     for (;;) {
-        pollfd readable {output[0], POLLIN, 0};
+        pollfd readable {child->output, POLLIN, 0};
         const int left = int(std::max<qint64>(0, (deadline - monotonicNanoseconds()) / 1'000'000));
         if (::poll(&readable, 1, left) <= 0) {
-            ::kill(child, SIGKILL);
+            ::kill(child->pid, SIGKILL);
             break;
         }
         char buffer[4096];
-        const ssize_t count = ::read(output[0], buffer, sizeof buffer);
+        const ssize_t count = ::read(child->output, buffer, sizeof buffer);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)
             break;
         written.append(buffer, count);
     }
-    ::close(output[0]);
+    ::close(child->output);
     int status = 0;
     rusage usage {};
-    ::wait4(child, &status, 0, &usage);
+    ::wait4(child->pid, &status, 0, &usage);
 
     const qsizetype at = written.indexOf("first-paint ");
     if (at < 0)
@@ -186,14 +216,44 @@ Launched launch(const QByteArray &executable, const std::vector<QByteArray> &env
     const qint64 painted = written.mid(at + 12, written.indexOf('\n', at) - at - 12).toLongLong();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {0, 0, executable + " did not end well; its messages are in " + logName};
-    return {double(painted - started) / 1e9, double(usage.ru_maxrss) / 1024, {}};
+    return {double(painted - child->started) / 1e9, double(usage.ru_maxrss) / 1024, {}};
+}
+
+qint64 LaunchHome::indexedFiles() const
+{
+    const QStringList indexes = QDir(path + QStringLiteral("/.cache/Talvor")).entryList({QStringLiteral("calendar-index-*.sqlite")});
+    if (indexes.isEmpty())
+        return 0;
+    Result<SqliteDatabase, SqliteError> index =
+        SqliteDatabase::open(path + QStringLiteral("/.cache/Talvor/") + indexes.first(), SqliteDatabase::OpenFlag::ReadOnly);
+    if (!index)
+        return 0;
+    Result<SqliteStatement, SqliteError> count = index->prepare(QStringLiteral("SELECT count(*) FROM files"));
+    if (!count)
+        return 0;
+    const Result<bool, SqliteError> row = count->step();
+    if (!row || !row.value())
+        return 0;
+    return count->int64(0);
 }
 
 void LaunchHome::useOnce(const QString &log)
 {
     if (used)
         return;
-    std::ignore = launch(program(), environment(), log);
+    const std::optional<Spawned> child = spawn(program(), environment(false), log);
+    if (!child)
+        qFatal("cannot start %s", program().constData());
+    const qint64 deadline = child->started + qint64(launchTimeoutMilliseconds) * 1'000'000;
+    while (indexedFiles() < files && monotonicNanoseconds() < deadline)
+        QThread::msleep(100);
+    // The program ends as it does when the session ends.
+    ::kill(child->pid, SIGTERM);
+    ::close(child->output);
+    int status = 0;
+    ::waitpid(child->pid, &status, 0);
+    if (indexedFiles() < files)
+        qFatal("the program never indexed the tree of %s; its messages are in %s", qPrintable(path), qPrintable(log));
     bench::writeFile(path + QStringLiteral("/used"), QByteArray());
     used = true;
 }

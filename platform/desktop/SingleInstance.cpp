@@ -1,10 +1,10 @@
 #include "platform/desktop/SingleInstance.h"
 
+#include "platform/desktop/ElectionLock.h"
 #include "platform/desktop/InstanceMessage.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -77,8 +77,7 @@ SingleInstance::Role SingleInstance::start(const QStringList &arguments)
     if (!m_socketPath.isEmpty()) {
         // Two programs starting at the same moment must not both become primary. A lock that
         // cannot be had in time (a hung starter) does not stop this start.
-        QLockFile election(m_socketPath + QStringLiteral(".lock"));
-        election.tryLock(kElectionLockTimeoutMs);
+        const ElectionLock election(m_socketPath + QStringLiteral(".lock"), kElectionLockTimeoutMs);
         if (forward(urls))
             return Role::Secondary;
         listen();

@@ -1,16 +1,23 @@
+#include "platform/desktop/ElectionLock.h"
 #include "platform/desktop/InstanceMessage.h"
 #include "platform/desktop/SingleInstance.h"
 #include "tests/support/TestMain.h"
 
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <optional>
+#include <thread>
+
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+using talvor::ElectionLock;
 using talvor::InstanceMessage;
 using talvor::SingleInstance;
 using Role = SingleInstance::Role;
@@ -139,6 +146,61 @@ private Q_SLOTS:
         const QString path = SingleInstance::defaultSocketPath();
         QCOMPARE(path, qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/talvor-")
                            + QString::number(::getuid()) + QStringLiteral(".socket"));
+    }
+
+    // One holder at a time; a later one waits for the lock up to its bound and has it once
+    // the holder lets go, also from another thread mid-wait.
+    void anElectionHasOneHolderAtATime()
+    {
+        const QString path = m_folder.filePath(QStringLiteral("election.lock"));
+        QElapsedTimer waited;
+        {
+            const ElectionLock first(path, 0);
+            QVERIFY(first.isHeld());
+            struct stat status {};
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+            QCOMPARE(status.st_mode & 0777, 0600u);
+            waited.start();
+            const ElectionLock second(path, 60);
+            QVERIFY(!second.isHeld());
+            QVERIFY(waited.elapsed() >= 55);
+        }
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(ElectionLock(path, 0).isHeld());
+
+        auto held = std::make_unique<ElectionLock>(path, 0);
+        QVERIFY(held->isHeld());
+        std::thread release([&held] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            held.reset();
+        });
+        waited.start();
+        const ElectionLock later(path, 5000);
+        release.join();
+        QVERIFY(later.isHeld());
+        QVERIFY(waited.elapsed() < 5000);
+    }
+
+    // A later holder waiting on the file of a holder that lets go takes the lock on the file
+    // that is there then, so that it cannot hold one while a newer start holds another.
+    void anElectionFollowsItsFile()
+    {
+        const QString path = m_folder.filePath(QStringLiteral("followed.lock"));
+        auto first = std::make_unique<ElectionLock>(path, 0);
+        QVERIFY(first->isHeld());
+        std::optional<ElectionLock> second;
+        std::thread waiting([&] { second.emplace(path, 5000); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        first.reset();
+        waiting.join();
+        QVERIFY(second->isHeld());
+        QVERIFY(QFile::exists(path));
+        QVERIFY(!ElectionLock(path, 0).isHeld());
+    }
+
+    void anElectionWithoutItsFolderIsNotHeld()
+    {
+        QVERIFY(!ElectionLock(m_folder.filePath(QStringLiteral("gone/election.lock")), 0).isHeld());
     }
 
     void acceptedUrls_data()
