@@ -57,25 +57,28 @@ private:
     int m_descriptor;
 };
 
-// Calls `work` for shares [begin, end) of [0, count): a count of `perThread` or more on up to
-// four threads, since the system answers the calls on the files of one folder side by side.
-void inShares(size_t count, size_t perThread, const std::function<void(size_t, size_t)> &work)
+// Calls `work` for parts [begin, end) of [0, count) of at most `part` each: a count of
+// `perThread` or more on up to four threads, since the system answers the calls on the files of
+// one folder side by side. The threads take the next part as they end one, so that a thread
+// slowed down by others does not leave the rest waiting.
+void inShares(size_t count, size_t perThread, size_t part, const std::function<void(size_t, size_t)> &work)
 {
     constexpr size_t mostThreads = 4;
     const size_t threads = std::clamp<size_t>(count / perThread, 1, mostThreads);
-    const size_t share = (count + threads - 1) / threads;
+    std::atomic<size_t> next{0};
+    const auto takeParts = [&next, count, part, &work] {
+        for (size_t begin = next.fetch_add(part); begin < count; begin = next.fetch_add(part))
+            work(begin, std::min(count, begin + part));
+    };
     std::vector<std::thread> helpers;
     helpers.reserve(threads - 1);
-    size_t t = 1;
     try {
-        for (; t < threads; ++t)
-            helpers.emplace_back(work, std::min(count, t * share), std::min(count, (t + 1) * share));
+        for (size_t t = 1; t < threads; ++t)
+            helpers.emplace_back(takeParts);
     } catch (const std::system_error &) {
-        // The system gives no more threads: this one does the shares left, and the helpers
-        // started are still joined.
-        work(std::min(count, t * share), count);
+        // The system gives no more threads: the parts are shared by those started and this one.
     }
-    work(0, std::min(count, share));
+    takeParts();
     for (std::thread &helper : helpers)
         helper.join();
 }
@@ -85,7 +88,7 @@ void inShares(size_t count, size_t perThread, const std::function<void(size_t, s
 std::vector<FileStamp> stampsOf(const QString &path, const std::vector<QByteArray> &names)
 {
     std::vector<FileStamp> stamps(names.size());
-    inShares(names.size(), 4096, [&path, &names, &stamps](size_t begin, size_t end) {
+    inShares(names.size(), 4096, 512, [&path, &names, &stamps](size_t begin, size_t end) {
         const OpenFolder folder(path);
         for (size_t i = begin; i < end; ++i)
             stamps[i] = folder.stamp(names[i]);
@@ -93,11 +96,9 @@ std::vector<FileStamp> stampsOf(const QString &path, const std::vector<QByteArra
     return stamps;
 }
 
-// The item files of a folder (names as bytes) with their stamps, from one listing and a stat
-// of each, ordered by name. Files whose names are not UTF-8 text cannot be named to the rest
-// of the program: they go to `unnamed`, shown as well as their names can be.
-std::vector<std::pair<QByteArray, FileStamp>> listItemFiles(const QString &path, QHash<QString, FileSummary> *unnamed = nullptr,
-                                                            bool *temporaries = nullptr)
+// The names (as bytes) of the item files of a folder, from one listing, in the folder's order;
+// `temporaries` tells whether it holds a temporary file.
+std::vector<QByteArray> itemFileNames(const QString &path, bool *temporaries = nullptr)
 {
     std::vector<QByteArray> names;
     DIR *folder = ::opendir(QFile::encodeName(path).constData());
@@ -113,13 +114,29 @@ std::vector<std::pair<QByteArray, FileStamp>> listItemFiles(const QString &path,
             names.push_back(std::move(name));
     }
     ::closedir(folder);
+    return names;
+}
+
+// Whether the file name `name` (as bytes) is UTF-8 text, which the rest of the program can name.
+bool isNamed(const QByteArray &name)
+{
+    return QFile::encodeName(QFile::decodeName(name)) == name;
+}
+
+// The item files of a folder (names as bytes) with their stamps, from one listing and a stat
+// of each, ordered by name. Files whose names are not UTF-8 text cannot be named to the rest
+// of the program: they go to `unnamed`, shown as well as their names can be.
+std::vector<std::pair<QByteArray, FileStamp>> listItemFiles(const QString &path, QHash<QString, FileSummary> *unnamed = nullptr,
+                                                            bool *temporaries = nullptr)
+{
+    std::vector<QByteArray> names = itemFileNames(path, temporaries);
     const std::vector<FileStamp> stamps = stampsOf(path, names);
     std::vector<std::pair<QByteArray, FileStamp>> result;
     result.reserve(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         if (!stamps[i].isValid())
             continue;
-        if (QFile::encodeName(QFile::decodeName(names[i])) != names[i]) {
+        if (!isNamed(names[i])) {
             if (unnamed)
                 unnamed->insert(QString::fromUtf8(names[i]),
                                 FileSummary{stamps[i], {}, QStringLiteral("the file name is not UTF-8 text; the file is not read"), false});
@@ -510,25 +527,32 @@ std::vector<IndexedFile> CollectionIndex::parsedFiles(const std::function<bool(c
     return result;
 }
 
-const std::vector<std::pair<IndexedFile, ScanSpan>> &CollectionIndex::scanned()
+const CollectionIndex::Scan &CollectionIndex::scanned()
 {
     if (!m_scanned) {
-        const std::vector<std::pair<QByteArray, FileStamp>> files = listFolder(m_path).files;
-        // By file: its name, stamp and span; no name for a file gone since the listing.
-        std::vector<std::pair<IndexedFile, ScanSpan>> found(files.size());
-        inShares(files.size(), 1024, [&](size_t begin, size_t end) {
+        // The read of each file gives its stamp: the listing does not stat them first.
+        std::vector<QByteArray> names = itemFileNames(m_path);
+        std::erase_if(names, [](const QByteArray &name) { return !isNamed(name); });
+        std::sort(names.begin(), names.end());
+        // By file: its name, stamp and span; no name for a file gone since the listing or
+        // that is not a regular file.
+        std::vector<std::pair<IndexedFile, ScanSpan>> found(names.size());
+        inShares(names.size(), 1024, 64, [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) {
-                const QString fileName = QFile::decodeName(files[i].first);
+                const QString fileName = QFile::decodeName(names[i]);
                 const auto snapshot = m_calls.snapshot(filePath(fileName), ParseCache::maximumFileSize);
                 if (!snapshot)
                     continue;
                 // What cannot be read now is given, so that its read tells why.
                 const ScanSpan span = snapshot->problem.isEmpty() ? ScanSpan::ofText(snapshot->bytes) : ScanSpan::everything();
-                found[i] = {IndexedFile{fileName, snapshot->stamp.isValid() ? snapshot->stamp : files[i].second}, span};
+                found[i] = {IndexedFile{fileName, snapshot->stamp}, span};
             }
         });
         std::erase_if(found, [](const auto &file) { return file.first.name.isEmpty(); });
-        m_scanned = std::move(found);
+        Scan scan{std::move(found), {}};
+        for (const auto &[file, span] : scan.files)
+            scan.types |= span.types;
+        m_scanned = std::move(scan);
     }
     return *m_scanned;
 }
@@ -539,7 +563,7 @@ std::vector<IndexedFile> CollectionIndex::filesOverlapping(Date from, Date to)
     const double end = to.secondsSinceReference();
     if (m_unindexed) {
         std::vector<IndexedFile> result;
-        for (const auto &[file, span] : scanned()) {
+        for (const auto &[file, span] : scanned().files) {
             if (span.mayOverlap(start, end))
                 result.push_back(file);
         }
@@ -610,12 +634,8 @@ EntityTypes CollectionIndex::heldTypes()
 {
     if (m_generation != m_database.generation())
         m_held.reset();
-    if (m_unindexed) {
-        EntityTypes types;
-        for (const auto &[file, span] : scanned())
-            types |= span.types;
-        return types;
-    }
+    if (m_unindexed)
+        return scanned().types;
     if (!m_held) {
         if (auto found = ask<EntityTypes>([&] { return m_database.types(m_key); })) {
             m_held = *found;

@@ -143,9 +143,13 @@ private:
     // Without the index: the records of the files in the folder that `keep` takes.
     std::vector<FileRecordPtr> parseEvery(const std::function<bool(const FileRecord &)> &keep);
     std::vector<IndexedFile> parsedFiles(const std::function<bool(const FileRecord &)> &keep);
-    // The files as a scan of their text found them; the folder is listed and scanned at the
-    // first call.
-    const std::vector<std::pair<IndexedFile, ScanSpan>> &scanned();
+    // The files as a scan of their text found them, and the entity types of them all.
+    struct Scan {
+        std::vector<std::pair<IndexedFile, ScanSpan>> files;
+        EntityTypes types;
+    };
+    // The folder is listed and scanned at the first call.
+    const Scan &scanned();
 
     QString m_path;
     QString m_key;
@@ -163,7 +167,7 @@ private:
     // Whether the index held no file of the folder at the first look, and the files as the
     // scan for range look-ups found them, until the listing.
     bool m_unindexed = false;
-    std::optional<std::vector<std::pair<IndexedFile, ScanSpan>>> m_scanned;
+    std::optional<Scan> m_scanned;
     // Whether the temporary files that interrupted writes left were removed.
     bool m_swept = false;
     // The collection's revision in the index as this index's answers follow it; none when

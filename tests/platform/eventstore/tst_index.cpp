@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace talvor;
 using namespace talvor::test;
@@ -132,6 +133,7 @@ private Q_SLOTS:
     void firstReadAheadParsesTheRangeFirst();
     void firstReadAheadMissesNoEvent_data();
     void firstReadAheadMissesNoEvent();
+    void firstReadAheadOfALargeFolderMissesNoFile();
     void scanTellsTheTypesEvenOfTextItCannotPlace_data();
     void scanTellsTheTypesEvenOfTextItCannotPlace();
     void statsOfALargeFolderMissNoFile();
@@ -611,6 +613,44 @@ void IndexTest::firstReadAheadMissesNoEvent()
     QVERIFY(store->checkFiles());
     QCOMPARE(titles(store->events(from, to)), full);
     QCOMPARE(titles(tree.open()->events(from, to)), full);
+}
+
+void IndexTest::firstReadAheadOfALargeFolderMissesNoFile()
+{
+    // Enough files for the scan to be shared out among threads, one in seven in the week (the
+    // first and last by name among them), and entries that are item files by name only: a
+    // folder, a pipe, a file whose name is not UTF-8 text.
+    StoreFixture tree;
+    const StoreCalendar calendar = tree.calendar();
+    const QString folder = tree.folderOf(calendar);
+    constexpr int count = 2 * 1024 + 9;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray day = i % 7 == 0 || i == count - 1 ? "12" : "2" + QByteArray::number(i % 7);
+        tree.put(calendar, QStringLiteral("f-%1.ics").arg(100000 + i), eventText("f-" + QByteArray::number(i), "202503" + day + "T100000"));
+    }
+    QVERIFY(QDir(folder).mkdir(QStringLiteral("nested.ics")));
+    QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe.ics")).constData(), 0600), 0);
+    const int unnamed = ::open((QFile::encodeName(folder) + "/\xff-week.ics").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(unnamed >= 0);
+    const QByteArray unnamedText = eventText("unnamed", "20250312T100000");
+    QCOMPARE(::write(unnamed, unnamedText.constData(), size_t(unnamedText.size())), ssize_t(unnamedText.size()));
+    ::close(unnamed);
+    const Date from = berlin(2025, 3, 10);
+    const Date to = berlin(2025, 3, 17);
+    removeIndex(tree.root());
+    ParseCache::shared().clear();
+    QStringList full = titles(tree.open()->events(from, to));
+    QCOMPARE(full.size(), (count - 1) / 7 + 2);
+    QVERIFY(!full.contains(QStringLiteral("unnamed")));
+
+    removeIndex(tree.root());
+    ParseCache::shared().clear();
+    auto store = tree.open();
+    store->readAhead(from, to);
+    QStringList ahead = titles(store->events(from, to));
+    full.sort();
+    ahead.sort();
+    QCOMPARE(ahead, full);
 }
 
 void IndexTest::scanTellsTheTypesEvenOfTextItCannotPlace_data()
