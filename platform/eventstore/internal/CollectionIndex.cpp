@@ -58,12 +58,13 @@ private:
 };
 
 // Calls `work` for parts [begin, end) of [0, count) of at most `part` each: a count of
-// `perThread` or more on up to four threads, since the system answers the calls on the files of
-// one folder side by side. The threads take the next part as they end one, so that a thread
-// slowed down by others does not leave the rest waiting.
+// `perThread` or more on up to eight threads (no more than the processor runs at once), since
+// the system answers the calls on the files of one folder side by side. The threads take the
+// next part as they end one, so that a thread slowed down by others does not leave the rest
+// waiting.
 void inShares(size_t count, size_t perThread, size_t part, const std::function<void(size_t, size_t)> &work)
 {
-    constexpr size_t mostThreads = 4;
+    static const size_t mostThreads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
     const size_t threads = std::clamp<size_t>(count / perThread, 1, mostThreads);
     std::atomic<size_t> next{0};
     const auto takeParts = [&next, count, part, &work] {
@@ -105,22 +106,28 @@ std::vector<QByteArray> itemFileNames(const QString &path, bool *temporaries = n
     if (!folder)
         return {};
     while (const dirent *entry = ::readdir(folder)) {
-        QByteArray name(entry->d_name);
-        if (temporaries && name.startsWith('.') && name.endsWith(".tmp"))
-            *temporaries = true;
-        if (!name.endsWith(".ics") && !name.toLower().endsWith(".ics"))
+        // What `isItemFileName` tells of the name once decoded, told by its bytes.
+        const QByteArrayView name(entry->d_name);
+        if (name.startsWith('.')) {
+            if (temporaries && name.endsWith(".tmp"))
+                *temporaries = true;
             continue;
-        if (CollectionIndex::isItemFileName(QFile::decodeName(name)))
-            names.push_back(std::move(name));
+        }
+        if (name.size() >= 4 && qstrnicmp(name.data() + name.size() - 4, ".ics", 4) == 0)
+            names.emplace_back(name.data(), name.size());
     }
     ::closedir(folder);
     return names;
 }
 
-// Whether the file name `name` (as bytes) is UTF-8 text, which the rest of the program can name.
-bool isNamed(const QByteArray &name)
+// The file name `name` (as bytes) decoded, when it is UTF-8 text, which the rest of the program
+// can name.
+std::optional<QString> nameOf(const QByteArray &name)
 {
-    return QFile::encodeName(QFile::decodeName(name)) == name;
+    QString decoded = QFile::decodeName(name);
+    if (QFile::encodeName(decoded) != name)
+        return std::nullopt;
+    return decoded;
 }
 
 // The item files of a folder (names as bytes) with their stamps, from one listing and a stat
@@ -136,7 +143,7 @@ std::vector<std::pair<QByteArray, FileStamp>> listItemFiles(const QString &path,
     for (size_t i = 0; i < names.size(); ++i) {
         if (!stamps[i].isValid())
             continue;
-        if (!isNamed(names[i])) {
+        if (!nameOf(names[i])) {
             if (unnamed)
                 unnamed->insert(QString::fromUtf8(names[i]),
                                 FileSummary{stamps[i], {}, QStringLiteral("the file name is not UTF-8 text; the file is not read"), false});
@@ -532,20 +539,21 @@ const CollectionIndex::Scan &CollectionIndex::scanned()
     if (!m_scanned) {
         // The read of each file gives its stamp: the listing does not stat them first.
         std::vector<QByteArray> names = itemFileNames(m_path);
-        std::erase_if(names, [](const QByteArray &name) { return !isNamed(name); });
         std::sort(names.begin(), names.end());
-        // By file: its name, stamp and span; no name for a file gone since the listing or
-        // that is not a regular file.
+        // By file: its name, stamp and span; no name for a file gone since the listing, that
+        // is not a regular file or whose name is not UTF-8 text.
         std::vector<std::pair<IndexedFile, ScanSpan>> found(names.size());
         inShares(names.size(), 1024, 64, [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) {
-                const QString fileName = QFile::decodeName(names[i]);
-                const auto snapshot = m_calls.snapshot(filePath(fileName), ParseCache::maximumFileSize);
+                const std::optional<QString> fileName = nameOf(names[i]);
+                if (!fileName)
+                    continue;
+                const auto snapshot = m_calls.snapshot(filePath(*fileName), ParseCache::maximumFileSize);
                 if (!snapshot)
                     continue;
                 // What cannot be read now is given, so that its read tells why.
                 const ScanSpan span = snapshot->problem.isEmpty() ? ScanSpan::ofText(snapshot->bytes) : ScanSpan::everything();
-                found[i] = {IndexedFile{fileName, snapshot->stamp}, span};
+                found[i] = {IndexedFile{*fileName, snapshot->stamp}, span};
             }
         });
         std::erase_if(found, [](const auto &file) { return file.first.name.isEmpty(); });
