@@ -231,10 +231,10 @@ struct EventStore::State {
                 found.emplace_back(CollectionIndex::listFolder(path));
             if (unindexed.contains(path))
                 CollectionIndex::readListed(path, std::get<CollectionIndex::FolderListing>(found.back()), tree.layout().calls(), closing);
+            // A store that goes leaves what the check found for the next one.
+            if (closing)
+                return false;
         }
-        // A store that goes leaves what the check found for the next one.
-        if (closing)
-            return false;
         std::lock_guard guard(lock);
         checkScheduled = false;
         bool any = false;

@@ -188,9 +188,14 @@ void CollectionIndex::markUnreadable(const QString &fileName, FileSummary summar
 
 void CollectionIndex::take(const QString &fileName, const FileRecordPtr &record)
 {
+    take(fileName, record ? std::optional<FileSummary>(FileSummary::of(*record)) : std::nullopt);
+}
+
+void CollectionIndex::take(const QString &fileName, std::optional<FileSummary> summary)
+{
     m_version = newVersion();
     m_unreadable.remove(fileName);
-    m_unsaved.emplace_back(fileName, record ? std::optional<FileSummary>(FileSummary::of(*record)) : std::nullopt);
+    m_unsaved.emplace_back(fileName, std::move(summary));
     m_held.reset();
     if (m_unsaved.size() >= saveBatch)
         save();
@@ -251,25 +256,43 @@ bool CollectionIndex::readNow(const IndexedFile &file)
 
 void CollectionIndex::takeRead(const QString &fileName, const FileRecordPtr &record)
 {
-    if (record && !record->problem.isEmpty())
-        qCWarning(eventStoreLog, "Calendar store: %s: %s", qPrintable(filePath(fileName)), qPrintable(record->problem));
     if (record && record->transient) {
+        qCWarning(eventStoreLog, "Calendar store: %s: %s", qPrintable(filePath(fileName)), qPrintable(record->problem));
         // Nothing of it is stored.
         markUnreadable(fileName, FileSummary{record->stamp, {}, record->problem, false});
         return;
     }
-    take(fileName, record);
+    if (!record) {
+        take(fileName, nullptr);
+        return;
+    }
+    takeRead(fileName, FileSummary::of(*record));
 }
 
-void CollectionIndex::readListed(const QString &path, const FolderListing &listing, const FileCalls &calls, const std::atomic<bool> &stop)
+void CollectionIndex::takeRead(const QString &fileName, FileSummary summary)
 {
-    if (qsizetype(listing.files.size()) > ParseCache::shared().capacity())
-        return;
-    for (const auto &[name, stamp] : listing.files) {
+    if (!summary.problem.isEmpty())
+        qCWarning(eventStoreLog, "Calendar store: %s: %s", qPrintable(filePath(fileName)), qPrintable(summary.problem));
+    take(fileName, std::move(summary));
+}
+
+void CollectionIndex::readListed(const QString &path, FolderListing &listing, const FileCalls &calls, const std::atomic<bool> &stop)
+{
+    // A folder of more files than the cache keeps is read past it, leaving the records of the
+    // files read last (those the views show) where they are.
+    const bool cached = qsizetype(listing.files.size()) <= ParseCache::shared().capacity();
+    listing.summaries.assign(listing.files.size(), std::nullopt);
+    for (size_t i = 0; i < listing.files.size(); ++i) {
         if (stop)
             return;
+        const auto &[name, stamp] = listing.files[i];
         const QString fileName = QFile::decodeName(name);
-        (void)ParseCache::shared().load(path + QLatin1Char('/') + fileName, fileName, calls, stamp);
+        const QString filePath = path + QLatin1Char('/') + fileName;
+        const FileRecordPtr record = cached ? ParseCache::shared().load(filePath, fileName, calls, stamp) : ParseCache::read(filePath, fileName, calls);
+        // A file changed since the listing, or that could not be read now, is read again as
+        // the listing is taken in.
+        if (record && !record->transient && record->stamp == stamp)
+            listing.summaries[i] = FileSummary::of(*record);
     }
 }
 
@@ -332,20 +355,21 @@ bool CollectionIndex::takeListing(const FolderListing &listing)
     // The listing and the index, both ordered by name, are walked side by side.
     m_unnamed = listing.unnamed;
     const std::vector<std::pair<QByteArray, FileStamp>> &files = listing.files;
-    std::vector<std::pair<QString, FileStamp>> changed;
+    // The files not as indexed, by name and place in the listing.
+    std::vector<std::pair<QString, size_t>> changed;
     std::vector<QString> gone;
     size_t next = 0;
     // Another store may write the index between this read and the write of what it gave.
     const auto readVersion = m_database.othersVersion();
     const auto passNew = [&](const QByteArray *until) {
         for (; next < files.size() && (!until || files[next].first < *until); ++next)
-            changed.emplace_back(QFile::decodeName(files[next].first), files[next].second);
+            changed.emplace_back(QFile::decodeName(files[next].first), next);
     };
     const auto indexed = m_database.forEachStamp(m_key, [&](const QByteArray &name, const FileStamp &stamp) {
         passNew(&name);
         if (next < files.size() && files[next].first == name) {
             if (files[next].second != stamp || m_unreadable.contains(QString::fromUtf8(name)))
-                changed.emplace_back(QString::fromUtf8(name), files[next].second);
+                changed.emplace_back(QString::fromUtf8(name), next);
             ++next;
         } else {
             gone.push_back(QString::fromUtf8(name));
@@ -360,8 +384,12 @@ bool CollectionIndex::takeListing(const FolderListing &listing)
         m_folderStamp = FileStamp();
     }
     passNew(nullptr);
-    for (const auto &[name, stamp] : changed)
-        reload(name, stamp);
+    for (const auto &[name, at] : changed) {
+        if (at < listing.summaries.size() && listing.summaries[at])
+            takeRead(name, *listing.summaries[at]);
+        else
+            reload(name, files[at].second);
+    }
     // A listing made without holding the store may be older than a file written since.
     const OpenFolder folder(m_path);
     for (const QString &name : gone) {

@@ -39,6 +39,9 @@ public:
         QHash<QString, FileSummary> unnamed;
         // Whether it holds a temporary file (of a write under way, or left by one).
         bool temporaries = false;
+        // By file, what `readListed` found in it when it was as listed; none for a file not
+        // read so.
+        std::vector<std::optional<FileSummary>> summaries;
     };
     // Touches only the disk.
     static FolderListing listFolder(const QString &path);
@@ -61,10 +64,10 @@ public:
     bool waitsForListing() const { return m_unlisted; }
     // Whether range look-ups answer from a scan of the files' text until the listing.
     bool answersFromScan() const { return m_unindexed; }
-    // Reads the files of `listing` into the parse cache, as many as it keeps, without holding
-    // the store: a listing that reads every file then finds them read. Touches only the disk;
-    // ends early once `stop` is set.
-    static void readListed(const QString &path, const FolderListing &listing, const FileCalls &calls, const std::atomic<bool> &stop);
+    // Reads the files of `listing` without holding the store, into its summaries, and into the
+    // parse cache when it keeps them all: a listing that reads every file then takes them in
+    // without reading them again. Touches only the disk; ends early once `stop` is set.
+    static void readListed(const QString &path, FolderListing &listing, const FileCalls &calls, const std::atomic<bool> &stop);
     // Whether some files could not be read at the last try (they are tried again at each look).
     bool hasUnreadable() const { return !m_unreadable.isEmpty(); }
     // The names (UTF-8) and indexed stamps of the files, for a check that stats them without
@@ -122,6 +125,8 @@ private:
     void reload(const QString &fileName, const FileStamp &stamp);
     // Takes in what a read of the file gave: its record, none when it is gone.
     void takeRead(const QString &fileName, const FileRecordPtr &record);
+    // The same for the summary of a read that did not fail.
+    void takeRead(const QString &fileName, FileSummary summary);
     // Reads a file whose record the parse cache does not hold; answers whether it is not as
     // indexed.
     bool readNow(const IndexedFile &file);
@@ -134,6 +139,7 @@ private:
     bool revalidate(const QString &fileName, const std::optional<FileStamp> &indexed, const FileStamp &stamp);
     // Takes in the file's new version, or its removal (null), for the next `save`.
     void take(const QString &fileName, const FileRecordPtr &record);
+    void take(const QString &fileName, std::optional<FileSummary> summary);
     // Writes what changed into the persistent index, with the listing it came from.
     void save(const std::optional<IndexDatabase::Listing> &listing = std::nullopt);
     // Lists the folder again when the index lost what it held.

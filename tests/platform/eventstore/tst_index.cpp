@@ -131,6 +131,7 @@ private Q_SLOTS:
     void readAheadIsTakenOnceAndNeverStale_data();
     void readAheadIsTakenOnceAndNeverStale();
     void firstReadAheadParsesTheRangeFirst();
+    void fullReadOfAFolderLargerThanTheCacheKeepsTheRangeRead();
     void firstReadAheadMissesNoEvent_data();
     void firstReadAheadMissesNoEvent();
     void firstReadAheadOfALargeFolderMissesNoFile();
@@ -552,6 +553,38 @@ void IndexTest::firstReadAheadParsesTheRangeFirst()
     QCOMPARE(ParseCache::shared().size(), 7);
     QCOMPARE(titles(store->events(berlin(2025, 1, 1), berlin(2025, 2, 1))).size(), 3 + 4);
     QCOMPARE(parsedByANewStore(tree), 4);
+}
+
+void IndexTest::fullReadOfAFolderLargerThanTheCacheKeepsTheRangeRead()
+{
+    StoreFixture tree;
+    putSmallTree(tree);
+    const StoreCalendar calendar = tree.calendar();
+    tree.put(calendar, QStringLiteral("broken.ics"), "BEGIN:VCALENDAR\r\n");
+    const QString folder = tree.folderOf(calendar);
+    removeIndex(tree.root());
+    ParseCache::shared().clear();
+    ParseCache::shared().setCapacity(4);
+
+    // The full read after a read ahead of January goes past the cache: the records of
+    // January stay, though March's files are read after them.
+    auto store = tree.open();
+    store->readAhead(berlin(2025, 1, 1), berlin(2025, 2, 1));
+    QCOMPARE(titles(store->events(berlin(2025, 1, 1), berlin(2025, 2, 1))).size(), 3 + 4);
+    QVERIFY(store->checkFiles());
+    for (const QString &name : {QStringLiteral("jan-1.ics"), QStringLiteral("jan-2.ics"), QStringLiteral("jan-3.ics"), QStringLiteral("weekly.ics")})
+        QVERIFY2(ParseCache::shared().find(folder + QLatin1Char('/') + name, FileStamp::of(folder + QLatin1Char('/') + name)), qPrintable(name));
+    QCOMPARE(titles(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1))).size(), 8);
+    const QList<StoreIssue> issues = store->issues();
+    QVERIFY(std::any_of(issues.begin(), issues.end(), [](const StoreIssue &issue) { return issue.path.endsWith(QLatin1String("/broken.ics")); }));
+
+    // What it read went into the index: a new store parses only March's files for March.
+    ParseCache::shared().setCapacity(ParseCache::defaultCapacity);
+    QStringList march;
+    QCOMPARE(parsedByANewStore(tree, &march), 4);
+    march.sort();
+    QCOMPARE(march.mid(0, 3), (QStringList{QStringLiteral("mar-1"), QStringLiteral("mar-2"), QStringLiteral("mar-3")}));
+    QCOMPARE(march.count(QStringLiteral("weekly")), 5);
 }
 
 void IndexTest::firstReadAheadMissesNoEvent_data()
