@@ -103,6 +103,20 @@ struct EventStore::State {
         listWaitingFolders();
     }
 
+    // The same for a look-up of calendars, but a folder the index never held a file of waits
+    // for its check: the scan of its files told the types of all of them, which is all a
+    // calendar takes from its files.
+    void prepareCalendars()
+    {
+        prepareFromIndex();
+        std::vector<Collection *> listed;
+        for (const auto &collection : tree.collections()) {
+            if (!collection->index->answersFromScan())
+                listed.push_back(collection.get());
+        }
+        listWaitingFolders(listed);
+    }
+
     // The same for a range read, but a folder that a read ahead left to the check scheduled
     // after it waits for that check, which tells of what it finds through `changed`.
     void prepareRangeRead()
@@ -546,7 +560,7 @@ QList<StoreCalendar> EventStore::calendars(EntityType type)
         std::lock_guard guard(d->lock);
         if (!d->allows(type))
             return result;
-        d->prepare();
+        d->prepareCalendars();
         for (Collection *collection : d->collections(type, {}))
             result.append(collection->calendar());
     }
@@ -558,7 +572,7 @@ std::optional<StoreCalendar> EventStore::calendar(const QString &identifier)
 {
     const auto settleAfter = qScopeGuard([this] { settle(); });
     std::lock_guard guard(d->lock);
-    d->prepare();
+    d->prepareCalendars();
     const Collection *collection = d->tree.collection(identifier);
     if (!collection)
         return std::nullopt;

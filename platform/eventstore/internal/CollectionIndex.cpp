@@ -579,8 +579,13 @@ const CollectionIndex::Scan &CollectionIndex::scanned()
                 const auto snapshot = m_calls.snapshot(filePath(*fileName), ParseCache::maximumFileSize);
                 if (!snapshot)
                     continue;
-                // What cannot be read now is given, so that its read tells why.
-                const ScanSpan span = snapshot->problem.isEmpty() ? ScanSpan::ofText(snapshot->bytes) : ScanSpan::everything();
+                // What cannot be read now is given for any range, so that its read tells why;
+                // it holds no item of any type, as its read finds none.
+                ScanSpan span = ScanSpan::everything();
+                if (snapshot->problem.isEmpty())
+                    span = ScanSpan::ofText(snapshot->bytes);
+                else
+                    span.types = {};
                 found[i] = {IndexedFile{*fileName, snapshot->stamp}, span};
             }
         });

@@ -132,6 +132,7 @@ private Q_SLOTS:
     void readAheadIsTakenOnceAndNeverStale();
     void firstReadAheadParsesTheRangeFirst();
     void fullReadOfAFolderLargerThanTheCacheKeepsTheRangeRead();
+    void calendarsOfAFirstStartWaitForTheFullRead();
     void firstReadAheadMissesNoEvent_data();
     void firstReadAheadMissesNoEvent();
     void firstReadAheadOfALargeFolderMissesNoFile();
@@ -585,6 +586,34 @@ void IndexTest::fullReadOfAFolderLargerThanTheCacheKeepsTheRangeRead()
     march.sort();
     QCOMPARE(march.mid(0, 3), (QStringList{QStringLiteral("mar-1"), QStringLiteral("mar-2"), QStringLiteral("mar-3")}));
     QCOMPARE(march.count(QStringLiteral("weekly")), 5);
+}
+
+void IndexTest::calendarsOfAFirstStartWaitForTheFullRead()
+{
+    // A calendar of events that holds a task is a list of reminders too.
+    StoreFixture tree;
+    putSmallTree(tree);
+    const StoreCalendar calendar = tree.calendar();
+    tree.put(calendar, QStringLiteral("task.ics"), StoreFixture::fixture(QStringLiteral("todo-date-due.ics")));
+    removeIndex(tree.root());
+    ParseCache::shared().clear();
+    const auto identifiers = [](const QList<StoreCalendar> &calendars) {
+        QStringList result;
+        for (const StoreCalendar &each : calendars)
+            result.append(each.identifier);
+        return result;
+    };
+
+    // Without an index, the calendars and their types come from the scan: no file is parsed
+    // for them, and the full read after it finds the same.
+    auto store = tree.open();
+    QVERIFY(identifiers(store->calendars(EntityType::Event)).contains(calendar.identifier));
+    QVERIFY(identifiers(store->calendars(EntityType::Reminder)).contains(calendar.identifier));
+    QVERIFY(store->calendar(calendar.identifier));
+    QCOMPARE(ParseCache::shared().size(), 0);
+    QVERIFY(store->checkFiles());
+    QVERIFY(identifiers(store->calendars(EntityType::Event)).contains(calendar.identifier));
+    QVERIFY(identifiers(store->calendars(EntityType::Reminder)).contains(calendar.identifier));
 }
 
 void IndexTest::firstReadAheadMissesNoEvent_data()
