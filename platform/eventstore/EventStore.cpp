@@ -218,7 +218,7 @@ struct EventStore::State {
     {
         std::lock_guard checking(checkLock);
         // By folder: the indexed stamps of its files, or none when it is to be listed.
-        std::vector<std::pair<QString, std::optional<std::vector<std::pair<QByteArray, FileStamp>>>>> handedOut;
+        std::vector<std::pair<QString, std::optional<CollectionIndex::Stamps>>> handedOut;
         // The folders the index held no file of, whose listing reads every file.
         QSet<QString> unindexed;
         {

@@ -41,13 +41,13 @@ public:
     OpenFolder &operator=(const OpenFolder &) = delete;
 
     // The stamp of the regular file `name` in the folder; invalid when there is none.
-    FileStamp stamp(const QString &name) const { return stamp(QFile::encodeName(name)); }
-    FileStamp stamp(const QByteArray &name) const
+    FileStamp stamp(const QString &name) const { return stamp(QFile::encodeName(name).constData()); }
+    FileStamp stamp(const char *name) const
     {
         if (m_descriptor < 0)
             return FileStamp::of(m_path + QLatin1Char('/') + QFile::decodeName(name));
         struct stat info {};
-        if (::fstatat(m_descriptor, name.constData(), &info, 0) != 0 || !S_ISREG(info.st_mode))
+        if (::fstatat(m_descriptor, name, &info, 0) != 0 || !S_ISREG(info.st_mode))
             return {};
         return FileStamp::fromStat(info);
     }
@@ -84,16 +84,25 @@ void inShares(size_t count, size_t perThread, size_t part, const std::function<v
         helper.join();
 }
 
-// The stamps of the regular files `names` (as bytes) of the folder at `path`, invalid for a
-// name that is none now; the check of a large tree waits for them.
+// Hands `visit` the place and stamp of each of `count` regular files of the folder at `path`,
+// named (as bytes) by `name`, invalid for a name that is none now; from several threads at once
+// for a large folder, whose check waits for them.
+void visitStamps(const QString &path, size_t count, const std::function<const char *(size_t)> &name,
+                 const std::function<void(size_t, const FileStamp &)> &visit)
+{
+    inShares(count, 4096, 512, [&](size_t begin, size_t end) {
+        const OpenFolder folder(path);
+        for (size_t i = begin; i < end; ++i)
+            visit(i, folder.stamp(name(i)));
+    });
+}
+
+// The stamps of the regular files `names` of the folder at `path`, as `visitStamps` gives them.
 std::vector<FileStamp> stampsOf(const QString &path, const std::vector<QByteArray> &names)
 {
     std::vector<FileStamp> stamps(names.size());
-    inShares(names.size(), 4096, 512, [&path, &names, &stamps](size_t begin, size_t end) {
-        const OpenFolder folder(path);
-        for (size_t i = begin; i < end; ++i)
-            stamps[i] = folder.stamp(names[i]);
-    });
+    visitStamps(path, names.size(), [&names](size_t i) { return names[i].constData(); },
+                [&stamps](size_t i, const FileStamp &stamp) { stamps[i] = stamp; });
     return stamps;
 }
 
@@ -413,25 +422,31 @@ bool CollectionIndex::takeListing(const FolderListing &listing)
     return news;
 }
 
-std::optional<std::vector<std::pair<QByteArray, FileStamp>>> CollectionIndex::indexedStamps()
+void CollectionIndex::Stamps::append(QByteArrayView name, const FileStamp &stamp)
 {
-    std::vector<std::pair<QByteArray, FileStamp>> result;
-    if (!m_database.forEachStamp(m_key, [&result](const QByteArray &name, const FileStamp &stamp) { result.emplace_back(name, stamp); }))
+    m_names.append(name);
+    m_names.append('\0');
+    m_files.emplace_back(m_names.size(), stamp);
+}
+
+std::optional<CollectionIndex::Stamps> CollectionIndex::indexedStamps()
+{
+    Stamps result;
+    if (!m_database.forEachStamp(m_key, [&result](const QByteArray &name, const FileStamp &stamp) { result.append(name, stamp); }))
         return std::nullopt;
     return result;
 }
 
-std::vector<QString> CollectionIndex::changedFiles(const QString &path, const std::vector<std::pair<QByteArray, FileStamp>> &indexed)
+std::vector<QString> CollectionIndex::changedFiles(const QString &path, const Stamps &indexed)
 {
-    std::vector<QByteArray> names;
-    names.reserve(indexed.size());
-    for (const auto &file : indexed)
-        names.push_back(file.first);
-    const std::vector<FileStamp> stamps = stampsOf(path, names);
+    // By file, whether its stamp on disk is another.
+    std::vector<char> changed(indexed.size(), 0);
+    visitStamps(path, indexed.size(), [&indexed](size_t i) { return indexed.name(i); },
+                [&indexed, &changed](size_t i, const FileStamp &stamp) { changed[i] = stamp != indexed.stamp(i); });
     std::vector<QString> result;
     for (size_t i = 0; i < indexed.size(); ++i) {
-        if (stamps[i] != indexed[i].second)
-            result.push_back(QString::fromUtf8(indexed[i].first));
+        if (changed[i])
+            result.push_back(QString::fromUtf8(indexed.name(i)));
     }
     return result;
 }

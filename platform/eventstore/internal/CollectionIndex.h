@@ -70,11 +70,25 @@ public:
     static void readListed(const QString &path, FolderListing &listing, const FileCalls &calls, const std::atomic<bool> &stop);
     // Whether some files could not be read at the last try (they are tried again at each look).
     bool hasUnreadable() const { return !m_unreadable.isEmpty(); }
-    // The names (UTF-8) and indexed stamps of the files, for a check that stats them without
-    // holding the store; none when the index cannot answer.
-    std::optional<std::vector<std::pair<QByteArray, FileStamp>>> indexedStamps();
+    // The names (UTF-8) and stamps of files, the names one after another in one buffer, each
+    // ended by a zero byte: the stamps of a large folder take little room beside its index.
+    class Stamps {
+    public:
+        void append(QByteArrayView name, const FileStamp &stamp);
+        size_t size() const { return m_files.size(); }
+        const char *name(size_t i) const { return m_names.constData() + (i == 0 ? 0 : m_files[i - 1].first); }
+        const FileStamp &stamp(size_t i) const { return m_files[i].second; }
+
+    private:
+        QByteArray m_names;
+        // By file, where its name's zero byte ends, and its stamp.
+        std::vector<std::pair<qsizetype, FileStamp>> m_files;
+    };
+    // The names and indexed stamps of the files, for a check that stats them without holding
+    // the store; none when the index cannot answer.
+    std::optional<Stamps> indexedStamps();
     // Of these, the files whose stamp on disk is another or that are gone; touches only the disk.
-    static std::vector<QString> changedFiles(const QString &path, const std::vector<std::pair<QByteArray, FileStamp>> &indexed);
+    static std::vector<QString> changedFiles(const QString &path, const Stamps &indexed);
     // Re-reads these files (as `changedFiles` found them) and ends the wait for a check;
     // answers whether any changed, or another store wrote the collection's files into the
     // index since the first look (what it took in was not in the answers given before).

@@ -806,7 +806,10 @@ void IndexTest::statsOfALargeFolderMissNoFile()
     }
     indexed.emplace_back("gone.ics", indexed.front().second);
     expected.push_back(QStringLiteral("gone.ics"));
-    QCOMPARE(CollectionIndex::changedFiles(folder.path(), indexed), expected);
+    CollectionIndex::Stamps stamps;
+    for (const auto &[name, stamp] : indexed)
+        stamps.append(name, stamp);
+    QCOMPARE(CollectionIndex::changedFiles(folder.path(), stamps), expected);
 }
 
 void IndexTest::twoStoresOpeningAtOnceAgree()
