@@ -238,17 +238,19 @@ struct EventStore::State {
             }
         }
         std::vector<std::variant<std::vector<QString>, CollectionIndex::FolderListing>> found;
+        // A store that goes leaves what the check found for the next one, and lists no more.
         for (const auto &[path, stamps] : handedOut) {
+            if (closing)
+                return false;
             if (stamps)
                 found.emplace_back(CollectionIndex::changedFiles(path, *stamps));
             else
                 found.emplace_back(CollectionIndex::listFolder(path));
             if (unindexed.contains(path))
                 CollectionIndex::readListed(path, std::get<CollectionIndex::FolderListing>(found.back()), tree.layout().calls(), closing);
-            // A store that goes leaves what the check found for the next one.
-            if (closing)
-                return false;
         }
+        if (closing)
+            return false;
         std::lock_guard guard(lock);
         checkScheduled = false;
         bool any = false;
