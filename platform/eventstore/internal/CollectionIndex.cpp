@@ -265,24 +265,30 @@ bool CollectionIndex::readNow(const IndexedFile &file)
 
 void CollectionIndex::takeRead(const QString &fileName, const FileRecordPtr &record)
 {
-    if (record && record->transient) {
-        qCWarning(eventStoreLog, "Calendar store: %s: %s", qPrintable(filePath(fileName)), qPrintable(record->problem));
-        // Nothing of it is stored.
-        markUnreadable(fileName, FileSummary{record->stamp, {}, record->problem, false});
-        return;
-    }
     if (!record) {
         take(fileName, nullptr);
         return;
     }
-    takeRead(fileName, FileSummary::of(*record));
+    FileSummary summary = FileSummary::of(*record);
+    if (!record->transient) {
+        takeRead(fileName, std::move(summary));
+        return;
+    }
+    warnOf(fileName, summary);
+    // Nothing of it is stored.
+    markUnreadable(fileName, FileSummary{record->stamp, {}, record->problem, false});
 }
 
 void CollectionIndex::takeRead(const QString &fileName, FileSummary summary)
 {
+    warnOf(fileName, summary);
+    take(fileName, std::move(summary));
+}
+
+void CollectionIndex::warnOf(const QString &fileName, const FileSummary &summary) const
+{
     if (!summary.problem.isEmpty())
         qCWarning(eventStoreLog, "Calendar store: %s: %s", qPrintable(filePath(fileName)), qPrintable(summary.problem));
-    take(fileName, std::move(summary));
 }
 
 void CollectionIndex::readListed(const QString &path, FolderListing &listing, const FileCalls &calls, const std::atomic<bool> &stop)

@@ -141,6 +141,8 @@ private:
     void takeRead(const QString &fileName, const FileRecordPtr &record);
     // The same for the summary of a read that did not fail.
     void takeRead(const QString &fileName, FileSummary summary);
+    // Tells of the problem of a file's read, if any.
+    void warnOf(const QString &fileName, const FileSummary &summary) const;
     // Reads a file whose record the parse cache does not hold; answers whether it is not as
     // indexed.
     bool readNow(const IndexedFile &file);
