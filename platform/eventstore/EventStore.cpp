@@ -103,6 +103,20 @@ struct EventStore::State {
         listWaitingFolders();
     }
 
+    // The same for a look-up of calendars, but a folder the index never held a file of waits
+    // for its check: the scan of its files told the types of all of them, which is all a
+    // calendar takes from its files.
+    void prepareCalendars()
+    {
+        prepareFromIndex();
+        std::vector<Collection *> listed;
+        for (const auto &collection : tree.collections()) {
+            if (!collection->index->answersFromScan())
+                listed.push_back(collection.get());
+        }
+        listWaitingFolders(listed);
+    }
+
     // The same for a range read, but a folder that a read ahead left to the check scheduled
     // after it waits for that check, which tells of what it finds through `changed`.
     void prepareRangeRead()
@@ -204,7 +218,7 @@ struct EventStore::State {
     {
         std::lock_guard checking(checkLock);
         // By folder: the indexed stamps of its files, or none when it is to be listed.
-        std::vector<std::pair<QString, std::optional<std::vector<std::pair<QByteArray, FileStamp>>>>> handedOut;
+        std::vector<std::pair<QString, std::optional<CollectionIndex::Stamps>>> handedOut;
         // The folders the index held no file of, whose listing reads every file.
         QSet<QString> unindexed;
         {
@@ -224,7 +238,10 @@ struct EventStore::State {
             }
         }
         std::vector<std::variant<std::vector<QString>, CollectionIndex::FolderListing>> found;
+        // A store that goes leaves what the check found for the next one, and lists no more.
         for (const auto &[path, stamps] : handedOut) {
+            if (closing)
+                return false;
             if (stamps)
                 found.emplace_back(CollectionIndex::changedFiles(path, *stamps));
             else
@@ -232,7 +249,6 @@ struct EventStore::State {
             if (unindexed.contains(path))
                 CollectionIndex::readListed(path, std::get<CollectionIndex::FolderListing>(found.back()), tree.layout().calls(), closing);
         }
-        // A store that goes leaves what the check found for the next one.
         if (closing)
             return false;
         std::lock_guard guard(lock);
@@ -546,7 +562,7 @@ QList<StoreCalendar> EventStore::calendars(EntityType type)
         std::lock_guard guard(d->lock);
         if (!d->allows(type))
             return result;
-        d->prepare();
+        d->prepareCalendars();
         for (Collection *collection : d->collections(type, {}))
             result.append(collection->calendar());
     }
@@ -558,7 +574,7 @@ std::optional<StoreCalendar> EventStore::calendar(const QString &identifier)
 {
     const auto settleAfter = qScopeGuard([this] { settle(); });
     std::lock_guard guard(d->lock);
-    d->prepare();
+    d->prepareCalendars();
     const Collection *collection = d->tree.collection(identifier);
     if (!collection)
         return std::nullopt;

@@ -41,13 +41,13 @@ public:
     OpenFolder &operator=(const OpenFolder &) = delete;
 
     // The stamp of the regular file `name` in the folder; invalid when there is none.
-    FileStamp stamp(const QString &name) const { return stamp(QFile::encodeName(name)); }
-    FileStamp stamp(const QByteArray &name) const
+    FileStamp stamp(const QString &name) const { return stamp(QFile::encodeName(name).constData()); }
+    FileStamp stamp(const char *name) const
     {
         if (m_descriptor < 0)
             return FileStamp::of(m_path + QLatin1Char('/') + QFile::decodeName(name));
         struct stat info {};
-        if (::fstatat(m_descriptor, name.constData(), &info, 0) != 0 || !S_ISREG(info.st_mode))
+        if (::fstatat(m_descriptor, name, &info, 0) != 0 || !S_ISREG(info.st_mode))
             return {};
         return FileStamp::fromStat(info);
     }
@@ -57,40 +57,86 @@ private:
     int m_descriptor;
 };
 
-// Calls `work` for shares [begin, end) of [0, count): a count of `perThread` or more on up to
-// four threads, since the system answers the calls on the files of one folder side by side.
-void inShares(size_t count, size_t perThread, const std::function<void(size_t, size_t)> &work)
+// Calls `work` for parts [begin, end) of [0, count) of at most `part` each: a count of
+// `perThread` or more on up to eight threads (no more than the processor runs at once), since
+// the system answers the calls on the files of one folder side by side. The threads take the
+// next part as they end one, so that a thread slowed down by others does not leave the rest
+// waiting.
+void inShares(size_t count, size_t perThread, size_t part, const std::function<void(size_t, size_t)> &work)
 {
-    constexpr size_t mostThreads = 4;
+    static const size_t mostThreads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
     const size_t threads = std::clamp<size_t>(count / perThread, 1, mostThreads);
-    const size_t share = (count + threads - 1) / threads;
+    std::atomic<size_t> next{0};
+    const auto takeParts = [&next, count, part, &work] {
+        for (size_t begin = next.fetch_add(part); begin < count; begin = next.fetch_add(part))
+            work(begin, std::min(count, begin + part));
+    };
     std::vector<std::thread> helpers;
     helpers.reserve(threads - 1);
-    size_t t = 1;
     try {
-        for (; t < threads; ++t)
-            helpers.emplace_back(work, std::min(count, t * share), std::min(count, (t + 1) * share));
+        for (size_t t = 1; t < threads; ++t)
+            helpers.emplace_back(takeParts);
     } catch (const std::system_error &) {
-        // The system gives no more threads: this one does the shares left, and the helpers
-        // started are still joined.
-        work(std::min(count, t * share), count);
+        // The system gives no more threads: the parts are shared by those started and this one.
     }
-    work(0, std::min(count, share));
+    takeParts();
     for (std::thread &helper : helpers)
         helper.join();
 }
 
-// The stamps of the regular files `names` (as bytes) of the folder at `path`, invalid for a
-// name that is none now; the check of a large tree waits for them.
+// Hands `visit` the place and stamp of each of `count` regular files of the folder at `path`,
+// named (as bytes) by `name`, invalid for a name that is none now; from several threads at once
+// for a large folder, whose check waits for them.
+void visitStamps(const QString &path, size_t count, const std::function<const char *(size_t)> &name,
+                 const std::function<void(size_t, const FileStamp &)> &visit)
+{
+    inShares(count, 4096, 512, [&](size_t begin, size_t end) {
+        const OpenFolder folder(path);
+        for (size_t i = begin; i < end; ++i)
+            visit(i, folder.stamp(name(i)));
+    });
+}
+
+// The stamps of the regular files `names` of the folder at `path`, as `visitStamps` gives them.
 std::vector<FileStamp> stampsOf(const QString &path, const std::vector<QByteArray> &names)
 {
     std::vector<FileStamp> stamps(names.size());
-    inShares(names.size(), 4096, [&path, &names, &stamps](size_t begin, size_t end) {
-        const OpenFolder folder(path);
-        for (size_t i = begin; i < end; ++i)
-            stamps[i] = folder.stamp(names[i]);
-    });
+    visitStamps(path, names.size(), [&names](size_t i) { return names[i].constData(); },
+                [&stamps](size_t i, const FileStamp &stamp) { stamps[i] = stamp; });
     return stamps;
+}
+
+// The names (as bytes) of the item files of a folder, from one listing, in the folder's order;
+// `temporaries` tells whether it holds a temporary file.
+std::vector<QByteArray> itemFileNames(const QString &path, bool *temporaries = nullptr)
+{
+    std::vector<QByteArray> names;
+    DIR *folder = ::opendir(QFile::encodeName(path).constData());
+    if (!folder)
+        return {};
+    while (const dirent *entry = ::readdir(folder)) {
+        // What `isItemFileName` tells of the name once decoded, told by its bytes.
+        const QByteArrayView name(entry->d_name);
+        if (name.startsWith('.')) {
+            if (temporaries && name.endsWith(".tmp"))
+                *temporaries = true;
+            continue;
+        }
+        if (name.size() >= 4 && qstrnicmp(name.data() + name.size() - 4, ".ics", 4) == 0)
+            names.emplace_back(name.data(), name.size());
+    }
+    ::closedir(folder);
+    return names;
+}
+
+// The file name `name` (as bytes) decoded, when it is UTF-8 text, which the rest of the program
+// can name.
+std::optional<QString> nameOf(const QByteArray &name)
+{
+    QString decoded = QFile::decodeName(name);
+    if (QFile::encodeName(decoded) != name)
+        return std::nullopt;
+    return decoded;
 }
 
 // The item files of a folder (names as bytes) with their stamps, from one listing and a stat
@@ -99,27 +145,14 @@ std::vector<FileStamp> stampsOf(const QString &path, const std::vector<QByteArra
 std::vector<std::pair<QByteArray, FileStamp>> listItemFiles(const QString &path, QHash<QString, FileSummary> *unnamed = nullptr,
                                                             bool *temporaries = nullptr)
 {
-    std::vector<QByteArray> names;
-    DIR *folder = ::opendir(QFile::encodeName(path).constData());
-    if (!folder)
-        return {};
-    while (const dirent *entry = ::readdir(folder)) {
-        QByteArray name(entry->d_name);
-        if (temporaries && name.startsWith('.') && name.endsWith(".tmp"))
-            *temporaries = true;
-        if (!name.endsWith(".ics") && !name.toLower().endsWith(".ics"))
-            continue;
-        if (CollectionIndex::isItemFileName(QFile::decodeName(name)))
-            names.push_back(std::move(name));
-    }
-    ::closedir(folder);
+    std::vector<QByteArray> names = itemFileNames(path, temporaries);
     const std::vector<FileStamp> stamps = stampsOf(path, names);
     std::vector<std::pair<QByteArray, FileStamp>> result;
     result.reserve(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         if (!stamps[i].isValid())
             continue;
-        if (QFile::encodeName(QFile::decodeName(names[i])) != names[i]) {
+        if (!nameOf(names[i])) {
             if (unnamed)
                 unnamed->insert(QString::fromUtf8(names[i]),
                                 FileSummary{stamps[i], {}, QStringLiteral("the file name is not UTF-8 text; the file is not read"), false});
@@ -164,9 +197,14 @@ void CollectionIndex::markUnreadable(const QString &fileName, FileSummary summar
 
 void CollectionIndex::take(const QString &fileName, const FileRecordPtr &record)
 {
+    take(fileName, record ? std::optional<FileSummary>(FileSummary::of(*record)) : std::nullopt);
+}
+
+void CollectionIndex::take(const QString &fileName, std::optional<FileSummary> summary)
+{
     m_version = newVersion();
     m_unreadable.remove(fileName);
-    m_unsaved.emplace_back(fileName, record ? std::optional<FileSummary>(FileSummary::of(*record)) : std::nullopt);
+    m_unsaved.emplace_back(fileName, std::move(summary));
     m_held.reset();
     if (m_unsaved.size() >= saveBatch)
         save();
@@ -227,25 +265,49 @@ bool CollectionIndex::readNow(const IndexedFile &file)
 
 void CollectionIndex::takeRead(const QString &fileName, const FileRecordPtr &record)
 {
-    if (record && !record->problem.isEmpty())
-        qCWarning(eventStoreLog, "Calendar store: %s: %s", qPrintable(filePath(fileName)), qPrintable(record->problem));
-    if (record && record->transient) {
-        // Nothing of it is stored.
-        markUnreadable(fileName, FileSummary{record->stamp, {}, record->problem, false});
+    if (!record) {
+        take(fileName, nullptr);
         return;
     }
-    take(fileName, record);
+    FileSummary summary = FileSummary::of(*record);
+    if (!record->transient) {
+        takeRead(fileName, std::move(summary));
+        return;
+    }
+    warnOf(fileName, summary);
+    // Nothing of it is stored.
+    markUnreadable(fileName, FileSummary{record->stamp, {}, record->problem, false});
 }
 
-void CollectionIndex::readListed(const QString &path, const FolderListing &listing, const FileCalls &calls, const std::atomic<bool> &stop)
+void CollectionIndex::takeRead(const QString &fileName, FileSummary summary)
 {
-    if (qsizetype(listing.files.size()) > ParseCache::shared().capacity())
-        return;
-    for (const auto &[name, stamp] : listing.files) {
+    warnOf(fileName, summary);
+    take(fileName, std::move(summary));
+}
+
+void CollectionIndex::warnOf(const QString &fileName, const FileSummary &summary) const
+{
+    if (!summary.problem.isEmpty())
+        qCWarning(eventStoreLog, "Calendar store: %s: %s", qPrintable(filePath(fileName)), qPrintable(summary.problem));
+}
+
+void CollectionIndex::readListed(const QString &path, FolderListing &listing, const FileCalls &calls, const std::atomic<bool> &stop)
+{
+    // A folder of more files than the cache keeps is read past it, leaving the records of the
+    // files read last (those the views show) where they are.
+    const bool cached = qsizetype(listing.files.size()) <= ParseCache::shared().capacity();
+    listing.summaries.assign(listing.files.size(), std::nullopt);
+    for (size_t i = 0; i < listing.files.size(); ++i) {
         if (stop)
             return;
+        const auto &[name, stamp] = listing.files[i];
         const QString fileName = QFile::decodeName(name);
-        (void)ParseCache::shared().load(path + QLatin1Char('/') + fileName, fileName, calls, stamp);
+        const QString filePath = path + QLatin1Char('/') + fileName;
+        const FileRecordPtr record = cached ? ParseCache::shared().load(filePath, fileName, calls, stamp) : ParseCache::read(filePath, fileName, calls);
+        // A file changed since the listing, or that could not be read now, is read again as
+        // the listing is taken in.
+        if (record && !record->transient && record->stamp == stamp)
+            listing.summaries[i] = FileSummary::of(*record);
     }
 }
 
@@ -308,20 +370,21 @@ bool CollectionIndex::takeListing(const FolderListing &listing)
     // The listing and the index, both ordered by name, are walked side by side.
     m_unnamed = listing.unnamed;
     const std::vector<std::pair<QByteArray, FileStamp>> &files = listing.files;
-    std::vector<std::pair<QString, FileStamp>> changed;
+    // The files not as indexed, by name and place in the listing.
+    std::vector<std::pair<QString, size_t>> changed;
     std::vector<QString> gone;
     size_t next = 0;
     // Another store may write the index between this read and the write of what it gave.
     const auto readVersion = m_database.othersVersion();
     const auto passNew = [&](const QByteArray *until) {
         for (; next < files.size() && (!until || files[next].first < *until); ++next)
-            changed.emplace_back(QFile::decodeName(files[next].first), files[next].second);
+            changed.emplace_back(QFile::decodeName(files[next].first), next);
     };
     const auto indexed = m_database.forEachStamp(m_key, [&](const QByteArray &name, const FileStamp &stamp) {
         passNew(&name);
         if (next < files.size() && files[next].first == name) {
             if (files[next].second != stamp || m_unreadable.contains(QString::fromUtf8(name)))
-                changed.emplace_back(QString::fromUtf8(name), files[next].second);
+                changed.emplace_back(QString::fromUtf8(name), next);
             ++next;
         } else {
             gone.push_back(QString::fromUtf8(name));
@@ -336,8 +399,12 @@ bool CollectionIndex::takeListing(const FolderListing &listing)
         m_folderStamp = FileStamp();
     }
     passNew(nullptr);
-    for (const auto &[name, stamp] : changed)
-        reload(name, stamp);
+    for (const auto &[name, at] : changed) {
+        if (at < listing.summaries.size() && listing.summaries[at])
+            takeRead(name, *listing.summaries[at]);
+        else
+            reload(name, files[at].second);
+    }
     // A listing made without holding the store may be older than a file written since.
     const OpenFolder folder(m_path);
     for (const QString &name : gone) {
@@ -361,25 +428,31 @@ bool CollectionIndex::takeListing(const FolderListing &listing)
     return news;
 }
 
-std::optional<std::vector<std::pair<QByteArray, FileStamp>>> CollectionIndex::indexedStamps()
+void CollectionIndex::Stamps::append(QByteArrayView name, const FileStamp &stamp)
 {
-    std::vector<std::pair<QByteArray, FileStamp>> result;
-    if (!m_database.forEachStamp(m_key, [&result](const QByteArray &name, const FileStamp &stamp) { result.emplace_back(name, stamp); }))
+    m_names.append(name);
+    m_names.append('\0');
+    m_files.emplace_back(m_names.size(), stamp);
+}
+
+std::optional<CollectionIndex::Stamps> CollectionIndex::indexedStamps()
+{
+    Stamps result;
+    if (!m_database.forEachStamp(m_key, [&result](const QByteArray &name, const FileStamp &stamp) { result.append(name, stamp); }))
         return std::nullopt;
     return result;
 }
 
-std::vector<QString> CollectionIndex::changedFiles(const QString &path, const std::vector<std::pair<QByteArray, FileStamp>> &indexed)
+std::vector<QString> CollectionIndex::changedFiles(const QString &path, const Stamps &indexed)
 {
-    std::vector<QByteArray> names;
-    names.reserve(indexed.size());
-    for (const auto &file : indexed)
-        names.push_back(file.first);
-    const std::vector<FileStamp> stamps = stampsOf(path, names);
+    // By file, whether its stamp on disk is another.
+    std::vector<char> changed(indexed.size(), 0);
+    visitStamps(path, indexed.size(), [&indexed](size_t i) { return indexed.name(i); },
+                [&indexed, &changed](size_t i, const FileStamp &stamp) { changed[i] = stamp != indexed.stamp(i); });
     std::vector<QString> result;
     for (size_t i = 0; i < indexed.size(); ++i) {
-        if (stamps[i] != indexed[i].second)
-            result.push_back(QString::fromUtf8(indexed[i].first));
+        if (changed[i])
+            result.push_back(QString::fromUtf8(indexed.name(i)));
     }
     return result;
 }
@@ -510,25 +583,38 @@ std::vector<IndexedFile> CollectionIndex::parsedFiles(const std::function<bool(c
     return result;
 }
 
-const std::vector<std::pair<IndexedFile, ScanSpan>> &CollectionIndex::scanned()
+const CollectionIndex::Scan &CollectionIndex::scanned()
 {
     if (!m_scanned) {
-        const std::vector<std::pair<QByteArray, FileStamp>> files = listFolder(m_path).files;
-        // By file: its name, stamp and span; no name for a file gone since the listing.
-        std::vector<std::pair<IndexedFile, ScanSpan>> found(files.size());
-        inShares(files.size(), 1024, [&](size_t begin, size_t end) {
+        // The read of each file gives its stamp: the listing does not stat them first.
+        std::vector<QByteArray> names = itemFileNames(m_path);
+        std::sort(names.begin(), names.end());
+        // By file: its name, stamp and span; no name for a file gone since the listing, that
+        // is not a regular file or whose name is not UTF-8 text.
+        std::vector<std::pair<IndexedFile, ScanSpan>> found(names.size());
+        inShares(names.size(), 1024, 64, [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) {
-                const QString fileName = QFile::decodeName(files[i].first);
-                const auto snapshot = m_calls.snapshot(filePath(fileName), ParseCache::maximumFileSize);
+                const std::optional<QString> fileName = nameOf(names[i]);
+                if (!fileName)
+                    continue;
+                const auto snapshot = m_calls.snapshot(filePath(*fileName), ParseCache::maximumFileSize);
                 if (!snapshot)
                     continue;
-                // What cannot be read now is given, so that its read tells why.
-                const ScanSpan span = snapshot->problem.isEmpty() ? ScanSpan::ofText(snapshot->bytes) : ScanSpan::everything();
-                found[i] = {IndexedFile{fileName, snapshot->stamp.isValid() ? snapshot->stamp : files[i].second}, span};
+                // What cannot be read now is given for any range, so that its read tells why;
+                // it holds no item of any type, as its read finds none.
+                ScanSpan span = ScanSpan::everything();
+                if (snapshot->problem.isEmpty())
+                    span = ScanSpan::ofText(snapshot->bytes);
+                else
+                    span.types = {};
+                found[i] = {IndexedFile{*fileName, snapshot->stamp}, span};
             }
         });
         std::erase_if(found, [](const auto &file) { return file.first.name.isEmpty(); });
-        m_scanned = std::move(found);
+        Scan scan{std::move(found), {}};
+        for (const auto &[file, span] : scan.files)
+            scan.types |= span.types;
+        m_scanned = std::move(scan);
     }
     return *m_scanned;
 }
@@ -539,7 +625,7 @@ std::vector<IndexedFile> CollectionIndex::filesOverlapping(Date from, Date to)
     const double end = to.secondsSinceReference();
     if (m_unindexed) {
         std::vector<IndexedFile> result;
-        for (const auto &[file, span] : scanned()) {
+        for (const auto &[file, span] : scanned().files) {
             if (span.mayOverlap(start, end))
                 result.push_back(file);
         }
@@ -610,12 +696,8 @@ EntityTypes CollectionIndex::heldTypes()
 {
     if (m_generation != m_database.generation())
         m_held.reset();
-    if (m_unindexed) {
-        EntityTypes types;
-        for (const auto &[file, span] : scanned())
-            types |= span.types;
-        return types;
-    }
+    if (m_unindexed)
+        return scanned().types;
     if (!m_held) {
         if (auto found = ask<EntityTypes>([&] { return m_database.types(m_key); })) {
             m_held = *found;

@@ -39,6 +39,9 @@ public:
         QHash<QString, FileSummary> unnamed;
         // Whether it holds a temporary file (of a write under way, or left by one).
         bool temporaries = false;
+        // By file, what `readListed` found in it when it was as listed; none for a file not
+        // read so.
+        std::vector<std::optional<FileSummary>> summaries;
     };
     // Touches only the disk.
     static FolderListing listFolder(const QString &path);
@@ -61,17 +64,31 @@ public:
     bool waitsForListing() const { return m_unlisted; }
     // Whether range look-ups answer from a scan of the files' text until the listing.
     bool answersFromScan() const { return m_unindexed; }
-    // Reads the files of `listing` into the parse cache, as many as it keeps, without holding
-    // the store: a listing that reads every file then finds them read. Touches only the disk;
-    // ends early once `stop` is set.
-    static void readListed(const QString &path, const FolderListing &listing, const FileCalls &calls, const std::atomic<bool> &stop);
+    // Reads the files of `listing` without holding the store, into its summaries, and into the
+    // parse cache when it keeps them all: a listing that reads every file then takes them in
+    // without reading them again. Touches only the disk; ends early once `stop` is set.
+    static void readListed(const QString &path, FolderListing &listing, const FileCalls &calls, const std::atomic<bool> &stop);
     // Whether some files could not be read at the last try (they are tried again at each look).
     bool hasUnreadable() const { return !m_unreadable.isEmpty(); }
-    // The names (UTF-8) and indexed stamps of the files, for a check that stats them without
-    // holding the store; none when the index cannot answer.
-    std::optional<std::vector<std::pair<QByteArray, FileStamp>>> indexedStamps();
+    // The names (UTF-8) and stamps of files, the names one after another in one buffer, each
+    // ended by a zero byte: the stamps of a large folder take little room beside its index.
+    class Stamps {
+    public:
+        void append(QByteArrayView name, const FileStamp &stamp);
+        size_t size() const { return m_files.size(); }
+        const char *name(size_t i) const { return m_names.constData() + (i == 0 ? 0 : m_files[i - 1].first); }
+        const FileStamp &stamp(size_t i) const { return m_files[i].second; }
+
+    private:
+        QByteArray m_names;
+        // By file, where its name's zero byte ends, and its stamp.
+        std::vector<std::pair<qsizetype, FileStamp>> m_files;
+    };
+    // The names and indexed stamps of the files, for a check that stats them without holding
+    // the store; none when the index cannot answer.
+    std::optional<Stamps> indexedStamps();
     // Of these, the files whose stamp on disk is another or that are gone; touches only the disk.
-    static std::vector<QString> changedFiles(const QString &path, const std::vector<std::pair<QByteArray, FileStamp>> &indexed);
+    static std::vector<QString> changedFiles(const QString &path, const Stamps &indexed);
     // Re-reads these files (as `changedFiles` found them) and ends the wait for a check;
     // answers whether any changed, or another store wrote the collection's files into the
     // index since the first look (what it took in was not in the answers given before).
@@ -122,6 +139,10 @@ private:
     void reload(const QString &fileName, const FileStamp &stamp);
     // Takes in what a read of the file gave: its record, none when it is gone.
     void takeRead(const QString &fileName, const FileRecordPtr &record);
+    // The same for the summary of a read that did not fail.
+    void takeRead(const QString &fileName, FileSummary summary);
+    // Tells of the problem of a file's read, if any.
+    void warnOf(const QString &fileName, const FileSummary &summary) const;
     // Reads a file whose record the parse cache does not hold; answers whether it is not as
     // indexed.
     bool readNow(const IndexedFile &file);
@@ -134,6 +155,7 @@ private:
     bool revalidate(const QString &fileName, const std::optional<FileStamp> &indexed, const FileStamp &stamp);
     // Takes in the file's new version, or its removal (null), for the next `save`.
     void take(const QString &fileName, const FileRecordPtr &record);
+    void take(const QString &fileName, std::optional<FileSummary> summary);
     // Writes what changed into the persistent index, with the listing it came from.
     void save(const std::optional<IndexDatabase::Listing> &listing = std::nullopt);
     // Lists the folder again when the index lost what it held.
@@ -143,9 +165,13 @@ private:
     // Without the index: the records of the files in the folder that `keep` takes.
     std::vector<FileRecordPtr> parseEvery(const std::function<bool(const FileRecord &)> &keep);
     std::vector<IndexedFile> parsedFiles(const std::function<bool(const FileRecord &)> &keep);
-    // The files as a scan of their text found them; the folder is listed and scanned at the
-    // first call.
-    const std::vector<std::pair<IndexedFile, ScanSpan>> &scanned();
+    // The files as a scan of their text found them, and the entity types of them all.
+    struct Scan {
+        std::vector<std::pair<IndexedFile, ScanSpan>> files;
+        EntityTypes types;
+    };
+    // The folder is listed and scanned at the first call.
+    const Scan &scanned();
 
     QString m_path;
     QString m_key;
@@ -163,7 +189,7 @@ private:
     // Whether the index held no file of the folder at the first look, and the files as the
     // scan for range look-ups found them, until the listing.
     bool m_unindexed = false;
-    std::optional<std::vector<std::pair<IndexedFile, ScanSpan>>> m_scanned;
+    std::optional<Scan> m_scanned;
     // Whether the temporary files that interrupted writes left were removed.
     bool m_swept = false;
     // The collection's revision in the index as this index's answers follow it; none when

@@ -69,6 +69,10 @@ std::optional<FileSnapshot> readSnapshot(const QString &path, qint64 limit)
             if (got <= 0)
                 break;
             filled += got;
+            // As many bytes as the stat gave, one fewer than asked for: the file's end as far as
+            // the second stat below confirms it, without another read that gives nothing.
+            if (filled == qsizetype(snapshot.stamp.size))
+                break;
         }
         const FileStamp after = FileStamp::ofDescriptor(descriptor);
         ::close(descriptor);

@@ -16,22 +16,27 @@ FileRecordPtr ParseCache::load(const QString &path, const QString &fileName, con
 {
     if (FileRecordPtr cached = find(path, expected))
         return cached;
+    FileRecordPtr record = read(path, fileName, calls, known);
+    if (record && !record->transient)
+        remember(path, record);
+    return record;
+}
+
+FileRecordPtr ParseCache::read(const QString &path, const QString &fileName, const FileCalls &calls,
+                               const std::function<std::optional<FileSummary>()> &known)
+{
     const std::optional<FileSnapshot> snapshot = calls.snapshot(path, maximumFileSize);
     if (!snapshot)
         return nullptr;
-    std::shared_ptr<FileRecord> record;
     if (snapshot->problem.isEmpty()) {
         const std::optional<FileSummary> summary = known && snapshot->bytes.contains("COUNT=") ? known() : std::nullopt;
-        record = std::make_shared<FileRecord>(FileParser::parse(fileName, snapshot->stamp, snapshot->bytes, summary ? &*summary : nullptr));
-    } else {
-        record = std::make_shared<FileRecord>();
-        record->fileName = fileName;
-        record->stamp = snapshot->stamp;
-        record->problem = snapshot->problem;
-        record->transient = snapshot->transient;
+        return std::make_shared<FileRecord>(FileParser::parse(fileName, snapshot->stamp, snapshot->bytes, summary ? &*summary : nullptr));
     }
-    if (!record->transient)
-        remember(path, record);
+    auto record = std::make_shared<FileRecord>();
+    record->fileName = fileName;
+    record->stamp = snapshot->stamp;
+    record->problem = snapshot->problem;
+    record->transient = snapshot->transient;
     return record;
 }
 

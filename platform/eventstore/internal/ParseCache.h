@@ -27,6 +27,9 @@ public:
     // a transient record, which is not kept.
     FileRecordPtr load(const QString &path, const QString &fileName, const FileCalls &calls, const FileStamp &expected = {},
                        const std::function<std::optional<FileSummary>()> &known = {});
+    // The same read, without looking into the cache or keeping what it gave.
+    static FileRecordPtr read(const QString &path, const QString &fileName, const FileCalls &calls,
+                              const std::function<std::optional<FileSummary>()> &known = {});
     // The record of `path` kept for the stamp `stamp`, if any.
     FileRecordPtr find(const QString &path, const FileStamp &stamp);
     // Keeps `record` (just written by a store) as the version of `path`.

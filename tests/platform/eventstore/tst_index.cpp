@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace talvor;
 using namespace talvor::test;
@@ -130,8 +131,11 @@ private Q_SLOTS:
     void readAheadIsTakenOnceAndNeverStale_data();
     void readAheadIsTakenOnceAndNeverStale();
     void firstReadAheadParsesTheRangeFirst();
+    void fullReadOfAFolderLargerThanTheCacheKeepsTheRangeRead();
+    void calendarsOfAFirstStartWaitForTheFullRead();
     void firstReadAheadMissesNoEvent_data();
     void firstReadAheadMissesNoEvent();
+    void firstReadAheadOfALargeFolderMissesNoFile();
     void scanTellsTheTypesEvenOfTextItCannotPlace_data();
     void scanTellsTheTypesEvenOfTextItCannotPlace();
     void statsOfALargeFolderMissNoFile();
@@ -552,6 +556,66 @@ void IndexTest::firstReadAheadParsesTheRangeFirst()
     QCOMPARE(parsedByANewStore(tree), 4);
 }
 
+void IndexTest::fullReadOfAFolderLargerThanTheCacheKeepsTheRangeRead()
+{
+    StoreFixture tree;
+    putSmallTree(tree);
+    const StoreCalendar calendar = tree.calendar();
+    tree.put(calendar, QStringLiteral("broken.ics"), "BEGIN:VCALENDAR\r\n");
+    const QString folder = tree.folderOf(calendar);
+    removeIndex(tree.root());
+    ParseCache::shared().clear();
+    ParseCache::shared().setCapacity(4);
+
+    // The full read after a read ahead of January goes past the cache: the records of
+    // January stay, though March's files are read after them.
+    auto store = tree.open();
+    store->readAhead(berlin(2025, 1, 1), berlin(2025, 2, 1));
+    QCOMPARE(titles(store->events(berlin(2025, 1, 1), berlin(2025, 2, 1))).size(), 3 + 4);
+    QVERIFY(store->checkFiles());
+    for (const QString &name : {QStringLiteral("jan-1.ics"), QStringLiteral("jan-2.ics"), QStringLiteral("jan-3.ics"), QStringLiteral("weekly.ics")})
+        QVERIFY2(ParseCache::shared().find(folder + QLatin1Char('/') + name, FileStamp::of(folder + QLatin1Char('/') + name)), qPrintable(name));
+    QCOMPARE(titles(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1))).size(), 8);
+    const QList<StoreIssue> issues = store->issues();
+    QVERIFY(std::any_of(issues.begin(), issues.end(), [](const StoreIssue &issue) { return issue.path.endsWith(QLatin1String("/broken.ics")); }));
+
+    // What it read went into the index: a new store parses only March's files for March.
+    ParseCache::shared().setCapacity(ParseCache::defaultCapacity);
+    QStringList march;
+    QCOMPARE(parsedByANewStore(tree, &march), 4);
+    march.sort();
+    QCOMPARE(march.mid(0, 3), (QStringList{QStringLiteral("mar-1"), QStringLiteral("mar-2"), QStringLiteral("mar-3")}));
+    QCOMPARE(march.count(QStringLiteral("weekly")), 5);
+}
+
+void IndexTest::calendarsOfAFirstStartWaitForTheFullRead()
+{
+    // A calendar of events that holds a task is a list of reminders too.
+    StoreFixture tree;
+    putSmallTree(tree);
+    const StoreCalendar calendar = tree.calendar();
+    tree.put(calendar, QStringLiteral("task.ics"), StoreFixture::fixture(QStringLiteral("todo-date-due.ics")));
+    removeIndex(tree.root());
+    ParseCache::shared().clear();
+    const auto identifiers = [](const QList<StoreCalendar> &calendars) {
+        QStringList result;
+        for (const StoreCalendar &each : calendars)
+            result.append(each.identifier);
+        return result;
+    };
+
+    // Without an index, the calendars and their types come from the scan: no file is parsed
+    // for them, and the full read after it finds the same.
+    auto store = tree.open();
+    QVERIFY(identifiers(store->calendars(EntityType::Event)).contains(calendar.identifier));
+    QVERIFY(identifiers(store->calendars(EntityType::Reminder)).contains(calendar.identifier));
+    QVERIFY(store->calendar(calendar.identifier));
+    QCOMPARE(ParseCache::shared().size(), 0);
+    QVERIFY(store->checkFiles());
+    QVERIFY(identifiers(store->calendars(EntityType::Event)).contains(calendar.identifier));
+    QVERIFY(identifiers(store->calendars(EntityType::Reminder)).contains(calendar.identifier));
+}
+
 void IndexTest::firstReadAheadMissesNoEvent_data()
 {
     // An item file, and whether it has an occurrence in the week of 10 March 2025 (Berlin).
@@ -611,6 +675,44 @@ void IndexTest::firstReadAheadMissesNoEvent()
     QVERIFY(store->checkFiles());
     QCOMPARE(titles(store->events(from, to)), full);
     QCOMPARE(titles(tree.open()->events(from, to)), full);
+}
+
+void IndexTest::firstReadAheadOfALargeFolderMissesNoFile()
+{
+    // Enough files for the scan to be shared out among threads, one in seven in the week (the
+    // first and last by name among them), and entries that are item files by name only: a
+    // folder, a pipe, a file whose name is not UTF-8 text.
+    StoreFixture tree;
+    const StoreCalendar calendar = tree.calendar();
+    const QString folder = tree.folderOf(calendar);
+    constexpr int count = 2 * 1024 + 9;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray day = i % 7 == 0 || i == count - 1 ? "12" : "2" + QByteArray::number(i % 7);
+        tree.put(calendar, QStringLiteral("f-%1.ics").arg(100000 + i), eventText("f-" + QByteArray::number(i), "202503" + day + "T100000"));
+    }
+    QVERIFY(QDir(folder).mkdir(QStringLiteral("nested.ics")));
+    QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe.ics")).constData(), 0600), 0);
+    const int unnamed = ::open((QFile::encodeName(folder) + "/\xff-week.ics").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(unnamed >= 0);
+    const QByteArray unnamedText = eventText("unnamed", "20250312T100000");
+    QCOMPARE(::write(unnamed, unnamedText.constData(), size_t(unnamedText.size())), ssize_t(unnamedText.size()));
+    ::close(unnamed);
+    const Date from = berlin(2025, 3, 10);
+    const Date to = berlin(2025, 3, 17);
+    removeIndex(tree.root());
+    ParseCache::shared().clear();
+    QStringList full = titles(tree.open()->events(from, to));
+    QCOMPARE(full.size(), (count - 1) / 7 + 2);
+    QVERIFY(!full.contains(QStringLiteral("unnamed")));
+
+    removeIndex(tree.root());
+    ParseCache::shared().clear();
+    auto store = tree.open();
+    store->readAhead(from, to);
+    QStringList ahead = titles(store->events(from, to));
+    full.sort();
+    ahead.sort();
+    QCOMPARE(ahead, full);
 }
 
 void IndexTest::scanTellsTheTypesEvenOfTextItCannotPlace_data()
@@ -704,7 +806,10 @@ void IndexTest::statsOfALargeFolderMissNoFile()
     }
     indexed.emplace_back("gone.ics", indexed.front().second);
     expected.push_back(QStringLiteral("gone.ics"));
-    QCOMPARE(CollectionIndex::changedFiles(folder.path(), indexed), expected);
+    CollectionIndex::Stamps stamps;
+    for (const auto &[name, stamp] : indexed)
+        stamps.append(name, stamp);
+    QCOMPARE(CollectionIndex::changedFiles(folder.path(), stamps), expected);
 }
 
 void IndexTest::twoStoresOpeningAtOnceAgree()
