@@ -329,6 +329,19 @@ QList<EventPtr> CalendarViewModel::keptEventsIn(Date from, Date to) const
     return events;
 }
 
+QList<PlannedItem> CalendarViewModel::eventItemsReadAhead(Date from, Date to) const
+{
+    if (!m_events || from < m_events->start || m_events->end < to)
+        return {};
+    const QSet<QString> hidden = m_settings.hiddenCalendarIDs();
+    QList<PlannedItem> items;
+    for (const EventPtr &event : keptEventsIn(from, to)) {
+        if (!isHidden(*event, hidden))
+            items.append(PlannedItem::event(event));
+    }
+    return items;
+}
+
 QCoro::Task<std::optional<QList<ReminderPtr>>> CalendarViewModel::fetchReminders()
 {
     const QPointer<CalendarViewModel> self(this);

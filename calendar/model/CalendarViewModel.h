@@ -119,6 +119,11 @@ public:
     int dayCount() const { return m_dayCount; }
     // The items of the visible range: the events in store order, then the placed reminders.
     const QList<PlannedItem> &items() const { return m_items; }
+    // The events kept from the last read that overlap `from` to `to`, as items in store order,
+    // those of hidden calendars left out: what a step to those days will show of events, a
+    // step having read a week beyond the visible days. None for a range the events kept do not
+    // cover.
+    QList<PlannedItem> eventItemsReadAhead(Date from, Date to) const;
     // Raised by one (wrapping) every time the items are replaced.
     int reloadTick() const { return m_reloadTick; }
     std::optional<QString> recentlyScheduledID() const { return m_recentlyScheduledID; }
