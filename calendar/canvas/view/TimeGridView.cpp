@@ -359,11 +359,12 @@ std::optional<QList<LaidOutItem>> TimeGridView::layOutAhead(Date day)
     if (m_waitingForItems || m_days.contains(day) || m_layoutsOfDaysLeft.contains(day))
         return std::nullopt;
     // A day shown before keeps its layout, and its blocks' pictures are kept from then; a new
-    // one is laid out from the events read ahead (the reminders placed on it come with the
-    // step), its layout kept for the step to take as its own if the step reads the same items.
+    // one is laid out from its events, read ahead now if no step read them (the reminders
+    // placed on it come with the step), its layout kept for the step to take as its own if
+    // the step reads the same items.
     const Date dayEnd = CanvasScale::dayEnd(day, m_controller.calendar());
     QList<PlannedItem> items =
-        timedItemsOverlapping(m_controller.model().eventItemsReadAhead(day, dayEnd), day, dayEnd);
+        timedItemsOverlapping(m_controller.model().eventItemsAhead(day, dayEnd), day, dayEnd);
     if (items.isEmpty())
         return std::nullopt;
     QList<LaidOutItem> layout = layoutOverlaps(items);

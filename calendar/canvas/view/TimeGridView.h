@@ -76,8 +76,8 @@ public:
     void setPreview(const std::optional<EventPreview> &preview);
 
     // Whether a day beyond the visible ones waits to be prepared: once a step has been painted,
-    // the day the next step in the same direction brings is laid out from the events read
-    // ahead and its blocks drawn (DayPreparation); a step before that plans anew.
+    // the day the next step in the same direction brings is read ahead, laid out and its
+    // blocks drawn (DayPreparation); a step before that plans anew.
     bool hasDayToPrepare() const { return m_preparation.isPending(); }
 
     std::optional<DayAndTime> dayAndTime(QPointF windowPoint) const;
@@ -94,8 +94,8 @@ private:
     void rebuildDays();
     // After the days went from `before` to the visible ones: plans the day to prepare.
     void planPreparation(const QList<Date> &before);
-    // The layout of a day no column shows, from the events read ahead, kept for the step that
-    // brings it; none for a day already kept or without events read.
+    // The layout of a day no column shows, from its events read ahead, kept for the step that
+    // brings it; none for a day already kept or without events.
     std::optional<QList<LaidOutItem>> layOutAhead(Date day);
     void relayout();
     // Keeps what `column` was last laid out for as the layout of `day`, which it no longer shows.
