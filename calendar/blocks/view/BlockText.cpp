@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace talvor::BlockText {
 namespace {
 
@@ -30,9 +32,21 @@ QCache<Wrapping, QStringList> &keptLines()
     return kept;
 }
 
+// Whether the layout breaks `text` only where it runs out of width.
+bool breaksOnlyByWidth(const QString &text)
+{
+    return std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    });
+}
+
 QStringList laidOutLines(const QString &text, const QFont &font, qreal width, int maxLines)
 {
     const QFontMetricsF metrics(font);
+    // A text well within the width stands on one line, as the layout would put it: measured
+    // once instead of laid out and measured again.
+    if (maxLines > 0 && breaksOnlyByWidth(text) && metrics.horizontalAdvance(text) + 1 < width)
+        return {text.trimmed()};
     QStringList lines;
     QTextLayout layout(text, font);
     layout.beginLayout();
