@@ -5,8 +5,6 @@
 #include <QPainter>
 #include <QTextLayout>
 
-#include <algorithm>
-
 namespace talvor::BlockText {
 namespace {
 
@@ -32,21 +30,9 @@ QCache<Wrapping, QStringList> &keptLines()
     return kept;
 }
 
-// Whether the layout breaks `text` only where it runs out of width.
-bool breaksOnlyByWidth(const QString &text)
-{
-    return std::none_of(text.cbegin(), text.cend(), [](QChar c) {
-        return c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-    });
-}
-
 QStringList laidOutLines(const QString &text, const QFont &font, qreal width, int maxLines)
 {
     const QFontMetricsF metrics(font);
-    // A text well within the width stands on one line, as the layout would put it: measured
-    // once instead of laid out and measured again.
-    if (maxLines > 0 && breaksOnlyByWidth(text) && metrics.horizontalAdvance(text) + 1 < width)
-        return {text.trimmed()};
     QStringList lines;
     QTextLayout layout(text, font);
     layout.beginLayout();
@@ -57,9 +43,11 @@ QStringList laidOutLines(const QString &text, const QFont &font, qreal width, in
         line.setLineWidth(width);
         const QString part = text.mid(line.textStart(), line.textLength());
         const bool last = lines.size() + 1 == maxLines && line.textStart() + line.textLength() < text.size();
-        lines.append(last || metrics.horizontalAdvance(part.trimmed()) > width
-                         ? metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width)
-                         : part.trimmed());
+        // A line the layout measured within the width is not measured again; only a word
+        // longer than the width is, and elided.
+        const bool fits = line.naturalTextWidth() <= width || metrics.horizontalAdvance(part.trimmed()) <= width;
+        lines.append(last || !fits ? metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width)
+                                   : part.trimmed());
         if (last)
             break;
     }
