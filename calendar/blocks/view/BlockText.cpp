@@ -45,9 +45,10 @@ QStringList laidOutLines(const QString &text, const QFont &font, qreal width, in
         const bool last = lines.size() + 1 == maxLines && line.textStart() + line.textLength() < text.size();
         // A line the layout measured within the width is not measured again; only a word
         // longer than the width is, and elided.
-        const bool fits = line.naturalTextWidth() <= width || metrics.horizontalAdvance(part.trimmed()) <= width;
-        lines.append(last || !fits ? metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width)
-                                   : part.trimmed());
+        const bool fits =
+            !last && (line.naturalTextWidth() <= width || metrics.horizontalAdvance(part.trimmed()) <= width);
+        lines.append(fits ? part.trimmed()
+                          : metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width));
         if (last)
             break;
     }
