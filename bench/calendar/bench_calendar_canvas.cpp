@@ -321,7 +321,8 @@ private:
 }
 
 // The time until the next key, as a held arrow key repeats (25 a second, 40 ms apart): the
-// canvas prepares the next day meanwhile, which here runs to its end (it takes a few ms).
+// canvas prepares the next day meanwhile, which here runs to its end (it takes a few ms; the
+// bound is for runs under a profiler, many times slower).
 [[gnu::noinline]] void betweenKeys(CalendarCanvasView &canvas)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -329,7 +330,7 @@ private:
     waited.start();
     do
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    while (canvas.timeGrid()->hasDayToPrepare() && waited.elapsed() < 1000);
+    while (canvas.timeGrid()->hasDayToPrepare() && waited.elapsed() < 10'000);
 }
 
 // One day step of the week view, from the key to the end of the repaint: the Right key goes
