@@ -132,6 +132,8 @@ private:
     std::optional<CreateSpan> m_drag;
     QString m_dragLabel;
     ColumnOverlay *m_overlay;
+    // Shown on another day and painted whole at the next layout.
+    bool m_paintedWhole = false;
     QList<QPointer<QWidget>> m_slotWindows;
 };
 
