@@ -266,8 +266,8 @@ protected:
     }
 };
 
-// When a step's reload landed and when the window's first repaint after it began (-1 until
-// they happen).
+// When a step's reload landed, and when the window's first repaint after it began and ended
+// (-1 until they happen).
 class StepWatch : public QObject {
 public:
     StepWatch(CalendarViewModel &model, QWidget &window, const QElapsedTimer &clock) : m_clock(clock)
@@ -279,27 +279,65 @@ public:
         window.installEventFilter(this);
     }
 
-    void reset() { landedAt = paintedAt = -1; }
+    void reset() { landedAt = paintedAt = paintEndedAt = -1; }
 
     qint64 landedAt = -1;
     qint64 paintedAt = -1;
+    qint64 paintEndedAt = -1;
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::UpdateRequest && landedAt >= 0 && paintedAt < 0)
-            paintedAt = m_clock.nsecsElapsed();
-        return false;
+        if (m_inside || event->type() != QEvent::UpdateRequest || landedAt < 0 || paintedAt >= 0)
+            return false;
+        // The repaint is handed on from here, so that its end is seen.
+        paintedAt = m_clock.nsecsElapsed();
+        m_inside = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_inside = false;
+        paintEndedAt = m_clock.nsecsElapsed();
+        return true;
     }
 
 private:
     const QElapsedTimer &m_clock;
+    bool m_inside = false;
 };
 
-// One day step of the week view, from the key to the finished repaint: the Right key goes to
-// the window as the platform delivers it, the model reloads the new week, and the step ends
+// One step: the key as the platform delivers it, then the events it brings until the window
+// has repainted after the step's reload (at most a second). Answers what went wrong, if
+// anything.
+[[gnu::noinline]] const char *stepOnce(CalendarCanvasView &canvas, CalendarViewModel &model, StepWatch &watch,
+                                       const QElapsedTimer &phase, int direction)
+{
+    const Date anchor = model.anchorDate();
+    QKeyEvent press(QEvent::KeyPress, direction > 0 ? Qt::Key_Right : Qt::Key_Left, Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas.windowHandle(), &press);
+    if (model.anchorDate() == anchor)
+        return "the key did not move the week";
+    while ((watch.landedAt < 0 || watch.paintEndedAt < 0) && phase.nsecsElapsed() < 1'000'000'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return watch.paintEndedAt < 0 ? "the window did not repaint after the step" : nullptr;
+}
+
+// The time until the next key, as a held arrow key repeats (25 a second, 40 ms apart): the
+// canvas prepares the next day meanwhile, which here runs to its end (it takes a few ms; the
+// bound is for runs under a profiler, many times slower).
+[[gnu::noinline]] void betweenKeys(CalendarCanvasView &canvas)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QElapsedTimer waited;
+    waited.start();
+    do
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (canvas.timeGrid()->hasDayToPrepare() && waited.elapsed() < 10'000);
+}
+
+// One day step of the week view, from the key to the end of the repaint: the Right key goes
+// to the window as the platform delivers it, the model reloads the new week, and the step ends
 // once the window has repainted after the reload landed (the program's own update; nothing
-// forces a paint). The trees hold 15 events, or 5,000 spread over 100 days (about 350 of
+// forces a paint). Between two steps the event loop runs as it does between two repeats of a
+// held key (untimed). The trees hold 15 events, or 5,000 spread over 100 days (about 350 of
 // them in any week). Steps alternate right and left so that every week is full (third
 // argument 0), or go right only from the tree's first day (1), each bringing in a day never
 // shown. The columns hold the plain blocks (second argument 0) or the program's event
@@ -352,37 +390,26 @@ void BM_WeekDayStep(benchmark::State &state)
         return;
     }
     // Where a step's time goes: up to the landed reload, the events handled after it until the
-    // repaint begins (the rebuild of the columns), and the repaint.
-    double reloadMs = 0, rebuildMs = 0, paintMs = 0;
+    // repaint begins (the rebuild of the columns), and the repaint; and the work between keys.
+    double reloadMs = 0, rebuildMs = 0, paintMs = 0, betweenMs = 0;
     QElapsedTimer phase;
     StepWatch watch(s.model, canvas, phase);
-    // Whether the window repainted within a second of the step's reload.
-    const auto settle = [&] {
-        while ((watch.landedAt < 0 || watch.paintedAt < 0) && phase.nsecsElapsed() < 1'000'000'000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (watch.paintedAt < 0)
-            return false;
-        reloadMs += double(watch.landedAt) / 1e6;
-        rebuildMs += double(watch.paintedAt - watch.landedAt) / 1e6;
-        paintMs += double(phase.nsecsElapsed() - watch.paintedAt) / 1e6;
-        return true;
-    };
     int direction = 1;
     for (auto _ : state) {
-        const Date anchor = s.model.anchorDate();
         watch.reset();
         phase.start();
-        QKeyEvent press(QEvent::KeyPress, direction > 0 ? Qt::Key_Right : Qt::Key_Left, Qt::NoModifier);
-        QCoreApplication::sendEvent(canvas.windowHandle(), &press);
-        if (s.model.anchorDate() == anchor) {
-            state.SkipWithError("the key did not move the week");
+        if (const char *failed = stepOnce(canvas, s.model, watch, phase, direction)) {
+            state.SkipWithError(failed);
             break;
         }
-        if (!settle()) {
-            state.SkipWithError("the window did not repaint after the step");
-            break;
-        }
+        state.SetIterationTime(double(watch.paintEndedAt) / 1e9);
+        reloadMs += double(watch.landedAt) / 1e6;
+        rebuildMs += double(watch.paintedAt - watch.landedAt) / 1e6;
+        paintMs += double(watch.paintEndedAt - watch.paintedAt) / 1e6;
+        QElapsedTimer between;
+        between.start();
+        betweenKeys(canvas);
+        betweenMs += double(between.nsecsElapsed()) / 1e6;
         if (!oneWay)
             direction = -direction;
     }
@@ -391,6 +418,7 @@ void BM_WeekDayStep(benchmark::State &state)
     state.counters["reload_ms"] = reloadMs / steps;
     state.counters["rebuild_ms"] = rebuildMs / steps;
     state.counters["paint_ms"] = paintMs / steps;
+    state.counters["between_ms"] = betweenMs / steps;
 }
 BENCHMARK(BM_WeekDayStep)
     ->ArgNames({"events", "eventBlocks", "oneWay", "capsule"})
@@ -402,7 +430,7 @@ BENCHMARK(BM_WeekDayStep)
     ->Iterations(20)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
-    ->UseRealTime()
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

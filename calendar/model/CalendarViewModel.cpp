@@ -291,6 +291,13 @@ QList<EventPtr> CalendarViewModel::stepEvents(Date from, Date to)
         parts.append({aheadFrom, keptFrom});
     if (keptTo < to)
         parts.append({keptTo, aheadTo});
+    // The days further than a read ahead from the range are let go.
+    keepReading(parts, aheadFrom, aheadTo);
+    return keptEventsIn(from, to);
+}
+
+void CalendarViewModel::keepReading(const QList<std::pair<Date, Date>> &parts, Date from, Date to)
+{
     const auto inPartBefore = [&parts](const Event &event, qsizetype part) {
         for (qsizetype before = 0; before < part; ++before) {
             if (inRange(event, parts[before].first, parts[before].second))
@@ -310,13 +317,11 @@ QList<EventPtr> CalendarViewModel::stepEvents(Date from, Date to)
             events.append(event);
     }
     std::stable_sort(events.begin(), events.end(), storeOrder);
-    // The days further than a read ahead from the range are let go.
-    const Date start = std::max(std::min(keptFrom, parts.first().first), aheadFrom);
-    const Date end = std::min(std::max(keptTo, parts.last().second), aheadTo);
+    const Date start = std::max(std::min(m_events->start, parts.first().first), from);
+    const Date end = std::min(std::max(m_events->end, parts.last().second), to);
     const auto outside = [start, end](const EventPtr &event) { return !inRange(*event, start, end); };
     events.erase(std::remove_if(events.begin(), events.end(), outside), events.end());
     m_events = KeptEvents{start, end, std::move(events)};
-    return keptEventsIn(from, to);
 }
 
 QList<EventPtr> CalendarViewModel::keptEventsIn(Date from, Date to) const
@@ -327,6 +332,31 @@ QList<EventPtr> CalendarViewModel::keptEventsIn(Date from, Date to) const
             events.append(event);
     }
     return events;
+}
+
+QList<PlannedItem> CalendarViewModel::eventItemsAhead(Date from, Date to)
+{
+    if (!m_events || to < m_events->start || m_events->end < from)
+        return {};
+    if (from < m_events->start || m_events->end < to) {
+        QList<std::pair<Date, Date>> parts;
+        if (from < m_events->start)
+            parts.append({from, m_events->start});
+        if (m_events->end < to)
+            parts.append({m_events->end, to});
+        // Two weeks on either side of the days asked for hold the visible days and their
+        // read ahead.
+        constexpr int keptDays = 14;
+        keepReading(parts, m_calendar.addingDays(from, -keptDays).value_or(from),
+                    m_calendar.addingDays(to, keptDays).value_or(to));
+    }
+    const QSet<QString> hidden = m_settings.hiddenCalendarIDs();
+    QList<PlannedItem> items;
+    for (const EventPtr &event : keptEventsIn(from, to)) {
+        if (!isHidden(*event, hidden))
+            items.append(PlannedItem::event(event));
+    }
+    return items;
 }
 
 QCoro::Task<std::optional<QList<ReminderPtr>>> CalendarViewModel::fetchReminders()

@@ -119,6 +119,12 @@ public:
     int dayCount() const { return m_dayCount; }
     // The items of the visible range: the events in store order, then the placed reminders.
     const QList<PlannedItem> &items() const { return m_items; }
+    // The events of `from` to `to`, days next to or among those of the last read, as items in
+    // store order, those of hidden calendars left out: what a step to those days will show of
+    // events. The days the last read lacks are read now and kept with it (the days further
+    // than two weeks let go), so that the step reads nothing. None for days apart from the
+    // last read's.
+    QList<PlannedItem> eventItemsAhead(Date from, Date to);
     // Raised by one (wrapping) every time the items are replaced.
     int reloadTick() const { return m_reloadTick; }
     std::optional<QString> recentlyScheduledID() const { return m_recentlyScheduledID; }
@@ -377,6 +383,9 @@ private:
     // The same, reading only the part of the range that the kept events do not cover (and a
     // week beyond it), keeping what it read.
     QList<EventPtr> stepEvents(Date from, Date to);
+    // Reads `parts` of the range next to or within the kept events, and keeps what the kept
+    // events and they hold from `from` to `to`.
+    void keepReading(const QList<std::pair<Date, Date>> &parts, Date from, Date to);
     // The kept events of a range the kept ones cover, in the store's order.
     QList<EventPtr> keptEventsIn(Date from, Date to) const;
     // Every reminder of the store; none when the model was destroyed while they were fetched.

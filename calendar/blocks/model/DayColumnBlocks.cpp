@@ -110,17 +110,25 @@ BlockFocus DayColumnBlocks::focus(const PlannedItem &item) const
     return blockFocus(item, context, context ? linkedEventIdentities(*m_services.links, *context) : QSet<QString>());
 }
 
-BlockSpec DayColumnBlocks::spec(const LaidOutItem &laidOut, Date dayStart, double columnWidth) const
+BlockSpec DayColumnBlocks::looks(const LaidOutItem &laidOut, Date dayStart, double columnWidth) const
 {
-    const PlannedItem &item = laidOut.item;
-    BlockSpec spec(item, placement(laidOut, dayStart, columnWidth));
-    CalendarViewModel &calendar = m_services.calendar;
-    RemindersViewModel &reminders = m_services.reminders;
+    BlockSpec spec(laidOut.item, placement(laidOut, dayStart, columnWidth));
+    const CalendarViewModel &calendar = m_services.calendar;
     const QString &id = laidOut.id();
     spec.isEmphasized = !std::isnan(laidOut.zIndex) && laidOut.zIndex >= 10;
     spec.isSelected = calendar.selectedID() == id;
     spec.popsOnAppear = calendar.recentlyScheduledID() == id;
-    spec.focus = focus(item);
+    spec.focus = focus(laidOut.item);
+    return spec;
+}
+
+BlockSpec DayColumnBlocks::spec(const LaidOutItem &laidOut, Date dayStart, double columnWidth) const
+{
+    const PlannedItem &item = laidOut.item;
+    BlockSpec spec = looks(laidOut, dayStart, columnWidth);
+    CalendarViewModel &calendar = m_services.calendar;
+    RemindersViewModel &reminders = m_services.reminders;
+    const QString &id = laidOut.id();
 
     const std::function<void(PlannedItem)> open = m_services.openItem;
     spec.onOpen = [open, item] {

@@ -2,8 +2,10 @@
 
 #include "calendar/blocks/view/EventBlockView.h"
 #include "calendar/blocks/view/ReminderDropArea.h"
+#include "calendar/blocks/view/RestingBlock.h"
 #include "calendar/blocks/view/TravelTimeBar.h"
 #include "calendar/canvas/CanvasController.h"
+#include "calendar/canvas/CanvasScale.h"
 #include "calendar/canvas/view/Discard.h"
 #include "calendar/model/CalendarViewModel.h"
 #include "calendar/model/UnchangedItems.h"
@@ -205,6 +207,29 @@ void DayColumnDecorator::place()
             placed.bar = *bar;
             placed.view->setGeometry(onPixels(bar->frame));
         }
+    }
+}
+
+void DayColumnDecorator::prepare(const QList<LaidOutItem> &items, Date dayStart)
+{
+    const double width = m_column.width();
+    const qreal pixelRatio = m_column.devicePixelRatioF();
+    // The blocks take the column's palette and font.
+    const QPalette palette = m_column.palette();
+    const QFont font = m_column.font();
+    BlockPictures &pictures = BlockPictures::shared();
+    for (const LaidOutItem &laidOut : items) {
+        const BlockSpec looks = m_blocks.looks(laidOut, dayStart, width);
+        const BlockGeometry::Frame frame = BlockGeometry::frame(looks.item, looks.placement);
+        const QSize size = RestingBlock::placedRect(frame.rect).size();
+        if (size.isEmpty())
+            continue;
+        // The column's reminders carry the completion mark (DayColumnBlocks::spec).
+        const BlockPictures::Key key = RestingBlock::key(
+            looks, blockLook(looks.item, looks.focus, false, looks.isEmphasized), frame,
+            CanvasScale::timeRangeLabel(looks.item.start(), looks.item.end(), looks.placement.calendar),
+            looks.item.asReminder() != nullptr, size, pixelRatio, palette, font);
+        RestingBlock::picture(key, pictures);
     }
 }
 

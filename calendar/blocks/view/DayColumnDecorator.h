@@ -40,6 +40,9 @@ public:
     void setLayout(const QList<LaidOutItem> &items) override;
     void place() override;
     QList<QPointer<QWidget>> blocks() const override;
+    // Draws the resting pictures of the blocks the column will show for `items` that the
+    // shared pictures lack.
+    void prepare(const QList<LaidOutItem> &items, Date dayStart) override;
 
     QList<QPointer<TravelTimeBar>> travelBars() const;
     ReminderDropArea &dropArea() const { return *m_drop; }

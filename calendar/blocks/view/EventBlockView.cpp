@@ -1,6 +1,6 @@
 #include "calendar/blocks/view/EventBlockView.h"
 
-#include "calendar/blocks/view/BlockText.h"
+#include "calendar/blocks/view/RestingBlock.h"
 #include "calendar/canvas/CanvasScale.h"
 
 #include "core/LocalizedText.h"
@@ -26,13 +26,6 @@ namespace talvor {
 namespace {
 
 using Strip = BlockDrag::Strip;
-
-QColor desaturated(const QColor &color)
-{
-    float hue = 0, saturation = 0, value = 0, alpha = 0;
-    color.getHsvF(&hue, &saturation, &value, &alpha);
-    return QColor::fromHsvF(hue, saturation * 0.55f, value, alpha);
-}
 
 QPainterPath rounded(const QRectF &rect, qreal radius)
 {
@@ -130,10 +123,7 @@ EventBlockView::~EventBlockView()
 
 QRect EventBlockView::placedRect() const
 {
-    const QRectF rect = frame();
-    const int left = qRound(rect.left());
-    const int top = qRound(rect.top());
-    return QRect(left, top, qRound(rect.right()) - left, qRound(rect.bottom()) - top);
+    return RestingBlock::placedRect(frame());
 }
 
 void EventBlockView::setPlacement(const BlockGeometry::Placement &placement)
@@ -229,42 +219,15 @@ void EventBlockView::paintEvent(QPaintEvent *)
     const BlockLook style = look();
     const QRectF box = QRectF(rect());
     const PlannedItem::ReminderCase *reminder = m_inputs.item.asReminder();
-    const bool completed = reminder && reminder->reminder->isCompleted();
 
     // The block as it rests is drawn once into a picture and shown from it until something it
     // shows changes; a step of the week moves most blocks without changing them, and the blocks
     // it hands to other items often show what was shown before.
-    BlockPictures::Key key {size(),
-                            devicePixelRatioF(),
-                            style,
-                            palette(),
-                            font(),
-                            m_inputs.item.title(),
-                            m_timeRange,
-                            completed,
-                            reminder && m_inputs.onToggleComplete,
-                            m_inputs.isSelected,
-                            m_drag.frame().titleLines,
-                            std::max(0.0, -frame().top())};
+    BlockPictures::Key key = RestingBlock::key(m_inputs, style, m_drag.frame(), m_timeRange,
+                                               reminder && m_inputs.onToggleComplete, size(), devicePixelRatioF(),
+                                               palette(), font());
     if (m_picture.pixmap.isNull() || !(key == m_pictureKey)) {
-        BlockPictures &pictures = BlockPictures::shared();
-        if (std::optional<BlockPictures::Picture> kept = pictures.find(key)) {
-            m_picture = std::move(*kept);
-        } else {
-            const QColor base = style.desaturated ? desaturated(style.base) : style.base;
-            // The hours lie on the text background; the text keeps its colour's hue and reads
-            // on the fill as drawn.
-            const QColor fill = ShellColors::withOpacity(base, style.fillOpacity);
-            const QColor text = ShellColors::readableOn(style.whiteText ? QColor(Qt::white) : base,
-                                                        ShellColors::over(fill, palette().color(QPalette::Base)));
-            m_picture.pixmap = QPixmap(size() * devicePixelRatioF());
-            m_picture.pixmap.setDevicePixelRatio(devicePixelRatioF());
-            m_picture.pixmap.fill(Qt::transparent);
-            QPainter resting(&m_picture.pixmap);
-            m_picture.titleBottom = paintResting(resting, style, base, fill, text, completed, key.cut);
-            resting.end();
-            pictures.keep(key, m_picture);
-        }
+        m_picture = RestingBlock::picture(key, BlockPictures::shared());
         m_pictureKey = std::move(key);
     }
     QPainter painter(this);
@@ -283,72 +246,6 @@ void EventBlockView::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(grabber, 2, 2);
     }
     m_dropHighlight.paint(painter, box, cornerRadius, ShellColors::green);
-}
-
-qreal EventBlockView::paintResting(QPainter &painter, const BlockLook &style, const QColor &base, const QColor &fill,
-                                   const QColor &text, bool completed, qreal cut)
-{
-    const QRectF box = QRectF(rect());
-    const bool compact = box.height() < BlockGeometry::compactBelow;
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(style.opacity);
-    const QPainterPath shape = rounded(box, cornerRadius);
-    painter.setClipPath(shape);
-    // A rounded corner of a few pixels lets bands of 32 lines stay on this thread.
-    static constexpr int bandLines = 32;
-    BandedPaint::paintInBands(
-        painter, box,
-        [&] {
-            painter.fillPath(shape, fill);
-            if (style.dashedBorder) {
-                QPen dashed(base, 1.5, Qt::CustomDashLine, Qt::FlatCap);
-                dashed.setDashPattern({4 / 1.5, 3 / 1.5});
-                painter.setPen(dashed);
-                painter.drawPath(rounded(box.adjusted(0.75, 0.75, -0.75, -0.75), cornerRadius - 0.75));
-            }
-        },
-        bandLines);
-
-    // The text column: the completion mark and the title, then the time range; it starts at
-    // the top of the day for an item that began the day before.
-    const qreal vertical = compact ? 1 : 4;
-    QRectF content = box.adjusted(6, vertical, -6, -vertical);
-    content.setTop(content.top() + cut);
-    if (m_inputs.item.asReminder() && m_inputs.onToggleComplete) {
-        const QString mark = completed ? u"checkmark.circle.fill"_qs : u"circle"_qs;
-        painter.drawPixmap(QPointF(content.left(), content.top() + 2),
-                           SymbolIcon::pixmap(mark, QSize(12, 12), devicePixelRatioF(), text));
-        content.setLeft(content.left() + 16);
-    }
-    QFont titleFont = font();
-    titleFont.setPixelSize(13);
-    titleFont.setWeight(QFont::DemiBold);
-    titleFont.setStrikeOut(completed);
-    painter.setFont(titleFont);
-    painter.setPen(text);
-    const qreal titleHeight =
-        BlockText::drawWrapped(painter, content, m_inputs.item.title(), m_drag.frame().titleLines);
-    const QRectF titleRect(content.left(), content.top(), content.width(), titleHeight);
-    if (!compact) {
-        QFont small = font();
-        small.setPixelSize(11);
-        painter.setFont(small);
-        BlockText::drawWrapped(painter, QRectF(box.left() + 6, titleRect.bottom() + 1, box.width() - 12, 14),
-                               m_timeRange, 1);
-    }
-    if (m_inputs.isSelected) {
-        BandedPaint::paintInBands(
-            painter, box,
-            [&] {
-                painter.setBrush(Qt::NoBrush);
-                painter.setPen(QPen(Qt::white, 3));
-                painter.drawPath(rounded(box.adjusted(1.5, 1.5, -1.5, -1.5), cornerRadius - 1.5));
-                painter.setPen(QPen(ShellColors::accent(palette()), 2));
-                painter.drawPath(rounded(box.adjusted(2.5, 2.5, -2.5, -2.5), cornerRadius - 2.5));
-            },
-            bandLines);
-    }
-    return titleRect.bottom();
 }
 
 void EventBlockView::mousePressEvent(QMouseEvent *event)

@@ -3,6 +3,7 @@
 #include "calendar/blocks/model/BlockDrag.h"
 #include "calendar/blocks/model/BlockLook.h"
 #include "calendar/blocks/view/BlockPictures.h"
+#include "calendar/blocks/view/RestingBlock.h"
 #include "shell/toolkit/DropHighlight.h"
 
 #include <QPointF>
@@ -33,7 +34,7 @@ class EventBlockView : public QWidget {
 public:
     using Inputs = BlockSpec;
 
-    static constexpr qreal cornerRadius = 7;
+    static constexpr qreal cornerRadius = RestingBlock::cornerRadius;
     // The pop of a block that was just scheduled: from 116 % of its size back to it.
     static constexpr qreal popScale = 1.16;
     static constexpr int popMilliseconds = 360;
@@ -110,11 +111,6 @@ private:
     void pop();
 
     void followInputs();
-    // Draws the block as it rests (no hover, drag or drop highlight), its text `cut` below its
-    // top; the bottom of its title.
-    qreal paintResting(QPainter &painter, const BlockLook &style, const QColor &base, const QColor &fill,
-                       const QColor &text, bool completed, qreal cut);
-
     Inputs m_inputs;
     QString m_itemID;
     GhostBox *m_ghosts;

@@ -414,6 +414,7 @@ bool DayColumnView::moveToDay(Date dayStart)
     if (m_controller.isPickingSlots())
         followSlotPicking();
     update();
+    m_paintedWhole = true;
     return true;
 }
 
@@ -434,10 +435,17 @@ double DayColumnView::timeLineY() const
 
 void DayColumnView::setLayout(const QList<LaidOutItem> &items)
 {
+    // A column that took another day is painted whole: its blocks, handed the new day's items,
+    // need no painting of their own where they were and where they go.
+    const bool paintedWhole = std::exchange(m_paintedWhole, false) && updatesEnabled();
+    if (paintedWhole)
+        setUpdatesEnabled(false);
     m_decorations->setLayout(items);
     if (m_controller.isPickingSlots())
         followSlotPicking();
     m_overlay->raise();
+    if (paintedWhole)
+        setUpdatesEnabled(true);
 }
 
 void DayColumnView::setPreview(const std::optional<EventPreview> &preview)

@@ -40,6 +40,14 @@ public:
     virtual void place() = 0;
     // The blocks, in the layout's order.
     virtual QList<QPointer<QWidget>> blocks() const = 0;
+    // Readies in idle time what the column will draw once it shows `items`, the laid-out items
+    // of the day from `dayStart`, at its present width, so that the step to that day only
+    // shows it. Nothing by default.
+    virtual void prepare(const QList<LaidOutItem> &items, Date dayStart)
+    {
+        Q_UNUSED(items);
+        Q_UNUSED(dayStart);
+    }
 };
 
 using ColumnDecorationsFactory = std::function<std::unique_ptr<ColumnDecorations>(const ColumnContext &context)>;
@@ -81,6 +89,9 @@ public:
     bool moveToDay(Date dayStart);
     // Builds the decorations again from the laid-out items (once per reload tick).
     void setLayout(const QList<LaidOutItem> &items);
+    // Readies what the decorations will draw once the column shows `items` of the day from
+    // `dayStart` (see ColumnDecorations::prepare).
+    void prepare(const QList<LaidOutItem> &items, Date dayStart) { m_decorations->prepare(items, dayStart); }
     void setPreview(const std::optional<EventPreview> &preview);
     // The span of a create drag under way.
     std::optional<CreateSpan> dragSpan() const { return m_drag; }
@@ -121,6 +132,8 @@ private:
     std::optional<CreateSpan> m_drag;
     QString m_dragLabel;
     ColumnOverlay *m_overlay;
+    // Shown on another day and painted whole at the next layout.
+    bool m_paintedWhole = false;
     QList<QPointer<QWidget>> m_slotWindows;
 };
 

@@ -249,7 +249,10 @@ void DayHeaderView::paintEvent(QPaintEvent *)
 }
 
 TimeGridView::TimeGridView(CanvasController &controller, ColumnDecorationsFactory decorations, QWidget *parent)
-    : QWidget(parent), m_controller(controller), m_decorations(std::move(decorations))
+    : QWidget(parent),
+      m_controller(controller),
+      m_decorations(std::move(decorations)),
+      m_preparation(*this, [this](Date day) { return layOutAhead(day); })
 {
     setObjectName(QStringLiteral("calendar.timeGrid"));
     auto *column = new QVBoxLayout(this);
@@ -331,8 +334,42 @@ void TimeGridView::rebuild()
         rebuildDays();
         scrollKeptDays(*m_headersRow, *m_headerRow, headersBefore, m_headers, daysBefore, m_days);
         scrollKeptDays(*m_columnsRow, *m_columnLayout, columnsBefore, m_columns, daysBefore, m_days);
+        planPreparation(daysBefore);
     }
     relayout();
+}
+
+void TimeGridView::planPreparation(const QList<Date> &before)
+{
+    m_preparation.stop();
+    if (before.isEmpty() || before.size() != m_days.size() || before.first() == m_days.first())
+        return;
+    // The day after the last for a step forward, else the day before the first; the column of
+    // the day that leaves then shows it.
+    const CivilCalendar &calendar = m_controller.calendar();
+    if (m_days.first() > before.first()) {
+        m_preparation.plan(CanvasScale::dayEnd(m_days.last(), calendar), *m_columns.first());
+    } else if (const std::optional<Date> dayBefore = calendar.addingDays(m_days.first(), -1)) {
+        m_preparation.plan(calendar.startOfDay(*dayBefore), *m_columns.last());
+    }
+}
+
+std::optional<QList<LaidOutItem>> TimeGridView::layOutAhead(Date day)
+{
+    if (m_waitingForItems || m_days.contains(day) || m_layoutsOfDaysLeft.contains(day))
+        return std::nullopt;
+    // A day shown before keeps its layout, and its blocks' pictures are kept from then; a new
+    // one is laid out from its events, read ahead now if no step read them (the reminders
+    // placed on it come with the step), its layout kept for the step to take as its own if
+    // the step reads the same items.
+    const Date dayEnd = CanvasScale::dayEnd(day, m_controller.calendar());
+    QList<PlannedItem> items =
+        timedItemsOverlapping(m_controller.model().eventItemsAhead(day, dayEnd), day, dayEnd);
+    if (items.isEmpty())
+        return std::nullopt;
+    QList<LaidOutItem> layout = layoutOverlaps(items);
+    m_layoutsOfDaysLeft.emplace(day, ColumnItems{-1, std::move(items), layout});
+    return layout;
 }
 
 void TimeGridView::waitForItems(bool waiting)

@@ -2,6 +2,7 @@
 
 #include "calendar/canvas/GridHitTest.h"
 #include "calendar/canvas/view/DayColumnView.h"
+#include "calendar/canvas/view/DayPreparation.h"
 #include "calendar/model/DayOverlapLayout.h"
 #include "core/Date.h"
 
@@ -74,6 +75,11 @@ public:
     void scrollToOpeningHour();
     void setPreview(const std::optional<EventPreview> &preview);
 
+    // Whether a day beyond the visible ones waits to be prepared: once a step has been painted,
+    // the day the next step in the same direction brings is read ahead, laid out and its
+    // blocks drawn (DayPreparation); a step before that plans anew.
+    bool hasDayToPrepare() const { return m_preparation.isPending(); }
+
     std::optional<DayAndTime> dayAndTime(QPointF windowPoint) const;
     // Window x of the grid content's left edge.
     double gridMinX() const;
@@ -86,6 +92,11 @@ public:
 
 private:
     void rebuildDays();
+    // After the days went from `before` to the visible ones: plans the day to prepare.
+    void planPreparation(const QList<Date> &before);
+    // The layout of a day no column shows, from its events read ahead, kept for the step that
+    // brings it; none for a day already kept or without events.
+    std::optional<QList<LaidOutItem>> layOutAhead(Date day);
     void relayout();
     // Keeps what `column` was last laid out for as the layout of `day`, which it no longer shows.
     void keepLayoutOfDayLeft(const DayColumnView &column, Date day);
@@ -108,6 +119,7 @@ private:
     // with the same items (a step back) takes its layout again.
     std::map<Date, ColumnItems> m_layoutsOfDaysLeft;
     std::optional<EventPreview> m_preview;
+    DayPreparation m_preparation;
     bool m_waitingForItems = false;
     QWidget *m_headersRow;
     DayRowLayout *m_headerRow;

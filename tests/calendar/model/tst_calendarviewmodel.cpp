@@ -97,6 +97,8 @@ private Q_SLOTS:
     void stepsShowWhatAWholeReadShows();
     void aStepReadsTheKeptDaysAgainAfterAChange();
     void stepsWithinTheDaysReadShowTheEventsRead();
+    void daysAheadShowWhatAWholeReadShows_data();
+    void daysAheadShowWhatAWholeReadShows();
 
     void dayItemsOfToday();
     void dayItemsOfAnotherDay();
@@ -671,6 +673,41 @@ void CalendarViewModelTest::aStepReadsTheKeptDaysAgainAfterAChange()
 
 // A step into days a step before it read keeps the objects that read gave: the store hands
 // out new objects at every read.
+// The day a step will bring, asked for ahead of each step (as the canvas prepares it), has the
+// events a whole read of that day gives, read now where no step read it, and the steps then
+// show what a whole read of their range shows, for two weeks one way.
+void CalendarViewModelTest::daysAheadShowWhatAWholeReadShows_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::newRow("forward") << 1;
+    QTest::newRow("back") << -1;
+}
+
+void CalendarViewModelTest::daysAheadShowWhatAWholeReadShows()
+{
+    QFETCH(int, direction);
+    Screen screen;
+    putEdgeEvents(screen);
+    screen.model.setAnchorDate(local(2025, 3, direction > 0 ? 3 : 17));
+    waitForTask(screen.model.reload());
+    const CivilCalendar &calendar = screen.model.calendar();
+    for (int step = 0; step < 14; ++step) {
+        const Date day = direction > 0 ? screen.model.rangeEnd()
+                                       : calendar.startOfDay(*calendar.addingDays(screen.model.rangeStart(), -1));
+        const Date dayEnd = *calendar.startOfNextDay(day);
+        QList<PlannedItem> read;
+        for (EventPtr &event : screen.eventKit.events(day, dayEnd))
+            read.append(PlannedItem::event(std::move(event)));
+        QCOMPARE(shownOf(screen.model.eventItemsAhead(day, dayEnd)), shownOf(read));
+        screen.model.shiftDays(direction);
+        waitForTask(screen.model.reloadRange());
+        QCOMPARE(shownOf(screen.model.items()), wholeReadOf(screen));
+    }
+    // Days apart from those read have nothing ahead.
+    const Date far = *calendar.addingDays(screen.model.rangeEnd(), 40);
+    QVERIFY(screen.model.eventItemsAhead(far, *calendar.startOfNextDay(far)).isEmpty());
+}
+
 void CalendarViewModelTest::stepsWithinTheDaysReadShowTheEventsRead()
 {
     Screen screen;

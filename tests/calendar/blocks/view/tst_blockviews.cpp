@@ -1,5 +1,6 @@
 #include "calendar/blocks/model/GhostBox.h"
 #include "calendar/blocks/view/BlockPictures.h"
+#include "calendar/blocks/view/BlockText.h"
 #include "calendar/blocks/view/EventBlockView.h"
 #include "calendar/blocks/view/GhostOverlay.h"
 #include "calendar/blocks/view/ReminderDropArea.h"
@@ -12,6 +13,8 @@
 #include "tests/support/TestMain.h"
 
 #include <QDropEvent>
+#include <QGuiApplication>
+#include <QPainter>
 #include <QMimeData>
 #include <QTest>
 #include <QPointer>
@@ -99,6 +102,7 @@ private Q_SLOTS:
     void aChangedBlockPaintsWhatItShows();
     void anEventOverMidnightShowsItsTextInBothDays();
     void blockPicturesStayWithinTheirBudget();
+    void wrappedTextsFollowTheirFontAndWidth();
     void reminderDropArea();
 };
 
@@ -512,6 +516,38 @@ void BlockViewsTest::blockPicturesStayWithinTheirBudget()
     // One larger than the whole budget is not kept.
     pictures.keep(key(u"e"_qs), picture(40));
     QVERIFY(!pictures.find(key(u"e"_qs)));
+}
+
+// The lines a block text was wrapped into are kept for the next drawing of the same text: the
+// same text in another font, at another width or on fewer lines wraps anew, and a text drawn
+// again draws the same pixels.
+void BlockViewsTest::wrappedTextsFollowTheirFontAndWidth()
+{
+    const QString title = u"Quarterly planning with the regional sales and support teams"_qs;
+    const auto fontOf = [](int pixelSize) {
+        QFont font = QGuiApplication::font();
+        font.setPixelSize(pixelSize);
+        return font;
+    };
+    QImage image(200, 120, QImage::Format_ARGB32_Premultiplied);
+    // The lines drawn, and the pixels.
+    const auto drawn = [&](int pixelSize, qreal width, int maxLines) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(fontOf(pixelSize));
+        const qreal height = BlockText::drawWrapped(painter, QRectF(0, 0, width, 120), title, maxLines);
+        return qRound(height / QFontMetricsF(fontOf(pixelSize)).lineSpacing());
+    };
+    QCOMPARE(drawn(11, 2000, 4), 1);
+    const int small = drawn(11, 180, 4);
+    const QImage first = image;
+    QVERIFY(small >= 2);
+    QVERIFY(drawn(22, 180, 4) > small);
+    const int narrow = drawn(11, 60, 4);
+    QVERIFY(narrow > small);
+    QCOMPARE(drawn(11, 60, 1), 1);
+    QCOMPARE(drawn(11, 180, 4), small);
+    QCOMPARE(image, first);
 }
 
 void BlockViewsTest::reminderDropArea()

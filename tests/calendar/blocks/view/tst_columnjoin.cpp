@@ -1,6 +1,7 @@
 #include "calendar/blocks/model/GhostBox.h"
 #include "calendar/blocks/view/DayColumnDecorator.h"
 #include "calendar/blocks/view/EventBlockView.h"
+#include "calendar/blocks/view/BlockPictures.h"
 #include "calendar/blocks/view/GhostOverlay.h"
 #include "calendar/blocks/view/ReminderDropArea.h"
 #include "calendar/blocks/view/TravelTimeBar.h"
@@ -200,6 +201,8 @@ private Q_SLOTS:
     void aReloadDuringADragTakesTheGhostAway();
     void aReloadKeepsWhatStaysTheSame();
     void aDayStepHandsTheLeavingDaysBlocksToTheNewDay();
+    void theDayAStepWillBringIsDrawnBeforeIt_data();
+    void theDayAStepWillBringIsDrawnBeforeIt();
     void taskFocusFollowsTheContextPane();
     void reminderDrops_data();
     void reminderDrops();
@@ -434,6 +437,56 @@ void ColumnJoinTest::aDayStepHandsTheLeavingDaysBlocksToTheNewDay()
     // A click on a block that took over opens its new item.
     QTest::mouseClick(retro, Qt::LeftButton, {}, QPoint(20, 10));
     QTRY_COMPARE(j.opened.value(0), u"Retro"_qs);
+}
+
+// After a step, the day a further step the same way brings is drawn while the window waits for
+// the next key: that step draws no block picture anew, and its blocks show the day's events.
+// Titles of their own, so that no picture of another test serves.
+void ColumnJoinTest::theDayAStepWillBringIsDrawnBeforeIt_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QDate>("comingDay");
+    // The week shows Saturday 1 to Friday 7 March.
+    QTest::newRow("forward") << 1 << QDate(2025, 3, 9);
+    QTest::newRow("back") << -1 << QDate(2025, 2, 27);
+}
+
+void ColumnJoinTest::theDayAStepWillBringIsDrawnBeforeIt()
+{
+    QFETCH(int, direction);
+    QFETCH(QDate, comingDay);
+    JoinedCanvas j;
+    const auto at = [comingDay](int hour, int minute) {
+        return local(comingDay.year(), comingDay.month(), comingDay.day(), hour, minute);
+    };
+    const Date day = at(0, 0);
+    const QString tag = u"%1 "_qs.arg(direction > 0 ? u"ahead"_qs : u"behind"_qs);
+    j.fx.screen.putEvent(tag + u"retro"_qs, at(16, 0), at(17, 0));
+    j.fx.screen.putEvent(tag + u"brunch"_qs, at(11, 0), at(12, 15));
+    j.fx.screen.putEvent(tag + u"brunch call"_qs, at(11, 30), at(12, 0));
+    j.fx.screen.putEvent(tag + u"short"_qs, at(20, 0), at(20, 20));
+
+    const auto step = [&j, direction] {
+        const int tick = j.fx.screen.model.reloadTick();
+        j.canvas->controller().step(direction);
+        j.waitForReload(tick);
+        QCoreApplication::processEvents();
+    };
+    step();
+    QVERIFY(!j.column(day));
+    QTRY_VERIFY(!j.canvas->timeGrid()->hasDayToPrepare());
+    const qsizetype drawn = BlockPictures::shared().bytes();
+    step();
+    DayColumnView *shown = j.column(day);
+    QVERIFY(shown);
+    QCOMPARE(shown->blocks().size(), 4);
+    QCOMPARE(BlockPictures::shared().bytes(), drawn);
+    EventBlockView *brunch = j.block(day, tag + u"brunch"_qs);
+    EventBlockView *call = j.block(day, tag + u"brunch call"_qs);
+    QVERIFY(brunch && call);
+    QCOMPARE(brunch->y(), 11 * 56);
+    QVERIFY(call->x() > brunch->x());
+    QVERIFY(j.block(day, tag + u"short"_qs)->height() < 34);
 }
 
 void ColumnJoinTest::taskFocusFollowsTheContextPane()

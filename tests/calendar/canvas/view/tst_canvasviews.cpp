@@ -802,6 +802,45 @@ private Q_SLOTS:
         QCOMPARE(blocksOfSaturday(), before + 1);
     }
 
+    // The day a step will bring is laid out ahead from the events read ahead; if its events
+    // change before the step, the step shows them as they are, not as laid out ahead.
+    void aDayLaidOutAheadShowsWhatChangedBeforeItsStep()
+    {
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show();
+        const Date sunday = local(2025, 3, 9);
+        f.screen.putEvent(u"Sunday hike"_s, local(2025, 3, 9, 9), local(2025, 3, 9, 13));
+        const auto step = [&] {
+            const int tick = f.screen.model.reloadTick();
+            canvas.controller().step(1);
+            f.waitForReload(tick);
+            QTRY_VERIFY_WITH_TIMEOUT(!canvas.timeGrid()->isWaitingForItems(), 30000);
+        };
+        const auto blocksOfSunday = [&canvas, sunday] {
+            QStringList titles;
+            for (const DayColumnView *column : canvas.timeGrid()->columns()) {
+                if (column->dayStart() != sunday)
+                    continue;
+                for (const QPointer<QWidget> &block : column->blocks())
+                    titles.append(block->accessibleName());
+            }
+            titles.sort();
+            return titles;
+        };
+        step();
+        QTRY_VERIFY(!canvas.timeGrid()->hasDayToPrepare());
+        QSignalSpy changed(&f.screen.eventKit.store(), &EventStore::changed);
+        f.screen.putEvent(u"Sunday lunch"_s, local(2025, 3, 9, 12), local(2025, 3, 9, 14));
+        QVERIFY(changed.wait(10000));
+        QTRY_VERIFY(!canvas.timeGrid()->isWaitingForItems());
+        step();
+        QCOMPARE(blocksOfSunday(), QStringList({u"Sunday hike"_s, u"Sunday lunch"_s}));
+        // Side by side, as overlapping events stand.
+        const QList<QPointer<QWidget>> blocks = canvas.timeGrid()->columns().last()->blocks();
+        QCOMPARE(blocks.size(), 2);
+        QVERIFY(blocks.at(0)->x() != blocks.at(1)->x());
+    }
+
     void dayHeadersFollowTheDaysAfterSteps()
     {
         CanvasFixture f;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "calendar/blocks/model/BlockDrag.h"
+#include "calendar/blocks/view/BlockPictures.h"
+
+#include <QPalette>
+#include <QFont>
+
+namespace talvor {
+
+// The picture of an event block as it rests (no hover, drag or drop highlight): what it shows
+// and its drawing. A block draws its own from it, and a column prepares the pictures of a day
+// before it shows that day, so that the block taking the day finds its picture kept.
+namespace RestingBlock {
+
+inline constexpr qreal cornerRadius = 7;
+
+// Where a block of `frame` stands on whole pixels; neighbouring blocks keep their gap.
+QRect placedRect(const QRectF &frame);
+
+// What the resting picture of the block of `inputs` shows in `look`, `size` px on screen at
+// `pixelRatio`, drawn in `palette` and `font`: `frame` is its frame in the column, `timeRange`
+// its item's times as labelled, `marked` whether it shows a completion mark.
+BlockPictures::Key key(const BlockSpec &inputs, const BlockLook &look, const BlockGeometry::Frame &frame,
+                       const QString &timeRange, bool marked, QSize size, qreal pixelRatio, const QPalette &palette,
+                       const QFont &font);
+
+// The picture `key` describes, drawn anew.
+BlockPictures::Picture paint(const BlockPictures::Key &key);
+
+// The picture kept for `key` in `pictures`, else drawn and kept.
+BlockPictures::Picture picture(const BlockPictures::Key &key, BlockPictures &pictures);
+
+} // namespace RestingBlock
+
+} // namespace talvor
