@@ -340,6 +340,14 @@ private Q_SLOTS:
                  revoked.revoked = true;
                  put(fixture.state, revoked, Types::locator);
              }},
+            {"a link deleted",
+             [](ProjectionFixture &fixture) {
+                 LinkRecord deleted = link(u"L1"_s, u"reminder-R1"_s, u"reminder-R2"_s);
+                 deleted.deleted = true;
+                 put(fixture.state, deleted, Types::link);
+             }},
+            {"a link added",
+             [](ProjectionFixture &fixture) { put(fixture.state, link(u"L7"_s, u"reminder-N"_s, u"reminder-R2"_s), Types::link); }},
             {"a calendar unbound", [](ProjectionFixture &fixture) { fixture.state.calendarBindings.remove(u"calendar-C1"_s); }},
             {"a binding", [](ProjectionFixture &fixture) { fixture.state.bindings.insert(u"reminder-U"_s, localReminder(u"R1"_s)); }},
             {"an object quarantined",
