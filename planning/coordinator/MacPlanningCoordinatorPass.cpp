@@ -366,8 +366,8 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
         co_return failed(locatorsA.error());
     // Every change of the calendar store that the check could see is told of: until one is,
     // its answer stands for the same locators later in the pass. The check runs while the
-    // candidates are collected; the import asks it for the locators it reads again after the
-    // migration, most often these.
+    // candidates are collected, and answers for the locators read again after the migration,
+    // which are mostly these.
     const auto calendarAccess = [&eventStore] {
         return std::pair {eventStore.authorizationStatus(EntityType::Event),
                           eventStore.authorizationStatus(EntityType::Reminder)};
