@@ -364,18 +364,6 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     Result<QList<LiveLocator>, PlanningStoreError> locatorsA = co_await decodingA;
     if (!locatorsA)
         co_return failed(locatorsA.error());
-    // Every change of the calendar store that the check could see is told of: until one is,
-    // its answer stands for the same locators later in the pass. The check runs while the
-    // candidates are collected, and answers for the locators read again after the migration,
-    // which are mostly these.
-    const auto calendarAccess = [&eventStore] {
-        return std::pair {eventStore.authorizationStatus(EntityType::Event),
-                          eventStore.authorizationStatus(EntityType::Reminder)};
-    };
-    const auto calendarStoreAsAt = [this, calendarAccess, changes = m_eventStoreChanges, access = calendarAccess()] {
-        return m_eventStoreChanges == changes && calendarAccess() == access;
-    };
-    auto checkingA = missingReferences(eventStore, *locatorsA);
     auto collectingFirst = collectLocalCandidates(services.eventKit, services.notes, services.screens,
                                                   firstLinks.snapshot.links, *locatorsA);
     Result<LocalCandidateScan, PlanningCoordinatorError> firstScan = co_await collectingFirst;
@@ -417,9 +405,16 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     Result<QList<LiveLocator>, PlanningStoreError> locatorsB = co_await decodingB;
     if (!locatorsB)
         co_return failed(locatorsB.error());
-    QSet<QString> missingA = co_await checkingA;
-    const MissingAnswer checkedFirst {*locatorsA, std::move(missingA), calendarStoreAsAt};
-    auto checkingB = missingReferences(eventStore, *locatorsB, checkedFirst);
+    // Every change of the calendar store that the check could see is told of: until one is,
+    // its answer stands for the same locators later in the pass.
+    const auto calendarAccess = [&eventStore] {
+        return std::pair {eventStore.authorizationStatus(EntityType::Event),
+                          eventStore.authorizationStatus(EntityType::Reminder)};
+    };
+    const auto calendarStoreAsAt = [this, calendarAccess, changes = m_eventStoreChanges, access = calendarAccess()] {
+        return m_eventStoreChanges == changes && calendarAccess() == access;
+    };
+    auto checkingB = missingReferences(eventStore, *locatorsB);
     QSet<QString> missingB = co_await checkingB;
     MissingAnswer knownMissing {*locatorsB, missingB, calendarStoreAsAt};
     auto projectingFirst = buildProjection(*stateB, candidates, {}, missingB);
@@ -607,10 +602,10 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     freeOnWorker(std::move(first), std::move(locatorsA), std::move(firstScan), std::move(withReceipts),
                  std::move(locatorsB), std::move(missingB), std::move(firstProjection), std::move(second),
                  std::move(locatorsC), std::move(secondScan), std::move(projectedD), std::move(links),
-                 std::move(collectingFirst), std::move(checkingA), std::move(checkingB), std::move(projectingFirst),
-                 std::move(importing), std::move(collectingSecond), std::move(aliasing), std::move(projectingD),
-                 std::move(implying), std::move(observing), std::move(figures), std::move(figuring),
-                 std::move(historiesBefore), std::move(checkedFirst), std::move(knownMissing));
+                 std::move(collectingFirst), std::move(checkingB), std::move(projectingFirst), std::move(importing),
+                 std::move(collectingSecond), std::move(aliasing), std::move(projectingD), std::move(implying),
+                 std::move(observing), std::move(figures), std::move(figuring), std::move(historiesBefore),
+                 std::move(knownMissing));
     auto publishing =
         publishStatus(eventEditsPending, !setAside->isEmpty() || !migrated->isEmpty(), std::move(cloudError));
     co_return co_await publishing;
