@@ -5,6 +5,9 @@
 #include "planning/records/RevisionGraph.h"
 #include "planning/store/PlanningReferenceResolution.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -25,16 +28,77 @@ Failure<PlanningBridgeError> unsupported()
     return failure(PlanningStoreError {PlanningError::UnsupportedRecord});
 }
 
-// The rows by external identifier; none when one identifier repeats.
-std::optional<QMap<QString, SyncRecord>> rowsByExternalID(const QList<SyncRecord> &rows)
+// A reminder whose row differs between two lists of rows, with its row in each (none where
+// it has none).
+struct ChangedRow {
+    QString externalID;
+    const SyncRecord *before = nullptr;
+    const SyncRecord *after = nullptr;
+};
+
+bool ascendingByExternalID(const QList<SyncRecord> &rows)
 {
-    QMap<QString, SyncRecord> indexed;
+    return std::adjacent_find(rows.cbegin(), rows.cend(), [](const SyncRecord &a, const SyncRecord &b) {
+               return !codePointLess(a.externalID, b.externalID);
+           }) == rows.cend();
+}
+
+// The rows of `rows` by external identifier; none when one identifier repeats.
+std::optional<QMap<QString, const SyncRecord *>> rowsByExternalID(const QList<SyncRecord> &rows)
+{
+    QMap<QString, const SyncRecord *> indexed;
     for (const SyncRecord &row : rows) {
         if (indexed.contains(row.externalID))
             return std::nullopt;
-        indexed.insert(row.externalID, row);
+        indexed.insert(row.externalID, &row);
     }
     return indexed;
+}
+
+// The reminders whose rows differ between `before` and `after`, in code-point order of their
+// external identifiers; none when one identifier repeats in either. The journal's payloads
+// hold their rows in that order, and two such lists are walked side by side; others are
+// indexed first.
+std::optional<QList<ChangedRow>> differingRows(const QList<SyncRecord> &before, const QList<SyncRecord> &after)
+{
+    QList<ChangedRow> changed;
+    if (ascendingByExternalID(before) && ascendingByExternalID(after)) {
+        auto old = before.cbegin();
+        auto current = after.cbegin();
+        while (old != before.cend() || current != after.cend()) {
+            if (current == after.cend() || (old != before.cend() && codePointLess(old->externalID, current->externalID))) {
+                changed.append({old->externalID, &*old, nullptr});
+                ++old;
+            } else if (old == before.cend() || codePointLess(current->externalID, old->externalID)) {
+                changed.append({current->externalID, nullptr, &*current});
+                ++current;
+            } else {
+                if (!(*old == *current))
+                    changed.append({old->externalID, &*old, &*current});
+                ++old;
+                ++current;
+            }
+        }
+        return changed;
+    }
+    const std::optional<QMap<QString, const SyncRecord *>> old = rowsByExternalID(before);
+    const std::optional<QMap<QString, const SyncRecord *>> current = rowsByExternalID(after);
+    if (!old || !current)
+        return std::nullopt;
+    QStringList externalIDs = old->keys();
+    for (auto key = current->keyBegin(); key != current->keyEnd(); ++key) {
+        if (!old->contains(*key))
+            externalIDs.append(*key);
+    }
+    std::sort(externalIDs.begin(), externalIDs.end(),
+              [](const QString &a, const QString &b) { return codePointLess(a, b); });
+    for (const QString &externalID : std::as_const(externalIDs)) {
+        const SyncRecord *const oldRow = old->value(externalID);
+        const SyncRecord *const newRow = current->value(externalID);
+        if (!oldRow || !newRow || !(*oldRow == *newRow))
+            changed.append({externalID, oldRow, newRow});
+    }
+    return changed;
 }
 
 // `slot` with the revisions of `other` added; `other` itself when `slot` has none yet.
@@ -56,33 +120,27 @@ Result<void, PlanningBridgeError> MacPlanningImport::importSchedule(const QList<
                                                                     const QMap<QString, PlanningCandidate> &bindings,
                                                                     const MacPlanningScheduleContext &context)
 {
-    const std::optional<QMap<QString, SyncRecord>> old = rowsByExternalID(before);
-    const std::optional<QMap<QString, SyncRecord>> current = rowsByExternalID(after);
-    if (!old || !current)
+    const std::optional<QList<ChangedRow>> changed = differingRows(before, after);
+    if (!changed)
         return unsupported();
-    QStringList externalIDs = old->keys();
-    for (auto key = current->keyBegin(); key != current->keyEnd(); ++key) {
-        if (!old->contains(*key))
-            externalIDs.append(*key);
-    }
-    std::sort(externalIDs.begin(), externalIDs.end(),
-              [](const QString &a, const QString &b) { return codePointLess(a, b); });
 
-    // The further references of each reminder, by its external identifier.
+    // The further references of each changed reminder, by its external identifier.
+    QSet<QString> changedIDs;
+    for (const ChangedRow &row : *changed)
+        changedIDs.insert(row.externalID);
     QHash<QString, QStringList> boundReferences;
-    for (auto binding = bindings.cbegin(); binding != bindings.cend(); ++binding) {
-        if (binding->reference.kind == PreviewObjectKind::Task)
+    for (auto binding = bindings.cbegin(); binding != bindings.cend() && !changedIDs.isEmpty(); ++binding) {
+        if (binding->reference.kind == PreviewObjectKind::Task && changedIDs.contains(binding->reference.key))
             boundReferences[binding->reference.key].append(binding.key());
     }
 
     bool contextChecked = false;
-    for (const QString &externalID : std::as_const(externalIDs)) {
-        const auto oldRow = old->constFind(externalID);
-        const auto newRow = current->constFind(externalID);
-        const bool hasOld = oldRow != old->cend();
-        const bool hasNew = newRow != current->cend();
-        if (hasOld && hasNew && *oldRow == *newRow)
-            continue;
+    for (const ChangedRow &row : *changed) {
+        const QString &externalID = row.externalID;
+        const SyncRecord *const oldRow = row.before;
+        const SyncRecord *const newRow = row.after;
+        const bool hasOld = oldRow != nullptr;
+        const bool hasNew = newRow != nullptr;
 
         const Result<QString, PlanningBridgeError> own = referenceID(PreviewObjectKind::Task, externalID, QString());
         if (!own)

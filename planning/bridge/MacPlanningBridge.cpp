@@ -36,7 +36,7 @@ Result<void, PlanningBridgeError> importEntry(MacPlanningImport &import, const E
         if (!before)
             return Failure {before.error()};
         const Result<QList<ScheduleStore::SyncRecord>, PlanningBridgeError> after =
-            decoded(MacPlanningPayloads::decodeSchedules(entry.after));
+            decoded(MacPlanningPayloads::decodeSchedules(entry.after, entry.before));
         if (!after)
             return Failure {after.error()};
         MacPlanningScheduleContext context;

@@ -108,6 +108,97 @@ Result<Value, JsonDecodeError> decodePayload(const QByteArray &payload, Decode d
     return decode(*json, QString());
 }
 
+// Where each element of a compact JSON array lies, [start, end), in order; none unless
+// `bytes` is "[" and the elements joined by "," and "]", without spaces between them.
+std::optional<QList<std::pair<qsizetype, qsizetype>>> compactArrayElements(const QByteArray &bytes)
+{
+    if (bytes.size() < 2 || bytes.front() != '[' || bytes.back() != ']')
+        return std::nullopt;
+    QList<std::pair<qsizetype, qsizetype>> elements;
+    if (bytes.size() == 2)
+        return elements;
+    const qsizetype end = bytes.size() - 1;
+    qsizetype start = 1;
+    qsizetype depth = 0;
+    bool inText = false;
+    for (qsizetype i = 1; i < end; ++i) {
+        const char c = bytes.at(i);
+        if (inText) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inText = false;
+            continue;
+        }
+        if (c == '"') {
+            inText = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (--depth < 0)
+                return std::nullopt;
+        } else if (depth == 0 && (c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
+            if (c != ',' || i == start)
+                return std::nullopt;
+            elements.append({start, i});
+            start = i + 1;
+        }
+    }
+    if (inText || depth != 0 || start == end)
+        return std::nullopt;
+    elements.append({start, end});
+    return elements;
+}
+
+// The rows of `payload` with those whose text it shares with `near` at its start and end
+// taken from `nearRows`, the rows decoded from `near`; none when the text between does not
+// decode as rows, and the payload is to be decoded whole.
+std::optional<QList<SyncRecord>> rowsSharedWith(const QByteArray &near, const QList<SyncRecord> &nearRows,
+                                                const QByteArray &payload)
+{
+    const std::optional<QList<std::pair<qsizetype, qsizetype>>> elements = compactArrayElements(near);
+    if (!elements || elements->size() != nearRows.size())
+        return std::nullopt;
+    const qsizetype shorter = std::min(near.size(), payload.size());
+    const qsizetype prefix =
+        std::mismatch(near.cbegin(), near.cbegin() + shorter, payload.cbegin()).first - near.cbegin();
+    // The shared end stops where the shared start ends, in both texts.
+    const qsizetype suffix =
+        std::mismatch(near.crbegin(), near.crbegin() + (shorter - prefix), payload.crbegin()).first - near.crbegin();
+    // Both are arrays, or the payload is decoded whole.
+    if (prefix < 1 || suffix < 1)
+        return std::nullopt;
+    const qsizetype count = elements->size();
+    // The leading elements shared with the "," after them, the trailing ones with the "," before.
+    qsizetype head = 0;
+    while (head < count - 1 && elements->at(head).second + 1 <= prefix)
+        ++head;
+    qsizetype tail = 0;
+    while (tail < count - std::max<qsizetype>(head, 1) && elements->at(count - 1 - tail).first - 1 >= near.size() - suffix)
+        ++tail;
+    const qsizetype from = head == 0 ? 1 : elements->at(head - 1).second + 1;
+    const qsizetype nearTo = tail == 0 ? near.size() - 1 : elements->at(count - tail).first - 1;
+    const qsizetype to = payload.size() - (near.size() - nearTo);
+    if (to <= from)
+        return std::nullopt;
+    const Result<QList<SyncRecord>, JsonDecodeError> between =
+        decodePayload<QList<SyncRecord>>('[' + payload.mid(from, to - from) + ']', schedulesFromJson);
+    if (!between || between->isEmpty())
+        return std::nullopt;
+    QList<SyncRecord> rows;
+    rows.reserve(head + between->size() + tail);
+    rows.append(nearRows.mid(0, head));
+    rows.append(*between);
+    rows.append(nearRows.mid(count - tail));
+    return rows;
+}
+
+LastResult<QByteArray, QList<SyncRecord>> &decodedSchedules()
+{
+    static LastResult<QByteArray, QList<SyncRecord>> last;
+    return last;
+}
+
 } // namespace
 
 MacPlanningSnapshot MacPlanningSnapshot::normalized() const
@@ -176,13 +267,27 @@ Result<QList<SyncRecord>, JsonDecodeError> decodeSchedules(const QByteArray &pay
 {
     // A journal entry holds every row before and after its change, and the rows after one
     // change are those before the next: each payload is decoded once.
-    static LastResult<QByteArray, QList<SyncRecord>> last;
+    LastResult<QByteArray, QList<SyncRecord>> &last = decodedSchedules();
     if (std::optional<QList<SyncRecord>> known = last.find(payload))
         return std::move(*known);
     Result<QList<SyncRecord>, JsonDecodeError> rows = decodePayload<QList<SyncRecord>>(payload, schedulesFromJson);
     if (rows)
         last.remember(payload, *rows);
     return rows;
+}
+
+Result<QList<SyncRecord>, JsonDecodeError> decodeSchedules(const QByteArray &payload, const QByteArray &near)
+{
+    LastResult<QByteArray, QList<SyncRecord>> &last = decodedSchedules();
+    if (std::optional<QList<SyncRecord>> known = last.find(payload))
+        return std::move(*known);
+    if (const std::optional<QList<SyncRecord>> nearRows = last.find(near)) {
+        if (std::optional<QList<SyncRecord>> rows = rowsSharedWith(near, *nearRows, payload)) {
+            last.remember(payload, *rows);
+            return std::move(*rows);
+        }
+    }
+    return decodeSchedules(payload);
 }
 
 Result<LinksData, JsonDecodeError> decodeLinks(const QByteArray &payload)

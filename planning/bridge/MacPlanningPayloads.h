@@ -51,6 +51,11 @@ Result<QByteArray, JsonEncodeError> order(const QStringList &order);
 
 // The rows of the payload decoded last are kept.
 Result<QList<ScheduleStore::SyncRecord>, JsonDecodeError> decodeSchedules(const QByteArray &payload);
+// The same for a payload written after `near`, the payload decoded last: the rows whose text
+// the two share at their start and end are taken from near's rows, and only the text between
+// is decoded. Answers as decodeSchedules(payload) does, errors included.
+Result<QList<ScheduleStore::SyncRecord>, JsonDecodeError> decodeSchedules(const QByteArray &payload,
+                                                                          const QByteArray &near);
 Result<LinksData, JsonDecodeError> decodeLinks(const QByteArray &payload);
 Result<QStringList, JsonDecodeError> decodeOrder(const QByteArray &payload);
 

@@ -14,7 +14,9 @@
 #include <QSet>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -70,6 +72,24 @@ Result<Histories, JsonDecodeError> editsFromJson(const QJsonValue &json, const Q
         edits.insert(history.key(), std::move(read).value());
     }
     return edits;
+}
+
+// `revisions` sorted by id with one revision per id; none when one id stands for two
+// different revisions.
+std::optional<QList<Revision>> uniqueById(QList<Revision> revisions)
+{
+    revisions = sortedById(std::move(revisions));
+    const auto sameId = [](const Revision &a, const Revision &b) { return a.id == b.id; };
+    if (std::adjacent_find(revisions.cbegin(), revisions.cend(), sameId) == revisions.cend())
+        return revisions;
+    QList<Revision> unique;
+    for (const Revision &revision : std::as_const(revisions)) {
+        if (unique.isEmpty() || unique.constLast().id != revision.id)
+            unique.append(revision);
+        else if (!(unique.constLast() == revision))
+            return std::nullopt;
+    }
+    return unique;
 }
 
 } // namespace
@@ -129,28 +149,34 @@ MacPlanningScheduleContext::observedHistories(const PlanningStoreState &state, c
     if (!blocks)
         return Failure {blocks.error()};
 
-    QMap<QString, QHash<QString, Revision>> seen;
+    // Each reminder's revisions so far, one per id, sorted by id.
+    QHash<QString, QList<Revision>> seen;
     for (auto binding = projection.resolvedCandidates.cbegin(); binding != projection.resolvedCandidates.cend();
          ++binding) {
         if (binding->reference.kind != PreviewObjectKind::Task)
             continue;
-        const Result<std::optional<PlanningSlotV2>, PlanningStoreError> block = blocks->mergedSlotV2(binding.key());
+        Result<std::optional<PlanningSlotV2>, PlanningStoreError> block = blocks->mergedSlotV2(binding.key());
         if (!block)
             return Failure {block.error()};
         if (!*block)
             continue;
-        QHash<QString, Revision> &history = seen[binding->reference.key];
-        for (const Revision &revision : (*block)->revisions) {
-            const auto known = history.constFind(revision.id);
-            if (known == history.cend())
-                history.insert(revision.id, revision);
-            else if (!(*known == revision))
-                return Failure {unsupported};
-        }
+        const auto known = seen.find(binding->reference.key);
+        std::optional<QList<Revision>> history = known == seen.end()
+            ? uniqueById(std::move((*block)->revisions))
+            : unitedRevisions(*known, (*block)->revisions);
+        if (!history)
+            return Failure {unsupported};
+        seen.insert(binding->reference.key, std::move(*history));
     }
-    Histories histories;
+    // Inserted in key order, each at the end.
+    std::vector<QHash<QString, QList<Revision>>::const_iterator> inOrder;
+    inOrder.reserve(size_t(seen.size()));
     for (auto history = seen.cbegin(); history != seen.cend(); ++history)
-        histories.insert(history.key(), sortedById(history->values()));
+        inOrder.push_back(history);
+    std::sort(inOrder.begin(), inOrder.end(), [](const auto &a, const auto &b) { return a.key() < b.key(); });
+    Histories histories;
+    for (const auto &history : inOrder)
+        histories.insert(histories.cend(), history.key(), history.value());
     return histories;
 }
 

@@ -175,18 +175,34 @@ QList<PlanningCandidate> assembledCandidates(const QList<ReminderPtr> &reminders
 
 } // namespace
 
+QCoro::Task<ScanReminders> fetchScanReminders(EventKitService &eventKit)
+{
+    if (!hasFullAccess(eventKit, EntityType::Reminder))
+        co_return QList<ReminderPtr>();
+    auto fetching = eventKit.verifiedReminders();
+    Result<QList<ReminderPtr>, EventKitError> fetched = co_await fetching;
+    if (!fetched)
+        co_return Failure {PlanningCoordinatorError {fetched.error()}};
+    co_return std::move(fetched).value();
+}
+
 QCoro::Task<Result<LocalCandidateScan, PlanningCoordinatorError>>
 collectLocalCandidates(EventKitService &eventKit, PlanningNotesSource &notes, const PlanningScreens &screens,
                        QList<ObjectLink> links, QList<LiveLocator> locators)
 {
-    QList<ReminderPtr> reminders;
-    if (hasFullAccess(eventKit, EntityType::Reminder)) {
-        auto fetching = eventKit.verifiedReminders();
-        Result<QList<ReminderPtr>, EventKitError> fetched = co_await fetching;
-        if (!fetched)
-            co_return Failure {PlanningCoordinatorError {fetched.error()}};
-        reminders = std::move(fetched).value();
-    }
+    auto scanning = collectLocalCandidates(eventKit, notes, screens, std::move(links), std::move(locators),
+                                           fetchScanReminders(eventKit));
+    co_return co_await scanning;
+}
+
+QCoro::Task<Result<LocalCandidateScan, PlanningCoordinatorError>>
+collectLocalCandidates(EventKitService &eventKit, PlanningNotesSource &notes, const PlanningScreens &screens,
+                       QList<ObjectLink> links, QList<LiveLocator> locators, QCoro::Task<ScanReminders> fetching)
+{
+    ScanReminders fetched = co_await fetching;
+    if (!fetched)
+        co_return Failure {fetched.error()};
+    QList<ReminderPtr> reminders = std::move(fetched).value();
 
     // The events are the service's, which the main thread may change: they are read here.
     const QSet<QString> identities = requestedIdentities(eventKit.store(), links, locators);

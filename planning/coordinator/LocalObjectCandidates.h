@@ -6,6 +6,7 @@
 #include "planning/coordinator/LiveLocators.h"
 #include "planning/coordinator/PlanningCoordinatorInputs.h"
 #include "planning/store/PlanningCandidate.h"
+#include "platform/eventstore/Reminder.h"
 
 #include <QHash>
 #include <QList>
@@ -29,13 +30,23 @@ struct LocalCandidateScan {
     QHash<QString, QString> eventChoiceLabels;
 };
 
-// Reads the reminders (with full access only), the events of the visible range together with
+// The reminders a scan reads: with full access only, none without it. Fails when they
+// cannot be read with full access.
+using ScanReminders = Result<QList<ReminderPtr>, PlanningCoordinatorError>;
+QCoro::Task<ScanReminders> fetchScanReminders(EventKitService &eventKit);
+
+// Reads the reminders (fetchScanReminders), the events of the visible range together with
 // those that the links and the live event `locators` name (with full access only; an
 // identity that two calendar items share yields nothing), the notes and the contacts.
 // Changes nothing. Fails when the reminders cannot be read with full access.
 QCoro::Task<Result<LocalCandidateScan, PlanningCoordinatorError>>
 collectLocalCandidates(EventKitService &eventKit, PlanningNotesSource &notes, const PlanningScreens &screens,
                        QList<ObjectLink> links, QList<LiveLocator> locators);
+// The same with the reminders of a fetch started before, which may be under way still: a
+// pass reads them while it works on what they do not depend on.
+QCoro::Task<Result<LocalCandidateScan, PlanningCoordinatorError>>
+collectLocalCandidates(EventKitService &eventKit, PlanningNotesSource &notes, const PlanningScreens &screens,
+                       QList<ObjectLink> links, QList<LiveLocator> locators, QCoro::Task<ScanReminders> reminders);
 
 // A contact's first address trimmed and in lower case; none unless it holds "@" and has at
 // most 254 characters.

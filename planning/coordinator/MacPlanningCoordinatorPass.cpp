@@ -421,6 +421,8 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     Result<PlanningProjection, PlanningStoreError> firstProjection = co_await projectingFirst;
     if (!firstProjection)
         co_return failed(firstProjection.error());
+    // The second scan's reminders are read while the import runs: neither depends on the other.
+    auto fetchingSecond = fetchScanReminders(services.eventKit);
     auto importing = bridge->importSnapshot(withReceipts, sources, firstProjection->resolvedCandidates);
     const Result<QList<LocalStoreIssue>, PlanningBridgeError> setAside = co_await importing;
     if (!setAside)
@@ -466,7 +468,7 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     if (!locatorsC)
         co_return failed(locatorsC.error());
     auto collectingSecond = collectLocalCandidates(services.eventKit, services.notes, services.screens,
-                                                   secondLinks.snapshot.links, *locatorsC);
+                                                   secondLinks.snapshot.links, *locatorsC, std::move(fetchingSecond));
     Result<LocalCandidateScan, PlanningCoordinatorError> secondScan = co_await collectingSecond;
     if (!secondScan)
         co_return Failure {secondScan.error()};

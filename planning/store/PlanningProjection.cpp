@@ -9,7 +9,6 @@
 #include "planning/records/PlanningLocator.h"
 #include "planning/records/PlanningObject.h"
 #include "planning/records/PlanningRecordTypes.h"
-#include "planning/store/CodePointOrder.h"
 #include "planning/store/IdentityAliases.h"
 #include "planning/store/LastResult.h"
 #include "planning/store/ObjectCandidateMatching.h"
@@ -29,16 +28,30 @@ using namespace Qt::StringLiterals;
 namespace talvor {
 namespace {
 
-// The state's entries of each record type, in record-name order.
+// The state's entries of each record type, in record-name order, each type collected when
+// first asked for: with its kept answers a build asks for few types.
 class EntriesByType {
 public:
-    explicit EntriesByType(const PlanningStoreState &state)
-    {
-        for (const auto &entry : inCodePointOrder(state.records))
-            m_entries[entry->type].append(&*entry);
-    }
+    explicit EntriesByType(const PlanningStoreState &state) : m_records(state.records) {}
 
-    QList<const PlanningStoreEntry *> of(QStringView type) const { return m_entries.value(type.toString()); }
+    QList<const PlanningStoreEntry *> of(QStringView type) const
+    {
+        const QString key = type.toString();
+        if (const auto known = m_entries.constFind(key); known != m_entries.cend())
+            return *known;
+        QList<const PlanningStoreEntry *> entries;
+        for (const PlanningStoreEntry &entry : m_records) {
+            if (entry.type == key)
+                entries.append(&entry);
+        }
+        const auto byCodePoint = [](const PlanningStoreEntry *a, const PlanningStoreEntry *b) {
+            return codePointLess(a->name, b->name);
+        };
+        if (!std::is_sorted(entries.cbegin(), entries.cend(), byCodePoint))
+            std::sort(entries.begin(), entries.end(), byCodePoint);
+        m_entries.insert(key, entries);
+        return entries;
+    }
 
     // The payloads of `type` decoded as Record, those `keep` refuses left out.
     template <typename Record, typename Keep>
@@ -62,7 +75,8 @@ public:
     }
 
 private:
-    QHash<QString, QList<const PlanningStoreEntry *>> m_entries;
+    const QMap<QString, PlanningStoreEntry> &m_records;
+    mutable QHash<QString, QList<const PlanningStoreEntry *>> m_entries;
 };
 
 const auto notRevoked = [](const auto &record) { return !record.revoked; };
@@ -90,6 +104,28 @@ Result<QList<PreviewLink>, PlanningStoreError> relatedLinks(const EntriesByType 
         pairs.insert(pair);
         links.append(PreviewLink{link->id, *source, *target});
     }
+    return links;
+}
+
+// Everything the related links are worked out from.
+struct LinkInputs {
+    SelectedRecordsKey records;
+    QHash<QString, PreviewReference> references;
+
+    bool operator==(const LinkInputs &) const = default;
+};
+
+// The same, the last answer kept: a pass's builds mostly differ in time blocks alone.
+Result<QList<PreviewLink>, PlanningStoreError> keptRelatedLinks(const EntriesByType &entries, const PlanningStoreState &state,
+                                                                 const QHash<QString, PreviewReference> &references)
+{
+    static LastResult<LinkInputs, QList<PreviewLink>> last;
+    LinkInputs inputs{SelectedRecordsKey(state, {PlanningRecordTypes::link}), references};
+    if (std::optional<QList<PreviewLink>> known = last.find(inputs))
+        return std::move(*known);
+    Result<QList<PreviewLink>, PlanningStoreError> links = relatedLinks(entries, references);
+    if (links)
+        last.remember(std::move(inputs), *links);
     return links;
 }
 
@@ -288,7 +324,7 @@ Result<PlanningProjection, PlanningStoreError> projectionOf(const PlanningStoreS
     projection.bindings = matching.bindings;
     projection.duplicateGroups = matching.duplicateGroups;
 
-    Result<QList<PreviewLink>, PlanningStoreError> links = relatedLinks(entries, matching.resolvedReferences);
+    Result<QList<PreviewLink>, PlanningStoreError> links = keptRelatedLinks(entries, state, matching.resolvedReferences);
     if (!links)
         return Failure{links.error()};
     projection.links = std::move(links).value();

@@ -3,6 +3,20 @@
 #include <algorithm>
 
 namespace talvor {
+namespace {
+
+// Texts copied from one another share their characters: those are equal at once.
+bool sameText(const QString &a, const QString &b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+bool sameEntry(const PlanningStoreEntry &a, const PlanningStoreEntry &b)
+{
+    return sameText(a.name, b.name) && sameText(a.type, b.type) && a.samePayload(b);
+}
+
+} // namespace
 
 SelectedRecordsKey::SelectedRecordsKey(const PlanningStoreState &state, std::initializer_list<QStringView> types)
     : m_records(state.records)
@@ -21,20 +35,24 @@ bool SelectedRecordsKey::operator==(const SelectedRecordsKey &other) const
     const auto selected = [this](const PlanningStoreEntry &entry) {
         return std::any_of(m_types.cbegin(), m_types.cend(), [&entry](const QString &type) { return entry.type == type; });
     };
+    // Both maps are walked together; where they hold the same entry it is passed on both
+    // sides whatever its type, so that only where they part the types are looked at: an entry
+    // not of the key's types is stepped over on its side, two of them that differ answer no.
     auto mine = m_records.cbegin();
     auto theirs = other.m_records.cbegin();
-    for (;;) {
-        while (mine != m_records.cend() && !selected(*mine))
+    while (mine != m_records.cend() && theirs != other.m_records.cend()) {
+        if (sameEntry(*mine, *theirs)) {
             ++mine;
-        while (theirs != other.m_records.cend() && !selected(*theirs))
             ++theirs;
-        if (mine == m_records.cend() || theirs == other.m_records.cend())
-            return mine == m_records.cend() && theirs == other.m_records.cend();
-        if (!mine->samePayload(*theirs) || mine->name != theirs->name || mine->type != theirs->type)
+        } else if (!selected(*mine)) {
+            ++mine;
+        } else if (!selected(*theirs)) {
+            ++theirs;
+        } else {
             return false;
-        ++mine;
-        ++theirs;
+        }
     }
+    return std::none_of(mine, m_records.cend(), selected) && std::none_of(theirs, other.m_records.cend(), selected);
 }
 
 } // namespace talvor

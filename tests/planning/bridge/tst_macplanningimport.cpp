@@ -438,6 +438,41 @@ private Q_SLOTS:
         QVERIFY(refusedAs(import.importSchedule({}, repeated, operation, {}, {}), PlanningError::UnsupportedRecord));
     }
 
+    // Rows in the journal's order and the same rows in another give the same records: a time
+    // block for each reminder whose row was added, changed or removed, none for the others.
+    void changedRowsAreFoundInAnyOrder()
+    {
+        const QList<Row> before {Row {u"R1"_s, placedAt, 1800, true}, Row {u"R2"_s, std::nullopt, 900, false},
+                                 Row {u"R3"_s, placedAt, 600, true}, Row {u"R5"_s, placedAt, 300, true}};
+        const QList<Row> after {Row {u"R0"_s, placedAt, 60, true}, Row {u"R1"_s, placedAt, 1800, true},
+                                Row {u"R2"_s, placedAt, 900, true}, Row {u"R4"_s, placedAt, 120, true},
+                                Row {u"R5"_s, placedAt, 300, true}};
+        QList<PlanningCandidate> candidates;
+        for (const QString &reminder : {u"R0"_s, u"R1"_s, u"R2"_s, u"R3"_s, u"R4"_s, u"R5"_s})
+            candidates.append(reminderCandidate(reminder));
+        const auto reversed = [](QList<Row> rows) {
+            std::reverse(rows.begin(), rows.end());
+            return rows;
+        };
+        MacPlanningImport inOrder({}, candidates, m_clock);
+        QVERIFY(inOrder.importSchedule(before, after, operation, {}, {}));
+        MacPlanningImport outOfOrder({}, candidates, m_clock);
+        QVERIFY(outOfOrder.importSchedule(reversed(before), reversed(after), operation, {}, {}));
+        QCOMPARE(outOfOrder.writtenEntries().size(), inOrder.writtenEntries().size());
+        for (const QString &reminder : {u"R0"_s, u"R2"_s, u"R3"_s, u"R4"_s}) {
+            QVERIFY2(timeBlockOf(inOrder.state(), reminder), qPrintable(reminder));
+            QCOMPARE(timeBlockOf(outOfOrder.state(), reminder)->revisions, timeBlockOf(inOrder.state(), reminder)->revisions);
+        }
+        for (const QString &reminder : {u"R1"_s, u"R5"_s}) {
+            QVERIFY2(!timeBlockOf(inOrder.state(), reminder), qPrintable(reminder));
+            QVERIFY2(!timeBlockOf(outOfOrder.state(), reminder), qPrintable(reminder));
+        }
+
+        const QList<Row> repeated {before.at(0), before.at(1), before.at(1), before.at(2)};
+        MacPlanningImport refused({}, candidates, m_clock);
+        QVERIFY(refusedAs(refused.importSchedule(repeated, after, operation, {}, {}), PlanningError::UnsupportedRecord));
+    }
+
     void importingAnEntryAgainAddsNothing()
     {
         const QList<Row> rows {Row {u"R2"_s, std::nullopt, 900, false}, Row {u"R1"_s, placedAt, 1800, true}};

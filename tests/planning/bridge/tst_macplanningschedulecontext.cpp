@@ -201,6 +201,16 @@ private Q_SLOTS:
         const Histories histories = MacPlanningScheduleContext::observedHistories(state, projection).value();
         QCOMPARE(histories, (Histories {{u"E1"_s, {revisionV2(1), revisionV2(2, {1})}}}));
 
+        // Two references of one reminder: the revisions of both blocks, one per id, by id.
+        put(state, object(u"reminder-D"_s, u"reminder"_s), PlanningRecordTypes::object);
+        put(state, slotV2({revisionV2(3), revisionV2(2, {1}), revisionV2(1)}, u"reminder-D"_s),
+            PlanningRecordTypes::timeBlockV2);
+        projection.resolvedCandidates.insert(u"reminder-D"_s, candidate(PreviewObjectKind::Task, u"E1"_s));
+        projection.resolvedCandidates.insert(u"reminder-C"_s, candidate(PreviewObjectKind::Task, u"E0"_s));
+        QCOMPARE(MacPlanningScheduleContext::observedHistories(state, projection).value(),
+                 (Histories {{u"E0"_s, {revisionV2(3)}}, {u"E1"_s, {revisionV2(1), revisionV2(2, {1}), revisionV2(3)}}}));
+        projection.resolvedCandidates.remove(u"reminder-D"_s);
+
         // Two references of one reminder whose blocks give one revision id two contents.
         put(state, slotV2({revisionV2(1, {}, 1700000000000, 900)}, u"reminder-C"_s), PlanningRecordTypes::timeBlockV2);
         projection.resolvedCandidates.insert(u"reminder-C"_s, candidate(PreviewObjectKind::Task, u"E1"_s));

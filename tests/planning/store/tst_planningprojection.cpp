@@ -340,6 +340,14 @@ private Q_SLOTS:
                  revoked.revoked = true;
                  put(fixture.state, revoked, Types::locator);
              }},
+            {"a link deleted",
+             [](ProjectionFixture &fixture) {
+                 LinkRecord deleted = link(u"L1"_s, u"reminder-R1"_s, u"reminder-R2"_s);
+                 deleted.deleted = true;
+                 put(fixture.state, deleted, Types::link);
+             }},
+            {"a link added",
+             [](ProjectionFixture &fixture) { put(fixture.state, link(u"L7"_s, u"reminder-N"_s, u"reminder-R2"_s), Types::link); }},
             {"a calendar unbound", [](ProjectionFixture &fixture) { fixture.state.calendarBindings.remove(u"calendar-C1"_s); }},
             {"a binding", [](ProjectionFixture &fixture) { fixture.state.bindings.insert(u"reminder-U"_s, localReminder(u"R1"_s)); }},
             {"an object quarantined",
@@ -393,6 +401,13 @@ private Q_SLOTS:
             {"a time block moved",
              [](PlanningStoreState &state) { put(state, slotV2({revisionV2(9)}, u"reminder-R2"_s), Types::timeBlockV2); },
              true},
+            {"a time block added",
+             [](PlanningStoreState &state) { put(state, slotV2({revisionV2(9)}, u"reminder-N"_s), Types::timeBlockV2); },
+             true},
+            {"a time block removed", [](PlanningStoreState &state) { state.records.remove(u"slot2-reminder-R2"_s); }, true},
+            {"a time block turned into an object under its name",
+             [](PlanningStoreState &state) { state.records[u"slot2-reminder-R2"_s].type = Types::object.toString(); },
+             false},
             {"an object retitled",
              [](PlanningStoreState &state) { put(state, object(u"reminder-U"_s, u"reminder"_s, u"Renamed"_s), Types::object); },
              false},
