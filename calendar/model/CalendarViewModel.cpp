@@ -371,13 +371,18 @@ QCoro::Task<std::optional<QList<ReminderPtr>>> CalendarViewModel::fetchReminders
 
 QCoro::Task<> CalendarViewModel::reload(std::stop_token cancellation)
 {
-    const std::optional<ReloadTicket> ticket = beginReload();
+    const std::optional<ReloadTicket> ticket = takeTicket();
     if (!ticket)
         co_return;
     m_eventKit.resetStore();
     // Whoever reloads may know of a write the kept reminders miss; the read is kept only when
     // no other read or change came meanwhile.
     m_reminders.reset();
+    if (m_remindersFromSharedRead) {
+        if (!cancellation.stop_requested())
+            showRead(*ticket, nullptr, EventRead::Whole);
+        co_return;
+    }
     ++m_reminderReads;
     const quint64 changes = m_storeChanges;
     QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = fetchReminders();
@@ -389,7 +394,7 @@ QCoro::Task<> CalendarViewModel::reload(std::stop_token cancellation)
         co_return;
     if (changes == m_storeChanges && m_reminderReads == 0)
         m_reminders = *fetched;
-    showRead(*ticket, *fetched, EventRead::Whole);
+    showRead(*ticket, &*fetched, EventRead::Whole);
 }
 
 QCoro::Task<> CalendarViewModel::reloadRange(std::stop_token cancellation)
@@ -399,14 +404,20 @@ QCoro::Task<> CalendarViewModel::reloadRange(std::stop_token cancellation)
         co_await reloading;
         co_return;
     }
-    const std::optional<ReloadTicket> ticket = beginReload();
+    const std::optional<ReloadTicket> ticket = takeTicket();
     if (!ticket)
         co_return;
     m_eventKit.resetStore();
-    showRead(*ticket, *m_reminders, EventRead::Step);
+    showRead(*ticket, &*m_reminders, EventRead::Step);
 }
 
 std::optional<CalendarViewModel::ReloadTicket> CalendarViewModel::beginReload()
+{
+    m_remindersFromSharedRead = false;
+    return takeTicket();
+}
+
+std::optional<CalendarViewModel::ReloadTicket> CalendarViewModel::takeTicket()
 {
     if (!hasFullAccess())
         return std::nullopt;
@@ -416,10 +427,10 @@ std::optional<CalendarViewModel::ReloadTicket> CalendarViewModel::beginReload()
 void CalendarViewModel::showReload(const ReloadTicket &ticket, const QList<ReminderPtr> &reminders)
 {
     m_reminders.reset();
-    showRead(ticket, reminders, EventRead::Whole);
+    showRead(ticket, &reminders, EventRead::Whole);
 }
 
-void CalendarViewModel::showRead(const ReloadTicket &ticket, const QList<ReminderPtr> &reminders, EventRead read)
+void CalendarViewModel::showRead(const ReloadTicket &ticket, const QList<ReminderPtr> *reminders, EventRead read)
 {
     if (ticket.generation != m_reloadGeneration || rangeStart() != ticket.start || rangeEnd() != ticket.end)
         return;
@@ -431,6 +442,14 @@ void CalendarViewModel::showRead(const ReloadTicket &ticket, const QList<Reminde
         if (!isHidden(*event, hidden))
             items.append(PlannedItem::event(event));
     }
+    if (reminders)
+        appendPlacedReminders(items, *reminders, hidden, start, end);
+    publishItems(std::move(items));
+}
+
+void CalendarViewModel::appendPlacedReminders(QList<PlannedItem> &items, const QList<ReminderPtr> &reminders,
+                                              const QSet<QString> &hidden, Date start, Date end) const
+{
     for (const ReminderPtr &reminder : reminders) {
         if (isHidden(*reminder, hidden))
             continue;
@@ -438,7 +457,6 @@ void CalendarViewModel::showRead(const ReloadTicket &ticket, const QList<Reminde
         if (due && start <= *due && *due < end)
             items.append(PlannedItem::reminder(reminder, *due, plannedDuration(*reminder)));
     }
-    publishItems(std::move(items));
 }
 
 QCoro::Task<QList<PlannedItem>> CalendarViewModel::loadDayItems(Date day, bool includeUndatedToday)

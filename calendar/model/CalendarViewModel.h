@@ -159,6 +159,11 @@ public:
     // A reload that a later one overtook, whose range changed while it waited for the
     // reminders, or whose `cancellation` was requested, writes nothing.
     QCoro::Task<> reload(std::stop_token cancellation = {});
+    // Until the next `beginReload`, a reload shows the range's events alone and reads no
+    // reminders: for the start, whose one read of the reminders for every model (`beginReload`,
+    // then `showReload`) comes after the first paint. The week's events are shown without
+    // waiting for that read, which is made once; a reload after its ticket reads as before.
+    void leaveRemindersToSharedRead() { m_remindersFromSharedRead = true; }
     // The same after the visible range moved: only the days that came in are read, the events
     // of the others read before are kept, and the reminders the last reload read are shown
     // again. Both are read whole once the store told of a change; the reminders also when
@@ -322,6 +327,8 @@ private:
 
     // Replaces the items and raises the reload tick.
     void publishItems(QList<PlannedItem> items);
+    // The ticket of a reload of the visible range; none without full access.
+    std::optional<ReloadTicket> takeTicket();
     bool hasFullAccess() const;
     // A reminder change in its order: the schedule store accepts writes, the external
     // identifier is not empty, the reminders store is written, then the schedule metadata.
@@ -392,7 +399,11 @@ private:
     QCoro::Task<std::optional<QList<ReminderPtr>>> fetchReminders();
     // Shows a reload's events and the reminders it read; a step reads only the new days' events.
     enum class EventRead { Whole, Step };
-    void showRead(const ReloadTicket &ticket, const QList<ReminderPtr> &reminders, EventRead read);
+    // Without reminders (none read yet), the events alone.
+    void showRead(const ReloadTicket &ticket, const QList<ReminderPtr> *reminders, EventRead read);
+    // The reminders outside the hidden lists due from `start` to `end`, as placed items.
+    void appendPlacedReminders(QList<PlannedItem> &items, const QList<ReminderPtr> &reminders,
+                               const QSet<QString> &hidden, Date start, Date end) const;
     void showError(const QString &message) const;
 
     EventKitService &m_eventKit;
@@ -421,6 +432,7 @@ private:
     std::optional<QList<ReminderPtr>> m_reminders;
     quint64 m_storeChanges = 0;
     int m_reminderReads = 0;
+    bool m_remindersFromSharedRead = false;
     // The events (of hidden calendars too) the reads gave for a range around the shown one
     // (the last whole read's, or what the steps since read beside it), kept for the steps until
     // the store tells of a change.

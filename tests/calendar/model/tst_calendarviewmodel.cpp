@@ -90,6 +90,7 @@ private Q_SLOTS:
     void anOverlappedReloadWritesNothing();
     void aReloadWhoseRangeMovedWritesNothing();
     void aCancelledReloadWritesNothing();
+    void theEventsComeFirstUntilRemindersWereShown();
     void reloadAfterTheModelIsGone();
     void aStepShowsTheRemindersReadBefore();
     void aStepDuringAReloadReadsTheRemindersToo();
@@ -487,6 +488,77 @@ void CalendarViewModelTest::aCancelledReloadWritesNothing()
     waitForTask(std::move(reload));
     QCOMPARE(screen.model.reloadTick(), 0);
     QVERIFY(screen.model.items().isEmpty());
+}
+
+void CalendarViewModelTest::theEventsComeFirstUntilRemindersWereShown()
+{
+    Screen screen;
+    screen.model.setAnchorDate(local(2025, 3, 10));
+    screen.putEvent(u"Review"_qs, local(2025, 3, 11, 10), local(2025, 3, 11, 11));
+    screen.putReminder(u"Task"_qs, local(2025, 3, 10, 9));
+    screen.model.leaveRemindersToSharedRead();
+    QList<QStringList> shown;
+    connect(&screen.model, &CalendarViewModel::itemsChanged, this,
+            [&] { shown.append(titlesOf(screen.model.items())); });
+
+    // With every worker held no read of the reminders can end: the reloads before the shared
+    // read show the week's events at once and are done, without waiting for one.
+    {
+        PoolGate gate;
+        QCoro::Task<> reload = screen.model.reload();
+        QVERIFY(reload.isReady());
+        QCoro::Task<> step = screen.model.reloadRange();
+        QVERIFY(step.isReady());
+        QCOMPARE(shown, (QList<QStringList> {{u"Review"_qs}, {u"Review"_qs}}));
+
+        // The shared read's ticket ends that: a reload after it reads the reminders itself,
+        // shows nothing until it has them, and overtakes the shared read.
+        shown.clear();
+        const std::optional<CalendarViewModel::ReloadTicket> ticket = screen.model.beginReload();
+        QVERIFY(ticket);
+        QCoro::Task<QList<ReminderPtr>> shared = screen.eventKit.allReminders();
+        QCoro::Task<> after = screen.model.reload();
+        QVERIFY(!after.isReady());
+        gate.open();
+        waitForTask(std::move(after));
+        screen.model.showReload(*ticket, waitForTask(std::move(shared)));
+    }
+    QCOMPARE(shown, (QList<QStringList> {{u"Review"_qs, u"Task"_qs}}));
+
+    // The shared read shows the reminders with the events it reads.
+    Screen start;
+    start.model.setAnchorDate(local(2025, 3, 10));
+    start.putEvent(u"Review"_qs, local(2025, 3, 11, 10), local(2025, 3, 11, 11));
+    start.putReminder(u"Task"_qs, local(2025, 3, 10, 9));
+    start.model.leaveRemindersToSharedRead();
+    waitForTask(start.model.reload());
+    QCOMPARE(titlesOf(start.model.items()), QStringList {u"Review"_qs});
+    const std::optional<CalendarViewModel::ReloadTicket> ticket = start.model.beginReload();
+    QVERIFY(ticket);
+    start.model.showReload(*ticket, waitForTask(start.eventKit.allReminders()));
+    QCOMPARE(titlesOf(start.model.items()), (QStringList {u"Review"_qs, u"Task"_qs}));
+    QCOMPARE(start.model.reloadTick(), 2);
+
+    // Once the reminders are shown, a reload shows nothing until its read ended, and then
+    // events and reminders together: no reminder leaves and comes back, also when the store
+    // changes during the read.
+    shown.clear();
+    connect(&start.model, &CalendarViewModel::itemsChanged, this,
+            [&] { shown.append(titlesOf(start.model.items())); });
+    {
+        PoolGate gate;
+        QCoro::Task<> reload = start.model.reload();
+        start.addReminder(u"Added meanwhile"_qs, local(2025, 3, 10, 10));
+        start.tree.clock().advance(1);
+        QVERIFY(shown.isEmpty());
+        gate.open();
+        waitForTask(std::move(reload));
+    }
+    waitForTask(start.model.reload());
+    QCOMPARE(shown.size(), 2);
+    for (const QStringList &titles : std::as_const(shown))
+        QVERIFY2(titles.contains(u"Task"_qs), qPrintable(titles.join(u", "_qs)));
+    QVERIFY(shown.last().contains(u"Added meanwhile"_qs));
 }
 
 void CalendarViewModelTest::aStepShowsTheRemindersReadBefore()
