@@ -762,8 +762,10 @@ QCoro::Task<> TalvorApp::showFirstEvents()
     CalendarViewModel &calendar = m_environment.calendar();
     // The store's first read of the shown range began with the environment, so that the window
     // is built, paints and takes input meanwhile (none began when access came later); the
-    // calendar's query below then takes what it read. (The access refresh shows the canvas,
-    // whose own reload reads the reminders; it is overtaken by the one below.)
+    // calendar's query then takes what it read. The access refresh shows the canvas, whose
+    // reload shows the week's events without reading the reminders: the rest of the start
+    // reads them once for every model after the first paint. When it shows no canvas, the
+    // events are shown here.
     if (store.authorizationStatus(EntityType::Event) == AuthorizationStatus::FullAccess) {
         QFuture<void> reading = m_firstEventsRead;
         co_await reading;
@@ -773,7 +775,11 @@ QCoro::Task<> TalvorApp::showFirstEvents()
         // does not reset the store again and read the range anew.
         eventKit.setLastReset(m_environment.clock().now());
     }
+    calendar.leaveRemindersToSharedRead();
+    const int tick = calendar.reloadTick();
     eventKit.refreshAccess();
+    if (calendar.reloadTick() != tick)
+        co_return;
     if (const std::optional<CalendarViewModel::ReloadTicket> ticket = calendar.beginReload())
         calendar.showReload(*ticket, {});
 }
