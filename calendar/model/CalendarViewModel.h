@@ -159,17 +159,17 @@ public:
     // A reload that a later one overtook, whose range changed while it waited for the
     // reminders, or whose `cancellation` was requested, writes nothing.
     QCoro::Task<> reload(std::stop_token cancellation = {});
-    // Until the next `beginReload`, a reload shows the range's events alone and reads no
-    // reminders: for the start, whose one read of the reminders for every model (`beginReload`,
-    // then `showReload`) comes after the first paint. The week's events are shown without
-    // waiting for that read, which is made once; a reload after its ticket reads as before.
-    void leaveRemindersToSharedRead() { m_remindersFromSharedRead = true; }
     // The same after the visible range moved: only the days that came in are read, the events
     // of the others read before are kept, and the reminders the last reload read are shown
     // again. Both are read whole once the store told of a change; the reminders also when
     // there are none yet and once other reminders were shown (`showReload`). The reminders do
     // not depend on the range, so a step needs no worker.
     QCoro::Task<> reloadRange(std::stop_token cancellation = {});
+    // Until the next `beginReload`, a reload shows the range's events alone and reads no
+    // reminders: for the start, whose one read of the reminders for every model (`beginReload`,
+    // then `showReload`) comes after the first paint. The week's events are shown without
+    // waiting for that read, which is made once; a reload after its ticket reads as before.
+    void leaveRemindersToSharedRead() { m_remindersFromSharedRead = true; }
     // A reload in two halves, for a caller that reads the store's reminders once for several
     // models: the ticket is taken before the read (none without full access), the reminders
     // read after it are shown with the range's events under the same rule as reload's.
