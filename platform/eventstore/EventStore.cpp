@@ -190,11 +190,15 @@ struct EventStore::State {
         prepareFromIndex();
         const std::vector<Collection *> lists = collections(EntityType::Reminder, only);
         listWaitingFolders(lists);
+        // Gone with the store; a fetch that outlives it stats every file.
+        if (storeWatcher)
+            takeReports(*storeWatcher);
         for (Collection *collection : lists) {
             // The index knows the files that hold tasks; another program may have rewritten
-            // one in place, so those are looked at again.
+            // one in place, so those are looked at again (but those the watcher saw no change
+            // of since they were).
             std::vector<IndexedFile> files = collection->index->filesHolding(EntityType::Reminder);
-            if (collection->index->revalidate(files)) {
+            if (storeWatcher ? revalidate(*collection->index, files, *storeWatcher) : collection->index->revalidate(files)) {
                 unreported = true;
                 files = collection->index->filesHolding(EntityType::Reminder);
             }
@@ -393,6 +397,8 @@ struct EventStore::State {
     std::optional<ReadAhead> ahead;
     std::vector<std::pair<FileStamp, StoreIssue>> capped;
     std::recursive_mutex lock;
+    // The store's watcher, for the reads on workers; cleared under the lock when the store goes.
+    TreeWatcher *storeWatcher = nullptr;
     // Held by the one check of unread files that runs at a time, before `lock`.
     std::mutex checkLock;
     bool checkScheduled = false;
@@ -427,6 +433,7 @@ EventStore::EventStore(QObject *parent) : EventStore(Options(), parent) {}
 EventStore::EventStore(Options options, QObject *parent)
     : QObject(parent), d(std::make_shared<State>(options)), m_watcher(new TreeWatcher(options.changeDelayMilliseconds, this))
 {
+    d->storeWatcher = m_watcher;
     connect(m_watcher, &TreeWatcher::changed, this, &EventStore::onTreeChanged);
     if (!m_watcher->unavailableReason().isEmpty())
         qCWarning(eventStoreLog, "Calendar store: changes of other programs are not watched: %s",
@@ -437,6 +444,8 @@ EventStore::~EventStore()
 {
     d->closing = true;
     d->checking.waitForFinished();
+    std::lock_guard guard(d->lock);
+    d->storeWatcher = nullptr;
 }
 
 QString EventStore::root() const
@@ -896,11 +905,12 @@ QSet<QString> EventStore::heldExternalIdentifiers(const QSet<QString> &externalI
         return held;
     std::lock_guard guard(d->lock);
     d->prepare();
+    d->takeReports(*m_watcher);
     for (const auto &collection : d->tree.collections()) {
         CollectionIndex &index = *collection->index;
         std::vector<IndexedFile> files = index.filesWithUids(wanted);
         // A file that changed may hold other UIDs now: the index is asked again after it.
-        if (index.revalidate(files)) {
+        if (d->revalidate(index, files, *m_watcher)) {
             d->unreported = true;
             files = index.filesWithUids(wanted);
         }

@@ -92,7 +92,9 @@ public:
     // busy time of a free-time search. For a range of six weeks or less, a watched calendar's
     // are kept (for whole days around the range) until its folder tells of a change.
     QList<std::pair<Date, Date>> busyTimes(Date from, Date to, const QSet<QString> &leftOutCalendars = {});
-    // Every reminder (of the given lists only when any are named), by list and file.
+    // Every reminder (of the given lists only when any are named), by list and file. This and
+    // `heldExternalIdentifiers` stat the files they read but those found as indexed since the
+    // watcher last told of a change in their folder, as range reads do.
     QCoro::Task<QList<ReminderPtr>> reminders(QStringList calendarIdentifiers = {});
     // By local item identifier; a series is given as its first occurrence.
     CalendarItemPtr calendarItem(const QString &identifier);

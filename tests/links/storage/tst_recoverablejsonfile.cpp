@@ -1,5 +1,6 @@
 #include "core/Quarantine.h"
 #include "links/storage/RecoverableJSONFile.h"
+#include "tests/support/DescriptorsUsedUp.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
@@ -12,11 +13,11 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace talvor;
+using talvor::test::DescriptorsUsedUp;
 using namespace Qt::StringLiterals;
 using File = RecoverableJSONFile;
 
@@ -140,27 +141,6 @@ bool isQuarantineCopy(const std::optional<QString> &copy, const QString &origina
 }
 
 enum class PathKind { None, File, Backup, FileCopy, BackupCopy };
-
-// While it lives no further file can be opened, as when a process has used up its file
-// descriptors: the limit is lowered to the lowest free descriptor.
-class DescriptorsUsedUp {
-public:
-    DescriptorsUsedUp()
-    {
-        ::getrlimit(RLIMIT_NOFILE, &m_previous);
-        const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        ::close(lowest);
-        rlimit lowered = m_previous;
-        lowered.rlim_cur = rlim_t(lowest);
-        ::setrlimit(RLIMIT_NOFILE, &lowered);
-    }
-    ~DescriptorsUsedUp() { ::setrlimit(RLIMIT_NOFILE, &m_previous); }
-    DescriptorsUsedUp(const DescriptorsUsedUp &) = delete;
-    DescriptorsUsedUp &operator=(const DescriptorsUsedUp &) = delete;
-
-private:
-    rlimit m_previous{};
-};
 
 void setModificationTime(const QString &path, double unixSeconds)
 {

@@ -5,6 +5,7 @@
 #include "platform/eventstore/internal/StoreLayout.h"
 #include "platform/eventstore/internal/TreeIndex.h"
 #include "tests/platform/eventstore/StoreFixture.h"
+#include "tests/support/DescriptorsUsedUp.h"
 #include "tests/support/LeftoverFile.h"
 #include "tests/support/TestMain.h"
 
@@ -65,6 +66,14 @@ StoreCalendar otherCalendar(StoreFixture &tree, const QString &fixture)
     return other;
 }
 
+// A reminder file of the fixture's shape under another UID and title.
+QByteArray reminderText(const char *uid, const char *title)
+{
+    return StoreFixture::fixture(QStringLiteral("todo-date-due.ics"))
+        .replace("20070313T123432Z-456553@example.com", uid)
+        .replace("Submit Quebec Income Tax Return for 2024", title);
+}
+
 // The start and end of the events but the all-day ones, in order: what busy times give.
 QList<std::pair<Date, Date>> timedSpans(const QList<EventPtr> &events, const QSet<QString> &leftOut = {})
 {
@@ -108,6 +117,8 @@ private Q_SLOTS:
     void aQuietFolderStillShowsWhatChangedBeforeAQuery();
     void keptBusyTimesFollowWhatChanged_data();
     void keptBusyTimesFollowWhatChanged();
+    void aQuietListStillShowsWhatChangedBeforeALookUp_data();
+    void aQuietListStillShowsWhatChangedBeforeALookUp();
     void inPlaceMoveIntoTheRangeIsReported();
     void burstIsOneReportAndWatchFollowsRenames();
     void metadataFilesGiveTitleColourAndOrder();
@@ -710,6 +721,88 @@ void StoreTest::keptBusyTimesFollowWhatChanged()
         QVERIFY(after != before);
     QCOMPARE(busy(from, to, leftOut), after);
     QCOMPARE(busy(from, to, leftOut), after);
+}
+
+void StoreTest::aQuietListStillShowsWhatChangedBeforeALookUp_data()
+{
+    QTest::addColumn<QString>("lookUp");
+    QTest::addColumn<QString>("change");
+    for (const char *lookUp : {"reminders", "held UIDs"}) {
+        for (const char *change : {"rewrite", "add", "remove", "rewrite in another list", "add to another list", "flood", "replace", "refused"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(lookUp), QLatin1String(change)))) << QString::fromLatin1(lookUp) << QString::fromLatin1(change);
+    }
+}
+
+// A look-up of reminders or UIDs after one that found a watched folder as indexed takes what it
+// found again, unless the watcher told of a change there since: a file rewritten in place, added
+// or removed in that list or another is seen, as when the system dropped changes, the folder's
+// watch was lost or the system refused the store a watcher.
+void StoreTest::aQuietListStillShowsWhatChangedBeforeALookUp()
+{
+    QFETCH(QString, lookUp);
+    QFETCH(QString, change);
+    StoreFixture tree;
+    const StoreCalendar list = tree.calendar(EntityType::Reminder);
+    StoreCalendar other;
+    other.title = QStringLiteral("Errands");
+    other.allowedEntityTypes = EntityTypeBit::Reminder;
+    other.source = list.source;
+    QVERIFY(tree.store().saveCalendar(other));
+    tree.put(list, QStringLiteral("a.ics"), reminderText("a", "Pay the rent"));
+    tree.put(list, QStringLiteral("b.ics"), reminderText("b", "Call the bank"));
+    tree.put(other, QStringLiteral("c.ics"), reminderText("c", "Buy stamps"));
+    const QSet<QString> asked{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e")};
+    const auto found = [&](EventStore &store) {
+        QStringList result;
+        if (lookUp == QStringLiteral("reminders")) {
+            for (const ReminderPtr &reminder : waitForTask(store.reminders()))
+                result.append(reminder->externalIdentifier() + QStringLiteral(": ") + reminder->title());
+        } else {
+            result = store.heldExternalIdentifiers(asked).values();
+        }
+        result.sort();
+        return result;
+    };
+
+    // No report of the watcher reaches the store in the test's time: only the look-ups
+    // themselves read it.
+    std::unique_ptr<EventStore> store;
+    if (change == QStringLiteral("refused")) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not watched")));
+        DescriptorsUsedUp refused;
+        store = tree.open(3600000);
+    } else {
+        store = tree.open(3600000);
+    }
+    // Watches the folders.
+    QCOMPARE(store->calendars(EntityType::Reminder).size(), 2);
+    const QStringList before = found(*store);
+    QCOMPARE(before.size(), 3);
+    QCOMPARE(found(*store), before);
+
+    const QString folder = tree.folderOf(list);
+    if (change == QStringLiteral("add")) {
+        tree.put(list, QStringLiteral("e.ics"), reminderText("e", "Water the plants"));
+    } else if (change == QStringLiteral("remove")) {
+        QVERIFY(QFile::remove(folder + QStringLiteral("/b.ics")));
+    } else if (change == QStringLiteral("rewrite in another list")) {
+        tree.put(other, QStringLiteral("c.ics"), reminderText("d", "Buy more stamps"));
+    } else if (change == QStringLiteral("add to another list")) {
+        tree.put(other, QStringLiteral("e.ics"), reminderText("e", "Water the plants"));
+    } else {
+        if (change == QStringLiteral("flood")) {
+            floodWithChanges(tree.folderOf(tree.calendar()));
+        } else if (change == QStringLiteral("replace")) {
+            replaceByACopy(folder);
+            QCOMPARE(found(*store), before);
+            QCOMPARE(found(*store), before);
+        }
+        tree.put(list, QStringLiteral("b.ics"), reminderText("d", "Call the bank again"));
+    }
+    // Before another store looks: it would write what it found into the index they share.
+    const QStringList seen = found(*store);
+    QVERIFY(seen != before);
+    QCOMPARE(seen, found(*tree.open()));
 }
 
 void StoreTest::inPlaceMoveIntoTheRangeIsReported()
