@@ -505,6 +505,38 @@ private Q_SLOTS:
         QVERIFY(merged > 10);
     }
 
+    // The blocks one build decodes are taken up by the next only for the same records and
+    // aliases: a block moved or an alias dropped in between shows.
+    void timeBlockIndexFollowsItsStateFromBuildToBuild()
+    {
+        const GeneratedPlanning generated = generatedPlanning(60);
+        const IdentityAliases aliases = *resolveIdentityAliases(generated.state);
+        const ReferenceResolutionInputs aliased{std::nullopt, {}, aliases.aliasMap, aliases.restoreTargets};
+        ReferenceResolutionInputs unaliased = aliased;
+        unaliased.aliasMap.clear();
+        PlanningStoreState moved = generated.state;
+        put(moved, slotV2({revisionV2(9001, {}, 1800000000000)}, u"reminder-2"_s), Types::timeBlockV2);
+        QVERIFY(aliases.aliasMap.contains(u"reminder-3"_s));
+
+        const std::tuple<const char *, const PlanningStoreState *, ReferenceResolutionInputs> builds[] = {
+            {"generated", &generated.state, aliased},
+            {"a block moved", &moved, aliased},
+            {"an alias dropped", &moved, unaliased},
+            {"the block back", &generated.state, unaliased},
+            {"the alias back", &generated.state, aliased},
+        };
+        for (const auto &[label, state, inputs] : builds) {
+            const TimeBlockIndex index = *TimeBlockIndex::build(*state, inputs);
+            for (const QString &reminder : generated.reminders) {
+                const auto fromIndex = index.mergedSlotV2(reminder);
+                const auto fromScan = mergedSlotV2(reminder, *state, inputs);
+                QVERIFY2(fromIndex && fromScan, label);
+                if (*fromIndex != *fromScan)
+                    QFAIL(qPrintable(u"%1: %2"_s.arg(QLatin1StringView(label), reminder)));
+            }
+        }
+    }
+
     void candidateIndexAnswersAsAScan()
     {
         const GeneratedPlanning generated = generatedPlanning(300);
