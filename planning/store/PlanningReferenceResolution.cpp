@@ -10,7 +10,11 @@ namespace talvor {
 
 std::optional<QString> resolvePlanningReference(const QString &reference, const ReferenceResolutionInputs &inputs)
 {
-    const QString resolved = inputs.aliasMap.value(reference, reference);
+    return resolveCanonicalReference(inputs.aliasMap.value(reference, reference), inputs);
+}
+
+std::optional<QString> resolveCanonicalReference(const QString &resolved, const ReferenceResolutionInputs &inputs)
+{
     if (!inputs.present || inputs.present->contains(resolved) || !inputs.missing.contains(resolved))
         return resolved;
     QSet<QString> visited;

@@ -32,6 +32,10 @@ struct ReferenceResolutionInputs {
 // missing references, stopping at the first present one. None when the chain forks or loops.
 std::optional<QString> resolvePlanningReference(const QString &reference, const ReferenceResolutionInputs &inputs);
 
+// The same after the alias step: `canonical` is already the canonical reference of its class.
+// It stays as it is unless it is missing and not present.
+std::optional<QString> resolveCanonicalReference(const QString &canonical, const ReferenceResolutionInputs &inputs);
+
 // The time block `entry` holds, as a second-version block under its own stored reminder
 // reference: a first-version block upgraded, none for other record types and for a
 // first-version block that the second-version record of its reminder in `records` replaces.

@@ -33,14 +33,22 @@ struct PlanningStoreEntry {
     // Every key but "systemFields" required; bytes as standard Base64 text.
     static Result<PlanningStoreEntry, JsonDecodeError> fromJson(const QJsonValue &json, const QString &path = {});
 
-    // Field by field, bytes by content.
-    bool operator==(const PlanningStoreEntry &) const = default;
+    // Field by field, bytes by content. The numbers are compared first and texts or bytes
+    // copied from one another are equal at once: whole states are compared where mostly one
+    // entry changed (its generation with it), and loads of one state share their data.
+    bool operator==(const PlanningStoreEntry &other) const
+    {
+        return generation == other.generation && dirty == other.dirty && sharedOrEqual(name, other.name)
+            && sharedOrEqual(type, other.type) && samePayload(other) && systemFields == other.systemFields;
+    }
     // Whether the payloads hold the same bytes; quick for entries copied from one another,
     // which mostly share them.
-    bool samePayload(const PlanningStoreEntry &other) const
+    bool samePayload(const PlanningStoreEntry &other) const { return sharedOrEqual(payload, other.payload); }
+
+    // Texts or bytes equal: at once when one is a copy of the other.
+    template <typename Data> static bool sharedOrEqual(const Data &a, const Data &b)
     {
-        return (payload.constData() == other.payload.constData() && payload.size() == other.payload.size()) ||
-            payload == other.payload;
+        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
     }
 };
 

@@ -5,15 +5,10 @@
 namespace talvor {
 namespace {
 
-// Texts copied from one another share their characters: those are equal at once.
-bool sameText(const QString &a, const QString &b)
-{
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-}
-
 bool sameEntry(const PlanningStoreEntry &a, const PlanningStoreEntry &b)
 {
-    return sameText(a.name, b.name) && sameText(a.type, b.type) && a.samePayload(b);
+    return PlanningStoreEntry::sharedOrEqual(a.name, b.name) && PlanningStoreEntry::sharedOrEqual(a.type, b.type)
+        && a.samePayload(b);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace talvor {
@@ -17,6 +18,11 @@ namespace talvor {
 // The time blocks of one state decoded once and grouped by the reference their reminder
 // resolves to, for callers that ask for many reminders of the same state with the same
 // inputs. Answers exactly as mergedSlotV2, which decodes every block on each call.
+//
+// The blocks grouped by the alias step alone are kept for the last record map and aliases
+// they were worked out from: a planning pass asks for the time blocks of its final state
+// twice (for its projection and for its schedule histories), with other inputs but copies of
+// one record map.
 class TimeBlockIndex {
 public:
     // Fails with the first time block that does not decode or upgrade, as every
@@ -26,10 +32,22 @@ public:
     // mergedSlotV2(reminder, state, inputs) of the state and inputs given to build.
     Result<std::optional<PlanningSlotV2>, PlanningStoreError> mergedSlotV2(const QString &reminder) const;
 
+    // A stored block with the name of its record: the blocks of one reminder merge in the
+    // order of their records.
+    struct StoredBlock {
+        QString record;
+        PlanningSlotV2 slot;
+    };
+    // Canonical reference -> its blocks in record order, under their stored references.
+    using Groups = QHash<QString, QList<StoredBlock>>;
+
 private:
     ReferenceResolutionInputs m_inputs;
-    // Resolved reminder reference -> its blocks, re-keyed to it.
-    QHash<QString, QList<PlanningSlotV2>> m_blocks;
+    std::shared_ptr<const Groups> m_byCanonical;
+    // The groups the restore redirects of m_inputs change, in place of those of
+    // m_byCanonical: a target with the blocks redirected to it, a reference redirected away
+    // (or to none) empty.
+    Groups m_redirected;
 };
 
 } // namespace talvor

@@ -471,6 +471,47 @@ private Q_SLOTS:
         QVERIFY(!PlanningProjection::build(fixture.state, fixture.candidates, fixture.redirects, fixture.missing));
     }
 
+    // Entries are equal at once where they share their data, and told apart by any field
+    // otherwise: the kept answers compare whole states by them.
+    void entriesAreToldApartByEveryField_data()
+    {
+        using Change = std::function<void(PlanningStoreEntry &)>;
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<bool>("equal");
+        QTest::newRow("a copy") << Change([](PlanningStoreEntry &) {}) << true;
+        QTest::newRow("the same data unshared") << Change([](PlanningStoreEntry &entry) {
+            entry.name = QString(entry.name.constData(), entry.name.size());
+            entry.type = QString(entry.type.constData(), entry.type.size());
+            entry.payload = QByteArray(entry.payload.constData(), entry.payload.size());
+            entry.systemFields = QByteArray(entry.systemFields->constData(), entry.systemFields->size());
+        }) << true;
+        QTest::newRow("name") << Change([](PlanningStoreEntry &entry) { entry.name[0] = u'X'; }) << false;
+        QTest::newRow("type") << Change([](PlanningStoreEntry &entry) { entry.type[0] = u'X'; }) << false;
+        QTest::newRow("payload, same size") << Change([](PlanningStoreEntry &entry) { entry.payload[1] = 'X'; }) << false;
+        QTest::newRow("generation") << Change([](PlanningStoreEntry &entry) { ++entry.generation; }) << false;
+        QTest::newRow("dirty") << Change([](PlanningStoreEntry &entry) { entry.dirty = !entry.dirty; }) << false;
+        QTest::newRow("system fields") << Change([](PlanningStoreEntry &entry) { (*entry.systemFields)[0] = 'X'; }) << false;
+        QTest::newRow("no system fields") << Change([](PlanningStoreEntry &entry) { entry.systemFields.reset(); }) << false;
+    }
+
+    void entriesAreToldApartByEveryField()
+    {
+        using Change = std::function<void(PlanningStoreEntry &)>;
+        QFETCH(Change, change);
+        QFETCH(bool, equal);
+        const PlanningStoreEntry entry{u"slot2-reminder-1"_s, Types::timeBlockV2.toString(), QByteArray("{\"a\":1}"), 3, false,
+                                       QByteArray("fields")};
+        PlanningStoreEntry other = entry;
+        change(other);
+        QCOMPARE(entry == other, equal);
+        QCOMPARE(other == entry, equal);
+        PlanningStoreState state;
+        state.records.insert(entry.name, entry);
+        PlanningStoreState changed;
+        changed.records.insert(entry.name, other);
+        QCOMPARE(state == changed, equal);
+    }
+
     void timeBlockIndexAnswersAsTheScan_data()
     {
         QTest::addColumn<bool>("withPresent");
@@ -503,6 +544,38 @@ private Q_SLOTS:
         }
         // The generated state exercises merges, not only single blocks.
         QVERIFY(merged > 10);
+    }
+
+    // The blocks one build decodes are taken up by the next only for the same records and
+    // aliases: a block moved or an alias dropped in between shows.
+    void timeBlockIndexFollowsItsStateFromBuildToBuild()
+    {
+        const GeneratedPlanning generated = generatedPlanning(60);
+        const IdentityAliases aliases = *resolveIdentityAliases(generated.state);
+        const ReferenceResolutionInputs aliased{std::nullopt, {}, aliases.aliasMap, aliases.restoreTargets};
+        ReferenceResolutionInputs unaliased = aliased;
+        unaliased.aliasMap.clear();
+        PlanningStoreState moved = generated.state;
+        put(moved, slotV2({revisionV2(9001, {}, 1800000000000)}, u"reminder-2"_s), Types::timeBlockV2);
+        QVERIFY(aliases.aliasMap.contains(u"reminder-3"_s));
+
+        const std::tuple<const char *, const PlanningStoreState *, ReferenceResolutionInputs> builds[] = {
+            {"generated", &generated.state, aliased},
+            {"a block moved", &moved, aliased},
+            {"an alias dropped", &moved, unaliased},
+            {"the block back", &generated.state, unaliased},
+            {"the alias back", &generated.state, aliased},
+        };
+        for (const auto &[label, state, inputs] : builds) {
+            const TimeBlockIndex index = *TimeBlockIndex::build(*state, inputs);
+            for (const QString &reminder : generated.reminders) {
+                const auto fromIndex = index.mergedSlotV2(reminder);
+                const auto fromScan = mergedSlotV2(reminder, *state, inputs);
+                QVERIFY2(fromIndex && fromScan, label);
+                if (*fromIndex != *fromScan)
+                    QFAIL(qPrintable(u"%1: %2"_s.arg(QLatin1StringView(label), reminder)));
+            }
+        }
     }
 
     void candidateIndexAnswersAsAScan()
