@@ -228,8 +228,13 @@ double CalendarViewModel::plannedDuration(const QString &externalID) const
 
 QList<PlannedItem> CalendarViewModel::visibleEventItems(Date from, Date to, const QSet<QString> &hidden)
 {
+    return shownEventItems(m_eventKit.events(from, to), hidden);
+}
+
+QList<PlannedItem> CalendarViewModel::shownEventItems(QList<EventPtr> events, const QSet<QString> &hidden) const
+{
     QList<PlannedItem> items;
-    for (EventPtr &event : m_eventKit.events(from, to)) {
+    for (EventPtr &event : events) {
         if (!isHidden(*event, hidden))
             items.append(PlannedItem::event(std::move(event)));
     }
@@ -350,13 +355,7 @@ QList<PlannedItem> CalendarViewModel::eventItemsAhead(Date from, Date to)
         keepReading(parts, m_calendar.addingDays(from, -keptDays).value_or(from),
                     m_calendar.addingDays(to, keptDays).value_or(to));
     }
-    const QSet<QString> hidden = m_settings.hiddenCalendarIDs();
-    QList<PlannedItem> items;
-    for (const EventPtr &event : keptEventsIn(from, to)) {
-        if (!isHidden(*event, hidden))
-            items.append(PlannedItem::event(event));
-    }
-    return items;
+    return shownEventItems(keptEventsIn(from, to), m_settings.hiddenCalendarIDs());
 }
 
 QCoro::Task<std::optional<QList<ReminderPtr>>> CalendarViewModel::fetchReminders()
@@ -437,11 +436,8 @@ void CalendarViewModel::showRead(const ReloadTicket &ticket, const QList<Reminde
     const Date &start = ticket.start;
     const Date &end = ticket.end;
     const QSet<QString> hidden = m_settings.hiddenCalendarIDs();
-    QList<PlannedItem> items;
-    for (const EventPtr &event : read == EventRead::Whole ? readEvents(start, end) : stepEvents(start, end)) {
-        if (!isHidden(*event, hidden))
-            items.append(PlannedItem::event(event));
-    }
+    QList<PlannedItem> items =
+        shownEventItems(read == EventRead::Whole ? readEvents(start, end) : stepEvents(start, end), hidden);
     if (reminders)
         appendPlacedReminders(items, *reminders, hidden, start, end);
     publishItems(std::move(items));

@@ -385,6 +385,8 @@ private:
     std::optional<Date> dueDate(const Reminder &reminder) const;
     bool isHidden(const CalendarItem &item, const QSet<QString> &hidden) const;
     QList<PlannedItem> visibleEventItems(Date from, Date to, const QSet<QString> &hidden);
+    // `events` as planned items, those of `hidden` calendars left out.
+    QList<PlannedItem> shownEventItems(QList<EventPtr> events, const QSet<QString> &hidden) const;
     // The events of a range, read whole and kept.
     QList<EventPtr> readEvents(Date from, Date to);
     // The same, reading only the part of the range that the kept events do not cover (and a

@@ -19,13 +19,6 @@
 namespace talvor {
 namespace {
 
-QRect onPixels(const QRectF &rect)
-{
-    const int left = qRound(rect.left());
-    const int top = qRound(rect.top());
-    return QRect(left, top, qRound(rect.right()) - left, qRound(rect.bottom()) - top);
-}
-
 QRectF frameInWindow(const QWidget &column)
 {
     return QRectF(column.mapTo(column.window(), QPoint(0, 0)), QSizeF(column.size()));
@@ -181,7 +174,7 @@ bool DayColumnDecorator::rebuildBars(Date dayStart, double width)
             continue;
         }
         auto *view = new TravelTimeBar(bar->color, bar->minutes, &m_column);
-        view->setGeometry(onPixels(bar->frame));
+        view->setGeometry(RestingBlock::placedRect(bar->frame));
         view->show();
         m_bars.append({laidOut, *bar, view});
         added = true;
@@ -205,7 +198,7 @@ void DayColumnDecorator::place()
         const auto bar = m_blocks.travelBar(placed.item, dayStart, width);
         if (placed.view && bar) {
             placed.bar = *bar;
-            placed.view->setGeometry(onPixels(bar->frame));
+            placed.view->setGeometry(RestingBlock::placedRect(bar->frame));
         }
     }
 }

@@ -27,13 +27,6 @@ namespace {
 
 using Strip = BlockDrag::Strip;
 
-QPainterPath rounded(const QRectF &rect, qreal radius)
-{
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
-}
-
 QString editText()
 {
     return localized(u"Изменить…", u"Edit…");
@@ -239,7 +232,7 @@ void EventBlockView::paintEvent(QPaintEvent *)
         return;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(style.opacity);
-    painter.setClipPath(rounded(box, cornerRadius));
+    painter.setClipPath(RestingBlock::rounded(box, cornerRadius));
     if (grabs) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(ShellColors::green);

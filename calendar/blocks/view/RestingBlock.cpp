@@ -24,13 +24,6 @@ QColor desaturated(const QColor &color)
     return QColor::fromHsvF(hue, saturation * 0.55f, value, alpha);
 }
 
-QPainterPath rounded(const QRectF &rect, qreal radius)
-{
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
-}
-
 // The completion mark, drawn once for each colour and pixel ratio: the reminders of a list
 // share their colour.
 QPixmap completionMark(bool completed, const QColor &color, qreal pixelRatio)
@@ -121,6 +114,13 @@ qreal paintOn(QPainter &painter, const BlockPictures::Key &key)
 }
 
 } // namespace
+
+QPainterPath rounded(const QRectF &rect, qreal radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
 
 QRect placedRect(const QRectF &frame)
 {

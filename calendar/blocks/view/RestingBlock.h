@@ -5,6 +5,7 @@
 
 #include <QPalette>
 #include <QFont>
+#include <QPainterPath>
 
 namespace talvor {
 
@@ -17,6 +18,9 @@ inline constexpr qreal cornerRadius = 7;
 
 // Where a block of `frame` stands on whole pixels; neighbouring blocks keep their gap.
 QRect placedRect(const QRectF &frame);
+
+// A block's outline: `rect` with corners of `radius`.
+QPainterPath rounded(const QRectF &rect, qreal radius);
 
 // What the resting picture of the block of `inputs` shows in `look`, `size` px on screen at
 // `pixelRatio`, drawn in `palette` and `font`: `frame` is its frame in the column, `timeRange`
