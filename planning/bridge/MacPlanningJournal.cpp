@@ -248,11 +248,11 @@ Result<QString, Error> MacPlanningJournal::begin(const QString &domain, const QB
         if (pending)
             return failure(Error::Kind::Conflict);
         const QString id = newUuidText();
-        const Mark begun = ++m_begun;
         entries->append(Entry {id, domain, before, after, false, context});
         if (const Result<void, Error> saved = save(*entries); !saved)
             return Failure {saved.error()};
-        m_begunPending.insert(id, begun);
+        // Counted once saved: a mark taken while this entry was being begun is before it.
+        m_begunPending.insert(id, ++m_begun);
         return id;
     });
 }
