@@ -245,8 +245,13 @@ void LaunchHome::useOnce(const QString &log)
     if (!child)
         qFatal("cannot start %s", program().constData());
     const qint64 deadline = child->started + qint64(launchTimeoutMilliseconds) * 1'000'000;
-    while (indexedFiles() < files && monotonicNanoseconds() < deadline)
-        QThread::msleep(100);
+    while (indexedFiles() < files && monotonicNanoseconds() < deadline) {
+        // Its output is read and dropped, so that a full pipe never holds the program back.
+        pollfd readable {child->output, POLLIN, 0};
+        char buffer[4096];
+        if (::poll(&readable, 1, 100) > 0 && ::read(child->output, buffer, sizeof buffer) <= 0)
+            QThread::msleep(100);
+    }
     // The program ends as it does when the session ends.
     ::kill(child->pid, SIGTERM);
     ::close(child->output);
