@@ -3,6 +3,7 @@
 #include "calendar/blocks/view/EventBlockView.h"
 #include "calendar/blocks/view/ReminderDropArea.h"
 #include "calendar/blocks/view/RestingBlock.h"
+#include "calendar/blocks/view/RestingBlocksLayer.h"
 #include "calendar/blocks/view/TravelTimeBar.h"
 #include "calendar/canvas/CanvasController.h"
 #include "calendar/canvas/CanvasScale.h"
@@ -39,7 +40,8 @@ DayColumnDecorator::DayColumnDecorator(const ColumnContext &context, Services se
       m_calendar(services.blocks.calendar),
       m_ghosts(services.ghosts),
       m_motion(services.motion),
-      m_blocks(fromColumn(std::move(services.blocks), context))
+      m_blocks(fromColumn(std::move(services.blocks), context)),
+      m_resting(new RestingBlocksLayer(m_column))
 {
     ReminderDropArea::Options drop;
     drop.dayStart = [this] { return m_column.dayStart(); };
@@ -48,6 +50,7 @@ DayColumnDecorator::DayColumnDecorator(const ColumnContext &context, Services se
     drop.defaultMinutes = [this] { return m_blocks.defaultReminderMinutes(); };
     drop.calendar = m_calendar.calendar();
     m_drop = new ReminderDropArea(m_column, std::move(drop));
+    m_drop->watch(*m_resting);
     connect(&m_calendar, &CalendarViewModel::selectedIDChanged, this, &DayColumnDecorator::followSelection);
     connect(&context.controller, &CanvasController::taskFocusChanged, this, &DayColumnDecorator::followTaskFocus);
 }
@@ -136,6 +139,7 @@ void DayColumnDecorator::rebuild(const QList<LaidOutItem> &items)
         if (!block) {
             block = new EventBlockView(std::move(inputs), m_ghosts, m_motion, &m_column);
             m_drop->watch(*block);
+            connect(block, &EventBlockView::restingAreaChanged, m_resting, qOverload<const QRect &>(&QWidget::update));
         }
         m_blockViews[index] = block;
     }
@@ -144,17 +148,45 @@ void DayColumnDecorator::rebuild(const QList<LaidOutItem> &items)
             discard(block);
     }
     reordered = rebuildBars(dayStart, width) || reordered;
-    if (!reordered)
-        return;
+    if (reordered)
+        stack();
+}
+
+QList<QPointer<EventBlockView>> DayColumnDecorator::stackingOrder() const
+{
     // Over the bars, and the layout's upper layer over the rest.
     QList<qsizetype> order(m_items.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [this](qsizetype a, qsizetype b) { return m_items.at(a).zIndex < m_items.at(b).zIndex; });
+    QList<QPointer<EventBlockView>> stacked;
+    stacked.reserve(order.size());
     for (qsizetype index : std::as_const(order)) {
-        m_blockViews.at(index)->raise();
-        m_blockViews.at(index)->show();
+        if (m_blockViews.value(index))
+            stacked.append(m_blockViews.at(index));
     }
+    return stacked;
+}
+
+void DayColumnDecorator::stack()
+{
+    const QList<QPointer<EventBlockView>> stacked = stackingOrder();
+    for (const QPointer<EventBlockView> &block : stacked) {
+        block->setPaintedAtRest(!m_ownWidgets);
+        if (m_ownWidgets) {
+            block->raise();
+            block->show();
+        }
+    }
+    m_resting->setBlocks(m_ownWidgets ? QList<QPointer<EventBlockView>>() : stacked);
+}
+
+void DayColumnDecorator::keepBlockWidgets(bool keep)
+{
+    if (keep == m_ownWidgets)
+        return;
+    m_ownWidgets = keep;
+    stack();
 }
 
 bool DayColumnDecorator::rebuildBars(Date dayStart, double width)
@@ -174,6 +206,7 @@ bool DayColumnDecorator::rebuildBars(Date dayStart, double width)
             continue;
         }
         auto *view = new TravelTimeBar(bar->color, bar->minutes, &m_column);
+        view->stackUnder(m_resting);
         view->setGeometry(RestingBlock::placedRect(bar->frame));
         view->show();
         m_bars.append({laidOut, *bar, view});
@@ -188,6 +221,7 @@ bool DayColumnDecorator::rebuildBars(Date dayStart, double width)
 
 void DayColumnDecorator::place()
 {
+    m_resting->setGeometry(m_column.rect());
     const Date dayStart = m_column.dayStart();
     const double width = m_column.width();
     for (qsizetype index = 0; index < m_blockViews.size(); ++index) {

@@ -12,10 +12,12 @@ namespace talvor {
 
 class EventBlockView;
 class GhostBox;
+class RestingBlocksLayer;
 class Motion;
 
 // The event blocks of one day column, the travel-time bars before its events and the drop
-// target for reminders on its hours. At every reload tick a block whose item came back
+// target for reminders on its hours. Blocks at rest are painted by the column's
+// RestingBlocksLayer, each a hidden widget until it has something of its own to show. At every reload tick a block whose item came back
 // unchanged at the same place stays as it is, one whose item changed takes it again, and so
 // do the bars; all are placed again when the column's width changes; each block places itself
 // at its own frame.
@@ -43,6 +45,7 @@ public:
     // Draws the resting pictures of the blocks the column will show for `items` that the
     // shared pictures lack.
     void prepare(const QList<LaidOutItem> &items, Date dayStart) override;
+    void keepBlockWidgets(bool keep) override;
 
     QList<QPointer<TravelTimeBar>> travelBars() const;
     ReminderDropArea &dropArea() const { return *m_drop; }
@@ -53,6 +56,10 @@ private:
     void rebuild(const QList<LaidOutItem> &items);
     // Answers whether a bar was added.
     bool rebuildBars(Date dayStart, double width);
+    // The blocks in drawing order, bottom first.
+    QList<QPointer<EventBlockView>> stackingOrder() const;
+    // Sets the blocks' drawing order, as their own widgets or painted by the layer.
+    void stack();
 
     DayColumnView &m_column;
     CalendarViewModel &m_calendar;
@@ -69,6 +76,10 @@ private:
     };
     QList<Bar> m_bars;
     QPointer<ReminderDropArea> m_drop;
+    // A child of the column.
+    RestingBlocksLayer *m_resting;
+    // Every block shows as its own widget (while slots are picked).
+    bool m_ownWidgets = false;
 };
 
 } // namespace talvor

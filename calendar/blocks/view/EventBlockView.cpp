@@ -10,6 +10,8 @@
 #include "shell/toolkit/Motion.h"
 #include "shell/toolkit/ShellColors.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -37,6 +39,44 @@ QString returnText()
     return localized(u"Вернуть в список", u"Return to list");
 }
 
+// A block that rests is hidden while its column paints it: to accessibility it shows where it
+// is painted.
+class BlockAccessible : public QAccessibleWidget {
+public:
+    explicit BlockAccessible(EventBlockView *block) : QAccessibleWidget(block) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (paintedByColumn()) {
+            state.invisible = false;
+            state.offscreen = false;
+        }
+        return state;
+    }
+
+    QRect rect() const override
+    {
+        if (!paintedByColumn())
+            return QAccessibleWidget::rect();
+        return QRect(widget()->mapToGlobal(QPoint(0, 0)), widget()->size());
+    }
+
+private:
+    bool paintedByColumn() const
+    {
+        const auto *block = static_cast<const EventBlockView *>(widget());
+        return block->rests() && block->parentWidget() && block->parentWidget()->isVisible();
+    }
+};
+
+QAccessibleInterface *blockAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(EventBlockView::staticMetaObject.className()) && object && object->isWidgetType())
+        return new BlockAccessible(static_cast<EventBlockView *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 EventBlockView::EventBlockView(Inputs inputs, GhostBox *ghosts, Motion &motion, QWidget *parent)
@@ -47,7 +87,10 @@ EventBlockView::EventBlockView(Inputs inputs, GhostBox *ghosts, Motion &motion, 
       m_motion(motion),
       m_drag(m_inputs.item, m_inputs.placement, m_inputs.handlers, ghosts, [this] { return m_motion.reduceMotion(); })
 {
+    static const bool accessible = (QAccessible::installFactory(blockAccessible), true);
+    Q_UNUSED(accessible);
     followInputs();
+    m_popping = m_inputs.popsOnAppear;
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
     if (m_inputs.item.asReminder() && m_inputs.onToggleComplete) {
@@ -101,11 +144,19 @@ bool EventBlockView::adopt(Inputs inputs, QString itemID)
     m_drag = BlockDrag(m_inputs.item, m_inputs.placement, m_inputs.handlers, m_ghosts,
                        [this] { return m_motion.reduceMotion(); });
     followInputs();
-    setGeometry(placedRect());
+    placeAt(placedRect());
     updateGlobalFrame();
-    update();
-    if (m_inputs.popsOnAppear && isVisible())
-        pop();
+    refresh();
+    if (m_inputs.popsOnAppear) {
+        // A resting block shows itself for its pop.
+        m_popping = true;
+        if (rests()) {
+            m_popped = false;
+            followRest();
+        } else if (isVisible()) {
+            pop();
+        }
+    }
     return true;
 }
 
@@ -123,7 +174,62 @@ void EventBlockView::setPlacement(const BlockGeometry::Placement &placement)
 {
     m_inputs.placement = placement;
     m_drag.setPlacement(placement);
-    setGeometry(placedRect());
+    placeAt(placedRect());
+}
+
+void EventBlockView::placeAt(const QRect &rect)
+{
+    const QRect before = geometry();
+    setGeometry(rect);
+    if (rests() && rect != before) {
+        Q_EMIT restingAreaChanged(before);
+        Q_EMIT restingAreaChanged(rect);
+    }
+}
+
+void EventBlockView::refresh()
+{
+    if (rests())
+        Q_EMIT restingAreaChanged(geometry());
+    else
+        update();
+}
+
+bool EventBlockView::isBusy() const
+{
+    return m_hovered || m_press || m_drag.isDragging() || m_dropHighlight.isShown() || m_popping;
+}
+
+void EventBlockView::followRest()
+{
+    if (!m_paintedAtRest)
+        return;
+    const bool busy = isBusy();
+    if (busy != isHidden())
+        return;
+    setVisible(busy);
+    Q_EMIT restingAreaChanged(geometry());
+}
+
+void EventBlockView::setPaintedAtRest(bool painted)
+{
+    if (painted == m_paintedAtRest)
+        return;
+    m_paintedAtRest = painted;
+    if (painted) {
+        followRest();
+    } else if (isHidden()) {
+        show();
+        Q_EMIT restingAreaChanged(geometry());
+    }
+}
+
+void EventBlockView::wake()
+{
+    if (!rests())
+        return;
+    show();
+    Q_EMIT restingAreaChanged(geometry());
 }
 
 void EventBlockView::setSelected(bool selected)
@@ -131,7 +237,7 @@ void EventBlockView::setSelected(bool selected)
     if (selected == m_inputs.isSelected)
         return;
     m_inputs.isSelected = selected;
-    update();
+    refresh();
 }
 
 void EventBlockView::setFocusState(BlockFocus focus)
@@ -140,7 +246,7 @@ void EventBlockView::setFocusState(BlockFocus focus)
         return;
     m_inputs.focus = focus;
     setAccessibleDescription(u"calendar.block."_qs + focusName(focus));
-    update();
+    refresh();
 }
 
 BlockLook EventBlockView::look() const
@@ -191,6 +297,7 @@ void EventBlockView::showEvent(QShowEvent *event)
 void EventBlockView::pop()
 {
     m_popped = true;
+    m_popping = true;
     // Grown from the frame it has at each step, so a new placement meanwhile is kept.
     const auto scaled = [this](qreal scale) {
         const QRect placed = placedRect();
@@ -202,7 +309,28 @@ void EventBlockView::pop()
     m_motion.animate(
         this, popScale, 1.0, popMilliseconds, Motion::bouncySpring(),
         [this, scaled](const QVariant &value) { setGeometry(scaled(value.toReal())); },
-        [this] { setGeometry(placedRect()); });
+        [this] {
+            setGeometry(placedRect());
+            m_popping = false;
+            // Not inside the show that may have started the pop.
+            QMetaObject::invokeMethod(this, &EventBlockView::followRest, Qt::QueuedConnection);
+        });
+}
+
+const QPixmap &EventBlockView::restingPicture()
+{
+    // The block as it rests is drawn once into a picture and shown from it until something it
+    // shows changes; a step of the week moves most blocks without changing them, and the blocks
+    // it hands to other items often show what was shown before.
+    const PlannedItem::ReminderCase *reminder = m_inputs.item.asReminder();
+    BlockPictures::Key key = RestingBlock::key(m_inputs, look(), m_drag.frame(), m_timeRange,
+                                               reminder && m_inputs.onToggleComplete, size(), devicePixelRatioF(),
+                                               palette(), font());
+    if (m_picture.pixmap.isNull() || !(key == m_pictureKey)) {
+        m_picture = RestingBlock::picture(key, BlockPictures::shared());
+        m_pictureKey = std::move(key);
+    }
+    return m_picture.pixmap;
 }
 
 void EventBlockView::paintEvent(QPaintEvent *)
@@ -211,20 +339,8 @@ void EventBlockView::paintEvent(QPaintEvent *)
         return;
     const BlockLook style = look();
     const QRectF box = QRectF(rect());
-    const PlannedItem::ReminderCase *reminder = m_inputs.item.asReminder();
-
-    // The block as it rests is drawn once into a picture and shown from it until something it
-    // shows changes; a step of the week moves most blocks without changing them, and the blocks
-    // it hands to other items often show what was shown before.
-    BlockPictures::Key key = RestingBlock::key(m_inputs, style, m_drag.frame(), m_timeRange,
-                                               reminder && m_inputs.onToggleComplete, size(), devicePixelRatioF(),
-                                               palette(), font());
-    if (m_picture.pixmap.isNull() || !(key == m_pictureKey)) {
-        m_picture = RestingBlock::picture(key, BlockPictures::shared());
-        m_pictureKey = std::move(key);
-    }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_picture.pixmap);
+    painter.drawPixmap(0, 0, restingPicture());
     // The grabber, only where it stays clear of the title.
     const QRectF grabber(box.center().x() - 13, box.bottom() - 6, 26, 4);
     const bool grabs = (m_hovered || m_drag.isDragging()) && grabber.top() > m_picture.titleBottom;
@@ -251,6 +367,7 @@ void EventBlockView::mousePressEvent(QMouseEvent *event)
     updateGlobalFrame();
     m_press = Press {BlockDrag::stripAt(event->position().y(), height(), m_inputs.placement.handleHeight),
                      event->position(), windowPoint(event->position()), false};
+    followRest();
     event->accept();
 }
 
@@ -276,7 +393,7 @@ void EventBlockView::mouseMoveEvent(QMouseEvent *event)
         m_drag.moveChanged(location, translation);
     else
         m_drag.resizeChanged(m_press->strip, event->position().y() - m_press->local.y());
-    update();
+    refresh();
 }
 
 void EventBlockView::mouseReleaseEvent(QMouseEvent *event)
@@ -288,6 +405,7 @@ void EventBlockView::mouseReleaseEvent(QMouseEvent *event)
     if (!press.started) {
         if (press.strip == Strip::Middle && m_inputs.onSelect)
             m_inputs.onSelect();
+        followRest();
         return;
     }
     const QPointF location = windowPoint(event->position());
@@ -298,7 +416,8 @@ void EventBlockView::mouseReleaseEvent(QMouseEvent *event)
     } else {
         m_drag.resizeEnded(press.strip, event->position().y() - press.local.y());
     }
-    update();
+    refresh();
+    followRest();
 }
 
 void EventBlockView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -319,6 +438,7 @@ void EventBlockView::leaveEvent(QEvent *event)
     m_hovered = false;
     update();
     QWidget::leaveEvent(event);
+    followRest();
 }
 
 void EventBlockView::contextMenuEvent(QContextMenuEvent *event)
@@ -339,12 +459,14 @@ bool EventBlockView::enterContextDrag(const QMimeData &data, const QObject *sour
 {
     const bool takes = acceptsContextDrops() && source && data.hasFormat(ContextDrag::contentType);
     m_dropHighlight.setShown(takes);
+    followRest();
     return takes;
 }
 
 bool EventBlockView::dropContext(const QMimeData &data, const QObject *source)
 {
     m_dropHighlight.setShown(false);
+    followRest();
     const auto payload = DragPayload::read<ContextDrag>(data, source);
     if (!payload)
         return false;
@@ -372,6 +494,7 @@ void EventBlockView::dragLeaveEvent(QDragLeaveEvent *event)
 {
     m_dropHighlight.setShown(false);
     QWidget::dragLeaveEvent(event);
+    followRest();
 }
 
 void EventBlockView::dropEvent(QDropEvent *event)

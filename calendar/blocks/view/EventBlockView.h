@@ -28,6 +28,10 @@ class Motion;
 // request goes to the column's handlers. Named "calendar.block.<item id>"; its accessible
 // description is "calendar.block.<focus>". It places itself in its parent, the day column, at
 // frame(); the parent clips what lies outside the day.
+// A column may paint its blocks at rest itself (setPaintedAtRest, RestingBlocksLayer): such a
+// block stays a hidden widget, still listed by accessibility as shown, and shows itself while it
+// has something of its own to show or take: the pointer or a drag over it (wake), a press, a
+// drag, a drop highlight, the pop.
 class EventBlockView : public QWidget {
     Q_OBJECT
 
@@ -64,6 +68,16 @@ public:
     void setFocusState(BlockFocus focus);
     bool isHovered() const { return m_hovered; }
     bool isDropTargeted() const { return m_dropHighlight.isShown(); }
+    // Whether the column paints this block while it rests; off by default.
+    void setPaintedAtRest(bool painted);
+    bool isPaintedAtRest() const { return m_paintedAtRest; }
+    // Whether the block rests now: hidden, its column paints its picture.
+    bool rests() const { return m_paintedAtRest && isHidden(); }
+    // Shows a resting block as its own widget, as the pointer or a drag comes over it; it goes
+    // back to rest once the pointer left it and nothing of its own shows.
+    void wake();
+    // The block as it rests, in its size.
+    const QPixmap &restingPicture();
     // The context menu's entries, in order ("Edit…", then "Return to list" for a reminder).
     QStringList menuEntries() const;
 
@@ -72,6 +86,10 @@ public:
     bool enterContextDrag(const QMimeData &data, const QObject *source);
     // The drop, decoded strictly: whether a handler took it.
     bool dropContext(const QMimeData &data, const QObject *source);
+
+Q_SIGNALS:
+    // What the column paints of this block at rest changed within `rect`, in the column.
+    void restingAreaChanged(const QRect &rect);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -102,6 +120,15 @@ private:
         bool started = false;
     };
 
+    // Whether the block has something of its own to show or take, so that it cannot rest.
+    bool isBusy() const;
+    // Hides or shows a block painted at rest as it is busy or not.
+    void followRest();
+    // Repaints the block where it shows: its widget, or the column where it rests.
+    void refresh();
+    // Places the widget at `rect`, in the column.
+    void placeAt(const QRect &rect);
+
     QPointF windowPoint(QPointF local) const;
     // The frame on whole pixels; neighbouring blocks keep their gap.
     QRect placedRect() const;
@@ -120,6 +147,8 @@ private:
     bool m_hovered = false;
     DropHighlight m_dropHighlight {*this};
     bool m_popped = false;
+    bool m_popping = false;
+    bool m_paintedAtRest = false;
     // The item's time range, formatted once: blocks are built again at every reload.
     QString m_timeRange;
     // The block as it rests, drawn or found for m_pictureKey.

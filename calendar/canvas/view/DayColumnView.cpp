@@ -361,6 +361,7 @@ void DayColumnView::followSlotPicking()
     m_slotWindows.clear();
     SlotPickerModel *picker = m_controller.slotPicker();
     const bool picking = m_controller.isPickingSlots();
+    m_decorations->keepBlockWidgets(picking);
     for (const QPointer<QWidget> &block : m_decorations->blocks()) {
         if (!block)
             continue;

@@ -48,6 +48,10 @@ public:
         Q_UNUSED(items);
         Q_UNUSED(dayStart);
     }
+    // While kept, every block shows as a widget of its own, which the column dims and makes
+    // transparent to the pointer (slots are being picked); otherwise decorations may paint
+    // resting blocks themselves. Nothing by default.
+    virtual void keepBlockWidgets(bool keep) { Q_UNUSED(keep); }
 };
 
 using ColumnDecorationsFactory = std::function<std::unique_ptr<ColumnDecorations>(const ColumnContext &context)>;

@@ -19,6 +19,7 @@
 #include "tests/shell/support/Screens.h"
 #include "tests/support/TestMain.h"
 
+#include <QAccessible>
 #include <QJsonDocument>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -155,6 +156,16 @@ struct JoinedCanvas {
     }
 };
 
+// A pointer event as the platform delivers it to the window of `widget`, at `position` in it.
+void sendPointer(QWidget *widget, QEvent::Type type, QPointF position, Qt::MouseButtons buttons)
+{
+    QWidget *window = widget->window();
+    const QPointF inWindow = widget->mapTo(window, position);
+    QMouseEvent event(type, inWindow, window->mapToGlobal(inWindow), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(window->windowHandle(), &event);
+}
+
 void sendMouse(QWidget *widget, QEvent::Type type, QPointF position, Qt::MouseButtons buttons)
 {
     QMouseEvent event(type, position, widget->mapToGlobal(position), Qt::LeftButton, buttons, Qt::NoModifier);
@@ -207,6 +218,12 @@ private Q_SLOTS:
     void reminderDrops_data();
     void reminderDrops();
     void dropPreviewGoesWithTheReload();
+    void restingBlocksArePaintedByTheirColumn_data();
+    void restingBlocksArePaintedByTheirColumn();
+    void whatComesOverARestingBlockWakesIt_data();
+    void whatComesOverARestingBlockWakesIt();
+    void thePointerSelectsAndMovesAPaintedBlock();
+    void restingBlocksAreListedToAccessibility();
     void week_data();
     void week();
 };
@@ -584,6 +601,147 @@ void ColumnJoinTest::dropPreviewGoesWithTheReload()
     QDropEvent drop(QPointF(20, 300), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(j.column(local(2025, 3, 2)), &drop);
     QVERIFY(!drop.isAccepted());
+}
+
+void ColumnJoinTest::restingBlocksArePaintedByTheirColumn_data()
+{
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("as read") << QString();
+    // Selected while it rests: the column paints its ring.
+    QTest::newRow("one selected") << u"Design review"_qs;
+}
+
+// Blocks at rest are hidden widgets whose pictures their column paints in their drawing order:
+// the column looks as it does with every block its own widget.
+void ColumnJoinTest::restingBlocksArePaintedByTheirColumn()
+{
+    QFETCH(QString, selected);
+    JoinedCanvas j;
+    j.scrollTo(8);
+    const Date saturday = local(2025, 3, 1);
+    DayColumnView *column = j.column(saturday);
+    QCOMPARE(column->blocks().size(), 4);
+    if (!selected.isEmpty()) {
+        j.fx.screen.model.setSelectedID(j.block(saturday, selected)->itemID());
+        QCoreApplication::processEvents();
+    }
+    for (const QPointer<QWidget> &widget : column->blocks()) {
+        auto *block = qobject_cast<EventBlockView *>(widget.data());
+        QVERIFY(block && block->rests() && block->isHidden());
+    }
+    QWidget *layer = column->findChild<QWidget *>(u"calendar.block.resting"_qs);
+    QVERIFY(layer && layer->isVisible());
+    const QImage painted = column->grab().toImage();
+    for (const QPointer<QWidget> &widget : column->blocks())
+        qobject_cast<EventBlockView *>(widget.data())->setPaintedAtRest(false);
+    for (const QPointer<QWidget> &widget : column->blocks())
+        QVERIFY(widget->isVisible());
+    QCOMPARE(painted, column->grab().toImage());
+}
+
+void ColumnJoinTest::whatComesOverARestingBlockWakesIt_data()
+{
+    QTest::addColumn<QEvent::Type>("type");
+    QTest::newRow("the pointer") << QEvent::MouseMove;
+    QTest::newRow("a drag entering") << QEvent::DragEnter;
+    QTest::newRow("a drag moving") << QEvent::DragMove;
+}
+
+// What comes over a resting block on its column wakes that block, the topmost one there; the
+// pointer leaving lets it rest again.
+void ColumnJoinTest::whatComesOverARestingBlockWakesIt()
+{
+    QFETCH(QEvent::Type, type);
+    JoinedCanvas j;
+    j.scrollTo(8);
+    const Date saturday = local(2025, 3, 1);
+    EventBlockView *review = j.block(saturday, u"Design review"_qs);
+    EventBlockView *lunch = j.block(saturday, u"Lunch"_qs);
+    QWidget *layer = j.column(saturday)->findChild<QWidget *>(u"calendar.block.resting"_qs);
+    QVERIFY(review && lunch && layer && review->rests() && lunch->rests());
+    const QPoint over = review->geometry().center();
+    if (type == QEvent::MouseMove) {
+        sendPointer(layer, type, over, Qt::NoButton);
+    } else {
+        // Handed to the layer itself: the application's dispatch of drag events needs a drag
+        // of the platform.
+        QMimeData note;
+        note.setData(ContextDrag::contentType, QByteArray("{}"));
+        QObject *target = layer;
+        if (type == QEvent::DragEnter) {
+            QDragEnterEvent event(over, Qt::CopyAction, &note, Qt::LeftButton, Qt::NoModifier);
+            target->event(&event);
+        } else {
+            QDragMoveEvent event(over, Qt::CopyAction, &note, Qt::LeftButton, Qt::NoModifier);
+            target->event(&event);
+        }
+    }
+    QVERIFY(review->isVisible());
+    QVERIFY(!review->rests());
+    QVERIFY(lunch->rests());
+    if (type != QEvent::MouseMove)
+        return;
+    sendPointer(layer, QEvent::MouseMove, over + QPoint(1, 0), Qt::NoButton);
+    QVERIFY(review->isHovered());
+    // 08:10, an empty hour in view.
+    sendPointer(layer, QEvent::MouseMove, QPoint(over.x(), 8 * 56 + 10), Qt::NoButton);
+    QVERIFY(!review->isHovered());
+    QVERIFY(review->rests());
+}
+
+// The pointer on a painted block, as the platform delivers it to the window: the block under it
+// takes the click and the drag.
+void ColumnJoinTest::thePointerSelectsAndMovesAPaintedBlock()
+{
+    JoinedCanvas j;
+    j.scrollTo(8);
+    const Date saturday = local(2025, 3, 1);
+    DayColumnView *column = j.column(saturday);
+    EventBlockView *standup = j.block(saturday, u"Standup"_qs);
+    QVERIFY(standup && standup->rests());
+    const QPointF at = QPointF(standup->geometry().topLeft()) + QPointF(20, 14);
+    sendPointer(column, QEvent::MouseMove, at, Qt::NoButton);
+    sendPointer(column, QEvent::MouseMove, at + QPointF(0, 1), Qt::NoButton);
+    sendPointer(column, QEvent::MouseButtonPress, at + QPointF(0, 1), Qt::LeftButton);
+    sendPointer(column, QEvent::MouseButtonRelease, at + QPointF(0, 1), Qt::NoButton);
+    QCOMPARE(j.fx.screen.model.selectedID(), std::optional<QString>(standup->itemID()));
+
+    // 20 minutes down, in steps: 09:50, written as the nearest quarter.
+    const int tick = j.fx.screen.model.reloadTick();
+    const QPointF from = at + QPointF(0, 1);
+    sendPointer(column, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        sendPointer(column, QEvent::MouseMove, from + QPointF(0, 20 / 60.0 * 56 * step / 4), Qt::LeftButton);
+    sendPointer(column, QEvent::MouseButtonRelease, from + QPointF(0, 20 / 60.0 * 56), Qt::NoButton);
+    j.waitForReload(tick);
+    EventBlockView *moved = j.block(saturday, u"Standup"_qs);
+    QVERIFY(moved);
+    QCOMPARE(moved->item().start(), local(2025, 3, 1, 9, 45));
+}
+
+// Resting blocks are hidden widgets: accessibility lists them as shown, where they are painted,
+// with their titles.
+void ColumnJoinTest::restingBlocksAreListedToAccessibility()
+{
+    JoinedCanvas j;
+    j.scrollTo(8);
+    DayColumnView *column = j.column(local(2025, 3, 1));
+    QAccessibleInterface *listed = QAccessible::queryAccessibleInterface(column);
+    QVERIFY(listed);
+    QStringList titles;
+    for (int index = 0; index < listed->childCount(); ++index) {
+        QAccessibleInterface *child = listed->child(index);
+        auto *block = qobject_cast<EventBlockView *>(child->object());
+        if (!block)
+            continue;
+        QVERIFY(block->rests());
+        QVERIFY(!child->state().invisible);
+        QCOMPARE(child->rect(), QRect(block->mapToGlobal(QPoint(0, 0)), block->size()));
+        QCOMPARE(listed->indexOfChild(child), index);
+        titles.append(child->text(QAccessible::Name));
+    }
+    titles.sort();
+    QCOMPARE(titles, (QStringList {u"Design review"_qs, u"Lunch"_qs, u"Send the report"_qs, u"Standup"_qs}));
 }
 
 void ColumnJoinTest::week_data()
