@@ -2,6 +2,7 @@
 #include "calendar/model/MonthDays.h"
 
 #include "calendar/model/PlannedItemOrder.h"
+#include "calendar/model/UnchangedItems.h"
 #include "core/FormatString.h"
 #include "core/LocalizedText.h"
 #include "diagnostics/DiagnosticsCenter.h"
@@ -11,6 +12,7 @@
 #include "store/eventkit/EventKitService.h"
 #include "store/eventkit/HolidayService.h"
 
+#include <QMultiHash>
 #include <QPointer>
 
 #include <algorithm>
@@ -286,18 +288,18 @@ QList<EventPtr> CalendarViewModel::stepEvents(Date from, Date to)
         return readEvents(from, to);
     if (!(from < keptFrom) && !(keptTo < to))
         return keptEventsIn(from, to);
-    // The days the kept events cover keep them; the days that came in are read, a week more
-    // beyond them for the next steps, and with them anew every event that reaches into them.
-    constexpr int readAheadDays = 7;
-    const Date aheadFrom = m_calendar.addingDays(from, -readAheadDays).value_or(from);
-    const Date aheadTo = m_calendar.addingDays(to, readAheadDays).value_or(to);
+    // The days the kept events cover keep them; only the days that came in are read, and with
+    // them anew every event that reaches into them: the canvas reads the days after them ahead,
+    // between steps (eventItemsAhead).
     QList<std::pair<Date, Date>> parts;
     if (from < keptFrom)
-        parts.append({aheadFrom, keptFrom});
+        parts.append({from, keptFrom});
     if (keptTo < to)
-        parts.append({keptTo, aheadTo});
-    // The days further than a read ahead from the range are let go.
-    keepReading(parts, aheadFrom, aheadTo);
+        parts.append({keptTo, to});
+    // The days further than a week from the range are let go; those nearer stay for steps back.
+    constexpr int keptDays = 7;
+    keepReading(parts, m_calendar.addingDays(from, -keptDays).value_or(from),
+                m_calendar.addingDays(to, keptDays).value_or(to));
     return keptEventsIn(from, to);
 }
 
@@ -310,16 +312,29 @@ void CalendarViewModel::keepReading(const QList<std::pair<Date, Date>> &parts, D
         }
         return false;
     };
+    // A kept event that reaches into the parts is read again; as it was, it keeps its object,
+    // which the views compare first.
+    QMultiHash<QString, EventPtr> again;
     QList<EventPtr> events;
-    for (qsizetype part = 0; part < parts.size(); ++part) {
-        for (EventPtr &event : m_eventKit.events(parts[part].first, parts[part].second)) {
-            if (!inPartBefore(*event, part))
-                events.append(std::move(event));
-        }
-    }
     for (const EventPtr &event : std::as_const(m_events->events)) {
         if (!inPartBefore(*event, parts.size()))
             events.append(event);
+        else
+            again.insert(event->externalIdentifier(), event);
+    }
+    for (qsizetype part = 0; part < parts.size(); ++part) {
+        for (EventPtr &event : m_eventKit.events(parts[part].first, parts[part].second)) {
+            if (inPartBefore(*event, part))
+                continue;
+            for (auto kept = again.constFind(event->externalIdentifier()); kept != again.constEnd() &&
+                 kept.key() == event->externalIdentifier(); ++kept) {
+                if (isUnchanged(**kept, *event)) {
+                    event = *kept;
+                    break;
+                }
+            }
+            events.append(std::move(event));
+        }
     }
     std::stable_sort(events.begin(), events.end(), storeOrder);
     const Date start = std::max(std::min(m_events->start, parts.first().first), from);

@@ -389,8 +389,8 @@ private:
     QList<PlannedItem> shownEventItems(QList<EventPtr> events, const QSet<QString> &hidden) const;
     // The events of a range, read whole and kept.
     QList<EventPtr> readEvents(Date from, Date to);
-    // The same, reading only the part of the range that the kept events do not cover (and a
-    // week beyond it), keeping what it read.
+    // The same, reading only the part of the range that the kept events do not cover, keeping
+    // what it read and the kept days up to a week beyond the range.
     QList<EventPtr> stepEvents(Date from, Date to);
     // Reads `parts` of the range next to or within the kept events, and keeps what the kept
     // events and they hold from `from` to `to`.

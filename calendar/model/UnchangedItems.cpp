@@ -11,7 +11,9 @@ bool sameNumber(double a, double b)
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
-bool sameStoredItem(const CalendarItem &before, const CalendarItem &after)
+} // namespace
+
+bool isUnchanged(const CalendarItem &before, const CalendarItem &after)
 {
     if (before.entityType() != after.entityType() || before.externalIdentifier() != after.externalIdentifier() ||
         before.lastModifiedDate() != after.lastModifiedDate() || before.fields() != after.fields() ||
@@ -27,8 +29,6 @@ bool sameStoredItem(const CalendarItem &before, const CalendarItem &after)
     return before.calendarItemIdentifier() == after.calendarItemIdentifier();
 }
 
-} // namespace
-
 bool isUnchanged(const PlannedItem &before, const PlannedItem &after)
 {
     const PlannedItem::ReminderCase *beforeReminder = before.asReminder();
@@ -41,7 +41,7 @@ bool isUnchanged(const PlannedItem &before, const PlannedItem &after)
         return false;
     const CalendarItemPtr beforeItem = before.calendarItem();
     const CalendarItemPtr afterItem = after.calendarItem();
-    return beforeItem == afterItem || sameStoredItem(*beforeItem, *afterItem);
+    return beforeItem == afterItem || isUnchanged(*beforeItem, *afterItem);
 }
 
 bool isUnchanged(const QList<PlannedItem> &before, const QList<PlannedItem> &after)
