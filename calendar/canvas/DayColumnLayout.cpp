@@ -8,15 +8,23 @@ namespace talvor {
 
 QList<PlannedItem> timedItemsOverlapping(const QList<PlannedItem> &items, Date dayStart, Date dayEnd)
 {
-    QList<PlannedItem> timed;
+    return timedItemsOverlapping(items, {{dayStart, dayEnd}}).value(0);
+}
+
+QList<QList<PlannedItem>> timedItemsOverlapping(const QList<PlannedItem> &items,
+                                                const QList<std::pair<Date, Date>> &days)
+{
+    QList<QList<PlannedItem>> timed(days.size());
     for (const PlannedItem &item : items) {
         if (item.isAllDay())
             continue;
         const Date start = item.start();
         const Date end = std::max(item.end(), start);
-        const bool overlaps = start < dayEnd && (dayStart < end || (start == end && !(start < dayStart)));
-        if (overlaps)
-            timed.append(item);
+        for (qsizetype day = 0; day < days.size(); ++day) {
+            const auto [dayStart, dayEnd] = days.at(day);
+            if (start < dayEnd && (dayStart < end || (start == end && !(start < dayStart))))
+                timed[day].append(item);
+        }
     }
     return timed;
 }

@@ -487,6 +487,8 @@ void TimeGridView::relayout()
     // Only the columns not yet laid out for this tick. A step of the period reads the days that
     // stay again: their items come back unchanged, and the column keeps its layout, whose
     // objects its blocks hold.
+    QList<DayColumnView *> due;
+    QList<std::pair<Date, Date>> days;
     for (DayColumnView *column : std::as_const(m_columns)) {
         auto laidOut = m_columnItems.find(column);
         if (const auto left = m_layoutsOfDaysLeft.find(column->dayStart());
@@ -496,7 +498,14 @@ void TimeGridView::relayout()
         }
         if (laidOut != m_columnItems.end() && laidOut->tick == tick)
             continue;
-        QList<PlannedItem> items = timedItemsOverlapping(model.items(), column->dayStart(), column->dayEnd());
+        due.append(column);
+        days.append({column->dayStart(), column->dayEnd()});
+    }
+    QList<QList<PlannedItem>> itemsOfDays = timedItemsOverlapping(model.items(), days);
+    for (qsizetype index = 0; index < due.size(); ++index) {
+        DayColumnView *column = due.at(index);
+        auto laidOut = m_columnItems.find(column);
+        QList<PlannedItem> items = std::move(itemsOfDays[index]);
         if (laidOut != m_columnItems.end() && isUnchanged(laidOut->items, items)) {
             laidOut->tick = tick;
             // The layout keeps the objects its blocks hold; the next read is compared with the

@@ -176,6 +176,14 @@ private Q_SLOTS:
         QFETCH(bool, onTheThirteenth);
         QCOMPARE(timedItemsOverlapping({item}, local(2025, 3, 12), local(2025, 3, 13)).size(), onTheTwelfth ? 1 : 0);
         QCOMPARE(timedItemsOverlapping({item}, local(2025, 3, 13), local(2025, 3, 14)).size(), onTheThirteenth ? 1 : 0);
+        // Both days in one pass, with another item before it that each of them holds.
+        const PlannedItem both = eventItem(u"Night"_s, local(2025, 3, 12, 22), local(2025, 3, 13, 2));
+        const QList<QList<PlannedItem>> days = timedItemsOverlapping(
+            {both, item}, {{local(2025, 3, 12), local(2025, 3, 13)}, {local(2025, 3, 13), local(2025, 3, 14)}});
+        QCOMPARE(days.size(), 2);
+        QCOMPARE(days.at(0).size(), onTheTwelfth ? 2 : 1);
+        QCOMPARE(days.at(1).size(), onTheThirteenth ? 2 : 1);
+        QCOMPARE(days.at(0).first().title(), u"Night"_s);
     }
 
     void blocksAreClippedToTheirColumn()
