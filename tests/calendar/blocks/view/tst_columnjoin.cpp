@@ -24,6 +24,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -631,12 +632,20 @@ void ColumnJoinTest::restingBlocksArePaintedByTheirColumn()
     }
     QWidget *layer = column->findChild<QWidget *>(u"calendar.block.resting"_qs);
     QVERIFY(layer && layer->isVisible());
-    const QImage painted = column->grab().toImage();
+    // What the window shows of the column in view, as repainted after the change.
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        const QWidget *viewport = j.canvas->timeGrid()->scroller()->viewport();
+        const QRect inView = QRect(column->mapTo(&j.window, QPoint(0, 0)), column->size()) &
+            QRect(viewport->mapTo(&j.window, QPoint(0, 0)), viewport->size());
+        return j.window.screen()->grabWindow(j.window.winId()).toImage().copy(inView);
+    };
+    const QImage painted = shown();
     for (const QPointer<QWidget> &widget : column->blocks())
         qobject_cast<EventBlockView *>(widget.data())->setPaintedAtRest(false);
     for (const QPointer<QWidget> &widget : column->blocks())
         QVERIFY(widget->isVisible());
-    QCOMPARE(painted, column->grab().toImage());
+    QCOMPARE(painted, shown());
 }
 
 void ColumnJoinTest::whatComesOverARestingBlockWakesIt_data()
