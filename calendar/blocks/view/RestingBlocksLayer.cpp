@@ -32,11 +32,15 @@ void RestingBlocksLayer::setBlocks(QList<QPointer<EventBlockView>> blocks)
 
 void RestingBlocksLayer::paintEvent(QPaintEvent *event)
 {
+    // Begun at the first block exposed: most of a column lies between blocks.
     const QRect exposed = event->rect();
-    QPainter painter(this);
+    QPainter painter;
     for (const QPointer<EventBlockView> &block : std::as_const(m_blocks)) {
-        if (block && block->rests() && block->geometry().intersects(exposed) && !block->size().isEmpty())
-            painter.drawPixmap(block->pos(), block->restingPicture());
+        if (!block || !block->rests() || !block->geometry().intersects(exposed) || block->size().isEmpty())
+            continue;
+        if (!painter.isActive())
+            painter.begin(this);
+        painter.drawPixmap(block->pos(), block->restingPicture());
     }
 }
 
