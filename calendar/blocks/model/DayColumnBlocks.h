@@ -72,8 +72,6 @@ public:
     BlockGeometry::Placement placement(const LaidOutItem &laidOut, Date dayStart, double columnWidth) const;
     // The task focus of an item's block: linked to or dimmed by the task in the context pane.
     BlockFocus focus(const PlannedItem &item) const;
-    // How the block of `laidOut` in that column looks: its place and flags, without its actions.
-    BlockSpec looks(const LaidOutItem &laidOut, Date dayStart, double columnWidth) const;
     // The block of `laidOut` in that column, with its actions.
     BlockSpec spec(const LaidOutItem &laidOut, Date dayStart, double columnWidth) const;
     // The bar of an event with a stored travel time; none for a reminder, an event without an
@@ -91,6 +89,9 @@ public:
     CalendarGhost windowGhost(const PlannedItem &item, const LocalGhost &ghost) const;
 
 private:
+    // How the block of `laidOut` in that column looks: its place and flags, without its actions.
+    BlockSpec looks(const LaidOutItem &laidOut, Date dayStart, double columnWidth) const;
+
     Services m_services;
 };
 

@@ -246,16 +246,15 @@ void DayColumnDecorator::prepare(const QList<LaidOutItem> &items, Date dayStart)
     const QFont font = m_column.font();
     BlockPictures &pictures = BlockPictures::shared();
     for (const LaidOutItem &laidOut : items) {
-        const BlockSpec looks = m_blocks.looks(laidOut, dayStart, width);
-        const BlockGeometry::Frame frame = BlockGeometry::frame(looks.item, looks.placement);
+        // The inputs the block that takes the item will have.
+        const BlockSpec spec = m_blocks.spec(laidOut, dayStart, width);
+        const BlockGeometry::Frame frame = BlockGeometry::frame(spec.item, spec.placement);
         const QSize size = RestingBlock::placedRect(frame.rect).size();
         if (size.isEmpty())
             continue;
-        // The column's reminders carry the completion mark (DayColumnBlocks::spec).
         const BlockPictures::Key key = RestingBlock::key(
-            looks, blockLook(looks.item, looks.focus, false, looks.isEmphasized), frame,
-            CanvasScale::timeRangeLabel(looks.item.start(), looks.item.end(), looks.placement.calendar),
-            looks.item.asReminder() != nullptr, size, pixelRatio, palette, font);
+            spec, false, frame, CanvasScale::timeRangeLabel(spec.item.start(), spec.item.end(), spec.placement.calendar),
+            size, pixelRatio, palette, font);
         RestingBlock::picture(key, pictures);
     }
 }

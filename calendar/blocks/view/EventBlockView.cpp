@@ -322,10 +322,8 @@ const QPixmap &EventBlockView::restingPicture()
     // The block as it rests is drawn once into a picture and shown from it until something it
     // shows changes; a step of the week moves most blocks without changing them, and the blocks
     // it hands to other items often show what was shown before.
-    const PlannedItem::ReminderCase *reminder = m_inputs.item.asReminder();
-    BlockPictures::Key key = RestingBlock::key(m_inputs, look(), m_drag.frame(), m_timeRange,
-                                               reminder && m_inputs.onToggleComplete, size(), devicePixelRatioF(),
-                                               palette(), font());
+    BlockPictures::Key key = RestingBlock::key(m_inputs, m_drag.isDragging(), m_drag.frame(), m_timeRange, size(),
+                                               devicePixelRatioF(), palette(), font());
     if (m_picture.pixmap.isNull() || !(key == m_pictureKey)) {
         m_picture = RestingBlock::picture(key, BlockPictures::shared());
         m_pictureKey = std::move(key);

@@ -1,5 +1,6 @@
 #include "calendar/blocks/view/RestingBlock.h"
 
+#include "calendar/blocks/model/BlockLook.h"
 #include "calendar/blocks/view/BlockText.h"
 #include "core/LocalizedText.h"
 #include "platform/symbols/SymbolIcon.h"
@@ -129,14 +130,15 @@ QRect placedRect(const QRectF &frame)
     return QRect(left, top, qRound(frame.right()) - left, qRound(frame.bottom()) - top);
 }
 
-BlockPictures::Key key(const BlockSpec &inputs, const BlockLook &look, const BlockGeometry::Frame &frame,
-                       const QString &timeRange, bool marked, QSize size, qreal pixelRatio, const QPalette &palette,
+BlockPictures::Key key(const BlockSpec &inputs, bool dragging, const BlockGeometry::Frame &frame,
+                       const QString &timeRange, QSize size, qreal pixelRatio, const QPalette &palette,
                        const QFont &font)
 {
     const PlannedItem::ReminderCase *reminder = inputs.item.asReminder();
+    const bool marked = reminder && inputs.onToggleComplete;
     return BlockPictures::Key {size,
                                pixelRatio,
-                               look,
+                               blockLook(inputs.item, inputs.focus, dragging, inputs.isEmphasized),
                                palette,
                                font,
                                inputs.item.title(),

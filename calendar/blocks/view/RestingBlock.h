@@ -22,11 +22,12 @@ QRect placedRect(const QRectF &frame);
 // A block's outline: `rect` with corners of `radius`.
 QPainterPath rounded(const QRectF &rect, qreal radius);
 
-// What the resting picture of the block of `inputs` shows in `look`, `size` px on screen at
-// `pixelRatio`, drawn in `palette` and `font`: `frame` is its frame in the column, `timeRange`
-// its item's times as labelled, `marked` whether it shows a completion mark.
-BlockPictures::Key key(const BlockSpec &inputs, const BlockLook &look, const BlockGeometry::Frame &frame,
-                       const QString &timeRange, bool marked, QSize size, qreal pixelRatio, const QPalette &palette,
+// What the resting picture of the block of `inputs` shows, `size` px on screen at `pixelRatio`,
+// drawn in `palette` and `font`, `dragging` or not: `frame` is its frame in the column,
+// `timeRange` its item's times as labelled. Its look is the item's (blockLook), and a reminder
+// that can be marked done shows the completion mark.
+BlockPictures::Key key(const BlockSpec &inputs, bool dragging, const BlockGeometry::Frame &frame,
+                       const QString &timeRange, QSize size, qreal pixelRatio, const QPalette &palette,
                        const QFont &font);
 
 // The picture `key` describes, drawn anew.
