@@ -148,15 +148,14 @@ bool EventBlockView::adopt(Inputs inputs, QString itemID)
     updateGlobalFrame();
     refresh();
     if (m_inputs.popsOnAppear) {
-        // A resting block shows itself for its pop.
+        // The new item pops as it comes on screen; a resting block shows itself for it.
+        m_popped = false;
         m_popping = true;
-        if (rests()) {
-            m_popped = false;
-            followRest();
-        } else if (isVisible()) {
+        if (isVisible())
             pop();
-        }
     }
+    // A block left shown after a drag that ended elsewhere rests again.
+    followRest();
     return true;
 }
 

@@ -225,6 +225,7 @@ private Q_SLOTS:
     void whatComesOverARestingBlockWakesIt();
     void thePointerSelectsAndMovesAPaintedBlock();
     void restingBlocksAreListedToAccessibility();
+    void aJustScheduledBlockPopsAndRestsAgain();
     void week_data();
     void week();
 };
@@ -751,6 +752,28 @@ void ColumnJoinTest::restingBlocksAreListedToAccessibility()
     }
     titles.sort();
     QCOMPARE(titles, (QStringList {u"Design review"_qs, u"Lunch"_qs, u"Send the report"_qs, u"Standup"_qs}));
+}
+
+// A resting block given an item that was just scheduled shows itself for its pop, then rests
+// again where the column placed it.
+void ColumnJoinTest::aJustScheduledBlockPopsAndRestsAgain()
+{
+    JoinedCanvas j;
+    const Date saturday = local(2025, 3, 1);
+    EventBlockView *standup = j.block(saturday, u"Standup"_qs);
+    QVERIFY(standup && standup->rests());
+    const QRect placed = standup->geometry();
+    bool shown = false;
+    QObject::connect(standup, &EventBlockView::restingAreaChanged, standup,
+                     [&] { shown = shown || standup->isVisible(); });
+    j.fx.screen.model.setRecentlyScheduledID(standup->itemID());
+    const int tick = j.fx.screen.model.reloadTick();
+    waitForTask(j.fx.screen.model.reload());
+    j.waitForReload(tick);
+    QCOMPARE(j.block(saturday, u"Standup"_qs), standup);
+    QVERIFY(shown);
+    QTRY_VERIFY(standup->rests());
+    QCOMPARE(standup->geometry(), placed);
 }
 
 void ColumnJoinTest::week_data()
