@@ -12,17 +12,16 @@ namespace talvor {
 
 class EventBlockView;
 class GhostBox;
-class RestingBlocksLayer;
 class Motion;
+class RestingBlocksLayer;
 
-// The event blocks of one day column, the travel-time bars before its events and the drop
-// target for reminders on its hours. Blocks at rest are painted by the column's
-// RestingBlocksLayer, each a hidden widget until it has something of its own to show. At every reload tick a block whose item came back
-// unchanged at the same place stays as it is, one whose item changed takes it again, and so
-// do the bars; all are placed again when the column's width changes; each block places itself
-// at its own frame.
-// The selection ring follows the calendar's selection and the task focus the canvas's (the
-// controller announces a new focus); a reload clears the drop preview.
+// The event blocks of one day column, the travel-time bars before its events and the drop target
+// for reminders on its hours. Blocks at rest are painted by the column's RestingBlocksLayer, each a
+// hidden widget until it has something of its own to show. At every reload tick a block whose item
+// came back unchanged at the same place stays as it is, one whose item changed takes it again, and
+// so do the bars; all are placed again when the column's width changes; each block places itself at
+// its own frame. The selection ring follows the calendar's selection and the task focus the
+// canvas's (the controller announces a new focus); a reload clears the drop preview.
 class DayColumnDecorator : public QObject, public ColumnDecorations {
     Q_OBJECT
 

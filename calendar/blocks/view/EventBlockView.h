@@ -70,7 +70,6 @@ public:
     bool isDropTargeted() const { return m_dropHighlight.isShown(); }
     // Whether the column paints this block while it rests; off by default.
     void setPaintedAtRest(bool painted);
-    bool isPaintedAtRest() const { return m_paintedAtRest; }
     // Whether the block rests now: hidden, its column paints its picture.
     bool rests() const { return m_paintedAtRest && isHidden(); }
     // Shows a resting block as its own widget, as the pointer or a drag comes over it; it goes
