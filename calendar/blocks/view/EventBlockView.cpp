@@ -196,7 +196,9 @@ void EventBlockView::refresh()
 
 bool EventBlockView::isBusy() const
 {
-    return m_hovered || m_press || m_drag.isDragging() || m_dropHighlight.isShown() || m_popping;
+    // A reminder's completion button is a widget of its own: the keyboard and screen readers
+    // reach it only while its block shows.
+    return m_completion || m_hovered || m_press || m_drag.isDragging() || m_dropHighlight.isShown() || m_popping;
 }
 
 void EventBlockView::followRest()

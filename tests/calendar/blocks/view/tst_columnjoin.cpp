@@ -629,7 +629,11 @@ void ColumnJoinTest::restingBlocksArePaintedByTheirColumn()
     }
     for (const QPointer<QWidget> &widget : column->blocks()) {
         auto *block = qobject_cast<EventBlockView *>(widget.data());
-        QVERIFY(block && block->rests() && block->isHidden());
+        QVERIFY(block);
+        // The reminder's block keeps its widget for its completion button.
+        const bool reminder = block->findChild<QWidget *>(u"calendar.block.complete"_qs);
+        QCOMPARE(block->rests(), !reminder);
+        QCOMPARE(block->isHidden(), !reminder);
     }
     QWidget *layer = column->findChild<QWidget *>(u"calendar.block.resting"_qs);
     QVERIFY(layer && layer->isVisible());
@@ -744,7 +748,11 @@ void ColumnJoinTest::restingBlocksAreListedToAccessibility()
         auto *block = qobject_cast<EventBlockView *>(child->object());
         if (!block)
             continue;
-        QVERIFY(block->rests());
+        // A reminder's block keeps its widget, so the keyboard reaches its completion button.
+        auto *complete = block->findChild<QWidget *>(u"calendar.block.complete"_qs);
+        QCOMPARE(block->rests(), !complete);
+        if (complete)
+            QVERIFY(complete->isVisible() && (complete->focusPolicy() & Qt::TabFocus));
         QVERIFY(!child->state().invisible);
         QCOMPARE(child->rect(), QRect(block->mapToGlobal(QPoint(0, 0)), block->size()));
         QCOMPARE(listed->indexOfChild(child), index);
