@@ -328,25 +328,26 @@ bool CollectionIndex::refresh(bool force)
     const FileStamp folderStamp = FileStamp::of(m_path, true);
     if (!std::exchange(m_looked, true) && !force && folderStamp.isValid()) {
         const auto listed = m_database.listedFolder(m_key);
+        const auto revision = m_database.revision(m_key);
+        // The index never held a file of the folder, and files may have come since it was
+        // listed (or it was never listed so that the next store may trust it): the index knows
+        // none of them, the scan of their text does.
+        if (listed && revision && *revision == 0 && *listed != folderStamp) {
+            m_folderStamp = folderStamp;
+            m_unchecked = true;
+            m_unlisted = true;
+            m_unindexed = true;
+            m_revision = 0;
+            return false;
+        }
         if (listed && listed->has_value()) {
             m_folderStamp = folderStamp;
             m_unchecked = true;
             m_unlisted = **listed != folderStamp;
             // What interrupted writes left goes at the listing.
             m_swept = !m_unlisted;
-            const auto revision = m_database.revision(m_key);
             m_revision = revision ? std::optional<qint64>(*revision) : std::nullopt;
             return false;
-        }
-        if (listed) {
-            if (const auto revision = m_database.revision(m_key); revision && *revision == 0) {
-                m_folderStamp = folderStamp;
-                m_unchecked = true;
-                m_unlisted = true;
-                m_unindexed = true;
-                m_revision = 0;
-                return false;
-            }
         }
     }
     const bool folderChanged = folderStamp != m_folderStamp;

@@ -136,6 +136,7 @@ private Q_SLOTS:
     void firstReadAheadMissesNoEvent_data();
     void firstReadAheadMissesNoEvent();
     void firstReadAheadOfALargeFolderMissesNoFile();
+    void firstReadAheadOfAFolderListedEmptyMissesNoEvent();
     void scanTellsTheTypesEvenOfTextItCannotPlace_data();
     void scanTellsTheTypesEvenOfTextItCannotPlace();
     void statsOfALargeFolderMissNoFile();
@@ -675,6 +676,31 @@ void IndexTest::firstReadAheadMissesNoEvent()
     QVERIFY(store->checkFiles());
     QCOMPARE(titles(store->events(from, to)), full);
     QCOMPARE(titles(tree.open()->events(from, to)), full);
+}
+
+void IndexTest::firstReadAheadOfAFolderListedEmptyMissesNoEvent()
+{
+    // The index took in a trusted listing of the folder while it was empty, as a store does
+    // once a new folder settled; another program put files into it after.
+    StoreFixture tree;
+    const QString folder = tree.folderOf(tree.calendar());
+    const QString key = QDir(tree.root()).relativeFilePath(folder);
+    {
+        IndexDatabase other(tree.root());
+        const auto version = other.othersVersion();
+        QVERIFY(version);
+        other.write(key, {}, IndexDatabase::Listing{*version, FileStamp::of(folder, true)});
+        const auto listed = other.listedFolder(key);
+        QVERIFY(listed && *listed == FileStamp::of(folder, true));
+    }
+    putSmallTree(tree);
+
+    // The index holds none of them: a first read ahead of a new store shows them all the same.
+    auto store = tree.open();
+    store->readAhead(berlin(2025, 3, 1), berlin(2025, 4, 1));
+    const QStringList shown = titles(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)));
+    QCOMPARE(shown.size(), 8);
+    QCOMPARE(shown, titles(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1))));
 }
 
 void IndexTest::firstReadAheadOfALargeFolderMissesNoFile()
