@@ -126,6 +126,7 @@ private Q_SLOTS:
     void watcherKeepsTheIndexCurrent();
     void newStoreAnswersFromTheIndexAndChecksAfter_data();
     void newStoreAnswersFromTheIndexAndChecksAfter();
+    void heldBackCheckWaitsForItsRelease();
     void lookUpsListAChangedFolderFirst_data();
     void lookUpsListAChangedFolderFirst();
     void readAheadIsTakenOnceAndNeverStale_data();
@@ -485,6 +486,29 @@ void IndexTest::newStoreAnswersFromTheIndexAndChecksAfter()
     auto later = tree.open();
     QVERIFY(isCurrent(titles(later->events(berlin(2025, 3, 1), berlin(2025, 4, 1)))));
     QVERIFY(!later->checkFiles());
+}
+
+void IndexTest::heldBackCheckWaitsForItsRelease()
+{
+    StoreFixture tree;
+    putIndexedTree(tree);
+    tree.put(tree.calendar(), QStringLiteral("mar-9.ics"), eventText("mar-9", "20250319T100000"));
+    const Date from = berlin(2025, 3, 1);
+    const Date to = berlin(2025, 4, 1);
+    auto store = tree.open();
+    QSignalSpy changed(store.get(), &EventStore::changed);
+    store->holdBackCheck();
+    store->readAhead(from, to);
+    QVERIFY(!titles(store->events(from, to)).contains(QStringLiteral("mar-9")));
+    // The event loop runs and the store does not check, whatever it is asked.
+    QVERIFY(!changed.wait(300));
+    (void)store->events(berlin(2025, 3, 2), to);
+    QVERIFY(!changed.wait(100));
+
+    store->releaseCheck();
+    QVERIFY(changed.wait(10000));
+    QVERIFY(titles(store->events(from, to)).contains(QStringLiteral("mar-9")));
+    QVERIFY(!store->checkFiles());
 }
 
 void IndexTest::lookUpsListAChangedFolderFirst_data()
