@@ -590,9 +590,9 @@ const CollectionIndex::Scan &CollectionIndex::scanned()
         // The read of each file gives its stamp: the listing does not stat them first.
         std::vector<QByteArray> names = itemFileNames(m_path);
         std::sort(names.begin(), names.end());
-        // By file: its name, stamp and span; no name for a file gone since the listing, that
-        // is not a regular file or whose name is not UTF-8 text.
-        std::vector<std::pair<IndexedFile, ScanSpan>> found(names.size());
+        // By file: its stamp and span; none for a file gone since the listing, that is not a
+        // regular file or whose name is not UTF-8 text.
+        std::vector<std::optional<std::pair<FileStamp, ScanSpan>>> found(names.size());
         inShares(names.size(), 1024, 64, [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) {
                 const std::optional<QString> fileName = nameOf(names[i]);
@@ -608,13 +608,18 @@ const CollectionIndex::Scan &CollectionIndex::scanned()
                     span = ScanSpan::ofText(snapshot->bytes);
                 else
                     span.types = {};
-                found[i] = {IndexedFile{*fileName, snapshot->stamp}, span};
+                found[i] = std::make_pair(snapshot->stamp, span);
             }
         });
-        std::erase_if(found, [](const auto &file) { return file.first.name.isEmpty(); });
-        Scan scan{std::move(found), {}};
-        for (const auto &[file, span] : scan.files)
+        Scan scan;
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (!found[i])
+                continue;
+            const auto &[stamp, span] = *found[i];
+            scan.files.append(names[i], stamp);
+            scan.spans.push_back(span);
             scan.types |= span.types;
+        }
         m_scanned = std::move(scan);
     }
     return *m_scanned;
@@ -626,9 +631,10 @@ std::vector<IndexedFile> CollectionIndex::filesOverlapping(Date from, Date to)
     const double end = to.secondsSinceReference();
     if (m_unindexed) {
         std::vector<IndexedFile> result;
-        for (const auto &[file, span] : scanned().files) {
-            if (span.mayOverlap(start, end))
-                result.push_back(file);
+        const Scan &scan = scanned();
+        for (size_t i = 0; i < scan.spans.size(); ++i) {
+            if (scan.spans[i].mayOverlap(start, end))
+                result.push_back(IndexedFile{QString::fromUtf8(scan.files.name(i)), scan.files.stamp(i)});
         }
         return result;
     }

@@ -166,9 +166,11 @@ private:
     // Without the index: the records of the files in the folder that `keep` takes.
     std::vector<FileRecordPtr> parseEvery(const std::function<bool(const FileRecord &)> &keep);
     std::vector<IndexedFile> parsedFiles(const std::function<bool(const FileRecord &)> &keep);
-    // The files as a scan of their text found them, and the entity types of them all.
+    // The files as a scan of their text found them (names and stamps, and by file its span),
+    // and the entity types of them all.
     struct Scan {
-        std::vector<std::pair<IndexedFile, ScanSpan>> files;
+        Stamps files;
+        std::vector<ScanSpan> spans;
         EntityTypes types;
     };
     // The folder is listed and scanned at the first call.
