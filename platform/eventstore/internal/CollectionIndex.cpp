@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 #include <dirent.h>
+#include <malloc.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,8 @@ namespace {
 
 // Files re-read in one go are written to the index in batches of this many.
 constexpr size_t saveBatch = 512;
+// A scan of this many files or more gives the memory it no longer holds back to the system.
+constexpr size_t scanTrimFiles = 4096;
 
 // A collection folder open for stat calls by name, which spares resolving its path for each
 // file; the path is used when it cannot be opened.
@@ -621,6 +624,14 @@ const CollectionIndex::Scan &CollectionIndex::scanned()
             scan.types |= span.types;
         }
         m_scanned = std::move(scan);
+        // The names listed and the texts read were taken from the arenas of the threads that
+        // scanned, which keep the pages they freed below what stays; those pages go back to
+        // the system (a few milliseconds for the largest folders).
+        if (names.size() >= scanTrimFiles) {
+            names = {};
+            found = {};
+            ::malloc_trim(0);
+        }
     }
     return *m_scanned;
 }
