@@ -470,14 +470,16 @@ bool CollectionIndex::othersWroteSinceFirstLook()
 bool CollectionIndex::checkFiles(const std::vector<QString> &changed)
 {
     m_unchecked = false;
-    const bool othersWrote = othersWroteSinceFirstLook();
-    return revalidate(changed) || othersWrote;
+    // Asked once the files are taken in: another store may index them meanwhile, which leaves
+    // nothing for this one to take in but is news to its callers all the same.
+    const bool changedHere = revalidate(changed);
+    return othersWroteSinceFirstLook() || changedHere;
 }
 
 bool CollectionIndex::checkListing(const FolderListing &listing)
 {
-    const bool othersWrote = othersWroteSinceFirstLook();
-    return takeListing(listing) || othersWrote;
+    const bool changedHere = takeListing(listing);
+    return othersWroteSinceFirstLook() || changedHere;
 }
 
 bool CollectionIndex::revalidate(const QString &fileName, const std::optional<FileStamp> &indexed, const FileStamp &stamp)
