@@ -105,12 +105,14 @@ QCoro::Task<bool> askOccurrenceDeletion(QWidget *window, OccurrenceDeletionQuest
 // The store's first read of the shown range, on a worker: a first start indexes the whole
 // tree there, a later one reads the index and the range's files; the store keeps what it read
 // for the calendar's first read of the range. The look-up hints that read consults are read
-// beside it on their own thread. None without calendar access.
+// beside it on their own thread. The store's check of the rest waits for the first paint
+// (`finishLaunch`). None without calendar access.
 QFuture<void> readShownEvents(AppEnvironment &environment)
 {
     EventStore &store = environment.eventKit().store();
     if (store.authorizationStatus(EntityType::Event) != AuthorizationStatus::FullAccess)
         return {};
+    store.holdBackCheck();
     environment.eventKit().lookupHints().readAhead();
     const CalendarViewModel &calendar = environment.calendar();
     return QtConcurrent::run([&store, from = calendar.rangeStart(), to = calendar.rangeEnd()] { store.readAhead(from, to); });
@@ -787,6 +789,7 @@ QCoro::Task<> TalvorApp::showFirstEvents()
 QCoro::Task<> TalvorApp::finishLaunch()
 {
     const QPointer<TalvorApp> self(this);
+    m_environment.eventKit().store().releaseCheck();
     setUpTranscriptionLayer();
     QCoro::Task<> starting = m_environment.start();
     co_await starting;

@@ -118,11 +118,12 @@ struct EventStore::State {
     }
 
     // The same for a range read, but a folder that a read ahead left to the check scheduled
-    // after it waits for that check, which tells of what it finds through `changed`.
+    // after it (or held back) waits for that check, which tells of what it finds through
+    // `changed`.
     void prepareRangeRead()
     {
         prepareFromIndex();
-        if (!checkScheduled)
+        if (!checkScheduled && !checkHeldBack)
             listWaitingFolders();
     }
 
@@ -402,6 +403,8 @@ struct EventStore::State {
     // Held by the one check of unread files that runs at a time, before `lock`.
     std::mutex checkLock;
     bool checkScheduled = false;
+    // Whether that check waits for `releaseCheck`.
+    bool checkHeldBack = false;
     quint64 token;
     TreeIndex tree;
     ItemFactory factory;
@@ -484,7 +487,7 @@ void EventStore::settle()
             folders = d->tree.folders();
             folders.prepend(d->tree.layout().root());
         }
-        check = !d->checkScheduled && d->needsCheck();
+        check = !d->checkScheduled && !d->checkHeldBack && d->needsCheck();
         d->checkScheduled = d->checkScheduled || check;
     }
     TreeWatcher *watcher = m_watcher;
@@ -1049,6 +1052,21 @@ bool EventStore::checkFiles()
     const bool changed = d->checkFiles();
     settle();
     return changed;
+}
+
+void EventStore::holdBackCheck()
+{
+    std::lock_guard guard(d->lock);
+    d->checkHeldBack = true;
+}
+
+void EventStore::releaseCheck()
+{
+    {
+        std::lock_guard guard(d->lock);
+        d->checkHeldBack = false;
+    }
+    settle();
 }
 
 void EventStore::reset()

@@ -133,6 +133,12 @@ public:
     // ahead did not list are listed), and a change found then is reported through `changed`.
     // This checks them now; answers whether anything changed.
     bool checkFiles();
+    // Holds that worker's check back until `releaseCheck`, for a start whose first paint comes
+    // first: the check's stats and listings would take the processor and memory the paint
+    // needs. Meanwhile range reads answer as after a read ahead; other look-ups list a folder
+    // whose entries changed, as always.
+    void holdBackCheck();
+    void releaseCheck();
     // Drops held-back changes and what the store knows of the disk: each later query checks
     // the stamps of the files it reads (but those stat-ed since the watcher last told of a
     // change in their folder), and the folders are listed again when their stamps changed; the

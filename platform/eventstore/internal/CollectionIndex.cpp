@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 #include <dirent.h>
+#include <malloc.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,8 @@ namespace {
 
 // Files re-read in one go are written to the index in batches of this many.
 constexpr size_t saveBatch = 512;
+// A scan of this many files or more gives the memory it no longer holds back to the system.
+constexpr size_t scanTrimFiles = 4096;
 
 // A collection folder open for stat calls by name, which spares resolving its path for each
 // file; the path is used when it cannot be opened.
@@ -328,25 +331,26 @@ bool CollectionIndex::refresh(bool force)
     const FileStamp folderStamp = FileStamp::of(m_path, true);
     if (!std::exchange(m_looked, true) && !force && folderStamp.isValid()) {
         const auto listed = m_database.listedFolder(m_key);
+        const auto revision = m_database.revision(m_key);
+        // The index never held a file of the folder, and files may have come since it was
+        // listed (or it was never listed so that the next store may trust it): the index knows
+        // none of them, the scan of their text does.
+        if (listed && revision && *revision == 0 && *listed != folderStamp) {
+            m_folderStamp = folderStamp;
+            m_unchecked = true;
+            m_unlisted = true;
+            m_unindexed = true;
+            m_revision = 0;
+            return false;
+        }
         if (listed && listed->has_value()) {
             m_folderStamp = folderStamp;
             m_unchecked = true;
             m_unlisted = **listed != folderStamp;
             // What interrupted writes left goes at the listing.
             m_swept = !m_unlisted;
-            const auto revision = m_database.revision(m_key);
             m_revision = revision ? std::optional<qint64>(*revision) : std::nullopt;
             return false;
-        }
-        if (listed) {
-            if (const auto revision = m_database.revision(m_key); revision && *revision == 0) {
-                m_folderStamp = folderStamp;
-                m_unchecked = true;
-                m_unlisted = true;
-                m_unindexed = true;
-                m_revision = 0;
-                return false;
-            }
         }
     }
     const bool folderChanged = folderStamp != m_folderStamp;
@@ -466,14 +470,16 @@ bool CollectionIndex::othersWroteSinceFirstLook()
 bool CollectionIndex::checkFiles(const std::vector<QString> &changed)
 {
     m_unchecked = false;
-    const bool othersWrote = othersWroteSinceFirstLook();
-    return revalidate(changed) || othersWrote;
+    // Asked once the files are taken in: another store may index them meanwhile, which leaves
+    // nothing for this one to take in but is news to its callers all the same.
+    const bool changedHere = revalidate(changed);
+    return othersWroteSinceFirstLook() || changedHere;
 }
 
 bool CollectionIndex::checkListing(const FolderListing &listing)
 {
-    const bool othersWrote = othersWroteSinceFirstLook();
-    return takeListing(listing) || othersWrote;
+    const bool changedHere = takeListing(listing);
+    return othersWroteSinceFirstLook() || changedHere;
 }
 
 bool CollectionIndex::revalidate(const QString &fileName, const std::optional<FileStamp> &indexed, const FileStamp &stamp)
@@ -589,9 +595,9 @@ const CollectionIndex::Scan &CollectionIndex::scanned()
         // The read of each file gives its stamp: the listing does not stat them first.
         std::vector<QByteArray> names = itemFileNames(m_path);
         std::sort(names.begin(), names.end());
-        // By file: its name, stamp and span; no name for a file gone since the listing, that
-        // is not a regular file or whose name is not UTF-8 text.
-        std::vector<std::pair<IndexedFile, ScanSpan>> found(names.size());
+        // By file: its stamp and span; none for a file gone since the listing, that is not a
+        // regular file or whose name is not UTF-8 text.
+        std::vector<std::optional<std::pair<FileStamp, ScanSpan>>> found(names.size());
         inShares(names.size(), 1024, 64, [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) {
                 const std::optional<QString> fileName = nameOf(names[i]);
@@ -607,14 +613,27 @@ const CollectionIndex::Scan &CollectionIndex::scanned()
                     span = ScanSpan::ofText(snapshot->bytes);
                 else
                     span.types = {};
-                found[i] = {IndexedFile{*fileName, snapshot->stamp}, span};
+                found[i] = std::make_pair(snapshot->stamp, span);
             }
         });
-        std::erase_if(found, [](const auto &file) { return file.first.name.isEmpty(); });
-        Scan scan{std::move(found), {}};
-        for (const auto &[file, span] : scan.files)
+        Scan scan;
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (!found[i])
+                continue;
+            const auto &[stamp, span] = *found[i];
+            scan.files.append(names[i], stamp);
+            scan.spans.push_back(span);
             scan.types |= span.types;
+        }
         m_scanned = std::move(scan);
+        // The names listed and the texts read were taken from the arenas of the threads that
+        // scanned, which keep the pages they freed below what stays; those pages go back to
+        // the system (a few milliseconds for the largest folders).
+        if (names.size() >= scanTrimFiles) {
+            names = {};
+            found = {};
+            ::malloc_trim(0);
+        }
     }
     return *m_scanned;
 }
@@ -625,9 +644,10 @@ std::vector<IndexedFile> CollectionIndex::filesOverlapping(Date from, Date to)
     const double end = to.secondsSinceReference();
     if (m_unindexed) {
         std::vector<IndexedFile> result;
-        for (const auto &[file, span] : scanned().files) {
-            if (span.mayOverlap(start, end))
-                result.push_back(file);
+        const Scan &scan = scanned();
+        for (size_t i = 0; i < scan.spans.size(); ++i) {
+            if (scan.spans[i].mayOverlap(start, end))
+                result.push_back(IndexedFile{QString::fromUtf8(scan.files.name(i)), scan.files.stamp(i)});
         }
         return result;
     }

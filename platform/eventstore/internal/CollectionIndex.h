@@ -53,8 +53,9 @@ public:
     // which the look-ups find for the files they give and `checkFiles` for the rest; when the
     // folder's stamp is no longer the one of that listing, files were added, removed or
     // renamed since, and the listing waits for the check (`checkListing`). A folder the index
-    // never held a file of waits for it too: until then `filesOverlapping` answers from a scan
-    // of the files' text, which gives every file that may fall in the range.
+    // never held a file of waits for it too (but one still as a trusted listing found it
+    // empty): until then `filesOverlapping` answers from a scan of the files' text, which
+    // gives every file that may fall in the range, even when that listing was trusted.
     bool refresh(bool force);
     // Another number whenever what this index holds may have changed (a file taken in, gone or
     // found unreadable, the folder listed again after a change); no two indexes share one.
@@ -165,9 +166,11 @@ private:
     // Without the index: the records of the files in the folder that `keep` takes.
     std::vector<FileRecordPtr> parseEvery(const std::function<bool(const FileRecord &)> &keep);
     std::vector<IndexedFile> parsedFiles(const std::function<bool(const FileRecord &)> &keep);
-    // The files as a scan of their text found them, and the entity types of them all.
+    // The files as a scan of their text found them (names and stamps, and by file its span),
+    // and the entity types of them all.
     struct Scan {
-        std::vector<std::pair<IndexedFile, ScanSpan>> files;
+        Stamps files;
+        std::vector<ScanSpan> spans;
         EntityTypes types;
     };
     // The folder is listed and scanned at the first call.

@@ -126,6 +126,7 @@ private Q_SLOTS:
     void watcherKeepsTheIndexCurrent();
     void newStoreAnswersFromTheIndexAndChecksAfter_data();
     void newStoreAnswersFromTheIndexAndChecksAfter();
+    void heldBackCheckWaitsForItsRelease();
     void lookUpsListAChangedFolderFirst_data();
     void lookUpsListAChangedFolderFirst();
     void readAheadIsTakenOnceAndNeverStale_data();
@@ -136,6 +137,7 @@ private Q_SLOTS:
     void firstReadAheadMissesNoEvent_data();
     void firstReadAheadMissesNoEvent();
     void firstReadAheadOfALargeFolderMissesNoFile();
+    void firstReadAheadOfAFolderListedEmptyMissesNoEvent();
     void scanTellsTheTypesEvenOfTextItCannotPlace_data();
     void scanTellsTheTypesEvenOfTextItCannotPlace();
     void statsOfALargeFolderMissNoFile();
@@ -486,6 +488,29 @@ void IndexTest::newStoreAnswersFromTheIndexAndChecksAfter()
     QVERIFY(!later->checkFiles());
 }
 
+void IndexTest::heldBackCheckWaitsForItsRelease()
+{
+    StoreFixture tree;
+    putIndexedTree(tree);
+    tree.put(tree.calendar(), QStringLiteral("mar-9.ics"), eventText("mar-9", "20250319T100000"));
+    const Date from = berlin(2025, 3, 1);
+    const Date to = berlin(2025, 4, 1);
+    auto store = tree.open();
+    QSignalSpy changed(store.get(), &EventStore::changed);
+    store->holdBackCheck();
+    store->readAhead(from, to);
+    QVERIFY(!titles(store->events(from, to)).contains(QStringLiteral("mar-9")));
+    // The event loop runs and the store does not check, whatever it is asked.
+    QVERIFY(!changed.wait(300));
+    (void)store->events(berlin(2025, 3, 2), to);
+    QVERIFY(!changed.wait(100));
+
+    store->releaseCheck();
+    QVERIFY(changed.wait(10000));
+    QVERIFY(titles(store->events(from, to)).contains(QStringLiteral("mar-9")));
+    QVERIFY(!store->checkFiles());
+}
+
 void IndexTest::lookUpsListAChangedFolderFirst_data()
 {
     QTest::addColumn<QString>("lookUp");
@@ -675,6 +700,31 @@ void IndexTest::firstReadAheadMissesNoEvent()
     QVERIFY(store->checkFiles());
     QCOMPARE(titles(store->events(from, to)), full);
     QCOMPARE(titles(tree.open()->events(from, to)), full);
+}
+
+void IndexTest::firstReadAheadOfAFolderListedEmptyMissesNoEvent()
+{
+    // The index took in a trusted listing of the folder while it was empty, as a store does
+    // once a new folder settled; another program put files into it after.
+    StoreFixture tree;
+    const QString folder = tree.folderOf(tree.calendar());
+    const QString key = QDir(tree.root()).relativeFilePath(folder);
+    {
+        IndexDatabase other(tree.root());
+        const auto version = other.othersVersion();
+        QVERIFY(version);
+        other.write(key, {}, IndexDatabase::Listing{*version, FileStamp::of(folder, true)});
+        const auto listed = other.listedFolder(key);
+        QVERIFY(listed && *listed == FileStamp::of(folder, true));
+    }
+    putSmallTree(tree);
+
+    // The index holds none of them: a first read ahead of a new store shows them all the same.
+    auto store = tree.open();
+    store->readAhead(berlin(2025, 3, 1), berlin(2025, 4, 1));
+    const QStringList shown = titles(store->events(berlin(2025, 3, 1), berlin(2025, 4, 1)));
+    QCOMPARE(shown.size(), 8);
+    QCOMPARE(shown, titles(tree.store().events(berlin(2025, 3, 1), berlin(2025, 4, 1))));
 }
 
 void IndexTest::firstReadAheadOfALargeFolderMissesNoFile()
