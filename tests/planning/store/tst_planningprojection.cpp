@@ -395,32 +395,34 @@ private Q_SLOTS:
     {
         using Change = std::function<void(PlanningStoreState &)>;
         const std::initializer_list<QStringView> types {Types::object, Types::locator};
-        const QList<std::tuple<const char *, Change, bool>> cases {
-            {"a copy", [](PlanningStoreState &) {}, true},
-            {"an equal state built apart", [](PlanningStoreState &state) { state = projectionFixture().state; }, true},
+        // Whether the records of the key's types are the same, and whether the time blocks are.
+        const QList<std::tuple<const char *, Change, bool, bool>> cases {
+            {"a copy", [](PlanningStoreState &) {}, true, true},
+            {"an equal state built apart", [](PlanningStoreState &state) { state = projectionFixture().state; }, true, true},
             {"a time block moved",
              [](PlanningStoreState &state) { put(state, slotV2({revisionV2(9)}, u"reminder-R2"_s), Types::timeBlockV2); },
-             true},
+             true, false},
             {"a time block added",
              [](PlanningStoreState &state) { put(state, slotV2({revisionV2(9)}, u"reminder-N"_s), Types::timeBlockV2); },
-             true},
-            {"a time block removed", [](PlanningStoreState &state) { state.records.remove(u"slot2-reminder-R2"_s); }, true},
+             true, false},
+            {"a time block removed", [](PlanningStoreState &state) { state.records.remove(u"slot2-reminder-R2"_s); }, true, false},
             {"a time block turned into an object under its name",
              [](PlanningStoreState &state) { state.records[u"slot2-reminder-R2"_s].type = Types::object.toString(); },
-             false},
+             false, false},
             {"an object retitled",
              [](PlanningStoreState &state) { put(state, object(u"reminder-U"_s, u"reminder"_s, u"Renamed"_s), Types::object); },
-             false},
+             false, true},
             {"an object added", [](PlanningStoreState &state) { put(state, object(u"reminder-N"_s, u"reminder"_s), Types::object); },
-             false},
+             false, true},
             {"a locator removed",
              [](PlanningStoreState &state) {
                  state.records.remove(eventKitLocator(101, u"reminder-R1"_s, u"calendar-C1"_s, u"ext-R1"_s).recordName());
              },
-             false},
+             false, true},
         };
-        for (const auto &[name, change, same] : cases) {
-            const PlanningStoreState before = projectionFixture().state;
+        // One state before every change: its comparisons with the others are kept apart.
+        const PlanningStoreState before = projectionFixture().state;
+        for (const auto &[name, change, same, sameBlocks] : cases) {
             PlanningStoreState after = before;
             change(after);
             const SelectedRecordsKey first(before, types);
@@ -430,6 +432,12 @@ private Q_SLOTS:
             const SelectedRecordsKey firstAgain = first;
             QVERIFY2((SelectedRecordsKey(after, types) == firstAgain) == same, name);
             QVERIFY2(!(SelectedRecordsKey(after, {Types::object}) == second), name);
+            // The same two maps for other types: what is kept of their comparison answers
+            // for those types too.
+            QVERIFY2((SelectedRecordsKey(before, {Types::timeBlockV2}) == SelectedRecordsKey(after, {Types::timeBlockV2}))
+                         == sameBlocks,
+                     name);
+            QVERIFY2((SelectedRecordsKey(after, types) == SelectedRecordsKey(before, types)) == same, name);
         }
     }
 
