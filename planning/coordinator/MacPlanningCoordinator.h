@@ -5,6 +5,7 @@
 #include "links/store/LinkStore.h"
 #include "planning/bridge/MacPlanningBridge.h"
 #include "planning/bridge/MacPlanningScheduleContext.h"
+#include "planning/coordinator/KnownMissingReferences.h"
 #include "planning/coordinator/PlanningCoordinatorError.h"
 #include "planning/coordinator/PlanningCoordinatorInputs.h"
 #include "planning/coordinator/PlanningPassInputs.h"
@@ -193,6 +194,9 @@ private:
     // Counts a change the calendar store reported; one that may have come before a pass just
     // left out asks for a pass.
     void onEventStoreChanged();
+    // The references of `locators` whose calendar items are gone, asked of the calendar store
+    // on a worker thread for the references the last answer does not tell of.
+    QCoro::Task<QSet<QString>> missingReferences(QList<LiveLocator> locators);
     // The iCloud half; its error, kept until the end of the pass.
     QCoro::Task<std::optional<PlanningCoordinatorError>> runCloudHalf();
     // The link store's content with its issue, in one turn of the store.
@@ -259,6 +263,16 @@ private:
     Date m_settledAt;
     // When a pass was last left out.
     std::optional<Date> m_lastSkip;
+    // The last missing-reference answer with what the calendar store was when it was asked:
+    // the changes it had reported, the access, and when it was last asked about every
+    // locator. It stands while the store reports no change, as a pass left out trusts it to.
+    struct AskedMissingReferences {
+        KnownMissingReferences answer;
+        quint64 changes = 0;
+        std::pair<AuthorizationStatus, AuthorizationStatus> access;
+        Date wholeAt;
+    };
+    std::optional<AskedMissingReferences> m_missingAsked;
 };
 
 } // namespace talvor

@@ -70,31 +70,14 @@ QCoro::Task<Result<QList<LiveLocator>, PlanningStoreError>> decodeLocators(Plann
 // The references whose calendar items are gone, asked of the calendar store (which takes
 // calls from any thread) on a worker thread: over thousands of locators the look at the tree
 // takes longer than the main thread may stand still. The store outlives the pass.
-QCoro::Task<QSet<QString>> missingReferences(EventStore &store, QList<LiveLocator> locators)
+QCoro::Task<QSet<QString>> checkMissingReferences(EventStore &store, QList<LiveLocator> locators)
 {
     QFuture<QSet<QString>> checking = QtConcurrent::run([&] { return confirmedMissingReferences(store, locators); });
     co_return co_await checking;
 }
 
-// A missing-reference check's answer with the locators it was asked about: it answers for
-// equal locators as long as `holds` says the calendar store has told of no change and the
-// access is the same since it was asked.
-struct MissingAnswer {
-    QList<LiveLocator> locators;
-    QSet<QString> missing;
-    std::function<bool()> holds;
-};
-
-// The references whose calendar items are gone: `known`'s answer when it holds for
-// `locators`, else asked of `store`.
-QCoro::Task<QSet<QString>> missingReferences(EventStore &store, QList<LiveLocator> locators,
-                                             const MissingAnswer &known)
-{
-    if (known.locators == locators && known.holds())
-        co_return known.missing;
-    auto checking = missingReferences(store, std::move(locators));
-    co_return co_await checking;
-}
+// The references of the locators given whose calendar items are gone.
+using MissingCheck = std::function<QCoro::Task<QSet<QString>>(QList<LiveLocator>)>;
 
 // The state as the store holds it now, with what the pass works out from it.
 struct ProjectedState {
@@ -105,12 +88,11 @@ struct ProjectedState {
 };
 
 // Loads the state and projects it over `candidates` and `redirects`, the references whose
-// calendar items are gone asked of `eventStore` unless `known` answers. The stores and
-// `known` outlive the pass.
-QCoro::Task<Result<ProjectedState, PlanningStoreError>> projectedState(PlanningStore &store, EventStore &eventStore,
+// calendar items are gone found by `missingOf`. The store and `missingOf` outlive the pass.
+QCoro::Task<Result<ProjectedState, PlanningStoreError>> projectedState(PlanningStore &store,
                                                                        QList<PlanningCandidate> candidates,
                                                                        QHash<QString, QString> redirects,
-                                                                       const MissingAnswer &known)
+                                                                       const MissingCheck &missingOf)
 {
     auto loading = store.load();
     Result<PlanningStoreState, PlanningStoreError> state = co_await loading;
@@ -120,7 +102,7 @@ QCoro::Task<Result<ProjectedState, PlanningStoreError>> projectedState(PlanningS
     Result<QList<LiveLocator>, PlanningStoreError> locators = co_await decoding;
     if (!locators)
         co_return Failure {locators.error()};
-    auto checking = missingReferences(eventStore, *locators, known);
+    auto checking = missingOf(*locators);
     QSet<QString> missing = co_await checking;
     auto projecting = buildProjection(*state, candidates, redirects, missing);
     Result<PlanningProjection, PlanningStoreError> projection = co_await projecting;
@@ -405,18 +387,9 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     Result<QList<LiveLocator>, PlanningStoreError> locatorsB = co_await decodingB;
     if (!locatorsB)
         co_return failed(locatorsB.error());
-    // Every change of the calendar store that the check could see is told of: until one is,
-    // its answer stands for the same locators later in the pass.
-    const auto calendarAccess = [&eventStore] {
-        return std::pair {eventStore.authorizationStatus(EntityType::Event),
-                          eventStore.authorizationStatus(EntityType::Reminder)};
-    };
-    const auto calendarStoreAsAt = [this, calendarAccess, changes = m_eventStoreChanges, access = calendarAccess()] {
-        return m_eventStoreChanges == changes && calendarAccess() == access;
-    };
-    auto checkingB = missingReferences(eventStore, *locatorsB);
+    const MissingCheck missingOf = [this](QList<LiveLocator> locators) { return missingReferences(std::move(locators)); };
+    auto checkingB = missingReferences(*locatorsB);
     QSet<QString> missingB = co_await checkingB;
-    MissingAnswer knownMissing {*locatorsB, missingB, calendarStoreAsAt};
     auto projectingFirst = buildProjection(*stateB, candidates, {}, missingB);
     Result<PlanningProjection, PlanningStoreError> firstProjection = co_await projectingFirst;
     if (!firstProjection)
@@ -477,7 +450,7 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
     const Result<QHash<QString, QString>, PlanningCoordinatorError> redirects = co_await redirecting;
     if (!redirects)
         co_return Failure {redirects.error()};
-    auto projectingD = projectedState(store, eventStore, secondScan->candidates, *redirects, knownMissing);
+    auto projectingD = projectedState(store, secondScan->candidates, *redirects, missingOf);
     Result<ProjectedState, PlanningStoreError> projectedD = co_await projectingD;
     if (!projectedD)
         co_return failed(projectedD.error());
@@ -488,7 +461,7 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
         co_return failed(aliased.error());
     if (*aliased) {
         m_repeatRequested = true;
-        auto projectingAliased = projectedState(store, eventStore, secondScan->candidates, *redirects, knownMissing);
+        auto projectingAliased = projectedState(store, secondScan->candidates, *redirects, missingOf);
         projectedD = co_await projectingAliased;
         if (!projectedD)
             co_return failed(projectedD.error());
@@ -604,11 +577,44 @@ QCoro::Task<MacPlanningCoordinator::PassResult> MacPlanningCoordinator::runPass(
                  std::move(locatorsC), std::move(secondScan), std::move(projectedD), std::move(links),
                  std::move(collectingFirst), std::move(checkingB), std::move(projectingFirst), std::move(importing),
                  std::move(collectingSecond), std::move(aliasing), std::move(projectingD), std::move(implying),
-                 std::move(observing), std::move(figures), std::move(figuring), std::move(historiesBefore),
-                 std::move(knownMissing));
+                 std::move(observing), std::move(figures), std::move(figuring), std::move(historiesBefore));
     auto publishing =
         publishStatus(eventEditsPending, !setAside->isEmpty() || !migrated->isEmpty(), std::move(cloudError));
     co_return co_await publishing;
+}
+
+QCoro::Task<QSet<QString>> MacPlanningCoordinator::missingReferences(QList<LiveLocator> locators)
+{
+    EventStore &store = m_services->eventKit.store();
+    const auto access = [&store] {
+        return std::pair {store.authorizationStatus(EntityType::Event), store.authorizationStatus(EntityType::Reminder)};
+    };
+    // Every change of the calendar store that a check could see is told of: until one is,
+    // its answer stands for the references whose locators are the same. A store that cannot
+    // watch a folder tells of nothing there, so the store is asked about every locator again
+    // as often as a pass left out runs whole.
+    const AskedMissingReferences asking {{}, m_eventStoreChanges, access(), m_timerClock.now()};
+    const bool holds = m_missingAsked && m_missingAsked->changes == asking.changes
+        && m_missingAsked->access == asking.access
+        && asking.wholeAt.secondsSince(m_missingAsked->wholeAt) < 5 * PlanningPassTimer::loopPeriodSeconds;
+    KnownMissingReferences::Split split;
+    if (holds)
+        split = m_missingAsked->answer.split(locators);
+    else
+        split.toAsk = locators;
+    QSet<QString> missing = std::move(split.known);
+    if (!split.toAsk.isEmpty()) {
+        auto checking = checkMissingReferences(store, std::move(split.toAsk));
+        missing += co_await checking;
+        // A check confirms nothing while the access changes under it.
+        if (access() != asking.access) {
+            m_missingAsked.reset();
+            co_return QSet<QString>();
+        }
+    }
+    const Date wholeAt = holds ? m_missingAsked->wholeAt : asking.wholeAt;
+    m_missingAsked = AskedMissingReferences {{std::move(locators), missing}, asking.changes, asking.access, wholeAt};
+    co_return missing;
 }
 
 QCoro::Task<std::optional<PlanningCoordinatorError>> MacPlanningCoordinator::runCloudHalf()

@@ -16,13 +16,20 @@ namespace talvor {
 // result only: each kept one holds what it was worked out from, states included.
 template <typename Inputs, typename Value> class LastResult {
 public:
+    // The result for inputs equal to `inputs`. Those kept are then `inputs`: the next inputs
+    // are mostly of the same loads as these, and copies of one load compare at once.
     std::optional<Value> find(const Inputs &inputs)
     {
         // Compared outside the lock: inputs that only look alike take a full comparison.
-        const std::optional<Entry> last = held();
-        if (last && last->inputs == inputs)
-            return last->value;
-        return std::nullopt;
+        std::optional<Entry> last = held();
+        if (!last || !(last->inputs == inputs))
+            return std::nullopt;
+        std::optional<Entry> replaced = Entry {inputs, last->value};
+        {
+            const QMutexLocker locker(&m_mutex);
+            std::swap(m_last, replaced);
+        }
+        return std::move(last->value);
     }
 
     // Keeps `value` in place of the last result.

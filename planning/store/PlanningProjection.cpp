@@ -148,15 +148,15 @@ Result<void, PlanningStoreError> addTimeBlocks(PlanningProjection &projection, c
                 return Failure{built.error()};
             index = std::move(built).value();
         }
-        const Result<std::optional<PlanningSlotV2>, PlanningStoreError> block = index->mergedSlotV2(canonicalID);
+        const Result<std::optional<TimeBlockIndex::Effective>, PlanningStoreError> block = index->effectiveBlock(canonicalID);
         if (!block)
             return Failure{block.error()};
         if (!*block)
             continue;
-        if (PlanningSlotV2::heads((*block)->revisions).size() >= 2)
+        if ((*block)->conflicted)
             ++projection.conflicts;
-        if (const std::optional<PlanningSlotV2::Revision> current = PlanningSlotV2::currentRevision((*block)->revisions))
-            projection.slotRevisions.insert(candidate->reference.keyString(), *current);
+        if ((*block)->current)
+            projection.slotRevisions.insert(candidate->reference.keyString(), *(*block)->current);
     }
     return {};
 }

@@ -1,6 +1,13 @@
 #include "planning/store/SelectedRecords.h"
 
+#include "planning/store/MapDifferences.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <algorithm>
+#include <array>
+#include <optional>
 
 namespace talvor {
 namespace {
@@ -27,27 +34,46 @@ bool SelectedRecordsKey::operator==(const SelectedRecordsKey &other) const
     // A record map is never changed while it is shared: one map, the same records.
     if (m_records.isSharedWith(other.m_records))
         return true;
-    const auto selected = [this](const PlanningStoreEntry &entry) {
-        return std::any_of(m_types.cbegin(), m_types.cend(), [&entry](const QString &type) { return entry.type == type; });
+    const QSet<QString> differing = differingTypes(m_records, other.m_records);
+    return std::none_of(m_types.cbegin(), m_types.cend(), [&differing](const QString &type) { return differing.contains(type); });
+}
+
+QSet<QString> SelectedRecordsKey::differingTypes(const QMap<QString, PlanningStoreEntry> &a,
+                                                 const QMap<QString, PlanningStoreEntry> &b)
+{
+    struct Compared {
+        QMap<QString, PlanningStoreEntry> a;
+        QMap<QString, PlanningStoreEntry> b;
+        QSet<QString> types;
     };
-    // Both maps are walked together; where they hold the same entry it is passed on both
-    // sides whatever its type, so that only where they part the types are looked at: an entry
-    // not of the key's types is stepped over on its side, two of them that differ answer no.
-    auto mine = m_records.cbegin();
-    auto theirs = other.m_records.cbegin();
-    while (mine != m_records.cend() && theirs != other.m_records.cend()) {
-        if (sameEntry(*mine, *theirs)) {
-            ++mine;
-            ++theirs;
-        } else if (!selected(*mine)) {
-            ++mine;
-        } else if (!selected(*theirs)) {
-            ++theirs;
-        } else {
-            return false;
+    static QMutex mutex;
+    static std::array<std::optional<Compared>, 2> last;
+    static std::size_t next = 0;
+    {
+        const QMutexLocker locker(&mutex);
+        for (const std::optional<Compared> &compared : last) {
+            if (compared
+                && ((compared->a.isSharedWith(a) && compared->b.isSharedWith(b))
+                    || (compared->a.isSharedWith(b) && compared->b.isSharedWith(a))))
+                return compared->types;
         }
     }
-    return std::none_of(mine, m_records.cend(), selected) && std::none_of(theirs, other.m_records.cend(), selected);
+    Compared compared {a, b, {}};
+    forEachDifference(a, b, sameEntry,
+                      [&compared](const QString &, const PlanningStoreEntry *before, const PlanningStoreEntry *after) {
+                          if (before)
+                              compared.types.insert(before->type);
+                          if (after)
+                              compared.types.insert(after->type);
+                      });
+    std::optional<Compared> replaced = compared;
+    {
+        const QMutexLocker locker(&mutex);
+        std::swap(last[next], replaced);
+        next = (next + 1) % last.size();
+    }
+    // The replaced maps are freed here, outside the lock.
+    return compared.types;
 }
 
 } // namespace talvor

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -13,8 +14,10 @@ namespace talvor {
 
 // The records of some types of a state as the input of a kept answer: two are equal when
 // those records are. Two keys of the very same record map (loads of an unchanged state share
-// it) are equal at once; others walk both maps side by side. The key keeps the state's record
-// map alive.
+// it) are equal at once; for others the types of the records where the two maps differ are
+// worked out walking both side by side, and kept for the last pairs of maps: the kept answers
+// of one build compare the same two maps for their several types. The key keeps the state's
+// record map alive.
 class SelectedRecordsKey {
 public:
     SelectedRecordsKey(const PlanningStoreState &state, std::initializer_list<QStringView> types);
@@ -22,6 +25,9 @@ public:
     bool operator==(const SelectedRecordsKey &other) const;
 
 private:
+    // The types of the entries, on either side, of every name whose entries differ.
+    static QSet<QString> differingTypes(const QMap<QString, PlanningStoreEntry> &a, const QMap<QString, PlanningStoreEntry> &b);
+
     QMap<QString, PlanningStoreEntry> m_records;
     QList<QString> m_types;
 };

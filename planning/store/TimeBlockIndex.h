@@ -19,10 +19,11 @@ namespace talvor {
 // resolves to, for callers that ask for many reminders of the same state with the same
 // inputs. Answers exactly as mergedSlotV2, which decodes every block on each call.
 //
-// The blocks grouped by the alias step alone are kept for the last record map and aliases
-// they were worked out from: a planning pass asks for the time blocks of its final state
-// twice (for its projection and for its schedule histories), with other inputs but copies of
-// one record map.
+// The blocks grouped by the alias step alone, each group merged, are kept for the last record
+// map and aliases they were worked out from, and brought to another record map with the same
+// aliases by placing again only the records that differ: a planning pass asks for the time
+// blocks of its final state twice (for its projection and for its schedule histories), and
+// from one pass to the next a few blocks of thousands change.
 class TimeBlockIndex {
 public:
     // Fails with the first time block that does not decode or upgrade, as every
@@ -41,9 +42,29 @@ public:
     // Canonical reference -> its blocks in record order, under their stored references.
     using Groups = QHash<QString, QList<StoredBlock>>;
 
+    // What a projection shows of a reminder's merged block: whether it has two or more heads,
+    // and its current revision.
+    struct Effective {
+        bool conflicted = false;
+        std::optional<PlanningSlotV2::Revision> current;
+    };
+    // The same as worked out from mergedSlotV2(reminder).
+    Result<std::optional<Effective>, PlanningStoreError> effectiveBlock(const QString &reminder) const;
+
+    // A group's blocks re-keyed to its reference and merged, or why they do not merge.
+    struct MergedGroup {
+        std::optional<PlanningSlotV2> block;
+        std::optional<PlanningStoreError> error;
+        Effective effective;
+    };
+    using MergedGroups = QHash<QString, MergedGroup>;
+
 private:
     ReferenceResolutionInputs m_inputs;
     std::shared_ptr<const Groups> m_byCanonical;
+    // Those of m_byCanonical, each merged.
+    const MergedGroup *merged(const QString &target, MergedGroup &redirected) const;
+    std::shared_ptr<const MergedGroups> m_merged;
     // The groups the restore redirects of m_inputs change, in place of those of
     // m_byCanonical: a target with the blocks redirected to it, a reference redirected away
     // (or to none) empty.

@@ -1,5 +1,6 @@
 #include "core/DateFormat.h"
 #include "planning/coordinator/CalendarSources.h"
+#include "planning/coordinator/KnownMissingReferences.h"
 #include "planning/coordinator/LocalObjectCandidates.h"
 #include "tests/planning/coordinator/CoordinatorFixture.h"
 #include "tests/planning/store/PlanningStateFixtures.h"
@@ -43,6 +44,22 @@ QStringList referencesOf(const QList<PlanningCandidate> &candidates)
         references.append(candidate.reference.keyString());
     references.sort();
     return references;
+}
+
+// A live reminder locator of `reference` in the list `list` (none: unbound).
+LiveLocator liveReminder(const QString &reference, const QString &externalID, const std::optional<QString> &list)
+{
+    return {reference, {u"reminder"_s, u"local"_s, externalID, u"calendar-L"_s, u"single"_s}, list};
+}
+
+QStringList sortedReferences(const QList<LiveLocator> &locators)
+{
+    QSet<QString> references;
+    for (const LiveLocator &locator : locators)
+        references.insert(locator.canonicalReference);
+    QStringList sorted(references.cbegin(), references.cend());
+    sorted.sort();
+    return sorted;
 }
 
 QString identityOf(const EventPtr &event)
@@ -126,6 +143,60 @@ private Q_SLOTS:
         desk.setLocalAccountType(u"caldav"_s);
         QCOMPARE(confirmedMissingReferences(desk.eventKit->store(), liveLocators(state).value()),
                  QSet<QString> {u"reminder-moved"_s});
+    }
+
+    // A check over other locators takes the last answer for the references whose locators are
+    // the same and asks the store about the rest: together they answer as a whole check.
+    void aKnownAnswerStandsOnlyForTheSameLocators_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("asked");
+        QTest::newRow("none") << u"none"_s << QStringList {};
+        QTest::newRow("the references in another order") << u"order"_s << QStringList {};
+        QTest::newRow("a held locator beside a gone one") << u"held beside gone"_s << QStringList {u"reminder-gone"_s};
+        QTest::newRow("the held locator of a reference dropped") << u"drop held"_s << QStringList {u"reminder-both"_s};
+        QTest::newRow("a gone reference dropped") << u"drop gone"_s << QStringList {};
+        QTest::newRow("a new reference") << u"new"_s << QStringList {u"reminder-new"_s};
+        QTest::newRow("a locator's list unbound") << u"unbound"_s << QStringList {u"reminder-gone"_s};
+        QTest::newRow("a locator's item another") << u"item"_s << QStringList {u"reminder-kept"_s};
+    }
+
+    void aKnownAnswerStandsOnlyForTheSameLocators()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, asked);
+        PlanningDesk desk;
+        const QString kept = desk.addReminder(u"Kept"_s)->externalIdentifier();
+        const QString list = desk.list().identifier;
+        const QList<LiveLocator> before {
+            liveReminder(u"reminder-gone"_s, u"GONE-1"_s, list),
+            liveReminder(u"reminder-both"_s, u"GONE-2"_s, list),
+            liveReminder(u"reminder-both"_s, kept, list),
+            liveReminder(u"reminder-kept"_s, kept, list),
+        };
+        EventStore &store = desk.eventKit->store();
+        const KnownMissingReferences known {before, confirmedMissingReferences(store, before)};
+        QCOMPARE(known.missing, QSet<QString> {u"reminder-gone"_s});
+
+        QList<LiveLocator> after = before;
+        if (change == u"order")
+            std::rotate(after.begin(), after.begin() + 1, after.end());
+        else if (change == u"held beside gone")
+            after.append(liveReminder(u"reminder-gone"_s, kept, list));
+        else if (change == u"drop held")
+            after.removeAt(2);
+        else if (change == u"drop gone")
+            after.removeAt(0);
+        else if (change == u"new")
+            after.append(liveReminder(u"reminder-new"_s, u"GONE-3"_s, list));
+        else if (change == u"unbound")
+            after[0].calendarID.reset();
+        else if (change == u"item")
+            after[3].payload.externalID = u"GONE-4"_s;
+
+        const KnownMissingReferences::Split split = known.split(after);
+        QCOMPARE(sortedReferences(split.toAsk), asked);
+        QCOMPARE(split.known + confirmedMissingReferences(store, split.toAsk), confirmedMissingReferences(store, after));
     }
 
     void everyKindBecomesACandidate()

@@ -395,32 +395,34 @@ private Q_SLOTS:
     {
         using Change = std::function<void(PlanningStoreState &)>;
         const std::initializer_list<QStringView> types {Types::object, Types::locator};
-        const QList<std::tuple<const char *, Change, bool>> cases {
-            {"a copy", [](PlanningStoreState &) {}, true},
-            {"an equal state built apart", [](PlanningStoreState &state) { state = projectionFixture().state; }, true},
+        // Whether the records of the key's types are the same, and whether the time blocks are.
+        const QList<std::tuple<const char *, Change, bool, bool>> cases {
+            {"a copy", [](PlanningStoreState &) {}, true, true},
+            {"an equal state built apart", [](PlanningStoreState &state) { state = projectionFixture().state; }, true, true},
             {"a time block moved",
              [](PlanningStoreState &state) { put(state, slotV2({revisionV2(9)}, u"reminder-R2"_s), Types::timeBlockV2); },
-             true},
+             true, false},
             {"a time block added",
              [](PlanningStoreState &state) { put(state, slotV2({revisionV2(9)}, u"reminder-N"_s), Types::timeBlockV2); },
-             true},
-            {"a time block removed", [](PlanningStoreState &state) { state.records.remove(u"slot2-reminder-R2"_s); }, true},
+             true, false},
+            {"a time block removed", [](PlanningStoreState &state) { state.records.remove(u"slot2-reminder-R2"_s); }, true, false},
             {"a time block turned into an object under its name",
              [](PlanningStoreState &state) { state.records[u"slot2-reminder-R2"_s].type = Types::object.toString(); },
-             false},
+             false, false},
             {"an object retitled",
              [](PlanningStoreState &state) { put(state, object(u"reminder-U"_s, u"reminder"_s, u"Renamed"_s), Types::object); },
-             false},
+             false, true},
             {"an object added", [](PlanningStoreState &state) { put(state, object(u"reminder-N"_s, u"reminder"_s), Types::object); },
-             false},
+             false, true},
             {"a locator removed",
              [](PlanningStoreState &state) {
                  state.records.remove(eventKitLocator(101, u"reminder-R1"_s, u"calendar-C1"_s, u"ext-R1"_s).recordName());
              },
-             false},
+             false, true},
         };
-        for (const auto &[name, change, same] : cases) {
-            const PlanningStoreState before = projectionFixture().state;
+        // One state before every change: its comparisons with the others are kept apart.
+        const PlanningStoreState before = projectionFixture().state;
+        for (const auto &[name, change, same, sameBlocks] : cases) {
             PlanningStoreState after = before;
             change(after);
             const SelectedRecordsKey first(before, types);
@@ -430,6 +432,12 @@ private Q_SLOTS:
             const SelectedRecordsKey firstAgain = first;
             QVERIFY2((SelectedRecordsKey(after, types) == firstAgain) == same, name);
             QVERIFY2(!(SelectedRecordsKey(after, {Types::object}) == second), name);
+            // The same two maps for other types: what is kept of their comparison answers
+            // for those types too.
+            QVERIFY2((SelectedRecordsKey(before, {Types::timeBlockV2}) == SelectedRecordsKey(after, {Types::timeBlockV2}))
+                         == sameBlocks,
+                     name);
+            QVERIFY2((SelectedRecordsKey(after, types) == SelectedRecordsKey(before, types)) == same, name);
         }
     }
 
@@ -558,22 +566,59 @@ private Q_SLOTS:
         PlanningStoreState moved = generated.state;
         put(moved, slotV2({revisionV2(9001, {}, 1800000000000)}, u"reminder-2"_s), Types::timeBlockV2);
         QVERIFY(aliases.aliasMap.contains(u"reminder-3"_s));
+        // reminder-4 has a first-version block, which a second-version record replaces.
+        QVERIFY(generated.state.records.contains(u"slot-reminder-4"_s));
+        QVERIFY(!generated.state.records.contains(u"slot2-reminder-4"_s));
+        PlanningStoreState firstVersionMoved = moved;
+        put(firstVersionMoved, slotV1({revisionV1(9002)}, u"reminder-4"_s), Types::timeBlockV1);
+        PlanningStoreState replaced = firstVersionMoved;
+        put(replaced, slotV2({revisionV2(9003, {}, 1800000600000)}, u"reminder-4"_s), Types::timeBlockV2);
+        PlanningStoreState untouchedBlocks = moved;
+        put(untouchedBlocks, object(u"reminder-2"_s, u"reminder"_s, u"Renamed"_s), Types::object);
+        PlanningStoreState withoutABlock = untouchedBlocks;
+        withoutABlock.records.remove(u"slot2-reminder-2"_s);
+        PlanningStoreState twoMoved = moved;
+        put(twoMoved, slotV2({revisionV2(9004, {}, 1800001200000)}, u"reminder-8"_s), Types::timeBlockV2);
+        put(twoMoved, slotV2({revisionV2(9005, {}, 1800001800000)}, u"reminder-12"_s), Types::timeBlockV2);
+        PlanningStoreState broken = twoMoved;
+        broken.records[u"slot2-reminder-12"_s].payload = "{";
 
+        // From one build to the next the index places again only the records that differ
+        // where the aliases are the same; every build answers as a scan of its state.
         const std::tuple<const char *, const PlanningStoreState *, ReferenceResolutionInputs> builds[] = {
             {"generated", &generated.state, aliased},
             {"a block moved", &moved, aliased},
             {"an alias dropped", &moved, unaliased},
             {"the block back", &generated.state, unaliased},
             {"the alias back", &generated.state, aliased},
+            {"the block moved again", &moved, aliased},
+            {"a first-version block moved", &firstVersionMoved, aliased},
+            {"a first-version block replaced", &replaced, aliased},
+            {"the first-version block back", &firstVersionMoved, aliased},
+            {"another record changed", &untouchedBlocks, aliased},
+            {"a block removed", &withoutABlock, aliased},
+            {"the block added again", &untouchedBlocks, aliased},
+            {"two blocks moved", &twoMoved, aliased},
+            {"a block that does not decode", &broken, aliased},
+            {"the blocks back", &generated.state, aliased},
         };
         for (const auto &[label, state, inputs] : builds) {
-            const TimeBlockIndex index = *TimeBlockIndex::build(*state, inputs);
+            const Result<TimeBlockIndex, PlanningStoreError> index = TimeBlockIndex::build(*state, inputs);
             for (const QString &reminder : generated.reminders) {
-                const auto fromIndex = index.mergedSlotV2(reminder);
                 const auto fromScan = mergedSlotV2(reminder, *state, inputs);
-                QVERIFY2(fromIndex && fromScan, label);
+                QVERIFY2(bool(index) == bool(fromScan), label);
+                if (!index)
+                    break;
+                const auto fromIndex = index->mergedSlotV2(reminder);
+                const auto effective = index->effectiveBlock(reminder);
+                QVERIFY2(fromIndex && fromScan && effective, label);
                 if (*fromIndex != *fromScan)
                     QFAIL(qPrintable(u"%1: %2"_s.arg(QLatin1StringView(label), reminder)));
+                QCOMPARE(effective->has_value(), fromScan->has_value());
+                if (*fromScan) {
+                    QCOMPARE((*effective)->conflicted, PlanningSlotV2::heads((*fromScan)->revisions).size() >= 2);
+                    QCOMPARE((*effective)->current, PlanningSlotV2::currentRevision((*fromScan)->revisions));
+                }
             }
         }
     }
