@@ -131,7 +131,8 @@ void DayColumnDecorator::rebuild(const QList<LaidOutItem> &items)
         EventBlockView *block = nullptr;
         while (!spare.isEmpty() && !block) {
             EventBlockView *candidate = spare.takeLast();
-            if (candidate && candidate->takeOver(inputs, m_items.at(index).id()))
+            // Asked first, so that the inputs are handed over rather than copied.
+            if (candidate && candidate->takes(inputs) && candidate->takeOver(std::move(inputs), m_items.at(index).id()))
                 block = candidate;
             else if (candidate)
                 discard(candidate);

@@ -64,6 +64,8 @@ public:
     // Takes the inputs of another item, whose id is `itemID`, so that a column reuses the
     // widget of an item that left it (a day step). Refused as `refill` is, but for the item.
     bool takeOver(Inputs inputs, const QString &itemID);
+    // Whether `takeOver` would take these inputs now.
+    bool takes(const Inputs &inputs) const;
     void setSelected(bool selected);
     void setFocusState(BlockFocus focus);
     bool isHovered() const { return m_hovered; }
@@ -137,6 +139,7 @@ private:
     void pop();
 
     void followInputs();
+    // The inputs but their handlers, which m_drag holds (a block's handlers are not copied).
     Inputs m_inputs;
     QString m_itemID;
     GhostBox *m_ghosts;

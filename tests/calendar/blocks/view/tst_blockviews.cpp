@@ -115,7 +115,11 @@ void BlockViewsTest::identityAndMenu()
     QCOMPARE(event.block->menuEntries(), QStringList {u"Edit…"_qs});
     QVERIFY(event.block->acceptDrops());
 
-    Column reminder(reminderItem(u"Call"_qs, local(2025, 3, 5, 9), 1800));
+    const PlannedItem call = reminderItem(u"Call"_qs, local(2025, 3, 5, 9), 1800);
+    Column reminder(call);
+    QCOMPARE(reminder.block->menuEntries(), (QStringList {u"Edit…"_qs, u"Return to list"_qs}));
+    // The menu follows the handlers of the inputs a reload hands over.
+    QVERIFY(reminder.block->refill(reminder.inputs(call)));
     QCOMPARE(reminder.block->menuEntries(), (QStringList {u"Edit…"_qs, u"Return to list"_qs}));
     QVERIFY(!reminder.block->acceptDrops());
 }
