@@ -138,7 +138,7 @@ void DayColumnDecorator::rebuild(const QList<LaidOutItem> &items)
                 discard(candidate);
         }
         if (!block) {
-            block = new EventBlockView(std::move(inputs), m_ghosts, m_motion, &m_column);
+            block = new EventBlockView(std::move(inputs), m_items.at(index).id(), m_ghosts, m_motion, &m_column);
             m_drop->watch(*block);
             connect(block, &EventBlockView::restingAreaChanged, m_resting, qOverload<const QRect &>(&QWidget::update));
         }

@@ -79,10 +79,10 @@ QAccessibleInterface *blockAccessible(const QString &className, QObject *object)
 
 } // namespace
 
-EventBlockView::EventBlockView(Inputs inputs, GhostBox *ghosts, Motion &motion, QWidget *parent)
+EventBlockView::EventBlockView(Inputs inputs, QString itemID, GhostBox *ghosts, Motion &motion, QWidget *parent)
     : QWidget(parent),
       m_inputs(std::move(inputs)),
-      m_itemID(m_inputs.item.id()),
+      m_itemID(std::move(itemID)),
       m_ghosts(ghosts),
       m_motion(motion),
       m_drag(m_inputs.item, m_inputs.placement, std::move(m_inputs.handlers), ghosts,

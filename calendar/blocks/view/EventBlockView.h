@@ -43,8 +43,9 @@ public:
     static constexpr qreal popScale = 1.16;
     static constexpr int popMilliseconds = 360;
 
-    // `ghosts` may be null; `motion` outlives the block.
-    EventBlockView(Inputs inputs, GhostBox *ghosts, Motion &motion, QWidget *parent = nullptr);
+    // `itemID` is the inputs' item's id, made once for each item where it is laid out; `ghosts`
+    // may be null; `motion` outlives the block.
+    EventBlockView(Inputs inputs, QString itemID, GhostBox *ghosts, Motion &motion, QWidget *parent = nullptr);
     // A block taken away during a drag ends its ghost or preview.
     ~EventBlockView() override;
 

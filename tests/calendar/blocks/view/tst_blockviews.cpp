@@ -48,7 +48,7 @@ struct Column {
         motion.setReduceMotion(true);
         window.resize(400, 1400);
         column->setGeometry(200, 0, 120, 1344);
-        block = new EventBlockView(inputs(item), &ghosts, motion, column);
+        block = new EventBlockView(inputs(item), item.id(), &ghosts, motion, column);
         window.show();
     }
 
@@ -224,7 +224,7 @@ void BlockViewsTest::popsWhenJustScheduled()
     column.resize(120, 1344);
     EventBlockView::Inputs inputs(nineOClock(), {day, 0, 120, 120, 2, 8, CivilCalendar()});
     inputs.popsOnAppear = true;
-    auto *block = new EventBlockView(inputs, &ghosts, motion, &column);
+    auto *block = new EventBlockView(inputs, nineOClock().id(), &ghosts, motion, &column);
     column.show();
     // It starts larger, grown about its top edge and its middle.
     QCOMPARE(block->geometry(), QRect(-9, 504, 137, 65));
@@ -232,7 +232,7 @@ void BlockViewsTest::popsWhenJustScheduled()
     // With reduced motion it stands where it belongs at once.
     motion.setReduceMotion(true);
     QWidget other;
-    auto *still = new EventBlockView(inputs, &ghosts, motion, &other);
+    auto *still = new EventBlockView(inputs, nineOClock().id(), &ghosts, motion, &other);
     other.show();
     QCOMPARE(still->geometry(), QRect(0, 504, 118, 56));
 }
