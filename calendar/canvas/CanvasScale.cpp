@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <utility>
+
 namespace talvor::CanvasScale {
 
 double y(Date instant, Date dayStart)
@@ -27,30 +29,52 @@ Date dayEnd(Date dayStart, const CivilCalendar &calendar)
     return calendar.startOfNextDay(dayStart).value_or(dayStart.addingSeconds(86400));
 }
 
+namespace {
+
+// Labels written in the zone last asked for, up to a bound: every block writes its times at
+// every reload, and a week shows a few hundred times.
+template <typename Key>
+class KeptLabels {
+public:
+    // The label kept for `key` in `calendar`'s zone, or the one `write` makes, then kept.
+    template <typename Write>
+    QString find(const Key &key, const CivilCalendar &calendar, Write write)
+    {
+        static constexpr qsizetype bound = 4096;
+        const QString id = calendar.timeZoneId();
+        if (id != m_zone || m_labels.size() >= bound) {
+            m_labels.clear();
+            m_zone = id;
+        }
+        if (const auto kept = m_labels.constFind(key); kept != m_labels.constEnd())
+            return *kept;
+        QString label = write();
+        m_labels.insert(key, label);
+        return label;
+    }
+
+private:
+    QString m_zone;
+    QHash<Key, QString> m_labels;
+};
+
+} // namespace
+
 QString clockLabel(Date instant, const CivilCalendar &calendar)
 {
-    // Every block writes its times at every reload, and a week shows a few hundred times: the
-    // labels written in the zone last asked for are kept, up to a bound.
-    static constexpr qsizetype keptLabels = 4096;
     thread_local KeptDateFormatter clock(QStringLiteral("HH:mm"));
-    thread_local QString zone;
-    thread_local QHash<double, QString> labels;
-    const QString id = calendar.timeZoneId();
-    if (id != zone || labels.size() >= keptLabels) {
-        labels.clear();
-        zone = id;
-    }
-    const double seconds = instant.secondsSinceReference();
-    if (const auto kept = labels.constFind(seconds); kept != labels.constEnd())
-        return *kept;
-    QString label = clock.format(instant, QLocale::c(), calendar);
-    labels.insert(seconds, label);
-    return label;
+    thread_local KeptLabels<double> labels;
+    return labels.find(instant.secondsSinceReference(), calendar,
+                       [&] { return clock.format(instant, QLocale::c(), calendar); });
 }
 
 QString timeRangeLabel(Date start, Date end, const CivilCalendar &calendar)
 {
-    return clockLabel(start, calendar) + QStringLiteral(" \u2013 ") + clockLabel(end, calendar);
+    // A day step brings back the ranges of the day it left.
+    thread_local KeptLabels<std::pair<double, double>> labels;
+    return labels.find(std::pair(start.secondsSinceReference(), end.secondsSinceReference()), calendar, [&] {
+        return clockLabel(start, calendar) + QStringLiteral(" \u2013 ") + clockLabel(end, calendar);
+    });
 }
 
 } // namespace talvor::CanvasScale

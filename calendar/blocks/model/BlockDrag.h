@@ -105,6 +105,7 @@ public:
 
     const PlannedItem &item() const { return m_item; }
     const BlockGeometry::Placement &placement() const { return m_placement; }
+    const BlockHandlers &handlers() const { return m_handlers; }
     bool isDragging() const { return m_dragging; }
     double topDelta() const { return m_topDelta; }
     double bottomDelta() const { return m_bottomDelta; }

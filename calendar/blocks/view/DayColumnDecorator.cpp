@@ -82,6 +82,9 @@ void DayColumnDecorator::rebuild(const QList<LaidOutItem> &items)
     // is, holding the objects it was built with; one that only just got scheduled pops again,
     // and a reload ends a drag.
     QList<bool> unchanged(m_items.size(), false);
+    // The same layout handed again (a day that stays through a step) already holds the objects
+    // its blocks were built with: left shared, not copied item by item.
+    const bool sameLayout = items.isSharedWith(before);
     for (qsizetype index = 0; index < m_items.size() && index < before.size() && index < previousViews.size();
          ++index) {
         EventBlockView *block = previousViews.at(index);
@@ -89,7 +92,8 @@ void DayColumnDecorator::rebuild(const QList<LaidOutItem> &items)
             !isUnchanged(before.at(index), m_items.at(index)))
             continue;
         unchanged[index] = true;
-        m_items[index] = before.at(index);
+        if (!sameLayout)
+            m_items[index] = before.at(index);
         block->setFocusState(m_blocks.focus(block->item()));
     }
 
@@ -131,13 +135,14 @@ void DayColumnDecorator::rebuild(const QList<LaidOutItem> &items)
         EventBlockView *block = nullptr;
         while (!spare.isEmpty() && !block) {
             EventBlockView *candidate = spare.takeLast();
-            if (candidate && candidate->takeOver(inputs, m_items.at(index).id()))
+            // Asked first, so that the inputs are handed over rather than copied.
+            if (candidate && candidate->takes(inputs) && candidate->takeOver(std::move(inputs), m_items.at(index).id()))
                 block = candidate;
             else if (candidate)
                 discard(candidate);
         }
         if (!block) {
-            block = new EventBlockView(std::move(inputs), m_ghosts, m_motion, &m_column);
+            block = new EventBlockView(std::move(inputs), m_items.at(index).id(), m_ghosts, m_motion, &m_column);
             m_drop->watch(*block);
             connect(block, &EventBlockView::restingAreaChanged, m_resting, qOverload<const QRect &>(&QWidget::update));
         }

@@ -79,13 +79,14 @@ QAccessibleInterface *blockAccessible(const QString &className, QObject *object)
 
 } // namespace
 
-EventBlockView::EventBlockView(Inputs inputs, GhostBox *ghosts, Motion &motion, QWidget *parent)
+EventBlockView::EventBlockView(Inputs inputs, QString itemID, GhostBox *ghosts, Motion &motion, QWidget *parent)
     : QWidget(parent),
       m_inputs(std::move(inputs)),
-      m_itemID(m_inputs.item.id()),
+      m_itemID(std::move(itemID)),
       m_ghosts(ghosts),
       m_motion(motion),
-      m_drag(m_inputs.item, m_inputs.placement, m_inputs.handlers, ghosts, [this] { return m_motion.reduceMotion(); })
+      m_drag(m_inputs.item, m_inputs.placement, std::move(m_inputs.handlers), ghosts,
+             [this] { return m_motion.reduceMotion(); })
 {
     static const bool accessible = (QAccessible::installFactory(blockAccessible), true);
     Q_UNUSED(accessible);
@@ -134,14 +135,19 @@ bool EventBlockView::takeOver(Inputs inputs, const QString &itemID)
     return adopt(std::move(inputs), itemID);
 }
 
-bool EventBlockView::adopt(Inputs inputs, QString itemID)
+bool EventBlockView::takes(const Inputs &inputs) const
 {
     const bool marked = inputs.item.asReminder() && inputs.onToggleComplete;
-    if (marked != (m_completion != nullptr) || m_press || m_drag.isDragging())
+    return marked == (m_completion != nullptr) && !m_press && !m_drag.isDragging();
+}
+
+bool EventBlockView::adopt(Inputs inputs, QString itemID)
+{
+    if (!takes(inputs))
         return false;
     m_inputs = std::move(inputs);
     m_itemID = std::move(itemID);
-    m_drag = BlockDrag(m_inputs.item, m_inputs.placement, m_inputs.handlers, m_ghosts,
+    m_drag = BlockDrag(m_inputs.item, m_inputs.placement, std::move(m_inputs.handlers), m_ghosts,
                        [this] { return m_motion.reduceMotion(); });
     followInputs();
     placeAt(placedRect());
@@ -258,7 +264,7 @@ BlockLook EventBlockView::look() const
 QStringList EventBlockView::menuEntries() const
 {
     QStringList entries {editText()};
-    if (m_inputs.handlers.onReturnToList)
+    if (m_drag.handlers().onReturnToList)
         entries.append(returnText());
     return entries;
 }
@@ -448,9 +454,9 @@ void EventBlockView::contextMenuEvent(QContextMenuEvent *event)
         if (m_inputs.onOpen)
             m_inputs.onOpen();
     });
-    if (m_inputs.handlers.onReturnToList)
+    if (m_drag.handlers().onReturnToList)
         menu.addAction(SymbolIcon::icon(u"arrow.uturn.left"_qs, tint), returnText(), this,
-                       [this] { m_inputs.handlers.onReturnToList(); });
+                       [this] { m_drag.handlers().onReturnToList(); });
     menu.exec(event->globalPos());
 }
 

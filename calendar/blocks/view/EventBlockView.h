@@ -43,8 +43,9 @@ public:
     static constexpr qreal popScale = 1.16;
     static constexpr int popMilliseconds = 360;
 
-    // `ghosts` may be null; `motion` outlives the block.
-    EventBlockView(Inputs inputs, GhostBox *ghosts, Motion &motion, QWidget *parent = nullptr);
+    // `itemID` is the inputs' item's id, made once for each item where it is laid out; `ghosts`
+    // may be null; `motion` outlives the block.
+    EventBlockView(Inputs inputs, QString itemID, GhostBox *ghosts, Motion &motion, QWidget *parent = nullptr);
     // A block taken away during a drag ends its ghost or preview.
     ~EventBlockView() override;
 
@@ -64,6 +65,8 @@ public:
     // Takes the inputs of another item, whose id is `itemID`, so that a column reuses the
     // widget of an item that left it (a day step). Refused as `refill` is, but for the item.
     bool takeOver(Inputs inputs, const QString &itemID);
+    // Whether `takeOver` would take these inputs now.
+    bool takes(const Inputs &inputs) const;
     void setSelected(bool selected);
     void setFocusState(BlockFocus focus);
     bool isHovered() const { return m_hovered; }
@@ -137,6 +140,7 @@ private:
     void pop();
 
     void followInputs();
+    // The inputs but their handlers, which m_drag holds (a block's handlers are not copied).
     Inputs m_inputs;
     QString m_itemID;
     GhostBox *m_ghosts;

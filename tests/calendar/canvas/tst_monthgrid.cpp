@@ -199,6 +199,8 @@ private Q_SLOTS:
             QCOMPARE(CanvasScale::clockLabel(lateJanuary, tokyo), u"07:30"_s);
             QCOMPARE(CanvasScale::timeRangeLabel(lateJanuary, lateJanuary.addingSeconds(5400), berlin),
                      u"23:30 \u2013 01:00"_s);
+            QCOMPARE(CanvasScale::timeRangeLabel(lateJanuary, lateJanuary.addingSeconds(5400), tokyo),
+                     u"07:30 \u2013 09:00"_s);
         }
     }
 

@@ -48,7 +48,7 @@ struct Column {
         motion.setReduceMotion(true);
         window.resize(400, 1400);
         column->setGeometry(200, 0, 120, 1344);
-        block = new EventBlockView(inputs(item), &ghosts, motion, column);
+        block = new EventBlockView(inputs(item), item.id(), &ghosts, motion, column);
         window.show();
     }
 
@@ -115,7 +115,11 @@ void BlockViewsTest::identityAndMenu()
     QCOMPARE(event.block->menuEntries(), QStringList {u"Edit…"_qs});
     QVERIFY(event.block->acceptDrops());
 
-    Column reminder(reminderItem(u"Call"_qs, local(2025, 3, 5, 9), 1800));
+    const PlannedItem call = reminderItem(u"Call"_qs, local(2025, 3, 5, 9), 1800);
+    Column reminder(call);
+    QCOMPARE(reminder.block->menuEntries(), (QStringList {u"Edit…"_qs, u"Return to list"_qs}));
+    // The menu follows the handlers of the inputs a reload hands over.
+    QVERIFY(reminder.block->refill(reminder.inputs(call)));
     QCOMPARE(reminder.block->menuEntries(), (QStringList {u"Edit…"_qs, u"Return to list"_qs}));
     QVERIFY(!reminder.block->acceptDrops());
 }
@@ -220,7 +224,7 @@ void BlockViewsTest::popsWhenJustScheduled()
     column.resize(120, 1344);
     EventBlockView::Inputs inputs(nineOClock(), {day, 0, 120, 120, 2, 8, CivilCalendar()});
     inputs.popsOnAppear = true;
-    auto *block = new EventBlockView(inputs, &ghosts, motion, &column);
+    auto *block = new EventBlockView(inputs, nineOClock().id(), &ghosts, motion, &column);
     column.show();
     // It starts larger, grown about its top edge and its middle.
     QCOMPARE(block->geometry(), QRect(-9, 504, 137, 65));
@@ -228,7 +232,7 @@ void BlockViewsTest::popsWhenJustScheduled()
     // With reduced motion it stands where it belongs at once.
     motion.setReduceMotion(true);
     QWidget other;
-    auto *still = new EventBlockView(inputs, &ghosts, motion, &other);
+    auto *still = new EventBlockView(inputs, nineOClock().id(), &ghosts, motion, &other);
     other.show();
     QCOMPARE(still->geometry(), QRect(0, 504, 118, 56));
 }

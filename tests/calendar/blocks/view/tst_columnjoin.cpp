@@ -453,9 +453,14 @@ void ColumnJoinTest::aDayStepHandsTheLeavingDaysBlocksToTheNewDay()
     }
     QVERIFY(!j.bar(nextSaturday, 30) && !j.bar(nextSaturday, 45));
 
-    // A click on a block that took over opens its new item.
+    // A click on a block that took over opens its new item, and its drag moves it.
     QTest::mouseClick(retro, Qt::LeftButton, {}, QPoint(20, 10));
     QTRY_COMPARE(j.opened.value(0), u"Retro"_qs);
+    j.scrollTo(8);
+    const int moving = j.fx.screen.model.reloadTick();
+    drag(brunch, QPointF(20, 14), QPointF(0, 56));
+    j.waitForReload(moving);
+    QVERIFY(j.fx.screen.eventItem(u"Brunch"_qs, local(2025, 3, 8, 12)));
 }
 
 // After a step, the day a further step the same way brings is drawn while the window waits for

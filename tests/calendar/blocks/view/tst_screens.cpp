@@ -91,7 +91,7 @@ struct Week {
         inputs.isSelected = selected;
         if (item.asReminder())
             inputs.onToggleComplete = [] {};
-        auto *block = new EventBlockView(std::move(inputs), &ghosts, motion, hours);
+        auto *block = new EventBlockView(std::move(inputs), item.id(), &ghosts, motion, hours);
         block->move(block->pos() + QPoint(50 + day * columnWidth, 0));
         blocks.append(block);
         if (travel > 0) {
