@@ -15,7 +15,9 @@ QString CalendarItem::calendarItemIdentifier() const
 bool CalendarItem::hasChanges() const
 {
     const QString calendarIdentifier = m_calendar ? m_calendar->identifier : QString();
-    return isNew() || m_fields != m_base || calendarIdentifier != m_address.calendarIdentifier;
+    if (isNew() || calendarIdentifier != m_address.calendarIdentifier)
+        return true;
+    return m_fields.constData() != m_base.constData() && fields() != *m_base;
 }
 
 } // namespace talvor

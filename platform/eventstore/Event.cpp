@@ -16,7 +16,7 @@ Availability Event::availability() const
 {
     if (calendar() && calendar()->isSubscribed())
         return Availability::NotSupported;
-    return m_fields.availability;
+    return m_fields->availability;
 }
 
 std::optional<Date> Event::occurrenceDate() const

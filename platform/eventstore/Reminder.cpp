@@ -4,22 +4,22 @@ namespace talvor {
 
 QString Reminder::timeZone() const
 {
-    if (!m_fields.dueComponents || !m_fields.dueComponents->timeZoneIdentifier)
+    if (!m_fields->dueComponents || !m_fields->dueComponents->timeZoneIdentifier)
         return {};
-    return *m_fields.dueComponents->timeZoneIdentifier;
+    return *m_fields->dueComponents->timeZoneIdentifier;
 }
 
 void Reminder::setCompleted(bool completed)
 {
-    m_fields.completed = completed;
+    m_fields->completed = completed;
     if (!completed)
-        m_fields.completionDate.reset();
+        m_fields->completionDate.reset();
 }
 
 void Reminder::setCompletionDate(const std::optional<Date> &date)
 {
-    m_fields.completionDate = date;
-    m_fields.completed = date.has_value();
+    m_fields->completionDate = date;
+    m_fields->completed = date.has_value();
 }
 
 } // namespace talvor

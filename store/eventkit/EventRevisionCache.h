@@ -13,8 +13,8 @@ namespace talvor {
 // The revision each fetched event object had when it was fetched, keyed by the object itself
 // (not by its value). An entry lives as long as its object: it is neither seen nor kept once
 // every holder has let the object go. Most fetched objects are never edited, so an entry keeps
-// a copy of the object as it was (its texts and lists shared with it) and works the revision
-// out only when first asked for it. The lock is held for single look-ups and stores only.
+// a copy of the object as it was (its fields shared with it until either is written) and works
+// the revision out only when first asked for it. The lock is held for single look-ups and stores only.
 class EventRevisionCache {
 public:
     // The revision of an event as it is; none when it cannot be formed.

@@ -439,6 +439,12 @@ void CollectionIndex::Stamps::append(QByteArrayView name, const FileStamp &stamp
     m_files.emplace_back(m_names.size(), stamp);
 }
 
+void CollectionIndex::Stamps::reserve(size_t files, qsizetype nameBytes)
+{
+    m_files.reserve(m_files.size() + files);
+    m_names.reserve(m_names.size() + nameBytes + qsizetype(files));
+}
+
 std::optional<CollectionIndex::Stamps> CollectionIndex::indexedStamps()
 {
     Stamps result;
@@ -617,6 +623,17 @@ const CollectionIndex::Scan &CollectionIndex::scanned()
             }
         });
         Scan scan;
+        size_t files = 0;
+        qsizetype nameBytes = 0;
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (found[i]) {
+                ++files;
+                nameBytes += names[i].size();
+            }
+        }
+        // Sized once: the scan of a large folder is kept until its full read.
+        scan.files.reserve(files, nameBytes);
+        scan.spans.reserve(files);
         for (size_t i = 0; i < names.size(); ++i) {
             if (!found[i])
                 continue;

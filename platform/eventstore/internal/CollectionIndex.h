@@ -76,6 +76,8 @@ public:
     class Stamps {
     public:
         void append(QByteArrayView name, const FileStamp &stamp);
+        // Room for `files` more files whose names take `nameBytes` in all.
+        void reserve(size_t files, qsizetype nameBytes);
         size_t size() const { return m_files.size(); }
         const char *name(size_t i) const { return m_names.constData() + (i == 0 ? 0 : m_files[i - 1].first); }
         const FileStamp &stamp(size_t i) const { return m_files[i].second; }

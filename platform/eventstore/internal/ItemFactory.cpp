@@ -35,7 +35,7 @@ void ItemFactory::load(CalendarItem &object, const Collection &collection, const
     }
     if (fields.organizer)
         fields.organizer->isCurrentUser = source.isOwnAddress(fields.organizer->url);
-    ItemState::load(object, fields, address, calendar);
+    ItemState::load(object, std::move(fields), address, calendar);
 }
 
 EventPtr ItemFactory::occurrence(const Collection &collection, const FileRecord &record, const ParsedItem &item,

@@ -10,16 +10,13 @@ class ItemState {
 public:
     static const ItemAddress &address(const CalendarItem &item) { return item.m_address; }
     static ItemAddress &address(CalendarItem &item) { return item.m_address; }
-    static const ItemFields &base(const CalendarItem &item) { return item.m_base; }
+    static const ItemFields &base(const CalendarItem &item) { return *item.m_base; }
 
     // Sets what the object holds as read from a store: it then has no changes.
-    static void load(CalendarItem &item, const ItemFields &fields, const ItemAddress &address,
+    static void load(CalendarItem &item, ItemFields fields, const ItemAddress &address,
                      const std::optional<StoreCalendar> &calendar)
     {
-        item.m_fields = fields;
-        item.m_base = fields;
-        item.m_address = address;
-        item.m_calendar = calendar;
+        load(item, CalendarItem::FieldsPointer(new CalendarItem::SharedFields(std::move(fields))), address, calendar);
     }
 
     // Makes `item` hold what `fresh` holds: the object a caller keeps follows a save.
@@ -34,6 +31,17 @@ public:
         const QString uid = item.m_address.uid;
         item.m_address = ItemAddress();
         item.m_address.uid = uid;
+    }
+
+private:
+    // The fields and the base share one copy until a setter writes the fields.
+    static void load(CalendarItem &item, const CalendarItem::FieldsPointer &fields, const ItemAddress &address,
+                     const std::optional<StoreCalendar> &calendar)
+    {
+        item.m_fields = fields;
+        item.m_base = fields;
+        item.m_address = address;
+        item.m_calendar = calendar;
     }
 };
 

@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <functional>
+
 #include <qcoro/qcorotask.h>
 
 using namespace talvor;
@@ -38,6 +40,29 @@ EventPtr firstEvent(EventStore &store, Date from, Date to)
     return events.isEmpty() ? nullptr : events.first();
 }
 
+template <typename Item>
+struct Edit {
+    const char *name;
+    std::function<void(Item &)> apply;
+};
+
+// Each edit, made on a copy of `fetched`, changes that copy alone: `fetched` keeps its fields
+// and has no changes, and the copy still knows the fields as read.
+template <typename Item>
+void checkEditsStayWithTheirObject(const Item &fetched, const QList<Edit<Item>> &edits)
+{
+    const ItemFields read = fetched.fields();
+    for (const Edit<Item> &edit : edits) {
+        Item edited = fetched;
+        edit.apply(edited);
+        QVERIFY2(edited.fields() != read, edit.name);
+        QVERIFY2(edited.hasChanges(), edit.name);
+        QVERIFY2(ItemState::base(edited) == read, edit.name);
+        QVERIFY2(fetched.fields() == read, edit.name);
+        QVERIFY2(!fetched.hasChanges(), edit.name);
+    }
+}
+
 } // namespace
 
 // Saves and removals through the real store: what reaches the files and what is refused.
@@ -46,6 +71,7 @@ class WritesTest : public QObject {
 
 private Q_SLOTS:
     void newItemsAreWrittenAndReadBack();
+    void everyEditStaysWithItsObject();
     void blankTextsReadBack_data();
     void blankTextsReadBack();
     void emptyValuesOfOtherProgramsReadAsEmpty();
@@ -1055,4 +1081,43 @@ void WritesTest::defaultCalendarIsKept()
 }
 
 TALVOR_TEST_MAIN(WritesTest)
+void WritesTest::everyEditStaysWithItsObject()
+{
+    StoreFixture tree;
+    tree.putFixture(QStringLiteral("foreign.ics"));
+    tree.putFixture(QStringLiteral("todo-date-due.ics"), EntityType::Reminder);
+    const EventPtr event = firstEvent(tree.store(), utc(2025, 3, 12), utc(2025, 3, 13));
+    const QList<ReminderPtr> reminders = waitForTask(tree.store().reminders());
+    QVERIFY(event && event->alarms().size() == 2);
+    QCOMPARE(reminders.size(), 1);
+
+    const auto changed = [](QString text) { return text + QStringLiteral(" (edited)"); };
+    checkEditsStayWithTheirObject<Event>(*event, {
+        {"title", [&](Event &item) { item.setTitle(changed(item.title())); }},
+        {"location", [&](Event &item) { item.setLocation(changed(*item.location())); }},
+        {"notes", [](Event &item) { item.setNotes(QStringLiteral("Bring the slides")); }},
+        {"url", [](Event &item) { item.setUrl(QStringLiteral("https://example.com/review")); }},
+        {"alarms", [](Event &item) { item.setAlarms({}); }},
+        {"added alarm", [](Event &item) { item.addAlarm(item.alarms().first()); }},
+        {"removed alarm", [](Event &item) { item.removeAlarm(0); }},
+        {"rules", [](Event &item) { item.setRecurrenceRules({RecurrenceRule()}); }},
+        {"attendees", [](Event &item) { item.setAttendees({}); }},
+        {"start", [](Event &item) { item.setStartDate(utc(2025, 3, 12, 14)); }},
+        {"end", [](Event &item) { item.setEndDate(utc(2025, 3, 12, 16)); }},
+        {"all-day", [](Event &item) { item.setAllDay(true); }},
+        {"zone", [](Event &item) { item.setTimeZone(QStringLiteral("Europe/Berlin")); }},
+        {"availability", [](Event &item) { item.setAvailability(Availability::Free); }},
+        {"status", [](Event &item) { item.setStatus(EventStatus::Canceled); }},
+        {"organizer", [](Event &item) { item.setOrganizer(std::nullopt); }},
+        {"structured location", [](Event &item) { item.setStructuredLocation(std::nullopt); }},
+    });
+    checkEditsStayWithTheirObject<Reminder>(*reminders.first(), {
+        {"start components", [](Reminder &item) { item.setStartDateComponents(item.dueDateComponents()); }},
+        {"due components", [](Reminder &item) { item.setDueDateComponents(std::nullopt); }},
+        {"completed", [](Reminder &item) { item.setCompleted(true); }},
+        {"completion date", [&tree](Reminder &item) { item.setCompletionDate(tree.clock().now()); }},
+        {"priority", [](Reminder &item) { item.setPriority(5); }},
+    });
+}
+
 #include "tst_writes.moc"
