@@ -50,6 +50,19 @@ std::optional<qint64> currentStart(const PlanningStoreState &state, const QStrin
     return PlanningSlotV2::currentRevision(block->revisions)->startMilliseconds;
 }
 
+// R1 re-created as R2 in list-1.
+PlanningRecreationReceipt recreationOfR1()
+{
+    PlanningRecreationReceipt receipt;
+    receipt.id = QUuid::fromString(uuid(7));
+    receipt.oldExternalID = u"R1"_s;
+    receipt.newExternalID = u"R2"_s;
+    receipt.calendarID = u"list-1"_s;
+    receipt.providerClass = u"caldav"_s;
+    receipt.duration = 1800;
+    return receipt;
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
@@ -216,13 +229,7 @@ private Q_SLOTS:
     void receiptsAreAppliedOnceUnderTheirMarkers()
     {
         PlanningComputer &computer = *m_computer;
-        PlanningRecreationReceipt receipt;
-        receipt.id = QUuid::fromString(uuid(7));
-        receipt.oldExternalID = u"R1"_s;
-        receipt.newExternalID = u"R2"_s;
-        receipt.calendarID = u"list-1"_s;
-        receipt.providerClass = u"caldav"_s;
-        receipt.duration = 1800;
+        const PlanningRecreationReceipt receipt = recreationOfR1();
         QVERIFY(awaited(computer.bridge->recordRecreation(receipt, {reminderCandidate(u"R2"_s)})));
         const PlanningStoreState state = computer.planningState();
         QVERIFY(state.importMarkers->contains(u"mac-recreation-"_s + uuid(7)));
@@ -248,13 +255,7 @@ private Q_SLOTS:
     void theRecordsAUnitChangedAreToldAsTheyAre()
     {
         PlanningComputer &computer = *m_computer;
-        PlanningRecreationReceipt receipt;
-        receipt.id = QUuid::fromString(uuid(7));
-        receipt.oldExternalID = u"R1"_s;
-        receipt.newExternalID = u"R2"_s;
-        receipt.calendarID = u"list-1"_s;
-        receipt.providerClass = u"caldav"_s;
-        receipt.duration = 1800;
+        const PlanningRecreationReceipt receipt = recreationOfR1();
         const QList<std::pair<const char *, std::function<bool()>>> units {
             {"a moved reminder",
              [&] {
