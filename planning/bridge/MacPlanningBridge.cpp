@@ -2,6 +2,7 @@
 
 #include "core/UuidText.h"
 #include "planning/store/PlanningBatchImport.h"
+#include "planning/store/SelectedRecords.h"
 
 #include <QDir>
 
@@ -118,7 +119,13 @@ QCoro::Task<Result<void, PlanningBridgeError>> MacPlanningBridge::apply(QString 
         MacPlanningImport::Leftovers left = import.takeApart(state);
         Result<bool, PlanningStoreError> applied = applyImportBatch(left.state, batch);
         if (applied) {
+            const QMap<QString, PlanningStoreEntry> given = state.records;
             state = std::move(left.state);
+            // The batch's records are the only ones it changed.
+            QSet<QString> written;
+            for (auto name = import.writtenEntries().keyBegin(); name != import.writtenEntries().keyEnd(); ++name)
+                written.insert(*name);
+            SelectedRecordsKey::noteChange(given, state.records, written);
             // The store's checks may have taken the batch in otherwise than the import wrote it.
             left.indexes.updateAt(import.writtenEntries(), import.changedBindings(), import.newCalendarBindings(),
                                   state);

@@ -135,30 +135,47 @@ QByteArray encodeJournal(const JournalFile &file)
     return out;
 }
 
-const RecoverableJSONFile::Codec<JournalFile> &journalCodec()
+// The journal's codec; a content equal to `last`'s bytes decodes to what they decoded to,
+// any other is decoded and kept as `last`.
+template <typename LastRead>
+RecoverableJSONFile::Codec<JournalFile> rememberingCodec(std::optional<LastRead> &last)
 {
-    static const RecoverableJSONFile::Codec<JournalFile> codec {
-        decodeJournal, [](const JournalFile &file) -> Result<QByteArray, QString> { return encodeJournal(file); }};
-    return codec;
+    return {[&last](const QByteArray &bytes) -> Result<JournalFile, DecodeFailure> {
+                if (last && last->bytes == bytes)
+                    return JournalFile {last->version, last->entries};
+                Result<JournalFile, DecodeFailure> decoded = decodeJournal(bytes);
+                if (decoded)
+                    last = LastRead {bytes, decoded->version, decoded->entries, false};
+                return decoded;
+            },
+            [](const JournalFile &file) -> Result<QByteArray, QString> { return encodeJournal(file); }};
 }
 
 // The file must hold exactly what the journal would write for what was read from it, so that
-// nothing the journal does not know is lost by its next save.
-Result<void, Error> requireOwnEncoding(const QString &path, const JournalFile &file)
+// nothing the journal does not know is lost by its next save. `last` tells of a content
+// found to pass already.
+template <typename LastRead>
+Result<void, Error> requireOwnEncoding(const QString &path, const JournalFile &file, std::optional<LastRead> &last)
 {
     const Result<QByteArray, FileError> bytes = readWholeFile(path);
     if (!bytes)
         return failure(Error::Kind::Storage, bytes.error().description, path);
+    const bool lastRead = last && last->bytes == *bytes;
+    if (lastRead && last->ownEncoding)
+        return {};
     const QByteArray encoded = encodeJournal(file);
     // What this journal wrote is its own encoding byte for byte.
-    if (*bytes == encoded)
-        return {};
-    const Result<QJsonValue, JsonDecodeError> stored = parseStrictJson(*bytes);
-    if (!stored)
-        return failure(Error::Kind::InvalidState, stored.error().detail, path);
-    const Result<QJsonValue, JsonDecodeError> written = parseStrictJson(encoded);
-    if (!written || !(*stored == *written))
-        return failure(Error::Kind::InvalidState, u"The planning journal holds data it would not write back."_s, path);
+    if (*bytes != encoded) {
+        const Result<QJsonValue, JsonDecodeError> stored = parseStrictJson(*bytes);
+        if (!stored)
+            return failure(Error::Kind::InvalidState, stored.error().detail, path);
+        const Result<QJsonValue, JsonDecodeError> written = parseStrictJson(encoded);
+        if (!written || !(*stored == *written))
+            return failure(Error::Kind::InvalidState, u"The planning journal holds data it would not write back."_s,
+                           path);
+    }
+    if (lastRead)
+        last->ownEncoding = true;
     return {};
 }
 
@@ -207,7 +224,7 @@ template <typename Operation> auto MacPlanningJournal::locked(Operation operatio
 
 Result<QList<Entry>, Error> MacPlanningJournal::load()
 {
-    RecoverableJSONFile::LoadResult<JournalFile> loaded = RecoverableJSONFile::load(m_path, journalCodec(), m_write);
+    RecoverableJSONFile::LoadResult<JournalFile> loaded = RecoverableJSONFile::load(m_path, rememberingCodec(m_lastRead), m_write);
     if (!loaded.allowsWrites) {
         const QString detail = loaded.issue ? loaded.issue->message : QString();
         // A file that could not be read this time is not damaged: only this operation fails.
@@ -216,7 +233,7 @@ Result<QList<Entry>, Error> MacPlanningJournal::load()
     }
     if (!loaded.value)
         return QList<Entry>();
-    if (const Result<void, Error> own = requireOwnEncoding(m_path, *loaded.value); !own)
+    if (const Result<void, Error> own = requireOwnEncoding(m_path, *loaded.value, m_lastRead); !own)
         return Failure {own.error()};
     return std::move(loaded.value->entries);
 }
@@ -229,7 +246,7 @@ Result<void, Error> MacPlanningJournal::save(const QList<Entry> &entries)
     // The file on disk must decode by the journal's rules before it is overwritten; a file of
     // version 1 passes and is written back as version 2.
     const Result<void, RecoverableJSONFile::SaveFailure> saved =
-        RecoverableJSONFile::save(JournalFile {2, entries}, m_path, journalCodec(), false, {}, m_write);
+        RecoverableJSONFile::save(JournalFile {2, entries}, m_path, rememberingCodec(m_lastRead), false, {}, m_write);
     if (!saved)
         return failure(Error::Kind::Storage, saved.error().issue.message, saved.error().issue.path);
     return {};

@@ -107,6 +107,16 @@ private:
     Result<QList<Entry>, Error> load();
     Result<void, Error> save(const QList<Entry> &entries);
 
+    // The last file content decoded and what it decoded to: the same bytes are not decoded
+    // again, nor checked again once found to be the journal's own encoding. Under the lock.
+    struct LastRead {
+        QByteArray bytes;
+        qint64 version = 2;
+        QList<Entry> entries;
+        bool ownEncoding = false;
+    };
+    std::optional<LastRead> m_lastRead;
+
     const QString m_path;
     const RecoverableJSONFile::DurableWrite m_write;
     QMutex m_lock;

@@ -38,42 +38,92 @@ bool SelectedRecordsKey::operator==(const SelectedRecordsKey &other) const
     return std::none_of(m_types.cbegin(), m_types.cend(), [&differing](const QString &type) { return differing.contains(type); });
 }
 
-QSet<QString> SelectedRecordsKey::differingTypes(const QMap<QString, PlanningStoreEntry> &a,
-                                                 const QMap<QString, PlanningStoreEntry> &b)
-{
-    struct Compared {
-        QMap<QString, PlanningStoreEntry> a;
-        QMap<QString, PlanningStoreEntry> b;
-        QSet<QString> types;
-    };
-    static QMutex mutex;
-    static std::array<std::optional<Compared>, 2> last;
-    static std::size_t next = 0;
+namespace {
+
+// The types found to differ between the last pairs of record maps, either side first.
+class RecentComparisons {
+public:
+    static RecentComparisons &shared()
     {
-        const QMutexLocker locker(&mutex);
-        for (const std::optional<Compared> &compared : last) {
+        static RecentComparisons comparisons;
+        return comparisons;
+    }
+
+    std::optional<QSet<QString>> find(const QMap<QString, PlanningStoreEntry> &a,
+                                      const QMap<QString, PlanningStoreEntry> &b)
+    {
+        const QMutexLocker locker(&m_mutex);
+        for (const std::optional<Compared> &compared : m_last) {
             if (compared
                 && ((compared->a.isSharedWith(a) && compared->b.isSharedWith(b))
                     || (compared->a.isSharedWith(b) && compared->b.isSharedWith(a))))
                 return compared->types;
         }
+        return std::nullopt;
     }
-    Compared compared {a, b, {}};
-    forEachDifference(a, b, sameEntry,
-                      [&compared](const QString &, const PlanningStoreEntry *before, const PlanningStoreEntry *after) {
-                          if (before)
-                              compared.types.insert(before->type);
-                          if (after)
-                              compared.types.insert(after->type);
-                      });
-    std::optional<Compared> replaced = compared;
+
+    void keep(const QMap<QString, PlanningStoreEntry> &a, const QMap<QString, PlanningStoreEntry> &b,
+              const QSet<QString> &types)
     {
-        const QMutexLocker locker(&mutex);
-        std::swap(last[next], replaced);
-        next = (next + 1) % last.size();
+        std::optional<Compared> replaced = Compared {a, b, types};
+        {
+            const QMutexLocker locker(&m_mutex);
+            std::swap(m_last[m_next], replaced);
+            m_next = (m_next + 1) % m_last.size();
+        }
+        // The replaced maps are freed here, outside the lock.
     }
-    // The replaced maps are freed here, outside the lock.
-    return compared.types;
+
+private:
+    struct Compared {
+        QMap<QString, PlanningStoreEntry> a;
+        QMap<QString, PlanningStoreEntry> b;
+        QSet<QString> types;
+    };
+
+    QMutex m_mutex;
+    std::array<std::optional<Compared>, 2> m_last;
+    std::size_t m_next = 0;
+};
+
+} // namespace
+
+void SelectedRecordsKey::noteChange(const QMap<QString, PlanningStoreEntry> &before,
+                                    const QMap<QString, PlanningStoreEntry> &after, const QSet<QString> &names)
+{
+    if (before.isSharedWith(after))
+        return;
+    QSet<QString> types;
+    for (const QString &name : names) {
+        const auto old = before.constFind(name);
+        const auto current = after.constFind(name);
+        const bool hasOld = old != before.cend();
+        const bool hasCurrent = current != after.cend();
+        if (hasOld && hasCurrent && sameEntry(*old, *current))
+            continue;
+        if (hasOld)
+            types.insert(old->type);
+        if (hasCurrent)
+            types.insert(current->type);
+    }
+    RecentComparisons::shared().keep(before, after, types);
+}
+
+QSet<QString> SelectedRecordsKey::differingTypes(const QMap<QString, PlanningStoreEntry> &a,
+                                                 const QMap<QString, PlanningStoreEntry> &b)
+{
+    if (std::optional<QSet<QString>> known = RecentComparisons::shared().find(a, b))
+        return std::move(*known);
+    QSet<QString> types;
+    forEachDifference(a, b, sameEntry,
+                      [&types](const QString &, const PlanningStoreEntry *before, const PlanningStoreEntry *after) {
+                          if (before)
+                              types.insert(before->type);
+                          if (after)
+                              types.insert(after->type);
+                      });
+    RecentComparisons::shared().keep(a, b, types);
+    return types;
 }
 
 } // namespace talvor

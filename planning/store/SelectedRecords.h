@@ -24,6 +24,12 @@ public:
 
     bool operator==(const SelectedRecordsKey &other) const;
 
+    // Tells that `after` is `before` with the records named in `names` written or removed and
+    // no other changed: keys of the two then compare without walking the maps. A writer that
+    // knows what it changed says so; a wrong list makes kept answers stale.
+    static void noteChange(const QMap<QString, PlanningStoreEntry> &before,
+                           const QMap<QString, PlanningStoreEntry> &after, const QSet<QString> &names);
+
 private:
     // The types of the entries, on either side, of every name whose entries differ.
     static QSet<QString> differingTypes(const QMap<QString, PlanningStoreEntry> &a, const QMap<QString, PlanningStoreEntry> &b);

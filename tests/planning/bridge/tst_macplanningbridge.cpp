@@ -1,5 +1,6 @@
 #include "core/UuidText.h"
 #include "planning/bridge/MacPlanningBridge.h"
+#include "planning/store/SelectedRecords.h"
 #include "tests/planning/bridge/BridgeFixtures.h"
 #include "tests/planning/bridge/ImportFixtures.h"
 #include "tests/support/TestMain.h"
@@ -47,6 +48,19 @@ std::optional<qint64> currentStart(const PlanningStoreState &state, const QStrin
     if (!block)
         return std::nullopt;
     return PlanningSlotV2::currentRevision(block->revisions)->startMilliseconds;
+}
+
+// R1 re-created as R2 in list-1.
+PlanningRecreationReceipt recreationOfR1()
+{
+    PlanningRecreationReceipt receipt;
+    receipt.id = QUuid::fromString(uuid(7));
+    receipt.oldExternalID = u"R1"_s;
+    receipt.newExternalID = u"R2"_s;
+    receipt.calendarID = u"list-1"_s;
+    receipt.providerClass = u"caldav"_s;
+    receipt.duration = 1800;
+    return receipt;
 }
 
 QByteArray fileBytes(const QString &path)
@@ -215,13 +229,7 @@ private Q_SLOTS:
     void receiptsAreAppliedOnceUnderTheirMarkers()
     {
         PlanningComputer &computer = *m_computer;
-        PlanningRecreationReceipt receipt;
-        receipt.id = QUuid::fromString(uuid(7));
-        receipt.oldExternalID = u"R1"_s;
-        receipt.newExternalID = u"R2"_s;
-        receipt.calendarID = u"list-1"_s;
-        receipt.providerClass = u"caldav"_s;
-        receipt.duration = 1800;
+        const PlanningRecreationReceipt receipt = recreationOfR1();
         QVERIFY(awaited(computer.bridge->recordRecreation(receipt, {reminderCandidate(u"R2"_s)})));
         const PlanningStoreState state = computer.planningState();
         QVERIFY(state.importMarkers->contains(u"mac-recreation-"_s + uuid(7)));
@@ -240,6 +248,49 @@ private Q_SLOTS:
         const auto open =
             awaited(computer.bridge->recordEventEdit({QUuid::fromString(uuid(9)), edit.before, std::nullopt}));
         QVERIFY(!open && open.error().refusesContent());
+    }
+
+    // Each unit of work tells the kept answers which records it changed; what it tells must
+    // be what a comparison of the records finds.
+    void theRecordsAUnitChangedAreToldAsTheyAre()
+    {
+        PlanningComputer &computer = *m_computer;
+        const PlanningRecreationReceipt receipt = recreationOfR1();
+        const QList<std::pair<const char *, std::function<bool()>>> units {
+            {"a moved reminder",
+             [&] {
+                 if (!computer.schedules->setSchedule(u"R1"_s, movedStart, 1800, true))
+                     return false;
+                 replay(computer);
+                 return journalSize(computer) == 0;
+             }},
+            {"a re-created reminder",
+             [&] { return bool(awaited(computer.bridge->recordRecreation(receipt, {reminderCandidate(u"R2"_s)}))); }},
+        };
+        const auto ofType = [](const PlanningStoreState &state, const QString &type) {
+            QMap<QString, QByteArray> payloads;
+            for (const PlanningStoreEntry &entry : state.records) {
+                if (entry.type == type)
+                    payloads.insert(entry.name, entry.payload);
+            }
+            return payloads;
+        };
+        for (const auto &[name, unit] : units) {
+            const PlanningStoreState before = computer.planningState();
+            QVERIFY2(unit(), name);
+            const PlanningStoreState after = computer.planningState();
+            QVERIFY2(!(after.records == before.records), name);
+            QSet<QString> types;
+            for (const PlanningStoreState *state : {&before, &after}) {
+                for (const PlanningStoreEntry &entry : state->records)
+                    types.insert(entry.type);
+            }
+            for (const QString &type : std::as_const(types)) {
+                const bool same = ofType(before, type) == ofType(after, type);
+                QVERIFY2((SelectedRecordsKey(before, {type}) == SelectedRecordsKey(after, {type})) == same,
+                         qPrintable(u"%1, %2"_s.arg(QLatin1StringView(name), type)));
+            }
+        }
     }
 
     void theLegacyDataIsMigratedOnce()

@@ -202,6 +202,52 @@ private Q_SLOTS:
         QCOMPARE(readFile(m_path), document);
     }
 
+    // The journal remembers the last file it read; whatever else wrote the file since is read
+    // again, and a file it would not write is refused even right after one it read.
+    void aFileWrittenByAnotherIsReadAgain_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<int>("committed");
+        QTest::addColumn<bool>("refused");
+        const QString id = u"00000000-0000-4000-8000-000000000001"_s;
+        const QString other = u"00000000-0000-4000-8000-000000000002"_s;
+        QJsonObject extraKey = entryJson(id, links);
+        extraKey.insert(u"note"_s, u"x"_s);
+        QJsonObject pending = entryJson(id, links, false);
+        QTest::newRow("entry gone") << journalDocument(2, {}) << 0 << false;
+        QTest::newRow("same size, other id") << journalDocument(2, {entryJson(other, links)}) << 1 << false;
+        QTest::newRow("now pending") << journalDocument(2, {pending}) << 0 << false;
+        QTest::newRow("version one") << journalDocument(1, {entryJson(id, links)}) << 1 << false;
+        QTest::newRow("extra key") << journalDocument(2, {extraKey}) << 0 << true;
+    }
+
+    void aFileWrittenByAnotherIsReadAgain()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(int, committed);
+        QFETCH(bool, refused);
+        const QString id = u"00000000-0000-4000-8000-000000000001"_s;
+        QVERIFY(writeFileDurably(m_path, journalDocument(2, {entryJson(id, links)})).hasValue());
+        QCOMPARE(m_journal->committedEntries().value().size(), 1);
+        QCOMPARE(m_journal->committedEntries().value().first().id, id);
+
+        QVERIFY(writeFileDurably(m_path, document).hasValue());
+        const Result<QList<Entry>, MacPlanningJournalError> entries = m_journal->committedEntries();
+        if (refused) {
+            QCOMPARE(entries.error().kind, Kind::InvalidState);
+            QCOMPARE(m_journal->commit(links, "A").error().kind, Kind::InvalidState);
+            QCOMPARE(readFile(m_path), document);
+            return;
+        }
+        QCOMPARE(entries.value().size(), committed);
+        MacPlanningJournal fresh(m_path);
+        QCOMPARE(entries.value(), fresh.committedEntries().value());
+        // A save over it starts from what it holds now.
+        QVERIFY(m_journal->begin(order, "B", "A", std::nullopt).hasValue());
+        QCOMPARE(QJsonDocument::fromJson(readFile(m_path)).object().value(u"entries"_s).toArray().size(),
+                 QJsonDocument::fromJson(document).object().value(u"entries"_s).toArray().size() + 1);
+    }
+
     void aDamagedFileIsRestoredFromItsBackup()
     {
         const QString id = m_journal->begin(links, "B", "A", std::nullopt).value();

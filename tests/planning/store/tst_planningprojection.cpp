@@ -395,49 +395,58 @@ private Q_SLOTS:
     {
         using Change = std::function<void(PlanningStoreState &)>;
         const std::initializer_list<QStringView> types {Types::object, Types::locator};
-        // Whether the records of the key's types are the same, and whether the time blocks are.
-        const QList<std::tuple<const char *, Change, bool, bool>> cases {
-            {"a copy", [](PlanningStoreState &) {}, true, true},
-            {"an equal state built apart", [](PlanningStoreState &state) { state = projectionFixture().state; }, true, true},
+        const QString locator = eventKitLocator(101, u"reminder-R1"_s, u"calendar-C1"_s, u"ext-R1"_s).recordName();
+        // Whether the records of the key's types are the same, and whether the time blocks are;
+        // the names written, as a writer that tells what it changed names them.
+        const QList<std::tuple<const char *, Change, bool, bool, QSet<QString>>> cases {
+            {"a copy", [](PlanningStoreState &) {}, true, true, {}},
+            {"an equal state built apart", [](PlanningStoreState &state) { state = projectionFixture().state; }, true, true,
+             {}},
             {"a time block moved",
              [](PlanningStoreState &state) { put(state, slotV2({revisionV2(9)}, u"reminder-R2"_s), Types::timeBlockV2); },
-             true, false},
+             true, false, {u"slot2-reminder-R2"_s}},
             {"a time block added",
              [](PlanningStoreState &state) { put(state, slotV2({revisionV2(9)}, u"reminder-N"_s), Types::timeBlockV2); },
-             true, false},
-            {"a time block removed", [](PlanningStoreState &state) { state.records.remove(u"slot2-reminder-R2"_s); }, true, false},
+             true, false, {u"slot2-reminder-N"_s}},
+            {"a time block removed", [](PlanningStoreState &state) { state.records.remove(u"slot2-reminder-R2"_s); }, true,
+             false, {u"slot2-reminder-R2"_s}},
             {"a time block turned into an object under its name",
              [](PlanningStoreState &state) { state.records[u"slot2-reminder-R2"_s].type = Types::object.toString(); },
-             false, false},
+             false, false, {u"slot2-reminder-R2"_s}},
             {"an object retitled",
              [](PlanningStoreState &state) { put(state, object(u"reminder-U"_s, u"reminder"_s, u"Renamed"_s), Types::object); },
-             false, true},
+             false, true, {u"object-reminder-U"_s}},
             {"an object added", [](PlanningStoreState &state) { put(state, object(u"reminder-N"_s, u"reminder"_s), Types::object); },
-             false, true},
-            {"a locator removed",
-             [](PlanningStoreState &state) {
-                 state.records.remove(eventKitLocator(101, u"reminder-R1"_s, u"calendar-C1"_s, u"ext-R1"_s).recordName());
-             },
-             false, true},
+             false, true, {u"object-reminder-N"_s}},
+            {"a locator removed", [&locator](PlanningStoreState &state) { state.records.remove(locator); }, false, true,
+             {locator}},
+            {"a time block written as it was",
+             [](PlanningStoreState &state) { state.records[u"slot2-reminder-R2"_s].dirty = state.records[u"slot2-reminder-R2"_s].dirty; },
+             true, true, {u"slot2-reminder-R2"_s, u"object-reminder-U"_s}},
         };
         // One state before every change: its comparisons with the others are kept apart.
         const PlanningStoreState before = projectionFixture().state;
-        for (const auto &[name, change, same, sameBlocks] : cases) {
-            PlanningStoreState after = before;
-            change(after);
-            const SelectedRecordsKey first(before, types);
-            const SelectedRecordsKey second(after, types);
-            QVERIFY2((first == second) == same, name);
-            QVERIFY2((second == first) == same, name);
-            const SelectedRecordsKey firstAgain = first;
-            QVERIFY2((SelectedRecordsKey(after, types) == firstAgain) == same, name);
-            QVERIFY2(!(SelectedRecordsKey(after, {Types::object}) == second), name);
-            // The same two maps for other types: what is kept of their comparison answers
-            // for those types too.
-            QVERIFY2((SelectedRecordsKey(before, {Types::timeBlockV2}) == SelectedRecordsKey(after, {Types::timeBlockV2}))
-                         == sameBlocks,
-                     name);
-            QVERIFY2((SelectedRecordsKey(after, types) == SelectedRecordsKey(before, types)) == same, name);
+        // Each change found walking the maps, and told by its writer.
+        for (const auto &[name, change, same, sameBlocks, written] : cases) {
+            for (const bool told : {false, true}) {
+                PlanningStoreState after = before;
+                change(after);
+                if (told)
+                    SelectedRecordsKey::noteChange(before.records, after.records, written);
+                const SelectedRecordsKey first(before, types);
+                const SelectedRecordsKey second(after, types);
+                QVERIFY2((first == second) == same, name);
+                QVERIFY2((second == first) == same, name);
+                const SelectedRecordsKey firstAgain = first;
+                QVERIFY2((SelectedRecordsKey(after, types) == firstAgain) == same, name);
+                QVERIFY2(!(SelectedRecordsKey(after, {Types::object}) == second), name);
+                // The same two maps for other types: what is kept of their comparison answers
+                // for those types too.
+                QVERIFY2((SelectedRecordsKey(before, {Types::timeBlockV2}) == SelectedRecordsKey(after, {Types::timeBlockV2}))
+                             == sameBlocks,
+                         name);
+                QVERIFY2((SelectedRecordsKey(after, types) == SelectedRecordsKey(before, types)) == same, name);
+            }
         }
     }
 
