@@ -669,6 +669,19 @@ void IndexTest::firstReadAheadMissesNoEvent_data()
            "BEGIN:VEVENT\r\nUID:item\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:moved\r\nRECURRENCE-ID;TZID=Europe/Berlin:20250210T100000\r\n"
            "DTSTART;TZID=Europe/Berlin:20250312T100000\r\nDURATION:PT1H\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
         << true;
+    QTest::newRow("a series begun after the week") << eventText("item", "20250317T090000", "RRULE:FREQ=DAILY\r\n") << false;
+    QTest::newRow("a series begun the evening before, in lower case")
+        << begin + "DTSTART:20250309T230000\r\nDURATION:PT1H\r\nrrule:freq=weekly;count=2\r\n" + end << true;
+    QTest::newRow("a series whose first occurrence lasts into the week")
+        << begin + "DTSTART;VALUE=DATE:20250301\r\nDTEND;VALUE=DATE:20250312\r\nRRULE:FREQ=YEARLY\r\n" + end << true;
+    QTest::newRow("a series with a date added before its start")
+        << eventText("item", "20260105T090000", "RRULE:FREQ=WEEKLY\r\nRDATE;TZID=Europe/Berlin:20250312T090000\r\n") << true;
+    QTest::newRow("a series begun after the week, one occurrence moved into it")
+        << QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\nBEGIN:VEVENT\r\nUID:item\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:item\r\n"
+           "DTSTART;TZID=Europe/Berlin:20250317T100000\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\nEND:VEVENT\r\n"
+           "BEGIN:VEVENT\r\nUID:item\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:moved\r\nRECURRENCE-ID;TZID=Europe/Berlin:20250324T100000\r\n"
+           "DTSTART;TZID=Europe/Berlin:20250312T100000\r\nDURATION:PT1H\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+        << true;
     QTest::newRow("a zone of its own") << StoreFixture::fixture(QStringLiteral("custom-zone.ics")) << true;
     QTest::newRow("a time the scan cannot read") << begin + "DTSTART:2025-03-12T10:00:00\r\n" + end << true;
     QTest::newRow("a broken file") << QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20250312T100000Z\r\n") << false;
