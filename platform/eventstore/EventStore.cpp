@@ -808,6 +808,8 @@ void EventStore::readAhead(Date from, Date to)
         if (!d->allows(EntityType::Event) || !(from < to))
             return;
         d->prepareFromIndex();
+        for (const auto &collection : d->tree.collections())
+            collection->index->readsFirst(from, to);
         QList<EventPtr> events = d->readEvents(*m_watcher, from, to, {});
         d->ahead = State::ReadAhead{from, to, d->eventVersions(), std::move(events)};
     }

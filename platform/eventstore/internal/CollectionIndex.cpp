@@ -620,6 +620,10 @@ const CollectionIndex::Scan &CollectionIndex::scanned()
                 else
                     span.types = {};
                 found[i] = std::make_pair(snapshot->stamp, span);
+                // The first read takes this file's record from the cache, of the same stamp.
+                if (m_firstRange && snapshot->problem.isEmpty() && span.mayOverlap(m_firstRange->first, m_firstRange->second))
+                    ParseCache::shared().remember(filePath(*fileName), std::make_shared<FileRecord>(FileParser::parse(*fileName, snapshot->stamp,
+                                                                                                                      snapshot->bytes)));
             }
         });
         Scan scan;
@@ -653,6 +657,11 @@ const CollectionIndex::Scan &CollectionIndex::scanned()
         }
     }
     return *m_scanned;
+}
+
+void CollectionIndex::readsFirst(Date from, Date to)
+{
+    m_firstRange.emplace(from.secondsSinceReference(), to.secondsSinceReference());
 }
 
 std::vector<IndexedFile> CollectionIndex::filesOverlapping(Date from, Date to)

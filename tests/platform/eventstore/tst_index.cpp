@@ -9,6 +9,7 @@
 #include "tests/support/FaultingVfs.h"
 #include "tests/support/TestMain.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -137,6 +138,7 @@ private Q_SLOTS:
     void firstReadAheadMissesNoEvent_data();
     void firstReadAheadMissesNoEvent();
     void firstReadAheadOfALargeFolderMissesNoFile();
+    void firstReadOfARangeReadsEachFileOnce();
     void firstReadAheadOfAFolderListedEmptyMissesNoEvent();
     void scanTellsTheTypesEvenOfTextItCannotPlace_data();
     void scanTellsTheTypesEvenOfTextItCannotPlace();
@@ -776,6 +778,43 @@ void IndexTest::firstReadAheadOfALargeFolderMissesNoFile()
     full.sort();
     ahead.sort();
     QCOMPARE(ahead, full);
+}
+
+void IndexTest::firstReadOfARangeReadsEachFileOnce()
+{
+    StoreFixture tree;
+    putSmallTree(tree);
+    const QString calendar = tree.calendar().identifier;
+    removeIndex(tree.root());
+    ParseCache::shared().clear();
+    QHash<QString, int> reads;
+    FileCalls calls = FileCalls::system();
+    const FileCalls system = FileCalls::system();
+    calls.snapshot = [&](const QString &path, qint64 limit) {
+        ++reads[QFileInfo(path).fileName()];
+        return system.snapshot(path, limit);
+    };
+    TreeIndex first{StoreLayout(tree.root(), calls)};
+    first.refresh(true, false);
+    CollectionIndex &index = *first.collection(calendar)->index;
+    QVERIFY(!index.refresh(false));
+    QVERIFY(index.answersFromScan());
+
+    // The scan parses March's files as it reads them; the read of March takes those records.
+    const Date from = berlin(2025, 3, 1);
+    const Date to = berlin(2025, 4, 1);
+    index.readsFirst(from, to);
+    QStringList shown;
+    for (const IndexedFile &file : index.filesOverlapping(from, to)) {
+        const FileRecordPtr record = index.record(file);
+        QVERIFY2(record, qPrintable(file.name));
+        shown.append(record->fileName);
+    }
+    shown.sort();
+    QCOMPARE(shown, (QStringList{QStringLiteral("mar-1.ics"), QStringLiteral("mar-2.ics"), QStringLiteral("mar-3.ics"), QStringLiteral("weekly.ics")}));
+    QCOMPARE(reads.size(), 7);
+    for (auto read = reads.cbegin(); read != reads.cend(); ++read)
+        QVERIFY2(read.value() == 1, qPrintable(QStringLiteral("%1 read %2 times").arg(read.key()).arg(read.value())));
 }
 
 void IndexTest::scanTellsTheTypesEvenOfTextItCannotPlace_data()
