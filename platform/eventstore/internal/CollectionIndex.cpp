@@ -328,8 +328,10 @@ bool CollectionIndex::refresh(bool force)
     }
     const FileStamp folderStamp = FileStamp::of(m_path, true);
     if (!std::exchange(m_looked, true) && !force && folderStamp.isValid()) {
-        const auto listed = m_database.listedFolder(m_key);
-        const auto revision = m_database.revision(m_key);
+        // An index made just now holds no file nor listing: it is not waited for.
+        const bool empty = m_database.isUntouchedNew();
+        const auto listed = empty ? IndexDatabase::Answer<std::optional<FileStamp>>(std::nullopt) : m_database.listedFolder(m_key);
+        const auto revision = empty ? IndexDatabase::Answer<qint64>(0) : m_database.revision(m_key);
         // The index never held a file of the folder, and files may have come since it was
         // listed (or it was never listed so that the next store may trust it): the index knows
         // none of them, the scan of their text does.
