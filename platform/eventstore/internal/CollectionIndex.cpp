@@ -625,33 +625,64 @@ const CollectionIndex::Scan &CollectionIndex::scanned()
         Scan scan;
         size_t files = 0;
         qsizetype nameBytes = 0;
-        for (const auto &[name, read] : found) {
-            if (read) {
-                ++files;
-                nameBytes += name.size();
+        for (const auto &batch : found) {
+            for (size_t i = 0; i < batch->names.size(); ++i) {
+                if (batch->found[i]) {
+                    ++files;
+                    nameBytes += batch->names[i].size();
+                }
             }
         }
         // Sized once: the scan of a large folder is kept until its full read.
         scan.files.reserve(files, nameBytes);
         scan.spans.reserve(files);
-        for (const auto &[name, read] : found) {
-            if (!read)
-                continue;
-            const auto &[stamp, span] = *read;
-            scan.files.append(name, stamp);
-            scan.spans.push_back(span);
-            scan.types |= span.types;
+        size_t listed = 0;
+        for (auto &batch : found) {
+            for (size_t i = 0; i < batch->names.size(); ++i) {
+                if (!batch->found[i])
+                    continue;
+                const auto &[stamp, span] = *batch->found[i];
+                scan.files.append(batch->names[i], stamp);
+                scan.spans.push_back(span);
+                scan.types |= span.types;
+            }
+            listed += batch->names.size();
+            batch.reset();
         }
         m_scanned = std::move(scan);
         // The names listed and the texts read were taken from the arenas of the threads that
         // scanned, which keep the pages they freed below what stays; those pages go back to
         // the system (a few milliseconds for the largest folders).
-        if (found.size() >= scanTrimFiles) {
-            found = {};
+        if (listed >= scanTrimFiles) {
+            found.clear();
+            found.shrink_to_fit();
             ::malloc_trim(0);
         }
     }
     return *m_scanned;
+}
+
+void CollectionIndex::scanTogether(const std::vector<CollectionIndex *> &indexes)
+{
+    std::vector<CollectionIndex *> unscanned;
+    for (CollectionIndex *index : indexes) {
+        if (index->m_unindexed && !index->m_scanned)
+            unscanned.push_back(index);
+    }
+    std::vector<std::thread> others;
+    for (size_t i = 1; i < unscanned.size(); ++i) {
+        try {
+            others.emplace_back([index = unscanned[i]] { index->scanned(); });
+        } catch (const std::system_error &) {
+            // Without another thread the caller scans it after the first.
+        }
+    }
+    for (size_t i = 0; i < unscanned.size(); ++i) {
+        if (i == 0 || i > others.size())
+            unscanned[i]->scanned();
+    }
+    for (std::thread &other : others)
+        other.join();
 }
 
 void CollectionIndex::readsFirst(Date from, Date to)

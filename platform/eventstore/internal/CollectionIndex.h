@@ -69,6 +69,9 @@ public:
     // may fall in it as it reads them, into the parse cache, so that the read finds them there
     // and no file is read twice on the way to it.
     void readsFirst(Date from, Date to);
+    // Scans the folders of these that answer from a scan and were not scanned yet, side by
+    // side: the first on the caller's thread, each other on one of its own.
+    static void scanTogether(const std::vector<CollectionIndex *> &indexes);
     // Reads the files of `listing` without holding the store, into its summaries, and into the
     // parse cache when it keeps them all: a listing that reads every file then takes them in
     // without reading them again. Touches only the disk; ends early once `stop` is set.

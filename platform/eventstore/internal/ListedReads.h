@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <memory>
-#include <utility>
 #include <vector>
 
 namespace talvor {
@@ -14,53 +13,46 @@ namespace talvor {
 // as the listing finds them, so that the reads of a large folder begin before its listing ends.
 class ListedReads {
 public:
-    // What `read` gave for one name (bytes); `T` is default-constructible and movable.
-    template <typename T> using Found = std::vector<std::pair<QByteArray, T>>;
+    // The names (bytes) one batch of the listing gave, and by name what `read` gave for it;
+    // `T` is default-constructible and movable.
+    template <typename T> struct Batch {
+        std::vector<QByteArray> names;
+        std::vector<T> found;
+    };
+    template <typename T> using Found = std::vector<std::unique_ptr<Batch<T>>>;
 
     // Calls `read` once for each item file name of the folder at `path` (by name: not hidden,
-    // ending in ".ics") and answers what it gave, in the listing's order; none for a folder
-    // that cannot be listed. The caller lists; one more thread joins the reads for each
+    // ending in ".ics") and answers what it gave, by batch in the listing's order; none for a
+    // folder that cannot be listed. The caller lists; one more thread joins the reads for each
     // `perThread` names listed, up to eight (no more than the processor runs at once), and the
     // caller reads too once the listing ends. `read` is called from those threads at once.
     template <typename T> static Found<T> of(const QString &path, size_t perThread, const std::function<T(const QByteArray &)> &read)
     {
-        std::vector<std::unique_ptr<Batch<T>>> batches;
+        Found<T> batches;
         const bool listed = run(
             path, perThread,
+            // What stays of a batch is made by the lister: the reading threads' memory holds
+            // only what they free again, which the system can take back once they end.
             [&batches](std::vector<QByteArray> names) {
                 batches.push_back(std::make_unique<Batch<T>>());
+                batches.back()->found.resize(names.size());
                 batches.back()->names = std::move(names);
                 return batches.back().get();
             },
             [&read](void *batch) {
                 auto &taken = *static_cast<Batch<T> *>(batch);
-                taken.found.reserve(taken.names.size());
-                for (const QByteArray &name : taken.names)
-                    taken.found.push_back(read(name));
+                for (size_t i = 0; i < taken.names.size(); ++i)
+                    taken.found[i] = read(taken.names[i]);
             });
-        Found<T> result;
         if (!listed)
-            return result;
-        size_t count = 0;
-        for (const auto &batch : batches)
-            count += batch->names.size();
-        result.reserve(count);
-        for (const auto &batch : batches) {
-            for (size_t i = 0; i < batch->names.size(); ++i)
-                result.emplace_back(std::move(batch->names[i]), std::move(batch->found[i]));
-        }
-        return result;
+            batches.clear();
+        return batches;
     }
 
     // Whether the entry `name` (bytes) is an item file by its name: not hidden, ending in ".ics".
     static bool isItemFileName(QByteArrayView name);
 
 private:
-    template <typename T> struct Batch {
-        std::vector<QByteArray> names;
-        std::vector<T> found;
-    };
-
     // Lists the folder, hands each batch of names to `keep` (under the feed's lock), which
     // answers what `work` is later given for it, on one of the threads. Answers whether the
     // folder could be listed.
