@@ -602,7 +602,9 @@ const CollectionIndex::Scan &CollectionIndex::scanned()
         // regular file or whose name is not UTF-8 text. The read of each file gives its stamp:
         // the listing does not stat them first.
         using Read = std::optional<std::pair<FileStamp, ScanSpan>>;
-        ListedReads::Found<Read> found = ListedReads::of<Read>(m_path, 1024, [this](const QByteArray &name) -> Read {
+        Scan scan;
+        size_t listed = 0;
+        const auto read = [this](const QByteArray &name) -> Read {
             const std::optional<QString> fileName = nameOf(name);
             if (!fileName)
                 return std::nullopt;
@@ -621,41 +623,27 @@ const CollectionIndex::Scan &CollectionIndex::scanned()
                 ParseCache::shared().remember(filePath(*fileName),
                                               std::make_shared<FileRecord>(FileParser::parse(*fileName, snapshot->stamp, snapshot->bytes)));
             return std::make_pair(snapshot->stamp, span);
-        });
-        Scan scan;
-        size_t files = 0;
-        qsizetype nameBytes = 0;
-        for (const auto &batch : found) {
-            for (size_t i = 0; i < batch->names.size(); ++i) {
-                if (batch->found[i]) {
-                    ++files;
-                    nameBytes += batch->names[i].size();
-                }
-            }
-        }
-        // Sized once: the scan of a large folder is kept until its full read.
-        scan.files.reserve(files, nameBytes);
-        scan.spans.reserve(files);
-        size_t listed = 0;
-        for (auto &batch : found) {
-            for (size_t i = 0; i < batch->names.size(); ++i) {
-                if (!batch->found[i])
-                    continue;
-                const auto &[stamp, span] = *batch->found[i];
-                scan.files.append(batch->names[i], stamp);
-                scan.spans.push_back(span);
-                scan.types |= span.types;
-            }
-            listed += batch->names.size();
-            batch.reset();
-        }
+        };
+        // Sized once for every file listed: the scan of a large folder is kept until its full read.
+        const auto sized = [&scan, &listed](const ListedReads::Listed &found) {
+            listed = found.names;
+            scan.files.reserve(found.names, found.nameBytes);
+            scan.spans.reserve(found.names);
+        };
+        const auto take = [&scan](const QByteArray &name, Read &found) {
+            if (!found)
+                return;
+            const auto &[stamp, span] = *found;
+            scan.files.append(name, stamp);
+            scan.spans.push_back(span);
+            scan.types |= span.types;
+        };
+        ListedReads::each<Read>(m_path, 1024, read, sized, take);
         m_scanned = std::move(scan);
         // The names listed and the texts read were taken from the arenas of the threads that
         // scanned, which keep the pages they freed below what stays; those pages go back to
         // the system (a few milliseconds for the largest folders).
         if (listed >= scanTrimFiles) {
-            found.clear();
-            found.shrink_to_fit();
             ::malloc_trim(0);
         }
     }
