@@ -107,12 +107,15 @@ IndexDatabase::IndexDatabase(QString root)
       m_untouchedNew(!QFile::exists(m_path))
 {
     // A new index is made (and synced) while the first look at the tree answers from its
-    // files; without a thread of its own it is opened now.
-    try {
-        m_opening = std::thread([this] { open(); });
-    } catch (const std::system_error &) {
-        open();
+    // files; one on disk is opened now, as its first look waits for it.
+    if (m_untouchedNew) {
+        try {
+            m_opening = std::thread([this] { open(); });
+            return;
+        } catch (const std::system_error &) {
+        }
     }
+    open();
 }
 
 void IndexDatabase::ready() const

@@ -38,8 +38,8 @@ struct IndexedFile {
 // named by their folder relative to the root.
 class IndexDatabase {
 public:
-    // The index of the tree at `root`, opened (or made) on a thread of its own: the first call
-    // that needs it waits for it.
+    // The index of the tree at `root`, opened now, or when none is on disk, made on a thread of
+    // its own: the first call that needs it waits for it.
     explicit IndexDatabase(QString root);
     ~IndexDatabase();
     IndexDatabase(const IndexDatabase &) = delete;
