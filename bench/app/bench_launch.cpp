@@ -102,7 +102,19 @@ struct LaunchHome {
 
     // The program's first start in this home, before the measured ones: it runs until its
     // index holds every file of the tree.
-    void useOnce(const QString &log);
+    void useOnce(const QString &log)
+    {
+        if (!used)
+            runUntilIndexed(log);
+    }
+    // The same whenever the index lacks files: a first start ended at its first paint leaves
+    // one that holds only the reminders, and a second start over it would be a first.
+    void indexWhole(const QString &log)
+    {
+        if (!used || indexedFiles() < files)
+            runUntilIndexed(log);
+    }
+    void runUntilIndexed(const QString &log);
     qint64 indexedFiles() const;
 
     // The next start finds no index of the tree.
@@ -237,10 +249,8 @@ qint64 LaunchHome::indexedFiles() const
     return count->int64(0);
 }
 
-void LaunchHome::useOnce(const QString &log)
+void LaunchHome::runUntilIndexed(const QString &log)
 {
-    if (used)
-        return;
     const std::optional<Spawned> child = spawn(program(), environment(false), log);
     if (!child)
         qFatal("cannot start %s", program().constData());
@@ -302,7 +312,7 @@ static void BM_SecondStart(benchmark::State &state)
 {
     LaunchHome &home = homes[int(state.range(0))];
     const QString log = home.path + QStringLiteral("/program.log");
-    home.useOnce(log);
+    home.indexWhole(log);
     for (auto _ : state)
         report(state, launch(program(), home.environment(), log));
 }

@@ -808,6 +808,12 @@ void EventStore::readAhead(Date from, Date to)
         if (!d->allows(EntityType::Event) || !(from < to))
             return;
         d->prepareFromIndex();
+        std::vector<CollectionIndex *> indexes;
+        for (const auto &collection : d->tree.collections()) {
+            collection->index->readsFirst(from, to);
+            indexes.push_back(collection->index.get());
+        }
+        CollectionIndex::scanTogether(indexes);
         QList<EventPtr> events = d->readEvents(*m_watcher, from, to, {});
         d->ahead = State::ReadAhead{from, to, d->eventVersions(), std::move(events)};
     }

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/DurableFile.h"
 #include "platform/eventstore/internal/IndexDatabase.h"
+#include "platform/eventstore/internal/ListedReads.h"
 #include "platform/eventstore/internal/ParseCache.h"
 #include "platform/eventstore/internal/StoreLog.h"
 
@@ -120,12 +121,9 @@ std::vector<QByteArray> itemFileNames(const QString &path, bool *temporaries = n
     while (const dirent *entry = ::readdir(folder)) {
         // What `isItemFileName` tells of the name once decoded, told by its bytes.
         const QByteArrayView name(entry->d_name);
-        if (name.startsWith('.')) {
-            if (temporaries && name.endsWith(".tmp"))
-                *temporaries = true;
-            continue;
-        }
-        if (name.size() >= 4 && qstrnicmp(name.data() + name.size() - 4, ".ics", 4) == 0)
+        if (temporaries && name.startsWith('.') && name.endsWith(".tmp"))
+            *temporaries = true;
+        if (ListedReads::isItemFileName(name))
             names.emplace_back(name.data(), name.size());
     }
     ::closedir(folder);
@@ -330,8 +328,10 @@ bool CollectionIndex::refresh(bool force)
     }
     const FileStamp folderStamp = FileStamp::of(m_path, true);
     if (!std::exchange(m_looked, true) && !force && folderStamp.isValid()) {
-        const auto listed = m_database.listedFolder(m_key);
-        const auto revision = m_database.revision(m_key);
+        // An index made just now holds no file nor listing: it is not waited for.
+        const bool empty = m_database.isUntouchedNew();
+        const auto listed = empty ? IndexDatabase::Answer<std::optional<FileStamp>>(std::nullopt) : m_database.listedFolder(m_key);
+        const auto revision = empty ? IndexDatabase::Answer<qint64>(0) : m_database.revision(m_key);
         // The index never held a file of the folder, and files may have come since it was
         // listed (or it was never listed so that the next store may trust it): the index knows
         // none of them, the scan of their text does.
@@ -598,61 +598,84 @@ std::vector<IndexedFile> CollectionIndex::parsedFiles(const std::function<bool(c
 const CollectionIndex::Scan &CollectionIndex::scanned()
 {
     if (!m_scanned) {
-        // The read of each file gives its stamp: the listing does not stat them first.
-        std::vector<QByteArray> names = itemFileNames(m_path);
-        std::sort(names.begin(), names.end());
         // By file: its stamp and span; none for a file gone since the listing, that is not a
-        // regular file or whose name is not UTF-8 text.
-        std::vector<std::optional<std::pair<FileStamp, ScanSpan>>> found(names.size());
-        inShares(names.size(), 1024, 64, [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) {
-                const std::optional<QString> fileName = nameOf(names[i]);
-                if (!fileName)
-                    continue;
-                const auto snapshot = m_calls.snapshot(filePath(*fileName), ParseCache::maximumFileSize);
-                if (!snapshot)
-                    continue;
-                // What cannot be read now is given for any range, so that its read tells why;
-                // it holds no item of any type, as its read finds none.
-                ScanSpan span = ScanSpan::everything();
-                if (snapshot->problem.isEmpty())
-                    span = ScanSpan::ofText(snapshot->bytes);
-                else
-                    span.types = {};
-                found[i] = std::make_pair(snapshot->stamp, span);
-            }
-        });
+        // regular file or whose name is not UTF-8 text. The read of each file gives its stamp:
+        // the listing does not stat them first.
+        using Read = std::optional<std::pair<FileStamp, ScanSpan>>;
         Scan scan;
-        size_t files = 0;
-        qsizetype nameBytes = 0;
-        for (size_t i = 0; i < names.size(); ++i) {
-            if (found[i]) {
-                ++files;
-                nameBytes += names[i].size();
-            }
-        }
-        // Sized once: the scan of a large folder is kept until its full read.
-        scan.files.reserve(files, nameBytes);
-        scan.spans.reserve(files);
-        for (size_t i = 0; i < names.size(); ++i) {
-            if (!found[i])
-                continue;
-            const auto &[stamp, span] = *found[i];
-            scan.files.append(names[i], stamp);
+        size_t listed = 0;
+        const auto read = [this](const QByteArray &name) -> Read {
+            const std::optional<QString> fileName = nameOf(name);
+            if (!fileName)
+                return std::nullopt;
+            const auto snapshot = m_calls.snapshot(filePath(*fileName), ParseCache::maximumFileSize);
+            if (!snapshot)
+                return std::nullopt;
+            // What cannot be read now is given for any range, so that its read tells why;
+            // it holds no item of any type, as its read finds none.
+            ScanSpan span = ScanSpan::everything();
+            if (snapshot->problem.isEmpty())
+                span = ScanSpan::ofText(snapshot->bytes);
+            else
+                span.types = {};
+            // The first read takes this file's record from the cache, of the same stamp.
+            if (m_firstRange && snapshot->problem.isEmpty() && span.mayOverlap(m_firstRange->first, m_firstRange->second))
+                ParseCache::shared().remember(filePath(*fileName),
+                                              std::make_shared<FileRecord>(FileParser::parse(*fileName, snapshot->stamp, snapshot->bytes)));
+            return std::make_pair(snapshot->stamp, span);
+        };
+        // Sized once for every file listed: the scan of a large folder is kept until its full read.
+        const auto sized = [&scan, &listed](const ListedReads::Listed &found) {
+            listed = found.names;
+            scan.files.reserve(found.names, found.nameBytes);
+            scan.spans.reserve(found.names);
+        };
+        const auto take = [&scan](const QByteArray &name, Read &found) {
+            if (!found)
+                return;
+            const auto &[stamp, span] = *found;
+            scan.files.append(name, stamp);
             scan.spans.push_back(span);
             scan.types |= span.types;
-        }
+        };
+        ListedReads::each<Read>(m_path, 1024, read, sized, take);
         m_scanned = std::move(scan);
         // The names listed and the texts read were taken from the arenas of the threads that
         // scanned, which keep the pages they freed below what stays; those pages go back to
         // the system (a few milliseconds for the largest folders).
-        if (names.size() >= scanTrimFiles) {
-            names = {};
-            found = {};
+        if (listed >= scanTrimFiles) {
             ::malloc_trim(0);
         }
     }
     return *m_scanned;
+}
+
+void CollectionIndex::scanTogether(const std::vector<CollectionIndex *> &indexes)
+{
+    std::vector<CollectionIndex *> unscanned;
+    for (CollectionIndex *index : indexes) {
+        if (index->m_unindexed && !index->m_scanned)
+            unscanned.push_back(index);
+    }
+    std::vector<std::thread> others;
+    for (size_t i = 1; i < unscanned.size(); ++i) {
+        try {
+            others.emplace_back([index = unscanned[i]] { index->scanned(); });
+        } catch (const std::system_error &) {
+            // Without another thread the caller scans it after the first.
+        }
+    }
+    for (size_t i = 0; i < unscanned.size(); ++i) {
+        if (i == 0 || i > others.size())
+            unscanned[i]->scanned();
+    }
+    for (std::thread &other : others)
+        other.join();
+}
+
+void CollectionIndex::readsFirst(Date from, Date to)
+{
+    m_firstRange.emplace(from.secondsSinceReference(), to.secondsSinceReference());
 }
 
 std::vector<IndexedFile> CollectionIndex::filesOverlapping(Date from, Date to)

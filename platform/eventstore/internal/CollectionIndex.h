@@ -65,6 +65,13 @@ public:
     bool waitsForListing() const { return m_unlisted; }
     // Whether range look-ups answer from a scan of the files' text until the listing.
     bool answersFromScan() const { return m_unindexed; }
+    // The range the store's first read asks for: a scan made after this parses the files that
+    // may fall in it as it reads them, into the parse cache, so that the read finds them there
+    // and no file is read twice on the way to it.
+    void readsFirst(Date from, Date to);
+    // Scans the folders of these that answer from a scan and were not scanned yet, side by
+    // side: the first on the caller's thread, each other on one of its own.
+    static void scanTogether(const std::vector<CollectionIndex *> &indexes);
     // Reads the files of `listing` without holding the store, into its summaries, and into the
     // parse cache when it keeps them all: a listing that reads every file then takes them in
     // without reading them again. Touches only the disk; ends early once `stop` is set.
@@ -195,6 +202,8 @@ private:
     // scan for range look-ups found them, until the listing.
     bool m_unindexed = false;
     std::optional<Scan> m_scanned;
+    // What `readsFirst` named, in seconds since the reference date.
+    std::optional<std::pair<double, double>> m_firstRange;
     // Whether the temporary files that interrupted writes left were removed.
     bool m_swept = false;
     // The collection's revision in the index as this index's answers follow it; none when

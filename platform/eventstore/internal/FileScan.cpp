@@ -15,15 +15,52 @@ constexpr double day = 86400;
 // no offset from UTC reaches a day.
 constexpr double localSlack = 2 * day;
 
-// One content line of the text, unfolded.
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+QByteArrayView trimmed(QByteArrayView text)
+{
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+// Whether `text` is `upper` (upper-case ASCII) in any case.
+bool is(QByteArrayView text, QByteArrayView upper)
+{
+    if (text.size() != upper.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if ((c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c) != upper[i])
+            return false;
+    }
+    return true;
+}
+
+// Whether `text` holds `upper` (upper-case ASCII) in any case.
+bool holds(QByteArrayView text, QByteArrayView upper)
+{
+    for (qsizetype at = 0; at + upper.size() <= text.size(); ++at) {
+        if (is(text.sliced(at, upper.size()), upper))
+            return true;
+    }
+    return false;
+}
+
+// One content line of the text, unfolded; the views point into the text or the unfolded line.
 struct Line {
-    QByteArray name;
-    QByteArray parameters;
-    QByteArray value;
+    QByteArrayView name;
+    QByteArrayView parameters;
+    QByteArrayView value;
 };
 
 // Splits an unfolded line at the name's end and the first colon outside quoted parameter values.
-std::optional<Line> split(const QByteArray &line)
+std::optional<Line> split(QByteArrayView line)
 {
     qsizetype nameEnd = 0;
     while (nameEnd < line.size() && line[nameEnd] != ';' && line[nameEnd] != ':')
@@ -40,7 +77,7 @@ std::optional<Line> split(const QByteArray &line)
     }
     if (colon == line.size())
         return std::nullopt;
-    return Line{line.left(nameEnd).trimmed().toUpper(), line.mid(nameEnd, colon - nameEnd).toUpper(), line.mid(colon + 1).trimmed()};
+    return Line{trimmed(line.first(nameEnd)), line.sliced(nameEnd, colon - nameEnd), trimmed(line.sliced(colon + 1))};
 }
 
 // A DATE or DATE-TIME value as an instant read in UTC, and whether it is local (a date, a
@@ -53,7 +90,7 @@ struct Instant {
 
 std::optional<Instant> instant(const Line &line)
 {
-    const QByteArray &value = line.value;
+    const QByteArrayView value = line.value;
     const auto digits = [&value](qsizetype from, qsizetype count) -> std::optional<int> {
         int result = 0;
         for (qsizetype i = from; i < from + count; ++i) {
@@ -79,11 +116,11 @@ std::optional<Instant> instant(const Line &line)
     const auto hour = digits(9, 2), minute = digits(11, 2), second = digits(13, 2);
     if (!hour || !minute || !second || *hour > 23 || *minute > 59 || *second > 60)
         return std::nullopt;
-    return Instant{midnight + *hour * 3600.0 + *minute * 60.0 + *second, value.size() == 15 || line.parameters.contains("TZID"), false};
+    return Instant{midnight + *hour * 3600.0 + *minute * 60.0 + *second, value.size() == 15 || holds(line.parameters, "TZID"), false};
 }
 
 // Whether a zone's UTC offset (TZOFFSETFROM, TZOFFSETTO) is one the slack of a local time covers.
-bool isPlainOffset(const QByteArray &value)
+bool isPlainOffset(QByteArrayView value)
 {
     if ((value.size() != 5 && value.size() != 7) || (value[0] != '+' && value[0] != '-'))
         return false;
@@ -91,11 +128,11 @@ bool isPlainOffset(const QByteArray &value)
         if (value[i] < '0' || value[i] > '9')
             return false;
     }
-    return value.mid(1, 2).toInt() < 24;
+    return (value[1] - '0') * 10 + (value[2] - '0') < 24;
 }
 
 // A DURATION value in seconds; none when it is not one or is negative.
-std::optional<double> duration(const QByteArray &value)
+std::optional<double> duration(QByteArrayView value)
 {
     qsizetype at = 0;
     if (at < value.size() && value[at] == '+')
@@ -142,14 +179,19 @@ public:
     // Takes in one property; answers false when the event cannot be placed from its text.
     bool take(const Line &line)
     {
-        if (line.name == "RRULE" || line.name == "RDATE" || line.name == "RECURRENCE-ID" || line.name == "EXRULE"
-            || line.name.contains('.'))
+        if (is(line.name, "RDATE") || is(line.name, "RECURRENCE-ID") || is(line.name, "EXRULE") || line.name.contains('.'))
             return false;
-        if (line.name == "DTSTART")
+        // No occurrence of a rule begins before the event's own start (excluded dates only
+        // take some away).
+        if (is(line.name, "RRULE")) {
+            m_repeats = true;
+            return true;
+        }
+        if (is(line.name, "DTSTART"))
             return set(m_start, line);
-        if (line.name == "DTEND")
+        if (is(line.name, "DTEND"))
             return set(m_end, line);
-        if (line.name == "DURATION") {
+        if (is(line.name, "DURATION")) {
             m_duration = duration(line.value);
             return m_duration.has_value();
         }
@@ -168,7 +210,8 @@ public:
             end = m_start->seconds + *m_duration;
         const bool local = m_start->local || (m_end && m_end->local);
         const double slack = local ? localSlack : 0;
-        return ScanSpan{std::min(m_start->seconds, end) - slack, std::max(m_start->seconds, end) + slack, EntityTypeBit::Event};
+        const double last = m_repeats ? std::numeric_limits<double>::infinity() : std::max(m_start->seconds, end) + slack;
+        return ScanSpan{std::min(m_start->seconds, end) - slack, last, EntityTypeBit::Event};
     }
 
 private:
@@ -183,6 +226,7 @@ private:
     std::optional<Instant> m_start;
     std::optional<Instant> m_end;
     std::optional<double> m_duration;
+    bool m_repeats = false;
 };
 
 // The whole time line, of the entity types whose components the text begins anywhere.
@@ -209,21 +253,21 @@ ScanSpan ScanSpan::ofText(const QByteArray &text)
     int depth = 0;
     std::optional<EventSpan> event;
     // Takes in one unfolded line; answers false when the file cannot be placed from its text.
-    const auto take = [&](const QByteArray &unfolded) {
-        if (unfolded.trimmed().isEmpty())
+    const auto take = [&](QByteArrayView unfolded) {
+        if (trimmed(unfolded).isEmpty())
             return true;
         const std::optional<Line> line = split(unfolded);
         if (!line)
             return depth == 0;
-        const bool begin = line->name == "BEGIN";
-        const bool end = line->name == "END";
-        const QByteArray component = line->value.toUpper();
+        const bool begin = is(line->name, "BEGIN");
+        const bool end = is(line->name, "END");
+        const QByteArrayView component = line->value;
         if (depth == 0) {
-            if ((line->name == "TZOFFSETFROM" || line->name == "TZOFFSETTO") && !isPlainOffset(line->value))
+            if ((is(line->name, "TZOFFSETFROM") || is(line->name, "TZOFFSETTO")) && !isPlainOffset(line->value))
                 return false;
-            if (begin && component == "VTODO")
+            if (begin && is(component, "VTODO"))
                 result.types |= EntityTypeBit::Reminder;
-            if (begin && component == "VEVENT") {
+            if (begin && is(component, "VEVENT")) {
                 result.types |= EntityTypeBit::Event;
                 depth = 1;
                 event.emplace();
@@ -232,12 +276,12 @@ ScanSpan ScanSpan::ofText(const QByteArray &text)
         }
         if (begin) {
             ++depth;
-            return depth > 2 || component != "VEVENT";
+            return depth > 2 || !is(component, "VEVENT");
         }
         if (end) {
             if (--depth > 0)
                 return true;
-            if (component != "VEVENT")
+            if (!is(component, "VEVENT"))
                 return false;
             const std::optional<ScanSpan> span = event->span();
             if (!span)
@@ -248,7 +292,9 @@ ScanSpan ScanSpan::ofText(const QByteArray &text)
         }
         return depth > 1 || event->take(*line);
     };
-    QByteArray unfolded;
+    // The line taken in next: a view into the text, or of `folded` once a line continues it.
+    QByteArrayView unfolded;
+    QByteArray folded;
     qsizetype at = 0;
     while (at < text.size()) {
         qsizetype lineEnd = text.indexOf('\n', at);
@@ -259,11 +305,14 @@ ScanSpan ScanSpan::ofText(const QByteArray &text)
             --contentEnd;
         const bool continued = at < contentEnd && (text[at] == ' ' || text[at] == '\t');
         if (continued) {
-            unfolded.append(text.constData() + at + 1, contentEnd - at - 1);
+            if (unfolded.data() != folded.constData())
+                folded = unfolded.toByteArray();
+            folded.append(text.constData() + at + 1, contentEnd - at - 1);
+            unfolded = folded;
         } else {
             if (!take(unfolded))
                 return unsure(text);
-            unfolded = text.mid(at, contentEnd - at);
+            unfolded = QByteArrayView(text.constData() + at, contentEnd - at);
         }
         at = lineEnd + 1;
     }

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <system_error>
 #include <cmath>
 
 #include <sqlite3.h>
@@ -102,9 +103,40 @@ Result<qint64, SqliteError> pragmaValue(SqliteDatabase &database, const QString 
 } // namespace
 
 IndexDatabase::IndexDatabase(QString root)
-    : m_root(std::move(root)), m_path(pathFor(m_root)), m_connection(qint64(QRandomGenerator::system()->generate64() >> 1))
+    : m_root(std::move(root)), m_path(pathFor(m_root)), m_connection(qint64(QRandomGenerator::system()->generate64() >> 1)),
+      m_untouchedNew(!QFile::exists(m_path))
 {
+    // A new index is made (and synced) while the first look at the tree answers from its
+    // files; one on disk is opened now, as its first look waits for it.
+    if (m_untouchedNew) {
+        try {
+            m_opening = std::thread([this] { open(); });
+            return;
+        } catch (const std::system_error &) {
+        }
+    }
     open();
+}
+
+void IndexDatabase::ready() const
+{
+    std::call_once(m_opened, [this] {
+        if (m_opening.joinable())
+            m_opening.join();
+    });
+    m_untouchedNew = false;
+}
+
+bool IndexDatabase::isPersistent() const
+{
+    ready();
+    return m_persistent;
+}
+
+const QString &IndexDatabase::problem() const
+{
+    ready();
+    return m_problem;
 }
 
 QString IndexDatabase::pathFor(const QString &root)
@@ -253,6 +285,7 @@ void IndexDatabase::sync()
 
 IndexDatabase::~IndexDatabase()
 {
+    ready();
     sync();
     m_statements.clear();
 }
@@ -380,6 +413,7 @@ IndexDatabase::Answer<SqliteStatement *> IndexDatabase::query(const QString &sql
 IndexDatabase::Answer<void> IndexDatabase::forEachStamp(const QString &collection,
                                                         const std::function<void(const QByteArray &, const FileStamp &)> &visit)
 {
+    ready();
     auto select = query(QStringLiteral("SELECT name, size, modified, changed, inode FROM files WHERE collection = ? ORDER BY name"),
                         {collection});
     if (!select)
@@ -392,6 +426,7 @@ IndexDatabase::Answer<void> IndexDatabase::forEachStamp(const QString &collectio
 
 IndexDatabase::Answer<std::optional<FileStamp>> IndexDatabase::stamp(const QString &collection, const QString &name)
 {
+    ready();
     return oneStamp(QStringLiteral("SELECT size, modified, changed, inode FROM files WHERE collection = ? AND name = ?"), {collection, name});
 }
 
@@ -412,6 +447,7 @@ IndexDatabase::Answer<std::optional<FileStamp>> IndexDatabase::oneStamp(const QS
 
 std::optional<FileSummary> IndexDatabase::summary(const QString &collection, const QString &name)
 {
+    ready();
     auto select = query(QStringLiteral("SELECT %1 FROM files WHERE collection = ? AND name = ?").arg(summaryColumns), {collection, name});
     if (!select)
         return std::nullopt;
@@ -437,6 +473,7 @@ IndexDatabase::Answer<std::vector<IndexedFile>> IndexDatabase::files(SqliteState
 
 IndexDatabase::Answer<std::vector<IndexedFile>> IndexDatabase::overlapping(const QString &collection, double from, double to)
 {
+    ready();
     // Short spans start at most a short span before the range; long ones are few.
     auto select = query(QStringLiteral(
                             "SELECT name, size, modified, changed, inode FROM files INDEXED BY files_by_start"
@@ -451,6 +488,7 @@ IndexDatabase::Answer<std::vector<IndexedFile>> IndexDatabase::overlapping(const
 
 IndexDatabase::Answer<std::vector<QString>> IndexDatabase::withUid(const QString &collection, const QString &uid)
 {
+    ready();
     auto select = query(QStringLiteral("SELECT name FROM uids WHERE collection = ? AND uid = ? ORDER BY name"), {collection, uid});
     if (!select)
         return Failure{select.error()};
@@ -466,6 +504,7 @@ IndexDatabase::Answer<std::vector<QString>> IndexDatabase::withUid(const QString
 
 IndexDatabase::Answer<std::vector<IndexedFile>> IndexDatabase::withUids(const QString &collection, const QSet<QString> &uids)
 {
+    ready();
     // A few UIDs are looked up one by one; many at once are picked from the collection's
     // whole list, which costs one pass instead of one search each.
     constexpr qsizetype fewUids = 32;
@@ -505,6 +544,7 @@ IndexDatabase::Answer<std::vector<IndexedFile>> IndexDatabase::withUids(const QS
 
 IndexDatabase::Answer<std::vector<IndexedFile>> IndexDatabase::holding(const QString &collection, EntityTypes types)
 {
+    ready();
     auto select = query(QStringLiteral("SELECT name, size, modified, changed, inode FROM files WHERE collection = ? AND (types & ?) != 0"
                                        " ORDER BY name"),
                         {collection, qint64(types.toInt())});
@@ -515,6 +555,7 @@ IndexDatabase::Answer<std::vector<IndexedFile>> IndexDatabase::holding(const QSt
 
 IndexDatabase::Answer<EntityTypes> IndexDatabase::types(const QString &collection)
 {
+    ready();
     // Three look-ups in the index by type, instead of a pass over every file.
     auto select = query(QStringLiteral("SELECT 1 * EXISTS(SELECT 1 FROM files WHERE collection = ?1 AND types = 1)"
                                        " | 2 * EXISTS(SELECT 1 FROM files WHERE collection = ?1 AND types = 2)"
@@ -534,6 +575,7 @@ IndexDatabase::Answer<EntityTypes> IndexDatabase::types(const QString &collectio
 
 IndexDatabase::Answer<std::vector<std::pair<QString, FileSummary>>> IndexDatabase::withProblems(const QString &collection)
 {
+    ready();
     auto select = query(QStringLiteral("SELECT name, %1 FROM files WHERE collection = ? AND problem IS NOT NULL ORDER BY name")
                             .arg(summaryColumns),
                         {collection});
@@ -553,6 +595,7 @@ IndexDatabase::Answer<std::vector<std::pair<QString, FileSummary>>> IndexDatabas
 
 IndexDatabase::Answer<std::optional<FileStamp>> IndexDatabase::listedFolder(const QString &collection)
 {
+    ready();
     return oneStamp(QStringLiteral("SELECT size, modified, changed, inode FROM folders WHERE collection = ?"), {collection});
 }
 
@@ -573,17 +616,20 @@ IndexDatabase::Answer<qint64> IndexDatabase::oneInteger(const QString &sql, cons
 
 IndexDatabase::Answer<qint64> IndexDatabase::othersVersion()
 {
+    ready();
     return oneInteger(QStringLiteral("PRAGMA data_version"), {});
 }
 
 IndexDatabase::Answer<qint64> IndexDatabase::revision(const QString &collection)
 {
+    ready();
     return oneInteger(QStringLiteral("SELECT revision FROM revisions WHERE collection = ?"), {collection});
 }
 
 std::optional<qint64> IndexDatabase::write(const QString &collection, const std::vector<std::pair<QString, std::optional<FileSummary>>> &changes,
                           const std::optional<Listing> &listing)
 {
+    ready();
     if (!m_database || (changes.empty() && !listing))
         return std::nullopt;
     if (changes.empty() && changesNothing(collection, *listing))

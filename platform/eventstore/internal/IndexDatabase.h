@@ -7,9 +7,12 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace talvor {
@@ -35,7 +38,8 @@ struct IndexedFile {
 // named by their folder relative to the root.
 class IndexDatabase {
 public:
-    // The index of the tree at `root`, opened (or made) now.
+    // The index of the tree at `root`, opened now, or when none is on disk, made on a thread of
+    // its own: the first call that needs it waits for it.
     explicit IndexDatabase(QString root);
     ~IndexDatabase();
     IndexDatabase(const IndexDatabase &) = delete;
@@ -48,11 +52,16 @@ public:
     static constexpr int schemaVersion = 5;
 
     // Whether the index is kept on disk (else in memory, for this store only).
-    bool isPersistent() const { return m_persistent; }
-    // Changes whenever the index lost what it held: made anew, or moved to memory.
+    bool isPersistent() const;
+    // Changes whenever the index lost what it held: made anew, or moved to memory. Asked
+    // without waiting for the index to be opened; a change the opening makes is seen after it.
     quint64 generation() const { return m_generation; }
     // The last failure the index was made anew after; empty when none.
-    const QString &problem() const { return m_problem; }
+    const QString &problem() const;
+    // Whether no index of the tree was on disk when this one was made, and nothing was asked
+    // of it since: it holds nothing (but what another connection may have written since, which
+    // the collections' revisions tell).
+    bool isUntouchedNew() const { return m_untouchedNew; }
 
     // The look-ups fail when the index could not answer; it has recovered when it could.
     template <typename T> using Answer = Result<T, SqliteError>;
@@ -106,6 +115,8 @@ public:
     static constexpr double shortSpan = 7 * 86400.0;
 
 private:
+    // Waits until the index is opened.
+    void ready() const;
     void open();
     // Whether the open file is an index of this version for this tree; creates the schema in
     // an empty one.
@@ -147,8 +158,12 @@ private:
     // This connection's name in its marks, and whether its mark is in the index.
     qint64 m_connection;
     bool m_marked = false;
-    quint64 m_generation = 0;
+    std::atomic<quint64> m_generation = 0;
     QString m_problem;
+    mutable std::atomic<bool> m_untouchedNew = false;
+    // The opening under way, and its end once waited for.
+    mutable std::thread m_opening;
+    mutable std::once_flag m_opened;
 };
 
 } // namespace talvor

@@ -9,6 +9,7 @@
 #include "tests/support/FaultingVfs.h"
 #include "tests/support/TestMain.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -137,6 +138,7 @@ private Q_SLOTS:
     void firstReadAheadMissesNoEvent_data();
     void firstReadAheadMissesNoEvent();
     void firstReadAheadOfALargeFolderMissesNoFile();
+    void firstReadOfARangeReadsEachFileOnce();
     void firstReadAheadOfAFolderListedEmptyMissesNoEvent();
     void scanTellsTheTypesEvenOfTextItCannotPlace_data();
     void scanTellsTheTypesEvenOfTextItCannotPlace();
@@ -669,6 +671,19 @@ void IndexTest::firstReadAheadMissesNoEvent_data()
            "BEGIN:VEVENT\r\nUID:item\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:moved\r\nRECURRENCE-ID;TZID=Europe/Berlin:20250210T100000\r\n"
            "DTSTART;TZID=Europe/Berlin:20250312T100000\r\nDURATION:PT1H\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
         << true;
+    QTest::newRow("a series begun after the week") << eventText("item", "20250317T090000", "RRULE:FREQ=DAILY\r\n") << false;
+    QTest::newRow("a series begun the evening before, in lower case")
+        << begin + "DTSTART:20250309T230000\r\nDURATION:PT1H\r\nrrule:freq=weekly;count=2\r\n" + end << true;
+    QTest::newRow("a series whose first occurrence lasts into the week")
+        << begin + "DTSTART;VALUE=DATE:20250301\r\nDTEND;VALUE=DATE:20250312\r\nRRULE:FREQ=YEARLY\r\n" + end << true;
+    QTest::newRow("a series with a date added before its start")
+        << eventText("item", "20260105T090000", "RRULE:FREQ=WEEKLY\r\nRDATE;TZID=Europe/Berlin:20250312T090000\r\n") << true;
+    QTest::newRow("a series begun after the week, one occurrence moved into it")
+        << QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\nBEGIN:VEVENT\r\nUID:item\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:item\r\n"
+           "DTSTART;TZID=Europe/Berlin:20250317T100000\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\nEND:VEVENT\r\n"
+           "BEGIN:VEVENT\r\nUID:item\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:moved\r\nRECURRENCE-ID;TZID=Europe/Berlin:20250324T100000\r\n"
+           "DTSTART;TZID=Europe/Berlin:20250312T100000\r\nDURATION:PT1H\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+        << true;
     QTest::newRow("a zone of its own") << StoreFixture::fixture(QStringLiteral("custom-zone.ics")) << true;
     QTest::newRow("a time the scan cannot read") << begin + "DTSTART:2025-03-12T10:00:00\r\n" + end << true;
     QTest::newRow("a broken file") << QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20250312T100000Z\r\n") << false;
@@ -763,6 +778,43 @@ void IndexTest::firstReadAheadOfALargeFolderMissesNoFile()
     full.sort();
     ahead.sort();
     QCOMPARE(ahead, full);
+}
+
+void IndexTest::firstReadOfARangeReadsEachFileOnce()
+{
+    StoreFixture tree;
+    putSmallTree(tree);
+    const QString calendar = tree.calendar().identifier;
+    removeIndex(tree.root());
+    ParseCache::shared().clear();
+    QHash<QString, int> reads;
+    FileCalls calls = FileCalls::system();
+    const FileCalls system = FileCalls::system();
+    calls.snapshot = [&](const QString &path, qint64 limit) {
+        ++reads[QFileInfo(path).fileName()];
+        return system.snapshot(path, limit);
+    };
+    TreeIndex first{StoreLayout(tree.root(), calls)};
+    first.refresh(true, false);
+    CollectionIndex &index = *first.collection(calendar)->index;
+    QVERIFY(!index.refresh(false));
+    QVERIFY(index.answersFromScan());
+
+    // The scan parses March's files as it reads them; the read of March takes those records.
+    const Date from = berlin(2025, 3, 1);
+    const Date to = berlin(2025, 4, 1);
+    index.readsFirst(from, to);
+    QStringList shown;
+    for (const IndexedFile &file : index.filesOverlapping(from, to)) {
+        const FileRecordPtr record = index.record(file);
+        QVERIFY2(record, qPrintable(file.name));
+        shown.append(record->fileName);
+    }
+    shown.sort();
+    QCOMPARE(shown, (QStringList{QStringLiteral("mar-1.ics"), QStringLiteral("mar-2.ics"), QStringLiteral("mar-3.ics"), QStringLiteral("weekly.ics")}));
+    QCOMPARE(reads.size(), 7);
+    for (auto read = reads.cbegin(); read != reads.cend(); ++read)
+        QVERIFY2(read.value() == 1, qPrintable(QStringLiteral("%1 read %2 times").arg(read.key()).arg(read.value())));
 }
 
 void IndexTest::scanTellsTheTypesEvenOfTextItCannotPlace_data()
