@@ -294,6 +294,18 @@ static void BM_BareWindow(benchmark::State &state)
 }
 BENCHMARK(BM_BareWindow)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
+// The floor of a window that draws text: the bare window with the argument's count of one-line
+// labels (one, and about as many as the blocks of the week a start at 10k events shows).
+static void BM_TextWindow(benchmark::State &state)
+{
+    const LaunchHome &home = homes[0];
+    std::vector<QByteArray> environment = home.environment();
+    environment.push_back("TALVOR_BARE_WINDOW_LABELS=" + QByteArray::number(state.range(0)));
+    for (auto _ : state)
+        report(state, launch(QByteArrayLiteral(TALVOR_BARE_WINDOW), environment, home.path + QStringLiteral("/bare.log")));
+}
+BENCHMARK(BM_TextWindow)->Arg(1)->Arg(350)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+
 // A start that finds no index: the tree is listed and every file read.
 static void BM_FirstStart(benchmark::State &state)
 {
