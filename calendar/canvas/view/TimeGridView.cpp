@@ -348,20 +348,39 @@ void TimeGridView::planPreparation(const QList<Date> &before)
     // the day that leaves then shows it.
     const CivilCalendar &calendar = m_controller.calendar();
     if (m_days.first() > before.first()) {
-        m_preparation.plan(CanvasScale::dayEnd(m_days.last(), calendar), *m_columns.first());
+        const Date next = CanvasScale::dayEnd(m_days.last(), calendar);
+        m_preparation.plan(next, spareFor(next, *m_columns.first()));
     } else if (const std::optional<Date> dayBefore = calendar.addingDays(m_days.first(), -1)) {
-        m_preparation.plan(calendar.startOfDay(*dayBefore), *m_columns.last());
+        const Date next = calendar.startOfDay(*dayBefore);
+        m_preparation.plan(next, spareFor(next, *m_columns.last()));
     }
+}
+
+DayColumnView &TimeGridView::spareFor(Date day, const DayColumnView &leaves)
+{
+    if (!m_spare)
+        m_spare = makeColumn(day);
+    // The day that comes in takes the width of the one that leaves.
+    m_spare->setGeometry(leaves.geometry());
+    return *m_spare;
+}
+
+DayColumnView *TimeGridView::makeColumn(Date day)
+{
+    return new DayColumnView(
+        m_controller, day, m_decorations,
+        [this](QPointF windowPoint) { return isLeftOfGrid(windowPoint, gridMinX()); }, m_columnsRow);
 }
 
 std::optional<QList<LaidOutItem>> TimeGridView::layOutAhead(Date day)
 {
-    if (m_waitingForItems || m_days.contains(day) || m_layoutsOfDaysLeft.contains(day))
+    if (m_waitingForItems || m_days.contains(day))
         return std::nullopt;
-    // A day shown before keeps its layout, and its blocks' pictures are kept from then; a new
-    // one is laid out from its events, read ahead now if no step read them (the reminders
-    // placed on it come with the step), its layout kept for the step to take as its own if
-    // the step reads the same items.
+    // A day shown before keeps its layout; a new one is laid out from its events, read ahead
+    // now if no step read them (the reminders placed on it come with the step), its layout
+    // kept for the step to take as its own if the step reads the same items.
+    if (const auto kept = m_layoutsOfDaysLeft.find(day); kept != m_layoutsOfDaysLeft.end())
+        return kept->second.layout;
     const Date dayEnd = CanvasScale::dayEnd(day, m_controller.calendar());
     QList<PlannedItem> items =
         timedItemsOverlapping(m_controller.model().eventItemsAhead(day, dayEnd), day, dayEnd);
@@ -413,26 +432,35 @@ void TimeGridView::rebuildDays()
         }
         const auto column = std::find_if(m_columns.begin(), m_columns.end(),
                                          [day](const DayColumnView *kept) { return kept && kept->dayStart() == day; });
-        const auto moved = column != m_columns.end()
-                               ? leaving.end()
-                               : std::find_if(leaving.begin(), leaving.end(), [this, day](DayColumnView *gone) {
-                                     const Date left = gone->dayStart();
-                                     if (!gone->moveToDay(day))
-                                         return false;
-                                     keepLayoutOfDayLeft(*gone, left);
-                                     return true;
-                                 });
         if (column != m_columns.end()) {
             columns.append(std::exchange(*column, nullptr));
-        } else if (moved != leaving.end()) {
+            continue;
+        }
+        // The spare readied for this day comes in where a column leaves: what its showing
+        // marks for painting goes with it to its place, which the row's scroll uncovers.
+        if (m_spare && m_spare->dayStart() == day) {
+            DayColumnView *arrived = std::exchange(m_spare, nullptr);
+            if (!leaving.isEmpty())
+                arrived->setGeometry(leaving.first()->geometry());
+            arrived->setPreview(m_preview);
+            arrived->show();
+            columns.append(arrived);
+            continue;
+        }
+        const auto moved = std::find_if(leaving.begin(), leaving.end(), [this, day](DayColumnView *gone) {
+            const Date left = gone->dayStart();
+            if (!gone->moveToDay(day))
+                return false;
+            keepLayoutOfDayLeft(*gone, left);
+            return true;
+        });
+        if (moved != leaving.end()) {
             DayColumnView *taken = *moved;
             leaving.erase(moved);
             std::replace(m_columns.begin(), m_columns.end(), taken, static_cast<DayColumnView *>(nullptr));
             columns.append(taken);
         } else {
-            auto *made = new DayColumnView(
-                m_controller, day, m_decorations,
-                [this](QPointF windowPoint) { return isLeftOfGrid(windowPoint, gridMinX()); }, m_columnsRow);
+            DayColumnView *made = makeColumn(day);
             made->setPreview(m_preview);
             columns.append(made);
         }
@@ -441,11 +469,22 @@ void TimeGridView::rebuildDays()
         if (header)
             discard(header);
     }
+    // Once the spare came in, the first column left over is kept out of view as the next
+    // spare, blocks and all; the others go.
     for (DayColumnView *column : std::as_const(m_columns)) {
-        if (column) {
-            keepLayoutOfDayLeft(*column, column->dayStart());
+        if (!column)
+            continue;
+        keepLayoutOfDayLeft(*column, column->dayStart());
+        if (m_spare) {
             discard(column);
+            continue;
         }
+        // Out of view without painting where it was: the row's scroll brings what lies there.
+        column->setUpdatesEnabled(false);
+        column->hide();
+        column->setUpdatesEnabled(true);
+        m_columnLayout->removeWidget(column);
+        m_spare = column;
     }
     // Only the days within about a week of those shown stay kept.
     constexpr double reach = 8 * 24 * 3600.0;

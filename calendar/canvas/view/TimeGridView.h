@@ -92,8 +92,13 @@ public:
 
 private:
     void rebuildDays();
-    // After the days went from `before` to the visible ones: plans the day to prepare.
+    // After the days went from `before` to the visible ones: plans the day to prepare, in the
+    // spare column.
     void planPreparation(const QList<Date> &before);
+    // The spare column, made for `day` if there is none, as wide as `leaves`, the column whose
+    // place the day will take.
+    DayColumnView &spareFor(Date day, const DayColumnView &leaves);
+    DayColumnView *makeColumn(Date day);
     // The layout of a day no column shows, from its events read ahead, kept for the step that
     // brings it; none for a day already kept or without events.
     std::optional<QList<LaidOutItem>> layOutAhead(Date day);
@@ -130,6 +135,10 @@ private:
     QWidget *m_columnsRow;
     QList<DayHeaderView *> m_headers;
     QList<DayColumnView *> m_columns;
+    // A column out of view, blocks and all: the day a step leaves keeps its column there, and
+    // the day the next step brings is readied in it (DayPreparation), so that a step to that
+    // day shows it as it is instead of handing another column's blocks to its items.
+    QPointer<DayColumnView> m_spare;
 };
 
 } // namespace talvor
