@@ -172,7 +172,9 @@ bool EventBlockView::adopt(Inputs inputs, QString itemID)
         QAccessible::updateAccessibility(&named);
     }
     placeAt(placedRect());
-    updateGlobalFrame();
+    // A resting block learns where it stands in the window as it shows or is pressed.
+    if (!rests())
+        updateGlobalFrame();
     refresh();
     if (m_inputs.popsOnAppear) {
         // The new item pops as it comes on screen; a resting block shows itself for it.
