@@ -358,11 +358,11 @@ void TimeGridView::planPreparation(const QList<Date> &before)
 
 DayColumnView &TimeGridView::spareFor(Date day, const DayColumnView &leaves)
 {
-    if (!m_spare)
-        m_spare = makeColumn(day);
+    if (!m_readied)
+        m_readied = makeColumn(day);
     // The day that comes in takes the width of the one that leaves.
-    m_spare->setGeometry(leaves.geometry());
-    return *m_spare;
+    m_readied->setGeometry(leaves.geometry());
+    return *m_readied;
 }
 
 DayColumnView *TimeGridView::makeColumn(Date day)
@@ -436,10 +436,20 @@ void TimeGridView::rebuildDays()
             columns.append(std::exchange(*column, nullptr));
             continue;
         }
-        // The spare readied for this day comes in where a column leaves: what its showing
-        // marks for painting goes with it to its place, which the row's scroll uncovers.
-        if (m_spare && m_spare->dayStart() == day) {
-            DayColumnView *arrived = std::exchange(m_spare, nullptr);
+        // A column out of view comes in where a column leaves, so that what its showing marks
+        // for painting goes with it to its place, which the row's scroll uncovers: the one
+        // that shows this day (readied for it, or left by it), else the readied one, if it
+        // holds blocks to hand over, takes the day, so that the leaving column stays out of
+        // view with its day.
+        const auto handsOver = [&] {
+            return m_readied && !leaving.isEmpty() && !m_readied->blocks().isEmpty() && m_readied->moveToDay(day);
+        };
+        QPointer<DayColumnView> *spare = m_readied && m_readied->dayStart() == day ? &m_readied
+            : m_left && m_left->dayStart() == day                                ? &m_left
+            : handsOver()                                                        ? &m_readied
+                                                                                 : nullptr;
+        if (spare) {
+            DayColumnView *arrived = std::exchange(*spare, nullptr);
             if (!leaving.isEmpty())
                 arrived->setGeometry(leaving.first()->geometry());
             arrived->setPreview(m_preview);
@@ -469,22 +479,27 @@ void TimeGridView::rebuildDays()
         if (header)
             discard(header);
     }
-    // Once the spare came in, the first column left over is kept out of view as the next
-    // spare, blocks and all; the others go.
+    // The first column left over stays out of view with its day, blocks and all; the one it
+    // takes over from is readied for another day if none is, and the others go.
+    bool keptOne = false;
     for (DayColumnView *column : std::as_const(m_columns)) {
         if (!column)
             continue;
         keepLayoutOfDayLeft(*column, column->dayStart());
-        if (m_spare) {
+        if (std::exchange(keptOne, true)) {
             discard(column);
             continue;
         }
+        if (!m_readied)
+            m_readied = m_left;
+        else if (m_left)
+            discard(m_left);
         // Out of view without painting where it was: the row's scroll brings what lies there.
         column->setUpdatesEnabled(false);
         column->hide();
         column->setUpdatesEnabled(true);
         m_columnLayout->removeWidget(column);
-        m_spare = column;
+        m_left = column;
     }
     // Only the days within about a week of those shown stay kept.
     constexpr double reach = 8 * 24 * 3600.0;
