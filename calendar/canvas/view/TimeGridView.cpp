@@ -440,14 +440,17 @@ void TimeGridView::rebuildDays()
         // for painting goes with it to its place, which the row's scroll uncovers: the one
         // that shows this day (readied for it, or left by it), else the readied one, if it
         // holds blocks to hand over, takes the day, so that the leaving column stays out of
-        // view with its day.
+        // view with its day. One made for the day but not yet laid out would build every block
+        // anew at the step: the leaving column takes the day then.
+        const bool readied = m_readied && m_readied->dayStart() == day &&
+            !(m_preparation.isPending() && m_readied->blocks().isEmpty());
         const auto handsOver = [&] {
             return m_readied && !leaving.isEmpty() && !m_readied->blocks().isEmpty() && m_readied->moveToDay(day);
         };
-        QPointer<DayColumnView> *spare = m_readied && m_readied->dayStart() == day ? &m_readied
-            : m_left && m_left->dayStart() == day                                ? &m_left
-            : handsOver()                                                        ? &m_readied
-                                                                                 : nullptr;
+        QPointer<DayColumnView> *spare = readied                        ? &m_readied
+            : m_left && m_left->dayStart() == day                      ? &m_left
+            : handsOver()                                              ? &m_readied
+                                                                       : nullptr;
         if (spare) {
             DayColumnView *arrived = std::exchange(*spare, nullptr);
             if (!leaving.isEmpty())
