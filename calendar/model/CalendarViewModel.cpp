@@ -236,8 +236,10 @@ QList<PlannedItem> CalendarViewModel::visibleEventItems(Date from, Date to, cons
 QList<PlannedItem> CalendarViewModel::shownEventItems(QList<EventPtr> events, const QSet<QString> &hidden) const
 {
     QList<PlannedItem> items;
+    items.reserve(events.size());
+    // Most users hide no calendar: each event's calendar is looked up only when some are.
     for (EventPtr &event : events) {
-        if (!isHidden(*event, hidden))
+        if (hidden.isEmpty() || !isHidden(*event, hidden))
             items.append(PlannedItem::event(std::move(event)));
     }
     return items;

@@ -15,12 +15,14 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -53,6 +55,14 @@ public:
             state.offscreen = false;
         }
         return state;
+    }
+
+    // The block's name is its item's title.
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return static_cast<const EventBlockView *>(widget())->item().title();
+        return QAccessibleWidget::text(kind);
     }
 
     QRect rect() const override
@@ -108,20 +118,25 @@ EventBlockView::EventBlockView(Inputs inputs, QString itemID, GhostBox *ghosts, 
 
 void EventBlockView::followInputs()
 {
-    // A block handed another item often shows the same texts (the recurring events of a day
-    // come back on the next): the tooltip and the accessible texts are set only where they
-    // differ, as each setting tells the toolkit of a change.
+    // The title reaches the tooltip and accessibility when they ask for it (event, the
+    // accessible interface): a day step hands many blocks to other items, and few are asked.
+    // The description is set only where it differs, as each setting tells the toolkit of a
+    // change.
     setObjectName(u"calendar.block."_qs + m_itemID);
     m_timeRange = CanvasScale::timeRangeLabel(m_inputs.item.start(), m_inputs.item.end(), m_inputs.placement.calendar);
-    const QString title = m_inputs.item.title();
-    if (accessibleName() != title)
-        setAccessibleName(title);
     if (const QString description = u"calendar.block."_qs + focusName(m_inputs.focus);
         accessibleDescription() != description)
         setAccessibleDescription(description);
-    if (toolTip() != title)
-        setToolTip(title);
     setAcceptDrops(acceptsContextDrops());
+}
+
+bool EventBlockView::event(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    QToolTip::showText(help->globalPos(), m_inputs.item.title(), this);
+    return true;
 }
 
 bool EventBlockView::refill(Inputs inputs)
@@ -145,13 +160,21 @@ bool EventBlockView::adopt(Inputs inputs, QString itemID)
 {
     if (!takes(inputs))
         return false;
+    // Assistive tools that keep the block's name hear that it changed.
+    const bool renamed = QAccessible::isActive() && inputs.item.title() != m_inputs.item.title();
     m_inputs = std::move(inputs);
     m_itemID = std::move(itemID);
     m_drag = BlockDrag(m_inputs.item, m_inputs.placement, std::move(m_inputs.handlers), m_ghosts,
                        [this] { return m_motion.reduceMotion(); });
     followInputs();
+    if (renamed) {
+        QAccessibleEvent named(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&named);
+    }
     placeAt(placedRect());
-    updateGlobalFrame();
+    // A resting block learns where it stands in the window as it shows or is pressed.
+    if (!rests())
+        updateGlobalFrame();
     refresh();
     if (m_inputs.popsOnAppear) {
         // The new item pops as it comes on screen; a resting block shows itself for it.

@@ -26,6 +26,7 @@ class Motion;
 // hover, click (select), double click and "Edit…" (open), the completion mark, drops of notes
 // and contacts, and the move and resize drags (through BlockDrag). It never writes: every
 // request goes to the column's handlers. Named "calendar.block.<item id>"; its accessible
+// name and tooltip are its item's title, given as they are asked for, and its accessible
 // description is "calendar.block.<focus>". It places itself in its parent, the day column, at
 // frame(); the parent clips what lies outside the day.
 // A column may paint its blocks at rest itself (setPaintedAtRest, RestingBlocksLayer): such a
@@ -94,6 +95,8 @@ Q_SIGNALS:
     void restingAreaChanged(const QRect &rect);
 
 protected:
+    // Shows the item's title as the tooltip.
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

@@ -54,7 +54,7 @@ void DayPreparation::prepareSlice()
     }
     if (!m_items) {
         m_items = m_layOut(*m_day);
-        if (!m_items) {
+        if (!m_items || !m_column->moveToDay(*m_day)) {
             stop();
             return;
         }
@@ -62,6 +62,9 @@ void DayPreparation::prepareSlice()
     const qsizetype count = std::min<qsizetype>(blocksASlice, m_items->size() - m_drawn);
     m_column->prepare(m_items->mid(m_drawn, count), *m_day);
     m_drawn += count;
+    // The column, out of view, takes the blocks drawn so far; the last slice hands it the
+    // layout the step will hand it again, which it then keeps as it is.
+    m_column->setLayout(m_drawn < m_items->size() ? m_items->mid(0, m_drawn) : *m_items);
     if (m_drawn < m_items->size())
         m_slices.start();
     else

@@ -348,20 +348,39 @@ void TimeGridView::planPreparation(const QList<Date> &before)
     // the day that leaves then shows it.
     const CivilCalendar &calendar = m_controller.calendar();
     if (m_days.first() > before.first()) {
-        m_preparation.plan(CanvasScale::dayEnd(m_days.last(), calendar), *m_columns.first());
+        const Date next = CanvasScale::dayEnd(m_days.last(), calendar);
+        m_preparation.plan(next, spareFor(next, *m_columns.first()));
     } else if (const std::optional<Date> dayBefore = calendar.addingDays(m_days.first(), -1)) {
-        m_preparation.plan(calendar.startOfDay(*dayBefore), *m_columns.last());
+        const Date next = calendar.startOfDay(*dayBefore);
+        m_preparation.plan(next, spareFor(next, *m_columns.last()));
     }
+}
+
+DayColumnView &TimeGridView::spareFor(Date day, const DayColumnView &leaves)
+{
+    if (!m_readied)
+        m_readied = makeColumn(day);
+    // The day that comes in takes the width of the one that leaves.
+    m_readied->setGeometry(leaves.geometry());
+    return *m_readied;
+}
+
+DayColumnView *TimeGridView::makeColumn(Date day)
+{
+    return new DayColumnView(
+        m_controller, day, m_decorations,
+        [this](QPointF windowPoint) { return isLeftOfGrid(windowPoint, gridMinX()); }, m_columnsRow);
 }
 
 std::optional<QList<LaidOutItem>> TimeGridView::layOutAhead(Date day)
 {
-    if (m_waitingForItems || m_days.contains(day) || m_layoutsOfDaysLeft.contains(day))
+    if (m_waitingForItems || m_days.contains(day))
         return std::nullopt;
-    // A day shown before keeps its layout, and its blocks' pictures are kept from then; a new
-    // one is laid out from its events, read ahead now if no step read them (the reminders
-    // placed on it come with the step), its layout kept for the step to take as its own if
-    // the step reads the same items.
+    // A day shown before keeps its layout; a new one is laid out from its events, read ahead
+    // now if no step read them (the reminders placed on it come with the step), its layout
+    // kept for the step to take as its own if the step reads the same items.
+    if (const auto kept = m_layoutsOfDaysLeft.find(day); kept != m_layoutsOfDaysLeft.end())
+        return kept->second.layout;
     const Date dayEnd = CanvasScale::dayEnd(day, m_controller.calendar());
     QList<PlannedItem> items =
         timedItemsOverlapping(m_controller.model().eventItemsAhead(day, dayEnd), day, dayEnd);
@@ -413,26 +432,48 @@ void TimeGridView::rebuildDays()
         }
         const auto column = std::find_if(m_columns.begin(), m_columns.end(),
                                          [day](const DayColumnView *kept) { return kept && kept->dayStart() == day; });
-        const auto moved = column != m_columns.end()
-                               ? leaving.end()
-                               : std::find_if(leaving.begin(), leaving.end(), [this, day](DayColumnView *gone) {
-                                     const Date left = gone->dayStart();
-                                     if (!gone->moveToDay(day))
-                                         return false;
-                                     keepLayoutOfDayLeft(*gone, left);
-                                     return true;
-                                 });
         if (column != m_columns.end()) {
             columns.append(std::exchange(*column, nullptr));
-        } else if (moved != leaving.end()) {
+            continue;
+        }
+        // A column out of view comes in where a column leaves, so that what its showing marks
+        // for painting goes with it to its place, which the row's scroll uncovers: the one
+        // that shows this day (readied for it, or left by it), else the readied one, if it
+        // holds blocks to hand over, takes the day, so that the leaving column stays out of
+        // view with its day. One made for the day but not yet laid out would build every block
+        // anew at the step: the leaving column takes the day then.
+        const bool readied = m_readied && m_readied->dayStart() == day &&
+            !(m_preparation.isPending() && m_readied->blocks().isEmpty());
+        const auto handsOver = [&] {
+            return m_readied && !leaving.isEmpty() && !m_readied->blocks().isEmpty() && m_readied->moveToDay(day);
+        };
+        QPointer<DayColumnView> *spare = readied                        ? &m_readied
+            : m_left && m_left->dayStart() == day                      ? &m_left
+            : handsOver()                                              ? &m_readied
+                                                                       : nullptr;
+        if (spare) {
+            DayColumnView *arrived = std::exchange(*spare, nullptr);
+            if (!leaving.isEmpty())
+                arrived->setGeometry(leaving.first()->geometry());
+            arrived->setPreview(m_preview);
+            arrived->show();
+            columns.append(arrived);
+            continue;
+        }
+        const auto moved = std::find_if(leaving.begin(), leaving.end(), [this, day](DayColumnView *gone) {
+            const Date left = gone->dayStart();
+            if (!gone->moveToDay(day))
+                return false;
+            keepLayoutOfDayLeft(*gone, left);
+            return true;
+        });
+        if (moved != leaving.end()) {
             DayColumnView *taken = *moved;
             leaving.erase(moved);
             std::replace(m_columns.begin(), m_columns.end(), taken, static_cast<DayColumnView *>(nullptr));
             columns.append(taken);
         } else {
-            auto *made = new DayColumnView(
-                m_controller, day, m_decorations,
-                [this](QPointF windowPoint) { return isLeftOfGrid(windowPoint, gridMinX()); }, m_columnsRow);
+            DayColumnView *made = makeColumn(day);
             made->setPreview(m_preview);
             columns.append(made);
         }
@@ -441,11 +482,27 @@ void TimeGridView::rebuildDays()
         if (header)
             discard(header);
     }
+    // The first column left over stays out of view with its day, blocks and all; the one it
+    // takes over from is readied for another day if none is, and the others go.
+    bool keptOne = false;
     for (DayColumnView *column : std::as_const(m_columns)) {
-        if (column) {
-            keepLayoutOfDayLeft(*column, column->dayStart());
+        if (!column)
+            continue;
+        keepLayoutOfDayLeft(*column, column->dayStart());
+        if (std::exchange(keptOne, true)) {
             discard(column);
+            continue;
         }
+        if (!m_readied)
+            m_readied = m_left;
+        else if (m_left)
+            discard(m_left);
+        // Out of view without painting where it was: the row's scroll brings what lies there.
+        column->setUpdatesEnabled(false);
+        column->hide();
+        column->setUpdatesEnabled(true);
+        m_columnLayout->removeWidget(column);
+        m_left = column;
     }
     // Only the days within about a week of those shown stay kept.
     constexpr double reach = 8 * 24 * 3600.0;

@@ -92,8 +92,13 @@ public:
 
 private:
     void rebuildDays();
-    // After the days went from `before` to the visible ones: plans the day to prepare.
+    // After the days went from `before` to the visible ones: plans the day to prepare, in a
+    // column out of view.
     void planPreparation(const QList<Date> &before);
+    // The column to ready `day` in, made for it if there is none, as wide as `leaves`, the
+    // column whose place the day will take.
+    DayColumnView &spareFor(Date day, const DayColumnView &leaves);
+    DayColumnView *makeColumn(Date day);
     // The layout of a day no column shows, from its events read ahead, kept for the step that
     // brings it; none for a day already kept or without events.
     std::optional<QList<LaidOutItem>> layOutAhead(Date day);
@@ -130,6 +135,12 @@ private:
     QWidget *m_columnsRow;
     QList<DayHeaderView *> m_headers;
     QList<DayColumnView *> m_columns;
+    // Columns out of view, blocks and all, so that a step to the day one shows brings it in as
+    // it is instead of handing another column's blocks to the day's items: the one the day
+    // the next step brings is readied in (DayPreparation), and the one of the day the last
+    // step left, for a step back.
+    QPointer<DayColumnView> m_readied;
+    QPointer<DayColumnView> m_left;
 };
 
 } // namespace talvor

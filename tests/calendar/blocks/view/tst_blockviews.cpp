@@ -12,13 +12,16 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/TestMain.h"
 
+#include <QAccessible>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QMimeData>
 #include <QTest>
 #include <QPointer>
 #include <QToolButton>
+#include <QToolTip>
 
 using namespace talvor;
 using namespace talvor::test;
@@ -69,6 +72,22 @@ struct Column {
         return inputs;
     }
 };
+
+// The block's name as assistive tools read it.
+QString accessibleName(QWidget *block)
+{
+    return QAccessible::queryAccessibleInterface(block)->text(QAccessible::Name);
+}
+
+// The tooltip the pointer resting over the block brings up.
+QString toolTipShown(QWidget *block)
+{
+    QToolTip::hideText();
+    const QPoint at = block->rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, block->mapToGlobal(at));
+    QCoreApplication::sendEvent(block, &help);
+    return QToolTip::text();
+}
 
 PlannedItem nineOClock()
 {
@@ -355,8 +374,8 @@ void BlockViewsTest::aBlockTakenOverShowsItsNewItem()
     QVERIFY(block->takeOver(column.inputs(next), next.id()));
     QCOMPARE(block->itemID(), next.id());
     QCOMPARE(block->objectName(), u"calendar.block."_qs + next.id());
-    QCOMPARE(block->toolTip(), title);
-    QCOMPARE(block->accessibleName(), title);
+    QCOMPARE(toolTipShown(block), title);
+    QCOMPARE(accessibleName(block), title);
     QCOMPARE(block->drag().item().title(), title);
     QCOMPARE(block->geometry().top(), 14 * 56);
     QCOMPARE(block->geometry().height(), 84);
@@ -380,7 +399,8 @@ void BlockViewsTest::aReloadKeepsTheBlock()
     again.asEvent()->event->setTitle(u"Standup (renamed)"_qs);
     QVERIFY(block->refill(EventBlockView::Inputs(again, {day, 0, 60, 120, 2, 8, CivilCalendar()})));
     QCOMPARE(block->geometry(), QRect(0, 504, 58, 56));
-    QCOMPARE(block->accessibleName(), u"Standup (renamed)"_qs);
+    QCOMPARE(accessibleName(block), u"Standup (renamed)"_qs);
+    QCOMPARE(toolTipShown(block), u"Standup (renamed)"_qs);
     QCOMPARE(block->drag().item().title(), u"Standup (renamed)"_qs);
     // Another item, or a block being dragged, is not taken over.
     QVERIFY(!block->refill(EventBlockView::Inputs(eventItem(u"Other"_qs, local(2025, 3, 5, 9), local(2025, 3, 5, 10)),

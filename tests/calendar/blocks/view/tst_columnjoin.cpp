@@ -20,6 +20,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QJsonDocument>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -225,6 +226,7 @@ private Q_SLOTS:
     void whatComesOverARestingBlockWakesIt();
     void thePointerSelectsAndMovesAPaintedBlock();
     void restingBlocksAreListedToAccessibility();
+    void aColumnOutOfViewIsReachedOnlyOnceShown();
     void aJustScheduledBlockPopsAndRestsAgain();
     void week_data();
     void week();
@@ -769,6 +771,66 @@ void ColumnJoinTest::restingBlocksAreListedToAccessibility()
 
 // A resting block given an item that was just scheduled shows itself for its pop, then rests
 // again where the column placed it.
+// A column out of view (the day the next step brings, readied with its blocks, or the day a
+// step left there) is out of the reach of the keyboard and of assistive tools until a step
+// shows it again: then its reminder's completion button takes the focus again.
+void ColumnJoinTest::aColumnOutOfViewIsReachedOnlyOnceShown()
+{
+    JoinedCanvas j;
+    const Date monday = local(2025, 3, 3);
+    // Events on the days two steps forward bring, which are readied before their step; none on
+    // the day a third step would bring, so that Monday's column stays out of view as it left.
+    j.fx.screen.putEvent(u"Ahead brunch"_qs, local(2025, 3, 9, 11), local(2025, 3, 9, 12));
+    j.fx.screen.putEvent(u"Further brunch"_qs, local(2025, 3, 10, 11), local(2025, 3, 10, 12));
+    j.fx.screen.putReminder(u"Water the plants"_qs, local(2025, 3, 3, 15));
+    waitForTask(j.fx.reminders.reload());
+    int tick = j.fx.screen.model.reloadTick();
+    j.canvas->controller().startReload();
+    j.waitForReload(tick);
+    QVERIFY(j.column(monday)->findChild<QWidget *>(u"calendar.block.complete"_qs));
+    const auto step = [&j](int direction) {
+        QTRY_VERIFY(!j.canvas->timeGrid()->hasDayToPrepare());
+        const int before = j.fx.screen.model.reloadTick();
+        j.canvas->controller().step(direction);
+        j.waitForReload(before);
+    };
+    // What Tab reaches, from the canvas on.
+    const auto tabbed = [&j] {
+        QList<QWidget *> reached;
+        j.canvas->setFocus();
+        for (int press = 0; press < 60; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached.append(QApplication::focusWidget());
+        }
+        return reached;
+    };
+    for (int steps = 0; steps < 3; ++steps)
+        step(1);
+    QVERIFY(!j.column(monday));
+    DayColumnView *away = nullptr;
+    for (DayColumnView *column : j.canvas->timeGrid()->findChildren<DayColumnView *>()) {
+        if (column->dayStart() == monday)
+            away = column;
+    }
+    QVERIFY(away && !away->isVisible());
+    QWidget *complete = away->findChild<QWidget *>(u"calendar.block.complete"_qs);
+    QVERIFY(complete && !complete->isVisible());
+    QVERIFY(!away->blocks().isEmpty());
+    for (const QPointer<QWidget> &block : away->blocks())
+        QVERIFY(QAccessible::queryAccessibleInterface(block)->state().invisible);
+    for (QWidget *reached : tabbed())
+        QVERIFY(!away->isAncestorOf(reached));
+
+    // Three steps back bring Monday back in that column, blocks and all.
+    for (int steps = 0; steps < 3; ++steps)
+        step(-1);
+    QCOMPARE(j.column(monday), away);
+    QVERIFY(complete->isVisible());
+    for (const QPointer<QWidget> &block : away->blocks())
+        QVERIFY(!QAccessible::queryAccessibleInterface(block)->state().invisible);
+    QVERIFY(tabbed().contains(complete));
+}
+
 void ColumnJoinTest::aJustScheduledBlockPopsAndRestsAgain()
 {
     JoinedCanvas j;

@@ -713,21 +713,39 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("direction");
-        QTest::newRow("equal columns, forward") << 1100 << 1;
-        QTest::newRow("equal columns, back") << 1100 << -1;
-        QTest::newRow("unequal columns, forward") << 1103 << 1;
-        QTest::newRow("unequal columns, back") << 1103 << -1;
-        QTest::newRow("six odd pixels, forward") << 1406 << 1;
-        QTest::newRow("six odd pixels, back") << 1406 << -1;
+        // Whether the days the steps bring hold events, readied out of view before each key.
+        QTest::addColumn<bool>("readied");
+        QTest::newRow("equal columns, forward") << 1100 << 1 << false;
+        QTest::newRow("equal columns, back") << 1100 << -1 << false;
+        QTest::newRow("unequal columns, forward") << 1103 << 1 << false;
+        QTest::newRow("unequal columns, back") << 1103 << -1 << false;
+        QTest::newRow("six odd pixels, forward") << 1406 << 1 << false;
+        QTest::newRow("six odd pixels, back") << 1406 << -1 << false;
+        QTest::newRow("readied, equal columns, forward") << 1100 << 1 << true;
+        QTest::newRow("readied, unequal columns, back") << 1103 << -1 << true;
+        QTest::newRow("readied, six odd pixels, forward") << 1406 << 1 << true;
     }
 
     void aDayStepPaintsNoKeptColumn()
     {
         QFETCH(int, width);
         QFETCH(int, direction);
+        QFETCH(bool, readied);
         CanvasFixture f;
+        if (readied) {
+            for (int day = 0; day < 4; ++day) {
+                f.screen.putEvent(u"After %1"_s.arg(day), local(2025, 3, 8 + day, 9), local(2025, 3, 8 + day, 10));
+                f.screen.putEvent(u"Before %1"_s.arg(day), local(2025, 2, 28 - day, 9), local(2025, 2, 28 - day, 10));
+            }
+        }
         CalendarCanvasView &canvas = f.show(QSize(width, 760));
         for (int step = 0; step < 3; ++step) {
+            // From the second step on, the day the step brings was readied in a column out of
+            // view, which comes in.
+            const bool comesReadied = readied && step > 0;
+            if (comesReadied)
+                QTRY_VERIFY_WITH_TIMEOUT(!canvas.timeGrid()->hasDayToPrepare(), 30000);
+            const QList<DayColumnView *> shownBefore = canvas.timeGrid()->columns();
             std::map<Date, int> widths;
             std::map<Date, std::unique_ptr<PaintedArea>> painted;
             std::map<Date, std::unique_ptr<PaintedArea>> headersPainted;
@@ -765,6 +783,12 @@ private Q_SLOTS:
             QCOMPARE(keptHeaders, 6);
             QCOMPARE(widths.size(), 7);
             QVERIFY(keptWidth > 0);
+            DayColumnView *brought =
+                canvas.timeGrid()->columns().at(direction > 0 ? canvas.timeGrid()->columns().size() - 1 : 0);
+            if (comesReadied)
+                QVERIFY(!shownBefore.contains(brought));
+            QVERIFY(brought->isVisible());
+            QVERIFY(!brought->blocks().isEmpty() || !readied);
         }
     }
 
