@@ -146,7 +146,17 @@ Result<void, PlanningStoreError> PlanningStoreCore::updateBindings(const QMap<QS
                                                                    const QMap<QString, PlanningCandidate> &previousBindings)
 {
     return outcome(modify([&](PlanningStoreState &state) -> Result<bool, PlanningStoreError> {
-        return talvor::updateBindings(state, newBindings, previousBindings);
+        const std::optional<SettledBindings> &settled = m_settledBindings;
+        if (settled && settled->held.isSharedWith(state.bindings) && settled->asked.isSharedWith(newBindings)
+            && settled->previous.isSharedWith(previousBindings))
+            return false;
+        const QMap<QString, PlanningCandidate> held = state.bindings;
+        const bool changed = talvor::updateBindings(state, newBindings, previousBindings);
+        if (changed)
+            m_settledBindings.reset();
+        else
+            m_settledBindings = SettledBindings {held, newBindings, previousBindings};
+        return changed;
     }));
 }
 

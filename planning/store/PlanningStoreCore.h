@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace talvor {
 
@@ -79,8 +80,18 @@ private:
     // The same for a change that always saves.
     Result<void, PlanningStoreError> modifyAndSave(const std::function<Result<void, PlanningStoreError>(PlanningStoreState &)> &change);
 
+    // The maps of the last binding update that changed nothing: a pass asks again with the
+    // same projection's bindings over the same held ones, and the answer stands while all
+    // three maps are those very ones (a map is never changed while shared).
+    struct SettledBindings {
+        QMap<QString, PlanningCandidate> held;
+        QMap<QString, PlanningCandidate> asked;
+        QMap<QString, PlanningCandidate> previous;
+    };
+
     PlanningDatabase m_database;
     PlanningReferenceCache m_references;
+    std::optional<SettledBindings> m_settledBindings;
     const Clock &m_clock;
 };
 
