@@ -360,7 +360,18 @@ struct ProjectionInputs {
     QSet<QString> missingReferences;
     DocumentTitles titles;
 
-    bool operator==(const ProjectionInputs &) const = default;
+    bool operator==(const ProjectionInputs &other) const
+    {
+        // Record maps whose differences a writer told compare without a walk; the rest of
+        // the states then compares with the records shared.
+        if (!SelectedRecordsKey::sameRecords(state.records, other.state.records))
+            return false;
+        PlanningStoreState rest = state;
+        rest.records = other.state.records;
+        return rest == other.state && localCandidates == other.localCandidates
+            && documentRedirects == other.documentRedirects && missingReferences == other.missingReferences
+            && titles == other.titles;
+    }
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "planning/store/TimeBlockIndex.h"
 
 #include "planning/records/PlanningRecordTypes.h"
-#include "planning/store/MapDifferences.h"
+#include "planning/store/SelectedRecords.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -112,7 +112,7 @@ std::optional<Result<KeptGroups, PlanningStoreError>> updatedGroups(const KeptGr
     };
     QList<Change> changes;
     bool secondVersionNamesChange = false;
-    forEachDifference(
+    forEachRecordDifference(
         kept.records, state.records,
         [](const PlanningStoreEntry &a, const PlanningStoreEntry &b) { return a.type == b.type && a.samePayload(b); },
         [&](const QString &name, const PlanningStoreEntry *before, const PlanningStoreEntry *after) {

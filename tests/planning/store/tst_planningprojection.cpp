@@ -367,23 +367,29 @@ private Q_SLOTS:
                 QVERIFY(resolveIdentityAliases(other));
             }
         };
-        for (const auto &[name, change] : changes) {
-            Localization::shared().setLanguage(Localization::Language::English);
-            ProjectionFixture fixture = projectionFixture();
-            const auto before = PlanningProjection::build(fixture.state, fixture.candidates, fixture.redirects, fixture.missing);
-            const auto aliasesBefore = resolveIdentityAliases(fixture.state);
-            QVERIFY(before && aliasesBefore);
-            change(fixture);
-            const auto kept = PlanningProjection::build(fixture.state, fixture.candidates, fixture.redirects, fixture.missing);
-            const auto keptAliases = resolveIdentityAliases(fixture.state);
-            pushOut();
-            const auto fresh = PlanningProjection::build(fixture.state, fixture.candidates, fixture.redirects, fixture.missing);
-            const auto freshAliases = resolveIdentityAliases(fixture.state);
-            QVERIFY2(kept && fresh && keptAliases && freshAliases, name);
-            QVERIFY2(*kept == *fresh, name);
-            QVERIFY2(!(*fresh == *before), name);
-            QVERIFY2(keptAliases->aliasMap == freshAliases->aliasMap && keptAliases->restoreTargets == freshAliases->restoreTargets,
-                     name);
+        // Each change found walking the records, and told by its writer.
+        for (const bool told : {false, true}) {
+            for (const auto &[name, change] : changes) {
+                Localization::shared().setLanguage(Localization::Language::English);
+                ProjectionFixture fixture = projectionFixture();
+                const auto before = PlanningProjection::build(fixture.state, fixture.candidates, fixture.redirects, fixture.missing);
+                const auto aliasesBefore = resolveIdentityAliases(fixture.state);
+                QVERIFY(before && aliasesBefore);
+                const PlanningStoreState stateBefore = fixture.state;
+                change(fixture);
+                if (told)
+                    tellRecordChanges(stateBefore, fixture.state);
+                const auto kept = PlanningProjection::build(fixture.state, fixture.candidates, fixture.redirects, fixture.missing);
+                const auto keptAliases = resolveIdentityAliases(fixture.state);
+                pushOut();
+                const auto fresh = PlanningProjection::build(fixture.state, fixture.candidates, fixture.redirects, fixture.missing);
+                const auto freshAliases = resolveIdentityAliases(fixture.state);
+                QVERIFY2(kept && fresh && keptAliases && freshAliases, name);
+                QVERIFY2(*kept == *fresh, name);
+                QVERIFY2(!(*fresh == *before), name);
+                QVERIFY2(keptAliases->aliasMap == freshAliases->aliasMap && keptAliases->restoreTargets == freshAliases->restoreTargets,
+                         name);
+            }
         }
     }
 
@@ -611,22 +617,29 @@ private Q_SLOTS:
             {"a block that does not decode", &broken, aliased},
             {"the blocks back", &generated.state, aliased},
         };
-        for (const auto &[label, state, inputs] : builds) {
-            const Result<TimeBlockIndex, PlanningStoreError> index = TimeBlockIndex::build(*state, inputs);
-            for (const QString &reminder : generated.reminders) {
-                const auto fromScan = mergedSlotV2(reminder, *state, inputs);
-                QVERIFY2(bool(index) == bool(fromScan), label);
-                if (!index)
-                    break;
-                const auto fromIndex = index->mergedSlotV2(reminder);
-                const auto effective = index->effectiveBlock(reminder);
-                QVERIFY2(fromIndex && fromScan && effective, label);
-                if (*fromIndex != *fromScan)
-                    QFAIL(qPrintable(u"%1: %2"_s.arg(QLatin1StringView(label), reminder)));
-                QCOMPARE(effective->has_value(), fromScan->has_value());
-                if (*fromScan) {
-                    QCOMPARE((*effective)->conflicted, PlanningSlotV2::heads((*fromScan)->revisions).size() >= 2);
-                    QCOMPARE((*effective)->current, PlanningSlotV2::currentRevision((*fromScan)->revisions));
+        // Each sequence walked, then told by the writer of each state.
+        for (const bool told : {false, true}) {
+            const PlanningStoreState *previous = nullptr;
+            for (const auto &[label, state, inputs] : builds) {
+                if (told && previous)
+                    tellRecordChanges(*previous, *state);
+                previous = state;
+                const Result<TimeBlockIndex, PlanningStoreError> index = TimeBlockIndex::build(*state, inputs);
+                for (const QString &reminder : generated.reminders) {
+                    const auto fromScan = mergedSlotV2(reminder, *state, inputs);
+                    QVERIFY2(bool(index) == bool(fromScan), label);
+                    if (!index)
+                        break;
+                    const auto fromIndex = index->mergedSlotV2(reminder);
+                    const auto effective = index->effectiveBlock(reminder);
+                    QVERIFY2(fromIndex && fromScan && effective, label);
+                    if (*fromIndex != *fromScan)
+                        QFAIL(qPrintable(u"%1: %2"_s.arg(QLatin1StringView(label), reminder)));
+                    QCOMPARE(effective->has_value(), fromScan->has_value());
+                    if (*fromScan) {
+                        QCOMPARE((*effective)->conflicted, PlanningSlotV2::heads((*fromScan)->revisions).size() >= 2);
+                        QCOMPARE((*effective)->current, PlanningSlotV2::currentRevision((*fromScan)->revisions));
+                    }
                 }
             }
         }
