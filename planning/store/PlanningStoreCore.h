@@ -89,9 +89,21 @@ private:
         QMap<QString, PlanningCandidate> previous;
     };
 
+    // The last registration of sources that changed nothing, with the state it was worked out
+    // over: a pass registers the same sources each time, and the answer stands while the
+    // calendar bindings are the same and the records told to differ since are neither
+    // calendar objects nor source descriptors.
+    struct SettledSources {
+        QList<PlanningSource> sources;
+        PlanningStoreState state;
+
+        bool holdsFor(const QList<PlanningSource> &asked, const PlanningStoreState &now) const;
+    };
+
     PlanningDatabase m_database;
     PlanningReferenceCache m_references;
     std::optional<SettledBindings> m_settledBindings;
+    std::optional<SettledSources> m_settledSources;
     const Clock &m_clock;
 };
 
