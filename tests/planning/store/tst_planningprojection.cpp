@@ -148,6 +148,18 @@ QList<qsizetype> scan(const QList<PlanningCandidate> &candidates, Keep keep)
     return found;
 }
 
+// Builds over other states until no answer of an earlier build is kept: the next build works
+// everything out anew.
+void pushOutKeptAnswers()
+{
+    for (const QString &key : {u"X1"_s, u"X2"_s}) {
+        PlanningStoreState other;
+        put(other, object(u"reminder-"_s + key, u"reminder"_s), Types::object);
+        QVERIFY(PlanningProjection::build(other, {localReminder(key)}, {}, {}));
+        QVERIFY(resolveIdentityAliases(other));
+    }
+}
+
 } // namespace
 
 class PlanningProjectionTest : public QObject {
@@ -359,14 +371,6 @@ private Q_SLOTS:
             {"the interface language",
              [](ProjectionFixture &) { Localization::shared().setLanguage(Localization::Language::Russian); }},
         };
-        const auto pushOut = [] {
-            for (const QString &key : {u"X1"_s, u"X2"_s}) {
-                PlanningStoreState other;
-                put(other, object(u"reminder-"_s + key, u"reminder"_s), Types::object);
-                QVERIFY(PlanningProjection::build(other, {localReminder(key)}, {}, {}));
-                QVERIFY(resolveIdentityAliases(other));
-            }
-        };
         // Each change found walking the records, and told by its writer.
         for (const bool told : {false, true}) {
             for (const auto &[name, change] : changes) {
@@ -381,7 +385,7 @@ private Q_SLOTS:
                     tellRecordChanges(stateBefore, fixture.state);
                 const auto kept = PlanningProjection::build(fixture.state, fixture.candidates, fixture.redirects, fixture.missing);
                 const auto keptAliases = resolveIdentityAliases(fixture.state);
-                pushOut();
+                pushOutKeptAnswers();
                 const auto fresh = PlanningProjection::build(fixture.state, fixture.candidates, fixture.redirects, fixture.missing);
                 const auto freshAliases = resolveIdentityAliases(fixture.state);
                 QVERIFY2(kept && fresh && keptAliases && freshAliases, name);
@@ -389,6 +393,62 @@ private Q_SLOTS:
                 QVERIFY2(!(*fresh == *before), name);
                 QVERIFY2(keptAliases->aliasMap == freshAliases->aliasMap && keptAliases->restoreTargets == freshAliases->restoreTargets,
                          name);
+            }
+        }
+    }
+
+    // From build to build of many reminders with the same matching, the time blocks of the
+    // reminders whose blocks changed are worked out again and the rest kept: each build gives
+    // what a build from nothing gives, conflicts and failures included. Each sequence runs
+    // walked and told.
+    void timeBlocksFollowTheirRecordsFromBuildToBuild()
+    {
+        const GeneratedPlanning generated = generatedPlanning(60);
+        const auto block = [](int reminder, QList<PlanningSlotV2::Revision> revisions) {
+            return [reminder, revisions](PlanningStoreState &state) {
+                put(state, slotV2(revisions, QStringLiteral("reminder-%1").arg(reminder)), Types::timeBlockV2);
+            };
+        };
+        using Change = std::function<void(PlanningStoreState &)>;
+        const QList<std::pair<const char *, Change>> changes {
+            {"a block moved", block(2, {revisionV2(9001, {}, 1800000000000)})},
+            {"a second head", block(2, {revisionV2(9001, {}, 1800000000000), revisionV2(9002, {9001}, std::nullopt, 900),
+                                        revisionV2(9003, {9001}, 1800003600000, 2700)})},
+            {"a conflict resolved", block(5, {revisionV2(9004, {}, 1800007200000)})},
+            {"a block removed", [](PlanningStoreState &state) { state.records.remove(u"slot2-reminder-8"_s); }},
+            {"a block added", block(8, {revisionV2(9005, {}, 1800010800000)})},
+            {"a block without a start", block(8, {revisionV2(9006, {}, std::nullopt, 600)})},
+            {"a block that does not decode",
+             [](PlanningStoreState &state) { state.records[u"slot2-reminder-12"_s].payload = "{"; }},
+            {"the block decoding again", block(12, {revisionV2(9007, {}, 1800014400000)})},
+        };
+        // Without first-version blocks a second-version one comes and goes without the
+        // blocks being grouped anew.
+        const PlanningStoreState secondVersionOnly = [&generated] {
+            PlanningStoreState state = generated.state;
+            state.records.removeIf([](const auto &entry) { return entry.value().type == Types::timeBlockV1; });
+            return state;
+        }();
+        for (const auto &[told, base] : {std::pair(false, &generated.state), std::pair(true, &generated.state),
+                                         std::pair(false, &secondVersionOnly), std::pair(true, &secondVersionOnly)}) {
+            PlanningStoreState state = *base;
+            QVERIFY(PlanningProjection::build(state, generated.localCandidates, {}, {}));
+            for (const auto &[name, change] : changes) {
+                const PlanningStoreState before = state;
+                change(state);
+                if (told)
+                    tellRecordChanges(before, state);
+                const auto kept = PlanningProjection::build(state, generated.localCandidates, {}, {});
+                pushOutKeptAnswers();
+                const auto fresh = PlanningProjection::build(state, generated.localCandidates, {}, {});
+                QVERIFY2(bool(kept) == bool(fresh), name);
+                if (!fresh) {
+                    QVERIFY2(kept.error() == fresh.error(), name);
+                    continue;
+                }
+                QVERIFY2(kept->slotRevisions == fresh->slotRevisions, name);
+                QVERIFY2(kept->conflicts == fresh->conflicts, name);
+                QVERIFY2(!fresh->slotRevisions.isEmpty(), name);
             }
         }
     }
