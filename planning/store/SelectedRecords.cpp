@@ -2,9 +2,11 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 
 namespace talvor {
@@ -74,7 +76,10 @@ public:
             std::swap(m_last[m_next], replaced);
             m_next = (m_next + 1) % m_last.size();
         }
-        // The replaced maps are freed here, outside the lock.
+        // The replaced maps are often the last holders of a state of thousands of records,
+        // whose freeing would hold up the writer that told of its change: a worker frees them.
+        if (replaced)
+            QThreadPool::globalInstance()->start([held = std::make_shared<Compared>(std::move(*replaced))] {});
     }
 
 private:
