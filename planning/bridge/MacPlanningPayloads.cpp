@@ -199,6 +199,20 @@ LastResult<QByteArray, QList<SyncRecord>> &decodedSchedules()
     return last;
 }
 
+// The payload of `value` by `encode`: the last one made of an equal value again. A store's
+// whole domain is encoded as a change of it is journalled, and again as each pass settles
+// the journal against it; comparing the rows costs a fraction of encoding them.
+template <typename Value, typename Encode>
+Result<QByteArray, JsonEncodeError> encodedOnce(LastResult<Value, QByteArray> &last, const Value &value, Encode encode)
+{
+    if (std::optional<QByteArray> known = last.find(value))
+        return std::move(*known);
+    Result<QByteArray, JsonEncodeError> payload = encode(value);
+    if (payload)
+        last.remember(value, *payload);
+    return payload;
+}
+
 } // namespace
 
 MacPlanningSnapshot MacPlanningSnapshot::normalized() const
@@ -250,12 +264,15 @@ LinksData normalizedLinks(QList<ObjectLink> links, QStringList transcriptNoteIDs
 
 Result<QByteArray, JsonEncodeError> schedules(const QList<SyncRecord> &rows)
 {
-    return canonicalPlanningJson(schedulesJson(rows));
+    static LastResult<QList<SyncRecord>, QByteArray> last;
+    return encodedOnce(last, rows, [](const QList<SyncRecord> &value) { return canonicalPlanningJson(schedulesJson(value)); });
 }
 
 Result<QByteArray, JsonEncodeError> links(const LinksData &links)
 {
-    return canonicalPlanningJson(LinksDocument::toJson(links));
+    static LastResult<LinksData, QByteArray> last;
+    return encodedOnce(last, links,
+                       [](const LinksData &value) { return canonicalPlanningJson(LinksDocument::toJson(value)); });
 }
 
 Result<QByteArray, JsonEncodeError> order(const QStringList &order)

@@ -1,10 +1,12 @@
 #include "planning/coordinator/PlanningPassSteps.h"
 
 #include "core/TextFolding.h"
+#include "planning/store/LastResult.h"
 
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace talvor {
 
@@ -62,10 +64,17 @@ QStringList mergedListOrder(const QStringList &planning, const QStringList &loca
 
 QList<PlanningCandidate> candidatesByTitle(QList<PlanningCandidate> candidates)
 {
-    std::stable_sort(candidates.begin(), candidates.end(), [](const PlanningCandidate &a, const PlanningCandidate &b) {
+    // Each pass sorts the candidates it collected, mostly the same as the pass before:
+    // comparing them costs a fraction of sorting them.
+    static LastResult<QList<PlanningCandidate>, QList<PlanningCandidate>> last;
+    if (std::optional<QList<PlanningCandidate>> known = last.find(candidates))
+        return std::move(*known);
+    QList<PlanningCandidate> sorted = candidates;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const PlanningCandidate &a, const PlanningCandidate &b) {
         return codePointLess(a.title, b.title);
     });
-    return candidates;
+    last.remember(std::move(candidates), sorted);
+    return sorted;
 }
 
 } // namespace talvor

@@ -4,8 +4,10 @@
 #include "planning/preview/LiveDataMessage.h"
 #include "planning/preview/LivePlanningText.h"
 #include "planning/store/PlanningStoreRows.h"
+#include "planning/store/SelectedRecords.h"
 
 #include <QDir>
+#include <QSet>
 
 #include <sqlite3.h>
 
@@ -187,6 +189,15 @@ Result<void, PlanningStoreError> PlanningDatabase::save(const PlanningStoreState
         return written;
     if (!transaction->commit())
         return Failure{liveDataError(LivePlanningTexts::databaseSaveFailed)};
+    if (!whole) {
+        // What the rows walked out is told to those who compare the two record maps next.
+        QSet<QString> written;
+        for (const PlanningStoreRow &row : rows) {
+            if (row.collection == PlanningStoreState::Collection::Records)
+                written.insert(row.key);
+        }
+        SelectedRecordsKey::noteChange(m_durableState->records, state.records, written);
+    }
     m_cache = state;
     m_durableState = state;
     m_durableInRows = true;

@@ -16,9 +16,12 @@
 #include "planning/store/SelectedRecords.h"
 #include "planning/store/TimeBlockIndex.h"
 
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -131,33 +134,184 @@ Result<QList<PreviewLink>, PlanningStoreError> keptRelatedLinks(const EntriesByT
 
 // The time blocks of the resolved reminders: the effective revision of each and the count of
 // blocks with concurrent heads.
+struct TimeBlockAnswer {
+    QHash<QString, PlanningSlotV2::Revision> slotRevisions;
+    int conflicts = 0;
+};
+
+// The last answer of addTimeBlocks with what it was worked out from, shared by every thread:
+// from one build to the next mostly a few time blocks change, and with the same matching and
+// resolution only the reminders resolving to a group that changed are looked at again.
+class KeptTimeBlocks {
+public:
+    struct Inputs {
+        QStringList canonicalIDs;
+        QHash<QString, PlanningCandidate> candidates;
+        QSet<QString> inherited;
+        QSet<QString> contested;
+        ReferenceResolutionInputs resolution;
+
+        bool operator==(const Inputs &other) const
+        {
+            const ReferenceResolutionInputs &a = resolution;
+            const ReferenceResolutionInputs &b = other.resolution;
+            return canonicalIDs == other.canonicalIDs && candidates == other.candidates && inherited == other.inherited
+                && contested == other.contested && a.present == b.present && a.missing == b.missing
+                && a.aliasMap == b.aliasMap && a.restoreTargets == b.restoreTargets;
+        }
+    };
+
+    // What an answer is brought up to date with: per reference a block resolves to, the
+    // positions in canonicalIDs of the reminders resolving to it, and the effective block of
+    // each position that has one.
+    struct Kept {
+        Inputs inputs;
+        // The positions of the resolved reminders in canonicalIDs.
+        QList<qsizetype> reminders;
+        std::shared_ptr<const TimeBlockIndex::MergedGroups> groups;
+        TimeBlockAnswer answer;
+        QHash<QString, QList<qsizetype>> positionsOfTarget;
+        QHash<qsizetype, TimeBlockIndex::Effective> effective;
+
+        // The reminder at `position`, answered under `key`, with its block.
+        void add(qsizetype position, const QString &key, const std::optional<TimeBlockIndex::Effective> &block)
+        {
+            if (!block)
+                return;
+            effective.insert(position, *block);
+            if (block->conflicted)
+                ++answer.conflicts;
+            if (block->current)
+                answer.slotRevisions.insert(key, *block->current);
+        }
+
+        // The same taken out.
+        void forget(qsizetype position, const QString &key)
+        {
+            if (const auto before = effective.constFind(position); before != effective.cend() && before->conflicted)
+                --answer.conflicts;
+            effective.remove(position);
+            answer.slotRevisions.remove(key);
+        }
+    };
+
+    static KeptTimeBlocks &shared()
+    {
+        static KeptTimeBlocks kept;
+        return kept;
+    }
+
+    std::optional<Kept> last()
+    {
+        const QMutexLocker locker(&m_mutex);
+        return m_last;
+    }
+
+    void keep(std::optional<Kept> kept)
+    {
+        {
+            const QMutexLocker locker(&m_mutex);
+            std::swap(m_last, kept);
+        }
+        // The replaced answer is freed here, outside the lock.
+    }
+
+private:
+    QMutex m_mutex;
+    std::optional<Kept> m_last;
+};
+
+// The answer worked out whole, with what bringing it up to date takes; that is left out when
+// two reminders share the key of their answer, since one would then hide the other.
+Result<KeptTimeBlocks::Kept, PlanningStoreError> wholeTimeBlocks(KeptTimeBlocks::Kept kept, const TimeBlockIndex &index,
+                                                                 bool &keepable)
+{
+    kept.groups = index.mergedGroups();
+    kept.answer = {};
+    kept.positionsOfTarget.clear();
+    kept.effective.clear();
+    const KeptTimeBlocks::Inputs &in = kept.inputs;
+    QSet<QString> keys;
+    for (const qsizetype position : std::as_const(kept.reminders)) {
+        const QString &canonicalID = in.canonicalIDs.at(position);
+        const auto candidate = in.candidates.constFind(canonicalID);
+        const std::optional<QString> target = resolvePlanningReference(canonicalID, in.resolution);
+        if (!target)
+            continue;
+        kept.positionsOfTarget[*target].append(position);
+        const QString key = candidate->reference.keyString();
+        if (keys.contains(key))
+            keepable = false;
+        keys.insert(key);
+        const Result<std::optional<TimeBlockIndex::Effective>, PlanningStoreError> block = index.effectiveBlock(canonicalID);
+        if (!block)
+            return Failure{block.error()};
+        kept.add(position, key, *block);
+    }
+    return kept;
+}
+
+// `kept` brought to the groups of `index`, of which those of `touched` differ.
+Result<KeptTimeBlocks::Kept, PlanningStoreError> updatedTimeBlocks(KeptTimeBlocks::Kept kept, const TimeBlockIndex &index,
+                                                                   const QSet<QString> &touched)
+{
+    QList<qsizetype> positions;
+    for (const QString &target : touched)
+        positions += kept.positionsOfTarget.value(target);
+    // In the order a whole build meets them, so that the same block fails first.
+    std::sort(positions.begin(), positions.end());
+    for (const qsizetype position : std::as_const(positions)) {
+        const QString &canonicalID = kept.inputs.canonicalIDs.at(position);
+        const QString key = kept.inputs.candidates.value(canonicalID).reference.keyString();
+        const Result<std::optional<TimeBlockIndex::Effective>, PlanningStoreError> block = index.effectiveBlock(canonicalID);
+        if (!block)
+            return Failure{block.error()};
+        kept.forget(position, key);
+        kept.add(position, key, *block);
+    }
+    kept.groups = index.mergedGroups();
+    return kept;
+}
+
 Result<void, PlanningStoreError> addTimeBlocks(PlanningProjection &projection, const PlanningStoreState &state,
                                                const ObjectCandidateMatching &matching, const IdentityAliases &aliases,
                                                const QSet<QString> &missingReferences)
 {
-    std::optional<TimeBlockIndex> index;
-    for (const QString &canonicalID : matching.canonicalIDs) {
-        const auto candidate = matching.candidates.constFind(canonicalID);
-        if (candidate == matching.candidates.cend() || matching.inherited.contains(canonicalID)
-            || matching.contested.contains(canonicalID) || candidate->reference.kind != PreviewObjectKind::Task)
-            continue;
-        if (!index) {
-            Result<TimeBlockIndex, PlanningStoreError> built = TimeBlockIndex::build(
-                state, ReferenceResolutionInputs{matching.present, missingReferences, aliases.aliasMap, aliases.restoreTargets});
-            if (!built)
-                return Failure{built.error()};
-            index = std::move(built).value();
+    KeptTimeBlocks::Inputs inputs{matching.canonicalIDs, matching.candidates, matching.inherited, matching.contested,
+                                  ReferenceResolutionInputs{matching.present, missingReferences, aliases.aliasMap,
+                                                            aliases.restoreTargets}};
+    std::optional<KeptTimeBlocks::Kept> last = KeptTimeBlocks::shared().last();
+    if (last && !(last->inputs == inputs))
+        last.reset();
+    if (!last) {
+        last = KeptTimeBlocks::Kept{std::move(inputs), {}, {}, {}, {}, {}};
+        const KeptTimeBlocks::Inputs &in = last->inputs;
+        for (qsizetype position = 0; position < in.canonicalIDs.size(); ++position) {
+            const QString &canonicalID = in.canonicalIDs.at(position);
+            const auto candidate = in.candidates.constFind(canonicalID);
+            if (candidate != in.candidates.cend() && !in.inherited.contains(canonicalID)
+                && !in.contested.contains(canonicalID) && candidate->reference.kind == PreviewObjectKind::Task)
+                last->reminders.append(position);
         }
-        const Result<std::optional<TimeBlockIndex::Effective>, PlanningStoreError> block = index->effectiveBlock(canonicalID);
-        if (!block)
-            return Failure{block.error()};
-        if (!*block)
-            continue;
-        if ((*block)->conflicted)
-            ++projection.conflicts;
-        if ((*block)->current)
-            projection.slotRevisions.insert(candidate->reference.keyString(), *(*block)->current);
     }
+    // The blocks are read only when some reminder resolved.
+    if (last->reminders.isEmpty()) {
+        KeptTimeBlocks::shared().keep(std::move(last));
+        return {};
+    }
+    Result<TimeBlockIndex, PlanningStoreError> index = TimeBlockIndex::build(state, last->inputs.resolution);
+    if (!index)
+        return Failure{index.error()};
+    const std::optional<QSet<QString>> touched = index->changedGroupsSince(last->groups);
+    bool keepable = true;
+    Result<KeptTimeBlocks::Kept, PlanningStoreError> kept =
+        touched ? updatedTimeBlocks(std::move(*last), *index, *touched) : wholeTimeBlocks(std::move(*last), *index, keepable);
+    last.reset();
+    if (!kept)
+        return Failure{kept.error()};
+    projection.slotRevisions = kept->answer.slotRevisions;
+    projection.conflicts = kept->answer.conflicts;
+    KeptTimeBlocks::shared().keep(keepable ? std::optional(std::move(kept).value()) : std::nullopt);
     return {};
 }
 
@@ -360,7 +514,18 @@ struct ProjectionInputs {
     QSet<QString> missingReferences;
     DocumentTitles titles;
 
-    bool operator==(const ProjectionInputs &) const = default;
+    bool operator==(const ProjectionInputs &other) const
+    {
+        // Record maps whose differences a writer told compare without a walk; the rest of
+        // the states then compares with the records shared.
+        if (!SelectedRecordsKey::sameRecords(state.records, other.state.records))
+            return false;
+        PlanningStoreState rest = state;
+        rest.records = other.state.records;
+        return rest == other.state && localCandidates == other.localCandidates
+            && documentRedirects == other.documentRedirects && missingReferences == other.missingReferences
+            && titles == other.titles;
+    }
 };
 
 } // namespace

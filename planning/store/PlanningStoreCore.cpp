@@ -1,9 +1,13 @@
 #include "planning/store/PlanningStoreCore.h"
 
+#include "planning/records/PlanningRecordTypes.h"
 #include "planning/store/PlanningBindings.h"
 #include "planning/store/PlanningIdentityWriters.h"
 #include "planning/store/PlanningSources.h"
 #include "planning/store/PlanningSyncRecords.h"
+#include "planning/store/SelectedRecords.h"
+
+#include <algorithm>
 
 namespace talvor {
 namespace {
@@ -125,15 +129,44 @@ Result<bool, PlanningStoreError> PlanningStoreCore::aliasExactLocalObjects(const
     });
 }
 
+bool PlanningStoreCore::SettledSources::holdsFor(const QList<PlanningSource> &asked, const PlanningStoreState &now) const
+{
+    if (asked != sources || state.calendarBindings != now.calendarBindings)
+        return false;
+    const std::optional<QSet<QString>> told = SelectedRecordsKey::toldDifferences(state.records, now.records);
+    if (!told)
+        return false;
+    const auto describes = [](const QMap<QString, PlanningStoreEntry> &records, const QString &name) {
+        const auto entry = records.constFind(name);
+        return entry != records.cend() && entry->type == PlanningRecordTypes::sourceDescriptor;
+    };
+    // A registration reads the calendar objects by name and the source descriptors by type.
+    return std::none_of(told->cbegin(), told->cend(), [&](const QString &name) {
+        return name.startsWith(u"object-") || describes(state.records, name) || describes(now.records, name);
+    });
+}
+
 Result<void, PlanningStoreError> PlanningStoreCore::registerSources(const QList<PlanningSource> &sources)
 {
-    return modifyAndSave([&](PlanningStoreState &state) -> Result<void, PlanningStoreError> {
-        for (const PlanningSource &source : sources) {
-            if (const Result<QString, PlanningStoreError> registered = registerSource(state, source, m_clock); !registered)
-                return Failure{registered.error()};
-        }
+    const Result<PlanningStoreState, PlanningStoreError> loaded = load();
+    if (!loaded)
+        return Failure{loaded.error()};
+    if (m_settledSources && m_settledSources->holdsFor(sources, *loaded))
         return {};
-    });
+    m_settledSources.reset();
+    const quint64 revision = m_database.revision();
+    const Result<void, PlanningStoreError> registered =
+        modifyAndSave([&](PlanningStoreState &state) -> Result<void, PlanningStoreError> {
+            for (const PlanningSource &source : sources) {
+                if (const Result<QString, PlanningStoreError> registered = registerSource(state, source, m_clock);
+                    !registered)
+                    return Failure{registered.error()};
+            }
+            return {};
+        });
+    if (registered && m_database.revision() == revision)
+        m_settledSources = SettledSources {sources, *loaded};
+    return registered;
 }
 
 Result<void, PlanningStoreError> PlanningStoreCore::saveSourceDescriptor(const QString &calendarReference, const PlanningSource &source)
@@ -146,7 +179,17 @@ Result<void, PlanningStoreError> PlanningStoreCore::updateBindings(const QMap<QS
                                                                    const QMap<QString, PlanningCandidate> &previousBindings)
 {
     return outcome(modify([&](PlanningStoreState &state) -> Result<bool, PlanningStoreError> {
-        return talvor::updateBindings(state, newBindings, previousBindings);
+        const std::optional<SettledBindings> &settled = m_settledBindings;
+        if (settled && settled->held.isSharedWith(state.bindings) && settled->asked.isSharedWith(newBindings)
+            && settled->previous.isSharedWith(previousBindings))
+            return false;
+        const QMap<QString, PlanningCandidate> held = state.bindings;
+        const bool changed = talvor::updateBindings(state, newBindings, previousBindings);
+        if (changed)
+            m_settledBindings.reset();
+        else
+            m_settledBindings = SettledBindings {held, newBindings, previousBindings};
+        return changed;
     }));
 }
 

@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace talvor {
 
@@ -79,8 +80,30 @@ private:
     // The same for a change that always saves.
     Result<void, PlanningStoreError> modifyAndSave(const std::function<Result<void, PlanningStoreError>(PlanningStoreState &)> &change);
 
+    // The maps of the last binding update that changed nothing: a pass asks again with the
+    // same projection's bindings over the same held ones, and the answer stands while all
+    // three maps are those very ones (a map is never changed while shared).
+    struct SettledBindings {
+        QMap<QString, PlanningCandidate> held;
+        QMap<QString, PlanningCandidate> asked;
+        QMap<QString, PlanningCandidate> previous;
+    };
+
+    // The last registration of sources that changed nothing, with the state it was worked out
+    // over: a pass registers the same sources each time, and the answer stands while the
+    // calendar bindings are the same and the records told to differ since are neither
+    // calendar objects nor source descriptors.
+    struct SettledSources {
+        QList<PlanningSource> sources;
+        PlanningStoreState state;
+
+        bool holdsFor(const QList<PlanningSource> &asked, const PlanningStoreState &now) const;
+    };
+
     PlanningDatabase m_database;
     PlanningReferenceCache m_references;
+    std::optional<SettledBindings> m_settledBindings;
+    std::optional<SettledSources> m_settledSources;
     const Clock &m_clock;
 };
 

@@ -1,8 +1,10 @@
 #include "planning/store/PlanningStoreRows.h"
 
 #include "planning/store/MapDifferences.h"
+#include "planning/store/SelectedRecords.h"
 
 #include <functional>
+#include <type_traits>
 
 namespace talvor {
 namespace {
@@ -14,11 +16,13 @@ template <typename Value>
 void appendChanges(QList<PlanningStoreRow> &rows, Collection collection, const QMap<QString, Value> &from,
                    const QMap<QString, Value> &to, const PlanningStoreState &state)
 {
-    forEachDifference(from, to, std::equal_to<Value>(),
-                      [&](const QString &key, const Value *, const Value *after) {
-                          rows.append({collection, key,
-                                       after ? std::optional(state.memberJson(collection, key)) : std::nullopt});
-                      });
+    const auto append = [&](const QString &key, const Value *, const Value *after) {
+        rows.append({collection, key, after ? std::optional(state.memberJson(collection, key)) : std::nullopt});
+    };
+    if constexpr (std::is_same_v<Value, PlanningStoreEntry>)
+        forEachRecordDifference(from, to, std::equal_to<Value>(), append);
+    else
+        forEachDifference(from, to, std::equal_to<Value>(), append);
 }
 
 void appendMarkerChanges(QList<PlanningStoreRow> &rows, const QSet<QString> &from, const QSet<QString> &to)

@@ -23,7 +23,8 @@ struct PlanningStoreRow {
 // The rows that turn `from` into `to`: the members added or changed with their new JSON, the
 // members gone without. A collection the two states share is passed over at once; the others
 // are walked side by side in key order, so the cost is one comparison per member and one
-// encoding per row returned.
+// encoding per row returned; of record maps whose differences a writer told, only the
+// records told are looked at.
 QList<PlanningStoreRow> changedRows(const PlanningStoreState &from, const PlanningStoreState &to);
 
 // A row for every member of `state`.

@@ -1,12 +1,12 @@
 #include "planning/store/SelectedRecords.h"
 
-#include "planning/store/MapDifferences.h"
-
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 
 namespace talvor {
@@ -40,7 +40,13 @@ bool SelectedRecordsKey::operator==(const SelectedRecordsKey &other) const
 
 namespace {
 
-// The types found to differ between the last pairs of record maps, either side first.
+// What was found to differ between the last pairs of record maps, either side first: the
+// types, and the names where a writer told them (none where the maps were walked).
+struct Differences {
+    QSet<QString> types;
+    std::optional<QSet<QString>> names;
+};
+
 class RecentComparisons {
 public:
     static RecentComparisons &shared()
@@ -49,36 +55,38 @@ public:
         return comparisons;
     }
 
-    std::optional<QSet<QString>> find(const QMap<QString, PlanningStoreEntry> &a,
-                                      const QMap<QString, PlanningStoreEntry> &b)
+    std::optional<Differences> find(const QMap<QString, PlanningStoreEntry> &a, const QMap<QString, PlanningStoreEntry> &b)
     {
         const QMutexLocker locker(&m_mutex);
         for (const std::optional<Compared> &compared : m_last) {
             if (compared
                 && ((compared->a.isSharedWith(a) && compared->b.isSharedWith(b))
                     || (compared->a.isSharedWith(b) && compared->b.isSharedWith(a))))
-                return compared->types;
+                return compared->differences;
         }
         return std::nullopt;
     }
 
     void keep(const QMap<QString, PlanningStoreEntry> &a, const QMap<QString, PlanningStoreEntry> &b,
-              const QSet<QString> &types)
+              Differences differences)
     {
-        std::optional<Compared> replaced = Compared {a, b, types};
+        std::optional<Compared> replaced = Compared {a, b, std::move(differences)};
         {
             const QMutexLocker locker(&m_mutex);
             std::swap(m_last[m_next], replaced);
             m_next = (m_next + 1) % m_last.size();
         }
-        // The replaced maps are freed here, outside the lock.
+        // The replaced maps are often the last holders of a state of thousands of records,
+        // whose freeing would hold up the writer that told of its change: a worker frees them.
+        if (replaced)
+            QThreadPool::globalInstance()->start([held = std::make_shared<Compared>(std::move(*replaced))] {});
     }
 
 private:
     struct Compared {
         QMap<QString, PlanningStoreEntry> a;
         QMap<QString, PlanningStoreEntry> b;
-        QSet<QString> types;
+        Differences differences;
     };
 
     QMutex m_mutex;
@@ -93,12 +101,20 @@ void SelectedRecordsKey::noteChange(const QMap<QString, PlanningStoreEntry> &bef
 {
     if (before.isSharedWith(after))
         return;
+    if (const std::optional<Differences> known = RecentComparisons::shared().find(before, after); known && known->names)
+        return;
     QSet<QString> types;
+    QSet<QString> differing;
     for (const QString &name : names) {
         const auto old = before.constFind(name);
         const auto current = after.constFind(name);
         const bool hasOld = old != before.cend();
         const bool hasCurrent = current != after.cend();
+        if (!hasOld && !hasCurrent)
+            continue;
+        // Told as differing in any field, so that every reader finds what it compares.
+        if (!(hasOld && hasCurrent && *old == *current))
+            differing.insert(name);
         if (hasOld && hasCurrent && sameEntry(*old, *current))
             continue;
         if (hasOld)
@@ -106,14 +122,31 @@ void SelectedRecordsKey::noteChange(const QMap<QString, PlanningStoreEntry> &bef
         if (hasCurrent)
             types.insert(current->type);
     }
-    RecentComparisons::shared().keep(before, after, types);
+    RecentComparisons::shared().keep(before, after, {std::move(types), std::move(differing)});
+}
+
+std::optional<QSet<QString>> SelectedRecordsKey::toldDifferences(const QMap<QString, PlanningStoreEntry> &a,
+                                                                 const QMap<QString, PlanningStoreEntry> &b)
+{
+    if (a.isSharedWith(b))
+        return QSet<QString>();
+    if (std::optional<Differences> known = RecentComparisons::shared().find(a, b))
+        return std::move(known->names);
+    return std::nullopt;
+}
+
+bool SelectedRecordsKey::sameRecords(const QMap<QString, PlanningStoreEntry> &a, const QMap<QString, PlanningStoreEntry> &b)
+{
+    if (const std::optional<QSet<QString>> told = toldDifferences(a, b))
+        return told->isEmpty();
+    return a == b;
 }
 
 QSet<QString> SelectedRecordsKey::differingTypes(const QMap<QString, PlanningStoreEntry> &a,
                                                  const QMap<QString, PlanningStoreEntry> &b)
 {
-    if (std::optional<QSet<QString>> known = RecentComparisons::shared().find(a, b))
-        return std::move(*known);
+    if (std::optional<Differences> known = RecentComparisons::shared().find(a, b))
+        return std::move(known->types);
     QSet<QString> types;
     forEachDifference(a, b, sameEntry,
                       [&types](const QString &, const PlanningStoreEntry *before, const PlanningStoreEntry *after) {
@@ -122,7 +155,7 @@ QSet<QString> SelectedRecordsKey::differingTypes(const QMap<QString, PlanningSto
                           if (after)
                               types.insert(after->type);
                       });
-    RecentComparisons::shared().keep(a, b, types);
+    RecentComparisons::shared().keep(a, b, {types, std::nullopt});
     return types;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "planning/store/MapDifferences.h"
 #include "planning/store/PlanningStoreState.h"
 
 #include <QList>
@@ -8,7 +9,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <initializer_list>
+#include <optional>
 
 namespace talvor {
 
@@ -29,6 +32,13 @@ public:
     // knows what it changed says so; a wrong list makes kept answers stale.
     static void noteChange(const QMap<QString, PlanningStoreEntry> &before,
                            const QMap<QString, PlanningStoreEntry> &after, const QSet<QString> &names);
+    // The names whose entries differ between two record maps, either side first, when a
+    // writer told them for one of the last pairs (noteChange); none when not known. Maps that
+    // share their data differ nowhere.
+    static std::optional<QSet<QString>> toldDifferences(const QMap<QString, PlanningStoreEntry> &a,
+                                                        const QMap<QString, PlanningStoreEntry> &b);
+    // Whether two record maps hold the same entries: told differences answer without a walk.
+    static bool sameRecords(const QMap<QString, PlanningStoreEntry> &a, const QMap<QString, PlanningStoreEntry> &b);
 
 private:
     // The types of the entries, on either side, of every name whose entries differ.
@@ -37,5 +47,28 @@ private:
     QMap<QString, PlanningStoreEntry> m_records;
     QList<QString> m_types;
 };
+
+// forEachDifference over two record maps: where a writer told their differences
+// (SelectedRecordsKey::noteChange), only the names it told are looked at, in name order.
+template <typename Same, typename Changed>
+void forEachRecordDifference(const QMap<QString, PlanningStoreEntry> &before,
+                             const QMap<QString, PlanningStoreEntry> &after, Same same, Changed changed)
+{
+    const std::optional<QSet<QString>> told = SelectedRecordsKey::toldDifferences(before, after);
+    if (!told) {
+        forEachDifference(before, after, same, changed);
+        return;
+    }
+    QList<QString> names(told->cbegin(), told->cend());
+    std::sort(names.begin(), names.end());
+    for (const QString &name : std::as_const(names)) {
+        const auto old = before.constFind(name);
+        const auto now = after.constFind(name);
+        const PlanningStoreEntry *oldEntry = old == before.cend() ? nullptr : &*old;
+        const PlanningStoreEntry *nowEntry = now == after.cend() ? nullptr : &*now;
+        if ((oldEntry || nowEntry) && !(oldEntry && nowEntry && same(*oldEntry, *nowEntry)))
+            changed(name, oldEntry, nowEntry);
+    }
+}
 
 } // namespace talvor

@@ -1,7 +1,7 @@
 #include "planning/store/TimeBlockIndex.h"
 
 #include "planning/records/PlanningRecordTypes.h"
-#include "planning/store/MapDifferences.h"
+#include "planning/store/SelectedRecords.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -25,6 +25,10 @@ struct KeptGroups {
     std::shared_ptr<const MergedGroups> merged;
     QHash<QString, QString> groupOfRecord;
     qsizetype firstVersionBlocks = 0;
+    // The merged groups these were brought from, and the references whose groups differ from
+    // them; none for groups worked out whole.
+    std::shared_ptr<const MergedGroups> from;
+    QSet<QString> touched;
 };
 
 bool isTimeBlock(const PlanningStoreEntry &entry)
@@ -86,7 +90,7 @@ void unplace(KeptGroups &kept, Groups &groups, const PlanningStoreEntry &entry)
 
 Result<KeptGroups, PlanningStoreError> groupsOf(const PlanningStoreState &state, const QHash<QString, QString> &aliasMap)
 {
-    KeptGroups kept{state.records, aliasMap, {}, {}, {}, 0};
+    KeptGroups kept{state.records, aliasMap, {}, {}, {}, 0, {}, {}};
     Groups groups;
     for (const PlanningStoreEntry &entry : state.records) {
         if (const Result<void, PlanningStoreError> placed = place(kept, groups, entry); !placed)
@@ -112,7 +116,7 @@ std::optional<Result<KeptGroups, PlanningStoreError>> updatedGroups(const KeptGr
     };
     QList<Change> changes;
     bool secondVersionNamesChange = false;
-    forEachDifference(
+    forEachRecordDifference(
         kept.records, state.records,
         [](const PlanningStoreEntry &a, const PlanningStoreEntry &b) { return a.type == b.type && a.samePayload(b); },
         [&](const QString &name, const PlanningStoreEntry *before, const PlanningStoreEntry *after) {
@@ -127,7 +131,7 @@ std::optional<Result<KeptGroups, PlanningStoreError>> updatedGroups(const KeptGr
         });
     if (secondVersionNamesChange && firstVersionBlocks)
         return std::nullopt;
-    KeptGroups updated{state.records, kept.aliasMap, {}, {}, kept.groupOfRecord, kept.firstVersionBlocks};
+    KeptGroups updated{state.records, kept.aliasMap, {}, {}, kept.groupOfRecord, kept.firstVersionBlocks, kept.merged, {}};
     Groups groups = *kept.groups;
     QSet<QString> touched;
     for (const Change &change : std::as_const(changes)) {
@@ -152,6 +156,7 @@ std::optional<Result<KeptGroups, PlanningStoreError>> updatedGroups(const KeptGr
     }
     updated.groups = std::make_shared<const Groups>(std::move(groups));
     updated.merged = std::move(merged);
+    updated.touched = std::move(touched);
     return Result<KeptGroups, PlanningStoreError>(std::move(updated));
 }
 
@@ -229,7 +234,20 @@ Result<TimeBlockIndex, PlanningStoreError> TimeBlockIndex::build(const PlanningS
     index.m_byCanonical = (*kept)->groups;
     index.m_merged = (*kept)->merged;
     index.m_redirected = redirectedGroups(*index.m_byCanonical, index.m_inputs);
+    index.m_from = (*kept)->from;
+    index.m_touched = (*kept)->touched;
     return index;
+}
+
+std::optional<QSet<QString>> TimeBlockIndex::changedGroupsSince(const std::shared_ptr<const MergedGroups> &earlier) const
+{
+    if (!m_redirected.isEmpty())
+        return std::nullopt;
+    if (earlier == m_merged)
+        return QSet<QString>();
+    if (earlier && earlier == m_from)
+        return m_touched;
+    return std::nullopt;
 }
 
 const TimeBlockIndex::MergedGroup *TimeBlockIndex::merged(const QString &target, MergedGroup &redirected) const

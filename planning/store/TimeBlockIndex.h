@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -59,6 +60,13 @@ public:
     };
     using MergedGroups = QHash<QString, MergedGroup>;
 
+    // The merged groups this index answers from; they stay as they are while shared.
+    const std::shared_ptr<const MergedGroups> &mergedGroups() const { return m_merged; }
+    // The references whose merged groups differ between `earlier` and this index's, when
+    // these are those or were brought from those by placing again the records that differ;
+    // none when that is not known, or when this index follows restore redirects.
+    std::optional<QSet<QString>> changedGroupsSince(const std::shared_ptr<const MergedGroups> &earlier) const;
+
 private:
     ReferenceResolutionInputs m_inputs;
     std::shared_ptr<const Groups> m_byCanonical;
@@ -69,6 +77,9 @@ private:
     // m_byCanonical: a target with the blocks redirected to it, a reference redirected away
     // (or to none) empty.
     Groups m_redirected;
+    // The merged groups m_merged was brought from, and the references whose groups differ.
+    std::shared_ptr<const MergedGroups> m_from;
+    QSet<QString> m_touched;
 };
 
 } // namespace talvor

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <functional>
+
 using namespace talvor;
 using namespace Qt::StringLiterals;
 
@@ -63,6 +65,44 @@ private Q_SLOTS:
         const QByteArray nearPayload = payload(rows(near));
         QCOMPARE(MacPlanningPayloads::decodeSchedules(nearPayload).value(), rows(near));
         QCOMPARE(MacPlanningPayloads::decodeSchedules(payload(rows(after)), nearPayload).value(), rows(after));
+    }
+
+    // Encoded again after a change of any field, rows and links give their own payload, not
+    // the one kept of what they were before.
+    void payloadsFollowEveryChange()
+    {
+        using RowChange = std::function<void(Row &)>;
+        const QList<std::pair<const char *, RowChange>> rowChanges {
+            {"an identifier", [](Row &row) { row.externalID += u'2'; }},
+            {"a start", [](Row &row) { row.plannedStart = Date::fromUnixSeconds(1800000000); }},
+            {"no start", [](Row &row) { row.plannedStart.reset(); }},
+            {"a duration", [](Row &row) { row.duration += 60; }},
+            {"off the calendar", [](Row &row) { row.isOnCalendar = !row.isOnCalendar; }},
+        };
+        const QList<Row> before = rows(u"ABCDE"_s);
+        for (const auto &[name, change] : rowChanges) {
+            QCOMPARE(MacPlanningPayloads::decodeSchedules(payload(before)).value(), before);
+            QList<Row> after = before;
+            change(after[2]);
+            QVERIFY2(MacPlanningPayloads::decodeSchedules(payload(after)).value() == after, name);
+        }
+
+        using LinksChange = std::function<void(LinksData &)>;
+        const QList<std::pair<const char *, LinksChange>> linksChanges {
+            {"a target", [](LinksData &links) { links.links[0].targetID = u"note-2"_s; }},
+            {"its metadata", [](LinksData &links) { links.links[0].metadata.insert(u"title"_s, u"Renamed"_s); }},
+            {"a transcript", [](LinksData &links) { links.transcriptNoteIDs.append(u"note-3"_s); }},
+        };
+        const LinksData linksBefore {LinksData::currentVersion,
+                                     {{u"L1"_s, LinkObjectType::Reminder, u"R1"_s, LinkObjectType::Note, u"note-1"_s,
+                                       Date::fromUnixSeconds(1700000000), {}}},
+                                     {}};
+        for (const auto &[name, change] : linksChanges) {
+            QCOMPARE(MacPlanningPayloads::decodeLinks(MacPlanningPayloads::links(linksBefore).value()).value(), linksBefore);
+            LinksData after = linksBefore;
+            change(after);
+            QVERIFY2(MacPlanningPayloads::decodeLinks(MacPlanningPayloads::links(after).value()).value() == after, name);
+        }
     }
 
     // A payload edited by hand beside one that decodes gives what it gives alone: mostly the

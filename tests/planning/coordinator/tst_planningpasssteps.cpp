@@ -184,6 +184,33 @@ private Q_SLOTS:
         QCOMPARE(mergedListOrder({}, {u"a"_s}), QStringList {u"a"_s});
     }
 
+    // Sorted again after any change, the candidates come in their own order, not in the one
+    // kept of those before.
+    void candidatesAreSortedByTitleStably()
+    {
+        const auto titled = [](const QString &key, const QString &title) {
+            PlanningCandidate candidate = titledCandidate(PreviewObjectKind::Task, key);
+            candidate.title = title;
+            return candidate;
+        };
+        const QList<PlanningCandidate> given {titled(u"1"_s, u"b"_s), titled(u"2"_s, u"a"_s), titled(u"3"_s, u"b"_s),
+                                              titled(u"4"_s, u"B"_s)};
+        const auto keys = [](const QList<PlanningCandidate> &candidates) {
+            QStringList keys;
+            for (const PlanningCandidate &candidate : candidates)
+                keys.append(candidate.reference.key);
+            return keys;
+        };
+        QCOMPARE(keys(candidatesByTitle(given)), (QStringList {u"4"_s, u"2"_s, u"1"_s, u"3"_s}));
+        QCOMPARE(keys(candidatesByTitle(given)), (QStringList {u"4"_s, u"2"_s, u"1"_s, u"3"_s}));
+        QList<PlanningCandidate> retitled = given;
+        retitled[1].title = u"c"_s;
+        QCOMPARE(keys(candidatesByTitle(retitled)), (QStringList {u"4"_s, u"1"_s, u"3"_s, u"2"_s}));
+        QList<PlanningCandidate> otherwiseChanged = retitled;
+        otherwiseChanged[0].calendarID = u"list-2"_s;
+        QCOMPARE(candidatesByTitle(otherwiseChanged).at(1).calendarID, std::optional(u"list-2"_s));
+    }
+
     void receiptsOfEditedEventsBecomeCandidates()
     {
         const EventLinkIdentity old {u"cal"_s, u"EXT-E"_s, u"single"_s};

@@ -4,8 +4,10 @@
 #include "planning/records/PlanningRecordTypes.h"
 #include "planning/store/PlanningCandidate.h"
 #include "planning/store/PlanningStoreState.h"
+#include "planning/store/SelectedRecords.h"
 #include "tests/planning/records/PlanningRecordFixtures.h"
 
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -83,6 +85,18 @@ template <typename Record>
 void put(PlanningStoreState &state, const Record &record, QStringView type)
 {
     state.upsertRecord(nameOf(record), type, canonical(record));
+}
+
+// Tells the record maps' differences as a writer that knows them would: the names whose
+// entries differ in any field, found here by walking both.
+inline void tellRecordChanges(const PlanningStoreState &before, const PlanningStoreState &after)
+{
+    QSet<QString> names;
+    for (const QString &name : before.records.keys() + after.records.keys()) {
+        if (before.records.value(name) != after.records.value(name) || before.records.contains(name) != after.records.contains(name))
+            names.insert(name);
+    }
+    SelectedRecordsKey::noteChange(before.records, after.records, names);
 }
 
 // A generated state and the device it is projected on.

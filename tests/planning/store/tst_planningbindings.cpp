@@ -92,6 +92,27 @@ private Q_SLOTS:
         QVERIFY(m_core->updateBindings(state.bindings, {}));
     }
 
+    // An update that changed nothing is not worked out again for the same maps, but a held
+    // binding changed since by another writer is taken into account.
+    void anUnchangedUpdateStandsOnlyForTheSameHeldBindings()
+    {
+        const PlanningCandidate a = localEvent(u"A"_s), b = localEvent(u"B"_s), c = localEvent(u"C"_s);
+        PlanningStoreState state = *m_core->load();
+        state.bindings.insert(R, a);
+        QVERIFY(m_core->save(state));
+        // Read as C, held as A: changed since read, so B is not written.
+        const QMap<QString, PlanningCandidate> asked {{R, b}};
+        const QMap<QString, PlanningCandidate> read {{R, c}};
+        QVERIFY(m_core->updateBindings(asked, read));
+        QCOMPARE(m_core->load()->bindings.value(R), a);
+        // Another writer makes the held binding the one read: now B is written.
+        state = *m_core->load();
+        state.bindings.insert(R, c);
+        QVERIFY(m_core->save(state));
+        QVERIFY(m_core->updateBindings(asked, read));
+        QCOMPARE(PlanningDatabase(m_folder->path()).load()->bindings.value(R), b);
+    }
+
     void confirmingAnotherKindFails()
     {
         const PlanningStoreState before = *m_core->load();

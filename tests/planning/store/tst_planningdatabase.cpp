@@ -456,25 +456,32 @@ private Q_SLOTS:
         QTest::newRow("nothing") << state << 0 << 0;
     }
 
+    // Found walking the records, and told by their writer (which names every entry that
+    // differs in any field, not only in its payload).
     void aChangeWritesOnlyItsRows()
     {
         QFETCH(PlanningStoreState, after);
         QFETCH(int, written);
         QFETCH(int, removed);
-        PlanningDatabase database(m_directory);
-        QVERIFY(database.save(fullState()));
-        countRowWrites(database.filePath());
+        for (const bool told : {false, true}) {
+            const QString directory = m_directory + (told ? u"-told"_s : u"-walked"_s);
+            PlanningDatabase database(directory);
+            QVERIFY(database.save(fullState()));
+            countRowWrites(database.filePath());
+            if (told)
+                tellRecordChanges(*database.load(), after);
 
-        QVERIFY(database.save(after));
-        QCOMPARE(rowCount(database.filePath(), u"written"_s), written);
-        QCOMPARE(rowCount(database.filePath(), u"removed"_s), removed);
-        QCOMPARE(*database.load(), after);
-        const PlanningStoreState read = *PlanningDatabase(m_directory).load();
-        QCOMPARE(read, after);
+            QVERIFY(database.save(after));
+            QCOMPARE(rowCount(database.filePath(), u"written"_s), written);
+            QCOMPARE(rowCount(database.filePath(), u"removed"_s), removed);
+            QCOMPARE(*database.load(), after);
+            const PlanningStoreState read = *PlanningDatabase(directory).load();
+            QCOMPARE(read, after);
 
-        PlanningDatabase whole(m_directory + u"-whole"_s);
-        QVERIFY(whole.save(after));
-        QCOMPARE(*PlanningDatabase(m_directory + u"-whole"_s).load(), read);
+            PlanningDatabase whole(directory + u"-whole"_s);
+            QVERIFY(whole.save(after));
+            QCOMPARE(*PlanningDatabase(directory + u"-whole"_s).load(), read);
+        }
     }
 
     // A file whose one document holds the whole state, as earlier versions wrote it, is read

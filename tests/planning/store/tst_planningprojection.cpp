@@ -148,6 +148,18 @@ QList<qsizetype> scan(const QList<PlanningCandidate> &candidates, Keep keep)
     return found;
 }
 
+// Builds over other states until no answer of an earlier build is kept: the next build works
+// everything out anew.
+void pushOutKeptAnswers()
+{
+    for (const QString &key : {u"X1"_s, u"X2"_s}) {
+        PlanningStoreState other;
+        put(other, object(u"reminder-"_s + key, u"reminder"_s), Types::object);
+        QVERIFY(PlanningProjection::build(other, {localReminder(key)}, {}, {}));
+        QVERIFY(resolveIdentityAliases(other));
+    }
+}
+
 } // namespace
 
 class PlanningProjectionTest : public QObject {
@@ -359,31 +371,85 @@ private Q_SLOTS:
             {"the interface language",
              [](ProjectionFixture &) { Localization::shared().setLanguage(Localization::Language::Russian); }},
         };
-        const auto pushOut = [] {
-            for (const QString &key : {u"X1"_s, u"X2"_s}) {
-                PlanningStoreState other;
-                put(other, object(u"reminder-"_s + key, u"reminder"_s), Types::object);
-                QVERIFY(PlanningProjection::build(other, {localReminder(key)}, {}, {}));
-                QVERIFY(resolveIdentityAliases(other));
+        // Each change found walking the records, and told by its writer.
+        for (const bool told : {false, true}) {
+            for (const auto &[name, change] : changes) {
+                Localization::shared().setLanguage(Localization::Language::English);
+                ProjectionFixture fixture = projectionFixture();
+                const auto before = PlanningProjection::build(fixture.state, fixture.candidates, fixture.redirects, fixture.missing);
+                const auto aliasesBefore = resolveIdentityAliases(fixture.state);
+                QVERIFY(before && aliasesBefore);
+                const PlanningStoreState stateBefore = fixture.state;
+                change(fixture);
+                if (told)
+                    tellRecordChanges(stateBefore, fixture.state);
+                const auto kept = PlanningProjection::build(fixture.state, fixture.candidates, fixture.redirects, fixture.missing);
+                const auto keptAliases = resolveIdentityAliases(fixture.state);
+                pushOutKeptAnswers();
+                const auto fresh = PlanningProjection::build(fixture.state, fixture.candidates, fixture.redirects, fixture.missing);
+                const auto freshAliases = resolveIdentityAliases(fixture.state);
+                QVERIFY2(kept && fresh && keptAliases && freshAliases, name);
+                QVERIFY2(*kept == *fresh, name);
+                QVERIFY2(!(*fresh == *before), name);
+                QVERIFY2(keptAliases->aliasMap == freshAliases->aliasMap && keptAliases->restoreTargets == freshAliases->restoreTargets,
+                         name);
             }
+        }
+    }
+
+    // From build to build of many reminders with the same matching, the time blocks of the
+    // reminders whose blocks changed are worked out again and the rest kept: each build gives
+    // what a build from nothing gives, conflicts and failures included. Each sequence runs
+    // walked and told.
+    void timeBlocksFollowTheirRecordsFromBuildToBuild()
+    {
+        const GeneratedPlanning generated = generatedPlanning(60);
+        const auto block = [](int reminder, QList<PlanningSlotV2::Revision> revisions) {
+            return [reminder, revisions](PlanningStoreState &state) {
+                put(state, slotV2(revisions, QStringLiteral("reminder-%1").arg(reminder)), Types::timeBlockV2);
+            };
         };
-        for (const auto &[name, change] : changes) {
-            Localization::shared().setLanguage(Localization::Language::English);
-            ProjectionFixture fixture = projectionFixture();
-            const auto before = PlanningProjection::build(fixture.state, fixture.candidates, fixture.redirects, fixture.missing);
-            const auto aliasesBefore = resolveIdentityAliases(fixture.state);
-            QVERIFY(before && aliasesBefore);
-            change(fixture);
-            const auto kept = PlanningProjection::build(fixture.state, fixture.candidates, fixture.redirects, fixture.missing);
-            const auto keptAliases = resolveIdentityAliases(fixture.state);
-            pushOut();
-            const auto fresh = PlanningProjection::build(fixture.state, fixture.candidates, fixture.redirects, fixture.missing);
-            const auto freshAliases = resolveIdentityAliases(fixture.state);
-            QVERIFY2(kept && fresh && keptAliases && freshAliases, name);
-            QVERIFY2(*kept == *fresh, name);
-            QVERIFY2(!(*fresh == *before), name);
-            QVERIFY2(keptAliases->aliasMap == freshAliases->aliasMap && keptAliases->restoreTargets == freshAliases->restoreTargets,
-                     name);
+        using Change = std::function<void(PlanningStoreState &)>;
+        const QList<std::pair<const char *, Change>> changes {
+            {"a block moved", block(2, {revisionV2(9001, {}, 1800000000000)})},
+            {"a second head", block(2, {revisionV2(9001, {}, 1800000000000), revisionV2(9002, {9001}, std::nullopt, 900),
+                                        revisionV2(9003, {9001}, 1800003600000, 2700)})},
+            {"a conflict resolved", block(5, {revisionV2(9004, {}, 1800007200000)})},
+            {"a block removed", [](PlanningStoreState &state) { state.records.remove(u"slot2-reminder-8"_s); }},
+            {"a block added", block(8, {revisionV2(9005, {}, 1800010800000)})},
+            {"a block without a start", block(8, {revisionV2(9006, {}, std::nullopt, 600)})},
+            {"a block that does not decode",
+             [](PlanningStoreState &state) { state.records[u"slot2-reminder-12"_s].payload = "{"; }},
+            {"the block decoding again", block(12, {revisionV2(9007, {}, 1800014400000)})},
+        };
+        // Without first-version blocks a second-version one comes and goes without the
+        // blocks being grouped anew.
+        const PlanningStoreState secondVersionOnly = [&generated] {
+            PlanningStoreState state = generated.state;
+            state.records.removeIf([](const auto &entry) { return entry.value().type == Types::timeBlockV1; });
+            return state;
+        }();
+        for (const auto &[told, base] : {std::pair(false, &generated.state), std::pair(true, &generated.state),
+                                         std::pair(false, &secondVersionOnly), std::pair(true, &secondVersionOnly)}) {
+            PlanningStoreState state = *base;
+            QVERIFY(PlanningProjection::build(state, generated.localCandidates, {}, {}));
+            for (const auto &[name, change] : changes) {
+                const PlanningStoreState before = state;
+                change(state);
+                if (told)
+                    tellRecordChanges(before, state);
+                const auto kept = PlanningProjection::build(state, generated.localCandidates, {}, {});
+                pushOutKeptAnswers();
+                const auto fresh = PlanningProjection::build(state, generated.localCandidates, {}, {});
+                QVERIFY2(bool(kept) == bool(fresh), name);
+                if (!fresh) {
+                    QVERIFY2(kept.error() == fresh.error(), name);
+                    continue;
+                }
+                QVERIFY2(kept->slotRevisions == fresh->slotRevisions, name);
+                QVERIFY2(kept->conflicts == fresh->conflicts, name);
+                QVERIFY2(!fresh->slotRevisions.isEmpty(), name);
+            }
         }
     }
 
@@ -611,22 +677,29 @@ private Q_SLOTS:
             {"a block that does not decode", &broken, aliased},
             {"the blocks back", &generated.state, aliased},
         };
-        for (const auto &[label, state, inputs] : builds) {
-            const Result<TimeBlockIndex, PlanningStoreError> index = TimeBlockIndex::build(*state, inputs);
-            for (const QString &reminder : generated.reminders) {
-                const auto fromScan = mergedSlotV2(reminder, *state, inputs);
-                QVERIFY2(bool(index) == bool(fromScan), label);
-                if (!index)
-                    break;
-                const auto fromIndex = index->mergedSlotV2(reminder);
-                const auto effective = index->effectiveBlock(reminder);
-                QVERIFY2(fromIndex && fromScan && effective, label);
-                if (*fromIndex != *fromScan)
-                    QFAIL(qPrintable(u"%1: %2"_s.arg(QLatin1StringView(label), reminder)));
-                QCOMPARE(effective->has_value(), fromScan->has_value());
-                if (*fromScan) {
-                    QCOMPARE((*effective)->conflicted, PlanningSlotV2::heads((*fromScan)->revisions).size() >= 2);
-                    QCOMPARE((*effective)->current, PlanningSlotV2::currentRevision((*fromScan)->revisions));
+        // Each sequence walked, then told by the writer of each state.
+        for (const bool told : {false, true}) {
+            const PlanningStoreState *previous = nullptr;
+            for (const auto &[label, state, inputs] : builds) {
+                if (told && previous)
+                    tellRecordChanges(*previous, *state);
+                previous = state;
+                const Result<TimeBlockIndex, PlanningStoreError> index = TimeBlockIndex::build(*state, inputs);
+                for (const QString &reminder : generated.reminders) {
+                    const auto fromScan = mergedSlotV2(reminder, *state, inputs);
+                    QVERIFY2(bool(index) == bool(fromScan), label);
+                    if (!index)
+                        break;
+                    const auto fromIndex = index->mergedSlotV2(reminder);
+                    const auto effective = index->effectiveBlock(reminder);
+                    QVERIFY2(fromIndex && fromScan && effective, label);
+                    if (*fromIndex != *fromScan)
+                        QFAIL(qPrintable(u"%1: %2"_s.arg(QLatin1StringView(label), reminder)));
+                    QCOMPARE(effective->has_value(), fromScan->has_value());
+                    if (*fromScan) {
+                        QCOMPARE((*effective)->conflicted, PlanningSlotV2::heads((*fromScan)->revisions).size() >= 2);
+                        QCOMPARE((*effective)->current, PlanningSlotV2::currentRevision((*fromScan)->revisions));
+                    }
                 }
             }
         }

@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
+#include <tuple>
+
 using namespace talvor;
 using namespace talvor::test;
 using namespace Qt::StringLiterals;
@@ -67,6 +71,53 @@ private Q_SLOTS:
         QCOMPARE(renamed.calendarBindings, state.calendarBindings);
         QCOMPARE(renamed.records.value(u"object-"_s + reference), state.records.value(u"object-"_s + reference));
         QCOMPARE(descriptorsOf(renamed).size(), 2);
+    }
+
+    // A registration that changed nothing stands while what it reads stays: a record of
+    // another kind written (told or found) leaves it, a calendar object, a descriptor or a
+    // binding taken away (told or found) brings it back.
+    void aRegistrationThatChangedNothingStandsOnlyWhileWhatItReadStays()
+    {
+        using Change = std::function<void(PlanningStoreState &)>;
+        const auto descriptorName = [](const PlanningStoreState &state) {
+            for (const PlanningStoreEntry &entry : state.records) {
+                if (entry.type == Types::sourceDescriptor)
+                    return entry.name;
+            }
+            return QString();
+        };
+        const QList<std::tuple<const char *, Change, bool>> changes {
+            {"another record", [](PlanningStoreState &state) { put(state, object(u"reminder-R"_s, u"reminder"_s), Types::object); },
+             false},
+            {"the calendar object removed",
+             [](PlanningStoreState &state) { state.records.remove(u"object-"_s + state.calendarBindings.firstKey()); }, true},
+            {"the descriptor removed",
+             [&descriptorName](PlanningStoreState &state) { state.records.remove(descriptorName(state)); }, true},
+            {"the binding removed", [](PlanningStoreState &state) { state.calendarBindings.clear(); }, true},
+        };
+        for (const bool told : {false, true}) {
+            for (const auto &[name, change, registers] : changes) {
+                init();
+                QVERIFY(m_core->registerSources({source(u"list-1"_s)}));
+                QVERIFY(m_core->registerSources({source(u"list-1"_s)}));
+                const PlanningStoreState registered = *m_core->load();
+                PlanningStoreState changed = registered;
+                change(changed);
+                if (told)
+                    tellRecordChanges(registered, changed);
+                QVERIFY2(m_core->save(changed), name);
+                const quint64 revision = m_core->revision();
+                QVERIFY2(m_core->registerSources({source(u"list-1"_s)}), name);
+                QVERIFY2((m_core->revision() != revision) == registers, name);
+                const PlanningStoreState after = *PlanningDatabase(m_folder->path()).load();
+                const QString reference = after.calendarBindings.key(u"list-1"_s);
+                const QList<PlanningExtensions::SourceDescriptor> descriptors = descriptorsOf(after);
+                QVERIFY2(after.records.contains(u"object-"_s + reference), name);
+                QVERIFY2(std::any_of(descriptors.cbegin(), descriptors.cend(),
+                                     [&](const auto &descriptor) { return descriptor.calendarReferenceID == reference; }),
+                         name);
+            }
+        }
     }
 
     void referencesOfSources()
