@@ -33,10 +33,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace talvor;
 
@@ -392,6 +394,7 @@ void BM_WeekDayStep(benchmark::State &state)
     // Where a step's time goes: up to the landed reload, the events handled after it until the
     // repaint begins (the rebuild of the columns), and the repaint; and the work between keys.
     double reloadMs = 0, rebuildMs = 0, paintMs = 0, betweenMs = 0;
+    std::vector<double> stepMs;
     QElapsedTimer phase;
     StepWatch watch(s.model, canvas, phase);
     int direction = 1;
@@ -403,6 +406,7 @@ void BM_WeekDayStep(benchmark::State &state)
             break;
         }
         state.SetIterationTime(double(watch.paintEndedAt) / 1e9);
+        stepMs.push_back(double(watch.paintEndedAt) / 1e6);
         reloadMs += double(watch.landedAt) / 1e6;
         rebuildMs += double(watch.paintedAt - watch.landedAt) / 1e6;
         paintMs += double(watch.paintEndedAt - watch.paintedAt) / 1e6;
@@ -419,6 +423,12 @@ void BM_WeekDayStep(benchmark::State &state)
     state.counters["rebuild_ms"] = rebuildMs / steps;
     state.counters["paint_ms"] = paintMs / steps;
     state.counters["between_ms"] = betweenMs / steps;
+    // The iteration time is the steps' mean, which the run's one-off steps (its first, a reload
+    // after a change of the store) weigh on; the median is the step a held key repeats.
+    if (!stepMs.empty()) {
+        std::nth_element(stepMs.begin(), stepMs.begin() + stepMs.size() / 2, stepMs.end());
+        state.counters["median_step_ms"] = stepMs[stepMs.size() / 2];
+    }
 }
 BENCHMARK(BM_WeekDayStep)
     ->ArgNames({"events", "eventBlocks", "oneWay", "capsule"})
