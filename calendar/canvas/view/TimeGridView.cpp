@@ -358,8 +358,12 @@ void TimeGridView::planPreparation(const QList<Date> &before)
 
 DayColumnView &TimeGridView::spareFor(Date day, const DayColumnView &leaves)
 {
-    if (!m_readied)
+    if (!m_readied) {
         m_readied = makeColumn(day);
+        // Hidden by name, so that it stays out of view when the grid is shown again after a
+        // step taken while it was hidden.
+        m_readied->hide();
+    }
     // The day that comes in takes the width of the one that leaves.
     m_readied->setGeometry(leaves.geometry());
     return *m_readied;

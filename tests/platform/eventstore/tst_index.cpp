@@ -684,6 +684,26 @@ void IndexTest::firstReadAheadMissesNoEvent_data()
            "BEGIN:VEVENT\r\nUID:item\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:moved\r\nRECURRENCE-ID;TZID=Europe/Berlin:20250324T100000\r\n"
            "DTSTART;TZID=Europe/Berlin:20250312T100000\r\nDURATION:PT1H\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
         << true;
+    QTest::newRow("a series on LF lines, its rule folded")
+        << QByteArray(begin + "DTSTART;TZID=Europe/Berlin:20250303T090000\r\nDURATION:PT1H\r\nRR\r\n ULE:FREQ=WEEKLY\r\n" + end)
+               .replace("\r\n", "\n")
+        << true;
+    QTest::newRow("a series whose start does not fit its rule")
+        << eventText("item", "20250312T090000", "RRULE:FREQ=MONTHLY;BYMONTHDAY=1\r\n") << true;
+    QTest::newRow("a series whose only occurrence in the week is excluded")
+        << eventText("item", "20250303T090000", "RRULE:FREQ=WEEKLY;COUNT=3\r\nEXDATE;TZID=Europe/Berlin:20250310T090000\r\n")
+        << false;
+    QTest::newRow("a series in UTC ending in the week")
+        << begin + "DTSTART:20250301T090000Z\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY;UNTIL=20250311T000000Z\r\n" + end << true;
+    QTest::newRow("a series of whole days") << begin + "DTSTART;VALUE=DATE:20250101\r\nRRULE:FREQ=WEEKLY\r\n" + end << true;
+    QTest::newRow("a series of a quoted zone")
+        << begin + "DTSTART;TZID=\"Europe/Berlin\":20250309T233000\r\nDURATION:PT1H\r\nRRULE:FREQ=YEARLY\r\n" + end << true;
+    QTest::newRow("an event in the week beside a series begun after it")
+        << QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:test\r\nBEGIN:VEVENT\r\nUID:later\r\nDTSTAMP:20250101T000000Z\r\n"
+                      "SUMMARY:later\r\nDTSTART:20250401T090000Z\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\n"
+                      "BEGIN:VEVENT\r\nUID:item\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:item\r\nDTSTART:20250312T090000Z\r\n"
+                      "DURATION:PT1H\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+        << true;
     QTest::newRow("a zone of its own") << StoreFixture::fixture(QStringLiteral("custom-zone.ics")) << true;
     QTest::newRow("a time the scan cannot read") << begin + "DTSTART:2025-03-12T10:00:00\r\n" + end << true;
     QTest::newRow("a broken file") << QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20250312T100000Z\r\n") << false;

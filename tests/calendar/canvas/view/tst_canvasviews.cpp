@@ -709,6 +709,24 @@ private Q_SLOTS:
     // A day keeps its column's width while the days step, and a step paints none of the
     // columns and headers whose day stays: their pixels move with their rows. The odd pixels
     // of a row that does not split evenly go by the day, not by the place in the row.
+    // A step taken while the canvas is hidden (another view in front) readies the next day in
+    // a column out of view; showing the canvas again shows the days of the grid only, not the
+    // readied column over the last of them.
+    void aStepWhileHiddenShowsOnlyTheGridsDays()
+    {
+        CanvasFixture f;
+        CalendarCanvasView &canvas = f.show();
+        f.window->hide();
+        canvas.controller().step(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!canvas.timeGrid()->isWaitingForItems(), 30000);
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        f.settle();
+        const QList<DayColumnView *> shown = canvas.timeGrid()->columns();
+        for (DayColumnView *column : canvas.timeGrid()->findChildren<DayColumnView *>())
+            QVERIFY2(shown.contains(column) || !column->isVisible(), qPrintable(column->objectName()));
+    }
+
     void aDayStepPaintsNoKeptColumn_data()
     {
         QTest::addColumn<int>("width");
