@@ -210,7 +210,8 @@ std::optional<Date> CalendarViewModel::dueDate(const Reminder &reminder) const
 
 bool CalendarViewModel::isHidden(const CalendarItem &item, const QSet<QString> &hidden) const
 {
-    return item.calendar() && hidden.contains(item.calendar()->identifier);
+    // Most users hide no calendar: an item's calendar is looked up only when some are.
+    return !hidden.isEmpty() && item.calendar() && hidden.contains(item.calendar()->identifier);
 }
 
 double CalendarViewModel::plannedDuration(const Reminder &reminder) const
@@ -237,9 +238,8 @@ QList<PlannedItem> CalendarViewModel::shownEventItems(QList<EventPtr> events, co
 {
     QList<PlannedItem> items;
     items.reserve(events.size());
-    // Most users hide no calendar: each event's calendar is looked up only when some are.
     for (EventPtr &event : events) {
-        if (hidden.isEmpty() || !isHidden(*event, hidden))
+        if (!isHidden(*event, hidden))
             items.append(PlannedItem::event(std::move(event)));
     }
     return items;

@@ -99,8 +99,8 @@ private:
     // column whose place the day will take.
     DayColumnView &spareFor(Date day, const DayColumnView &leaves);
     DayColumnView *makeColumn(Date day);
-    // The layout of a day no column shows, from its events read ahead, kept for the step that
-    // brings it; none for a day already kept or without events.
+    // The layout of a day no column shows: the kept one of a day shown before, else one from
+    // its events read ahead, kept for the step that brings it; none for a day without events.
     std::optional<QList<LaidOutItem>> layOutAhead(Date day);
     void relayout();
     // Keeps what `column` was last laid out for as the layout of `day`, which it no longer shows.
