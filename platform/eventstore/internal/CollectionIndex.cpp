@@ -597,57 +597,64 @@ std::vector<IndexedFile> CollectionIndex::parsedFiles(const std::function<bool(c
 
 const CollectionIndex::Scan &CollectionIndex::scanned()
 {
-    if (!m_scanned) {
-        // By file: its stamp and span; none for a file gone since the listing, that is not a
-        // regular file or whose name is not UTF-8 text. The read of each file gives its stamp:
-        // the listing does not stat them first.
-        using Read = std::optional<std::pair<FileStamp, ScanSpan>>;
-        Scan scan;
-        size_t listed = 0;
-        const auto read = [this](const QByteArray &name) -> Read {
-            const std::optional<QString> fileName = nameOf(name);
-            if (!fileName)
-                return std::nullopt;
-            const auto snapshot = m_calls.snapshot(filePath(*fileName), ParseCache::maximumFileSize);
-            if (!snapshot)
-                return std::nullopt;
-            // What cannot be read now is given for any range, so that its read tells why;
-            // it holds no item of any type, as its read finds none.
-            ScanSpan span = ScanSpan::everything();
-            if (snapshot->problem.isEmpty())
-                span = ScanSpan::ofText(snapshot->bytes);
-            else
-                span.types = {};
-            // The first read takes this file's record from the cache, of the same stamp.
-            if (m_firstRange && snapshot->problem.isEmpty() && span.mayOverlap(m_firstRange->first, m_firstRange->second))
-                ParseCache::shared().remember(filePath(*fileName),
-                                              std::make_shared<FileRecord>(FileParser::parse(*fileName, snapshot->stamp, snapshot->bytes)));
-            return std::make_pair(snapshot->stamp, span);
-        };
-        // Sized once for every file listed: the scan of a large folder is kept until its full read.
-        const auto sized = [&scan, &listed](const ListedReads::Listed &found) {
-            listed = found.names;
-            scan.files.reserve(found.names, found.nameBytes);
-            scan.spans.reserve(found.names);
-        };
-        const auto take = [&scan](const QByteArray &name, Read &found) {
-            if (!found)
-                return;
-            const auto &[stamp, span] = *found;
-            scan.files.append(name, stamp);
-            scan.spans.push_back(span);
-            scan.types |= span.types;
-        };
-        ListedReads::each<Read>(m_path, 1024, read, sized, take);
-        m_scanned = std::move(scan);
-        // The names listed and the texts read were taken from the arenas of the threads that
-        // scanned, which keep the pages they freed below what stays; those pages go back to
-        // the system (a few milliseconds for the largest folders).
-        if (listed >= scanTrimFiles) {
-            ::malloc_trim(0);
-        }
-    }
+    if (!m_scanned && scanFiles() >= scanTrimFiles)
+        trimAfterScans();
     return *m_scanned;
+}
+
+size_t CollectionIndex::scanFiles()
+{
+    // By file: its stamp and span; none for a file gone since the listing, that is not a
+    // regular file or whose name is not UTF-8 text. The read of each file gives its stamp:
+    // the listing does not stat them first.
+    using Read = std::optional<std::pair<FileStamp, ScanSpan>>;
+    Scan scan;
+    size_t listed = 0;
+    const auto read = [this](const QByteArray &name) -> Read {
+        const std::optional<QString> fileName = nameOf(name);
+        if (!fileName)
+            return std::nullopt;
+        const auto snapshot = m_calls.snapshot(filePath(*fileName), ParseCache::maximumFileSize);
+        if (!snapshot)
+            return std::nullopt;
+        // What cannot be read now is given for any range, so that its read tells why;
+        // it holds no item of any type, as its read finds none.
+        ScanSpan span = ScanSpan::everything();
+        if (snapshot->problem.isEmpty())
+            span = ScanSpan::ofText(snapshot->bytes);
+        else
+            span.types = {};
+        // The first read takes this file's record from the cache, of the same stamp.
+        if (m_firstRange && snapshot->problem.isEmpty() && span.mayOverlap(m_firstRange->first, m_firstRange->second))
+            ParseCache::shared().remember(filePath(*fileName),
+                                          std::make_shared<FileRecord>(FileParser::parse(*fileName, snapshot->stamp, snapshot->bytes)));
+        return std::make_pair(snapshot->stamp, span);
+    };
+    // Sized once for every file listed: the scan of a large folder is kept until its full read.
+    const auto sized = [&scan, &listed](const ListedReads::Listed &found) {
+        listed = found.names;
+        scan.files.reserve(found.names, found.nameBytes);
+        scan.spans.reserve(found.names);
+    };
+    const auto take = [&scan](const QByteArray &name, Read &found) {
+        if (!found)
+            return;
+        const auto &[stamp, span] = *found;
+        scan.files.append(name, stamp);
+        scan.spans.push_back(span);
+        scan.types |= span.types;
+    };
+    ListedReads::each<Read>(m_path, 1024, read, sized, take);
+    m_scanned = std::move(scan);
+    return listed;
+}
+
+void CollectionIndex::trimAfterScans()
+{
+    // The names listed and the texts read were taken from the arenas of the threads that
+    // scanned, which keep the pages they freed below what stays; those pages go back to the
+    // system (a few milliseconds for the largest folders).
+    ::malloc_trim(0);
 }
 
 void CollectionIndex::scanTogether(const std::vector<CollectionIndex *> &indexes)
@@ -657,20 +664,26 @@ void CollectionIndex::scanTogether(const std::vector<CollectionIndex *> &indexes
         if (index->m_unindexed && !index->m_scanned)
             unscanned.push_back(index);
     }
+    // What each scan listed; the memory goes back once, after every scan ended.
+    std::vector<size_t> listed(unscanned.size(), 0);
     std::vector<std::thread> others;
     for (size_t i = 1; i < unscanned.size(); ++i) {
         try {
-            others.emplace_back([index = unscanned[i]] { index->scanned(); });
+            others.emplace_back([index = unscanned[i], &files = listed[i]] { files = index->scanFiles(); });
         } catch (const std::system_error &) {
-            // Without another thread the caller scans it after the first.
+            // Without another thread the caller scans it and those after it, after the
+            // first: the folders given threads stay the run right after the first.
+            break;
         }
     }
     for (size_t i = 0; i < unscanned.size(); ++i) {
         if (i == 0 || i > others.size())
-            unscanned[i]->scanned();
+            listed[i] = unscanned[i]->scanFiles();
     }
     for (std::thread &other : others)
         other.join();
+    if (std::any_of(listed.cbegin(), listed.cend(), [](size_t files) { return files >= scanTrimFiles; }))
+        trimAfterScans();
 }
 
 void CollectionIndex::readsFirst(Date from, Date to)
@@ -689,6 +702,9 @@ std::vector<IndexedFile> CollectionIndex::filesOverlapping(Date from, Date to)
             if (scan.spans[i].mayOverlap(start, end))
                 result.push_back(IndexedFile{QString::fromUtf8(scan.files.name(i)), scan.files.stamp(i)});
         }
+        // The scan keeps the listing's order; its answer comes in the index's, by name, so that
+        // a first start lists what a later one does in the same order.
+        std::sort(result.begin(), result.end(), IndexedFile::byName);
         return result;
     }
     if (auto found = ask<std::vector<IndexedFile>>([&] { return m_database.overlapping(m_key, start, end); }))

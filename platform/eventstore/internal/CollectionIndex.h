@@ -184,6 +184,11 @@ private:
     };
     // The folder is listed and scanned at the first call.
     const Scan &scanned();
+    // Lists and scans the folder, not scanned yet, without giving the memory back; answers
+    // how many files it listed.
+    size_t scanFiles();
+    // Gives back to the system the memory large scans' threads freed.
+    static void trimAfterScans();
 
     QString m_path;
     QString m_key;

@@ -538,7 +538,7 @@ IndexDatabase::Answer<std::vector<IndexedFile>> IndexDatabase::withUids(const QS
         if (auto read = eachRow(**select, [&] { return take(**select, true); }); !read)
             return Failure{read.error()};
     }
-    std::sort(result.begin(), result.end(), [](const IndexedFile &a, const IndexedFile &b) { return a.name < b.name; });
+    std::sort(result.begin(), result.end(), IndexedFile::byName);
     return result;
 }
 

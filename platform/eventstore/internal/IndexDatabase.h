@@ -21,6 +21,9 @@ namespace talvor {
 struct IndexedFile {
     QString name;
     FileStamp stamp;
+
+    // The order of the index's answers: by name.
+    static bool byName(const IndexedFile &a, const IndexedFile &b) { return a.name < b.name; }
 };
 
 // The persistent index of one tree: for every item file of every collection, its stamp and
