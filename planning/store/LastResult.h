@@ -8,6 +8,30 @@
 
 namespace talvor {
 
+// One value shared by every thread, replaced whole: it is read as a copy, and what a
+// replacement pushes out is freed outside the lock.
+template <typename T> class SharedLast {
+public:
+    std::optional<T> last() const
+    {
+        const QMutexLocker locker(&m_mutex);
+        return m_value;
+    }
+
+    void keep(std::optional<T> value)
+    {
+        {
+            const QMutexLocker locker(&m_mutex);
+            std::swap(m_value, value);
+        }
+        // The replaced value is freed here, outside the lock.
+    }
+
+private:
+    mutable QMutex m_mutex;
+    std::optional<T> m_value;
+};
+
 // The last result of a costly function of its inputs alone, shared by every thread: a
 // planning pass works the same things out from the same loads of the state several times,
 // and the next pass mostly from the same again. The result is found only for inputs equal to
@@ -21,27 +45,15 @@ public:
     std::optional<Value> find(const Inputs &inputs)
     {
         // Compared outside the lock: inputs that only look alike take a full comparison.
-        std::optional<Entry> last = held();
+        std::optional<Entry> last = m_last.last();
         if (!last || !(last->inputs == inputs))
             return std::nullopt;
-        std::optional<Entry> replaced = Entry {inputs, last->value};
-        {
-            const QMutexLocker locker(&m_mutex);
-            std::swap(m_last, replaced);
-        }
+        m_last.keep(Entry {inputs, last->value});
         return std::move(last->value);
     }
 
     // Keeps `value` in place of the last result.
-    void remember(Inputs inputs, Value value)
-    {
-        std::optional<Entry> replaced = Entry {std::move(inputs), std::move(value)};
-        {
-            const QMutexLocker locker(&m_mutex);
-            std::swap(m_last, replaced);
-        }
-        // The replaced result is freed here, outside the lock.
-    }
+    void remember(Inputs inputs, Value value) { m_last.keep(Entry {std::move(inputs), std::move(value)}); }
 
 private:
     struct Entry {
@@ -49,14 +61,7 @@ private:
         Value value;
     };
 
-    std::optional<Entry> held()
-    {
-        const QMutexLocker locker(&m_mutex);
-        return m_last;
-    }
-
-    QMutex m_mutex;
-    std::optional<Entry> m_last;
+    SharedLast<Entry> m_last;
 };
 
 } // namespace talvor

@@ -16,8 +16,6 @@
 #include "planning/store/SelectedRecords.h"
 #include "planning/store/TimeBlockIndex.h"
 
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSet>
 
 #include <algorithm>
@@ -195,30 +193,11 @@ public:
         }
     };
 
-    static KeptTimeBlocks &shared()
+    static SharedLast<Kept> &shared()
     {
-        static KeptTimeBlocks kept;
+        static SharedLast<Kept> kept;
         return kept;
     }
-
-    std::optional<Kept> last()
-    {
-        const QMutexLocker locker(&m_mutex);
-        return m_last;
-    }
-
-    void keep(std::optional<Kept> kept)
-    {
-        {
-            const QMutexLocker locker(&m_mutex);
-            std::swap(m_last, kept);
-        }
-        // The replaced answer is freed here, outside the lock.
-    }
-
-private:
-    QMutex m_mutex;
-    std::optional<Kept> m_last;
 };
 
 // The answer worked out whole, with what bringing it up to date takes; that is left out when

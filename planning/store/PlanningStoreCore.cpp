@@ -151,8 +151,12 @@ Result<void, PlanningStoreError> PlanningStoreCore::registerSources(const QList<
     const Result<PlanningStoreState, PlanningStoreError> loaded = load();
     if (!loaded)
         return Failure{loaded.error()};
-    if (m_settledSources && m_settledSources->holdsFor(sources, *loaded))
+    if (m_settledSources && m_settledSources->holdsFor(sources, *loaded)) {
+        // A registration over this state changes nothing either: the next is compared with it,
+        // whose differences the writers after it tell.
+        m_settledSources->state = *loaded;
         return {};
+    }
     m_settledSources.reset();
     const quint64 revision = m_database.revision();
     const Result<void, PlanningStoreError> registered =

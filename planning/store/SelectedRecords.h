@@ -29,7 +29,8 @@ public:
 
     // Tells that `after` is `before` with the records named in `names` written or removed and
     // no other changed: keys of the two then compare without walking the maps. A writer that
-    // knows what it changed says so; a wrong list makes kept answers stale.
+    // knows what it changed says so; a wrong list makes kept answers stale, and the database's
+    // save, which writes only the rows of the names told, leaves changed records off disk.
     static void noteChange(const QMap<QString, PlanningStoreEntry> &before,
                            const QMap<QString, PlanningStoreEntry> &after, const QSet<QString> &names);
     // The names whose entries differ between two record maps, either side first, when a

@@ -1,10 +1,9 @@
 #include "planning/store/TimeBlockIndex.h"
 
 #include "planning/records/PlanningRecordTypes.h"
+#include "planning/store/LastResult.h"
 #include "planning/store/SelectedRecords.h"
 
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSet>
 
 #include <algorithm>
@@ -165,13 +164,8 @@ std::optional<Result<KeptGroups, PlanningStoreError>> updatedGroups(const KeptGr
 Result<std::shared_ptr<const KeptGroups>, PlanningStoreError> keptGroupsOf(const PlanningStoreState &state,
                                                                            const QHash<QString, QString> &aliasMap)
 {
-    static QMutex mutex;
-    static std::shared_ptr<const KeptGroups> last;
-    std::shared_ptr<const KeptGroups> known;
-    {
-        const QMutexLocker locker(&mutex);
-        known = last;
-    }
+    static SharedLast<std::shared_ptr<const KeptGroups>> last;
+    const std::shared_ptr<const KeptGroups> known = last.last().value_or(nullptr);
     if (known && known->records.isSharedWith(state.records) && known->aliasMap == aliasMap)
         return known;
     std::optional<Result<KeptGroups, PlanningStoreError>> updated;
@@ -182,12 +176,7 @@ Result<std::shared_ptr<const KeptGroups>, PlanningStoreError> keptGroupsOf(const
     if (!*updated)
         return Failure{updated->error()};
     std::shared_ptr<const KeptGroups> kept = std::make_shared<const KeptGroups>(std::move(*updated).value());
-    std::shared_ptr<const KeptGroups> replaced = kept;
-    {
-        const QMutexLocker locker(&mutex);
-        std::swap(last, replaced);
-    }
-    // The replaced groups are freed here, outside the lock.
+    last.keep(kept);
     return kept;
 }
 
