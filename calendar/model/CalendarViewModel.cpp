@@ -258,11 +258,17 @@ bool inRange(const Event &event, Date from, Date to)
     return start < to && (end > from || (start >= from && end == start));
 }
 
+// Where an event stands in the store's order of a range's events.
+Date startKey(const EventPtr &event)
+{
+    return event->startDate().value_or(Date());
+}
+
 // The store's order of a range's events: by start, then identifier and occurrence.
 bool storeOrder(const EventPtr &a, const EventPtr &b)
 {
-    const Date aStart = a->startDate().value_or(Date());
-    const Date bStart = b->startDate().value_or(Date());
+    const Date aStart = startKey(a);
+    const Date bStart = startKey(b);
     if (aStart != bStart)
         return aStart < bStart;
     const QString aID = a->externalIdentifier();
@@ -346,12 +352,40 @@ void CalendarViewModel::keepReading(const QList<std::pair<Date, Date>> &parts, D
     m_events = KeptEvents{start, end, std::move(events)};
 }
 
+CalendarViewModel::KeptEvents::KeptEvents(Date start, Date end, QList<EventPtr> events)
+    : start(start), end(end), events(std::move(events)), longest(0.0)
+{
+    std::optional<Date> previous;
+    for (const EventPtr &event : std::as_const(this->events)) {
+        const Date eventStart = startKey(event);
+        const double length = event->endDate().value_or(eventStart).secondsSince(eventStart);
+        // Out of the store's order, every kept event is looked at.
+        if (std::isnan(eventStart.secondsSinceReference()) || (previous && eventStart < *previous)) {
+            longest.reset();
+            return;
+        }
+        previous = eventStart;
+        longest = std::max(*longest, length);
+    }
+}
+
 QList<EventPtr> CalendarViewModel::keptEventsIn(Date from, Date to) const
 {
+    const QList<EventPtr> &kept = m_events->events;
+    auto first = kept.begin();
+    auto last = kept.end();
+    // In order of start, only the events that start between the longest one's length before
+    // the range and its end may be in it.
+    if (const std::optional<double> longest = m_events->longest) {
+        const Date earliest = from.addingSeconds(-*longest);
+        first = std::partition_point(kept.begin(), kept.end(),
+                                     [earliest](const EventPtr &event) { return startKey(event) < earliest; });
+        last = std::partition_point(first, kept.end(), [to](const EventPtr &event) { return startKey(event) < to; });
+    }
     QList<EventPtr> events;
-    for (const EventPtr &event : std::as_const(m_events->events)) {
-        if (inRange(*event, from, to))
-            events.append(event);
+    for (auto event = first; event != last; ++event) {
+        if (inRange(**event, from, to))
+            events.append(*event);
     }
     return events;
 }

@@ -439,9 +439,13 @@ private:
     // (the last whole read's, or what the steps since read beside it), kept for the steps until
     // the store tells of a change.
     struct KeptEvents {
+        KeptEvents(Date start, Date end, QList<EventPtr> events);
         Date start;
         Date end;
         QList<EventPtr> events;
+        // When the events stand in order of start, the longest of them in seconds: an event
+        // that starts longer ago than that before a day cannot reach into it.
+        std::optional<double> longest;
     };
     std::optional<KeptEvents> m_events;
     std::optional<QString> m_recentlyScheduledID;

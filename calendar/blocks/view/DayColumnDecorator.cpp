@@ -68,8 +68,28 @@ void DayColumnDecorator::setLayout(const QList<LaidOutItem> &items)
     rebuild(items);
 }
 
+bool DayColumnDecorator::keepsAsItIs(const QList<LaidOutItem> &items) const
+{
+    // The same layout handed again (a day that stays through a step) holds the objects its
+    // blocks were built with: every block stays, unless one is dragged or pops.
+    if (!items.isSharedWith(m_handed) || m_blockViews.size() != m_items.size())
+        return false;
+    const std::optional<QString> popping = m_calendar.recentlyScheduledID();
+    return std::all_of(m_blockViews.begin(), m_blockViews.end(), [&popping](const QPointer<EventBlockView> &block) {
+        return block && !block->drag().isDragging() && popping != block->itemID();
+    });
+}
+
 void DayColumnDecorator::rebuild(const QList<LaidOutItem> &items)
 {
+    if (keepsAsItIs(items)) {
+        for (const QPointer<EventBlockView> &block : std::as_const(m_blockViews))
+            block->setFocusState(m_blocks.focus(block->item()));
+        if (rebuildBars(m_column.dayStart(), m_column.width()))
+            stack();
+        return;
+    }
+    m_handed = items;
     const QList<LaidOutItem> before = std::exchange(m_items, items);
     QList<QPointer<EventBlockView>> previousViews = std::exchange(m_blockViews, {});
     const Date dayStart = m_column.dayStart();
@@ -89,7 +109,7 @@ void DayColumnDecorator::rebuild(const QList<LaidOutItem> &items)
          ++index) {
         EventBlockView *block = previousViews.at(index);
         if (!block || block->drag().isDragging() || popping == block->itemID() ||
-            !isUnchanged(before.at(index), m_items.at(index)))
+            (!sameLayout && !isUnchanged(before.at(index), m_items.at(index))))
             continue;
         unchanged[index] = true;
         if (!sameLayout)

@@ -53,6 +53,8 @@ private:
     void followSelection();
     void followTaskFocus();
     void rebuild(const QList<LaidOutItem> &items);
+    // Whether `items` is the layout last handed, each block to be kept as it is.
+    bool keepsAsItIs(const QList<LaidOutItem> &items) const;
     // Answers whether a bar was added.
     bool rebuildBars(Date dayStart, double width);
     // The blocks in drawing order, bottom first.
@@ -65,6 +67,9 @@ private:
     GhostBox *m_ghosts;
     Motion &m_motion;
     DayColumnBlocks m_blocks;
+    // The layout last handed, as handed: the blocks of items that came back unchanged keep
+    // the objects they were built with in `m_items`.
+    QList<LaidOutItem> m_handed;
     QList<LaidOutItem> m_items;
     QList<QPointer<EventBlockView>> m_blockViews;
     // The bar of one of the layout's items and where it stands.

@@ -562,7 +562,11 @@ void TimeGridView::relayout()
         due.append(column);
         days.append({column->dayStart(), column->dayEnd()});
     }
-    QList<QList<PlannedItem>> itemsOfDays = timedItemsOverlapping(model.items(), days);
+    // The items are sorted into the days only when a column is due (the first rebuild after
+    // a step lays them out; the one its anchor asks for finds every column laid out).
+    QList<QList<PlannedItem>> itemsOfDays;
+    if (!due.isEmpty())
+        itemsOfDays = timedItemsOverlapping(model.items(), days);
     for (qsizetype index = 0; index < due.size(); ++index) {
         DayColumnView *column = due.at(index);
         auto laidOut = m_columnItems.find(column);

@@ -27,6 +27,7 @@
 #include <QScrollArea>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -214,6 +215,7 @@ private Q_SLOTS:
     void aReloadDuringADragTakesTheGhostAway();
     void aReloadKeepsWhatStaysTheSame();
     void aDayStepHandsTheLeavingDaysBlocksToTheNewDay();
+    void aDayStepShowsWhatChangedOnTheDaysThatStay();
     void theDayAStepWillBringIsDrawnBeforeIt_data();
     void theDayAStepWillBringIsDrawnBeforeIt();
     void taskFocusFollowsTheContextPane();
@@ -463,6 +465,38 @@ void ColumnJoinTest::aDayStepHandsTheLeavingDaysBlocksToTheNewDay()
     drag(brunch, QPointF(20, 14), QPointF(0, 56));
     j.waitForReload(moving);
     QVERIFY(j.fx.screen.eventItem(u"Brunch"_qs, local(2025, 3, 8, 12)));
+}
+
+// A step after another program changed an event of a day that stays shows the change on that
+// day's block; the blocks of the others stay as they were.
+void ColumnJoinTest::aDayStepShowsWhatChangedOnTheDaysThatStay()
+{
+    JoinedCanvas j;
+    const Date sunday = local(2025, 3, 2);
+    const Date monday = local(2025, 3, 3);
+    const QPointer<EventBlockView> train = j.block(sunday, u"Early train"_qs);
+    QVERIFY(train && j.block(monday, u"Dentist"_qs));
+
+    QSignalSpy changed(&j.fx.screen.eventKit.store(), &EventStore::changed);
+    const EventPtr moved = j.fx.screen.eventItem(u"Dentist"_qs, monday)->asEvent()->event;
+    moved->setTitle(u"Dentist again"_qs);
+    moved->setStartDate(local(2025, 3, 3, 14));
+    moved->setEndDate(local(2025, 3, 3, 15));
+    QVERIFY(j.fx.screen.eventKit.saveEvent(moved).hasValue());
+    if (changed.isEmpty())
+        QVERIFY(changed.wait(10000));
+    const int tick = j.fx.screen.model.reloadTick();
+    j.fx.screen.tree.clock().advance(1);
+    j.canvas->controller().step(1);
+    j.waitForReload(tick);
+
+    QVERIFY(!j.column(local(2025, 3, 1)));
+    QVERIFY(!j.block(monday, u"Dentist"_qs));
+    EventBlockView *dentist = j.block(monday, u"Dentist again"_qs);
+    QVERIFY(dentist);
+    QCOMPARE(dentist->drag().item().title(), u"Dentist again"_qs);
+    QCOMPARE(dentist->y(), 14 * 56);
+    QCOMPARE(j.block(sunday, u"Early train"_qs), train.data());
 }
 
 // After a step, the day a further step the same way brings is drawn while the window waits for
