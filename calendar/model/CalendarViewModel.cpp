@@ -118,9 +118,15 @@ void CalendarViewModel::setEditorConflict(std::optional<EditorConflict> conflict
     Q_EMIT editorConflictChanged();
 }
 
-void CalendarViewModel::publishItems(QList<PlannedItem> items)
+void CalendarViewModel::publishItems(QList<PlannedItem> items, ItemsShape shape)
 {
     m_items = std::move(items);
+    m_itemsShape = std::move(shape);
+    m_reminderSpansBefore = std::exchange(m_reminderSpans, {});
+    for (qsizetype index = m_itemsShape.events; index < m_items.size(); ++index) {
+        const PlannedItem &item = m_items.at(index);
+        m_reminderSpans.append({item.start(), std::max(item.end(), item.start())});
+    }
     Q_EMIT itemsChanged();
     m_reloadTick = wrappingIncrement(m_reloadTick);
     Q_EMIT reloadTickChanged();
@@ -280,8 +286,15 @@ bool storeOrder(const EventPtr &a, const EventPtr &b)
 
 } // namespace
 
+void CalendarViewModel::noteChangedEvent(const Event &event)
+{
+    if (m_shownRange && inRange(event, m_shownRange->first, m_shownRange->second))
+        m_shownEventsChanged = true;
+}
+
 QList<EventPtr> CalendarViewModel::readEvents(Date from, Date to)
 {
+    m_shownEventsChanged = true;
     m_events = KeptEvents{from, to, m_eventKit.events(from, to)};
     return m_events->events;
 }
@@ -330,6 +343,9 @@ void CalendarViewModel::keepReading(const QList<std::pair<Date, Date>> &parts, D
         else
             again.insert(event->externalIdentifier(), event);
     }
+    // What the range last shown gains, loses or gets anew is noted: a step vouches only for
+    // days whose events stayed.
+    QSet<const Event *> found;
     for (qsizetype part = 0; part < parts.size(); ++part) {
         for (EventPtr &event : m_eventKit.events(parts[part].first, parts[part].second)) {
             if (inPartBefore(*event, part))
@@ -338,16 +354,28 @@ void CalendarViewModel::keepReading(const QList<std::pair<Date, Date>> &parts, D
                  kept.key() == event->externalIdentifier(); ++kept) {
                 if (isUnchanged(**kept, *event)) {
                     event = *kept;
+                    found.insert(event.get());
                     break;
                 }
             }
+            if (!found.contains(event.get()))
+                noteChangedEvent(*event);
             events.append(std::move(event));
         }
+    }
+    for (const EventPtr &kept : std::as_const(again)) {
+        if (!found.contains(kept.get()))
+            noteChangedEvent(*kept);
     }
     std::stable_sort(events.begin(), events.end(), storeOrder);
     const Date start = std::max(std::min(m_events->start, parts.first().first), from);
     const Date end = std::min(std::max(m_events->end, parts.last().second), to);
-    const auto outside = [start, end](const EventPtr &event) { return !inRange(*event, start, end); };
+    const auto outside = [this, start, end](const EventPtr &event) {
+        if (inRange(*event, start, end))
+            return false;
+        noteChangedEvent(*event);
+        return true;
+    };
     events.erase(std::remove_if(events.begin(), events.end(), outside), events.end());
     m_events = KeptEvents{start, end, std::move(events)};
 }
@@ -487,11 +515,48 @@ void CalendarViewModel::showRead(const ReloadTicket &ticket, const QList<Reminde
     const Date &start = ticket.start;
     const Date &end = ticket.end;
     const QSet<QString> hidden = m_settings.hiddenCalendarIDs();
-    QList<PlannedItem> items =
-        shownEventItems(read == EventRead::Whole ? readEvents(start, end) : stepEvents(start, end), hidden);
+    const bool step = read == EventRead::Step;
+    QList<PlannedItem> items = shownEventItems(step ? stepEvents(start, end) : readEvents(start, end), hidden);
+    ItemsShape shape{items.size(), m_events->longest, std::nullopt};
+    // The days that stay through a step keep their items where their events stayed and the
+    // same calendars are hidden.
+    if (step && !m_shownEventsChanged && m_shownRange && hidden == m_shownHidden &&
+        std::max(start, m_shownRange->first) < std::min(end, m_shownRange->second))
+        shape.kept = std::pair(std::max(start, m_shownRange->first), std::min(end, m_shownRange->second));
     if (reminders)
         appendPlacedReminders(items, *reminders, hidden, start, end);
-    publishItems(std::move(items));
+    m_shownRange = std::pair(start, end);
+    m_shownHidden = hidden;
+    m_shownEventsChanged = false;
+    publishItems(std::move(items), std::move(shape));
+}
+
+QList<PlannedItem> CalendarViewModel::itemsNear(Date from, Date to) const
+{
+    const std::optional<double> longest = m_itemsShape.longestEvent;
+    if (!longest)
+        return m_items;
+    // The events in order of start that may reach into the span, then the placed reminders.
+    const auto events = m_items.begin() + m_itemsShape.events;
+    const Date earliest = from.addingSeconds(-*longest);
+    const auto first = std::partition_point(m_items.begin(), events,
+                                            [earliest](const PlannedItem &item) { return item.start() < earliest; });
+    const auto last = std::partition_point(first, events, [to](const PlannedItem &item) { return item.start() < to; });
+    QList<PlannedItem> near(first, last);
+    near.append(QList<PlannedItem>(events, m_items.end()));
+    return near;
+}
+
+bool CalendarViewModel::keptFromTickBefore(Date from, Date to) const
+{
+    const std::optional<std::pair<Date, Date>> &kept = m_itemsShape.kept;
+    if (!kept || from < kept->first || kept->second < to)
+        return false;
+    const auto touches = [from, to](const std::pair<Date, Date> &span) {
+        return !(to < span.first) && !(span.second < from);
+    };
+    return std::none_of(m_reminderSpans.begin(), m_reminderSpans.end(), touches) &&
+        std::none_of(m_reminderSpansBefore.begin(), m_reminderSpansBefore.end(), touches);
 }
 
 void CalendarViewModel::appendPlacedReminders(QList<PlannedItem> &items, const QList<ReminderPtr> &reminders,

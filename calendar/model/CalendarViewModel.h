@@ -55,6 +55,15 @@ struct CalendarViewModelServices {
     std::function<QCoro::Task<>()> refreshNotificationsAndWidgets;
 };
 
+// How the calendar model's items stand: their events first, `events` of them, no event longer
+// than `longestEvent` seconds where they stand in order of start; and the span whose items a
+// step kept from the tick before.
+struct CalendarItemsShape {
+    qsizetype events = 0;
+    std::optional<double> longestEvent;
+    std::optional<std::pair<Date, Date>> kept;
+};
+
 // The state behind the calendar screen: the period shown (mode, anchor day, number of day
 // columns), the events and placed reminders of that period, the selection and the editor's
 // conflict. It reads the store through the gateway and the reminders' lengths from the
@@ -125,6 +134,13 @@ public:
     // than two weeks let go), so that the step reads nothing. None for days apart from the
     // last read's.
     QList<PlannedItem> eventItemsAhead(Date from, Date to);
+    // The items that may reach into the span from `from` to `to`: every one that does, in the
+    // items' order, and few others where the events stand in order of start.
+    QList<PlannedItem> itemsNear(Date from, Date to) const;
+    // Whether the items that reach into the span from `from` to `to` are, object for object and
+    // in their order, those the tick before showed there: a step that read only the days that
+    // came in kept them for the days that stay, unless a placed reminder touches the span.
+    bool keptFromTickBefore(Date from, Date to) const;
     // Raised by one (wrapping) every time the items are replaced.
     int reloadTick() const { return m_reloadTick; }
     std::optional<QString> recentlyScheduledID() const { return m_recentlyScheduledID; }
@@ -325,8 +341,11 @@ private:
     using StoreWrite = std::function<Result<void, StoreError>()>;
     using MetadataWrite = std::function<Result<void, ScheduleMutationError>()>;
 
+    using ItemsShape = CalendarItemsShape;
     // Replaces the items and raises the reload tick.
-    void publishItems(QList<PlannedItem> items);
+    void publishItems(QList<PlannedItem> items, ItemsShape shape = {});
+    // Notes that the kept events changed where they reach into the range last shown.
+    void noteChangedEvent(const Event &event);
     // The ticket of a reload of the visible range; none without full access.
     std::optional<ReloadTicket> takeTicket();
     bool hasFullAccess() const;
@@ -427,6 +446,16 @@ private:
     Date m_anchorDate;
     int m_dayCount = 1;
     QList<PlannedItem> m_items;
+    ItemsShape m_itemsShape;
+    // The range and hidden calendars of the last read shown, and whether the kept events
+    // changed since where they reach into it.
+    std::optional<std::pair<Date, Date>> m_shownRange;
+    QSet<QString> m_shownHidden;
+    bool m_shownEventsChanged = false;
+    // The spans of the placed reminders of the last two ticks, whose days no step vouches for:
+    // their lengths are read anew at every tick.
+    QList<std::pair<Date, Date>> m_reminderSpans;
+    QList<std::pair<Date, Date>> m_reminderSpansBefore;
     int m_reloadTick = 0;
     quint64 m_reloadGeneration = 0;
     // The reminders the last reload read, kept for the steps of the range; the changes the

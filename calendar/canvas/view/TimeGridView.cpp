@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace talvor {
@@ -545,9 +546,10 @@ void TimeGridView::relayout()
 {
     CalendarViewModel &model = m_controller.model();
     const int tick = model.reloadTick();
-    // Only the columns not yet laid out for this tick. A step of the period reads the days that
-    // stay again: their items come back unchanged, and the column keeps its layout, whose
-    // objects its blocks hold.
+    const int tickBefore = tick == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : tick - 1;
+    // Only the columns not yet laid out for this tick. A column laid out at the tick before
+    // whose items the model kept (a day that stays through a step) keeps its layout, whose
+    // objects its blocks hold; the others' items are sorted into their days.
     QList<DayColumnView *> due;
     QList<std::pair<Date, Date>> days;
     for (DayColumnView *column : std::as_const(m_columns)) {
@@ -559,14 +561,22 @@ void TimeGridView::relayout()
         }
         if (laidOut != m_columnItems.end() && laidOut->tick == tick)
             continue;
+        if (laidOut != m_columnItems.end() && laidOut->tick == tickBefore &&
+            model.keptFromTickBefore(column->dayStart(), column->dayEnd())) {
+            laidOut->tick = tick;
+            column->setLayout(laidOut->layout);
+            continue;
+        }
         due.append(column);
         days.append({column->dayStart(), column->dayEnd()});
     }
-    // The items are sorted into the days only when a column is due (the first rebuild after
-    // a step lays them out; the one its anchor asks for finds every column laid out).
+    // Only the items near the days due are looked at (the first rebuild after a step lays
+    // them out; the one its anchor asks for finds every column laid out).
     QList<QList<PlannedItem>> itemsOfDays;
-    if (!due.isEmpty())
-        itemsOfDays = timedItemsOverlapping(model.items(), days);
+    if (!due.isEmpty()) {
+        const auto [first, last] = std::minmax_element(days.begin(), days.end());
+        itemsOfDays = timedItemsOverlapping(model.itemsNear(first->first, last->second), days);
+    }
     for (qsizetype index = 0; index < due.size(); ++index) {
         DayColumnView *column = due.at(index);
         auto laidOut = m_columnItems.find(column);

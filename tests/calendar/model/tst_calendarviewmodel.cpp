@@ -97,6 +97,7 @@ private Q_SLOTS:
     void stepsShowWhatAWholeReadShows_data();
     void stepsShowWhatAWholeReadShows();
     void aStepReadsTheKeptDaysAgainAfterAChange();
+    void aStepVouchesOnlyForTheDaysItKept();
     void stepsWithinTheDaysReadShowTheEventsRead();
     void daysAheadShowWhatAWholeReadShows_data();
     void daysAheadShowWhatAWholeReadShows();
@@ -655,6 +656,28 @@ QStringList wholeReadOf(CalendarScreen &screen)
     return shownOf(items);
 }
 
+// The items near each day shown hold every item that reaches into it (by the time grid's rule:
+// the timed ones that overlap it, and those of no length within it), in the items' order.
+void checkItemsNearEachDay(CalendarViewModel &model)
+{
+    const CivilCalendar &calendar = model.calendar();
+    for (const Date day : model.visibleDays()) {
+        const Date dayStart = calendar.startOfDay(day);
+        const Date dayEnd = *calendar.startOfNextDay(dayStart);
+        const auto reaching = [dayStart, dayEnd](const QList<PlannedItem> &items) {
+            QList<PlannedItem> in;
+            for (const PlannedItem &item : items) {
+                const Date start = item.start();
+                const Date end = std::max(item.end(), start);
+                if (start < dayEnd && (dayStart < end || (start == end && !(start < dayStart))))
+                    in.append(item);
+            }
+            return shownOf(in);
+        };
+        QCOMPARE(reaching(model.itemsNear(dayStart, dayEnd)), reaching(model.items()));
+    }
+}
+
 // Events that reach over a day's edges, or stand on them, around the week of Monday 10 March
 // 2025 in Berlin.
 void putEdgeEvents(CalendarScreen &screen)
@@ -702,12 +725,14 @@ void CalendarViewModelTest::stepsShowWhatAWholeReadShows()
     screen.model.setAnchorDate(local(2025, 3, 10));
     waitForTask(screen.model.reload());
     QCOMPARE(shownOf(screen.model.items()), wholeReadOf(screen));
+    checkItemsNearEachDay(screen.model);
     for (const int days : std::as_const(steps)) {
         screen.model.shiftDays(days);
         waitForTask(screen.model.reloadRange());
         const QStringList shown = shownOf(screen.model.items());
         QVERIFY(!shown.isEmpty());
         QCOMPARE(shown, wholeReadOf(screen));
+        checkItemsNearEachDay(screen.model);
     }
 }
 
@@ -743,6 +768,58 @@ void CalendarViewModelTest::aStepReadsTheKeptDaysAgainAfterAChange()
     QCOMPARE(shownOf(screen.model.items()), wholeReadOf(screen));
 }
 
+// A step vouches that the items of the days that stay are those the tick before showed there,
+// unless a placed reminder touches the day (its length is read anew), the kept events changed
+// where they reach into the range shown, or other calendars are hidden; a whole read vouches
+// for no day.
+void CalendarViewModelTest::aStepVouchesOnlyForTheDaysItKept()
+{
+    Screen screen;
+    putEdgeEvents(screen);
+    screen.putReminder(u"Placed"_qs, local(2025, 3, 13, 15));
+    screen.model.setAnchorDate(local(2025, 3, 10));
+    waitForTask(screen.model.reload());
+    const CivilCalendar &calendar = screen.model.calendar();
+    const auto kept = [&screen, &calendar] {
+        QList<int> days;
+        for (const Date day : screen.model.visibleDays()) {
+            const Date dayStart = calendar.startOfDay(day);
+            if (screen.model.keptFromTickBefore(dayStart, *calendar.startOfNextDay(dayStart)))
+                days.append(dayStart.toDateTime().toLocalTime().date().day());
+        }
+        return days;
+    };
+    const auto step = [&screen](int days) {
+        screen.model.shiftDays(days);
+        waitForTask(screen.model.reloadRange());
+    };
+    QCOMPARE(kept(), QList<int>());
+    step(1);
+    QCOMPARE(kept(), (QList<int>{11, 12, 14, 15, 16}));
+    step(-1);
+    QCOMPARE(kept(), (QList<int>{11, 12, 14, 15, 16}));
+
+    // An event another program wrote before the store told of it, from a day that stays into
+    // the day the step brings, which the step's read of that day finds.
+    QSignalSpy changed(&screen.eventKit.store(), &EventStore::changed);
+    screen.putEvent(u"Long trip"_qs, local(2025, 3, 15, 10), local(2025, 3, 18, 10));
+    step(2);
+    QVERIFY(titlesOf(screen.model.items()).contains(u"Long trip"_qs));
+    QCOMPARE(kept(), QList<int>());
+    if (changed.isEmpty())
+        QVERIFY(changed.wait());
+    step(1);
+    QCOMPARE(kept(), QList<int>());
+    step(1);
+    QCOMPARE(kept(), (QList<int>{14, 15, 16, 17, 18, 19}));
+
+    screen.settings.setHiddenCalendarIDs({screen.tree.addCalendar(u"Hidden"_qs).identifier});
+    step(1);
+    QCOMPARE(kept(), QList<int>());
+    step(1);
+    QCOMPARE(kept(), (QList<int>{16, 17, 18, 19, 20, 21}));
+}
+
 // A step into days a step before it read keeps the objects that read gave: the store hands
 // out new objects at every read.
 // The day a step will bring, asked for ahead of each step (as the canvas prepares it), has the
@@ -774,6 +851,7 @@ void CalendarViewModelTest::daysAheadShowWhatAWholeReadShows()
         screen.model.shiftDays(direction);
         waitForTask(screen.model.reloadRange());
         QCOMPARE(shownOf(screen.model.items()), wholeReadOf(screen));
+        checkItemsNearEachDay(screen.model);
     }
     // Days apart from those read have nothing ahead.
     const Date far = *calendar.addingDays(screen.model.rangeEnd(), 40);

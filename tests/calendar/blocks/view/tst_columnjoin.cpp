@@ -468,7 +468,8 @@ void ColumnJoinTest::aDayStepHandsTheLeavingDaysBlocksToTheNewDay()
 }
 
 // A step after another program changed an event of a day that stays shows the change on that
-// day's block; the blocks of the others stay as they were.
+// day's block, told by the store or found by the step's read; the blocks of the others stay as
+// they were.
 void ColumnJoinTest::aDayStepShowsWhatChangedOnTheDaysThatStay()
 {
     JoinedCanvas j;
@@ -497,6 +498,18 @@ void ColumnJoinTest::aDayStepShowsWhatChangedOnTheDaysThatStay()
     QCOMPARE(dentist->drag().item().title(), u"Dentist again"_qs);
     QCOMPARE(dentist->y(), 14 * 56);
     QCOMPARE(j.block(sunday, u"Early train"_qs), train.data());
+
+    // An event another program wrote before the store told of it, from a day that stays into
+    // a day the step brings beyond the one read ahead: the step's read of that day finds it,
+    // and every day it reaches shows it.
+    QTRY_VERIFY(!j.canvas->timeGrid()->hasDayToPrepare());
+    j.fx.screen.putEvent(u"Long trip"_qs, local(2025, 3, 6, 18), local(2025, 3, 10, 10));
+    const int tripTick = j.fx.screen.model.reloadTick();
+    j.canvas->controller().step(2);
+    j.waitForReload(tripTick);
+    QVERIFY(!j.column(monday));
+    for (int day = 6; day <= 10; ++day)
+        QVERIFY2(j.block(local(2025, 3, day), u"Long trip"_qs), qPrintable(QString::number(day)));
 }
 
 // After a step, the day a further step the same way brings is drawn while the window waits for
