@@ -255,13 +255,28 @@ namespace {
 
 // Whether an event is among those the store gives for a range: those that overlap it, and
 // those of no length at its start or within it.
-bool inRange(const Event &event, Date from, Date to)
+using EventTime = std::optional<std::pair<Date, Date>>;
+
+// An event's start and end; none without a start.
+EventTime timeOf(const Event &event)
 {
     if (!event.startDate())
-        return false;
+        return std::nullopt;
     const Date start = *event.startDate();
-    const Date end = event.endDate().value_or(start);
+    return std::pair(start, event.endDate().value_or(start));
+}
+
+bool inRange(const EventTime &time, Date from, Date to)
+{
+    if (!time)
+        return false;
+    const auto [start, end] = *time;
     return start < to && (end > from || (start >= from && end == start));
+}
+
+bool inRange(const Event &event, Date from, Date to)
+{
+    return inRange(timeOf(event), from, to);
 }
 
 // Where an event stands in the store's order of a range's events.
@@ -383,37 +398,43 @@ void CalendarViewModel::keepReading(const QList<std::pair<Date, Date>> &parts, D
 CalendarViewModel::KeptEvents::KeptEvents(Date start, Date end, QList<EventPtr> events)
     : start(start), end(end), events(std::move(events)), longest(0.0)
 {
+    times.reserve(this->events.size());
     std::optional<Date> previous;
     for (const EventPtr &event : std::as_const(this->events)) {
+        times.append(timeOf(*event));
+        if (!longest)
+            continue;
         const Date eventStart = startKey(event);
-        const double length = event->endDate().value_or(eventStart).secondsSince(eventStart);
         // Out of the store's order, every kept event is looked at.
         if (std::isnan(eventStart.secondsSinceReference()) || (previous && eventStart < *previous)) {
             longest.reset();
-            return;
+            continue;
         }
         previous = eventStart;
-        longest = std::max(*longest, length);
+        if (times.last())
+            longest = std::max(*longest, times.last()->second.secondsSince(eventStart));
     }
 }
 
 QList<EventPtr> CalendarViewModel::keptEventsIn(Date from, Date to) const
 {
-    const QList<EventPtr> &kept = m_events->events;
-    auto first = kept.begin();
-    auto last = kept.end();
+    const QList<EventTime> &times = m_events->times;
+    qsizetype first = 0;
+    qsizetype last = times.size();
     // In order of start, only the events that start between the longest one's length before
     // the range and its end may be in it.
     if (const std::optional<double> longest = m_events->longest) {
-        const Date earliest = from.addingSeconds(-*longest);
-        first = std::partition_point(kept.begin(), kept.end(),
-                                     [earliest](const EventPtr &event) { return startKey(event) < earliest; });
-        last = std::partition_point(first, kept.end(), [to](const EventPtr &event) { return startKey(event) < to; });
+        const auto startsBefore = [](Date bound) {
+            return [bound](const EventTime &time) { return (time ? time->first : Date()) < bound; };
+        };
+        const auto near = std::partition_point(times.begin(), times.end(), startsBefore(from.addingSeconds(-*longest)));
+        first = near - times.begin();
+        last = std::partition_point(near, times.end(), startsBefore(to)) - times.begin();
     }
     QList<EventPtr> events;
-    for (auto event = first; event != last; ++event) {
-        if (inRange(**event, from, to))
-            events.append(*event);
+    for (qsizetype index = first; index < last; ++index) {
+        if (inRange(times.at(index), from, to))
+            events.append(m_events->events.at(index));
     }
     return events;
 }

@@ -472,6 +472,9 @@ private:
         Date start;
         Date end;
         QList<EventPtr> events;
+        // Each event's start and end beside it (none without a start): a look at a part of
+        // the range reads these rather than the events.
+        QList<std::optional<std::pair<Date, Date>>> times;
         // When the events stand in order of start, the longest of them in seconds: an event
         // that starts longer ago than that before a day cannot reach into it.
         std::optional<double> longest;
