@@ -176,6 +176,7 @@ bool EventBlockView::adopt(Inputs inputs, QString itemID)
     if (!rests())
         updateGlobalFrame();
     refresh();
+    readyPicture();
     if (m_inputs.popsOnAppear) {
         // The new item pops as it comes on screen; a resting block shows itself for it.
         m_popped = false;
@@ -202,6 +203,7 @@ void EventBlockView::setPlacement(const BlockGeometry::Placement &placement)
 {
     m_inputs.placement = placement;
     m_drag.setPlacement(placement);
+    m_pictureStale = true;
     placeAt(placedRect());
 }
 
@@ -217,6 +219,7 @@ void EventBlockView::placeAt(const QRect &rect)
 
 void EventBlockView::refresh()
 {
+    m_pictureStale = true;
     if (rests())
         Q_EMIT restingAreaChanged(geometry());
     else
@@ -248,6 +251,7 @@ void EventBlockView::setPaintedAtRest(bool painted)
     m_paintedAtRest = painted;
     if (painted) {
         followRest();
+        readyPicture();
     } else if (isHidden()) {
         show();
         Q_EMIT restingAreaChanged(geometry());
@@ -351,14 +355,28 @@ const QPixmap &EventBlockView::restingPicture()
 {
     // The block as it rests is drawn once into a picture and shown from it until something it
     // shows changes; a step of the week moves most blocks without changing them, and the blocks
-    // it hands to other items often show what was shown before.
+    // it hands to other items often show what was shown before. What the block holds marks the
+    // picture stale as it changes (refresh, setPlacement); what the toolkit gives it is
+    // compared here, cheaply: its key is made and looked up only when one of them changed.
+    if (!m_pictureStale && !m_picture.pixmap.isNull() && size() == m_pictureKey.size &&
+        devicePixelRatioF() == m_pictureKey.pixelRatio && palette().isCopyOf(m_pictureKey.palette) &&
+        font() == m_pictureKey.font)
+        return m_picture.pixmap;
     BlockPictures::Key key = RestingBlock::key(m_inputs, m_drag.isDragging(), m_drag.frame(), m_timeRange, size(),
                                                devicePixelRatioF(), palette(), font());
-    if (m_picture.pixmap.isNull() || !(key == m_pictureKey)) {
+    if (m_picture.pixmap.isNull() || !(key == m_pictureKey))
         m_picture = RestingBlock::picture(key, BlockPictures::shared());
-        m_pictureKey = std::move(key);
-    }
+    m_pictureKey = std::move(key);
+    m_pictureStale = false;
     return m_picture.pixmap;
+}
+
+void EventBlockView::readyPicture()
+{
+    // A column readied for the next day hands it its blocks between keys: their pictures are
+    // found then, and the step only paints them.
+    if (rests() && !size().isEmpty())
+        restingPicture();
 }
 
 void EventBlockView::paintEvent(QPaintEvent *)

@@ -129,8 +129,12 @@ private:
     bool isBusy() const;
     // Hides or shows a block painted at rest as it is busy or not.
     void followRest();
-    // Repaints the block where it shows: its widget, or the column where it rests.
+    // Repaints the block where it shows, its widget or the column where it rests, once what it
+    // shows changed.
     void refresh();
+    // Finds the picture of a resting block as soon as what it shows is settled, so that its
+    // column's paint only shows it.
+    void readyPicture();
     // Places the widget at `rect`, in the column.
     void placeAt(const QRect &rect);
 
@@ -157,9 +161,11 @@ private:
     bool m_paintedAtRest = false;
     // The item's time range, formatted once: blocks are built again at every reload.
     QString m_timeRange;
-    // The block as it rests, drawn or found for m_pictureKey.
+    // The block as it rests, drawn or found for m_pictureKey, which is stale once the inputs,
+    // frame or drag changed.
     BlockPictures::Picture m_picture;
     BlockPictures::Key m_pictureKey;
+    bool m_pictureStale = true;
     QToolButton *m_completion = nullptr;
 };
 

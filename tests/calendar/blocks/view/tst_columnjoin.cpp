@@ -151,6 +151,29 @@ struct JoinedCanvas {
 
     ReminderDropArea *dropArea(Date day) const { return column(day)->findChild<ReminderDropArea *>(); }
 
+    // Links the reminder titled `reminder` to the event of `day` titled `event`.
+    void link(const QString &reminder, Date day, const QString &event)
+    {
+        const EventPtr linked = block(day, event)->item().asEvent()->event;
+        ObjectLink link;
+        link.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        link.sourceType = LinkObjectType::Reminder;
+        link.sourceID = reminder;
+        link.targetType = LinkObjectType::Event;
+        link.targetID = EventLinkIdentity::of(*linked)->encoded();
+        QVERIFY(QCoro::waitFor(links.add(link)));
+    }
+
+    // What the window shows of the column of `day` in view, as repainted after what came before.
+    QImage shown(Date day) const
+    {
+        QCoreApplication::processEvents();
+        const QWidget *viewport = canvas->timeGrid()->scroller()->viewport();
+        const QRect inView = QRect(column(day)->mapTo(&window, QPoint(0, 0)), column(day)->size()) &
+            QRect(viewport->mapTo(&window, QPoint(0, 0)), viewport->size());
+        return window.screen()->grabWindow(window.winId()).toImage().copy(inView);
+    }
+
     // Scrolls the hours so that `hour` is at the top.
     void scrollTo(int hour) const
     {
@@ -224,6 +247,8 @@ private Q_SLOTS:
     void dropPreviewGoesWithTheReload();
     void restingBlocksArePaintedByTheirColumn_data();
     void restingBlocksArePaintedByTheirColumn();
+    void aRestingBlockShowsWhatChanged_data();
+    void aRestingBlockShowsWhatChanged();
     void whatComesOverARestingBlockWakesIt_data();
     void whatComesOverARestingBlockWakesIt();
     void thePointerSelectsAndMovesAPaintedBlock();
@@ -566,14 +591,7 @@ void ColumnJoinTest::taskFocusFollowsTheContextPane()
 {
     JoinedCanvas j;
     const Date saturday = local(2025, 3, 1);
-    const EventPtr standup = j.block(saturday, u"Standup"_qs)->item().asEvent()->event;
-    ObjectLink link;
-    link.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    link.sourceType = LinkObjectType::Reminder;
-    link.sourceID = u"Send the report"_qs;
-    link.targetType = LinkObjectType::Event;
-    link.targetID = EventLinkIdentity::of(*standup)->encoded();
-    QVERIFY(QCoro::waitFor(j.links.add(link)));
+    j.link(u"Send the report"_qs, saturday, u"Standup"_qs);
     const auto focusOf = [&](const QString &title) { return j.block(saturday, title)->accessibleDescription(); };
     QCOMPARE(focusOf(u"Standup"_qs), u"calendar.block.none"_qs);
 
@@ -691,20 +709,83 @@ void ColumnJoinTest::restingBlocksArePaintedByTheirColumn()
     }
     QWidget *layer = column->findChild<QWidget *>(u"calendar.block.resting"_qs);
     QVERIFY(layer && layer->isVisible());
-    // What the window shows of the column in view, as repainted after the change.
-    const auto shown = [&] {
-        QCoreApplication::processEvents();
-        const QWidget *viewport = j.canvas->timeGrid()->scroller()->viewport();
-        const QRect inView = QRect(column->mapTo(&j.window, QPoint(0, 0)), column->size()) &
-            QRect(viewport->mapTo(&j.window, QPoint(0, 0)), viewport->size());
-        return j.window.screen()->grabWindow(j.window.winId()).toImage().copy(inView);
-    };
-    const QImage painted = shown();
+    const QImage painted = j.shown(saturday);
     for (const QPointer<QWidget> &widget : column->blocks())
         qobject_cast<EventBlockView *>(widget.data())->setPaintedAtRest(false);
     for (const QPointer<QWidget> &widget : column->blocks())
         QVERIFY(widget->isVisible());
-    QCOMPARE(painted, shown());
+    QCOMPARE(painted, j.shown(saturday));
+}
+
+void ColumnJoinTest::aRestingBlockShowsWhatChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("selected") << u"selected"_qs;
+    QTest::newRow("the task in focus") << u"focus"_qs;
+    QTest::newRow("renamed by another program") << u"renamed"_qs;
+    QTest::newRow("the window's palette") << u"palette"_qs;
+    // Woken and left, as the pointer passes over it.
+    QTest::newRow("hovered") << u"hovered"_qs;
+}
+
+// A resting block keeps the picture it was drawn with until something it shows changes: each
+// change shows in its column at once, as the column shows it once every block is placed and
+// drawn again (the window made wider and back).
+void ColumnJoinTest::aRestingBlockShowsWhatChanged()
+{
+    QFETCH(QString, change);
+    JoinedCanvas j;
+    j.scrollTo(8);
+    const Date saturday = local(2025, 3, 1);
+    EventBlockView *lunch = j.block(saturday, u"Lunch"_qs);
+    QVERIFY(lunch && lunch->rests());
+    const QImage before = j.shown(saturday);
+    if (change == u"selected"_qs) {
+        j.fx.screen.model.setSelectedID(lunch->itemID());
+    } else if (change == u"focus"_qs) {
+        // A task linked to the standup: the lunch is dimmed.
+        j.link(u"Send the report"_qs, saturday, u"Standup"_qs);
+        j.context = u"Send the report"_qs;
+        j.canvas->setTaskFocus(linkedEventIdentities(j.links, *j.context));
+        QCOMPARE(lunch->accessibleDescription(), u"calendar.block.dimmed"_qs);
+    } else if (change == u"renamed"_qs) {
+        const EventPtr renamed = j.fx.screen.eventItem(u"Lunch"_qs, saturday)->asEvent()->event;
+        renamed->setTitle(u"Long lunch"_qs);
+        QVERIFY(j.fx.screen.eventKit.saveEvent(renamed).hasValue());
+        const int tick = j.fx.screen.model.reloadTick();
+        j.fx.screen.tree.clock().advance(1);
+        waitForTask(j.fx.screen.model.reload());
+        j.waitForReload(tick);
+        QCOMPARE(j.block(saturday, u"Long lunch"_qs), lunch);
+    } else if (change == u"palette"_qs) {
+        QPalette dark = j.window.palette();
+        dark.setColor(QPalette::Base, QColor(30, 30, 32));
+        dark.setColor(QPalette::Text, QColor(235, 235, 235));
+        dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+        j.window.setPalette(dark);
+    } else {
+        QWidget *layer = j.column(saturday)->findChild<QWidget *>(u"calendar.block.resting"_qs);
+        sendPointer(layer, QEvent::MouseMove, lunch->geometry().center(), Qt::NoButton);
+        QVERIFY(lunch->isVisible());
+        QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+        QCoreApplication::sendEvent(lunch, &enter);
+        QCOMPARE_NE(j.shown(saturday), before);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(lunch, &leave);
+        QVERIFY(lunch->rests());
+    }
+    const QImage changed = j.shown(saturday);
+    if (change == u"hovered"_qs)
+        QCOMPARE(changed, before);
+    else
+        QCOMPARE_NE(changed, before);
+    QVERIFY(lunch->rests());
+    const QSize size = j.window.size();
+    j.window.resize(size + QSize(60, 0));
+    QCoreApplication::processEvents();
+    QVERIFY(j.shown(saturday) != changed);
+    j.window.resize(size);
+    QCOMPARE(j.shown(saturday), changed);
 }
 
 void ColumnJoinTest::whatComesOverARestingBlockWakesIt_data()
