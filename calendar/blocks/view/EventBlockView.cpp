@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -111,7 +112,13 @@ EventBlockView::EventBlockView(Inputs inputs, QString itemID, GhostBox *ghosts, 
         m_completion->setStyleSheet(u"QToolButton { background: transparent; border: none; }"_qs);
         m_completion->setAccessibleName(localized(u"Выполнено", u"Done"));
         m_completion->setFixedSize(22, 22);
-        connect(m_completion, &QToolButton::clicked, this, [this] { m_inputs.onToggleComplete(); });
+        connect(m_completion, &QToolButton::clicked, this, [this] {
+            // The write marks the reminder the block holds done at once: the block shows it.
+            const QPointer<EventBlockView> self(this);
+            m_inputs.onToggleComplete();
+            if (self)
+                refresh();
+        });
     }
     setGeometry(placedRect());
 }
@@ -358,9 +365,13 @@ const QPixmap &EventBlockView::restingPicture()
     // it hands to other items often show what was shown before. What the block holds marks the
     // picture stale as it changes (refresh, setPlacement); what the toolkit gives it is
     // compared here, cheaply: its key is made and looked up only when one of them changed.
+    // What the item's objects say of themselves is compared too: they change in place (a
+    // reminder completed through the object the block holds, elsewhere in the program).
+    const PlannedItem::ReminderCase *reminder = m_inputs.item.asReminder();
     if (!m_pictureStale && !m_picture.pixmap.isNull() && size() == m_pictureKey.size &&
         devicePixelRatioF() == m_pictureKey.pixelRatio && palette().isCopyOf(m_pictureKey.palette) &&
-        font() == m_pictureKey.font)
+        font() == m_pictureKey.font && (reminder && reminder->reminder->isCompleted()) == m_pictureKey.completed &&
+        m_inputs.item.title() == m_pictureKey.title)
         return m_picture.pixmap;
     BlockPictures::Key key = RestingBlock::key(m_inputs, m_drag.isDragging(), m_drag.frame(), m_timeRange, size(),
                                                devicePixelRatioF(), palette(), font());

@@ -29,6 +29,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace talvor;
@@ -249,6 +250,8 @@ private Q_SLOTS:
     void restingBlocksArePaintedByTheirColumn();
     void aRestingBlockShowsWhatChanged_data();
     void aRestingBlockShowsWhatChanged();
+    void aReminderShowsItsCompletion_data();
+    void aReminderShowsItsCompletion();
     void whatComesOverARestingBlockWakesIt_data();
     void whatComesOverARestingBlockWakesIt();
     void thePointerSelectsAndMovesAPaintedBlock();
@@ -724,6 +727,8 @@ void ColumnJoinTest::aRestingBlockShowsWhatChanged_data()
     QTest::newRow("the task in focus") << u"focus"_qs;
     QTest::newRow("renamed by another program") << u"renamed"_qs;
     QTest::newRow("the window's palette") << u"palette"_qs;
+    // Told by the store; the events read again are as they were, their calendar is not.
+    QTest::newRow("its calendar's colour") << u"colour"_qs;
     // Woken and left, as the pointer passes over it.
     QTest::newRow("hovered") << u"hovered"_qs;
 }
@@ -757,6 +762,15 @@ void ColumnJoinTest::aRestingBlockShowsWhatChanged()
         waitForTask(j.fx.screen.model.reload());
         j.waitForReload(tick);
         QCOMPARE(j.block(saturday, u"Long lunch"_qs), lunch);
+    } else if (change == u"colour"_qs) {
+        StoreCalendar calendar = *j.fx.screen.tree.store().calendar(j.fx.screen.tree.calendar().identifier);
+        calendar.color = calendarColor(QColor(220, 40, 40));
+        QVERIFY(j.fx.screen.tree.store().saveCalendar(calendar));
+        const int tick = j.fx.screen.model.reloadTick();
+        j.fx.screen.tree.clock().advance(1);
+        waitForTask(j.fx.screen.model.reload());
+        j.waitForReload(tick);
+        QCOMPARE(j.block(saturday, u"Lunch"_qs), lunch);
     } else if (change == u"palette"_qs) {
         QPalette dark = j.window.palette();
         dark.setColor(QPalette::Base, QColor(30, 30, 32));
@@ -786,6 +800,46 @@ void ColumnJoinTest::aRestingBlockShowsWhatChanged()
     QVERIFY(j.shown(saturday) != changed);
     j.window.resize(size);
     QCOMPARE(j.shown(saturday), changed);
+}
+
+void ColumnJoinTest::aReminderShowsItsCompletion_data()
+{
+    QTest::addColumn<bool>("fromItsBlock");
+    // Shown done at once.
+    QTest::newRow("from its block") << true;
+    // Elsewhere in the program, on the object the block holds: the reload keeps the block, and
+    // it shows the reminder done once it is drawn again.
+    QTest::newRow("elsewhere") << false;
+}
+
+void ColumnJoinTest::aReminderShowsItsCompletion()
+{
+    QFETCH(bool, fromItsBlock);
+    JoinedCanvas j;
+    j.scrollTo(8);
+    const Date saturday = local(2025, 3, 1);
+    EventBlockView *report = j.block(saturday, u"Send the report"_qs);
+    QVERIFY(report && !report->item().asReminder()->reminder->isCompleted());
+    auto *complete = report->findChild<QToolButton *>(u"calendar.block.complete"_qs);
+    QVERIFY(complete);
+    const QImage before = j.shown(saturday);
+    const int tick = j.fx.screen.model.reloadTick();
+    j.fx.screen.tree.clock().advance(1);
+    if (fromItsBlock)
+        complete->click();
+    else
+        waitForTask(j.fx.screen.model.toggleReminderCompleted(report->item()));
+    j.waitForReload(tick);
+    QCOMPARE(j.block(saturday, u"Send the report"_qs), report);
+    QVERIFY(report->item().asReminder()->reminder->isCompleted());
+    const QImage atOnce = j.shown(saturday);
+    if (fromItsBlock)
+        QVERIFY(atOnce != before);
+    report->update();
+    const QImage drawnAgain = j.shown(saturday);
+    QVERIFY(drawnAgain != before);
+    if (fromItsBlock)
+        QCOMPARE(drawnAgain, atOnce);
 }
 
 void ColumnJoinTest::whatComesOverARestingBlockWakesIt_data()
