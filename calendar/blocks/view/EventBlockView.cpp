@@ -365,13 +365,12 @@ const QPixmap &EventBlockView::restingPicture()
     // it hands to other items often show what was shown before. What the block holds marks the
     // picture stale as it changes (refresh, setPlacement); what the toolkit gives it is
     // compared here, cheaply: its key is made and looked up only when one of them changed.
-    // What the item's objects say of themselves is compared too: they change in place (a
-    // reminder completed through the object the block holds, elsewhere in the program).
+    // A reminder's completion is compared too: it is written on the object the block holds,
+    // from anywhere in the program, and the reload after keeps the block as it is.
     const PlannedItem::ReminderCase *reminder = m_inputs.item.asReminder();
     if (!m_pictureStale && !m_picture.pixmap.isNull() && size() == m_pictureKey.size &&
         devicePixelRatioF() == m_pictureKey.pixelRatio && palette().isCopyOf(m_pictureKey.palette) &&
-        font() == m_pictureKey.font && (reminder && reminder->reminder->isCompleted()) == m_pictureKey.completed &&
-        m_inputs.item.title() == m_pictureKey.title)
+        font() == m_pictureKey.font && (reminder && reminder->reminder->isCompleted()) == m_pictureKey.completed)
         return m_picture.pixmap;
     BlockPictures::Key key = RestingBlock::key(m_inputs, m_drag.isDragging(), m_drag.frame(), m_timeRange, size(),
                                                devicePixelRatioF(), palette(), font());
