@@ -554,14 +554,18 @@ void TimeGridView::relayout()
     QList<std::pair<Date, Date>> days;
     for (DayColumnView *column : std::as_const(m_columns)) {
         auto laidOut = m_columnItems.find(column);
+        // A layout the column takes from a day shown before, or read ahead, was laid out at no
+        // tick (its mark is a tick too, once they wrap): its items are compared.
+        bool taken = false;
         if (const auto left = m_layoutsOfDaysLeft.find(column->dayStart());
             laidOut == m_columnItems.end() && left != m_layoutsOfDaysLeft.end()) {
             laidOut = m_columnItems.insert(column, std::move(left->second));
             m_layoutsOfDaysLeft.erase(left);
+            taken = true;
         }
-        if (laidOut != m_columnItems.end() && laidOut->tick == tick)
+        if (!taken && laidOut != m_columnItems.end() && laidOut->tick == tick)
             continue;
-        if (laidOut != m_columnItems.end() && laidOut->tick == tickBefore &&
+        if (!taken && laidOut != m_columnItems.end() && laidOut->tick == tickBefore &&
             model.keptFromTickBefore(column->dayStart(), column->dayEnd())) {
             laidOut->tick = tick;
             column->setLayout(laidOut->layout);
