@@ -5,6 +5,7 @@
 #include "calendar/model/UnchangedItems.h"
 #include "core/FormatString.h"
 #include "core/LocalizedText.h"
+#include "core/WrappingTick.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "planning/store/ScheduleStore.h"
 #include "planning/store/TravelTimeStore.h"
@@ -31,11 +32,6 @@ int saturatingProduct(int a, int b)
 {
     const qint64 product = qint64(a) * qint64(b);
     return int(std::clamp<qint64>(product, INT_MIN, INT_MAX));
-}
-
-int wrappingIncrement(int value)
-{
-    return value == INT_MAX ? INT_MIN : value + 1;
 }
 
 QTimeZone zoneOf(const CivilCalendar &calendar)

@@ -2,6 +2,7 @@
 
 #include "core/FormatString.h"
 #include "core/LocalizedText.h"
+#include "core/WrappingTick.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "planning/store/ScheduleStore.h"
 #include "reminders/model/ReminderOrders.h"
@@ -12,15 +13,9 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <climits>
 
 namespace talvor {
 namespace {
-
-int wrappingIncrement(int value)
-{
-    return value == INT_MAX ? INT_MIN : value + 1;
-}
 
 bool sameObjects(const QList<ReminderPtr> &a, const QList<ReminderPtr> &b)
 {

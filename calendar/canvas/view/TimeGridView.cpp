@@ -10,6 +10,7 @@
 #include "calendar/canvas/view/DayRowLayout.h"
 #include "calendar/model/UnchangedItems.h"
 #include "core/LocalizedText.h"
+#include "core/WrappingTick.h"
 #include "shell/chrome/TimeGrid.h"
 #include "shell/chrome/WorkspaceFloatingToolbar.h"
 #include "shell/toolkit/BandedPaint.h"
@@ -28,7 +29,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 namespace talvor {
@@ -392,7 +392,7 @@ std::optional<QList<LaidOutItem>> TimeGridView::layOutAhead(Date day)
     if (items.isEmpty())
         return std::nullopt;
     QList<LaidOutItem> layout = layoutOverlaps(items);
-    m_layoutsOfDaysLeft.emplace(day, ColumnItems{-1, std::move(items), layout});
+    m_layoutsOfDaysLeft.emplace(day, ColumnItems{std::nullopt, std::move(items), layout});
     return layout;
 }
 
@@ -537,7 +537,7 @@ void TimeGridView::keepLayoutOfDayLeft(const DayColumnView &column, Date day)
     if (laidOut == m_columnItems.end())
         return;
     // Laid out again at the next tick it shows.
-    laidOut->tick = -1;
+    laidOut->tick.reset();
     m_layoutsOfDaysLeft.insert_or_assign(day, std::move(*laidOut));
     m_columnItems.erase(laidOut);
 }
@@ -546,7 +546,6 @@ void TimeGridView::relayout()
 {
     CalendarViewModel &model = m_controller.model();
     const int tick = model.reloadTick();
-    const int tickBefore = tick == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : tick - 1;
     // Only the columns not yet laid out for this tick. A column laid out at the tick before
     // whose items the model kept (a day that stays through a step) keeps its layout, whose
     // objects its blocks hold; the others' items are sorted into their days.
@@ -554,18 +553,14 @@ void TimeGridView::relayout()
     QList<std::pair<Date, Date>> days;
     for (DayColumnView *column : std::as_const(m_columns)) {
         auto laidOut = m_columnItems.find(column);
-        // A layout the column takes from a day shown before, or read ahead, was laid out at no
-        // tick (its mark is a tick too, once they wrap): its items are compared.
-        bool taken = false;
         if (const auto left = m_layoutsOfDaysLeft.find(column->dayStart());
             laidOut == m_columnItems.end() && left != m_layoutsOfDaysLeft.end()) {
             laidOut = m_columnItems.insert(column, std::move(left->second));
             m_layoutsOfDaysLeft.erase(left);
-            taken = true;
         }
-        if (!taken && laidOut != m_columnItems.end() && laidOut->tick == tick)
+        if (laidOut != m_columnItems.end() && laidOut->tick == tick)
             continue;
-        if (!taken && laidOut != m_columnItems.end() && laidOut->tick == tickBefore &&
+        if (laidOut != m_columnItems.end() && laidOut->tick && wrappingIncrement(*laidOut->tick) == tick &&
             model.keptFromTickBefore(column->dayStart(), column->dayEnd())) {
             laidOut->tick = tick;
             column->setLayout(laidOut->layout);

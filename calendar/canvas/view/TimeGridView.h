@@ -106,9 +106,10 @@ private:
     // Keeps what `column` was last laid out for as the layout of `day`, which it no longer shows.
     void keepLayoutOfDayLeft(const DayColumnView &column, Date day);
 
-    // What a column was last laid out for: the reload tick, the day's items and their layout.
+    // What a column was last laid out for: the reload tick (none for a layout kept from a day
+    // shown before or read ahead, laid out at no tick), the day's items and their layout.
     struct ColumnItems {
-        int tick = 0;
+        std::optional<int> tick;
         QList<PlannedItem> items;
         QList<LaidOutItem> layout;
     };
