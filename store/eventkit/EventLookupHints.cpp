@@ -147,33 +147,45 @@ qsizetype hintCount(const State &state)
     return count;
 }
 
-// Merges one sighting into the values of `state`; false when it changed nothing. An identity
-// already among the values was checked when it came.
-bool merge(State &state, const QString &identity, const Hint &hint)
+// What merging one sighting did to the values.
+struct Merge {
+    bool changed = false;
+    // The identity was not among the values before.
+    bool newIdentity = false;
+    // A hint was appended rather than one replaced.
+    bool appended = false;
+};
+
+// Merges one sighting into the values of `state`. An identity already among the values was
+// checked when it came.
+Merge merge(State &state, const QString &identity, const Hint &hint)
 {
     if (!hasValidStart(hint))
-        return false;
+        return {};
     const auto known = state.values.find(identity);
-    if (known == state.values.end() && !isIdentityText(identity))
-        return false;
-    QList<Hint> hints = known == state.values.end() ? QList<Hint>() : *known;
+    const bool newIdentity = known == state.values.end();
+    if (newIdentity && !isIdentityText(identity))
+        return {};
+    QList<Hint> hints = newIdentity ? QList<Hint>() : *known;
     if (hints.contains(hint))
-        return false;
+        return {};
     const auto sameNative = std::ranges::find_if(hints, [&hint](const Hint &seen) {
         return hint.nativeIdentifier && seen.nativeIdentifier == hint.nativeIdentifier;
     });
-    if (sameNative != hints.end())
+    const bool appended = sameNative == hints.end();
+    if (!appended)
         *sameNative = hint;
     else if (hints.size() < EventLookupHints::maximumHints)
         hints.append(hint);
     else
-        return false;
+        return {};
     state.values.insert(identity, hints);
-    return true;
+    return {true, newIdentity, appended};
 }
 
 // Moves the identities changed, in the order of their last change, to the end of the order.
-void moveToEnd(QStringList &order, const QStringList &changes)
+// Identities new to the order are only appended: the order is walked only when `someOrdered`.
+void moveToEnd(QStringList &order, const QStringList &changes, bool someOrdered)
 {
     QSet<QString> moved;
     QStringList last;
@@ -183,7 +195,8 @@ void moveToEnd(QStringList &order, const QStringList &changes)
             last.prepend(*change);
         }
     }
-    order.removeIf([&moved](const QString &identity) { return moved.contains(identity); });
+    if (someOrdered)
+        order.removeIf([&moved](const QString &identity) { return moved.contains(identity); });
     order.append(last);
 }
 
@@ -255,6 +268,7 @@ const EventLookupHints::State &EventLookupHints::loadState()
         loaded = read(location());
     m_allowsWrites = loaded->allowsWrites;
     m_cached = std::move(loaded->state);
+    m_hintCount = hintCount(*m_cached);
     return *m_cached;
 }
 
@@ -269,16 +283,28 @@ void EventLookupHints::record(const QList<Sighting> &sightings)
     if (!allowsWrites())
         return;
     State &state = *m_cached;
+    // A read of a range records every event it shows: the work follows the sightings, not
+    // the thousands of hints held.
     QStringList changes;
+    QSet<QString> newIdentities;
+    bool someOrdered = false;
     for (const auto &[identity, hint] : sightings) {
-        if (merge(state, identity, hint))
-            changes.append(identity);
+        const Merge merged = merge(state, identity, hint);
+        if (!merged.changed)
+            continue;
+        changes.append(identity);
+        if (merged.newIdentity)
+            newIdentities.insert(identity);
+        else
+            someOrdered = someOrdered || !newIdentities.contains(identity);
+        if (merged.appended)
+            ++m_hintCount;
     }
     if (changes.isEmpty())
         return;
-    moveToEnd(state.order, changes);
-    for (qsizetype count = hintCount(state); count > maximumHints && !state.order.isEmpty();)
-        count -= state.values.take(state.order.takeFirst()).size();
+    moveToEnd(state.order, changes, someOrdered);
+    while (m_hintCount > maximumHints && !state.order.isEmpty())
+        m_hintCount -= state.values.take(state.order.takeFirst()).size();
     m_unsaved = true;
     saveSoon();
 }

@@ -96,6 +96,8 @@ private:
     std::optional<QString> m_file;
     const Clock &m_clock;
     std::optional<State> m_cached;
+    // The hints of every identity of `m_cached` together.
+    qsizetype m_hintCount = 0;
     // Held by a read ahead while it reads, and by the first load while it takes the read.
     std::mutex m_readLock;
     std::optional<Loaded> m_readAhead;

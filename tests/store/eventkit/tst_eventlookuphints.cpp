@@ -54,6 +54,9 @@ private Q_SLOTS:
     void nativeIdentifierReplacesItsHint();
     void identityCapRefusesNewHints();
     void totalCapDropsTheLeastRecentlyChanged();
+    void theTotalCapCountsTheHintsOfAnEarlierRun_data();
+    void theTotalCapCountsTheHintsOfAnEarlierRun();
+    void aBatchOrdersEachIdentityOnce();
     void unusableSightingsAreSkipped();
     void hintsSurviveARestart_data();
     void hintsSurviveARestart();
@@ -136,6 +139,50 @@ void EventLookupHintsTest::totalCapDropsTheLeastRecentlyChanged()
     QCOMPARE(state.order.first(), identity(1));
     QCOMPARE(state.order.last(), identity(EventLookupHints::maximumHints));
     hints.flush();
+    QCOMPARE(EventLookupHints(m_path).loadState(), state);
+}
+
+void EventLookupHintsTest::theTotalCapCountsTheHintsOfAnEarlierRun_data()
+{
+    addHintLoadWays();
+}
+
+void EventLookupHintsTest::theTotalCapCountsTheHintsOfAnEarlierRun()
+{
+    QFETCH(bool, readAhead);
+    const auto native = [](int number) { return QStringLiteral("C1/%1.ics").arg(number); };
+    {
+        EventLookupHints hints(m_path);
+        QList<EventLookupHints::Sighting> sightings;
+        for (int number = 0; number < EventLookupHints::maximumHints - 1; ++number)
+            sightings.append({identity(number), hint(number, native(number))});
+        hints.record(sightings);
+    }
+    EventLookupHints reopened(m_path);
+    if (readAhead)
+        reopened.readAhead();
+    // A replaced hint adds none: with one new identity the total is at the cap.
+    reopened.record({{identity(5), hint(-1, native(5))}, {identity(-1), hint(1)}});
+    QCOMPARE(reopened.loadState().values.size(), EventLookupHints::maximumHints);
+    QVERIFY(reopened.loadState().values.contains(identity(0)));
+    // One more goes over it: the identity changed least recently goes.
+    reopened.record({{identity(-2), hint(2)}});
+    const EventLookupHints::State &state = reopened.loadState();
+    QCOMPARE(state.values.size(), EventLookupHints::maximumHints);
+    QVERIFY(!state.values.contains(identity(0)));
+    QCOMPARE(state.order.mid(state.order.size() - 3), (QStringList{identity(5), identity(-1), identity(-2)}));
+}
+
+void EventLookupHintsTest::aBatchOrdersEachIdentityOnce()
+{
+    EventLookupHints hints(m_path);
+    hints.record({{identity(1), hint(100)}, {identity(2), hint(200)}});
+    // New identities, one of them seen twice, and a known one among them.
+    hints.record({{identity(3), hint(300)}, {identity(3), hint(301)}, {identity(1), hint(101)}, {identity(4), hint(400)}});
+    const EventLookupHints::State &state = hints.loadState();
+    QCOMPARE(state.order, (QStringList{identity(2), identity(3), identity(1), identity(4)}));
+    hints.flush();
+    // The file written holds a state a later run can load.
     QCOMPARE(EventLookupHints(m_path).loadState(), state);
 }
 
