@@ -335,6 +335,16 @@ private:
     while (canvas.timeGrid()->hasDayToPrepare() && waited.elapsed() < 10'000);
 }
 
+// Writes far more memory than the processor's caches hold, so that the next step finds none of
+// the program's data in them.
+[[gnu::noinline]] void evictCaches()
+{
+    static std::vector<char> elsewhere(std::size_t(64) << 20);
+    for (std::size_t line = 0; line < elsewhere.size(); line += 64)
+        elsewhere[line] = char(elsewhere[line] + 1);
+    benchmark::DoNotOptimize(elsewhere.data());
+}
+
 // One day step of the week view, from the key to the end of the repaint: the Right key goes
 // to the window as the platform delivers it, the model reloads the new week, and the step ends
 // once the window has repainted after the reload landed (the program's own update; nothing
@@ -344,13 +354,18 @@ private:
 // argument 0), or go right only from the tree's first day (1), each bringing in a day never
 // shown. The columns hold the plain blocks (second argument 0) or the program's event
 // blocks (1). With a fourth argument of 1, a capsule floats over the bottom of the hours, as
-// the program's toolbar does in its window.
+// the program's toolbar does in its window. With a fifth argument of 1, the time between keys
+// ends with the caches emptied (evictCaches): a small tree's steps then meet caches as cold as
+// a large tree's, whose next day's preparation between keys pushes the window's pixels and the
+// step's data out of them (a held key repeats 40 ms apart, while the rest of the desktop runs
+// too).
 void BM_WeekDayStep(benchmark::State &state)
 {
     const int events = int(state.range(0));
     const bool eventBlocks = state.range(1) != 0;
     const bool oneWay = state.range(2) != 0;
     const bool capsule = state.range(3) != 0;
+    const bool coldCaches = state.range(4) != 0;
     const QDate first(2025, 1, 20);
     Screen &s = screen(QStringLiteral("step-%1").arg(events), [events, first](Screen &screen) {
         for (int i = 0; i < events; ++i)
@@ -414,6 +429,8 @@ void BM_WeekDayStep(benchmark::State &state)
         between.start();
         betweenKeys(canvas);
         betweenMs += double(between.nsecsElapsed()) / 1e6;
+        if (coldCaches)
+            evictCaches();
         if (!oneWay)
             direction = -direction;
     }
@@ -431,12 +448,14 @@ void BM_WeekDayStep(benchmark::State &state)
     }
 }
 BENCHMARK(BM_WeekDayStep)
-    ->ArgNames({"events", "eventBlocks", "oneWay", "capsule"})
-    ->ArgsProduct({{15, 5000}, {0, 1}, {0}, {0}})
-    ->Args({15, 1, 1, 0})
-    ->Args({5000, 1, 1, 0})
-    ->Args({15, 1, 0, 1})
-    ->Args({5000, 1, 0, 1})
+    ->ArgNames({"events", "eventBlocks", "oneWay", "capsule", "coldCaches"})
+    ->ArgsProduct({{15, 5000}, {0, 1}, {0}, {0}, {0}})
+    ->Args({15, 1, 1, 0, 0})
+    ->Args({5000, 1, 1, 0, 0})
+    ->Args({15, 1, 1, 0, 1})
+    ->Args({5000, 1, 1, 0, 1})
+    ->Args({15, 1, 0, 1, 0})
+    ->Args({5000, 1, 0, 1, 0})
     ->Iterations(20)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
