@@ -210,6 +210,20 @@ void drag(QWidget *block, QPointF from, QPointF by, bool release = true)
         sendMouse(block, QEvent::MouseButtonRelease, from + by, Qt::NoButton);
 }
 
+// Counts the resize events of a widget.
+class Resizes : public QObject {
+public:
+    explicit Resizes(QWidget &widget) { widget.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Resize ? 1 : 0;
+        return false;
+    }
+};
+
 QMimeData *reminderDrag(const QByteArray &payload)
 {
     auto *data = new QMimeData;
@@ -577,9 +591,16 @@ void ColumnJoinTest::theDayAStepWillBringIsDrawnBeforeIt()
     QVERIFY(!j.column(day));
     QTRY_VERIFY(!j.canvas->timeGrid()->hasDayToPrepare());
     const qsizetype drawn = BlockPictures::shared().bytes();
+    // The column readied out of view took its size then: showing it places nothing again.
+    const QList<DayColumnView *> readied = j.canvas->timeGrid()->findChildren<DayColumnView *>();
+    const auto ready = std::find_if(readied.begin(), readied.end(),
+                                    [day](DayColumnView *column) { return column->dayStart() == day; });
+    QVERIFY(ready != readied.end() && (*ready)->isHidden());
+    const Resizes resizes(**ready);
     step();
     DayColumnView *shown = j.column(day);
-    QVERIFY(shown);
+    QCOMPARE(shown, *ready);
+    QCOMPARE(resizes.count, 0);
     QCOMPARE(shown->blocks().size(), 4);
     QCOMPARE(BlockPictures::shared().bytes(), drawn);
     EventBlockView *brunch = j.block(day, tag + u"brunch"_qs);
