@@ -254,6 +254,8 @@ private Q_SLOTS:
     void aReloadKeepsWhatStaysTheSame();
     void aDayStepHandsTheLeavingDaysBlocksToTheNewDay();
     void aDayStepShowsWhatChangedOnTheDaysThatStay();
+    void theDaysThatStayFollowWhatChangedBesideTheirEvents_data();
+    void theDaysThatStayFollowWhatChangedBesideTheirEvents();
     void theDayAStepWillBringIsDrawnBeforeIt_data();
     void theDayAStepWillBringIsDrawnBeforeIt();
     void taskFocusFollowsTheContextPane();
@@ -552,6 +554,72 @@ void ColumnJoinTest::aDayStepShowsWhatChangedOnTheDaysThatStay()
     QVERIFY(!j.column(monday));
     for (int day = 6; day <= 10; ++day)
         QVERIFY2(j.block(local(2025, 3, day), u"Long trip"_qs), qPrintable(QString::number(day)));
+}
+
+// A step hands the days that stay their layout as it was: their blocks and bars still follow
+// what changed beside the events since the step before, told to the canvas or not, and a drag
+// under way on one of them ends as it does at any reload.
+void ColumnJoinTest::theDaysThatStayFollowWhatChangedBesideTheirEvents_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("task in focus") << u"context"_qs;
+    QTest::newRow("links of the task in focus") << u"links"_qs;
+    QTest::newRow("travel time") << u"travel"_qs;
+    QTest::newRow("drag under way") << u"drag"_qs;
+}
+
+void ColumnJoinTest::theDaysThatStayFollowWhatChangedBesideTheirEvents()
+{
+    QFETCH(QString, change);
+    JoinedCanvas j;
+    j.scrollTo(8);
+    const Date sunday = local(2025, 3, 2);
+    const Date monday = local(2025, 3, 3);
+    const auto focusOf = [&j](Date day, const QString &title) { return j.block(day, title)->accessibleDescription(); };
+    const QPointer<EventBlockView> dentist = j.block(monday, u"Dentist"_qs);
+    QVERIFY(dentist && j.bar(monday, 5));
+    // The task's link to Sunday's train is shown; for the links, the task is in focus too.
+    j.link(u"Send the report"_qs, sunday, u"Early train"_qs);
+    if (change == u"links"_qs) {
+        j.context = u"Send the report"_qs;
+        j.canvas->setTaskFocus(linkedEventIdentities(j.links, *j.context));
+    }
+    const int shown = j.fx.screen.model.reloadTick();
+    waitForTask(j.fx.screen.model.reload());
+    j.waitForReload(shown);
+    // Then, the canvas not told: the task comes into focus, it is linked to the dentist too,
+    // the dentist's trip gets longer, or the dentist's block is being dragged.
+    if (change == u"context"_qs) {
+        QCOMPARE(focusOf(sunday, u"Early train"_qs), u"calendar.block.none"_qs);
+        j.context = u"Send the report"_qs;
+    } else if (change == u"links"_qs) {
+        QCOMPARE(focusOf(monday, u"Dentist"_qs), u"calendar.block.dimmed"_qs);
+        j.link(u"Send the report"_qs, monday, u"Dentist"_qs);
+    } else if (change == u"travel"_qs) {
+        QVERIFY(j.fx.screen.travelTimes.setMinutes(20, u"Dentist"_qs));
+    } else {
+        drag(dentist, QPointF(20, 14), QPointF(0, 60), false);
+        QVERIFY(j.ghosts.ghost());
+    }
+    // The step reads the day that comes in only; Sunday and Monday stay.
+    const int tick = j.fx.screen.model.reloadTick();
+    j.fx.screen.tree.clock().advance(1);
+    j.canvas->controller().step(1);
+    j.waitForReload(tick);
+    QVERIFY(j.fx.screen.model.keptFromTickBefore(sunday, local(2025, 3, 4)));
+    if (change == u"context"_qs || change == u"links"_qs) {
+        QCOMPARE(focusOf(sunday, u"Early train"_qs), u"calendar.block.linked"_qs);
+        QCOMPARE(focusOf(monday, u"Dentist"_qs),
+                 change == u"links"_qs ? u"calendar.block.linked"_qs : u"calendar.block.dimmed"_qs);
+    } else if (change == u"travel"_qs) {
+        QCOMPARE(j.block(monday, u"Dentist"_qs), dentist.data());
+        QVERIFY(j.bar(monday, 20));
+        QTRY_VERIFY(!j.bar(monday, 5));
+    } else {
+        QTRY_VERIFY(!dentist);
+        QTRY_VERIFY(!j.ghosts.ghost());
+        QCOMPARE(j.block(monday, u"Dentist"_qs)->y(), 9 * 56);
+    }
 }
 
 // After a step, the day a further step the same way brings is drawn while the window waits for
