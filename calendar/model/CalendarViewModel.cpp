@@ -398,6 +398,7 @@ CalendarViewModel::KeptEvents::KeptEvents(Date start, Date end, QList<EventPtr> 
     std::optional<Date> previous;
     for (const EventPtr &event : std::as_const(this->events)) {
         times.append(timeOf(*event));
+        allDay = allDay || event->isAllDay();
         if (!longest)
             continue;
         const Date eventStart = startKey(event);
@@ -534,7 +535,7 @@ void CalendarViewModel::showRead(const ReloadTicket &ticket, const QList<Reminde
     const QSet<QString> hidden = m_settings.hiddenCalendarIDs();
     const bool step = read == EventRead::Step;
     QList<PlannedItem> items = shownEventItems(step ? stepEvents(start, end) : readEvents(start, end), hidden);
-    ItemsShape shape{items.size(), m_events->longest, std::nullopt};
+    ItemsShape shape{items.size(), m_events->longest, std::nullopt, m_events->allDay};
     // The days that stay through a step keep their items where their events stayed and the
     // same calendars are hidden.
     if (step && !m_shownEventsChanged && m_shownRange && hidden == m_shownHidden &&

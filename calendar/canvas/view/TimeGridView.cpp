@@ -595,7 +595,8 @@ void TimeGridView::relayout()
         return;
     m_laidOutTick = tick;
     m_barDays = m_days;
-    m_allDay->setBars(m_days, model.items());
+    // Without an all-day event around the range, the bars need no look at the items.
+    m_allDay->setBars(m_days, model.mayHoldAllDayEvents() ? model.items() : QList<PlannedItem>());
 }
 
 void TimeGridView::setPreview(const std::optional<EventPreview> &preview)
