@@ -429,6 +429,7 @@ QList<EventPtr> CalendarViewModel::keptEventsIn(Date from, Date to) const
         last = std::partition_point(near, times.end(), startsBefore(to)) - times.begin();
     }
     QList<EventPtr> events;
+    events.reserve(last - first);
     for (qsizetype index = first; index < last; ++index) {
         if (inRange(times.at(index), from, to))
             events.append(m_events->events.at(index));
