@@ -398,6 +398,7 @@ CalendarViewModel::KeptEvents::KeptEvents(Date start, Date end, QList<EventPtr> 
     std::optional<Date> previous;
     for (const EventPtr &event : std::as_const(this->events)) {
         times.append(timeOf(*event));
+        allDay = allDay || event->isAllDay();
         if (!longest)
             continue;
         const Date eventStart = startKey(event);
@@ -428,6 +429,7 @@ QList<EventPtr> CalendarViewModel::keptEventsIn(Date from, Date to) const
         last = std::partition_point(near, times.end(), startsBefore(to)) - times.begin();
     }
     QList<EventPtr> events;
+    events.reserve(last - first);
     for (qsizetype index = first; index < last; ++index) {
         if (inRange(times.at(index), from, to))
             events.append(m_events->events.at(index));
@@ -534,7 +536,7 @@ void CalendarViewModel::showRead(const ReloadTicket &ticket, const QList<Reminde
     const QSet<QString> hidden = m_settings.hiddenCalendarIDs();
     const bool step = read == EventRead::Step;
     QList<PlannedItem> items = shownEventItems(step ? stepEvents(start, end) : readEvents(start, end), hidden);
-    ItemsShape shape{items.size(), m_events->longest, std::nullopt};
+    ItemsShape shape{items.size(), m_events->longest, std::nullopt, m_events->allDay};
     // The days that stay through a step keep their items where their events stayed and the
     // same calendars are hidden.
     if (step && !m_shownEventsChanged && m_shownRange && hidden == m_shownHidden &&

@@ -56,12 +56,14 @@ struct CalendarViewModelServices {
 };
 
 // How the calendar model's items stand: their events first, `events` of them, no event longer
-// than `longestEvent` seconds where they stand in order of start; and the span whose items a
-// step kept from the tick before.
+// than `longestEvent` seconds where they stand in order of start; the span whose items a
+// step kept from the tick before; and whether one of the events may be all-day (false once
+// none of those the read kept is).
 struct CalendarItemsShape {
     qsizetype events = 0;
     std::optional<double> longestEvent;
     std::optional<std::pair<Date, Date>> kept;
+    bool allDayEvents = true;
 };
 
 // The state behind the calendar screen: the period shown (mode, anchor day, number of day
@@ -141,6 +143,9 @@ public:
     // in their order, those the tick before showed there: a step that read only the days that
     // came in kept them for the days that stay, unless a placed reminder touches the span.
     bool keptFromTickBefore(Date from, Date to) const;
+    // Whether an all-day event may be among the items: false, without a look at them, when no
+    // event read around the range is all-day.
+    bool mayHoldAllDayEvents() const { return m_itemsShape.allDayEvents; }
     // Raised by one (wrapping) every time the items are replaced.
     int reloadTick() const { return m_reloadTick; }
     std::optional<QString> recentlyScheduledID() const { return m_recentlyScheduledID; }
@@ -478,6 +483,8 @@ private:
         // When the events stand in order of start, the longest of them in seconds: an event
         // that starts longer ago than that before a day cannot reach into it.
         std::optional<double> longest;
+        // Whether one of them is all-day.
+        bool allDay = false;
     };
     std::optional<KeptEvents> m_events;
     std::optional<QString> m_recentlyScheduledID;

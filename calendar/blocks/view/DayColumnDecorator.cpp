@@ -10,6 +10,8 @@
 #include "calendar/canvas/view/Discard.h"
 #include "calendar/model/CalendarViewModel.h"
 #include "calendar/model/UnchangedItems.h"
+#include "links/model/LinksViewModel.h"
+#include "planning/store/TravelTimeStore.h"
 
 #include <QHash>
 
@@ -40,7 +42,7 @@ DayColumnDecorator::DayColumnDecorator(const ColumnContext &context, Services se
       m_calendar(services.blocks.calendar),
       m_ghosts(services.ghosts),
       m_motion(services.motion),
-      m_blocks(fromColumn(std::move(services.blocks), context)),
+      m_blocks(fromColumn(services.blocks, context)),
       m_resting(new RestingBlocksLayer(m_column))
 {
     ReminderDropArea::Options drop;
@@ -53,6 +55,11 @@ DayColumnDecorator::DayColumnDecorator(const ColumnContext &context, Services se
     m_drop->watch(*m_resting);
     connect(&m_calendar, &CalendarViewModel::selectedIDChanged, this, &DayColumnDecorator::followSelection);
     connect(&context.controller, &CanvasController::taskFocusChanged, this, &DayColumnDecorator::followTaskFocus);
+    m_focusContext = std::move(services.blocks.contextReminderID);
+    if (const LinksViewModel *links = services.blocks.links)
+        connect(links, &LinksViewModel::linksChanged, this, [this] { m_linksChanged = true; });
+    if (const TravelTimeStore *travelTimes = services.blocks.travelTimes)
+        connect(travelTimes, &TravelTimeStore::mapChanged, this, [this] { m_travelTimesChanged = true; });
 }
 
 DayColumnDecorator::~DayColumnDecorator()
@@ -68,24 +75,42 @@ void DayColumnDecorator::setLayout(const QList<LaidOutItem> &items)
     rebuild(items);
 }
 
-bool DayColumnDecorator::keepsAsItIs(const QList<LaidOutItem> &items) const
+bool DayColumnDecorator::keepsAsItIs(const QList<LaidOutItem> &items)
 {
     // The same layout handed again (a day that stays through a step) holds the objects its
-    // blocks were built with: every block stays, unless one is dragged or pops.
+    // blocks were built with: every block stays, unless one is dragged or pops. A drag begins
+    // with a press on its block, and only the item scheduled just now pops: the other blocks
+    // are not looked at.
     if (!items.isSharedWith(m_handed) || m_blockViews.size() != m_items.size())
         return false;
+    m_pressed.removeIf([](const QPointer<EventBlockView> &block) { return !block; });
+    if (std::any_of(m_pressed.begin(), m_pressed.end(),
+                    [](const QPointer<EventBlockView> &block) { return block->drag().isDragging(); }))
+        return false;
     const std::optional<QString> popping = m_calendar.recentlyScheduledID();
-    return std::all_of(m_blockViews.begin(), m_blockViews.end(), [&popping](const QPointer<EventBlockView> &block) {
-        return block && !block->drag().isDragging() && popping != block->itemID();
-    });
+    return !popping ||
+        std::none_of(m_blockViews.begin(), m_blockViews.end(), [&popping](const QPointer<EventBlockView> &block) {
+            return !block || popping == block->itemID();
+        });
+}
+
+bool DayColumnDecorator::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *block = static_cast<EventBlockView *>(watched);
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        if (!m_pressed.contains(block))
+            m_pressed.append(block);
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        m_pressed.removeOne(block);
+    }
+    return false;
 }
 
 void DayColumnDecorator::rebuild(const QList<LaidOutItem> &items)
 {
     if (keepsAsItIs(items)) {
-        for (const QPointer<EventBlockView> &block : std::as_const(m_blockViews))
-            block->setFocusState(m_blocks.focus(block->item()));
-        if (rebuildBars(m_column.dayStart(), m_column.width()))
+        followFocusIfChanged();
+        if (std::exchange(m_travelTimesChanged, false) && rebuildBars(m_column.dayStart(), m_column.width()))
             stack();
         return;
     }
@@ -95,6 +120,9 @@ void DayColumnDecorator::rebuild(const QList<LaidOutItem> &items)
     const Date dayStart = m_column.dayStart();
     const double width = m_column.width();
     const std::optional<QString> popping = m_calendar.recentlyScheduledID();
+    // Every block takes its focus below, from its inputs or anew.
+    m_focusGivenFor = m_focusContext ? m_focusContext() : std::nullopt;
+    m_linksChanged = false;
     // Whether a block or bar came, went or was filled again: the drawing order is set anew.
     bool reordered = before.size() != m_items.size();
 
@@ -163,6 +191,7 @@ void DayColumnDecorator::rebuild(const QList<LaidOutItem> &items)
         }
         if (!block) {
             block = new EventBlockView(std::move(inputs), m_items.at(index).id(), m_ghosts, m_motion, &m_column);
+            block->installEventFilter(this);
             m_drop->watch(*block);
             connect(block, &EventBlockView::restingAreaChanged, m_resting, qOverload<const QRect &>(&QWidget::update));
         }
@@ -218,6 +247,7 @@ bool DayColumnDecorator::rebuildBars(Date dayStart, double width)
 {
     // A bar that stays the same keeps its widget; the travel times may have changed meanwhile,
     // so every item's bar is worked out again.
+    m_travelTimesChanged = false;
     QList<Bar> previous = std::exchange(m_bars, {});
     bool added = false;
     for (const LaidOutItem &laidOut : std::as_const(m_items)) {
@@ -311,8 +341,17 @@ void DayColumnDecorator::followSelection()
     }
 }
 
+void DayColumnDecorator::followFocusIfChanged()
+{
+    if (!std::exchange(m_linksChanged, false) && (m_focusContext ? m_focusContext() : std::nullopt) == m_focusGivenFor)
+        return;
+    followTaskFocus();
+}
+
 void DayColumnDecorator::followTaskFocus()
 {
+    m_focusGivenFor = m_focusContext ? m_focusContext() : std::nullopt;
+    m_linksChanged = false;
     for (const QPointer<EventBlockView> &block : std::as_const(m_blockViews)) {
         if (block)
             block->setFocusState(m_blocks.focus(block->item()));

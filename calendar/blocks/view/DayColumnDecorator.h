@@ -8,6 +8,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+#include <optional>
+
 namespace talvor {
 
 class EventBlockView;
@@ -20,8 +23,11 @@ class RestingBlocksLayer;
 // hidden widget until it has something of its own to show. At every reload tick a block whose item
 // came back unchanged at the same place stays as it is, one whose item changed takes it again, and
 // so do the bars; all are placed again when the column's width changes; each block places itself at
-// its own frame. The selection ring follows the calendar's selection and the task focus the
-// canvas's (the controller announces a new focus); a reload clears the drop preview.
+// its own frame. The layout handed again (a day that stays through a step) keeps the blocks and
+// bars without a look at each, unless a press, a pop, the task in the context pane, its links or
+// the travel times came or changed since. The selection ring follows the calendar's selection
+// and the task focus the canvas's (the controller announces a new focus); a reload clears the
+// drop preview.
 class DayColumnDecorator : public QObject, public ColumnDecorations {
     Q_OBJECT
 
@@ -49,12 +55,20 @@ public:
     QList<QPointer<TravelTimeBar>> travelBars() const;
     ReminderDropArea &dropArea() const { return *m_drop; }
 
+protected:
+    // Notes the presses on the blocks, the only way a drag of one begins.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void followSelection();
     void followTaskFocus();
+    // Gives every block its focus again if what decides it changed since it was last given:
+    // the task in the context pane, or its links.
+    void followFocusIfChanged();
     void rebuild(const QList<LaidOutItem> &items);
-    // Whether `items` is the layout last handed, each block to be kept as it is.
-    bool keepsAsItIs(const QList<LaidOutItem> &items) const;
+    // Whether `items` is the layout last handed, each block to be kept as it is: only a block
+    // pressed since may be dragged, and only while an item was just scheduled may one pop.
+    bool keepsAsItIs(const QList<LaidOutItem> &items);
     // Answers whether a bar was added.
     bool rebuildBars(Date dayStart, double width);
     // The blocks in drawing order, bottom first.
@@ -84,6 +98,16 @@ private:
     RestingBlocksLayer *m_resting;
     // Every block shows as its own widget (while slots are picked).
     bool m_ownWidgets = false;
+    // What decides the blocks' focus: the task in the context pane as it was when the focus was
+    // last given, and whether the links changed since. A layout handed again gives the focus
+    // anew only once either changed.
+    std::function<std::optional<QString>()> m_focusContext;
+    std::optional<QString> m_focusGivenFor;
+    bool m_linksChanged = false;
+    // The travel times changed since the bars were last worked out.
+    bool m_travelTimesChanged = false;
+    // The blocks pressed and not yet released.
+    QList<QPointer<EventBlockView>> m_pressed;
 };
 
 } // namespace talvor

@@ -291,6 +291,7 @@ void AllDayBarsView::setBars(QList<Date> days, QList<PlannedItem> items)
 {
     m_days = std::move(days);
     m_items = allDayEvents(items);
+    const int rowsBefore = allDayRowCount(m_bars);
     m_bars = packAllDayBars(m_days, m_items, m_controller.calendar());
     for (const QPointer<QWidget> &bar : std::as_const(m_barViews))
         discard(bar);
@@ -301,7 +302,9 @@ void AllDayBarsView::setBars(QList<Date> days, QList<PlannedItem> items)
         m_barViews.append(view);
         view->show();
     }
-    updateGeometry();
+    // The row's height follows the number of rows; the layout is asked again only for a change.
+    if (allDayRowCount(m_bars) != rowsBefore)
+        updateGeometry();
     placeBars();
 }
 

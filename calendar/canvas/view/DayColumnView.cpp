@@ -13,8 +13,11 @@
 #include "shell/toolkit/SymbolButton.h"
 #include "slots/picker/SlotPickerModel.h"
 
+#include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QPainterPath>
 
 #include <QPainter>
@@ -396,6 +399,37 @@ void DayColumnView::placeSlotWindows()
         if (QWidget *window = m_slotWindows.at(index))
             window->setGeometry(frames.at(index).frame.toRect());
     }
+}
+
+namespace {
+
+// Sends `widget` the move and resize events the toolkit keeps for its next show, then those of
+// the children that show with it.
+void sendPendingGeometry(QWidget &widget)
+{
+    if (widget.testAttribute(Qt::WA_PendingMoveEvent)) {
+        QMoveEvent moved(widget.pos(), widget.pos());
+        QCoreApplication::sendEvent(&widget, &moved);
+        widget.setAttribute(Qt::WA_PendingMoveEvent, false);
+    }
+    if (widget.testAttribute(Qt::WA_PendingResizeEvent)) {
+        QResizeEvent resized(widget.size(), QSize());
+        QCoreApplication::sendEvent(&widget, &resized);
+        widget.setAttribute(Qt::WA_PendingResizeEvent, false);
+    }
+    for (QObject *object : widget.children()) {
+        auto *child = qobject_cast<QWidget *>(object);
+        if (child && !child->isWindow() && !child->isHidden())
+            sendPendingGeometry(*child);
+    }
+}
+
+} // namespace
+
+void DayColumnView::settleGeometry()
+{
+    if (isHidden())
+        sendPendingGeometry(*this);
 }
 
 DayColumnView::~DayColumnView() = default;

@@ -96,6 +96,9 @@ public:
     // Readies what the decorations will draw once the column shows `items` of the day from
     // `dayStart` (see ColumnDecorations::prepare).
     void prepare(const QList<LaidOutItem> &items, Date dayStart) { m_decorations->prepare(items, dayStart); }
+    // Out of view, takes the place and size set since it was hidden, and so do the widgets that
+    // show with it, as showing it would make them: showing it then places nothing.
+    void settleGeometry();
     void setPreview(const std::optional<EventPreview> &preview);
     // The span of a create drag under way.
     std::optional<CreateSpan> dragSpan() const { return m_drag; }

@@ -55,6 +55,7 @@ void DayPreparation::prepareSlice()
     if (!m_items) {
         m_items = m_layOut(*m_day);
         if (!m_items || !m_column->moveToDay(*m_day)) {
+            m_column->settleGeometry();
             stop();
             return;
         }
@@ -65,10 +66,13 @@ void DayPreparation::prepareSlice()
     // The column, out of view, takes the blocks drawn so far; the last slice hands it the
     // layout the step will hand it again, which it then keeps as it is.
     m_column->setLayout(m_drawn < m_items->size() ? m_items->mid(0, m_drawn) : *m_items);
-    if (m_drawn < m_items->size())
+    if (m_drawn < m_items->size()) {
         m_slices.start();
-    else
-        stop();
+        return;
+    }
+    // Placed for its size now rather than when the step shows it.
+    m_column->settleGeometry();
+    stop();
 }
 
 } // namespace talvor

@@ -19,9 +19,9 @@ class DayColumnView;
 
 // Readies the day a step will bring while the window waits for the next key: once the window
 // has repainted after the step that planned it, the day is laid out and its blocks are drawn
-// and handed to the column that will show it, out of view until then, in slices, each in an
-// event loop pass of its own, so that a key that comes meanwhile waits for one slice at most;
-// a new plan stops what was left. Main thread only.
+// and handed to the column that will show it, out of view until then and placed at its size, in
+// slices, each in an event loop pass of its own, so that a key that comes meanwhile waits for
+// one slice at most; a new plan stops what was left. Main thread only.
 class DayPreparation : public QObject {
     Q_OBJECT
 

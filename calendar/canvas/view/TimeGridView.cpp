@@ -379,6 +379,7 @@ DayColumnView *TimeGridView::makeColumn(Date day)
 
 std::optional<QList<LaidOutItem>> TimeGridView::layOutAhead(Date day)
 {
+    m_outOfReach.clear();
     if (m_waitingForItems || m_days.contains(day))
         return std::nullopt;
     // A day shown before keeps its layout; a new one is laid out from its events, read ahead
@@ -509,12 +510,20 @@ void TimeGridView::rebuildDays()
         m_columnLayout->removeWidget(column);
         m_left = column;
     }
-    // Only the days within about a week of those shown stay kept.
+    // Only the days within about a week of those shown stay kept. The others are let go
+    // between keys, with what a step before left if no day was readied since: their items'
+    // objects, long untouched, are slow to reach.
     constexpr double reach = 8 * 24 * 3600.0;
-    std::erase_if(m_layoutsOfDaysLeft, [this](const auto &kept) {
-        return m_days.isEmpty() || kept.first.secondsSince(m_days.first()) < -reach ||
-            kept.first.secondsSince(m_days.last()) > reach;
-    });
+    m_outOfReach.clear();
+    for (auto kept = m_layoutsOfDaysLeft.begin(); kept != m_layoutsOfDaysLeft.end();) {
+        if (m_days.isEmpty() || kept->first.secondsSince(m_days.first()) < -reach ||
+            kept->first.secondsSince(m_days.last()) > reach) {
+            m_outOfReach.push_back(std::move(kept->second));
+            kept = m_layoutsOfDaysLeft.erase(kept);
+        } else {
+            ++kept;
+        }
+    }
     m_headers = headers;
     m_columns = columns;
     // The rows again in the order of the days.
@@ -595,7 +604,8 @@ void TimeGridView::relayout()
         return;
     m_laidOutTick = tick;
     m_barDays = m_days;
-    m_allDay->setBars(m_days, model.items());
+    // Without an all-day event around the range, the bars need no look at the items.
+    m_allDay->setBars(m_days, model.mayHoldAllDayEvents() ? model.items() : QList<PlannedItem>());
 }
 
 void TimeGridView::setPreview(const std::optional<EventPreview> &preview)

@@ -13,6 +13,7 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 class QScrollArea;
 
@@ -101,6 +102,7 @@ private:
     DayColumnView *makeColumn(Date day);
     // The layout of a day no column shows: the kept one of a day shown before, else one from
     // its events read ahead, kept for the step that brings it; none for a day without events.
+    // The layouts of days gone out of reach are let go then.
     std::optional<QList<LaidOutItem>> layOutAhead(Date day);
     void relayout();
     // Keeps what `column` was last laid out for as the layout of `day`, which it no longer shows.
@@ -124,6 +126,8 @@ private:
     // What the columns of days that left were laid out for, by day: a day that comes back
     // with the same items (a step back) takes its layout again.
     std::map<Date, ColumnItems> m_layoutsOfDaysLeft;
+    // Those of days gone out of reach, until the day to prepare is laid out (between keys).
+    std::vector<ColumnItems> m_outOfReach;
     std::optional<EventPreview> m_preview;
     DayPreparation m_preparation;
     bool m_waitingForItems = false;

@@ -210,6 +210,20 @@ void drag(QWidget *block, QPointF from, QPointF by, bool release = true)
         sendMouse(block, QEvent::MouseButtonRelease, from + by, Qt::NoButton);
 }
 
+// Counts the resize events of a widget.
+class Resizes : public QObject {
+public:
+    explicit Resizes(QWidget &widget) { widget.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Resize ? 1 : 0;
+        return false;
+    }
+};
+
 QMimeData *reminderDrag(const QByteArray &payload)
 {
     auto *data = new QMimeData;
@@ -240,6 +254,8 @@ private Q_SLOTS:
     void aReloadKeepsWhatStaysTheSame();
     void aDayStepHandsTheLeavingDaysBlocksToTheNewDay();
     void aDayStepShowsWhatChangedOnTheDaysThatStay();
+    void theDaysThatStayFollowWhatChangedBesideTheirEvents_data();
+    void theDaysThatStayFollowWhatChangedBesideTheirEvents();
     void theDayAStepWillBringIsDrawnBeforeIt_data();
     void theDayAStepWillBringIsDrawnBeforeIt();
     void taskFocusFollowsTheContextPane();
@@ -540,6 +556,72 @@ void ColumnJoinTest::aDayStepShowsWhatChangedOnTheDaysThatStay()
         QVERIFY2(j.block(local(2025, 3, day), u"Long trip"_qs), qPrintable(QString::number(day)));
 }
 
+// A step hands the days that stay their layout as it was: their blocks and bars still follow
+// what changed beside the events since the step before, told to the canvas or not, and a drag
+// under way on one of them ends as it does at any reload.
+void ColumnJoinTest::theDaysThatStayFollowWhatChangedBesideTheirEvents_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("task in focus") << u"context"_qs;
+    QTest::newRow("links of the task in focus") << u"links"_qs;
+    QTest::newRow("travel time") << u"travel"_qs;
+    QTest::newRow("drag under way") << u"drag"_qs;
+}
+
+void ColumnJoinTest::theDaysThatStayFollowWhatChangedBesideTheirEvents()
+{
+    QFETCH(QString, change);
+    JoinedCanvas j;
+    j.scrollTo(8);
+    const Date sunday = local(2025, 3, 2);
+    const Date monday = local(2025, 3, 3);
+    const auto focusOf = [&j](Date day, const QString &title) { return j.block(day, title)->accessibleDescription(); };
+    const QPointer<EventBlockView> dentist = j.block(monday, u"Dentist"_qs);
+    QVERIFY(dentist && j.bar(monday, 5));
+    // The task's link to Sunday's train is shown; for the links, the task is in focus too.
+    j.link(u"Send the report"_qs, sunday, u"Early train"_qs);
+    if (change == u"links"_qs) {
+        j.context = u"Send the report"_qs;
+        j.canvas->setTaskFocus(linkedEventIdentities(j.links, *j.context));
+    }
+    const int shown = j.fx.screen.model.reloadTick();
+    waitForTask(j.fx.screen.model.reload());
+    j.waitForReload(shown);
+    // Then, the canvas not told: the task comes into focus, it is linked to the dentist too,
+    // the dentist's trip gets longer, or the dentist's block is being dragged.
+    if (change == u"context"_qs) {
+        QCOMPARE(focusOf(sunday, u"Early train"_qs), u"calendar.block.none"_qs);
+        j.context = u"Send the report"_qs;
+    } else if (change == u"links"_qs) {
+        QCOMPARE(focusOf(monday, u"Dentist"_qs), u"calendar.block.dimmed"_qs);
+        j.link(u"Send the report"_qs, monday, u"Dentist"_qs);
+    } else if (change == u"travel"_qs) {
+        QVERIFY(j.fx.screen.travelTimes.setMinutes(20, u"Dentist"_qs));
+    } else {
+        drag(dentist, QPointF(20, 14), QPointF(0, 60), false);
+        QVERIFY(j.ghosts.ghost());
+    }
+    // The step reads the day that comes in only; Sunday and Monday stay.
+    const int tick = j.fx.screen.model.reloadTick();
+    j.fx.screen.tree.clock().advance(1);
+    j.canvas->controller().step(1);
+    j.waitForReload(tick);
+    QVERIFY(j.fx.screen.model.keptFromTickBefore(sunday, local(2025, 3, 4)));
+    if (change == u"context"_qs || change == u"links"_qs) {
+        QCOMPARE(focusOf(sunday, u"Early train"_qs), u"calendar.block.linked"_qs);
+        QCOMPARE(focusOf(monday, u"Dentist"_qs),
+                 change == u"links"_qs ? u"calendar.block.linked"_qs : u"calendar.block.dimmed"_qs);
+    } else if (change == u"travel"_qs) {
+        QCOMPARE(j.block(monday, u"Dentist"_qs), dentist.data());
+        QVERIFY(j.bar(monday, 20));
+        QTRY_VERIFY(!j.bar(monday, 5));
+    } else {
+        QTRY_VERIFY(!dentist);
+        QTRY_VERIFY(!j.ghosts.ghost());
+        QCOMPARE(j.block(monday, u"Dentist"_qs)->y(), 9 * 56);
+    }
+}
+
 // After a step, the day a further step the same way brings is drawn while the window waits for
 // the next key: that step draws no block picture anew, and its blocks show the day's events.
 // Titles of their own, so that no picture of another test serves.
@@ -577,9 +659,16 @@ void ColumnJoinTest::theDayAStepWillBringIsDrawnBeforeIt()
     QVERIFY(!j.column(day));
     QTRY_VERIFY(!j.canvas->timeGrid()->hasDayToPrepare());
     const qsizetype drawn = BlockPictures::shared().bytes();
+    // The column readied out of view took its size then: showing it places nothing again.
+    const QList<DayColumnView *> readied = j.canvas->timeGrid()->findChildren<DayColumnView *>();
+    const auto ready = std::find_if(readied.begin(), readied.end(),
+                                    [day](DayColumnView *column) { return column->dayStart() == day; });
+    QVERIFY(ready != readied.end() && (*ready)->isHidden());
+    const Resizes resizes(**ready);
     step();
     DayColumnView *shown = j.column(day);
-    QVERIFY(shown);
+    QCOMPARE(shown, *ready);
+    QCOMPARE(resizes.count, 0);
     QCOMPARE(shown->blocks().size(), 4);
     QCOMPARE(BlockPictures::shared().bytes(), drawn);
     EventBlockView *brunch = j.block(day, tag + u"brunch"_qs);

@@ -383,6 +383,40 @@ private Q_SLOTS:
         QCOMPARE(f.screen.model.selectedID().value_or(QString()), moved->objectName().mid(16));
     }
 
+    // Without an all-day event read around the days the row looks at no item; a step that
+    // reads one in shows it, and its days shown again show theirs.
+    void allDayBarsFollowTheStepsThatReadThem()
+    {
+        CanvasFixture f;
+        f.putAllDay(u"Offsite"_s, u"20250315", u"20250316", f.screen.tree.calendar());
+        CalendarCanvasView &canvas = f.show();
+        const AllDayBarsView *bars = canvas.timeGrid()->allDayBars();
+        const auto step = [&f, &canvas](int days) {
+            const int tick = f.screen.model.reloadTick();
+            canvas.controller().step(days);
+            f.waitForReload(tick);
+            QCoreApplication::processEvents();
+        };
+        const auto shown = [bars] {
+            QStringList lines;
+            for (const AllDayBar &bar : bars->bars())
+                lines.append(u"%1 %2"_s.arg(bar.item.title()).arg(bar.startIndex));
+            return lines;
+        };
+        QCOMPARE(shown(), (QStringList{u"Holiday 0"_s, u"Conference 2"_s}));
+        // Saturday 8 to Friday 14 March, read whole.
+        step(7);
+        QVERIFY(!f.screen.model.mayHoldAllDayEvents());
+        QCOMPARE(shown(), QStringList());
+        step(1);
+        QCOMPARE(shown(), QStringList{u"Offsite 6"_s});
+        QCOMPARE(bars->height(), AllDayBarsView::rowHeight);
+        step(-1);
+        QCOMPARE(shown(), QStringList());
+        step(-7);
+        QCOMPARE(shown(), (QStringList{u"Holiday 0"_s, u"Conference 2"_s}));
+    }
+
     void aMeetingWithGuestsStaysAndSaysWhy()
     {
         CanvasFixture f;
