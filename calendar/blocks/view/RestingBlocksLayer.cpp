@@ -19,6 +19,9 @@ RestingBlocksLayer::RestingBlocksLayer(QWidget &column) : QWidget(&column)
     // column, as the pointer's presses do.
     setAcceptDrops(true);
     setGeometry(column.rect());
+    m_composing.setSingleShot(true);
+    m_composing.setInterval(0);
+    connect(&m_composing, &QTimer::timeout, this, &RestingBlocksLayer::compose);
 }
 
 void RestingBlocksLayer::setBlocks(QList<QPointer<EventBlockView>> blocks)
@@ -27,21 +30,42 @@ void RestingBlocksLayer::setBlocks(QList<QPointer<EventBlockView>> blocks)
         return;
     m_blocks = std::move(blocks);
     setVisible(!m_blocks.isEmpty());
+    m_composition.drop();
+    if (!m_blocks.isEmpty())
+        m_composing.start();
     update();
+}
+
+QList<RestingComposition::Placed> RestingBlocksLayer::restingPictures(const QRect &area) const
+{
+    QList<RestingComposition::Placed> pictures;
+    pictures.reserve(m_blocks.size());
+    for (const QPointer<EventBlockView> &block : m_blocks) {
+        if (block && block->rests() && block->geometry().intersects(area) && !block->size().isEmpty())
+            pictures.append({block->restingPicture(), block->pos()});
+    }
+    return pictures;
+}
+
+void RestingBlocksLayer::compose()
+{
+    m_composition.compose(restingPictures(rect()));
 }
 
 void RestingBlocksLayer::paintEvent(QPaintEvent *event)
 {
-    // Begun at the first block exposed: most of a column lies between blocks.
+    // Most of a column lies between blocks: nothing is begun where none is exposed.
     const QRect exposed = event->rect();
-    QPainter painter;
-    for (const QPointer<EventBlockView> &block : std::as_const(m_blocks)) {
-        if (!block || !block->rests() || !block->geometry().intersects(exposed) || block->size().isEmpty())
-            continue;
-        if (!painter.isActive())
-            painter.begin(this);
-        painter.drawPixmap(block->pos(), block->restingPicture());
-    }
+    const QList<RestingComposition::Placed> pictures = restingPictures(exposed);
+    m_paintedComposed = false;
+    if (pictures.isEmpty())
+        return;
+    QPainter painter(this);
+    const bool same = m_composition.paint(painter, pictures, exposed);
+    m_paintedComposed = same && m_composition.composedCount() > 0;
+    // What changed since is put together again once the blocks settle.
+    if (!same)
+        m_composing.start();
 }
 
 void RestingBlocksLayer::wakeAt(QPoint position)
