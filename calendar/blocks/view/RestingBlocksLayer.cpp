@@ -19,9 +19,6 @@ RestingBlocksLayer::RestingBlocksLayer(QWidget &column) : QWidget(&column)
     // column, as the pointer's presses do.
     setAcceptDrops(true);
     setGeometry(column.rect());
-    m_composing.setSingleShot(true);
-    m_composing.setInterval(0);
-    connect(&m_composing, &QTimer::timeout, this, &RestingBlocksLayer::compose);
 }
 
 void RestingBlocksLayer::setBlocks(QList<QPointer<EventBlockView>> blocks)
@@ -31,8 +28,6 @@ void RestingBlocksLayer::setBlocks(QList<QPointer<EventBlockView>> blocks)
     m_blocks = std::move(blocks);
     setVisible(!m_blocks.isEmpty());
     m_composition.drop();
-    if (!m_blocks.isEmpty())
-        m_composing.start();
     update();
 }
 
@@ -61,11 +56,7 @@ void RestingBlocksLayer::paintEvent(QPaintEvent *event)
     if (pictures.isEmpty())
         return;
     QPainter painter(this);
-    const bool same = m_composition.paint(painter, pictures, exposed);
-    m_paintedComposed = same && m_composition.composedCount() > 0;
-    // What changed since is put together again once the blocks settle.
-    if (!same)
-        m_composing.start();
+    m_paintedComposed = m_composition.paint(painter, pictures, exposed) && m_composition.composedCount() > 0;
 }
 
 void RestingBlocksLayer::wakeAt(QPoint position)

@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 namespace talvor {
@@ -16,16 +15,17 @@ class EventBlockView;
 // whole column, under the blocks that show as their own widgets, and wakes the resting block
 // under the pointer or a drag (EventBlockView::wake), which then takes the events itself; it
 // takes none of them. Hidden while it has no blocks. Named "calendar.block.resting".
-// Once its blocks are handed or a paint found them changed, it puts their pictures together in
-// a later pass of the event loop (RestingComposition), so that a day step blends the column
-// readied for it as one image; a paint that finds any picture, place or order other than those
-// it was put together from draws each picture.
+// A column readied for a day step has it put its pictures together (RestingComposition), so
+// that the step blends them as one image; a paint that finds any picture, place or order other
+// than those they were put together from draws each picture, and new blocks drop them.
 class RestingBlocksLayer : public QWidget {
 public:
     explicit RestingBlocksLayer(QWidget &column);
 
     // The column's blocks, bottom first.
     void setBlocks(QList<QPointer<EventBlockView>> blocks);
+    // Puts the pictures of the resting blocks together as they are now.
+    void compose();
     // Whether its last paint blended the pictures put together as one image.
     bool paintedComposed() const { return m_paintedComposed; }
 
@@ -40,11 +40,9 @@ private:
     void wakeAt(QPoint position);
     // The pictures of the resting blocks within `area`, bottom first.
     QList<RestingComposition::Placed> restingPictures(const QRect &area) const;
-    void compose();
 
     QList<QPointer<EventBlockView>> m_blocks;
     RestingComposition m_composition;
-    QTimer m_composing;
     bool m_paintedComposed = false;
 };
 

@@ -190,11 +190,10 @@ struct JoinedCanvas {
         return dynamic_cast<RestingBlocksLayer *>(column(day)->findChild<QWidget *>(u"calendar.block.resting"_qs));
     }
 
-    // The column of `day` repainted whole once its resting layer had the time to put its
-    // pictures together.
-    QImage shownWhole(Date day) const
+    // The column of `day` repainted whole, its resting pictures put together as they are now.
+    QImage shownComposed(Date day) const
     {
-        QCoreApplication::processEvents();
+        restingLayer(day)->compose();
         restingLayer(day)->update();
         return shown(day);
     }
@@ -205,6 +204,7 @@ struct JoinedCanvas {
         const QList<QPointer<QWidget>> blocks = column(day)->blocks();
         for (const QPointer<QWidget> &widget : blocks)
             qobject_cast<EventBlockView *>(widget.data())->setPaintedAtRest(false);
+        column(day)->update();
         const QImage painted = shown(day);
         for (const QPointer<QWidget> &widget : blocks)
             qobject_cast<EventBlockView *>(widget.data())->setPaintedAtRest(true);
@@ -829,11 +829,11 @@ void ColumnJoinTest::aReadiedColumnPaintsAsItsBlocksDo()
         EventBlockView *standup = j.block(day, tag + u"standup"_qs);
         QVERIFY(offsite && standup && offsite->geometry().intersects(standup->geometry()));
     }
+    QImage composed = j.shown(day);
     if (blocks == u"selected"_qs) {
         j.fx.screen.model.setSelectedID(j.block(day, tag + u"lunch"_qs)->itemID());
-        QCoreApplication::processEvents();
+        composed = j.shownComposed(day);
     }
-    const QImage composed = j.shownWhole(day);
     QVERIFY(layer->paintedComposed());
     QCOMPARE(composed, j.shownByTheBlocks(day));
 }
@@ -865,7 +865,7 @@ void ColumnJoinTest::aRestingBlockShowsWhatChanged()
     QVERIFY(lunch && lunch->rests());
     RestingBlocksLayer *layer = j.restingLayer(saturday);
     // Blended as one image, which no change may leave on screen.
-    const QImage before = j.shownWhole(saturday);
+    const QImage before = j.shownComposed(saturday);
     QVERIFY(layer->paintedComposed());
     if (change == u"selected"_qs) {
         j.fx.screen.model.setSelectedID(lunch->itemID());
@@ -906,7 +906,9 @@ void ColumnJoinTest::aRestingBlockShowsWhatChanged()
         QCoreApplication::sendEvent(lunch, &enter);
         QCOMPARE_NE(j.shown(saturday), before);
         // Only the woken block's own widget shows it, however much of the column is repainted.
-        QCOMPARE(j.shownWhole(saturday), j.shownByTheBlocks(saturday));
+        j.restingLayer(saturday)->update();
+        const QImage hovered = j.shown(saturday);
+        QCOMPARE(hovered, j.shownByTheBlocks(saturday));
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(lunch, &leave);
         QVERIFY(lunch->rests());
@@ -919,7 +921,7 @@ void ColumnJoinTest::aRestingBlockShowsWhatChanged()
     QVERIFY(lunch->rests());
     QCOMPARE(j.shownByTheBlocks(saturday), changed);
     // Put together again as it shows now.
-    QCOMPARE(j.shownWhole(saturday), changed);
+    QCOMPARE(j.shownComposed(saturday), changed);
     QVERIFY(layer->paintedComposed());
     const QSize size = j.window.size();
     j.window.resize(size + QSize(60, 0));
