@@ -57,6 +57,8 @@ void RestingBlocksLayer::paintEvent(QPaintEvent *event)
         return;
     QPainter painter(this);
     m_paintedComposed = m_composition.paint(painter, pictures, exposed) && m_composition.composedCount() > 0;
+    // Made for the step's paint, used or not by it: the columns shown keep no image.
+    m_composition.drop();
 }
 
 void RestingBlocksLayer::wakeAt(QPoint position)

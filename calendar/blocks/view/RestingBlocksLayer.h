@@ -16,8 +16,9 @@ class EventBlockView;
 // under the pointer or a drag (EventBlockView::wake), which then takes the events itself; it
 // takes none of them. Hidden while it has no blocks. Named "calendar.block.resting".
 // A column readied for a day step has it put its pictures together (RestingComposition), so
-// that the step blends them as one image; a paint that finds any picture, place or order other
-// than those they were put together from draws each picture, and new blocks drop them.
+// that the step blends them as one image; the first paint that draws pictures lets it go.
+// A paint that finds any picture, place or order other than those they were put together from
+// draws each picture, and new blocks drop them.
 class RestingBlocksLayer : public QWidget {
 public:
     explicit RestingBlocksLayer(QWidget &column);

@@ -179,6 +179,12 @@ struct JoinedCanvas {
     QImage shown(Date day) const
     {
         QCoreApplication::processEvents();
+        return onScreen(day);
+    }
+
+    // What the window holds of the column of `day` in view now.
+    QImage onScreen(Date day) const
+    {
         const QWidget *viewport = canvas->timeGrid()->scroller()->viewport();
         const QRect inView = QRect(column(day)->mapTo(&window, QPoint(0, 0)), column(day)->size()) &
             QRect(viewport->mapTo(&window, QPoint(0, 0)), viewport->size());
@@ -773,24 +779,29 @@ void ColumnJoinTest::aReadiedColumnPaintsAsItsBlocksDo_data()
     QTest::addColumn<int>("direction");
     QTest::addColumn<QString>("blocks");
     QTest::addColumn<bool>("dark");
+    // What changes between the day's readying and the step that shows it.
+    QTest::addColumn<QString>("change");
     // The week shows Saturday 1 to Friday 7 March; the second step brings the day readied.
-    QTest::newRow("side by side, light, forward") << 1 << u"side by side"_qs << false;
-    QTest::newRow("side by side, dark, back") << -1 << u"side by side"_qs << true;
+    QTest::newRow("side by side, light, forward") << 1 << u"side by side"_qs << false << QString();
+    QTest::newRow("side by side, dark, back") << -1 << u"side by side"_qs << true << QString();
     // A long event under a shorter one, which lies over it.
-    QTest::newRow("overlapping, light, back") << -1 << u"overlapping"_qs << false;
-    QTest::newRow("overlapping, dark, forward") << 1 << u"overlapping"_qs << true;
-    QTest::newRow("one selected, light, forward") << 1 << u"selected"_qs << false;
-    QTest::newRow("one selected, dark, back") << -1 << u"selected"_qs << true;
+    QTest::newRow("overlapping, light, back") << -1 << u"overlapping"_qs << false << QString();
+    QTest::newRow("overlapping, dark, forward") << 1 << u"overlapping"_qs << true << QString();
+    QTest::newRow("selected before the step, light, forward") << 1 << u"side by side"_qs << false << u"selected"_qs;
+    QTest::newRow("selected before the step, dark, back") << -1 << u"overlapping"_qs << true << u"selected"_qs;
+    QTest::newRow("dark before the step, forward") << 1 << u"side by side"_qs << false << u"palette"_qs;
 }
 
 // The day a step brings is readied while the window waits, and its resting pictures are blended
 // as one image where they lie apart: the column shows exactly what its blocks paint as widgets of
 // their own, translucent fills over the hour lines and a travel bar, each picture blended once.
+// What changed after the readying shows at the step, which then draws each picture.
 void ColumnJoinTest::aReadiedColumnPaintsAsItsBlocksDo()
 {
     QFETCH(int, direction);
     QFETCH(QString, blocks);
     QFETCH(bool, dark);
+    QFETCH(QString, change);
     JoinedCanvas j;
     if (dark)
         j.setDarkPalette();
@@ -801,7 +812,8 @@ void ColumnJoinTest::aReadiedColumnPaintsAsItsBlocksDo()
     };
     const Date day = at(0, 0);
     // Titles of their own, so that no picture of another test serves.
-    const QString tag = u"%1 %2 %3 "_qs.arg(blocks, dark ? u"dark"_qs : u"light"_qs, QString::number(direction));
+    const QString tag =
+        u"%1 %2 %3 %4 "_qs.arg(blocks, dark ? u"dark"_qs : u"light"_qs, QString::number(direction), change);
     j.fx.screen.putEvent(tag + u"planning"_qs, at(11, 0), at(12, 30));
     j.fx.screen.putEvent(tag + u"lunch"_qs, at(12, 0), at(13, 0));
     j.fx.screen.putEvent(tag + u"standup"_qs, at(9, 30), at(10, 0));
@@ -818,24 +830,31 @@ void ColumnJoinTest::aReadiedColumnPaintsAsItsBlocksDo()
     step();
     QTRY_VERIFY(!j.canvas->timeGrid()->hasDayToPrepare());
     QCoreApplication::processEvents();
+    if (change == u"selected"_qs) {
+        // The readied column, out of view, holds the lunch's block.
+        const QList<EventBlockView *> readied = j.canvas->timeGrid()->findChildren<EventBlockView *>();
+        const auto lunch = std::find_if(readied.begin(), readied.end(), [&tag](EventBlockView *block) {
+            return block->item().title() == tag + u"lunch"_qs;
+        });
+        QVERIFY(lunch != readied.end());
+        j.fx.screen.model.setSelectedID((*lunch)->itemID());
+    } else if (change == u"palette"_qs) {
+        j.setDarkPalette();
+    }
+    QCoreApplication::processEvents();
     step();
     RestingBlocksLayer *layer = j.restingLayer(day);
     QVERIFY(layer);
-    // The step's own paint blended the image.
-    QVERIFY(layer->paintedComposed());
+    // As the step's own paint left it.
+    const QImage stepped = j.onScreen(day);
+    QCOMPARE(layer->paintedComposed(), change.isEmpty());
     QVERIFY(j.bar(day, 30));
     if (blocks == u"overlapping"_qs) {
         EventBlockView *offsite = j.block(day, tag + u"offsite"_qs);
         EventBlockView *standup = j.block(day, tag + u"standup"_qs);
         QVERIFY(offsite && standup && offsite->geometry().intersects(standup->geometry()));
     }
-    QImage composed = j.shown(day);
-    if (blocks == u"selected"_qs) {
-        j.fx.screen.model.setSelectedID(j.block(day, tag + u"lunch"_qs)->itemID());
-        composed = j.shownComposed(day);
-    }
-    QVERIFY(layer->paintedComposed());
-    QCOMPARE(composed, j.shownByTheBlocks(day));
+    QCOMPARE(stepped, j.shownByTheBlocks(day));
 }
 
 void ColumnJoinTest::aRestingBlockShowsWhatChanged_data()
@@ -864,9 +883,10 @@ void ColumnJoinTest::aRestingBlockShowsWhatChanged()
     EventBlockView *lunch = j.block(saturday, u"Lunch"_qs);
     QVERIFY(lunch && lunch->rests());
     RestingBlocksLayer *layer = j.restingLayer(saturday);
-    // Blended as one image, which no change may leave on screen.
-    const QImage before = j.shownComposed(saturday);
-    QVERIFY(layer->paintedComposed());
+    const QImage before = j.shown(saturday);
+    // Put together as it shows before the change, as between two keys: no change may leave it on
+    // screen.
+    layer->compose();
     if (change == u"selected"_qs) {
         j.fx.screen.model.setSelectedID(lunch->itemID());
     } else if (change == u"focus"_qs) {
