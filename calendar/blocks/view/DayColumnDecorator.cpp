@@ -294,6 +294,11 @@ void DayColumnDecorator::place()
 
 void DayColumnDecorator::prepare(const QList<LaidOutItem> &items, Date dayStart)
 {
+    // The layout the column took once its pictures were drawn: they are put together for the step.
+    if (items.isSharedWith(m_handed)) {
+        m_resting->compose();
+        return;
+    }
     const double width = m_column.width();
     const qreal pixelRatio = m_column.devicePixelRatioF();
     // The blocks take the column's palette and font.

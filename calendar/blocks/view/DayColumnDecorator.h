@@ -48,7 +48,7 @@ public:
     void place() override;
     QList<QPointer<QWidget>> blocks() const override;
     // Draws the resting pictures of the blocks the column will show for `items` that the
-    // shared pictures lack.
+    // shared pictures lack; handed the layout it holds, puts its resting pictures together.
     void prepare(const QList<LaidOutItem> &items, Date dayStart) override;
     void keepBlockWidgets(bool keep) override;
 

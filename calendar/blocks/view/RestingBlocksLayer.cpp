@@ -27,21 +27,38 @@ void RestingBlocksLayer::setBlocks(QList<QPointer<EventBlockView>> blocks)
         return;
     m_blocks = std::move(blocks);
     setVisible(!m_blocks.isEmpty());
+    m_composition.drop();
     update();
+}
+
+QList<RestingComposition::Placed> RestingBlocksLayer::restingPictures(const QRect &area) const
+{
+    QList<RestingComposition::Placed> pictures;
+    pictures.reserve(m_blocks.size());
+    for (const QPointer<EventBlockView> &block : m_blocks) {
+        if (block && block->rests() && block->geometry().intersects(area) && !block->size().isEmpty())
+            pictures.append({block->restingPicture(), block->pos()});
+    }
+    return pictures;
+}
+
+void RestingBlocksLayer::compose()
+{
+    m_composition.compose(restingPictures(rect()));
 }
 
 void RestingBlocksLayer::paintEvent(QPaintEvent *event)
 {
-    // Begun at the first block exposed: most of a column lies between blocks.
+    // Most of a column lies between blocks: nothing is begun where none is exposed.
     const QRect exposed = event->rect();
-    QPainter painter;
-    for (const QPointer<EventBlockView> &block : std::as_const(m_blocks)) {
-        if (!block || !block->rests() || !block->geometry().intersects(exposed) || block->size().isEmpty())
-            continue;
-        if (!painter.isActive())
-            painter.begin(this);
-        painter.drawPixmap(block->pos(), block->restingPicture());
-    }
+    const QList<RestingComposition::Placed> pictures = restingPictures(exposed);
+    m_paintedComposed = false;
+    if (pictures.isEmpty())
+        return;
+    QPainter painter(this);
+    m_paintedComposed = m_composition.paint(painter, pictures, exposed) && m_composition.composedCount() > 0;
+    // Made for the step's paint, used or not by it: the columns shown keep no image.
+    m_composition.drop();
 }
 
 void RestingBlocksLayer::wakeAt(QPoint position)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calendar/blocks/view/RestingComposition.h"
+
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -13,12 +15,20 @@ class EventBlockView;
 // whole column, under the blocks that show as their own widgets, and wakes the resting block
 // under the pointer or a drag (EventBlockView::wake), which then takes the events itself; it
 // takes none of them. Hidden while it has no blocks. Named "calendar.block.resting".
+// A column readied for a day step has it put its pictures together (RestingComposition), so
+// that the step blends them as one image; the first paint that draws pictures lets it go.
+// A paint that finds any picture, place or order other than those they were put together from
+// draws each picture, and new blocks drop them.
 class RestingBlocksLayer : public QWidget {
 public:
     explicit RestingBlocksLayer(QWidget &column);
 
     // The column's blocks, bottom first.
     void setBlocks(QList<QPointer<EventBlockView>> blocks);
+    // Puts the pictures of the resting blocks together as they are now.
+    void compose();
+    // Whether its last paint blended the pictures put together as one image.
+    bool paintedComposed() const { return m_paintedComposed; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -29,8 +39,12 @@ protected:
 private:
     // Wakes the topmost resting block at `position`.
     void wakeAt(QPoint position);
+    // The pictures of the resting blocks within `area`, bottom first.
+    QList<RestingComposition::Placed> restingPictures(const QRect &area) const;
 
     QList<QPointer<EventBlockView>> m_blocks;
+    RestingComposition m_composition;
+    bool m_paintedComposed = false;
 };
 
 } // namespace talvor

@@ -36,6 +36,7 @@ void DayPreparation::stop()
     m_column = nullptr;
     m_items.reset();
     m_drawn = 0;
+    m_taken = false;
 }
 
 bool DayPreparation::eventFilter(QObject *watched, QEvent *event)
@@ -60,19 +61,22 @@ void DayPreparation::prepareSlice()
             return;
         }
     }
+    if (m_taken) {
+        // The column readies what it paints from the whole layout it took, and is placed for
+        // its size now rather than when the step shows it.
+        m_column->prepare(*m_items, *m_day);
+        m_column->settleGeometry();
+        stop();
+        return;
+    }
     const qsizetype count = std::min<qsizetype>(blocksASlice, m_items->size() - m_drawn);
     m_column->prepare(m_items->mid(m_drawn, count), *m_day);
     m_drawn += count;
     // The column, out of view, takes the blocks drawn so far; the last slice hands it the
     // layout the step will hand it again, which it then keeps as it is.
-    m_column->setLayout(m_drawn < m_items->size() ? m_items->mid(0, m_drawn) : *m_items);
-    if (m_drawn < m_items->size()) {
-        m_slices.start();
-        return;
-    }
-    // Placed for its size now rather than when the step shows it.
-    m_column->settleGeometry();
-    stop();
+    m_taken = m_drawn == m_items->size();
+    m_column->setLayout(m_taken ? *m_items : m_items->mid(0, m_drawn));
+    m_slices.start();
 }
 
 } // namespace talvor

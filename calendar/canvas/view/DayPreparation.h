@@ -21,7 +21,8 @@ class DayColumnView;
 // has repainted after the step that planned it, the day is laid out and its blocks are drawn
 // and handed to the column that will show it, out of view until then and placed at its size, in
 // slices, each in an event loop pass of its own, so that a key that comes meanwhile waits for
-// one slice at most; a new plan stops what was left. Main thread only.
+// one slice at most; a last slice hands the column the whole layout it took to ready again (its
+// decorations put their pictures together). A new plan stops what was left. Main thread only.
 class DayPreparation : public QObject {
     Q_OBJECT
 
@@ -58,6 +59,8 @@ private:
     // The day's items once laid out, and how many of their blocks are drawn.
     std::optional<QList<LaidOutItem>> m_items;
     qsizetype m_drawn = 0;
+    // Whether the column took the whole layout.
+    bool m_taken = false;
     QTimer m_slices;
 };
 

@@ -4,6 +4,7 @@
 #include "calendar/blocks/view/BlockPictures.h"
 #include "calendar/blocks/view/GhostOverlay.h"
 #include "calendar/blocks/view/ReminderDropArea.h"
+#include "calendar/blocks/view/RestingBlocksLayer.h"
 #include "calendar/blocks/view/TravelTimeBar.h"
 #include "calendar/canvas/CanvasController.h"
 #include "calendar/canvas/view/CalendarCanvasView.h"
@@ -113,6 +114,15 @@ struct JoinedCanvas {
         return std::make_unique<DayColumnDecorator>(context, DayColumnDecorator::Services {blocks, &ghosts, motion});
     }
 
+    // Reads the calendar again after another program wrote to it, a second later.
+    void reloadAfterAWrite()
+    {
+        const int tick = fx.screen.model.reloadTick();
+        fx.screen.tree.clock().advance(1);
+        waitForTask(fx.screen.model.reload());
+        waitForReload(tick);
+    }
+
     void waitForReload(int tickBefore)
     {
         if (!QTest::qWaitFor([&] { return fx.screen.model.reloadTick() != tickBefore; }, 5000))
@@ -169,10 +179,52 @@ struct JoinedCanvas {
     QImage shown(Date day) const
     {
         QCoreApplication::processEvents();
+        return onScreen(day);
+    }
+
+    // What the window holds of the column of `day` in view now.
+    QImage onScreen(Date day) const
+    {
         const QWidget *viewport = canvas->timeGrid()->scroller()->viewport();
         const QRect inView = QRect(column(day)->mapTo(&window, QPoint(0, 0)), column(day)->size()) &
             QRect(viewport->mapTo(&window, QPoint(0, 0)), viewport->size());
         return window.screen()->grabWindow(window.winId()).toImage().copy(inView);
+    }
+
+    RestingBlocksLayer *restingLayer(Date day) const
+    {
+        return dynamic_cast<RestingBlocksLayer *>(column(day)->findChild<QWidget *>(u"calendar.block.resting"_qs));
+    }
+
+    // The column of `day` repainted whole, its resting pictures put together as they are now.
+    QImage shownComposed(Date day) const
+    {
+        restingLayer(day)->compose();
+        restingLayer(day)->update();
+        return shown(day);
+    }
+
+    // The column of `day` as its blocks paint themselves, each as its own widget, and back at rest.
+    QImage shownByTheBlocks(Date day) const
+    {
+        const QList<QPointer<QWidget>> blocks = column(day)->blocks();
+        for (const QPointer<QWidget> &widget : blocks)
+            qobject_cast<EventBlockView *>(widget.data())->setPaintedAtRest(false);
+        column(day)->update();
+        const QImage painted = shown(day);
+        for (const QPointer<QWidget> &widget : blocks)
+            qobject_cast<EventBlockView *>(widget.data())->setPaintedAtRest(true);
+        QCoreApplication::processEvents();
+        return painted;
+    }
+
+    void setDarkPalette()
+    {
+        QPalette dark = window.palette();
+        dark.setColor(QPalette::Base, QColor(30, 30, 32));
+        dark.setColor(QPalette::Text, QColor(235, 235, 235));
+        dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+        window.setPalette(dark);
     }
 
     // Scrolls the hours so that `hour` is at the top.
@@ -264,6 +316,8 @@ private Q_SLOTS:
     void dropPreviewGoesWithTheReload();
     void restingBlocksArePaintedByTheirColumn_data();
     void restingBlocksArePaintedByTheirColumn();
+    void aReadiedColumnPaintsAsItsBlocksDo_data();
+    void aReadiedColumnPaintsAsItsBlocksDo();
     void aRestingBlockShowsWhatChanged_data();
     void aRestingBlockShowsWhatChanged();
     void aReminderShowsItsCompletion_data();
@@ -809,12 +863,96 @@ void ColumnJoinTest::restingBlocksArePaintedByTheirColumn()
     QCOMPARE(painted, j.shown(saturday));
 }
 
+void ColumnJoinTest::aReadiedColumnPaintsAsItsBlocksDo_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QString>("blocks");
+    QTest::addColumn<bool>("dark");
+    // What changes between the day's readying and the step that shows it.
+    QTest::addColumn<QString>("change");
+    // The week shows Saturday 1 to Friday 7 March; the second step brings the day readied.
+    QTest::newRow("side by side, light, forward") << 1 << u"side by side"_qs << false << QString();
+    QTest::newRow("side by side, dark, back") << -1 << u"side by side"_qs << true << QString();
+    // A long event under a shorter one, which lies over it.
+    QTest::newRow("overlapping, light, back") << -1 << u"overlapping"_qs << false << QString();
+    QTest::newRow("overlapping, dark, forward") << 1 << u"overlapping"_qs << true << QString();
+    QTest::newRow("selected before the step, light, forward") << 1 << u"side by side"_qs << false << u"selected"_qs;
+    QTest::newRow("selected before the step, dark, back") << -1 << u"overlapping"_qs << true << u"selected"_qs;
+    QTest::newRow("dark before the step, forward") << 1 << u"side by side"_qs << false << u"palette"_qs;
+}
+
+// The day a step brings is readied while the window waits, and its resting pictures are blended
+// as one image where they lie apart: the column shows exactly what its blocks paint as widgets of
+// their own, translucent fills over the hour lines and a travel bar, each picture blended once.
+// What changed after the readying shows at the step, which then draws each picture.
+void ColumnJoinTest::aReadiedColumnPaintsAsItsBlocksDo()
+{
+    QFETCH(int, direction);
+    QFETCH(QString, blocks);
+    QFETCH(bool, dark);
+    QFETCH(QString, change);
+    JoinedCanvas j;
+    if (dark)
+        j.setDarkPalette();
+    j.scrollTo(8);
+    const QDate coming = direction > 0 ? QDate(2025, 3, 9) : QDate(2025, 2, 27);
+    const auto at = [coming](int hour, int minute) {
+        return local(coming.year(), coming.month(), coming.day(), hour, minute);
+    };
+    const Date day = at(0, 0);
+    // Titles of their own, so that no picture of another test serves.
+    const QString tag =
+        u"%1 %2 %3 %4 "_qs.arg(blocks, dark ? u"dark"_qs : u"light"_qs, QString::number(direction), change);
+    j.fx.screen.putEvent(tag + u"planning"_qs, at(11, 0), at(12, 30));
+    j.fx.screen.putEvent(tag + u"lunch"_qs, at(12, 0), at(13, 0));
+    j.fx.screen.putEvent(tag + u"standup"_qs, at(9, 30), at(10, 0));
+    j.fx.screen.putEvent(tag + u"call"_qs, at(14, 0), at(14, 45));
+    if (blocks == u"overlapping"_qs)
+        j.fx.screen.putEvent(tag + u"offsite"_qs, at(9, 0), at(10, 30));
+    std::ignore = j.fx.screen.travelTimes.setMinutes(30, tag + u"planning"_qs);
+
+    const auto step = [&j, direction] {
+        const int tick = j.fx.screen.model.reloadTick();
+        j.canvas->controller().step(direction);
+        j.waitForReload(tick);
+    };
+    step();
+    QTRY_VERIFY(!j.canvas->timeGrid()->hasDayToPrepare());
+    QCoreApplication::processEvents();
+    if (change == u"selected"_qs) {
+        // The readied column, out of view, holds the lunch's block.
+        const QList<EventBlockView *> readied = j.canvas->timeGrid()->findChildren<EventBlockView *>();
+        const auto lunch = std::find_if(readied.begin(), readied.end(), [&tag](EventBlockView *block) {
+            return block->item().title() == tag + u"lunch"_qs;
+        });
+        QVERIFY(lunch != readied.end());
+        j.fx.screen.model.setSelectedID((*lunch)->itemID());
+    } else if (change == u"palette"_qs) {
+        j.setDarkPalette();
+    }
+    QCoreApplication::processEvents();
+    step();
+    RestingBlocksLayer *layer = j.restingLayer(day);
+    QVERIFY(layer);
+    // As the step's own paint left it.
+    const QImage stepped = j.onScreen(day);
+    QCOMPARE(layer->paintedComposed(), change.isEmpty());
+    QVERIFY(j.bar(day, 30));
+    if (blocks == u"overlapping"_qs) {
+        EventBlockView *offsite = j.block(day, tag + u"offsite"_qs);
+        EventBlockView *standup = j.block(day, tag + u"standup"_qs);
+        QVERIFY(offsite && standup && offsite->geometry().intersects(standup->geometry()));
+    }
+    QCOMPARE(stepped, j.shownByTheBlocks(day));
+}
+
 void ColumnJoinTest::aRestingBlockShowsWhatChanged_data()
 {
     QTest::addColumn<QString>("change");
     QTest::newRow("selected") << u"selected"_qs;
     QTest::newRow("the task in focus") << u"focus"_qs;
     QTest::newRow("renamed by another program") << u"renamed"_qs;
+    QTest::newRow("the standup moved by another program") << u"moved"_qs;
     QTest::newRow("the window's palette") << u"palette"_qs;
     // Told by the store; the events read again are as they were, their calendar is not.
     QTest::newRow("its calendar's colour") << u"colour"_qs;
@@ -833,7 +971,11 @@ void ColumnJoinTest::aRestingBlockShowsWhatChanged()
     const Date saturday = local(2025, 3, 1);
     EventBlockView *lunch = j.block(saturday, u"Lunch"_qs);
     QVERIFY(lunch && lunch->rests());
+    RestingBlocksLayer *layer = j.restingLayer(saturday);
     const QImage before = j.shown(saturday);
+    // Put together as it shows before the change, as between two keys: no change may leave it on
+    // screen.
+    layer->compose();
     if (change == u"selected"_qs) {
         j.fx.screen.model.setSelectedID(lunch->itemID());
     } else if (change == u"focus"_qs) {
@@ -846,26 +988,25 @@ void ColumnJoinTest::aRestingBlockShowsWhatChanged()
         const EventPtr renamed = j.fx.screen.eventItem(u"Lunch"_qs, saturday)->asEvent()->event;
         renamed->setTitle(u"Long lunch"_qs);
         QVERIFY(j.fx.screen.eventKit.saveEvent(renamed).hasValue());
-        const int tick = j.fx.screen.model.reloadTick();
-        j.fx.screen.tree.clock().advance(1);
-        waitForTask(j.fx.screen.model.reload());
-        j.waitForReload(tick);
+        j.reloadAfterAWrite();
         QCOMPARE(j.block(saturday, u"Long lunch"_qs), lunch);
+    } else if (change == u"moved"_qs) {
+        EventBlockView *standup = j.block(saturday, u"Standup"_qs);
+        const EventPtr moved = j.fx.screen.eventItem(u"Standup"_qs, saturday)->asEvent()->event;
+        moved->setStartDate(local(2025, 3, 1, 8, 30));
+        moved->setEndDate(local(2025, 3, 1, 9));
+        QVERIFY(j.fx.screen.eventKit.saveEvent(moved).hasValue());
+        j.reloadAfterAWrite();
+        QCOMPARE(j.block(saturday, u"Standup"_qs), standup);
+        QCOMPARE(standup->y(), int(8.5 * 56));
     } else if (change == u"colour"_qs) {
         StoreCalendar calendar = *j.fx.screen.tree.store().calendar(j.fx.screen.tree.calendar().identifier);
         calendar.color = calendarColor(QColor(220, 40, 40));
         QVERIFY(j.fx.screen.tree.store().saveCalendar(calendar));
-        const int tick = j.fx.screen.model.reloadTick();
-        j.fx.screen.tree.clock().advance(1);
-        waitForTask(j.fx.screen.model.reload());
-        j.waitForReload(tick);
+        j.reloadAfterAWrite();
         QCOMPARE(j.block(saturday, u"Lunch"_qs), lunch);
     } else if (change == u"palette"_qs) {
-        QPalette dark = j.window.palette();
-        dark.setColor(QPalette::Base, QColor(30, 30, 32));
-        dark.setColor(QPalette::Text, QColor(235, 235, 235));
-        dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
-        j.window.setPalette(dark);
+        j.setDarkPalette();
     } else {
         QWidget *layer = j.column(saturday)->findChild<QWidget *>(u"calendar.block.resting"_qs);
         sendPointer(layer, QEvent::MouseMove, lunch->geometry().center(), Qt::NoButton);
@@ -873,6 +1014,10 @@ void ColumnJoinTest::aRestingBlockShowsWhatChanged()
         QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
         QCoreApplication::sendEvent(lunch, &enter);
         QCOMPARE_NE(j.shown(saturday), before);
+        // Only the woken block's own widget shows it, however much of the column is repainted.
+        j.restingLayer(saturday)->update();
+        const QImage hovered = j.shown(saturday);
+        QCOMPARE(hovered, j.shownByTheBlocks(saturday));
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(lunch, &leave);
         QVERIFY(lunch->rests());
@@ -883,6 +1028,10 @@ void ColumnJoinTest::aRestingBlockShowsWhatChanged()
     else
         QCOMPARE_NE(changed, before);
     QVERIFY(lunch->rests());
+    QCOMPARE(j.shownByTheBlocks(saturday), changed);
+    // Put together again as it shows now.
+    QCOMPARE(j.shownComposed(saturday), changed);
+    QVERIFY(layer->paintedComposed());
     const QSize size = j.window.size();
     j.window.resize(size + QSize(60, 0));
     QCoreApplication::processEvents();
