@@ -14,6 +14,7 @@
 #include "planning/store/TravelTimeStore.h"
 
 #include <QHash>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <numeric>
@@ -100,7 +101,9 @@ bool DayColumnDecorator::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         if (!m_pressed.contains(block))
             m_pressed.append(block);
-    } else if (event->type() == QEvent::MouseButtonRelease) {
+    } else if (event->type() == QEvent::MouseButtonRelease &&
+               static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton) {
+        // Another button let go during a drag leaves the drag going.
         m_pressed.removeOne(block);
     }
     return false;

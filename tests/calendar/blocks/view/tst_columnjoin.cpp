@@ -620,6 +620,7 @@ void ColumnJoinTest::theDaysThatStayFollowWhatChangedBesideTheirEvents_data()
     QTest::newRow("links of the task in focus") << u"links"_qs;
     QTest::newRow("travel time") << u"travel"_qs;
     QTest::newRow("drag under way") << u"drag"_qs;
+    QTest::newRow("drag under way, another button clicked") << u"drag, click"_qs;
 }
 
 void ColumnJoinTest::theDaysThatStayFollowWhatChangedBesideTheirEvents()
@@ -654,6 +655,16 @@ void ColumnJoinTest::theDaysThatStayFollowWhatChangedBesideTheirEvents()
     } else {
         drag(dentist, QPointF(20, 14), QPointF(0, 60), false);
         QVERIFY(j.ghosts.ghost());
+        if (change == u"drag, click"_qs) {
+            // The right button pressed and let go while the left one holds the drag.
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent click(type, QPointF(20, 74), dentist->mapToGlobal(QPointF(20, 74)), Qt::RightButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton | Qt::RightButton : Qt::LeftButton,
+                                  Qt::NoModifier);
+                QCoreApplication::sendEvent(dentist, &click);
+            }
+            QVERIFY(dentist->drag().isDragging());
+        }
     }
     // The step reads the day that comes in only; Sunday and Monday stay.
     const int tick = j.fx.screen.model.reloadTick();
