@@ -110,6 +110,11 @@ BlockFocus DayColumnBlocks::focus(const PlannedItem &item) const
     return blockFocus(item, context, context ? linkedEventIdentities(*m_services.links, *context) : QSet<QString>());
 }
 
+std::optional<QString> DayColumnBlocks::contextReminderID() const
+{
+    return m_services.contextReminderID ? m_services.contextReminderID() : std::nullopt;
+}
+
 BlockSpec DayColumnBlocks::looks(const LaidOutItem &laidOut, Date dayStart, double columnWidth) const
 {
     BlockSpec spec(laidOut.item, placement(laidOut, dayStart, columnWidth));

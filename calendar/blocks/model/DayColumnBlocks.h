@@ -72,6 +72,8 @@ public:
     BlockGeometry::Placement placement(const LaidOutItem &laidOut, Date dayStart, double columnWidth) const;
     // The task focus of an item's block: linked to or dimmed by the task in the context pane.
     BlockFocus focus(const PlannedItem &item) const;
+    // The task in the context pane; none without one or without a way to ask.
+    std::optional<QString> contextReminderID() const;
     // The block of `laidOut` in that column, with its actions.
     BlockSpec spec(const LaidOutItem &laidOut, Date dayStart, double columnWidth) const;
     // The bar of an event with a stored travel time; none for a reminder, an event without an

@@ -56,7 +56,6 @@ DayColumnDecorator::DayColumnDecorator(const ColumnContext &context, Services se
     m_drop->watch(*m_resting);
     connect(&m_calendar, &CalendarViewModel::selectedIDChanged, this, &DayColumnDecorator::followSelection);
     connect(&context.controller, &CanvasController::taskFocusChanged, this, &DayColumnDecorator::followTaskFocus);
-    m_focusContext = std::move(services.blocks.contextReminderID);
     if (const LinksViewModel *links = services.blocks.links)
         connect(links, &LinksViewModel::linksChanged, this, [this] { m_linksChanged = true; });
     if (const TravelTimeStore *travelTimes = services.blocks.travelTimes)
@@ -124,8 +123,7 @@ void DayColumnDecorator::rebuild(const QList<LaidOutItem> &items)
     const double width = m_column.width();
     const std::optional<QString> popping = m_calendar.recentlyScheduledID();
     // Every block takes its focus below, from its inputs or anew.
-    m_focusGivenFor = m_focusContext ? m_focusContext() : std::nullopt;
-    m_linksChanged = false;
+    noteFocusGiven();
     // Whether a block or bar came, went or was filled again: the drawing order is set anew.
     bool reordered = before.size() != m_items.size();
 
@@ -351,15 +349,20 @@ void DayColumnDecorator::followSelection()
 
 void DayColumnDecorator::followFocusIfChanged()
 {
-    if (!std::exchange(m_linksChanged, false) && (m_focusContext ? m_focusContext() : std::nullopt) == m_focusGivenFor)
+    if (!m_linksChanged && m_blocks.contextReminderID() == m_focusGivenFor)
         return;
     followTaskFocus();
 }
 
+void DayColumnDecorator::noteFocusGiven()
+{
+    m_focusGivenFor = m_blocks.contextReminderID();
+    m_linksChanged = false;
+}
+
 void DayColumnDecorator::followTaskFocus()
 {
-    m_focusGivenFor = m_focusContext ? m_focusContext() : std::nullopt;
-    m_linksChanged = false;
+    noteFocusGiven();
     for (const QPointer<EventBlockView> &block : std::as_const(m_blockViews)) {
         if (block)
             block->setFocusState(m_blocks.focus(block->item()));

@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
 #include <optional>
 
 namespace talvor {
@@ -65,6 +64,8 @@ private:
     // Gives every block its focus again if what decides it changed since it was last given:
     // the task in the context pane, or its links.
     void followFocusIfChanged();
+    // Notes what the focus is given for now.
+    void noteFocusGiven();
     void rebuild(const QList<LaidOutItem> &items);
     // Whether `items` is the layout last handed, each block to be kept as it is: only a block
     // pressed since may be dragged, and only while an item was just scheduled may one pop.
@@ -101,7 +102,6 @@ private:
     // What decides the blocks' focus: the task in the context pane as it was when the focus was
     // last given, and whether the links changed since. A layout handed again gives the focus
     // anew only once either changed.
-    std::function<std::optional<QString>()> m_focusContext;
     std::optional<QString> m_focusGivenFor;
     bool m_linksChanged = false;
     // The travel times changed since the bars were last worked out.
