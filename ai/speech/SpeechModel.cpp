@@ -3,6 +3,7 @@
 #include "ai/jobs/MLJobQueue.h"
 #include "ai/models/ModelAssets.h"
 #include "ai/runtime/LocalLLM.h"
+#include "audio/speech/SpeechActivity.h"
 #include "core/LocalizedText.h"
 #include "platform/memorypressure/MemoryPressureWatch.h"
 
@@ -216,7 +217,9 @@ QCoro::Task<Result<QList<SpeechModel::Segment>, QString>> SpeechModel::transcrib
             co_return Outcome(Failure{answer.error().description()});
         co_return Outcome(std::move(answer).value());
     }
-    if (samples.size() <= WhisperTranscriber::shortestBlock)
+    // The model too hears words in silence: a silent block is no speech.
+    if (samples.size() <= WhisperTranscriber::shortestBlock
+        || !SpeechActivity::holdsSound(samples, WhisperTranscriber::sampleRate))
         co_return Outcome(QList<Segment>());
     QCoro::Task<bool> loading = ensureSpeechModelLoaded();
     const bool ready = co_await loading;
