@@ -228,8 +228,10 @@ QWidget *AIModelsPane::modelSection(int index, QWidget *parent)
     };
     row(localized(u"Загрузка", u"Download"), LocalDataInventory::formatByteCount(descriptor.downloadBytes));
     row(localized(u"На диске", u"Installed"), LocalDataInventory::formatByteCount(descriptor.installedBytes));
-    row(localized(u"Формат", u"Format"), descriptor.id == ModelID::GemmaModel ? localized(u"GGUF · 4 бита", u"GGUF · 4-bit")
-                                                                              : u"Whisper · GGML"_s);
+    // What the catalogued file is and which runtime reads it.
+    row(localized(u"Формат", u"Format"), descriptor.id == ModelID::GemmaModel
+                                             ? localized(u"GGUF · 4 бита (Q4_K_M) · llama.cpp", u"GGUF · 4-bit (Q4_K_M) · llama.cpp")
+                                             : u"ggml · whisper.cpp"_s);
     row(localized(u"Память", u"Memory"), QLocale(localizedLocale()).formattedDataSize(descriptor.minimumMemoryGB << 30, 0,
                                                                                       QLocale::DataSizeTraditionalFormat) +
                                              u'+');
