@@ -145,9 +145,9 @@ bool LlamaRuntime::load(const QString &modelFile, const std::function<bool()> &k
     contextParams.n_batch = GenerationSettings::promptStep;
     contextParams.n_ubatch = GenerationSettings::promptStep;
     contextParams.n_seq_max = 1;
-    const int threads = m_options.threads > 0 ? m_options.threads : defaultThreads();
-    contextParams.n_threads = threads;
-    contextParams.n_threads_batch = threads;
+    m_threads = m_options.threads > 0 ? m_options.threads : defaultThreads();
+    contextParams.n_threads = m_threads;
+    contextParams.n_threads_batch = m_threads;
     contextParams.no_perf = true;
     m_context = llama_init_from_model(m_model, contextParams);
     if (!m_context) {
@@ -283,6 +283,9 @@ GenerationResult LlamaRuntime::generate(const QString &system, const QList<ChatT
         return result;
     }
 
+    const int threads = settings.threads > 0 ? settings.threads : m_threads;
+    if (threads != llama_n_threads(m_context))
+        llama_set_n_threads(m_context, threads, threads);
     llama_memory_clear(llama_get_memory(m_context), true);
     llama_sampler_reset(m_sampler);
     llama_set_abort_callback(m_context, abortDecoding, const_cast<std::function<bool()> *>(&keepGoing));

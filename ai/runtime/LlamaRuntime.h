@@ -51,6 +51,9 @@ public:
     std::optional<QByteArray> chatPrompt(const QString &system, const QList<ChatTurn> &turns) const;
     // The threads the loaded context decodes with; 0 before a load.
     int threads() const;
+    // The loaded weights, for a program that runs a context of its own over them (the
+    // benchmark's plain loop); none before a load.
+    llama_model *model() const { return m_model; }
     // The tokens of a text, with the model's start token and its special tokens read.
     std::vector<int> tokenize(const QByteArray &text) const;
     QByteArray piece(int token) const;
@@ -66,6 +69,8 @@ private:
     std::optional<QByteArray> jinjaPrompt(const QString &system, const QList<ChatTurn> &turns) const;
 
     Options m_options;
+    // The count a generation uses when its settings name none.
+    int m_threads = 0;
     std::unique_ptr<common_chat_templates, TemplatesDeleter> m_templates;
     llama_model *m_model = nullptr;
     llama_context *m_context = nullptr;

@@ -1,6 +1,8 @@
 // The local chat model runner against a plain llama.cpp generation loop on the same model
-// file in the same run: greedy tokens per second (ratio = ours / direct; target at least
-// 0.95), the first-token latency of a request, and the job queue's cost per job.
+// in the same run: greedy tokens per second (ratio = ours / direct; target at least 0.95),
+// the first-token latency of a request, and the job queue's cost per job. The model is loaded
+// once, by the runner; the plain loop runs a context of its own over the same weights with the
+// same number of threads, so the process's peak memory is that of one load (peak_rss_mib).
 //
 //   bench_ai_runtime [--model=FILE.gguf] [--large] [benchmark options]
 // Without --model it writes a random-weight model: the tiny test shape, or with --large a
@@ -15,12 +17,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QThread>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <cstring>
 #include <memory>
@@ -40,52 +42,52 @@ const QList<ChatTurn> &turns()
     return conversation;
 }
 
+// The runner's runtime: the one load of the model in this process.
+std::shared_ptr<LlamaRuntime> runtime;
+
 LocalLLM &runner()
 {
     static LocalLLM *shared = [] {
+        runtime = std::make_shared<LlamaRuntime>();
         LocalLLMOptions options;
-        const QString folder = QFileInfo(modelPath).absolutePath();
         options.physicalMemory = [] { return quint64(1) << 36; };
-        options.installedFolder = [folder]() -> std::optional<QString> { return folder; };
-        options.verifiedFolder = [folder]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(folder); };
-        options.makeRuntime = [] { return std::make_shared<LlamaRuntime>(); };
+        options.installedFile = []() -> std::optional<QString> { return modelPath; };
+        options.verifiedFile = []() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(modelPath); };
+        options.makeRuntime = [] { return runtime; };
+        options.processors = [] { return QThread::idealThreadCount(); };
         return new LocalLLM(options);
     }();
     return *shared;
 }
 
-// A plain greedy loop over llama.cpp: the prompt in one batch, then one token at a time.
+// A plain greedy loop over llama.cpp on the runner's loaded weights: the prompt in one batch,
+// then one token at a time. Used between the runner's requests, never beside one.
 struct DirectLoop {
     llama_model *model = nullptr;
     llama_context *context = nullptr;
     llama_sampler *sampler = nullptr;
     std::vector<llama_token> prompt;
 
-    DirectLoop()
+    explicit DirectLoop(const LlamaRuntime &loaded)
+        : model(loaded.model())
     {
-        LlamaRuntime::initializeBackend();
-        llama_model_params modelParams = llama_model_default_params();
-        model = llama_model_load_from_file(QFile::encodeName(modelPath).constData(), modelParams);
         llama_context_params contextParams = llama_context_default_params();
         contextParams.n_ctx = std::min(llama_model_n_ctx_train(model), 8192);
         contextParams.n_batch = 512;
         contextParams.n_ubatch = 512;
-        const int threads = std::max(1, QThread::idealThreadCount() / 2);
+        const int threads = LocalLLM::threadsFor(false, QThread::idealThreadCount());
         contextParams.n_threads = threads;
         contextParams.n_threads_batch = threads;
         context = llama_init_from_model(model, contextParams);
         sampler = llama_sampler_chain_init(llama_sampler_chain_default_params());
         llama_sampler_chain_add(sampler, llama_sampler_init_greedy());
-        LlamaRuntime templating;
-        templating.load(modelPath, [] { return true; });
-        const QByteArray text = templating.chatPrompt(QString(), turns()).value_or(QByteArray("hello"));
-        prompt = templating.tokenize(text);
+        const QByteArray text = loaded.chatPrompt(QString(), turns()).value_or(QByteArray("hello"));
+        prompt = loaded.tokenize(text);
     }
     ~DirectLoop()
     {
         llama_sampler_free(sampler);
         llama_free(context);
-        llama_model_free(model);
     }
     int generate(int count)
     {
@@ -118,7 +120,7 @@ void BM_TokensPerSecondAgainstDirectLoop(benchmark::State &state)
     // Loads and warms up outside the measurement.
     waitForTask(ours.respond(QString(), turns(), settings, 600, {}, nullptr));
     if (!direct)
-        direct = std::make_unique<DirectLoop>();
+        direct = std::make_unique<DirectLoop>(*runtime);
     double oursSeconds = 0;
     double directSeconds = 0;
     qint64 oursTokens = 0;
@@ -137,6 +139,10 @@ void BM_TokensPerSecondAgainstDirectLoop(benchmark::State &state)
     state.counters["ours_tps"] = double(oursTokens) / oursSeconds;
     state.counters["direct_tps"] = double(directTokens) / directSeconds;
     state.counters["ratio"] = (double(oursTokens) / oursSeconds) / (double(directTokens) / directSeconds);
+    state.counters["threads"] = LocalLLM::threadsFor(false, QThread::idealThreadCount());
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mib"] = double(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_TokensPerSecondAgainstDirectLoop)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

@@ -24,16 +24,17 @@ struct GgmlFree {
     void operator()(ggml_context *context) const { ggml_free(context); }
 };
 
-// A chat template llama.cpp recognises (ChatML) so that prompts are built as for a real model.
-constexpr const char *chatTemplate =
-    "{% for message in messages %}{{'<|im_start|>' + message['role'] + '\\n' + message['content'] + "
-    "'<|im_end|>' + '\\n'}}{% endfor %}{% if add_generation_prompt %}{{ '<|im_start|>assistant\\n' }}{% endif %}";
-
 } // namespace
 
 QString tinyModelVocabulary()
 {
     return QStringLiteral(TALVOR_LLAMA_VOCABULARY_DIR "/ggml-vocab-llama-spm.gguf");
+}
+
+std::string shippedChatTemplate(const QString &name)
+{
+    QFile file(QStringLiteral(TALVOR_LLAMA_TEMPLATES_DIR "/") + name + QStringLiteral(".jinja"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
 }
 
 bool writeTinyModel(const QString &path, const TinyModelShape &shape, QString *error)
@@ -68,7 +69,8 @@ bool writeTinyModel(const QString &path, const TinyModelShape &shape, QString *e
     gguf_set_val_f32(out, "llama.attention.layer_norm_rms_epsilon", 1e-5f);
     gguf_set_val_u32(out, "llama.vocab_size", static_cast<uint32_t>(vocabularySize));
     gguf_set_val_u32(out, "general.file_type", shape.quantized ? 2u : 0u);
-    gguf_set_val_str(out, "tokenizer.chat_template", chatTemplate);
+    if (!shape.chatTemplate.empty())
+        gguf_set_val_str(out, "tokenizer.chat_template", shape.chatTemplate.c_str());
 
     const int64_t kvWidth = int64_t(shape.embedding) / shape.heads * shape.kvHeads;
     struct Spec {

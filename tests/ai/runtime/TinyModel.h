@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 
 namespace talvor::test {
 
@@ -19,10 +20,19 @@ struct TinyModelShape {
     // Q4_0 weights instead of F32 (rows must then be multiples of 32).
     bool quantized = false;
     uint32_t seed = 1234;
+    // The file's "tokenizer.chat_template"; empty writes none. ChatML by default.
+    std::string chatTemplate = chatML;
+
+    static constexpr const char *chatML =
+        "{% for message in messages %}{{'<|im_start|>' + message['role'] + '\\n' + message['content'] + "
+        "'<|im_end|>' + '\\n'}}{% endfor %}{% if add_generation_prompt %}{{ '<|im_start|>assistant\\n' }}{% endif %}";
 };
 
 // The llama-spm vocabulary that the sources ship.
 QString tinyModelVocabulary();
+// A model's chat template as the llama.cpp sources ship it ("google-gemma-4-31B-it"); empty
+// when the sources lack it.
+std::string shippedChatTemplate(const QString &name);
 
 // Writes the model to `path`; false with `error` set when it cannot.
 bool writeTinyModel(const QString &path, const TinyModelShape &shape = {}, QString *error = nullptr);
