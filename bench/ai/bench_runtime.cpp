@@ -139,6 +139,7 @@ void BM_TokensPerSecondAgainstDirectLoop(benchmark::State &state)
     state.counters["ours_tps"] = double(oursTokens) / oursSeconds;
     state.counters["direct_tps"] = double(directTokens) / directSeconds;
     state.counters["ratio"] = (double(oursTokens) / oursSeconds) / (double(directTokens) / directSeconds);
+    state.counters["direct_tokens_per_run"] = double(directTokens) / double(state.iterations());
     state.counters["threads"] = LocalLLM::threadsFor(false, QThread::idealThreadCount());
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -157,6 +158,30 @@ void BM_FirstTokenLatency(benchmark::State &state)
     }
 }
 BENCHMARK(BM_FirstTokenLatency)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The prompt of a conversation through the Gemma 4 template, which llama.cpp's Jinja engine
+// renders (the built-in formats do not know it): its cost at every request.
+void BM_GemmaTemplatePrompt(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    test::TinyModelShape shape;
+    shape.chatTemplate = test::shippedChatTemplate(QStringLiteral("google-gemma-4-31B-it"));
+    const QString path = folder.filePath(QStringLiteral("gemma.gguf"));
+    LlamaRuntime templating;
+    if (!test::writeTinyModel(path, shape) || !templating.load(path, [] { return true; })) {
+        state.SkipWithError("cannot write or load the Gemma-style model");
+        return;
+    }
+    QList<ChatTurn> conversation;
+    for (int turn = 0; turn < 6; ++turn)
+        conversation.append(ChatTurn{turn % 2 ? ChatTurn::Role::Assistant : ChatTurn::Role::User,
+                                     QStringLiteral("A turn of the conversation about the week's plan, number %1.").arg(turn)});
+    for (auto _ : state) {
+        const std::optional<QByteArray> prompt = templating.chatPrompt(QStringLiteral("Be brief."), conversation);
+        benchmark::DoNotOptimize(prompt);
+    }
+}
+BENCHMARK(BM_GemmaTemplatePrompt)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 QCoro::Task<int> nothing(JobScope)
 {

@@ -14,7 +14,6 @@
 #include "tests/support/TestMain.h"
 
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -112,16 +111,6 @@ private:
         return true;
     }
 
-    bool waitForTaskEnd(ModelID id)
-    {
-        QSignalSpy ended(m_assets.get(), &ModelAssets::taskEnded);
-        while (m_assets->hasRunningTask(id)) {
-            if (!ended.wait(20000))
-                return false;
-        }
-        return true;
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -167,7 +156,7 @@ private Q_SLOTS:
         cut.cutAfter = model.size() / 2;
         m_server->serve(path, cut);
         QVERIFY(click(u"GemmaModel.download"_s));
-        QVERIFY(waitForTaskEnd(ModelID::GemmaModel));
+        QVERIFY(waitForTaskEnd(*m_assets, ModelID::GemmaModel));
         QCOMPARE(m_assets->state(ModelID::GemmaModel).status, ModelStatus::failed(FailureCode::DownloadNetworkFailure));
         QCOMPARE(control<ShellLabel>(u"GemmaModel.failure"_s)->text(), failureMessage(FailureCode::DownloadNetworkFailure));
         const Descriptor chat = *m_assets->descriptor(ModelID::GemmaModel);
@@ -177,7 +166,7 @@ private Q_SLOTS:
 
         m_server->serve(path, LoopbackResponse{200, model});
         QVERIFY(click(u"GemmaModel.retry"_s));
-        QVERIFY(waitForTaskEnd(ModelID::GemmaModel));
+        QVERIFY(waitForTaskEnd(*m_assets, ModelID::GemmaModel));
         QCOMPARE(m_assets->state(ModelID::GemmaModel).status, ModelStatus::of(ModelStatus::Kind::Installed));
         QCOMPARE(m_server->requestsFor(path).last().headers.value("range"), "bytes=" + QByteArray::number(kept) + '-');
         QVERIFY(control(u"GemmaModel.delete"_s));
@@ -194,7 +183,7 @@ private Q_SLOTS:
         damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x5a);
         m_server->serve(path, LoopbackResponse{200, damaged});
         QVERIFY(click(u"WhisperLargeV3Turbo.download"_s));
-        QVERIFY(waitForTaskEnd(ModelID::WhisperLargeV3Turbo));
+        QVERIFY(waitForTaskEnd(*m_assets, ModelID::WhisperLargeV3Turbo));
         QCOMPARE(m_assets->state(ModelID::WhisperLargeV3Turbo).status, ModelStatus::failed(FailureCode::ChecksumMismatch));
         QCOMPARE(control<ShellLabel>(u"WhisperLargeV3Turbo.failure"_s)->text(), failureMessage(FailureCode::ChecksumMismatch));
         const Descriptor speech = *m_assets->descriptor(ModelID::WhisperLargeV3Turbo);
@@ -202,7 +191,7 @@ private Q_SLOTS:
 
         m_server->serve(path, LoopbackResponse{200, model});
         QVERIFY(click(u"WhisperLargeV3Turbo.retry"_s));
-        QVERIFY(waitForTaskEnd(ModelID::WhisperLargeV3Turbo));
+        QVERIFY(waitForTaskEnd(*m_assets, ModelID::WhisperLargeV3Turbo));
         QCOMPARE(m_assets->state(ModelID::WhisperLargeV3Turbo).status, ModelStatus::of(ModelStatus::Kind::Installed));
         QVERIFY(control(u"WhisperLargeV3Turbo.delete"_s));
     }
