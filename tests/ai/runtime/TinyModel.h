@@ -7,8 +7,8 @@
 
 namespace talvor::test {
 
-// The shape of a random-weight llama model written as GGUF around a vocabulary file of the
-// llama.cpp sources. Small by default (a few hundred kilobytes of weights beyond the
+// The shape of a random-weight llama (or Gemma 4) model written as GGUF around a vocabulary
+// file of the llama.cpp sources. Small by default (a few hundred kilobytes of weights beyond the
 // vocabulary); a larger shape measures the runtime at a realistic size.
 struct TinyModelShape {
     int embedding = 64;
@@ -20,6 +20,9 @@ struct TinyModelShape {
     // Q4_0 weights instead of F32 (rows must then be multiples of 32).
     bool quantized = false;
     uint32_t seed = 1234;
+    // "llama", or "gemma4": its layers alternate a sliding window and full attention, with
+    // the norms around attention and the feed-forward step that architecture has.
+    std::string architecture = "llama";
     // The file's "tokenizer.chat_template"; empty writes none. ChatML by default.
     std::string chatTemplate = chatML;
 

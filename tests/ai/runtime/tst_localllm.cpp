@@ -112,6 +112,8 @@ LocalLLMOptions options(Machine &machine, std::shared_ptr<ModelRuntime> runtime)
         co_return std::optional<QString>(machine.file);
     };
     options.makeRuntime = [runtime] { return runtime; };
+    // Answers with one thread: a tiny model decodes faster so on a busy machine.
+    options.processors = [] { return 2; };
     return options;
 }
 
@@ -205,7 +207,7 @@ private Q_SLOTS:
         const QString path = folder.filePath(u"model.gguf"_s);
         QString error;
         QVERIFY2(writeTinyModel(path, shape, &error), qPrintable(error));
-        LlamaRuntime runtime;
+        LlamaRuntime runtime(LlamaRuntime::Options{0, 1});
         QVERIFY(runtime.load(path, [] { return true; }));
         const QList<ChatTurn> turns{ChatTurn{ChatTurn::Role::User, u"Hi"_s},
                                     ChatTurn{ChatTurn::Role::Assistant, u"Hello!"_s},
@@ -224,6 +226,25 @@ private Q_SLOTS:
         GenerationSettings settings;
         settings.maxTokens = 4;
         QCOMPARE(runtime.generate(u"Be brief."_s, turns, settings, [] { return true; }, {}).end, GenerationEnd::Finished);
+    }
+
+    // A file of the Gemma 4 architecture loads (the build compiles its loader in) and answers
+    // through the runner with its own template.
+    void aGemma4ModelLoadsAndAnswers()
+    {
+        TinyModelShape shape;
+        shape.architecture = "gemma4";
+        shape.chatTemplate = shippedChatTemplate(u"google-gemma-4-31B-it"_s);
+        QTemporaryDir folder;
+        Machine machine;
+        machine.file = folder.filePath(u"gemma-4.gguf"_s);
+        QString error;
+        QVERIFY2(writeTinyModel(*machine.file, shape, &error), qPrintable(error));
+        LocalLLM runner(options(machine, std::make_shared<LlamaRuntime>()));
+        const std::optional<QString> answer = ask(runner);
+        QVERIFY(answer);
+        QVERIFY(runner.isReady());
+        QCOMPARE(ask(runner), answer);
     }
 
     // A model file without a chat template is refused: its turns would only be guessed at.
