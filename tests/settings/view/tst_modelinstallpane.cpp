@@ -146,6 +146,33 @@ private Q_SLOTS:
         QVERIFY(control(u"WhisperLargeV3Turbo.download"_s));
     }
 
+    // A computer that cannot reach the host fails the installation with a network code and
+    // keeps what was fetched before for the next try.
+    void anUnreachableHostFailsAndKeepsThePart()
+    {
+        quint16 closedPort = 0;
+        {
+            LoopbackHttpServer gone;
+            closedPort = gone.port();
+        }
+        QTemporaryDir folder;
+        const QString root = folder.filePath(u"Models"_s);
+        ModelAssetsOptions options =
+            optionsFor(root, loopbackCatalogue(u"https://127.0.0.1:%1/"_s.arg(closedPort), m_files));
+        options.sessionConfiguration.ssl = LoopbackHttpServer::clientConfiguration();
+        ModelAssets assets(std::move(options));
+        const Descriptor chat = *assets.descriptor(ModelID::GemmaModel);
+        const QString part = ModelFolders::stagingFolder(root, chat) + u"/gemma-4-12b-it-Q4_K_M.gguf.part"_s;
+        writeBytes(part, m_files.value(u"gemma-4-12b-it-Q4_K_M.gguf"_s).left(1000));
+        assets.download(ModelID::GemmaModel);
+        QVERIFY(waitForTaskEnd(assets, ModelID::GemmaModel));
+        const ModelStatus status = assets.state(ModelID::GemmaModel).status;
+        QVERIFY2(status == ModelStatus::failed(FailureCode::SourceUnavailable)
+                     || status == ModelStatus::failed(FailureCode::DownloadNetworkFailure),
+                 qPrintable(failureCodeRawValue(status.failure)));
+        QCOMPARE(regularFileSize(part), qint64(1000));
+    }
+
     // The connection drops half-way: the pane offers a retry, the part stays, and the retry
     // asks for the rest only.
     void aCutDownloadResumesFromItsPart()
