@@ -4,7 +4,9 @@
 // once, by the runner; the plain loop runs a context of its own over the same weights with the
 // same number of threads, so the process's peak memory is that of one load (peak_rss_mib).
 //
-//   bench_ai_runtime [--model=FILE.gguf] [--large] [benchmark options]
+//   bench_ai_runtime [--model=FILE.gguf] [--large] [--threads=N] [benchmark options]
+// --threads sets the threads of both sides (by default the runner's own rule: half the
+// processors).
 // Without --model it writes a random-weight model: the tiny test shape, or with --large a
 // 16-layer, 2048-wide Q4_0 llama of about a billion parameters.
 #include "ai/jobs/MLJobQueue.h"
@@ -24,6 +26,8 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -33,6 +37,7 @@ namespace {
 
 constexpr int generatedTokens = 64;
 QString modelPath;
+int threads = LocalLLM::threadsFor(false, QThread::idealThreadCount());
 
 // A prompt with a chat template, the same for both sides.
 const QList<ChatTurn> &turns()
@@ -54,7 +59,8 @@ LocalLLM &runner()
         options.installedFile = []() -> std::optional<QString> { return modelPath; };
         options.verifiedFile = []() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(modelPath); };
         options.makeRuntime = [] { return runtime; };
-        options.processors = [] { return QThread::idealThreadCount(); };
+        // The runner's rule gives half of these while the window is in use.
+        options.processors = [] { return 2 * threads; };
         return new LocalLLM(options);
     }();
     return *shared;
@@ -75,7 +81,6 @@ struct DirectLoop {
         contextParams.n_ctx = std::min(llama_model_n_ctx_train(model), 8192);
         contextParams.n_batch = 512;
         contextParams.n_ubatch = 512;
-        const int threads = LocalLLM::threadsFor(false, QThread::idealThreadCount());
         contextParams.n_threads = threads;
         contextParams.n_threads_batch = threads;
         context = llama_init_from_model(model, contextParams);
@@ -140,7 +145,7 @@ void BM_TokensPerSecondAgainstDirectLoop(benchmark::State &state)
     state.counters["direct_tps"] = double(directTokens) / directSeconds;
     state.counters["ratio"] = (double(oursTokens) / oursSeconds) / (double(directTokens) / directSeconds);
     state.counters["direct_tokens_per_run"] = double(directTokens) / double(state.iterations());
-    state.counters["threads"] = LocalLLM::threadsFor(false, QThread::idealThreadCount());
+    state.counters["threads"] = threads;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_mib"] = double(usage.ru_maxrss) / 1024.0;
@@ -212,6 +217,8 @@ int main(int argc, char **argv)
             modelPath = QString::fromLocal8Bit(argv[i] + 8);
         else if (std::strcmp(argv[i], "--large") == 0)
             large = true;
+        else if (std::strncmp(argv[i], "--threads=", 10) == 0)
+            threads = std::max(1, std::atoi(argv[i] + 10));
         else
             rest.push_back(argv[i]);
     }
