@@ -192,7 +192,6 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
     followColumns();
 
     connect(&m_commands, &AppCommands::quitRequested, &m_delegate, &AppDelegate::applicationShouldTerminate);
-    connect(&m_mainWindow, &MainWindow::quitRequested, &m_delegate, &AppDelegate::applicationShouldTerminate);
     connect(&m_mainWindow, &MainWindow::firstShown, this, &TalvorApp::onMainWindowFirstShown);
     connect(&instance, &SingleInstance::activationRequested, &m_mainWindow, &MainWindow::present);
     connect(&instance, &SingleInstance::urlReceived, this, &TalvorApp::openLink);
@@ -217,7 +216,8 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
         m_tray->show();
     }
     // Without a tray nothing would be left to bring the closed window back.
-    m_mainWindow.setClosingQuits(!m_tray);
+    if (!m_tray)
+        m_mainWindow.setClosingQuits([this] { return m_delegate.applicationShouldTerminate() == QuitGuard::Reply::Now; });
     m_mainWindow.present();
     m_delegate.applicationDidFinishLaunching();
 }
