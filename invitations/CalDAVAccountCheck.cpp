@@ -52,6 +52,16 @@ QCoro::Task<bool> CalDAVAccountCheck::run(QString password)
         m_account.setStatus(provider, InviteAccountStatus::failed(found.error().description()));
         co_return false;
     }
+    // Whether the server sends the invitations itself, asked where the meetings go.
+    QCoro::Task<Result<bool, CalDAVError>> asking =
+        client.schedulesInvitations(found->isEmpty() ? QUrl(server) : found->first().url);
+    const Result<bool, CalDAVError> schedules = co_await asking;
+    if (!self || !stillCurrent())
+        co_return false;
+    if (!schedules) {
+        m_account.setStatus(provider, InviteAccountStatus::failed(schedules.error().description()));
+        co_return false;
+    }
     const InviteCredential credential{2, *email, server, *source, password, m_clock.now()};
     QCoro::Task<bool> saving = m_account.saveCredential(provider, credential);
     const bool saved = co_await saving;
@@ -64,6 +74,7 @@ QCoro::Task<bool> CalDAVAccountCheck::run(QString password)
     }
     m_account.setStatus(provider, InviteAccountStatus::verified());
     m_account.setIcloudCalendarCount(int(found->size()));
+    m_account.setIcloudSchedules(*schedules);
     Q_EMIT verified(password);
     co_return true;
 }

@@ -90,7 +90,7 @@ CalDAVError calDAVErrorFromHttp(const InviteHttpError &error)
     case InviteHttpError::Code::Transport:
         break;
     }
-    return {CalDAVError::Code::Transport, 0, error.detail};
+    return {CalDAVError::Code::Transport, 0, error.detail, inviteTransportSentNothing(error.fault)};
 }
 
 } // namespace
@@ -201,6 +201,21 @@ QCoro::Task<Result<QList<CalDAVCollection>, CalDAVError>> CalDAVClient::discover
         collections.append({url, response.displayName});
     }
     co_return collections;
+}
+
+QCoro::Task<Result<bool, CalDAVError>> CalDAVClient::schedulesInvitations(QUrl url) const
+{
+    QCoro::Task<Result<InviteHttpAnswer, CalDAVError>> asking = exchange("OPTIONS", std::move(url), {}, {});
+    const Result<InviteHttpAnswer, CalDAVError> answer = co_await asking;
+    if (!answer)
+        co_return Failure{answer.error()};
+    if (answer->status < 200 || answer->status > 299)
+        co_return Failure{CalDAVError{CalDAVError::Code::Status, answer->status, {}}};
+    for (const QByteArray &item : answer->dav.split(',')) {
+        if (item.trimmed().compare("calendar-auto-schedule", Qt::CaseInsensitive) == 0)
+            co_return true;
+    }
+    co_return false;
 }
 
 std::optional<QUrl> CalDAVClient::resourceUrl(const QUrl &collection, const QString &uid)

@@ -101,7 +101,7 @@ EWSError ewsErrorFromHttp(const InviteHttpError &error)
     case InviteHttpError::Code::Transport:
         break;
     }
-    return {EWSError::Code::Transport, 0, error.detail};
+    return {EWSError::Code::Transport, 0, error.detail, inviteTransportSentNothing(error.fault)};
 }
 
 } // namespace

@@ -164,6 +164,14 @@ void InviteAccount::setIcloudCalendarCount(int count)
     Q_EMIT icloudChanged();
 }
 
+void InviteAccount::setIcloudSchedules(bool schedules)
+{
+    if (m_icloudSchedules == schedules)
+        return;
+    m_icloudSchedules = schedules;
+    Q_EMIT icloudChanged();
+}
+
 QString InviteAccount::email(InviteProvider provider) const
 {
     return provider == InviteProvider::Exchange ? m_exchangeEmail : m_icloudEmail;

@@ -86,6 +86,9 @@ public:
     std::optional<QString> exchangeSourceIdentifier() const { return m_exchangeSource; }
     std::optional<QString> icloudSourceIdentifier() const { return m_icloudSource; }
     int icloudCalendarCount() const { return m_icloudCalendarCount; }
+    // Whether the CalDAV server sends the invitations itself, as its last check found; none
+    // before a check of this run.
+    std::optional<bool> icloudSchedules() const { return m_icloudSchedules; }
 
     void setExchangeEmail(const QString &email);
     void setExchangeHost(const QString &host);
@@ -93,6 +96,7 @@ public:
     void setIcloudServer(const QString &server);
     void setSourceIdentifier(InviteProvider provider, const std::optional<QString> &identifier);
     void setIcloudCalendarCount(int count);
+    void setIcloudSchedules(bool schedules);
 
     QString email(InviteProvider provider) const;
     std::optional<QString> sourceIdentifier(InviteProvider provider) const;
@@ -153,6 +157,7 @@ private:
     std::optional<QString> m_exchangeSource;
     std::optional<QString> m_icloudSource;
     int m_icloudCalendarCount = 0;
+    std::optional<bool> m_icloudSchedules;
     InviteAccountStatus m_exchangeStatus;
     InviteAccountStatus m_icloudStatus;
     QMap<InviteProvider, int> m_generation;

@@ -10,6 +10,7 @@
 #include "ai/engine/TextAIEngine.h"
 #include "app/operations/NoteTaskSends.h"
 #include "core/LocalizedText.h"
+#include "invitations/InviteMailHandOff.h"
 #include "calendar/blocks/model/BlockLook.h"
 #include "calendar/blocks/model/DayColumnBlocks.h"
 #include "calendar/blocks/view/DayColumnDecorator.h"
@@ -317,7 +318,8 @@ void TalvorApp::setUpWindowLayers()
     auto *editorLayer = new EventEditorLayer(m_environment.eventEditor(), m_motion,
                                              {[root] { return root->isContextPanelShown(); },
                                               [this](const QString &title) { MeetingScene::recordEvent(m_environment, title); },
-                                              [this] { m_environment.interfaceState().openSettings(); }});
+                                              [this] { m_environment.interfaceState().openSettings(); },
+                                              &handInviteMailToDesktop});
     m_rootView->overlayHost().setLayer(OverlayHost::Layer::EditorModal, editorLayer);
     connect(&m_environment.interfaceState(), &InterfaceState::workspaceChanged, editorLayer,
             &EventEditorLayer::refreshVisibility);

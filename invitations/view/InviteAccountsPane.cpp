@@ -204,10 +204,14 @@ void InviteAccountsPane::refreshControls(InviteProvider provider, Controls &cont
         break;
     case InviteAccountStatus::Kind::Verified: {
         const int count = provider == InviteProvider::ICloud ? account.icloudCalendarCount() : 0;
-        controls.status->setText(
-            count >= 1 ? localizedFormat(u"Вход выполнен · %@", u"Signed in · %@",
-                                         {localizedFormat(u"%d кал.", u"%d cal.", {qint64(count)})})
-                       : localized(u"Вход выполнен", u"Signed in"));
+        QString text = count >= 1 ? localizedFormat(u"Вход выполнен · %@", u"Signed in · %@",
+                                                    {localizedFormat(u"%d кал.", u"%d cal.", {qint64(count)})})
+                                  : localized(u"Вход выполнен", u"Signed in");
+        if (provider == InviteProvider::ICloud && account.icloudSchedules() == false)
+            text += QStringLiteral("\n")
+                + localized(u"Этот сервер не рассылает приглашения: Talvor предложит отправить их письмом.",
+                            u"This server does not send invitations: Talvor offers to send them by mail.");
+        controls.status->setText(text);
         controls.status->setOpacity(1.0);
         controls.status->setBaseColor(ShellColors::readableOn(ShellColors::green, palette().color(QPalette::Window)));
         controls.statusSymbol->setSymbol(QStringLiteral("checkmark.circle.fill"));

@@ -189,7 +189,7 @@ void InspectorScreensTest::inviteOutcomes()
     QWidget window;
     window.resize(900, 600);
     window.show();
-    QMessageBox *box = makeInviteOutcomeBox(outcome, true, &window);
+    QMessageBox *box = makeInviteOutcomeBox(outcome, true, true, &window);
     box->show();
     QVERIFY(QTest::qWaitForWindowExposed(box));
     QCOMPARE(box->buttons().size(), view == u"needsAccount" ? 2 : 1);
