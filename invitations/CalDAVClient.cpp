@@ -209,8 +209,9 @@ QCoro::Task<Result<bool, CalDAVError>> CalDAVClient::schedulesInvitations(QUrl u
     const Result<InviteHttpAnswer, CalDAVError> answer = co_await asking;
     if (!answer)
         co_return Failure{answer.error()};
+    // A server that does not answer the question does not say it sends invitations.
     if (answer->status < 200 || answer->status > 299)
-        co_return Failure{CalDAVError{CalDAVError::Code::Status, answer->status, {}}};
+        co_return false;
     for (const QByteArray &item : answer->dav.split(',')) {
         if (item.trimmed().compare("calendar-auto-schedule", Qt::CaseInsensitive) == 0)
             co_return true;

@@ -74,8 +74,8 @@ public:
     QCoro::Task<Result<std::optional<QByteArray>, CalDAVError>> fetchEvent(QUrl collection, QString uid) const;
 
     // Whether the server sends the invitations of the meetings stored at `url` itself (it
-    // names "calendar-auto-schedule" among its DAV classes, RFC 6638); a server without it
-    // only stores the guests.
+    // names "calendar-auto-schedule" among its DAV classes in a successful answer, RFC 6638);
+    // a server without it only stores the guests.
     QCoro::Task<Result<bool, CalDAVError>> schedulesInvitations(QUrl url) const;
 
     // The address of the resource of a UID in a collection; none for a UID outside

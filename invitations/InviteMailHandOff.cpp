@@ -3,7 +3,7 @@
 #include "core/DurableFile.h"
 #include "core/LocalizedText.h"
 #include "core/UuidText.h"
-#include "platform/desktop/DesktopServices.h"
+#include "platform/mimeapps/DefaultApplications.h"
 
 #include <QStandardPaths>
 
@@ -24,7 +24,7 @@ QString handInviteMailToDesktop(const InviteMail &mail)
     if (!written)
         return localizedFormat(u"Не удалось записать файл приглашения: %@", u"The invitation file couldn't be written: %@",
                                {written.error().description});
-    if (!DesktopServices::composeMail(mail.guests, mail.subject, path))
+    if (!DefaultApplications::composeMail(mail.guests, mail.subject, path))
         return localizedFormat(u"Почтовая программа не назначена, поэтому письмо не открыто. Файл приглашения: %@",
                                u"No mail program is set up, so no mail was opened. The invitation file: %@", {path});
     return {};

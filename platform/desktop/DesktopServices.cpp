@@ -1,12 +1,12 @@
 #include "platform/desktop/DesktopServices.h"
 
 #include "platform/bundle/BundledResource.h"
+#include "platform/mimeapps/DefaultApplications.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 
 namespace talvor {
 
@@ -60,46 +60,11 @@ QStringList execArguments(const QString &exec)
     return arguments;
 }
 
-// The desktop entry the desktop names as the default for `mimeType` (xdg-mime), if it is
-// installed.
-QString defaultEntryPath(const QString &mimeType)
-{
-    QProcess query;
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mimeType});
-    if (!query.waitForFinished(3000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
-        return {};
-    const QString entry = QString::fromUtf8(query.readAllStandardOutput()).trimmed();
-    if (entry.isEmpty() || entry.contains(u'/'))
-        return {};
-    return QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entry);
-}
-
 } // namespace
-
-bool DesktopServices::hasSchemeHandler(const QString &scheme)
-{
-    return !scheme.isEmpty() && !defaultEntryPath(QStringLiteral("x-scheme-handler/") + scheme.toLower()).isEmpty();
-}
-
-bool DesktopServices::composeMail(const QStringList &recipients, const QString &subject, const QString &attachmentPath)
-{
-    if (recipients.isEmpty() || !hasSchemeHandler(QStringLiteral("mailto")))
-        return false;
-    QStringList arguments{QStringLiteral("--utf8"), QStringLiteral("--subject"), subject};
-    if (!attachmentPath.isEmpty())
-        arguments << QStringLiteral("--attach") << attachmentPath;
-    // Each address is one argument after the options: none is read as an option of its own.
-    for (const QString &recipient : recipients) {
-        if (recipient.startsWith(u'-'))
-            return false;
-        arguments.append(recipient);
-    }
-    return QProcess::startDetached(QStringLiteral("xdg-email"), arguments);
-}
 
 bool DesktopServices::openDefaultApplication(const QString &mimeType)
 {
-    QStringList arguments = execArguments(execLine(defaultEntryPath(mimeType)));
+    QStringList arguments = execArguments(execLine(DefaultApplications::entryPath(mimeType)));
     if (arguments.isEmpty())
         return false;
     const QString program = arguments.takeFirst();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <QUrl>
 
 namespace talvor {
@@ -14,13 +13,6 @@ public:
     // Opens the URL with the application the desktop associates with it. Returns whether the
     // desktop accepted it.
     static bool openUrl(const QUrl &url);
-    // Whether the desktop names an installed application for links of `scheme` ("mailto",
-    // "sms"): without one, opening such a link starts the desktop's opener and nothing else.
-    static bool hasSchemeHandler(const QString &scheme);
-    // Opens a new mail in the desktop's mail program (xdg-email) to `recipients`, with the
-    // subject and the file attached. Returns whether a mail program is named and was started;
-    // nothing is sent from here.
-    static bool composeMail(const QStringList &recipients, const QString &subject, const QString &attachmentPath);
     // Opens a local file with the user's default application for its type.
     static bool openFile(const QString &path);
     // Opens the installed document "<name>.<extension>" with the user's default application.

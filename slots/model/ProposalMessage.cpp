@@ -3,7 +3,7 @@
 #include "core/DateFormat.h"
 #include "core/LocalizedText.h"
 #include "invitations/InviteAccount.h"
-#include "platform/desktop/DesktopServices.h"
+#include "platform/mimeapps/DefaultApplications.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -26,7 +26,7 @@ void DesktopHandOff::copy(const QString &plainText, const std::optional<QString>
 bool DesktopHandOff::open(const QUrl &url)
 {
     // The desktop's opener starts even where nothing takes the link: a program must be named.
-    return DesktopServices::hasSchemeHandler(url.scheme()) && DesktopServices::openUrl(url);
+    return DefaultApplications::openLink(url);
 }
 
 namespace ProposalMessage {

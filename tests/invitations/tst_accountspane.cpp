@@ -91,6 +91,8 @@ private Q_SLOTS:
         wait(pane.saveAndVerify());
         QCOMPARE(m_account->status(InviteProvider::ICloud), InviteAccountStatus::verified());
         QCOMPARE(m_account->icloudCalendarCount(), 2);
+        // Radicale names no "calendar-auto-schedule": it stores guests but invites nobody.
+        QCOMPARE(m_account->icloudSchedules(), false);
         QVERIFY(pane.password(InviteProvider::ICloud).isEmpty());
         QVERIFY(pane.hasStoredPassword(InviteProvider::ICloud));
         const std::optional<InviteCredential> stored = wait(m_account->loadCredential(InviteProvider::ICloud));

@@ -127,10 +127,16 @@ private Q_SLOTS:
         QVERIFY(scheduling);
         QVERIFY(*scheduling);
         QCOMPARE(server.requests().first().method, QByteArray("OPTIONS"));
-        // An answer that is no success says nothing either way.
-        server.serve("OPTIONS", "/gone/", {404, {}});
-        QCOMPARE(wait(client.schedulesInvitations(QUrl(server.baseUrl() + u"gone/"_s))).error().code,
-                 CalDAVError::Code::Status);
+        // An answer that is no success does not say the server invites anybody.
+        test::LoopbackResponse refused(405);
+        refused.headers = options.headers;
+        server.serve("OPTIONS", "/gone/", refused);
+        const Result<bool, CalDAVError> unanswered = wait(client.schedulesInvitations(QUrl(server.baseUrl() + u"gone/"_s)));
+        QVERIFY(unanswered && !*unanswered);
+        // A rejected sign-in stays one.
+        server.serve("OPTIONS", "/locked/", {401, {}});
+        QCOMPARE(wait(client.schedulesInvitations(QUrl(server.baseUrl() + u"locked/"_s))).error().code,
+                 CalDAVError::Code::SignInRejected);
     }
 
     void refusesWhatLeavesTheTrustedHosts_data()

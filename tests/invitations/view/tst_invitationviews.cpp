@@ -110,6 +110,12 @@ private Q_SLOTS:
         account.setStatus(InviteProvider::ICloud, InviteAccountStatus::verified());
         account.setIcloudCalendarCount(3);
         QCOMPARE(pane.findChild<ShellLabel *>(u"invitations.caldav.status"_s)->text(), u"Signed in · 3 cal."_s);
+        // A server that sends no invitations is named so at its sign-in.
+        account.setIcloudSchedules(false);
+        QCOMPARE(pane.findChild<ShellLabel *>(u"invitations.caldav.status"_s)->text(),
+                 u"Signed in · 3 cal.\nThis server does not send invitations: Talvor offers to send them by mail."_s);
+        account.setIcloudSchedules(true);
+        QCOMPARE(pane.findChild<ShellLabel *>(u"invitations.caldav.status"_s)->text(), u"Signed in · 3 cal."_s);
     }
 
     // A password typed in another script is flagged, since the keyboard layout cannot be

@@ -1,6 +1,5 @@
 #include "platform/bundle/BundledResource.h"
 #include "platform/desktop/DesktopServices.h"
-#include "tests/support/DesktopLinkHandlers.h"
 #include "tests/support/TestMain.h"
 
 #include <QDesktopServices>
@@ -38,20 +37,6 @@ private Q_SLOTS:
         QCOMPARE(desktop.opened.size(), 1);
 
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    }
-
-    // Through xdg-mime, as the desktop's opener reads its associations.
-    void aSchemeHasAHandlerOnlyWhereTheDesktopNamesAnInstalledOne()
-    {
-        talvor::test::DesktopLinkHandlers desktop;
-        QVERIFY(!DesktopServices::hasSchemeHandler(QStringLiteral("mailto")));
-        QVERIFY(!DesktopServices::composeMail({QStringLiteral("ana@example.org")}, QStringLiteral("Sync"), QString()));
-        desktop.name(QStringLiteral("mailto"), false);
-        QVERIFY(!DesktopServices::hasSchemeHandler(QStringLiteral("mailto")));
-        desktop.name(QStringLiteral("mailto"));
-        QVERIFY(DesktopServices::hasSchemeHandler(QStringLiteral("mailto")));
-        QVERIFY(DesktopServices::hasSchemeHandler(QStringLiteral("MailTo")));
-        QVERIFY(!DesktopServices::hasSchemeHandler(QStringLiteral("sms")));
     }
 };
 
