@@ -157,6 +157,14 @@ QCoro::Task<InviteOutcome> InviteSender::deliver(InviteOutboxRecord record, Invi
     co_return InviteOutcome::uncertain(uncertainText(message));
 }
 
+QCoro::Task<bool> InviteSender::invitesGuests(InviteChannel channel) const
+{
+    const CalDAVClient client(channel.server, channel.email, channel.password, m_options);
+    QCoro::Task<Result<bool, CalDAVError>> asking = client.schedulesInvitations(channel.calendar);
+    const Result<bool, CalDAVError> schedules = co_await asking;
+    co_return schedules && *schedules;
+}
+
 QCoro::Task<InviteRecovery> InviteSender::recoverOperation(QString operationId, InviteChannel channel)
 {
     QCoro::Task<Result<InviteOutboxRecord, InviteOutboxError>> reading = m_outbox.record(operationId);

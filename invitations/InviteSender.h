@@ -55,6 +55,10 @@ public:
     // same UID); anything else is left as it is.
     QCoro::Task<InviteRecovery> recoverOperation(QString operationId, InviteChannel channel);
 
+    // Whether the channel's server sends the invitations of the meetings in its calendar
+    // itself; false also when it cannot tell.
+    QCoro::Task<bool> invitesGuests(InviteChannel channel) const;
+
     // The guests a send accepts: trimmed, each a guest address, duplicates (ignoring case)
     // dropped, in their order; or the text of the refusal.
     static Result<QStringList, QString> validGuests(const QStringList &guests);

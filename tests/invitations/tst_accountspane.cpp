@@ -200,7 +200,9 @@ private Q_SLOTS:
         waitForTask(pending.recoverInvitation(pending.pendingInviteOperations().first()));
         waitForTask(first);
         waitForTask(pending.recoverInvitation(pending.pendingInviteOperations().first()));
-        QCOMPARE(toasts, (QStringList{u"Invitation delivery was confirmed."_s, u"Invitation delivery was confirmed."_s}));
+        // Radicale holds the meetings but invites nobody: no delivery is claimed.
+        const QString saved = u"The meeting is on the server with its guests, but this server does not send invitations."_s;
+        QCOMPARE(toasts, (QStringList{saved, saved}));
         QVERIFY(pending.inviteRecoveryInFlight().isEmpty());
         QCOMPARE(meetingsOnServer(), before + 2);
         QCOMPARE(pending.pendingInviteOperations().size(), 1);
