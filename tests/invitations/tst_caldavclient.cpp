@@ -1,5 +1,6 @@
 #include "invitations/CalDAVClient.h"
 #include "invitations/InviteMeeting.h"
+#include "localization/Localization.h"
 #include "tests/invitations/InviteTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RadicaleServer.h"
@@ -292,6 +293,22 @@ private Q_SLOTS:
         if (!description.isEmpty())
             QCOMPARE(found.error().description(), description);
         QCOMPARE(found.error().mayHaveReachedServer(), mayHaveReachedServer);
+    }
+
+    // The network's reasons are the program's own texts, in the interface language.
+    void aTransportReasonSpeaksTheUsersLanguage()
+    {
+        QUrl closed;
+        {
+            test::LoopbackHttpServer gone;
+            closed = QUrl(gone.baseUrl());
+        }
+        Localization::shared().setLanguage(Localization::Language::German);
+        const CalDAVClient client(closed, caldavUser, caldavPassword, trusting());
+        const Result<QList<CalDAVCollection>, CalDAVError> found = wait(client.discoverCalendars());
+        Localization::shared().setLanguage(Localization::Language::English);
+        QVERIFY(!found);
+        QCOMPARE(found.error().description(), u"Der Server hat die Verbindung abgelehnt"_s);
     }
 
     void neverSendsThePasswordOverHttp()
