@@ -124,7 +124,7 @@ QString CalDAVError::description() const
 
 CalDAVClient::CalDAVClient(QUrl server, QString email, QString password, Options options)
     : m_server(std::move(server)), m_email(std::move(email)),
-      m_http(InviteTrust(m_server), m_email, std::move(password), std::move(options))
+      m_http(InviteTrust(m_server, options.confirmedHosts), m_email, std::move(password), options)
 {
 }
 

@@ -92,9 +92,11 @@ bool inviteTransportSentNothing(InviteTransportFault fault)
         || fault == InviteTransportFault::SecureConnection;
 }
 
-InviteTrust::InviteTrust(const QUrl &configured)
+InviteTrust::InviteTrust(const QUrl &configured, const QStringList &confirmed)
     : m_host(QString::fromUtf8(asciiHost(configured))), m_registrableDomain(registrableDomain(asciiHost(configured)))
 {
+    for (const QString &host : confirmed)
+        m_confirmed.append(QString::fromUtf8(asciiHost(QUrl(QStringLiteral("https://") + host))));
 }
 
 bool InviteTrust::allows(const QUrl &url) const
@@ -102,7 +104,7 @@ bool InviteTrust::allows(const QUrl &url) const
     if (!url.isValid() || url.scheme() != u"https" || !url.userInfo().isEmpty() || m_host.isEmpty())
         return false;
     const QByteArray host = asciiHost(url);
-    if (QString::fromUtf8(host) == m_host)
+    if (QString::fromUtf8(host) == m_host || m_confirmed.contains(QString::fromUtf8(host)))
         return true;
     return !m_registrableDomain.isEmpty() && registrableDomain(host) == m_registrableDomain;
 }

@@ -8,6 +8,7 @@
 #include <QPair>
 #include <QSslConfiguration>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -63,14 +64,14 @@ struct InviteHttpAnswer {
     QUrl url;
 };
 
-// Which hosts an account's requests may reach: HTTPS only, the configured host itself or a
+// Which hosts an account's requests may reach: HTTPS only, the configured host itself, a
 // host of the same registrable domain by the public-suffix list ("caldav.example.com" trusts
 // "p07-caldav.example.com"; "myhome.duckdns.org" and "example.co.uk" trust no neighbour under
-// their public suffix). An address, a name the list does not know a registrable domain for, or
-// a missing list trusts the configured host only.
+// their public suffix), and the hosts the user confirmed for the account. An address, a name
+// the list does not know a registrable domain for, or a missing list trusts no neighbour.
 class InviteTrust {
 public:
-    explicit InviteTrust(const QUrl &configured);
+    explicit InviteTrust(const QUrl &configured, const QStringList &confirmed = {});
 
     bool allows(const QUrl &url) const;
     QString host() const { return m_host; }
@@ -79,6 +80,7 @@ private:
     QString m_host;
     // Empty when only the configured host is trusted.
     QString m_registrableDomain;
+    QStringList m_confirmed;
 };
 
 // One HTTP exchange with an invitation server: the account's credentials attached only to
@@ -94,6 +96,8 @@ public:
     struct Options {
         // Replaces the default TLS configuration (tests trust their own server with it).
         std::optional<QSslConfiguration> ssl;
+        // The hosts the user confirmed for the account, trusted besides its own site.
+        QStringList confirmedHosts;
         int timeoutMilliseconds = defaultTimeoutMilliseconds;
         qint64 maximumBody = defaultMaximumBody;
     };

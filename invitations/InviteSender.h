@@ -19,6 +19,8 @@ struct InviteChannel {
     QString password;
     // The collection the meeting is created in.
     QUrl calendar;
+    // The hosts the user confirmed for the account.
+    QStringList confirmedHosts{};
 };
 
 // What checking one saved operation against the server gave.
@@ -66,6 +68,8 @@ public:
     InviteOutboxStore &outbox() { return m_outbox; }
 
 private:
+    // The client of the channel's account.
+    CalDAVClient client(const InviteChannel &channel) const;
     // Sends the record's calendar text; the record is sending on the disk.
     QCoro::Task<InviteOutcome> deliver(InviteOutboxRecord record, InviteChannel channel);
 

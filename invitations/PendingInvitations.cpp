@@ -86,7 +86,7 @@ QCoro::Task<> PendingInvitations::recoverInvitation(InviteOutboxRecord record)
     }
     setInFlight(m_inFlight + QSet<QString>{record.id});
     const InviteChannel channel{QUrl(credential->host.value_or(m_account.icloudServer())), credential->email,
-                                credential->password, QUrl(record.payload.calendarUrl)};
+                                credential->password, QUrl(record.payload.calendarUrl), m_account.icloudConfirmedHosts()};
     QCoro::Task<InviteRecovery> recovering = m_sender.recoverOperation(record.id, channel);
     const InviteRecovery recovery = co_await recovering;
     if (!self)

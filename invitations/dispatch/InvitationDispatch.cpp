@@ -100,7 +100,9 @@ QCoro::Task<InviteOutcome> InvitationDispatch::sendMeeting(QString calendarID, I
     const QUrl server(credential->host.value_or(m_account.icloudServer()));
 
     // The server calendar is the one of the same name, and only when exactly one has it.
-    const CalDAVClient client(server, credential->email, credential->password, m_options);
+    CalDAVClient::Options options = m_options;
+    options.confirmedHosts = m_account.icloudConfirmedHosts();
+    const CalDAVClient client(server, credential->email, credential->password, options);
     QCoro::Task<Result<QList<CalDAVCollection>, CalDAVError>> discovering = client.discoverCalendars();
     const Result<QList<CalDAVCollection>, CalDAVError> collections = co_await discovering;
     if (!collections)
@@ -122,7 +124,8 @@ QCoro::Task<InviteOutcome> InvitationDispatch::sendMeeting(QString calendarID, I
 
     meeting.organizerEmail = credential->email;
     const QString operation = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    const InviteChannel account{server, credential->email, credential->password, named.first().url};
+    const InviteChannel account{server, credential->email, credential->password, named.first().url,
+                                options.confirmedHosts};
     QCoro::Task<InviteOutcome> sending = m_sender.send(meeting, account, operation, sourceKey);
     InviteOutcome outcome = co_await sending;
     if (!outcome.countsAsSent())

@@ -140,6 +140,12 @@ QWidget *InviteAccountsPane::accountBox(InviteProvider provider, Controls &contr
     actions->addWidget(controls.status, 1);
     actions->addWidget(controls.statusSymbol);
     box->column()->addLayout(actions);
+    if (!exchange) {
+        controls.trust = new QPushButton(box);
+        controls.trust->setObjectName(prefix + QStringLiteral("trustHost"));
+        connect(controls.trust, &QPushButton::clicked, this, [this] { m_model.account().confirmIcloudRefusedHost(); });
+        box->column()->addWidget(controls.trust, 0, Qt::AlignRight);
+    }
 
     box->column()->addWidget(caption(
         exchange ? localized(u"Подключение и отправка через Exchange временно отключены: без точного EWS folder ID "
@@ -192,6 +198,13 @@ void InviteAccountsPane::refreshControls(InviteProvider provider, Controls &cont
     controls.signOut->setVisible(m_model.hasStoredCredential(provider));
 
     const InviteAccountStatus status = account.status(provider);
+    if (controls.trust) {
+        // A host name holds no "&" that could mark a shortcut letter.
+        controls.trust->setText(localizedFormat(u"Доверять %@ для этого аккаунта", u"Trust %@ for this account",
+                                                {account.icloudRefusedHost()}));
+        controls.trust->setVisible(!account.icloudRefusedHost().isEmpty()
+                                   && status.kind == InviteAccountStatus::Kind::Failed);
+    }
     controls.statusSymbol->setVisible(status.kind == InviteAccountStatus::Kind::Verified
                                       || status.kind == InviteAccountStatus::Kind::Failed);
     switch (status.kind) {

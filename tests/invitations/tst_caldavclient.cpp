@@ -204,6 +204,12 @@ private Q_SLOTS:
         QFETCH(QString, asked);
         QFETCH(bool, trusted);
         QCOMPARE(InviteTrust(QUrl(configured)).allows(QUrl(asked)), trusted);
+        // A host the user confirmed is trusted too, over HTTPS only; nothing else changes.
+        const InviteTrust confirming(QUrl(configured), {u"calendar.example.net"_s});
+        QCOMPARE(confirming.allows(QUrl(asked)), trusted);
+        QVERIFY(confirming.allows(QUrl(u"https://Calendar.Example.NET/ana/"_s)));
+        QVERIFY(!confirming.allows(QUrl(u"http://calendar.example.net/"_s)));
+        QVERIFY(!confirming.allows(QUrl(u"https://other.example.net/"_s)));
     }
 
     // A redirect to another port of the same host is followed, but asked without the password.
