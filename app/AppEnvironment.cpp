@@ -757,6 +757,11 @@ QCoro::Task<> AppEnvironment::inviteAttendee(QString email, QString displayName,
                                       {outcome.message}),
                       true);
         break;
+    case InviteOutcome::Kind::SavedWithoutInvitations:
+        m_toasts.show(localized(u"Гость добавлен, но этот сервер не рассылает приглашения",
+                                u"Guest added, but this server does not send invitations"),
+                      true);
+        break;
     case InviteOutcome::Kind::Uncertain:
     case InviteOutcome::Kind::PartialSuccess:
         // Never repeated here: the editor holds the guest for the user to check.

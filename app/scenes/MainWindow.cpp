@@ -51,12 +51,12 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!m_closingQuits) {
+    // The allowed quit closes every window itself; that close is no new request.
+    if (!m_requestQuit || m_requestQuit()) {
         QMainWindow::closeEvent(event);
         return;
     }
     event->ignore();
-    Q_EMIT quitRequested();
 }
 
 void MainWindow::retranslate()

@@ -10,6 +10,7 @@
 #include "ai/engine/TextAIEngine.h"
 #include "app/operations/NoteTaskSends.h"
 #include "core/LocalizedText.h"
+#include "invitations/InviteMailHandOff.h"
 #include "calendar/blocks/model/BlockLook.h"
 #include "calendar/blocks/model/DayColumnBlocks.h"
 #include "calendar/blocks/view/DayColumnDecorator.h"
@@ -192,7 +193,6 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
     followColumns();
 
     connect(&m_commands, &AppCommands::quitRequested, &m_delegate, &AppDelegate::applicationShouldTerminate);
-    connect(&m_mainWindow, &MainWindow::quitRequested, &m_delegate, &AppDelegate::applicationShouldTerminate);
     connect(&m_mainWindow, &MainWindow::firstShown, this, &TalvorApp::onMainWindowFirstShown);
     connect(&instance, &SingleInstance::activationRequested, &m_mainWindow, &MainWindow::present);
     connect(&instance, &SingleInstance::urlReceived, this, &TalvorApp::openLink);
@@ -217,7 +217,8 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
         m_tray->show();
     }
     // Without a tray nothing would be left to bring the closed window back.
-    m_mainWindow.setClosingQuits(!m_tray);
+    if (!m_tray)
+        m_mainWindow.setClosingQuits([this] { return m_delegate.applicationShouldTerminate() == QuitGuard::Reply::Now; });
     m_mainWindow.present();
     m_delegate.applicationDidFinishLaunching();
 }
@@ -317,7 +318,8 @@ void TalvorApp::setUpWindowLayers()
     auto *editorLayer = new EventEditorLayer(m_environment.eventEditor(), m_motion,
                                              {[root] { return root->isContextPanelShown(); },
                                               [this](const QString &title) { MeetingScene::recordEvent(m_environment, title); },
-                                              [this] { m_environment.interfaceState().openSettings(); }});
+                                              [this] { m_environment.interfaceState().openSettings(); },
+                                              &handInviteMailToDesktop});
     m_rootView->overlayHost().setLayer(OverlayHost::Layer::EditorModal, editorLayer);
     connect(&m_environment.interfaceState(), &InterfaceState::workspaceChanged, editorLayer,
             &EventEditorLayer::refreshVisibility);
