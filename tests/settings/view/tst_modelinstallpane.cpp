@@ -5,7 +5,7 @@
 #include "core/Sha256.h"
 #include "platform/defaults/UserDefaults.h"
 #include "settings/view/AIModelsPane.h"
-#include "shell/toolkit/ShellLabel.h"
+#include "shell/toolkit/SymbolLabel.h"
 #include "tests/ai/models/ModelTestSupport.h"
 #include "tests/ai/runtime/TinyModel.h"
 #include "tests/ai/speech/TinyWhisperModel.h"
@@ -185,7 +185,7 @@ private Q_SLOTS:
         QVERIFY(click(u"GemmaModel.download"_s));
         QVERIFY(waitForTaskEnd(*m_assets, ModelID::GemmaModel));
         QCOMPARE(m_assets->state(ModelID::GemmaModel).status, ModelStatus::failed(FailureCode::DownloadNetworkFailure));
-        QCOMPARE(control<ShellLabel>(u"GemmaModel.failure"_s)->text(), failureMessage(FailureCode::DownloadNetworkFailure));
+        QCOMPARE(control<SymbolLabel>(u"GemmaModel.failure"_s)->text(), failureMessage(FailureCode::DownloadNetworkFailure));
         const Descriptor chat = *m_assets->descriptor(ModelID::GemmaModel);
         const QString part = ModelFolders::stagingFolder(m_root, chat) + u"/gemma-4-12b-it-Q4_K_M.gguf.part"_s;
         const qint64 kept = regularFileSize(part).value_or(0);
@@ -212,7 +212,7 @@ private Q_SLOTS:
         QVERIFY(click(u"WhisperLargeV3Turbo.download"_s));
         QVERIFY(waitForTaskEnd(*m_assets, ModelID::WhisperLargeV3Turbo));
         QCOMPARE(m_assets->state(ModelID::WhisperLargeV3Turbo).status, ModelStatus::failed(FailureCode::ChecksumMismatch));
-        QCOMPARE(control<ShellLabel>(u"WhisperLargeV3Turbo.failure"_s)->text(), failureMessage(FailureCode::ChecksumMismatch));
+        QCOMPARE(control<SymbolLabel>(u"WhisperLargeV3Turbo.failure"_s)->text(), failureMessage(FailureCode::ChecksumMismatch));
         const Descriptor speech = *m_assets->descriptor(ModelID::WhisperLargeV3Turbo);
         QCOMPARE(m_assets->folders().stagedBytes(speech), 0);
 
