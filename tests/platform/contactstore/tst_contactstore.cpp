@@ -542,24 +542,19 @@ private Q_SLOTS:
         QVERIFY(store->groups().isEmpty());
     }
 
-    void writesNewCardsInTheVersionOfTheirAddressBook_data()
+    void writesNewCardsAsVersion3_data()
     {
         QTest::addColumn<QStringList>("fixtures");
-        QTest::addColumn<QByteArray>("version");
-        QTest::addColumn<QByteArray>("groupKind");
-        QTest::newRow("empty") << QStringList() << QByteArray("3.0") << QByteArray("X-ADDRESSBOOKSERVER-KIND:group");
-        QTest::newRow("vCard 3") << QStringList{u"grouped-v3.vcf"_s} << QByteArray("3.0")
-                                 << QByteArray("X-ADDRESSBOOKSERVER-KIND:group");
-        QTest::newRow("vCard 4") << QStringList{u"foreign-v4.vcf"_s, u"group-v4.vcf"_s} << QByteArray("4.0")
-                                 << QByteArray("KIND:group");
-        QTest::newRow("mostly vCard 4") << QStringList{u"foreign-v4.vcf"_s, u"folded-escaped-v4.vcf"_s, u"grouped-v3.vcf"_s}
-                                        << QByteArray("4.0") << QByteArray("KIND:group");
+        QTest::newRow("empty") << QStringList();
+        QTest::newRow("vCard 3") << QStringList{u"grouped-v3.vcf"_s};
+        QTest::newRow("vCard 4") << QStringList{u"foreign-v4.vcf"_s, u"group-v4.vcf"_s};
+        QTest::newRow("mostly vCard 4") << QStringList{u"foreign-v4.vcf"_s, u"folded-escaped-v4.vcf"_s, u"grouped-v3.vcf"_s};
     }
-    void writesNewCardsInTheVersionOfTheirAddressBook()
+    // Whatever the address book holds: a vCard 4 photo (a data: URI) is cut at its comma by
+    // some readers, an ENCODING=b one is read by all.
+    void writesNewCardsAsVersion3()
     {
         QFETCH(QStringList, fixtures);
-        QFETCH(QByteArray, version);
-        QFETCH(QByteArray, groupKind);
         const auto store = openStoreWith(fixtures);
         ContactSaveRequest request;
         Contact ben;
@@ -571,10 +566,11 @@ private Q_SLOTS:
         request.addMember(benId, {groupId, bookId, u"Crew"_s, {}, {}});
         QVERIFY(store->execute(request));
         const QByteArray card = fileBytes(book() + u'/' + ContactIdentifiers::fileName(benId.mid(bookId.size() + 1)));
-        QVERIFY(card.contains("\r\nVERSION:" + version + "\r\n"));
-        QVERIFY(card.contains(version == "3.0" ? "\r\nPHOTO;ENCODING=b;TYPE=PNG:" : "\r\nPHOTO:data:image/png;base64,"));
+        QVERIFY(card.contains("\r\nVERSION:3.0\r\n"));
+        QVERIFY(card.contains("\r\nPHOTO;ENCODING=b;TYPE=PNG:"));
         const QByteArray group = fileBytes(book() + u'/' + ContactIdentifiers::fileName(groupId.mid(bookId.size() + 1)));
-        QVERIFY(group.contains("\r\n" + groupKind + "\r\n"));
+        QVERIFY(group.contains("\r\nVERSION:3.0\r\n"));
+        QVERIFY(group.contains("\r\nX-ADDRESSBOOKSERVER-KIND:group\r\n"));
         QCOMPARE(store->contact(benId)->imageData, ben.imageData);
         const QList<ContactGroup> groups = store->groups();
         const auto crew = std::find_if(groups.begin(), groups.end(), [&](const ContactGroup &g) { return g.identifier == groupId; });
