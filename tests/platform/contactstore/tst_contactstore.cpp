@@ -591,6 +591,50 @@ private Q_SLOTS:
         QCOMPARE(contactWithUid(*store, foreignUid).imageData, ben.imageData);
     }
 
+    void readsAPhoneExportAndSavesItAsVersion3()
+    {
+        const auto store = openStoreWith({u"phone-v21.vcf"_s});
+        const QString path = book() + u"/phone-v21.vcf"_s;
+        QCOMPARE(store->contacts().size(), 1);
+        Contact ivan = store->contacts().first();
+        QCOMPARE(ivan.givenName, u"Иван"_s);
+        QCOMPARE(ivan.familyName, u"Петров"_s);
+        QCOMPARE(ivan.organizationName, u"Рога и копыта"_s);
+        QCOMPARE(ivan.jobTitle, u"Главный инженер"_s);
+        QCOMPARE(ivan.phoneNumbers.size(), 3);
+        QCOMPARE(ivan.phoneNumbers[0].label, ContactLabel::mobile);
+        QCOMPARE(ivan.phoneNumbers[1].label, ContactLabel::home);
+        QCOMPARE(ivan.phoneNumbers[2].label, ContactLabel::workFax);
+        QCOMPARE(ivan.emailAddresses.first().label, ContactLabel::work);
+        QCOMPARE(ivan.imageData.first(4), QByteArray("\xFF\xD8\xFF\xE0", 4));
+        QCOMPARE(ivan.imageData.size(), 4 + 512);
+
+        // Saved unchanged, the file stays as the phone wrote it.
+        ContactSaveRequest unchanged;
+        unchanged.updateContact(ivan);
+        QVERIFY(store->execute(unchanged));
+        QCOMPARE(fileBytes(path), contactFixture(u"phone-v21.vcf"_s));
+
+        // An edit writes the whole card as vCard 3.0, with every line it held.
+        ivan.phoneNumbers.append({{}, ContactLabel::main, u"+7 495 555-01-05"_s});
+        ContactSaveRequest edit;
+        edit.updateContact(ivan);
+        QVERIFY(store->execute(edit));
+        const QByteArray written = fileBytes(path);
+        QVERIFY2(written.startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"), written.constData());
+        for (const char *gone : {"2.1", "QUOTED-PRINTABLE", "CHARSET", "BASE64", ";CELL"})
+            QVERIFY2(!written.contains(gone), gone);
+        QVERIFY(written.contains("\r\nNOTE:First line\\, with a comma\\nsecond line\\; here\r\n"));
+        QVERIFY(written.contains("\r\nX-NICK:Café\r\n"));
+        QVERIFY(written.contains("\r\nTEL;TYPE=CELL,PREF:+7 912 555-01-02\r\n"));
+        const Contact again = *store->contact(ivan.identifier);
+        QCOMPARE(again.givenName, ivan.givenName);
+        QCOMPARE(again.organizationName, ivan.organizationName);
+        QCOMPARE(again.imageData, ivan.imageData);
+        QCOMPARE(again.phoneNumbers.size(), 4);
+        QCOMPARE(again.phoneNumbers[3].label, ContactLabel::main);
+    }
+
     void passesOverFilesTooLargeToRead()
     {
         const auto store = openStoreWith({u"foreign-v4.vcf"_s});

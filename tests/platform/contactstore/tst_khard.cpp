@@ -141,6 +141,31 @@ private Q_SLOTS:
         QCOMPARE(ContactCardFields::photoData(rendered->properties[photo]), zoe.imageData);
     }
 
+    void readsAPhoneExportTheStoreSaved()
+    {
+        if (!writeFileDurably(book() + u"/phone-v21.vcf"_s, test::contactFixture(u"phone-v21.vcf"_s)))
+            QFAIL("cannot write the fixture");
+        const auto store = openStore();
+        Contact ivan = store->contacts().first();
+        ivan.phoneNumbers.append({{}, ContactLabel::main, u"+7 495 555-01-05"_s});
+        ContactSaveRequest edit;
+        edit.updateContact(ivan);
+        QVERIFY(store->execute(edit));
+
+        const QMap<QString, QString> phones = labelsByValue(khard({u"phone"_s, u"--parsable"_s}));
+        const QMap<QString, QString> expected{{u"+7 912 555-01-02"_s, u"CELL, pref"_s}, {u"+7 495 555-01-03"_s, u"HOME, VOICE"_s},
+                                              {u"+7 495 555-01-04"_s, u"WORK, FAX"_s}, {u"+7 495 555-01-05"_s, u"Main"_s}};
+        QCOMPARE(phones, expected);
+        const QByteArray shown = khard({u"show"_s, u"--format"_s, u"yaml"_s});
+        QVERIFY2(shown.contains("First name: Иван") && shown.contains("Last name: Петров"), shown.constData());
+        QVERIFY2(shown.contains("Рога и копыта") && shown.contains("Title: Главный инженер"), shown.constData());
+        const auto rendered = readVCard(khard({u"show"_s, u"--format"_s, u"vcard"_s}));
+        QVERIFY(rendered);
+        const qsizetype photo = ContactCardFields::inlinePhoto(*rendered);
+        QVERIFY(photo >= 0);
+        QCOMPARE(ContactCardFields::photoData(rendered->properties[photo]), ivan.imageData);
+    }
+
     void readsAndEditsTheCardsKhardWrites_data()
     {
         QTest::addColumn<QString>("version");
