@@ -488,6 +488,12 @@ void CodecTest::locationWithoutPositionStaysWithout()
     QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), readItem(calendar), fields, ItemField::StructuredLocation, {}, Date()));
     QCOMPARE(readItem(calendar).fields.structuredLocation, fields.structuredLocation);
     QVERIFY(ical::serialize(calendar.get()).contains("GEO:52.52"));
+
+    // A title held in a parameter keeps quotes, carets and line breaks through the file.
+    fields.structuredLocation = StructuredLocation{QStringLiteral("Caf\u00e9 \"Zum ^Anker\"\nDock 3"), GeoLocation{54.09, 12.14, 0, 0}, 0};
+    QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), readItem(calendar), fields, ItemField::StructuredLocation, {}, Date()));
+    const ical::Component again = ical::parse(ical::serialize(calendar.get()));
+    QCOMPARE(readItem(again).fields.structuredLocation, fields.structuredLocation);
 }
 
 // Each file of fixtures/roundtrip holds one item as another program wrote it; the item read
