@@ -83,7 +83,8 @@ bool keepWhole(QByteArrayView line, QByteArray *out)
                             && propertyName.compare("END", Qt::CaseInsensitive) != 0;
     if (emptyValue) {
         if (out)
-            *out += QByteArray(keptLineName) + ':' + content.toByteArray().toBase64() + line.sliced(content.size()).toByteArray();
+            *out += QByteArray(keptLineName) + ':' + content.toByteArray().toBase64()
+                    + line.sliced(content.size()).toByteArray();
         return true;
     }
     if (!out)

@@ -122,8 +122,9 @@ void setAddresses(icalproperty *property, icalparameter_kind kind, const QString
     icalproperty_remove_parameter_by_kind(property, kind);
     for (const QString &address : wanted) {
         const QByteArray value = ical::parameterValue(address);
-        icalproperty_add_parameter(property, kind == ICAL_DELEGATEDTO_PARAMETER ? icalparameter_new_delegatedto(value.constData())
-                                                                                : icalparameter_new_delegatedfrom(value.constData()));
+        icalproperty_add_parameter(property, kind == ICAL_DELEGATEDTO_PARAMETER
+                                                 ? icalparameter_new_delegatedto(value.constData())
+                                                 : icalparameter_new_delegatedfrom(value.constData()));
     }
 }
 

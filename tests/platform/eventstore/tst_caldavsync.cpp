@@ -1,9 +1,9 @@
 #include "tests/platform/eventstore/StoreFixture.h"
+#include "tests/support/FolderText.h"
 #include "tests/support/RadicaleServer.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/Vdirsyncer.h"
 
-#include <QDirIterator>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -27,19 +27,6 @@ const QByteArray serverInvitation = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-/
                                     "ATTENDEE;CN=Fay;PARTSTAT=IN-PROCESS:mailto:fay@example.com\r\n"
                                     "END:VEVENT\r\nEND:VCALENDAR\r\n";
 
-// The texts of the items a collection folder of the server holds, joined.
-QByteArray serverItems(const QString &folder)
-{
-    QByteArray all;
-    QDirIterator it(folder, {u"*.ics"_s}, QDir::Files);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::ReadOnly))
-            all += file.readAll();
-    }
-    return all;
-}
-
 Attendee attendee(const QString &address, const QString &name, ParticipantStatus status)
 {
     Attendee participant;
@@ -62,22 +49,15 @@ private:
 
     QString config() const { return m_dir.path() + u"/vdirsyncer.conf"_s; }
 
-    void vdirsyncer(const QStringList &arguments)
-    {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(u"vdirsyncer"_s, QStringList{u"-c"_s, config()} + arguments);
-        QVERIFY(process.waitForFinished(60'000));
-        QVERIFY2(process.exitCode() == 0, process.readAll().constData());
-    }
+    void vdirsyncer(const QStringList &arguments) { runVdirsyncer(config(), arguments); }
 
 private Q_SLOTS:
     void initTestCase()
     {
         if (!RadicaleServer::isInstalled() || QStandardPaths::findExecutable(u"vdirsyncer"_s).isEmpty())
             QSKIP("radicale and vdirsyncer are not installed");
-        m_server = std::make_unique<RadicaleServer>(m_dir.path() + u"/radicale"_s, QMap<QString, QString>{{u"ana"_s, u"pass-1234"_s}},
-                                                    RadicaleServer::Transport::Http);
+        const QMap<QString, QString> users{{u"ana"_s, u"pass-1234"_s}};
+        m_server = std::make_unique<RadicaleServer>(m_dir.path() + u"/radicale"_s, users, RadicaleServer::Transport::Http);
         QVERIFY(m_server->makeCalendar(u"ana"_s, u"work"_s, u"Work"_s));
         QFile item(m_server->collectionFolder(u"ana"_s, u"work"_s) + u"/review.ics"_s);
         QVERIFY(item.open(QIODevice::WriteOnly));
@@ -136,7 +116,7 @@ private Q_SLOTS:
         vdirsyncer({u"sync"_s});
 
         // The server has the lines the store did not change, as the other program wrote them.
-        const QByteArray onServer = serverItems(m_server->collectionFolder(u"ana"_s, u"work"_s));
+        const QByteArray onServer = joinedFileTexts(m_server->collectionFolder(u"ana"_s, u"work"_s), {u"*.ics"_s});
         QVERIFY2(onServer.contains("SUMMARY:Budget review"), onServer.constData());
         for (const char *kept : {"\r\nDESCRIPTION:\r\n", "\r\nLOCATION:\r\n", "\r\nX-OTHER-NOTE:\r\n"})
             QVERIFY2(onServer.contains(kept), onServer.constData());
