@@ -28,6 +28,33 @@ const char *propertyName(icalproperty *property)
 // come back under their own names when the tree is written.
 constexpr char keptPrefix[] = "X-TALVOR-KEPT-";
 
+// libical keeps only the first value of a parameter that may hold several
+// (DELEGATED-TO="mailto:a","mailto:b"). The others go through the parser as parameters of this
+// prefix and the name, and are joined to the first again when the tree is written.
+constexpr char moreValuesPrefix[] = "X-TALVOR-MORE-";
+
+bool takesValueList(QByteArrayView name)
+{
+    for (const char *listed : {"DELEGATED-TO", "DELEGATED-FROM", "MEMBER"}) {
+        if (name.compare(listed, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The position of the first comma of `text` outside quotes after `from`, or -1.
+qsizetype unquotedComma(QByteArrayView text, qsizetype from, qsizetype to)
+{
+    bool quoted = false;
+    for (qsizetype i = from; i < to; ++i) {
+        if (text[i] == '"')
+            quoted = !quoted;
+        else if (text[i] == ',' && !quoted)
+            return i;
+    }
+    return -1;
+}
+
 bool isKnownParameter(QByteArrayView name)
 {
     if (name.startsWith("X-") || name.startsWith("x-"))
@@ -51,28 +78,48 @@ constexpr char keptLineName[] = "X-TALVOR-EMPTY-LINE";
 
 // Appends one content line, unfolded, to `out` (when given) in the form the parser keeps
 // whole: a line with an empty value as a kept line, a line with parameters of unknown names
-// with those names prefixed. Answers whether the line needed either.
+// with those names prefixed, a list of values of a parameter after its first value as
+// parameters of their own. Answers whether the line needed any of that.
 bool keepWhole(QByteArrayView line, QByteArray *out)
 {
+    // What changes: from `at`, `length` octets become `text`.
+    struct Edit {
+        qsizetype at;
+        qsizetype length;
+        QByteArray text;
+    };
+    std::vector<Edit> edits;
     qsizetype i = 0;
     // The property name.
     while (i < line.size() && line[i] != ';' && line[i] != ':')
         ++i;
     const QByteArrayView propertyName = line.first(i);
-    std::vector<qsizetype> unknownNames;
     while (i < line.size() && line[i] == ';') {
         const qsizetype nameStart = ++i;
         while (i < line.size() && line[i] != '=' && line[i] != ';' && line[i] != ':')
             ++i;
         const QByteArrayView name = line.sliced(nameStart, i - nameStart);
         if (!name.isEmpty() && !isKnownParameter(name))
-            unknownNames.push_back(nameStart);
+            edits.push_back({nameStart, 0, keptPrefix});
         // The values: quoted text may hold ';', ':' and ','.
+        const qsizetype valuesStart = i + 1;
         bool quoted = false;
         while (i < line.size() && (quoted || (line[i] != ';' && line[i] != ':'))) {
             if (line[i] == '"')
                 quoted = !quoted;
             ++i;
+        }
+        if (takesValueList(name)) {
+            QByteArray more;
+            for (qsizetype comma = unquotedComma(line, valuesStart, i); comma >= 0;) {
+                const qsizetype next = unquotedComma(line, comma + 1, i);
+                const qsizetype end = next < 0 ? i : next;
+                more += ';' + QByteArray(moreValuesPrefix) + name.toByteArray() + '='
+                        + line.sliced(comma + 1, end - comma - 1).toByteArray();
+                comma = next;
+            }
+            if (const qsizetype first = unquotedComma(line, valuesStart, i); first >= 0)
+                edits.push_back({first, i - first, more});
         }
     }
     QByteArrayView content = line;
@@ -88,15 +135,15 @@ bool keepWhole(QByteArrayView line, QByteArray *out)
         return true;
     }
     if (!out)
-        return !unknownNames.empty();
+        return !edits.empty();
     qsizetype copied = 0;
-    for (const qsizetype nameStart : unknownNames) {
-        out->append(line.sliced(copied, nameStart - copied));
-        out->append(keptPrefix);
-        copied = nameStart;
+    for (const Edit &edit : edits) {
+        out->append(line.sliced(copied, edit.at - copied));
+        out->append(edit.text);
+        copied = edit.at + edit.length;
     }
     out->append(line.sliced(copied));
-    return !unknownNames.empty();
+    return !edits.empty();
 }
 
 // Calls `visit` with each line of iCalendar text, its folds undone, with its end of line.
@@ -170,12 +217,55 @@ QByteArray propertyNameOf(QByteArrayView line)
     return line.first(end).toByteArray().toUpper();
 }
 
+// A written content line with the values that went through the parser as parameters of their
+// own (see moreValuesPrefix) joined to the first value of their parameter again.
+QByteArray joinedValueLists(const QByteArray &line)
+{
+    // The line's name, its parameters ("NAME=values") and the rest from the colon on.
+    qsizetype i = 0;
+    while (i < line.size() && line[i] != ';' && line[i] != ':')
+        ++i;
+    const QByteArray name = line.first(i);
+    QList<QByteArray> parameters;
+    while (i < line.size() && line[i] == ';') {
+        const qsizetype start = ++i;
+        bool quoted = false;
+        while (i < line.size() && (quoted || (line[i] != ';' && line[i] != ':'))) {
+            if (line[i] == '"')
+                quoted = !quoted;
+            ++i;
+        }
+        parameters.append(line.sliced(start, i - start));
+    }
+    const QByteArray prefix(moreValuesPrefix);
+    QList<QByteArray> joined;
+    for (const QByteArray &parameter : std::as_const(parameters)) {
+        const qsizetype equals = parameter.indexOf('=');
+        if (!parameter.startsWith(prefix) || equals < 0) {
+            joined.append(parameter);
+            continue;
+        }
+        const QByteArray listName = parameter.sliced(prefix.size(), equals - prefix.size()) + '=';
+        const auto first = std::find_if(joined.begin(), joined.end(), [&](const QByteArray &kept) {
+            return kept.first(std::min(kept.size(), listName.size())).compare(listName, Qt::CaseInsensitive) == 0;
+        });
+        if (first == joined.end())
+            joined.append(listName + parameter.mid(equals + 1));
+        else
+            *first += ',' + parameter.mid(equals + 1);
+    }
+    QByteArray result = name;
+    for (const QByteArray &parameter : std::as_const(joined))
+        result += ';' + parameter;
+    return result + line.mid(i);
+}
+
 // The text of a written tree with every line keepWhole() changed as it was in the file. A kept
 // line of a property that may appear once in its component (any but an X- property) goes when
 // the store gave the component that property since.
 QByteArray restoredText(const QByteArray &text)
 {
-    if (!text.contains(keptPrefix) && !text.contains(keptLineName))
+    if (!text.contains(keptPrefix) && !text.contains(keptLineName) && !text.contains(moreValuesPrefix))
         return text;
     struct Line {
         QByteArray bytes;
@@ -211,6 +301,8 @@ QByteArray restoredText(const QByteArray &text)
         QByteArray own = line.toByteArray();
         if (own.contains(keptPrefix))
             own.replace(QByteArray(";") + keptPrefix, ";");
+        if (own.contains(moreValuesPrefix))
+            own = joinedValueLists(own);
         if (!open.isEmpty())
             open.last().names.insert(name);
         add({folded(own), {}});
@@ -434,13 +526,41 @@ QByteArray parameterValue(const QString &text)
     return value;
 }
 
-std::vector<QString> parameterTexts(icalproperty *property, icalparameter_kind kind)
+QStringList parameterTexts(icalproperty *property, icalparameter_kind kind)
 {
-    std::vector<QString> texts;
+    QStringList texts;
     for (icalparameter *parameter = icalproperty_get_first_parameter(property, kind); parameter;
          parameter = icalproperty_get_next_parameter(property, kind))
-        texts.push_back(parameterParts(parameter).second);
+        texts.append(parameterParts(parameter).second);
+    const QByteArray more = moreValuesPrefix + QByteArray(icalparameter_kind_to_string(kind));
+    for (icalparameter *parameter = icalproperty_get_first_parameter(property, ICAL_X_PARAMETER); parameter;
+         parameter = icalproperty_get_next_parameter(property, ICAL_X_PARAMETER)) {
+        if (sameName(icalparameter_get_xname(parameter), more.constData()))
+            texts.append(parameterParts(parameter).second);
+    }
     return texts;
+}
+
+void setParameterTexts(icalproperty *property, icalparameter_kind kind, const QStringList &texts)
+{
+    const QByteArray more = moreValuesPrefix + QByteArray(icalparameter_kind_to_string(kind));
+    icalproperty_remove_parameter_by_kind(property, kind);
+    std::vector<icalparameter *> others;
+    for (icalparameter *parameter = icalproperty_get_first_parameter(property, ICAL_X_PARAMETER); parameter;
+         parameter = icalproperty_get_next_parameter(property, ICAL_X_PARAMETER)) {
+        if (sameName(icalparameter_get_xname(parameter), more.constData()))
+            others.push_back(parameter);
+    }
+    for (icalparameter *parameter : others)
+        icalproperty_remove_parameter_by_ref(property, parameter);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QByteArray value = parameterValue(texts[i]);
+        icalparameter *parameter = i == 0 ? icalparameter_new_from_value_string(kind, value.constData())
+                                          : icalparameter_new_x(value.constData());
+        if (i > 0)
+            icalparameter_set_xname(parameter, more.constData());
+        icalproperty_add_parameter(property, parameter);
+    }
 }
 
 void setNamedParameter(icalproperty *property, const char *name, const QString &value)

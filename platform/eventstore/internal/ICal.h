@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <libical/ical.h>
 
@@ -49,8 +50,10 @@ void removeProperty(icalcomponent *component, icalproperty *property);
 QString valueText(icalproperty *property);
 // A parameter's value, its RFC 6868 escapes (^^, ^n, ^') undone; X- parameters by name.
 QString parameterText(icalproperty *property, icalparameter_kind kind);
-// The values of every parameter of `kind`, in order.
-std::vector<QString> parameterTexts(icalproperty *property, icalparameter_kind kind);
+// The values of a parameter that holds a list (DELEGATED-TO="mailto:a","mailto:b"), in order,
+// and the parameter set to `texts` (removed when there are none).
+QStringList parameterTexts(icalproperty *property, icalparameter_kind kind);
+void setParameterTexts(icalproperty *property, icalparameter_kind kind, const QStringList &texts);
 // The bytes that give a new parameter (icalparameter_new_cn(), ...) the value `text`, so that
 // it is written with RFC 6868 escapes and reads back as `text`.
 QByteArray parameterValue(const QString &text);

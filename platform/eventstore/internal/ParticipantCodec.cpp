@@ -109,25 +109,6 @@ icalparameter_cutype cutypeOf(ParticipantType type)
     return ICAL_CUTYPE_INDIVIDUAL;
 }
 
-QStringList addresses(icalproperty *property, icalparameter_kind kind)
-{
-    QStringList list;
-    for (const QString &text : ical::parameterTexts(property, kind))
-        list.append(text);
-    return list;
-}
-
-void setAddresses(icalproperty *property, icalparameter_kind kind, const QStringList &wanted)
-{
-    icalproperty_remove_parameter_by_kind(property, kind);
-    for (const QString &address : wanted) {
-        const QByteArray value = ical::parameterValue(address);
-        icalproperty_add_parameter(property, kind == ICAL_DELEGATEDTO_PARAMETER
-                                                 ? icalparameter_new_delegatedto(value.constData())
-                                                 : icalparameter_new_delegatedfrom(value.constData()));
-    }
-}
-
 } // namespace
 
 Attendee read(icalproperty *property)
@@ -138,8 +119,8 @@ Attendee read(icalproperty *property)
     participant.status = statusOf(ical::parameterText(property, ICAL_PARTSTAT_PARAMETER).toUpper());
     participant.role = roleOf(ical::parameterText(property, ICAL_ROLE_PARAMETER).toUpper());
     participant.type = typeOf(ical::parameterText(property, ICAL_CUTYPE_PARAMETER).toUpper());
-    participant.delegatedTo = addresses(property, ICAL_DELEGATEDTO_PARAMETER);
-    participant.delegatedFrom = addresses(property, ICAL_DELEGATEDFROM_PARAMETER);
+    participant.delegatedTo = ical::parameterTexts(property, ICAL_DELEGATEDTO_PARAMETER);
+    participant.delegatedFrom = ical::parameterTexts(property, ICAL_DELEGATEDFROM_PARAMETER);
     return participant;
 }
 
@@ -166,9 +147,9 @@ void write(icalproperty *property, const Attendee &current, const Attendee &want
             icalproperty_add_parameter(property, icalparameter_new_cutype(cutypeOf(wanted.type)));
     }
     if (current.delegatedTo != wanted.delegatedTo)
-        setAddresses(property, ICAL_DELEGATEDTO_PARAMETER, wanted.delegatedTo);
+        ical::setParameterTexts(property, ICAL_DELEGATEDTO_PARAMETER, wanted.delegatedTo);
     if (current.delegatedFrom != wanted.delegatedFrom)
-        setAddresses(property, ICAL_DELEGATEDFROM_PARAMETER, wanted.delegatedFrom);
+        ical::setParameterTexts(property, ICAL_DELEGATEDFROM_PARAMETER, wanted.delegatedFrom);
 }
 
 icalproperty *create(icalproperty_kind kind, const Attendee &participant)

@@ -104,10 +104,10 @@ private Q_SLOTS:
         QCOMPARE(attendees[1].delegatedFrom, QStringList{u"mailto:dora@example.com"_s});
         QCOMPARE(attendees[2].status, ParticipantStatus::InProcess);
 
-        // Retitled, with Ed handing the invitation on to a guest whose name needs escapes.
+        // Retitled, with Ed handing the invitation on to two, one a guest whose name needs escapes.
         review->setTitle(u"Budget review"_s);
         attendees[1].status = ParticipantStatus::Delegated;
-        attendees[1].delegatedTo = {u"mailto:gil@example.com"_s};
+        attendees[1].delegatedTo = {u"mailto:gil@example.com"_s, u"mailto:hal@example.com"_s};
         Attendee gil = attendee(u"gil@example.com"_s, u"Gil \"Gus\" Ruiz^n; Jr."_s, ParticipantStatus::Accepted);
         gil.delegatedFrom = {u"mailto:ed@example.com"_s};
         attendees.append(gil);

@@ -57,6 +57,7 @@ private Q_SLOTS:
     void participantStatus_data();
     void participantStatus();
     void delegation();
+    void parameterListsOfOtherWriters();
     void parameterEscapes_data();
     void parameterEscapes();
     void parameterEscapesOfOtherWriters_data();
@@ -134,14 +135,33 @@ void CodecTest::delegation()
     QVERIFY(attendees[0].delegatedFrom.isEmpty());
     QCOMPARE(attendees[1].delegatedFrom, QStringList{QStringLiteral("mailto:ann@example.com")});
 
-    // A delegation the writer makes reads back.
+    // A delegation the writer makes reads back, a list in one parameter as iCalendar writes it.
     icalproperty *bo = ical::properties(item(calendar), ICAL_ATTENDEE_PROPERTY).at(1);
     Attendee handedOn = attendees[1];
     handedOn.status = ParticipantStatus::Delegated;
-    handedOn.delegatedTo = {QStringLiteral("mailto:cy@example.com")};
+    handedOn.delegatedTo = {QStringLiteral("mailto:cy@example.com"), QStringLiteral("mailto:di@example.com")};
     ParticipantCodec::write(bo, attendees[1], handedOn);
-    const ical::Component again = ical::parse(ical::serialize(calendar.get()));
+    QByteArray text = ical::serialize(calendar.get());
+    QVERIFY2(text.replace("\r\n ", "").contains(";DELEGATED-TO=\"mailto:cy@example.com\",\"mailto:di@example.com\""),
+             text.constData());
+    const ical::Component again = ical::parse(text);
     QCOMPARE(readItem(again).fields.attendees.value(1), handedOn);
+    handedOn.delegatedTo.removeFirst();
+    ParticipantCodec::write(bo, readItem(calendar).fields.attendees.value(1), handedOn);
+    QCOMPARE(readItem(calendar).fields.attendees.value(1), handedOn);
+}
+
+void CodecTest::parameterListsOfOtherWriters()
+{
+    std::lock_guard lock(ical::mutex());
+    const QByteArray lists = "ATTENDEE;DELEGATED-FROM=\"mailto:ann@example.com\",\"mailto:bo@example.com\";CN=Cy;"
+                             "MEMBER=\"mailto:team@example.com\",\"mailto:all@example.com\":mailto:cy@example.com";
+    const ical::Component calendar = calendarWith("DTSTART:20250310T090000Z\r\n" + lists + "\r\n");
+    const Attendee cy = readItem(calendar).fields.attendees.value(0);
+    QCOMPARE(cy.delegatedFrom, (QStringList{QStringLiteral("mailto:ann@example.com"), QStringLiteral("mailto:bo@example.com")}));
+    // Written again untouched, each list keeps every value, as it was written.
+    QByteArray text = ical::serialize(calendar.get());
+    QVERIFY2(text.replace("\r\n ", "").contains(lists), text.constData());
 }
 
 void CodecTest::parameterEscapes_data()
