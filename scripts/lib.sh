@@ -9,7 +9,7 @@ TALVOR_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins qcoro-qt6-dev
   libicu-dev libical-dev libpsl-dev publicsuffix libsqlite3-dev libbenchmark-dev libgl-dev libxkbcommon-dev libssl-dev openssl
   fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji dbus xdg-utils
-  radicale vdirsyncer qtkeychain-qt6-dev gnome-keyring
+  radicale vdirsyncer khard qtkeychain-qt6-dev gnome-keyring
   libpulse-dev pulseaudio pulseaudio-utils libpocketsphinx-dev pocketsphinx-en-us espeak-ng
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-rus
 )
