@@ -1,4 +1,7 @@
 #include "app/scenes/WorkspaceLink.h"
+#include "localization/Localization.h"
+#include "platform/desktop/SingleInstance.h"
+#include "tests/support/TemporaryHome.h"
 #include "contacts/view/ContactsSidebar.h"
 #include "people/canvas/MapGeometry.h"
 #include "people/canvas/PeopleCanvasModel.h"
@@ -31,6 +34,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 using namespace talvor;
 using namespace talvor::test;
@@ -136,6 +144,16 @@ bool readsAfter(const QWidget *a, const QWidget *b, const QWidget &card)
     const bool sameRow = rb.top() < ra.bottom() && ra.top() < rb.bottom();
     return sameRow ? rb.left() >= ra.left() : rb.top() >= ra.top();
 }
+
+// The program over a world of the test's own that listens for later starts on a socket in
+// `runtime`, as a started program does.
+struct ListeningApplication {
+    EnvironmentFixture world{AuthorizationStatus::FullAccess};
+    QTemporaryDir runtime{temporaryHome() + u"/runtime-XXXXXX"_s};
+    SingleInstance instance{u"talvor"_s, runtime.path() + u"/talvor-%1.socket"_s.arg(::getuid())};
+    int quits = 0;
+    TalvorApp app{instance, world.options(), [this] { ++quits; }};
+};
 
 } // namespace
 
@@ -245,6 +263,47 @@ private Q_SLOTS:
         QTRY_VERIFY(notes->editor().textView().hasFocus());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QCOMPARE(e.notes().allNotes().size(), before + 2);
+    }
+
+    // A talvor: link opened from the desktop through xdg-open and the entry ./scripts/run
+    // installs starts the program a second time, which hands the link to the running one.
+    void aLinkFromTheDesktopReachesTheRunningProgram()
+    {
+        if (QStandardPaths::findExecutable(u"xdg-open"_s).isEmpty())
+            QSKIP("no xdg-open");
+        ListeningApplication a;
+        QCOMPARE(a.instance.start({}), SingleInstance::Role::Primary);
+        QVERIFY(a.instance.isListening());
+        QVERIFY(QTest::qWaitForWindowExposed(&a.app.mainWindow()));
+        QTRY_VERIFY(a.app.launched());
+
+        // The second start's world: a home of its own, the same runtime folder.
+        QTemporaryDir home(temporaryHome() + u"/desktop-XXXXXX"_s);
+        QProcessEnvironment environment;
+        environment.insert(u"PATH"_s, u"/usr/bin:/bin"_s);
+        environment.insert(u"HOME"_s, home.path());
+        environment.insert(u"DISPLAY"_s, u":0"_s);
+        environment.insert(u"XDG_DATA_HOME"_s, home.path() + u"/data"_s);
+        environment.insert(u"XDG_DATA_DIRS"_s, home.path() + u"/data"_s);
+        environment.insert(u"XDG_CONFIG_HOME"_s, home.path() + u"/config"_s);
+        environment.insert(u"XDG_RUNTIME_DIR"_s, a.runtime.path());
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        QProcess install;
+        install.setProcessEnvironment(environment);
+        install.start(u"bash"_s, {u"-c"_s, u"source \"$0/scripts/lib.sh\" && talvor_install_desktop_entry \"$1\" \"$2\""_s,
+                                  QStringLiteral(TALVOR_SOURCE_DIR), home.path() + u"/data"_s,
+                                  QStringLiteral(TALVOR_PROGRAM)});
+        QVERIFY(install.waitForFinished(30'000));
+        QCOMPARE(install.exitCode(), 0);
+
+        QProcess open;
+        open.setProcessEnvironment(environment);
+        open.start(u"xdg-open"_s, {u"talvor://people"_s});
+        QVERIFY(open.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(a.app.environment().interfaceState().workspace(), Workspace::People, 30'000);
+        // The second start exits once the running program has taken the link.
+        QTRY_COMPARE_WITH_TIMEOUT(open.state(), QProcess::NotRunning, 30'000);
+        QCOMPARE(open.exitCode(), 0);
     }
 
     void workspaceLinks_data()
