@@ -39,10 +39,6 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF card = QRectF(rect()).adjusted(shadow, shadow, -shadow, -shadow);
         GlassSurface::paintPanel(painter, card, palette());
-        // Opaque: nothing of the window shows through the panel's texts.
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(palette().color(QPalette::Window));
-        painter.drawRoundedRect(card.adjusted(1, 1, -1, -1), 17, 17);
     }
 
     void keyPressEvent(QKeyEvent *event) override
