@@ -294,6 +294,13 @@ private Q_SLOTS:
             auto *control = inspector->findChild<QWidget *>(QString::fromLatin1(name));
             QVERIFY2(control && card.contains(frameIn(*control, a.app.mainWindow())), name);
         }
+        // Asked for from the header, the column comes back beside the editor and stays.
+        if (size == minimumSize) {
+            a.headerButton(u"sidebar"_s)->click();
+            QTRY_VERIFY(column->isVisible());
+            QVERIFY(root.isSidebarShown());
+            QVERIFY(!a.headerButton(u"sidebar"_s));
+        }
         // Seven days a date fits in.
         const QWidget *canvas = root.findChild<QWidget *>(u"shell.calendarCanvas"_s);
         QVERIFY2(canvas->width() >= MainWindowState::calendarLeastWidth, qPrintable(QString::number(canvas->width())));
