@@ -23,6 +23,9 @@ MainWindow::MainWindow(const AppCommands &commands, QAction *panelAction, QWidge
     m_viewMenu->addSeparator();
     m_viewMenu->addAction(commands.sidebar());
     m_viewMenu->addAction(commands.notesPanel());
+    m_viewMenu->addSeparator();
+    for (const Workspace workspace : AppCommands::menuWorkspaces())
+        m_viewMenu->addAction(commands.workspace(workspace));
     if (m_panelAction)
         m_viewMenu->addAction(m_panelAction);
 

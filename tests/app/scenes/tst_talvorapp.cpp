@@ -453,6 +453,8 @@ private Q_SLOTS:
     {
         Application a(AuthorizationStatus::FullAccess);
         a.app.environment().settings().setWelcomeShown(true);
+        // A window with room for both columns beside the week.
+        a.app.mainWindow().resize(1180, 770);
         RootView &root = a.app.rootView();
         QTRY_VERIFY(root.isSidebarShown());
         QVERIFY(!a.headerButton(u"sidebar"_s));
