@@ -102,6 +102,8 @@ CaptureDraft::Recurrence CaptureParser::recurrence(QStringView text)
         u"по\\s+(понедельник|вторник|сред|четверг|пятниц|суббот|воскрес)"_s,
         u"кажд\\w+\\s+(понедельник|вторник|сред|четверг|пятниц|суббот|воскрес)"_s,
         u"every\\s+(monday|tuesday|wednesday|thursday|friday|saturday|sunday)"_s,
+        // An English weekday in the plural is every such day ("on fridays", "mondays yoga").
+        u"\\b(?:monday|tuesday|wednesday|thursday|friday|saturday|sunday)s\\b"_s,
         u"jeden\\s+(montag|dienstag|mittwoch|donnerstag|freitag|samstag|sonntag)"_s,
         u"cada\\s+(lunes|martes|miércoles|miercoles|jueves|viernes|sábado|sabado|domingo)"_s,
         u"毎週?(?:月|火|水|木|金|土|日)曜日"_s,

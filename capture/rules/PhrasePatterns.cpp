@@ -71,4 +71,11 @@ const QString &cjkDurationPattern()
     return pattern;
 }
 
+const QString &offsetFromNow()
+{
+    static const QString pattern = u"\\b(?:через|in)\\s+(?:("_s + durationPattern() +
+                                   u")|(час|an?\\s+hour|минуту|a\\s+minute)(?![\\p{L}]))"_s;
+    return pattern;
+}
+
 } // namespace talvor::phrase_patterns

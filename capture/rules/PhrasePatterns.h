@@ -20,6 +20,9 @@ const QString &numberToken();
 const QString &durationPattern();
 // The Chinese and Japanese durations.
 const QString &cjkDurationPattern();
+// An offset from now in hours or minutes: "in 2 hours", "через 15 минут", "через полчаса",
+// "через час". Group 1 holds a duration phrase, group 2 a bare hour or minute word.
+const QString &offsetFromNow();
 // The words that introduce a duration ("на", "for", "持续").
 extern const QString durationLeadIn;
 

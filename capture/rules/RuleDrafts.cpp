@@ -1,5 +1,6 @@
 #include "capture/rules/CaptureParser.h"
 
+#include "capture/rules/CountRanges.h"
 #include "capture/rules/PhrasePatterns.h"
 #include "capture/text/CaptureText.h"
 #include "capture/text/Patterns.h"
@@ -45,12 +46,13 @@ const QStringList &cleanUpPatterns()
         u"\\b(?:täglich|taeglich|wöchentlich|woechentlich|monatlich|diariamente|semanalmente|mensualmente)\\b"_s,
         u"(?:毎日|毎週|毎月|每天|每日|每周|每週|每月|\\d+\\s*(?:日|週間|週)\\s*ごと|每\\s*\\d+\\s*(?:天|周|週))"_s,
         u"\\bпо\\s+(?:понедельник\\w*|вторник\\w*|сред\\w+|четверг\\w*|пятниц\\w+|суббот\\w+|воскресень\\w+)\\b"_s,
-        u"\\b(послезавтра|завтра|сегодня|tomorrow|today|tonight|сейчас|day after tomorrow|übermorgen|uebermorgen|heute|morgen|pasado mañana|hoy|mañana)\\b|明後日|明日|今日|后天|後天|明天|今天"_s,
+        u"\\b(послезавтра|послезавтр|послезавтар|завтра|завтар|сегодня|tomorrow|tomorow|tommorow|tommorrow|tomorrw|tmrw|today|tonight|сейчас|day after tomorrow|übermorgen|uebermorgen|heute|morgen|pasado mañana|hoy|mañana)\\b|明後日|明日|今日|后天|後天|明天|今天"_s,
+        patterns::offsetFromNow(),
         u"\\b(?:через|in)\\s+(?:\\d+|a|an|one|two|three|four|five|six|seven|eight|nine|ten|одну|один|два|две|три|четыре|пять|шесть|семь|восемь|девять|десять)\\s*(?:дн\\w*|days?|недел\\w*|weeks?|месяц\\w*|months?)\\b"_s,
         u"\\b(?:on\\s+)?(?:next|this)\\s+(?:week|month)\\b"_s,
         u"\\b(?:на\\s+)?(?:следующ\\w+|этой)\\s+недел\\w+\\b"_s,
         u"\\b(?:on\\s+)?(?:next|this)\\s+(?=monday|tuesday|wednesday|thursday|friday|saturday|sunday)"_s,
-        u"\\b(?:во?|к|on|at|am|el)?\\s*(понедельник\\w*|вторник\\w*|сред\\w+|четверг\\w*|пятниц\\w+|суббот\\w+|воскресень\\w+|monday|tuesday|wednesday|thursday|friday|saturday|sunday|montag|dienstag|mittwoch|donnerstag|freitag|samstag|sonntag|lunes|martes|miércoles|miercoles|jueves|viernes|sábado|sabado|domingo)\\b|(?:月|火|水|木|金|土|日)曜日|(?:星期|周|週)[一二三四五六日天]"_s,
+        u"\\b(?:во?|к|on|at|am|el)?\\s*(понедельник\\w*|вторник\\w*|сред\\w+|четверг\\w*|пятниц\\w+|суббот\\w+|воскресень\\w+|(?:monday|tuesday|wednesday|thursday|friday|saturday|sunday)s?|montag|dienstag|mittwoch|donnerstag|freitag|samstag|sonntag|lunes|martes|miércoles|miercoles|jueves|viernes|sábado|sabado|domingo)\\b|(?:月|火|水|木|金|土|日)曜日|(?:星期|周|週)[一二三四五六日天]"_s,
         patterns::durationLeadIn + patterns::durationPattern(),
         u"(?:开|開)?"_s + patterns::cjkDurationPattern() + u"(?:の)?"_s,
         // Numeric dates, whole, before their parts could be read as clock times.
@@ -77,6 +79,9 @@ const QStringList &cleanUpPatterns()
     return list;
 }
 
+// The first private-use character, which holds a kept piece of a title during the clean-up.
+constexpr char16_t heldBase = 0xE000;
+
 const QString leadingFiller =
     u"^\\s*(?:а|и|но|ну|вот|так|же|окей|ок|to|and|on|und|y|am|el|den|de)\\b[\\s,\\.—-]*"_s;
 
@@ -95,7 +100,15 @@ QStringList nonBlankLines(QStringView text)
 
 QString CaptureParser::cleanTitle(QStringView text)
 {
-    QString title = text.toString();
+    QString title = visibleText(text);
+    // Numbers that count things ("1-2 главы", "pages 10-20") stay in the title: each is held by
+    // a private-use character while the clean-up runs.
+    const QList<MatchSpan> counts = count_ranges::countRanges(title);
+    QStringList held;
+    for (auto span = counts.rbegin(); span != counts.rend(); ++span) {
+        held.prepend(title.sliced(span->start, span->end - span->start));
+        title.replace(span->start, span->end - span->start, QChar(char16_t(heldBase + counts.size() - held.size())));
+    }
     for (const QString &pattern : cleanUpPatterns())
         title = replacingMatches(pattern, title, u" ");
     title = replacingMatches(u"\\s+", title, u" ");
@@ -105,6 +118,11 @@ QString CaptureParser::cleanTitle(QStringView text)
         if (!filler || filler->first().isEmpty() || !title.startsWith(filler->first()))
             break;
         title.remove(0, filler->first().size());
+    }
+    for (qsizetype i = title.size() - 1; i >= 0; --i) {
+        const qsizetype index = title[i].unicode() - heldBase;
+        if (index >= 0 && index < held.size())
+            title.replace(i, 1, held[index]);
     }
     title = trimmedWhitespaceAnd(title, u" ,.—-!");
     return uppercasingFirstCharacter(title);
@@ -125,24 +143,22 @@ std::optional<CaptureDraft> CaptureParser::ruleDraft(QStringView segment, Date n
     if (trimmed.isEmpty())
         return std::nullopt;
     const QString working = lowercased(trimmed);
-    const DateAndTime dated = parseDateTime(working, now);
-    const Date day = dated.date ? m_calendar.startOfDay(*dated.date)
-                                : parseDay(working, now).value_or(m_calendar.startOfDay(now));
-    const std::optional<TimeRange> range = parseTimeRange(working, day);
+    const Schedule when = schedule(working, now);
 
     CaptureDraft draft;
-    draft.kind = isReminder(working, dated.hasTime, range.has_value()) ? DraftKind::Reminder : DraftKind::Event;
     const QString title = cleanTitle(trimmed);
-    draft.title = title.isEmpty() ? trimmed : title;
+    draft.title = title.isEmpty() ? visibleText(trimmed) : title;
+    if (draft.title.isEmpty())
+        return std::nullopt;
+    draft.kind = isReminder(working, when.hasTime, when.range.has_value()) ? DraftKind::Reminder : DraftKind::Event;
     draft.recurrence = recurrence(working);
     if (draft.kind == DraftKind::Reminder) {
-        if (dated.date)
-            draft.start = snappedToQuarterHour(*dated.date);
-    } else if (range) {
-        draft.start = range->start;
-        draft.end = range->end;
+        draft.start = when.date;
+    } else if (when.range) {
+        draft.start = when.range->start;
+        draft.end = when.range->end;
     } else {
-        draft.start = snappedToQuarterHour(dated.date.value_or(now));
+        draft.start = when.date.value_or(snappedToQuarterHour(now));
         draft.end = draft.start->addingSeconds(duration(working).value_or(CaptureDraft::defaultEventSeconds));
     }
     return draft;
@@ -176,7 +192,9 @@ QList<CaptureDraft> CaptureParser::draftsFromListLines(const QStringList &lines,
         }
         CaptureDraft bare;
         bare.kind = DraftKind::Reminder;
-        bare.title = cleaned;
+        bare.title = visibleText(cleaned);
+        if (bare.title.isEmpty())
+            continue;
         drafts.append(bare);
     }
     return drafts;

@@ -43,7 +43,7 @@ bool containsAnyOf(QStringView text, const QStringList &words)
 const QString &separatorPattern(bool splitOnDatedConjunctions)
 {
     static const QString base =
-        u"(?<!\\d)\\.+\\s*|[!?。！？]+\\s*|,?\\s+(?:а потом|а затем|а после|после чего|потом|затем|а|and then|after that|then|und dann|und danach|y luego|y después|y despues)\\s+|,?\\s+and\\s+(?=(?:on\\s+)?(?:monday|tuesday|wednesday|thursday|friday|saturday|sunday)\\s+remind)|,?\\s+y\\s+(?=el\\s+(?:lunes|martes|miércoles|jueves|viernes|sábado|domingo)\\s+recu[eé]rdame)|,?\\s+und\\s+(?=erinnere\\w*)|,?\\s+y\\s+(?=recu[eé]rdame)|[，、]\\s*"_s;
+        u"(?<!\\d)(?<!\\b[ap])(?<!\\b[ap]\\.m)\\.+\\s*|[!?。！？]+\\s*|,?\\s+(?:а потом|а затем|а после|после чего|потом|затем|а|and then|after that|then|und dann|und danach|y luego|y después|y despues)\\s+|,?\\s+and\\s+(?=(?:on\\s+)?(?:monday|tuesday|wednesday|thursday|friday|saturday|sunday)\\s+remind)|,?\\s+y\\s+(?=el\\s+(?:lunes|martes|miércoles|jueves|viernes|sábado|domingo)\\s+recu[eé]rdame)|,?\\s+und\\s+(?=erinnere\\w*)|,?\\s+y\\s+(?=recu[eé]rdame)|[，、]\\s*"_s;
     static const QString dated =
         base +
         u"|,?\\s+(?:и|and|und|y)\\s+(?=(?:(?:в|во|on|at|am|um|el|a\\s+las?)\\s+)?(?:сегодня|завтра|послезавтра|today|tomorrow|tonight|heute|morgen|übermorgen|hoy|mañana|понедельник|вторник|сред\\w*|четверг|пятниц\\w*|суббот\\w*|воскрес\\w*|monday|tuesday|wednesday|thursday|friday|saturday|sunday|montag|dienstag|mittwoch|donnerstag|freitag|samstag|sonntag|lunes|martes|miércoles|miercoles|jueves|viernes|sábado|sabado|domingo|(?:january|february|march|april|may|june|july|august|september|october|november|december|januar|februar|märz|maerz|mai|juni|juli|oktober|dezember|enero|febrero|marzo|abril|mayo|junio|julio|septiembre|setiembre|octubre|noviembre|diciembre)\\s+\\d{1,2}|\\d{1,2}\\.?\\s+(?:de\\s+)?(?:january|february|march|april|may|june|july|august|september|october|november|december|januar|februar|märz|maerz|mai|juni|juli|oktober|dezember|enero|febrero|marzo|abril|mayo|junio|julio|septiembre|setiembre|octubre|noviembre|diciembre)|今日|明日|明後日|今天|明天|后天|後天|\\d{1,2}[:.：]\\d{2}|\\d{1,2}月\\d{1,2}日))"_s;
@@ -61,8 +61,8 @@ const QStringList &CaptureParser::captureCueWords()
 bool CaptureParser::hasDateOrTimeCue(QStringView text)
 {
     static const QStringList cues{
-        u"\\b(сегодня|завтра|послезавтра|today|tomorrow|tonight|сейчас|heute|morgen|übermorgen|hoy|mañana)\\b|今日|明日|明後日|今天|明天|后天|後天"_s,
-        u"\\b(понедельник|вторник|сред\\w*|четверг|пятниц\\w*|суббот\\w*|воскрес\\w*|monday|tuesday|wednesday|thursday|friday|saturday|sunday|montag|dienstag|mittwoch|donnerstag|freitag|samstag|sonntag|lunes|martes|miércoles|miercoles|jueves|viernes|sábado|sabado|domingo)\\b|(?:月|火|水|木|金|土|日)曜日|(?:星期|周|週)[一二三四五六日天]"_s,
+        u"\\b(сегодня|завтра|послезавтра|завтар|послезавтр|послезавтар|today|tomorrow|tomorow|tommorow|tommorrow|tomorrw|tmrw|tonight|сейчас|heute|morgen|übermorgen|hoy|mañana)\\b|今日|明日|明後日|今天|明天|后天|後天"_s,
+        u"\\b(понедельник|вторник|сред\\w*|четверг|пятниц\\w*|суббот\\w*|воскрес\\w*|(?:monday|tuesday|wednesday|thursday|friday|saturday|sunday)s?|montag|dienstag|mittwoch|donnerstag|freitag|samstag|sonntag|lunes|martes|miércoles|miercoles|jueves|viernes|sábado|sabado|domingo)\\b|(?:月|火|水|木|金|土|日)曜日|(?:星期|周|週)[一二三四五六日天]"_s,
         u"\\d{1,2}[:.：]\\d{2}|\\d{1,2}(?:時|时|点|點)(?:\\d{1,2}分?)?"_s,
         u"\\d{1,2}月\\d{1,2}日"_s,
         u"\\b\\d{1,2}\\s*(час\\w*|утра|вечера|дня|ночи|am|pm)\\b"_s,

@@ -8,6 +8,7 @@
 #include <unicode/regex.h>
 
 #include <memory>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcCaptureText, "talvor.capture.text")
 
@@ -92,21 +93,32 @@ bool eachMatch(QStringView pattern, const icu::UnicodeString &input, PatternCase
 
 } // namespace
 
-std::optional<QStringList> firstMatch(QStringView pattern, QStringView text, PatternCase patternCase)
+std::optional<PlacedMatch> firstPlacedMatch(QStringView pattern, QStringView text, PatternCase patternCase)
 {
     const icu::UnicodeString input = icu_bridge::toIcu(text);
     const Matcher matcher = matcherFor(pattern, input, patternCase);
     UErrorCode status = U_ZERO_ERROR;
     if (!matcher || !matcher->find(status) || U_FAILURE(status))
         return std::nullopt;
-    QStringList groups;
+    PlacedMatch found;
     for (int32_t group = 0; group <= matcher->groupCount(); ++group) {
         const int32_t start = matcher->start(group, status);
         const int32_t end = matcher->end(group, status);
-        groups.append(U_SUCCESS(status) && start >= 0 ? text.sliced(start, end - start).toString() : QString());
+        const bool took = U_SUCCESS(status) && start >= 0;
+        found.groups.append(took ? text.sliced(start, end - start).toString() : QString());
+        if (group == 0 && took)
+            found.span = {start, end};
         status = U_ZERO_ERROR;
     }
-    return groups;
+    return found;
+}
+
+std::optional<QStringList> firstMatch(QStringView pattern, QStringView text, PatternCase patternCase)
+{
+    std::optional<PlacedMatch> found = firstPlacedMatch(pattern, text, patternCase);
+    if (!found)
+        return std::nullopt;
+    return std::move(found->groups);
 }
 
 bool patternMatches(QStringView pattern, QStringView text, PatternCase patternCase)
