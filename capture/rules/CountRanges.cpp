@@ -1,6 +1,7 @@
 #include "capture/rules/CountRanges.h"
 
 #include "capture/rules/CaptureParser.h"
+#include "capture/rules/PhrasePatterns.h"
 #include "capture/text/CaptureText.h"
 
 #include <algorithm>
@@ -67,6 +68,8 @@ bool countsThings(QStringView text, MatchSpan span)
 QList<MatchSpan> countRanges(QStringView text)
 {
     QList<MatchSpan> counts;
+    if (!phrase_patterns::holdsDash(text))
+        return counts;
     for (const MatchSpan &span : matchSpans(dashRange, text).value_or(QList<MatchSpan>())) {
         if (countsThings(text, span))
             counts.append(span);

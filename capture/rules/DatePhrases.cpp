@@ -187,7 +187,7 @@ std::optional<Date> CaptureParser::parseRelativeOffset(QStringView text, Date no
         firstMatch(u"(?:через|in|in\\s+etwa|dentro\\s+de)\\s+"_s + phrase_patterns::relativeCount +
                        u"\\s*(дн|day|tag|woche|недел|week|semana|месяц|month|monat)"_s,
                    text);
-    if (!groups)
+    if (!groups && phrase_patterns::holdsCjk(text))
         groups = firstMatch(u"(\\d+)\\s*(日|天|週間|周|週|か月|ヶ月|个月|個月)\\s*(?:後|后)", text);
     if (!groups)
         return std::nullopt;
@@ -223,7 +223,7 @@ std::optional<Date> CaptureParser::parseExplicitDate(QStringView text, Date now,
         return date;
     };
 
-    if (const std::optional<QStringList> cjk = firstMatch(u"(?:(\\d{4})年)?\\s*(\\d{1,2})月\\s*(\\d{1,2})日", text)) {
+    if (const std::optional<QStringList> cjk = !text.contains(u'月') ? std::nullopt : firstMatch(u"(?:(\\d{4})年)?\\s*(\\d{1,2})月\\s*(\\d{1,2})日", text)) {
         const std::optional<int> month = asciiNumber((*cjk)[2]);
         const std::optional<int> day = asciiNumber((*cjk)[3]);
         if (month && day && *month >= 1 && *month <= 12 && *day >= 1 && *day <= 31) {

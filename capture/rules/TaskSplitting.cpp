@@ -40,6 +40,23 @@ bool containsAnyOf(QStringView text, const QStringList &words)
     return std::any_of(words.begin(), words.end(), [text](const QString &word) { return text.contains(word); });
 }
 
+bool mayHoldSeparator(QStringView text)
+{
+    if (text.contains(u'.') || text.contains(u'!') || text.contains(u'?') || phrase_patterns::holdsCjk(text))
+        return true;
+    static const QStringList connectives{u"а"_s,     u"и"_s,     u"y"_s,      u"and"_s,   u"und"_s,
+                                         u"потом"_s, u"затем"_s, u"после"_s,  u"then"_s,  u"after"_s,
+                                         u"dann"_s,  u"danach"_s, u"luego"_s, u"despu"_s};
+    for (const QString &word : connectives) {
+        for (qsizetype at = text.indexOf(word, 0, Qt::CaseInsensitive); at >= 0;
+             at = text.indexOf(word, at + 1, Qt::CaseInsensitive)) {
+            if (at > 0 && text[at - 1].isSpace())
+                return true;
+        }
+    }
+    return false;
+}
+
 const QString &separatorPattern(bool splitOnDatedConjunctions)
 {
     static const QString base =
@@ -77,6 +94,9 @@ bool CaptureParser::hasDateOrTimeCue(QStringView text)
 
 QStringList CaptureParser::splitIntoTasks(QStringView text, bool splitOnDatedConjunctions)
 {
+    // Every separator holds a stop, a CJK comma or a connective word after white space.
+    if (!mayHoldSeparator(text))
+        return {text.toString()};
     const std::optional<QList<MatchSpan>> separators = matchSpans(separatorPattern(splitOnDatedConjunctions), text);
     if (!separators || separators->isEmpty())
         return {text.toString()};
@@ -117,11 +137,16 @@ bool CaptureParser::hasReminderCue(QStringView text, bool hasTime, bool hasTimeR
     const QString lower = lowercased(text);
     if (containsAnyOf(lower, reminderCueWords()))
         return true;
-    if (patternMatches(
+    // The words each pattern needs are looked for first.
+    if ((containsAny(lower, {u"подготовить", u"организовать", u"записаться", u"запланировать", u"prepare", u"book",
+                             u"vorbereiten", u"organisieren", u"preparar", u"reservar"}) ||
+         phrase_patterns::holdsCjk(lower)) &&
+        patternMatches(
             u"\\b(?:подготовить|организовать|записаться|запланировать|prepare|book|vorbereiten|organisieren|preparar|reservar)\\b|(?:会議|打ち合わせ).*(?:準備|予約する)|准备.*会议|預約|预约.*(?:会议|開會)",
             lower))
         return true;
-    if (patternMatches(u"\\b(?:add|create)\\s+(?:a\\s+)?task\\b|aufgabe\\s+hinzu|añade\\s+una\\s+tarea|タスクに追加|添加.*任务",
+    if (containsAny(lower, {u"task", u"aufgabe", u"tarea", u"タスクに追加", u"添加"}) &&
+        patternMatches(u"\\b(?:add|create)\\s+(?:a\\s+)?task\\b|aufgabe\\s+hinzu|añade\\s+una\\s+tarea|タスクに追加|添加.*任务",
                        lower))
         return true;
     if (hasTime || hasTimeRange)

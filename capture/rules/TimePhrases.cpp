@@ -91,7 +91,7 @@ NamedTime namedTime(const QString &working)
         return readTime(withMeridiem(hour, (*g)[3]), minute);
     }
 
-    if (const std::optional<QStringList> g = firstMatch(
+    if (const std::optional<QStringList> g = !patterns::holdsCjk(working) ? std::nullopt : firstMatch(
             u"([0-9一二两兩三四五六七八九十]{1,3})(?:時(?!間)|时(?!间)|点|點)(?:([0-9一二三四五六七八九十]{1,3})分?)?", working)) {
         const std::optional<double> hour = CaptureParser::numberValue((*g)[1]);
         const std::optional<qint64> wholeHour = hour ? truncatedInteger(*hour) : std::nullopt;
@@ -105,7 +105,7 @@ NamedTime namedTime(const QString &working)
     }
 
     // A spoken hour with its meridiem; the digits may not be the minutes of a clock time.
-    if (const std::optional<QStringList> g =
+    if (const std::optional<QStringList> g = !patterns::holdsAny(working, patterns::meridiemMarks) ? std::nullopt :
             firstMatch(u"\\b(?:в|во|к|at|um|a\\s+las?)?\\s*(?<![\\d:.：])"_s + patterns::clockHour +
                            u"\\s*(?:час\\w*|uhr)?\\s*"_s + patterns::meridiem + u"\\b"_s,
                        working)) {
@@ -173,6 +173,8 @@ Date wholeMinute(Date date)
 // An offset from now in hours or minutes: "in 2 hours", "через 15 минут", "через полчаса".
 std::optional<double> offsetSeconds(QStringView text)
 {
+    if (!patterns::holdsAny(text, patterns::offsetMarks) || !patterns::holdsAny(text, patterns::durationUnitMarks))
+        return std::nullopt;
     const std::optional<QStringList> g = firstMatch(patterns::offsetFromNow(), text);
     if (!g)
         return std::nullopt;
@@ -298,7 +300,7 @@ std::optional<TimeRange> CaptureParser::parseTimeRange(QStringView text, Date da
                        text))
         return timeRange(*words, day);
 
-    if (const std::optional<QStringList> cjk = firstMatch(
+    if (const std::optional<QStringList> cjk = !patterns::holdsCjk(text) ? std::nullopt : firstMatch(
             u"(\\d{1,2})(?:時|时|点|點)(?:(\\d{1,2})分?)?\\s*(?:から|到|至)\\s*(\\d{1,2})(?:時|时|点|點)(?:(\\d{1,2})分?)?(?:まで)?",
             text)) {
         const std::optional<int> startHour = decimal((*cjk)[1]);
@@ -316,7 +318,8 @@ std::optional<TimeRange> CaptureParser::parseTimeRange(QStringView text, Date da
         return TimeRange{start, end};
     }
 
-    if (const std::optional<PlacedMatch> dashed = firstPlacedMatch(count_ranges::dashRange, text)) {
+    if (const std::optional<PlacedMatch> dashed =
+            !patterns::holdsDash(text) ? std::nullopt : firstPlacedMatch(count_ranges::dashRange, text)) {
         if (count_ranges::countsThings(text, dashed->span))
             return std::nullopt;
         return timeRange(dashed->groups, day);
