@@ -187,7 +187,7 @@ std::optional<CaptureDraft> CapturePipeline::makeDraft(const JSONDraft &element,
 
     // The when text is read as a typed phrase is: a time already past with no day named is
     // the next day's, and a written time is kept to the minute.
-    const Schedule scheduled = when.isEmpty() ? Schedule() : m_parser.schedule(when, now);
+    const ScheduledTime scheduled = when.isEmpty() ? ScheduledTime() : m_parser.schedule(when, now);
     const std::optional<Date> &date = scheduled.date;
     const std::optional<TimeRange> &range = scheduled.range;
     const CaptureDraft::Recurrence recurrence =

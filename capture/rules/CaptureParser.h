@@ -34,7 +34,7 @@ struct TimeRange {
 
 // When an item the user schedules happens: the start a phrase names, whether it names a time
 // of day, and the time range it names.
-struct Schedule {
+struct ScheduledTime {
     std::optional<Date> date;
     bool hasTime = false;
     std::optional<TimeRange> range;
@@ -101,7 +101,7 @@ public:
     // The start and range of an item the user schedules with a (lower-cased) phrase: as
     // parseDateTime and parseTimeRange read them, except that a time of day already past with
     // no day named is the next day's ("call Bob at 9" typed at 14:10 is tomorrow 09:00).
-    Schedule schedule(QStringView text, Date now) const;
+    ScheduledTime schedule(QStringView text, Date now) const;
     // The range of the six groups of a word or dash range.
     std::optional<TimeRange> timeRange(const QStringList &groups, Date day) const;
     static int rangeHour(int hour, bool hasMinutes, QStringView meridiem);

@@ -224,7 +224,7 @@ std::optional<CaptureDraft> CaptureParser::ruleDraft(QStringView segment, Date n
     if (trimmed.isEmpty())
         return std::nullopt;
     const QString working = lowercased(trimmed);
-    const Schedule when = schedule(working, now);
+    const ScheduledTime when = schedule(working, now);
 
     CaptureDraft draft;
     const QString title = cleanTitle(trimmed);

@@ -215,9 +215,9 @@ DateAndTime CaptureParser::parseDateTime(QStringView text, Date now) const
     return {std::nullopt, false, false};
 }
 
-Schedule CaptureParser::schedule(QStringView text, Date now) const
+ScheduledTime CaptureParser::schedule(QStringView text, Date now) const
 {
-    Schedule found;
+    ScheduledTime found;
     const DateAndTime dated = parseDateTime(text, now);
     found.date = dated.date;
     found.hasTime = dated.hasTime;

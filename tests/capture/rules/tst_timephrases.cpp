@@ -30,6 +30,18 @@ void TimePhrasesTest::dateTimes_data()
     // Hours and minutes that no clock shows are no time (not clamped to 23:00 or 10:59).
     row(u"24:00"_s, u"-"_s, false);
     row(u"10:75"_s, u"-"_s, false);
+    row(u"24:30"_s, u"-"_s, false);
+    row(u"встреча в 25:00"_s, u"-"_s, false);
+    row(u"в 99"_s, u"-"_s, false);
+    row(u"at 24"_s, u"-"_s, false);
+    row(u"25 pm"_s, u"-"_s, false);
+    row(u"завтра в 25:00"_s, u"2025-03-13 09:00"_s, false);
+    row(u"tomorrow at 13:61"_s, u"2025-03-13 09:00"_s, false);
+    row(u"23:59"_s, u"2025-03-12 23:59"_s, true);
+    row(u"0:00"_s, u"2025-03-12 00:00"_s, true);
+    // A meridiem glued to a clock time, or dotted, is read with it: not 23:00, not 00:00.
+    row(u"6:30pm"_s, u"2025-03-12 18:30"_s, true);
+    row(u"8:00a.m."_s, u"2025-03-12 08:00"_s, true);
     row(u"12:30 am"_s, u"2025-03-12 00:30"_s, true);
     row(u"12 pm"_s, u"2025-03-12 12:00"_s, true);
     row(u"12 ночи"_s, u"2025-03-12 00:00"_s, true);
@@ -114,6 +126,13 @@ void TimePhrasesTest::ranges_data()
         {u"отчёт 05-10-2024"_s, u"-"_s},
         {u"10.03-2025"_s, u"-"_s},
         {u"купить хлеб"_s, u"-"_s},
+        // Hours and minutes that no clock shows make no range.
+        {u"с 25 до 27"_s, u"-"_s},
+        {u"10:75-11"_s, u"-"_s},
+        {u"from 9 to 24"_s, u"-"_s},
+        // Numbers that count things make no range.
+        {u"прочитать 1-2 главы"_s, u"-"_s},
+        {u"read pages 10-20"_s, u"-"_s},
     };
     for (const auto &row : rows)
         QTest::newRow(row.first.toUtf8().constData()) << row.first << row.second;

@@ -43,71 +43,96 @@ class WrittenTimesTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void meridiems_data();
-    void meridiems();
-    void eveningWords_data();
-    void eveningWords();
+    void readings_data();
+    void readings();
     void lateTimesOnNamedDays_data();
     void lateTimesOnNamedDays();
-    void passedTimes_data();
-    void passedTimes();
-    void offsets_data();
-    void offsets();
-    void impossibleValues_data();
-    void impossibleValues();
     void pluralWeekdays_data();
     void pluralWeekdays();
-    void countRanges_data();
-    void countRanges();
-    void dayTypos_data();
-    void dayTypos();
     void controlCharacters_data();
     void controlCharacters();
 };
 
-// A meridiem glued to or spaced from a clock time reads as written; the time leaves the title.
-void WrittenTimesTest::meridiems_data()
+
+
+
+
+// The phrases of each class, read 40 seconds into the minute of now.
+void WrittenTimesTest::readings_data()
 {
-    addRows({
-        {u"dinner tomorrow 6:30pm"_s, u"Dinner | 2025-03-13 18:30 - 19:30"_s},
-        {u"tomorrow 6:15 pm pick up kids"_s, u"Pick up kids | 2025-03-13 18:15"_s},
-        {u"standup tomorrow 8:00a.m."_s, u"Standup | 2025-03-13 08:00"_s},
-        {u"tomorrow 7.30 p.m. call mom"_s, u"Call mom | 2025-03-13 19:30 - 20:30"_s},
-        {u"tomorrow 11:45AM pay rent"_s, u"Pay rent | 2025-03-13 11:45"_s},
-        {u"tomorrow 12:30am backup"_s, u"Backup | 2025-03-13 00:30"_s},
-        {u"завтра в 7 вечера позвонить маме"_s, u"Позвонить маме | 2025-03-13 19:00"_s},
-        {u"завтра в 5:30 утра пробежка"_s, u"Пробежка | 2025-03-13 05:30"_s},
-        {u"завтра в 9:30вечера сериал"_s, u"Сериал | 2025-03-13 21:30"_s},
-        {u"завтра 4pm dentist"_s, u"Dentist | 2025-03-13 16:00"_s},
-    });
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("draft");
+    const auto row = [](const char *kind, const QString &text, const QString &draft) {
+        QTest::addRow("%s: %s", kind, text.toUtf8().constData()) << text << draft;
+    };
+    // A meridiem glued to or spaced from a clock time reads as written; the time leaves the title.
+    row("meridiem", u"dinner tomorrow 6:30pm"_s, u"Dinner | 2025-03-13 18:30 - 19:30"_s);
+    row("meridiem", u"tomorrow 6:15 pm pick up kids"_s, u"Pick up kids | 2025-03-13 18:15"_s);
+    row("meridiem", u"standup tomorrow 8:00a.m."_s, u"Standup | 2025-03-13 08:00"_s);
+    row("meridiem", u"tomorrow 7.30 p.m. call mom"_s, u"Call mom | 2025-03-13 19:30 - 20:30"_s);
+    row("meridiem", u"tomorrow 11:45AM pay rent"_s, u"Pay rent | 2025-03-13 11:45"_s);
+    row("meridiem", u"tomorrow 12:30am backup"_s, u"Backup | 2025-03-13 00:30"_s);
+    row("meridiem", u"завтра в 7 вечера позвонить маме"_s, u"Позвонить маме | 2025-03-13 19:00"_s);
+    row("meridiem", u"завтра в 5:30 утра пробежка"_s, u"Пробежка | 2025-03-13 05:30"_s);
+    row("meridiem", u"завтра в 9:30вечера сериал"_s, u"Сериал | 2025-03-13 21:30"_s);
+    row("meridiem", u"завтра 4pm dentist"_s, u"Dentist | 2025-03-13 16:00"_s);
+    // A part of the day named beside a bare hour sets its half of the day.
+    row("part of the day", u"tonight at 8 movie"_s, u"Movie | 2025-03-12 20:00"_s);
+    row("part of the day", u"this evening at 7 dinner"_s, u"Dinner | 2025-03-12 19:00 - 20:00"_s);
+    row("part of the day", u"tonight at 10:30 read"_s, u"Read | 2025-03-12 22:30"_s);
+    row("part of the day", u"tomorrow morning at 7 gym"_s, u"Gym | 2025-03-13 07:00"_s);
+    row("part of the day", u"сегодня вечером в 8 кино"_s, u"Кино | 2025-03-12 20:00"_s);
+    row("part of the day", u"завтра вечером в 9:15 позвонить"_s, u"Позвонить | 2025-03-13 21:15"_s);
+    row("part of the day", u"завтра утром в 5 пробежка"_s, u"Пробежка | 2025-03-13 05:00"_s);
+    // A time of day already past today, with no day named, is tomorrow's; "today" keeps it today.
+    row("passed time", u"call Bob at 9"_s, u"Call Bob | 2025-03-13 09:00 - 10:00"_s);
+    row("passed time", u"pay rent at 10:30"_s, u"Pay rent | 2025-03-13 10:30"_s);
+    row("passed time", u"встреча в 11"_s, u"Встреча | 2025-03-13 11:00 - 12:00"_s);
+    row("passed time", u"созвон с 10 до 11"_s, u"Созвон | 2025-03-13 10:00 - 11:00"_s);
+    row("passed time", u"позвонить в 14:00"_s, u"Позвонить | 2025-03-13 14:00"_s);
+    row("passed time", u"позвонить в 14:20"_s, u"Позвонить | 2025-03-12 14:20"_s);
+    row("passed time", u"позвонить в 16"_s, u"Позвонить | 2025-03-12 16:00"_s);
+    row("passed time", u"call Bob today at 9"_s, u"Call Bob | 2025-03-12 09:00 - 10:00"_s);
+    row("passed time", u"сегодня в 10 отчёт"_s, u"Отчёт | 2025-03-12 10:00"_s);
+    row("passed time", u"с 10 до 11 сегодня созвон"_s, u"Созвон | 2025-03-12 10:00 - 11:00"_s);
+    // Hours and minutes from now give a time, to the minute.
+    row("offset", u"in 2 hours call Bob"_s, u"Call Bob | 2025-03-12 16:20 - 17:20"_s);
+    row("offset", u"check the oven in 15 minutes"_s, u"Check the oven | 2025-03-12 14:35"_s);
+    row("offset", u"in an hour stretch"_s, u"Stretch | 2025-03-12 15:20"_s);
+    row("offset", u"in half an hour tea"_s, u"Tea | 2025-03-12 14:50"_s);
+    row("offset", u"через 2 часа позвонить"_s, u"Позвонить | 2025-03-12 16:20"_s);
+    row("offset", u"через 15 минут выключить плиту"_s, u"Выключить плиту | 2025-03-12 14:35"_s);
+    row("offset", u"через полчаса выйти"_s, u"Выйти | 2025-03-12 14:50"_s);
+    row("offset", u"через час созвон"_s, u"Созвон | 2025-03-12 15:20 - 16:20"_s);
+    row("offset", u"через полтора часа забрать заказ"_s, u"Забрать заказ | 2025-03-12 15:50"_s);
+    row("offset", u"через 10 часов будильник"_s, u"Будильник | 2025-03-13 00:20"_s);
+    // Numbers joined by a dash that count things stay in the title and give no time; hours joined by a dash still make a range.
+    row("dash range", u"прочитать 1-2 главы"_s, u"Прочитать 1-2 главы | -"_s);
+    row("dash range", u"read pages 10-20"_s, u"Read pages 10-20 | -"_s);
+    row("dash range", u"ages 3-5 class"_s, u"Ages 3-5 class | -"_s);
+    row("dash range", u"сделать упражнения 5-7 завтра"_s, u"Сделать упражнения 5-7 | 2025-03-13 09:00"_s);
+    row("dash range", u"buy 2-3 apples"_s, u"Buy 2-3 apples | -"_s);
+    row("dash range", u"встреча 16-18"_s, u"Встреча | 2025-03-12 16:00 - 18:00"_s);
+    row("dash range", u"meeting 3-5 with Bob"_s, u"Meeting with Bob | 2025-03-12 15:00 - 17:00"_s);
+    row("dash range", u"завтра 10-12 созвон"_s, u"Созвон | 2025-03-13 10:00 - 12:00"_s);
+    row("dash range", u"workshop 3-5 pm"_s, u"Workshop | 2025-03-12 15:00 - 17:00"_s);
+    // Common typos of the day words still name the day and leave the title.
+    row("day typo", u"tomorow call Bob"_s, u"Call Bob | 2025-03-13 09:00 - 10:00"_s);
+    row("day typo", u"tmrw pay rent"_s, u"Pay rent | 2025-03-13 09:00"_s);
+    row("day typo", u"dentist tommorow at 10"_s, u"Dentist | 2025-03-13 10:00"_s);
+    row("day typo", u"tommorrow groceries"_s, u"Groceries | 2025-03-13 09:00"_s);
+    row("day typo", u"завтар позвонить маме"_s, u"Позвонить маме | 2025-03-13 09:00"_s);
+    row("day typo", u"послезавтр в 10 отчёт"_s, u"Отчёт | 2025-03-14 10:00"_s);
+    row("day typo", u"послезавтар купить билеты"_s, u"Купить билеты | 2025-03-14 09:00"_s);
+    // Words that merely begin like a day word are none.
+    row("day typo", u"завтрак с Анной"_s, u"Завтрак с Анной | -"_s);
 }
 
-void WrittenTimesTest::meridiems()
+void WrittenTimesTest::readings()
 {
     QFETCH(QString, text);
     QFETCH(QString, draft);
-    QCOMPARE(onlyDraft(text), draft);
-}
-
-// A part of the day named beside a bare hour sets its half of the day.
-void WrittenTimesTest::eveningWords_data()
-{
-    addRows({
-        {u"tonight at 8 movie"_s, u"Movie | 2025-03-12 20:00"_s},
-        {u"this evening at 7 dinner"_s, u"Dinner | 2025-03-12 19:00 - 20:00"_s},
-        {u"tonight at 10:30 read"_s, u"Read | 2025-03-12 22:30"_s},
-        {u"tomorrow morning at 7 gym"_s, u"Gym | 2025-03-13 07:00"_s},
-        {u"сегодня вечером в 8 кино"_s, u"Кино | 2025-03-12 20:00"_s},
-        {u"завтра вечером в 9:15 позвонить"_s, u"Позвонить | 2025-03-13 21:15"_s},
-        {u"завтра утром в 5 пробежка"_s, u"Пробежка | 2025-03-13 05:00"_s},
-    });
-}
-
-void WrittenTimesTest::eveningWords()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, draft);
-    QCOMPARE(onlyDraft(text), draft);
+    QCOMPARE(onlyDraft(text, captureNow().addingSeconds(40)), draft);
 }
 
 // A written minute is kept, so a late time stays on its day.
@@ -134,87 +159,9 @@ void WrittenTimesTest::lateTimesOnNamedDays()
     QCOMPARE(reading(refined.first()), draft);
 }
 
-// A time of day already past today, with no day named, is tomorrow's; "today" keeps it today.
-void WrittenTimesTest::passedTimes_data()
-{
-    addRows({
-        {u"call Bob at 9"_s, u"Call Bob | 2025-03-13 09:00 - 10:00"_s},
-        {u"pay rent at 10:30"_s, u"Pay rent | 2025-03-13 10:30"_s},
-        {u"встреча в 11"_s, u"Встреча | 2025-03-13 11:00 - 12:00"_s},
-        {u"созвон с 10 до 11"_s, u"Созвон | 2025-03-13 10:00 - 11:00"_s},
-        {u"позвонить в 14:00"_s, u"Позвонить | 2025-03-13 14:00"_s},
-        {u"позвонить в 14:20"_s, u"Позвонить | 2025-03-12 14:20"_s},
-        {u"позвонить в 16"_s, u"Позвонить | 2025-03-12 16:00"_s},
-        {u"call Bob today at 9"_s, u"Call Bob | 2025-03-12 09:00 - 10:00"_s},
-        {u"сегодня в 10 отчёт"_s, u"Отчёт | 2025-03-12 10:00"_s},
-        {u"с 10 до 11 сегодня созвон"_s, u"Созвон | 2025-03-12 10:00 - 11:00"_s},
-    });
-}
 
-void WrittenTimesTest::passedTimes()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, draft);
-    QCOMPARE(onlyDraft(text), draft);
-}
 
-// Hours and minutes from now give a time, to the minute.
-void WrittenTimesTest::offsets_data()
-{
-    addRows({
-        {u"in 2 hours call Bob"_s, u"Call Bob | 2025-03-12 16:20 - 17:20"_s},
-        {u"check the oven in 15 minutes"_s, u"Check the oven | 2025-03-12 14:35"_s},
-        {u"in an hour stretch"_s, u"Stretch | 2025-03-12 15:20"_s},
-        {u"in half an hour tea"_s, u"Tea | 2025-03-12 14:50"_s},
-        {u"через 2 часа позвонить"_s, u"Позвонить | 2025-03-12 16:20"_s},
-        {u"через 15 минут выключить плиту"_s, u"Выключить плиту | 2025-03-12 14:35"_s},
-        {u"через полчаса выйти"_s, u"Выйти | 2025-03-12 14:50"_s},
-        {u"через час созвон"_s, u"Созвон | 2025-03-12 15:20 - 16:20"_s},
-        {u"через полтора часа забрать заказ"_s, u"Забрать заказ | 2025-03-12 15:50"_s},
-        {u"через 10 часов будильник"_s, u"Будильник | 2025-03-13 00:20"_s},
-    });
-}
 
-void WrittenTimesTest::offsets()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, draft);
-    QCOMPARE(onlyDraft(text, captureNow().addingSeconds(40)), draft);
-}
-
-// An hour or minute that no clock shows is no time at all: the reading, with hasTime.
-void WrittenTimesTest::impossibleValues_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("date");
-    QTest::addColumn<bool>("hasTime");
-    const auto row = [](const QString &text, const QString &date, bool hasTime) {
-        QTest::newRow(text.toUtf8().constData()) << text << date << hasTime;
-    };
-    row(u"встреча в 25:00"_s, u"-"_s, false);
-    row(u"10:75"_s, u"-"_s, false);
-    row(u"в 99"_s, u"-"_s, false);
-    row(u"24:30"_s, u"-"_s, false);
-    row(u"at 24"_s, u"-"_s, false);
-    row(u"25 pm"_s, u"-"_s, false);
-    row(u"завтра в 25:00"_s, u"2025-03-13 09:00"_s, false);
-    row(u"tomorrow at 13:61"_s, u"2025-03-13 09:00"_s, false);
-    // The nearest possible values still read.
-    row(u"23:59"_s, u"2025-03-12 23:59"_s, true);
-    row(u"0:00"_s, u"2025-03-12 00:00"_s, true);
-}
-
-void WrittenTimesTest::impossibleValues()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, date);
-    QFETCH(bool, hasTime);
-    const DateAndTime found = CaptureParser().parseDateTime(text, captureNow());
-    QCOMPARE(civil(found.date), date);
-    QCOMPARE(found.hasTime, hasTime);
-    QCOMPARE(CaptureParser().parseTimeRange(u"с 25 до 27"_s, at(2025, 3, 12)), std::nullopt);
-    QCOMPARE(CaptureParser().parseTimeRange(u"10:75-11"_s, at(2025, 3, 12)), std::nullopt);
-}
 
 // English weekdays in the plural name the day, repeat weekly and leave the title; the names
 // still do not match inside other words.
@@ -245,52 +192,9 @@ void WrittenTimesTest::pluralWeekdays()
              weekly);
 }
 
-// Numbers joined by a dash that count things stay in the title and give no time; hours joined
-// by a dash still make a range.
-void WrittenTimesTest::countRanges_data()
-{
-    addRows({
-        {u"прочитать 1-2 главы"_s, u"Прочитать 1-2 главы | -"_s},
-        {u"read pages 10-20"_s, u"Read pages 10-20 | -"_s},
-        {u"ages 3-5 class"_s, u"Ages 3-5 class | -"_s},
-        {u"сделать упражнения 5-7 завтра"_s, u"Сделать упражнения 5-7 | 2025-03-13 09:00"_s},
-        {u"buy 2-3 apples"_s, u"Buy 2-3 apples | -"_s},
-        {u"встреча 16-18"_s, u"Встреча | 2025-03-12 16:00 - 18:00"_s},
-        {u"meeting 3-5 with Bob"_s, u"Meeting with Bob | 2025-03-12 15:00 - 17:00"_s},
-        {u"завтра 10-12 созвон"_s, u"Созвон | 2025-03-13 10:00 - 12:00"_s},
-        {u"workshop 3-5 pm"_s, u"Workshop | 2025-03-12 15:00 - 17:00"_s},
-    });
-}
 
-void WrittenTimesTest::countRanges()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, draft);
-    QCOMPARE(onlyDraft(text), draft);
-}
 
-// Common typos of the day words still name the day and leave the title.
-void WrittenTimesTest::dayTypos_data()
-{
-    addRows({
-        {u"tomorow call Bob"_s, u"Call Bob | 2025-03-13 09:00 - 10:00"_s},
-        {u"tmrw pay rent"_s, u"Pay rent | 2025-03-13 09:00"_s},
-        {u"dentist tommorow at 10"_s, u"Dentist | 2025-03-13 10:00"_s},
-        {u"tommorrow groceries"_s, u"Groceries | 2025-03-13 09:00"_s},
-        {u"завтар позвонить маме"_s, u"Позвонить маме | 2025-03-13 09:00"_s},
-        {u"послезавтр в 10 отчёт"_s, u"Отчёт | 2025-03-14 10:00"_s},
-        {u"послезавтар купить билеты"_s, u"Купить билеты | 2025-03-14 09:00"_s},
-        // Words that merely begin like a day word are none.
-        {u"завтрак с Анной"_s, u"Завтрак с Анной | -"_s},
-    });
-}
 
-void WrittenTimesTest::dayTypos()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, draft);
-    QCOMPARE(onlyDraft(text), draft);
-}
 
 // Control characters and invisible spaces never reach a title, and a title is never blank.
 void WrittenTimesTest::controlCharacters_data()
