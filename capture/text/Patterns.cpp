@@ -7,6 +7,7 @@
 
 #include <unicode/regex.h>
 
+#include <array>
 #include <memory>
 #include <utility>
 
@@ -22,6 +23,27 @@ public:
     static constexpr qsizetype capacity = 1024;
 
     std::shared_ptr<const icu::RegexPattern> pattern(QStringView text, PatternCase patternCase)
+    {
+        // Most patterns are kept strings handed in again and again: a slot by their address
+        // finds them without hashing and copying a long text (the text is still compared).
+        Recent &recent = m_recent[(quintptr(text.data()) / sizeof(QChar) + quintptr(text.size())) % recentSlots];
+        if (recent.data == text.data() && recent.patternCase == patternCase && QStringView(recent.text) == text)
+            return recent.pattern;
+        std::shared_ptr<const icu::RegexPattern> found = compiled(text, patternCase);
+        recent = {text.data(), patternCase, text.toString(), found};
+        return found;
+    }
+
+private:
+    static constexpr qsizetype recentSlots = 128;
+    struct Recent {
+        const QChar *data = nullptr;
+        PatternCase patternCase = PatternCase::Insensitive;
+        QString text;
+        std::shared_ptr<const icu::RegexPattern> pattern;
+    };
+
+    std::shared_ptr<const icu::RegexPattern> compiled(QStringView text, PatternCase patternCase)
     {
         QString key = text.toString();
         key.append(patternCase == PatternCase::Insensitive ? u'i' : u's');
@@ -45,8 +67,8 @@ public:
         return compiled;
     }
 
-private:
     QHash<QString, std::shared_ptr<const icu::RegexPattern>> m_patterns;
+    std::array<Recent, recentSlots> m_recent;
 };
 
 PatternCache &cache()
