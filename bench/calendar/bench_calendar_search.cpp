@@ -7,6 +7,7 @@
 #include "settings/AppSettings.h"
 #include "tests/support/FakeClock.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -43,7 +44,8 @@ QByteArray eventFile(int index)
 }
 
 // The quick panel in search mode over a store of `events` events, wired to the calendar model
-// as the application wires it; the live search's index is read before the first key.
+// as the application wires it; the live search's index is read before the first key (the wait
+// of that first search is index_read_ms).
 struct SearchScreen {
     explicit SearchScreen(int events)
         : tree(bench::home() + u"/search-%1"_s.arg(events), clock, diagnostics),
@@ -56,7 +58,10 @@ struct SearchScreen {
         for (int i = 0; i < events; ++i)
             tree.writeItem(EntityType::Event, u"event-%1.ics"_s.arg(i), eventFile(i));
         tree.eventKit.refreshAccess();
+        QElapsedTimer reading;
+        reading.start();
         waitForTask(model.searchTitles(u"warm"_s));
+        indexReadMilliseconds = double(reading.nsecsElapsed()) / 1e6;
     }
 
     QuickPanelServices services()
@@ -91,6 +96,8 @@ struct SearchScreen {
     bench::LocalSchedules schedules;
     CalendarViewModel model;
     QuickPanelModel panel;
+    // How long the first search waited for the index to be read.
+    double indexReadMilliseconds = 0;
     // The letters of the word typed so far; the runs of a size go on from where the last ended.
     qsizetype typed = 0;
 };
@@ -122,6 +129,7 @@ void BM_QuickPanelLiveSearchKeystroke(benchmark::State &state)
         state.SkipWithError("no hits");
     state.counters["main_thread_ms"] = benchmark::Counter(mainThread / double(state.iterations()));
     state.counters["hits"] = double(screen.panel.hits().size());
+    state.counters["index_read_ms"] = screen.indexReadMilliseconds;
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_QuickPanelLiveSearchKeystroke)
