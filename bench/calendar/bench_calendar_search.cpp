@@ -69,6 +69,7 @@ struct SearchScreen {
         QuickPanelServices made;
         made.searchFullText = [this](SearchQuery query) { return model.searchFullText(std::move(query)); };
         made.searchTitles = [this](QString text) { return model.searchTitles(std::move(text)); };
+        made.prepareSearch = [this] { model.prepareLiveSearch(); };
         return made;
     }
 

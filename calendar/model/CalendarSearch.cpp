@@ -303,6 +303,12 @@ QCoro::Task<std::shared_ptr<const SearchIndex>> CalendarViewModel::liveSearchInd
     co_return std::shared_ptr<const SearchIndex>(m_searchIndex);
 }
 
+void CalendarViewModel::prepareLiveSearch()
+{
+    if (hasFullAccess() && !searchIndexIsCurrent(m_clock.now()))
+        startSearchIndexRead();
+}
+
 QCoro::Task<QList<SearchHit>> CalendarViewModel::searchFullText(SearchQuery query)
 {
     if (!hasFullAccess() || query.terms.isEmpty())

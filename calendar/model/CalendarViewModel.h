@@ -293,6 +293,9 @@ public:
     // Events within a year either way and reminders whose title contains the text, nearest
     // in time first.
     QCoro::Task<QList<SearchHit>> searchTitles(QString query);
+    // Starts reading the index of the full-text and title searches when it is not current, so
+    // that the first key typed waits less; nothing without full access.
+    void prepareLiveSearch();
     // Shows the hit's day in the days mode and selects it once reloaded.
     QCoro::Task<> revealSearchHit(SearchHit hit);
 
