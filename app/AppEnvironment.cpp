@@ -850,6 +850,7 @@ QuickPanelServices AppEnvironment::quickPanelServices()
     services.searchFullText = [this](SearchQuery query) { return m_calendar.searchFullText(std::move(query)); };
     services.searchTitles = [this](QString text) { return m_calendar.searchTitles(std::move(text)); };
     services.search = [this](QString text) { return m_calendar.search(std::move(text)); };
+    services.prepareSearch = [this] { m_calendar.prepareLiveSearch(); };
     services.parse = [this](QString text, Date now) { return m_capturePipeline.parse(std::move(text), now); };
     services.rules = &m_captureRules;
     services.periodSummary = [this](Date start, Date end) { return m_calendar.periodSummary(start, end); };

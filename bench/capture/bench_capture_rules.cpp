@@ -1,5 +1,6 @@
 #include "capture/rules/CaptureParser.h"
 
+#include <QFile>
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
@@ -34,7 +35,40 @@ QStringList phrases()
     return made;
 }
 
+// The typed phrases of the quick-add corpus, Russian and English.
+QStringList quickAddPhrases()
+{
+    QFile file(QStringLiteral(QUICK_ADD_PHRASES));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList phrases;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty() && !line.startsWith('#'))
+            phrases.append(QString::fromUtf8(line));
+    }
+    return phrases;
+}
+
 } // namespace
+
+// The rule drafts of the quick-add corpus, one phrase after another on one thread: its items
+// per second are the phrases read per second.
+static void BM_QuickAddPhrases(benchmark::State &state)
+{
+    const CaptureParser parser;
+    const Date now = *parser.calendar().date(2025, 3, 12, 14, 20);
+    const QStringList texts = quickAddPhrases();
+    if (texts.isEmpty()) {
+        state.SkipWithError("the phrase corpus is missing");
+        return;
+    }
+    for (auto _ : state) {
+        for (const QString &text : texts)
+            benchmark::DoNotOptimize(parser.ruleDrafts(text, now));
+    }
+    state.SetItemsProcessed(state.iterations() * texts.size());
+}
+BENCHMARK(BM_QuickAddPhrases)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The rule drafts of each of 1000 phrases; the counters give the median and the worst
 // phrase, each phrase timed by its median over the iterations.

@@ -22,6 +22,9 @@ namespace talvor {
 namespace {
 
 constexpr qsizetype rankedDocuments = 400;
+// How far the live search's index reaches beyond the widest window of a search, and so how
+// long it serves before it is read again.
+constexpr int indexMarginMonths = 1;
 constexpr int rankedHits = 50;
 constexpr int monthsPerYear = 12;
 
@@ -66,6 +69,50 @@ SearchHit hitOf(const PlannedItem &item, Date date)
 double distance(Date a, Date b)
 {
     return std::abs(a.secondsSince(b));
+}
+
+// The widest window any search reads: five years back to two ahead, with the index's margin.
+TimeSpan indexWindow(const CivilCalendar &calendar, Date now)
+{
+    const TimeSpan widest{yearsAround(calendar, now, 5, 0).start, yearsAround(calendar, now, 0, 2).end};
+    return {calendar.addingMonths(widest.start, -indexMarginMonths).value_or(widest.start),
+            calendar.addingMonths(widest.end, indexMarginMonths).value_or(widest.end)};
+}
+
+SearchEntry entryOf(const PlannedItem &item, std::optional<Date> date, std::optional<Date> end)
+{
+    const CalendarItemPtr stored = item.calendarItem();
+    SearchEntry entry;
+    entry.hit = hitOf(item, date.value_or(Date()));
+    entry.dated = date.has_value();
+    entry.isEvent = item.asReminder() == nullptr;
+    entry.end = end.value_or(entry.hit.date);
+    entry.calendarID = stored->calendar() ? stored->calendar()->identifier : QString();
+    entry.title = stored->title();
+    entry.text = searchedText(*stored, u" "_s);
+    return entry;
+}
+
+// The index entries of the events overlapping the window, read a month at a time as a view
+// reads them; runs off the main thread.
+QList<SearchEntry> eventEntries(EventStore &store, const CivilCalendar &calendar, TimeSpan window)
+{
+    QList<SearchEntry> entries;
+    for (Date month = window.start; month < window.end;) {
+        const Date monthEnd = std::min(calendar.addingMonths(month, 1).value_or(window.end), window.end);
+        if (!(month < monthEnd))
+            break;
+        for (const EventPtr &event : store.events(month, monthEnd)) {
+            // One that runs into this month from the last was read with it.
+            if (month != window.start && event->startDate().value_or(month) < month)
+                continue;
+            const std::optional<Date> start = event->startDate();
+            entries.append(entryOf(PlannedItem::event(event), start,
+                                   start ? std::optional<Date>(event->endDate().value_or(*start)) : std::nullopt));
+        }
+        month = monthEnd;
+    }
+    return entries;
 }
 
 } // namespace
@@ -140,61 +187,10 @@ QList<SearchDoc> CalendarViewModel::searchDocuments(const SearchSources &sources
     return documents;
 }
 
-QList<SearchHit> CalendarViewModel::fullTextHits(const SearchQuery &query, const SearchSources &sources,
-                                                 TimeSpan window) const
-{
-    const Date now = m_clock.now();
-    const SearchTermMatcher matcher(query.terms);
-    struct Scored {
-        SearchHit hit;
-        int score;
-    };
-    QList<Scored> scored;
-    visitSearchable(sources, window, [&](const PlannedItem &item, Date date) {
-        if (const int score = matcher.matchedTermCount(searchedText(*item.calendarItem(), u" "_s)); score > 0)
-            scored.append({hitOf(item, date), score});
-    });
-    std::stable_sort(scored.begin(), scored.end(), [&query, now](const Scored &a, const Scored &b) {
-        switch (query.mode) {
-        case SearchQuery::Mode::All:
-            return a.score != b.score ? a.score > b.score : distance(a.hit.date, now) < distance(b.hit.date, now);
-        case SearchQuery::Mode::Latest:
-            return a.hit.date > b.hit.date;
-        case SearchQuery::Mode::Earliest:
-            break;
-        }
-        return a.hit.date < b.hit.date;
-    });
-    QList<SearchHit> hits;
-    hits.reserve(scored.size());
-    for (const Scored &entry : std::as_const(scored))
-        hits.append(entry.hit);
-    return hits;
-}
-
-QList<SearchHit> CalendarViewModel::titleHits(const QString &query, const SearchSources &sources) const
-{
-    const QString needle = query.trimmed().toLower();
-    if (needle.isEmpty())
-        return {};
-    const Date now = m_clock.now();
-    QList<SearchHit> hits;
-    // A missing title is matched as an empty one, not as the "Untitled" shown for it.
-    visitSearchable(sources, yearsAround(m_calendar, now, 1, 1), [&](const PlannedItem &item, Date date) {
-        if (item.calendarItem()->title().toLower().contains(needle))
-            hits.append(hitOf(item, date));
-    });
-    std::stable_sort(hits.begin(), hits.end(), [now](const SearchHit &a, const SearchHit &b) {
-        return distance(a.date, now) < distance(b.date, now);
-    });
-    return hits;
-}
-
 QCoro::Task<QList<SearchHit>> CalendarViewModel::search(QString query)
 {
     if (!hasFullAccess())
         co_return QList<SearchHit>();
-    // The full-text fallback reads what the ranking read.
     const TimeSpan window = yearsAround(m_calendar, m_clock.now(), 2, 2);
     const QPointer<CalendarViewModel> self(this);
     QCoro::Task<std::optional<SearchSources>> reading = searchSources(window);
@@ -215,9 +211,11 @@ QCoro::Task<QList<SearchHit>> CalendarViewModel::search(QString query)
                                     m_clock.now().secondsSince(start));
     if (!hits.isEmpty())
         co_return hits;
+    // The full-text fallback reads the live search's index over the same window.
     if (const SearchQuery fullText = searchTokens(query); !fullText.terms.isEmpty()) {
-        if (QList<SearchHit> found = fullTextHits(fullText, *sources, window);
-            !found.isEmpty())
+        QCoro::Task<QList<SearchHit>> matching = searchFullText(fullText);
+        QList<SearchHit> found = co_await matching;
+        if (!self || !found.isEmpty())
             co_return found;
     }
     // The title search reads its own year either way.
@@ -225,23 +223,124 @@ QCoro::Task<QList<SearchHit>> CalendarViewModel::search(QString query)
     co_return co_await titles;
 }
 
+bool CalendarViewModel::searchIndexIsCurrent(Date now) const
+{
+    // The store's own commits count at once, before its change signal comes.
+    return m_searchIndex && m_searchIndexChanges == m_storeChanges &&
+           m_searchIndexRevision == m_eventKit.store().revision() &&
+           now < m_calendar.addingMonths(m_searchIndexRead, indexMarginMonths).value_or(m_searchIndexRead) &&
+           !(now < m_searchIndexRead);
+}
+
+void CalendarViewModel::startSearchIndexRead()
+{
+    if (m_searchIndexReading && m_searchIndexReadingChanges == m_storeChanges &&
+        m_searchIndexReadingRevision == m_eventKit.store().revision())
+        return;
+    auto promise = std::make_shared<QPromise<std::shared_ptr<const SearchIndex>>>();
+    promise->start();
+    m_searchIndexReading = promise->future();
+    m_searchIndexReadingChanges = m_storeChanges;
+    m_searchIndexReadingRevision = m_eventKit.store().revision();
+    std::ignore = readSearchIndex(std::move(promise), m_storeChanges);
+}
+
+QCoro::Task<> CalendarViewModel::readSearchIndex(std::shared_ptr<QPromise<std::shared_ptr<const SearchIndex>>> promise,
+                                                 quint64 changes)
+{
+    const QPointer<CalendarViewModel> self(this);
+    const Date now = m_clock.now();
+    const quint64 revision = m_eventKit.store().revision();
+    QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = fetchReminders();
+    const std::optional<QList<ReminderPtr>> reminders = co_await fetch;
+    if (!self || !reminders) {
+        promise->addResult(std::shared_ptr<const SearchIndex>());
+        promise->finish();
+        co_return;
+    }
+    QList<SearchEntry> reminderEntries;
+    reminderEntries.reserve(reminders->size());
+    for (const ReminderPtr &reminder : *reminders) {
+        const std::optional<Date> due = dueDate(*reminder);
+        reminderEntries.append(entryOf(PlannedItem::reminder(reminder, due.value_or(now), 0), due, std::nullopt));
+    }
+    // The events are read and the whole index prepared off the main thread; only the
+    // finished index comes back.
+    m_searchIndexWork = QtConcurrent::run(
+        [&store = m_eventKit.store(), calendar = m_calendar, window = indexWindow(m_calendar, now),
+         reminderEntries = std::move(reminderEntries)]() mutable {
+            QList<SearchEntry> entries = eventEntries(store, calendar, window);
+            entries += std::move(reminderEntries);
+            return std::make_shared<const SearchIndex>(std::move(entries));
+        });
+    QFuture<std::shared_ptr<const SearchIndex>> work = m_searchIndexWork;
+    const std::shared_ptr<const SearchIndex> index = co_await work;
+    if (self && changes >= m_searchIndexChanges) {
+        m_searchIndex = index;
+        m_searchIndexChanges = changes;
+        m_searchIndexRevision = revision;
+        m_searchIndexRead = now;
+    }
+    promise->addResult(index);
+    promise->finish();
+}
+
+QCoro::Task<std::shared_ptr<const SearchIndex>> CalendarViewModel::liveSearchIndex()
+{
+    const QPointer<CalendarViewModel> self(this);
+    // A change of the store during a read starts one more read; the one after that is used
+    // whatever happens meanwhile.
+    for (int round = 0; round < 2; ++round) {
+        // A copy: the task moves from what it is given to return.
+        if (searchIndexIsCurrent(m_clock.now()))
+            co_return std::shared_ptr<const SearchIndex>(m_searchIndex);
+        startSearchIndexRead();
+        QFuture<std::shared_ptr<const SearchIndex>> reading = *m_searchIndexReading;
+        co_await reading;
+        if (!self)
+            co_return std::shared_ptr<const SearchIndex>();
+    }
+    co_return std::shared_ptr<const SearchIndex>(m_searchIndex);
+}
+
+void CalendarViewModel::prepareLiveSearch()
+{
+    if (hasFullAccess() && !searchIndexIsCurrent(m_clock.now()))
+        startSearchIndexRead();
+}
+
 QCoro::Task<QList<SearchHit>> CalendarViewModel::searchFullText(SearchQuery query)
 {
     if (!hasFullAccess() || query.terms.isEmpty())
         co_return QList<SearchHit>();
-    const TimeSpan window = scopeWindow(m_calendar, m_clock.now(), query.scope);
-    QCoro::Task<std::optional<SearchSources>> reading = searchSources(window);
-    const std::optional<SearchSources> sources = co_await reading;
-    co_return sources ? fullTextHits(query, *sources, window) : QList<SearchHit>();
+    QCoro::Task<std::shared_ptr<const SearchIndex>> indexing = liveSearchIndex();
+    const std::shared_ptr<const SearchIndex> index = co_await indexing;
+    if (!index)
+        co_return QList<SearchHit>();
+    const Date now = m_clock.now();
+    const TimeSpan window = scopeWindow(m_calendar, now, query.scope);
+    QFuture<QList<SearchHit>> looking =
+        QtConcurrent::run([index, query = std::move(query), window, now, hidden = m_settings.hiddenCalendarIDs()] {
+            return index->fullTextHits(query, window.start, window.end, now, hidden);
+        });
+    co_return co_await looking;
 }
 
 QCoro::Task<QList<SearchHit>> CalendarViewModel::searchTitles(QString query)
 {
     if (!hasFullAccess() || query.trimmed().isEmpty())
         co_return QList<SearchHit>();
-    QCoro::Task<std::optional<SearchSources>> reading = searchSources(yearsAround(m_calendar, m_clock.now(), 1, 1));
-    const std::optional<SearchSources> sources = co_await reading;
-    co_return sources ? titleHits(query, *sources) : QList<SearchHit>();
+    QCoro::Task<std::shared_ptr<const SearchIndex>> indexing = liveSearchIndex();
+    const std::shared_ptr<const SearchIndex> index = co_await indexing;
+    if (!index)
+        co_return QList<SearchHit>();
+    const Date now = m_clock.now();
+    const TimeSpan window = yearsAround(m_calendar, now, 1, 1);
+    QFuture<QList<SearchHit>> looking =
+        QtConcurrent::run([index, query = std::move(query), window, now, hidden = m_settings.hiddenCalendarIDs()] {
+            return index->titleHits(query, window.start, window.end, now, hidden);
+        });
+    co_return co_await looking;
 }
 
 QCoro::Task<> CalendarViewModel::revealSearchHit(SearchHit hit)

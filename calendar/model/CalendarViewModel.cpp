@@ -15,6 +15,7 @@
 
 #include <QMultiHash>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -78,6 +79,23 @@ CalendarViewModel::CalendarViewModel(EventKitService &eventKit, ScheduleStore &s
     };
     connect(&m_eventKit.store(), &EventStore::changed, this, forgetReminders);
     connect(&m_eventKit, &EventKitService::reminderAccessChanged, this, forgetReminders);
+    // Once the live search has an index, each change reads it again at once (a burst of
+    // changes once), so that the search after a change waits little or not at all.
+    const auto readSearchIndexAgain = [this] {
+        if (!m_searchIndex || m_searchIndexReadQueued)
+            return;
+        m_searchIndexReadQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_searchIndexReadQueued = false;
+            startSearchIndexRead();
+        });
+    };
+    connect(&m_eventKit.store(), &EventStore::changed, this, readSearchIndexAgain);
+}
+
+CalendarViewModel::~CalendarViewModel()
+{
+    m_searchIndexWork.waitForFinished();
 }
 
 // --- State ------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "calendar/model/KeptDayRun.h"
 #include "calendar/model/DaySummaries.h"
 #include "capture/search/SearchDoc.h"
+#include "capture/search/SearchIndex.h"
 #include "capture/search/SearchTerms.h"
 #include "calendar/model/TimeSpan.h"
 #include "core/CivilCalendar.h"
@@ -16,6 +17,8 @@
 #include "platform/eventstore/StoreError.h"
 
 #include <QColor>
+#include <QFuture>
+#include <QPromise>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -25,6 +28,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stop_token>
@@ -116,6 +120,8 @@ public:
     CalendarViewModel(EventKitService &eventKit, ScheduleStore &scheduleStore, AppSettings &settings,
                       const Clock &clock = Clock::system(), CivilCalendar calendar = CivilCalendar(),
                       ErrorToast errorToast = {}, Services services = {}, QObject *parent = nullptr);
+    // Waits for a read of the live search's index that is under way.
+    ~CalendarViewModel() override;
 
     EventKitService &eventKit() const { return m_eventKit; }
     ScheduleStore &scheduleStore() const { return m_scheduleStore; }
@@ -287,6 +293,9 @@ public:
     // Events within a year either way and reminders whose title contains the text, nearest
     // in time first.
     QCoro::Task<QList<SearchHit>> searchTitles(QString query);
+    // Starts reading the index of the full-text and title searches when it is not current, so
+    // that the first key typed waits less; nothing without full access.
+    void prepareLiveSearch();
     // Shows the hit's day in the days mode and selects it once reloaded.
     QCoro::Task<> revealSearchHit(SearchHit hit);
 
@@ -393,8 +402,15 @@ private:
     void visitSearchable(const SearchSources &sources, TimeSpan window, const SearchVisit &visit) const;
     // The documents of the 400 items nearest in time to now.
     QList<SearchDoc> searchDocuments(const SearchSources &sources) const;
-    QList<SearchHit> fullTextHits(const SearchQuery &query, const SearchSources &sources, TimeSpan window) const;
-    QList<SearchHit> titleHits(const QString &query, const SearchSources &sources) const;
+    // The index of the live search (the full-text and title searches of the quick panel):
+    // the items of five years back to two years ahead, read off the main thread once and again
+    // after each change of the store (or when a month has passed). A search that follows a
+    // change waits for the read it started; none when the model went away meanwhile.
+    QCoro::Task<std::shared_ptr<const SearchIndex>> liveSearchIndex();
+    void startSearchIndexRead();
+    QCoro::Task<> readSearchIndex(std::shared_ptr<QPromise<std::shared_ptr<const SearchIndex>>> promise,
+                                  quint64 changes);
+    bool searchIndexIsCurrent(Date now) const;
 
     // The end of `days` days from the day of `from`; `from` when the calendar cannot form it.
     Date horizon(Date from, int days) const;
@@ -491,6 +507,17 @@ private:
     std::optional<QString> m_selectedID;
     std::optional<EditorConflict> m_editorConflict;
     DayLayoutCache m_columnLayouts;
+    // The live search's index, the store changes and the moment it was read at; the read under
+    // way (its promise's future, the changes it started at and its work off the main thread).
+    std::shared_ptr<const SearchIndex> m_searchIndex;
+    quint64 m_searchIndexChanges = 0;
+    quint64 m_searchIndexRevision = 0;
+    Date m_searchIndexRead;
+    std::optional<QFuture<std::shared_ptr<const SearchIndex>>> m_searchIndexReading;
+    quint64 m_searchIndexReadingChanges = 0;
+    quint64 m_searchIndexReadingRevision = 0;
+    QFuture<std::shared_ptr<const SearchIndex>> m_searchIndexWork;
+    bool m_searchIndexReadQueued = false;
 };
 
 // "#RRGGBB" of a colour in sRGB, each component rounded to 0...255; none for an invalid colour.

@@ -32,6 +32,8 @@ QuickPanelModel::QuickPanelModel(QuickPanelServices services, SpotlightSearchMod
         setQuery(text);
         submit();
     });
+    if (mode == SpotlightSearchMode::Search && m_services.prepareSearch)
+        m_services.prepareSearch();
     if (startsDictation)
         m_dictation.start();
 }

@@ -28,6 +28,8 @@ struct QuickPanelServices {
     std::function<QCoro::Task<QList<SearchHit>>(SearchQuery query)> searchFullText;
     std::function<QCoro::Task<QList<SearchHit>>(QString text)> searchTitles;
     std::function<QCoro::Task<QList<SearchHit>>(QString text)> search;
+    // Readies the searches when a panel opens in search mode, before the first key.
+    std::function<void()> prepareSearch;
     // Text to drafts, never failing; the capture rules for period questions and list lines.
     std::function<QCoro::Task<QList<CaptureDraft>>(QString text, Date now)> parse;
     const CaptureParser *rules = nullptr;

@@ -179,27 +179,17 @@ std::optional<CaptureDraft> CapturePipeline::makeDraft(const JSONDraft &element,
     const QString rawTitle = element.title.value_or(QString());
     QString title = CaptureParser::cleanTitle(rawTitle);
     if (title.isEmpty())
-        title = rawTitle.trimmed();
+        title = visibleText(rawTitle);
     if (title.isEmpty())
         return std::nullopt;
     const QString notes = element.notes.value_or(QString()).trimmed();
     const QString when = element.when.value_or(QString()).toLower().trimmed();
 
-    std::optional<Date> date;
-    // The date of the when text, or now for an event without one.
-    Date dated = now;
-    if (!when.isEmpty()) {
-        date = m_parser.parseDateTime(when, now).date;
-        if (date)
-            dated = *date;
-    }
-    const CivilCalendar &calendar = m_parser.calendar();
-    Date day = calendar.startOfDay(now);
-    if (const std::optional<Date> named = m_parser.parseDay(when, now))
-        day = *named;
-    else if (date)
-        day = calendar.startOfDay(dated);
-    const std::optional<TimeRange> range = when.isEmpty() ? std::nullopt : m_parser.parseTimeRange(when, day);
+    // The when text is read as a typed phrase is: a time already past with no day named is
+    // the next day's, and a written time is kept to the minute.
+    const ScheduledTime scheduled = when.isEmpty() ? ScheduledTime() : m_parser.schedule(when, now);
+    const std::optional<Date> &date = scheduled.date;
+    const std::optional<TimeRange> &range = scheduled.range;
     const CaptureDraft::Recurrence recurrence =
         CaptureParser::recurrence(QString(element.recur.value_or(QString()) + u' ' + when));
     const bool isEvent = element.kind.value_or(QString()).toLower().startsWith(u"event") || range.has_value();
@@ -210,13 +200,12 @@ std::optional<CaptureDraft> CapturePipeline::makeDraft(const JSONDraft &element,
     draft.notes = notes;
     draft.recurrence = recurrence;
     if (!isEvent) {
-        if (date)
-            draft.start = snappedToQuarterHour(dated);
+        draft.start = date;
     } else if (range) {
         draft.start = range->start;
         draft.end = range->end;
     } else {
-        const Date start = snappedToQuarterHour(dated);
+        const Date start = date.value_or(snappedToQuarterHour(now));
         std::optional<double> length;
         if (element.duration)
             length = CaptureParser::durationSeconds(element.duration->toLower());

@@ -16,10 +16,12 @@
 
 namespace talvor {
 
-// The date of a segment and whether it carries a named time of day (a day alone is 09:00).
+// The date of a segment, whether it carries a named time of day (a day alone is 09:00) and
+// whether it names its day (a day word, a written date, an offset from now).
 struct DateAndTime {
     std::optional<Date> date;
     bool hasTime = false;
+    bool dayNamed = false;
     friend bool operator==(const DateAndTime &, const DateAndTime &) = default;
 };
 
@@ -28,6 +30,14 @@ struct TimeRange {
     Date start;
     Date end;
     friend bool operator==(const TimeRange &, const TimeRange &) = default;
+};
+
+// When an item the user schedules happens: the start a phrase names, whether it names a time
+// of day, and the time range it names.
+struct ScheduledTime {
+    std::optional<Date> date;
+    bool hasTime = false;
+    std::optional<TimeRange> range;
 };
 
 // A day or a week the user asks about; the end is exclusive.
@@ -88,6 +98,10 @@ public:
     DateAndTime parseDateTime(QStringView text, Date now) const;
     // The time range a lower-cased segment names, on the day of `day`.
     std::optional<TimeRange> parseTimeRange(QStringView text, Date day) const;
+    // The start and range of an item the user schedules with a (lower-cased) phrase: as
+    // parseDateTime and parseTimeRange read them, except that a time of day already past with
+    // no day named is the next day's ("call Bob at 9" typed at 14:10 is tomorrow 09:00).
+    ScheduledTime schedule(QStringView text, Date now) const;
     // The range of the six groups of a word or dash range.
     std::optional<TimeRange> timeRange(const QStringList &groups, Date day) const;
     static int rangeHour(int hour, bool hasMinutes, QStringView meridiem);

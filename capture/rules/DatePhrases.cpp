@@ -23,7 +23,10 @@ const QList<Stem> &weekdayTable()
     static const QList<Stem> table{
         {u"понедельник"_s, 2}, {u"вторник"_s, 3},   {u"сред"_s, 4},      {u"четверг"_s, 5},    {u"пятниц"_s, 6},
         {u"суббот"_s, 7},      {u"воскрес"_s, 1},   {u"monday"_s, 2},    {u"tuesday"_s, 3},    {u"wednesday"_s, 4},
-        {u"thursday"_s, 5},    {u"friday"_s, 6},    {u"saturday"_s, 7},  {u"sunday"_s, 1},     {u"montag"_s, 2},
+        {u"thursday"_s, 5},    {u"friday"_s, 6},    {u"saturday"_s, 7},  {u"sunday"_s, 1},
+        // English weekdays in the plural name the day as well ("on fridays", "mondays yoga").
+        {u"mondays"_s, 2},     {u"tuesdays"_s, 3},  {u"wednesdays"_s, 4}, {u"thursdays"_s, 5}, {u"fridays"_s, 6},
+        {u"saturdays"_s, 7},   {u"sundays"_s, 1},   {u"montag"_s, 2},
         {u"dienstag"_s, 3},    {u"mittwoch"_s, 4},  {u"donnerstag"_s, 5}, {u"freitag"_s, 6},   {u"samstag"_s, 7},
         {u"sonntag"_s, 1},     {u"lunes"_s, 2},     {u"martes"_s, 3},    {u"miércoles"_s, 4},  {u"miercoles"_s, 4},
         {u"jueves"_s, 5},      {u"viernes"_s, 6},   {u"sábado"_s, 7},    {u"sabado"_s, 7},     {u"domingo"_s, 1},
@@ -133,12 +136,14 @@ std::optional<int> CaptureParser::relativeDayOffset(QStringView text)
             return wordAt(lower, word.toString(), WordMatch::Whole) >= 0;
         });
     };
-    if (holds({u"послезавтра", u"day after tomorrow", u"übermorgen", u"uebermorgen", u"pasado mañana", u"明後日",
-               u"后天", u"後天"}))
+    // With the common typos of the day words ("tomorow", "tmrw", "завтар", "послезавтр").
+    if (holds({u"послезавтра", u"послезавтр", u"послезавтар", u"day after tomorrow", u"day after tomorow",
+               u"übermorgen", u"uebermorgen", u"pasado mañana", u"明後日", u"后天", u"後天"}))
         return 2;
     if (holds({u"сегодня", u"today", u"heute", u"hoy", u"今日", u"今天"}))
         return 0;
-    if (holds({u"завтра", u"tomorrow", u"明日", u"明天"}))
+    if (holds({u"завтра", u"завтар", u"tomorrow", u"tomorow", u"tommorow", u"tommorrow", u"tomorrw", u"tmrw",
+               u"明日", u"明天"}))
         return 1;
     const QString rest =
         replacingMatches(u"\\b(?:de|por) la mañana\\b|\\b(?:heute|am) morgen\\b", lower, u"", PatternCase::Sensitive);
@@ -182,7 +187,7 @@ std::optional<Date> CaptureParser::parseRelativeOffset(QStringView text, Date no
         firstMatch(u"(?:через|in|in\\s+etwa|dentro\\s+de)\\s+"_s + phrase_patterns::relativeCount +
                        u"\\s*(дн|day|tag|woche|недел|week|semana|месяц|month|monat)"_s,
                    text);
-    if (!groups)
+    if (!groups && phrase_patterns::holdsCjk(text))
         groups = firstMatch(u"(\\d+)\\s*(日|天|週間|周|週|か月|ヶ月|个月|個月)\\s*(?:後|后)", text);
     if (!groups)
         return std::nullopt;
@@ -218,7 +223,7 @@ std::optional<Date> CaptureParser::parseExplicitDate(QStringView text, Date now,
         return date;
     };
 
-    if (const std::optional<QStringList> cjk = firstMatch(u"(?:(\\d{4})年)?\\s*(\\d{1,2})月\\s*(\\d{1,2})日", text)) {
+    if (const std::optional<QStringList> cjk = !text.contains(u'月') ? std::nullopt : firstMatch(u"(?:(\\d{4})年)?\\s*(\\d{1,2})月\\s*(\\d{1,2})日", text)) {
         const std::optional<int> month = asciiNumber((*cjk)[2]);
         const std::optional<int> day = asciiNumber((*cjk)[3]);
         if (month && day && *month >= 1 && *month <= 12 && *day >= 1 && *day <= 31) {

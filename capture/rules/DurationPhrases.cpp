@@ -52,7 +52,7 @@ std::optional<double> CaptureParser::duration(QStringView text)
 {
     const QString t = normalized(text);
     std::optional<QStringList> g = firstMatch(patterns::durationLeadIn + u"("_s + patterns::durationPattern() + u")"_s, t);
-    if (!g)
+    if (!g && patterns::holdsAny(t, patterns::cjkDurationMarks))
         g = firstMatch(u"("_s + patterns::cjkDurationPattern() + u")"_s, t);
     if (!g)
         return std::nullopt;
@@ -87,8 +87,8 @@ CaptureDraft::Recurrence CaptureParser::recurrence(QStringView text)
         return everyN((*g)[1], unit.startsWith(u"недел") || unit.startsWith(u"week") || unit.startsWith(u"woche") ||
                                    unit.startsWith(u"semana"));
     }
-    if (const std::optional<QStringList> g = firstMatch(u"(\\d+)\\s*(日|週間|週|天|周)\\s*(?:ごと|每)?", t);
-        g && (t.contains(u"ごと") || t.contains(u"每"))) {
+    if (const std::optional<QStringList> g = !t.contains(u"ごと") && !t.contains(u"每") ? std::nullopt :
+            firstMatch(u"(\\d+)\\s*(日|週間|週|天|周)\\s*(?:ごと|每)?", t)) {
         const QString &unit = (*g)[2];
         return everyN((*g)[1], unit == u"週間" || unit == u"週" || unit == u"周");
     }
@@ -102,6 +102,8 @@ CaptureDraft::Recurrence CaptureParser::recurrence(QStringView text)
         u"по\\s+(понедельник|вторник|сред|четверг|пятниц|суббот|воскрес)"_s,
         u"кажд\\w+\\s+(понедельник|вторник|сред|четверг|пятниц|суббот|воскрес)"_s,
         u"every\\s+(monday|tuesday|wednesday|thursday|friday|saturday|sunday)"_s,
+        // An English weekday in the plural is every such day ("on fridays", "mondays yoga").
+        u"\\b(?:monday|tuesday|wednesday|thursday|friday|saturday|sunday)s\\b"_s,
         u"jeden\\s+(montag|dienstag|mittwoch|donnerstag|freitag|samstag|sonntag)"_s,
         u"cada\\s+(lunes|martes|miércoles|miercoles|jueves|viernes|sábado|sabado|domingo)"_s,
         u"毎週?(?:月|火|水|木|金|土|日)曜日"_s,

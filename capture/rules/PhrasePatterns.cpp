@@ -1,5 +1,7 @@
 #include "capture/rules/PhrasePatterns.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace talvor::phrase_patterns {
@@ -70,5 +72,52 @@ const QString &cjkDurationPattern()
         u"\\s*(?:分钟|分鐘|分間))"_s;
     return pattern;
 }
+
+const QString &offsetFromNow()
+{
+    static const QString pattern = u"\\b(?:через|in)\\s+(?:("_s + durationPattern() +
+                                   u")|(час|an?\\s+hour|минуту|a\\s+minute)(?![\\p{L}]))"_s;
+    return pattern;
+}
+
+bool holdsAny(QStringView text, const QStringList &words)
+{
+    for (const QString &word : words) {
+        if (text.contains(word, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+bool holdsCjk(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x3000; });
+}
+
+bool holdsDash(QStringView text)
+{
+    return text.contains(u'-') || text.contains(u'–') || text.contains(u'—');
+}
+
+const QStringList durationUnitMarks{u"час"_s,  u"ч"_s,    u"hour"_s,  u"hr"_s,    u"hora"_s, u"stund"_s, u"小时"_s,
+                                    u"小時"_s, u"時間"_s, u"мин"_s,   u"min"_s,   u"分"_s,   u"полчас"_s, u"half"_s,
+                                    u"media"_s, u"halb"_s};
+
+const QStringList cjkDurationMarks{u"时"_s, u"時"_s, u"分"_s, u"半"_s};
+
+const QStringList meridiemMarks{u"am"_s, u"a.m"_s, u"pm"_s, u"p.m"_s, u"утра"_s, u"ночи"_s, u"вечера"_s, u"дня"_s};
+
+const QStringList monthMarks{u"январ"_s, u"феврал"_s, u"март"_s, u"апрел"_s, u"мая"_s,  u"мае"_s,  u"май"_s,  u"июн"_s,
+                             u"июл"_s,   u"август"_s, u"сентябр"_s, u"октябр"_s, u"ноябр"_s, u"декабр"_s, u"jan"_s, u"feb"_s,
+                             u"mar"_s,   u"mär"_s,  u"maerz"_s,  u"apr"_s,   u"may"_s,  u"mai"_s,  u"jun"_s,  u"jul"_s,
+                             u"aug"_s,   u"sep"_s,  u"setiembre"_s, u"oct"_s, u"okt"_s, u"nov"_s, u"dec"_s,  u"dez"_s,
+                             u"ene"_s,   u"abr"_s,  u"ago"_s,    u"dic"_s};
+
+const QStringList weekdayMarks{u"понедельник"_s, u"вторник"_s, u"сред"_s,    u"четверг"_s, u"пятниц"_s, u"суббот"_s,
+                               u"воскресень"_s,  u"day"_s,     u"tag"_s,     u"mittwoch"_s, u"lunes"_s, u"martes"_s,
+                               u"miércoles"_s,   u"miercoles"_s, u"jueves"_s, u"viernes"_s, u"sábado"_s, u"sabado"_s,
+                               u"domingo"_s,     u"曜日"_s,    u"星期"_s,    u"周"_s,      u"週"_s};
+
+const QStringList offsetMarks{u"через"_s, u"in"_s};
 
 } // namespace talvor::phrase_patterns

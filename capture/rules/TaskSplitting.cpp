@@ -40,10 +40,27 @@ bool containsAnyOf(QStringView text, const QStringList &words)
     return std::any_of(words.begin(), words.end(), [text](const QString &word) { return text.contains(word); });
 }
 
+bool mayHoldSeparator(QStringView text)
+{
+    if (text.contains(u'.') || text.contains(u'!') || text.contains(u'?') || phrase_patterns::holdsCjk(text))
+        return true;
+    static const QStringList connectives{u"а"_s,     u"и"_s,     u"y"_s,      u"and"_s,   u"und"_s,
+                                         u"потом"_s, u"затем"_s, u"после"_s,  u"then"_s,  u"after"_s,
+                                         u"dann"_s,  u"danach"_s, u"luego"_s, u"despu"_s};
+    for (const QString &word : connectives) {
+        for (qsizetype at = text.indexOf(word, 0, Qt::CaseInsensitive); at >= 0;
+             at = text.indexOf(word, at + 1, Qt::CaseInsensitive)) {
+            if (at > 0 && text[at - 1].isSpace())
+                return true;
+        }
+    }
+    return false;
+}
+
 const QString &separatorPattern(bool splitOnDatedConjunctions)
 {
     static const QString base =
-        u"(?<!\\d)\\.+\\s*|[!?。！？]+\\s*|,?\\s+(?:а потом|а затем|а после|после чего|потом|затем|а|and then|after that|then|und dann|und danach|y luego|y después|y despues)\\s+|,?\\s+and\\s+(?=(?:on\\s+)?(?:monday|tuesday|wednesday|thursday|friday|saturday|sunday)\\s+remind)|,?\\s+y\\s+(?=el\\s+(?:lunes|martes|miércoles|jueves|viernes|sábado|domingo)\\s+recu[eé]rdame)|,?\\s+und\\s+(?=erinnere\\w*)|,?\\s+y\\s+(?=recu[eé]rdame)|[，、]\\s*"_s;
+        u"(?<!\\d)(?<!\\b[ap])(?<!\\b[ap]\\.m)\\.+\\s*|[!?。！？]+\\s*|,?\\s+(?:а потом|а затем|а после|после чего|потом|затем|а|and then|after that|then|und dann|und danach|y luego|y después|y despues)\\s+|,?\\s+and\\s+(?=(?:on\\s+)?(?:monday|tuesday|wednesday|thursday|friday|saturday|sunday)\\s+remind)|,?\\s+y\\s+(?=el\\s+(?:lunes|martes|miércoles|jueves|viernes|sábado|domingo)\\s+recu[eé]rdame)|,?\\s+und\\s+(?=erinnere\\w*)|,?\\s+y\\s+(?=recu[eé]rdame)|[，、]\\s*"_s;
     static const QString dated =
         base +
         u"|,?\\s+(?:и|and|und|y)\\s+(?=(?:(?:в|во|on|at|am|um|el|a\\s+las?)\\s+)?(?:сегодня|завтра|послезавтра|today|tomorrow|tonight|heute|morgen|übermorgen|hoy|mañana|понедельник|вторник|сред\\w*|четверг|пятниц\\w*|суббот\\w*|воскрес\\w*|monday|tuesday|wednesday|thursday|friday|saturday|sunday|montag|dienstag|mittwoch|donnerstag|freitag|samstag|sonntag|lunes|martes|miércoles|miercoles|jueves|viernes|sábado|sabado|domingo|(?:january|february|march|april|may|june|july|august|september|october|november|december|januar|februar|märz|maerz|mai|juni|juli|oktober|dezember|enero|febrero|marzo|abril|mayo|junio|julio|septiembre|setiembre|octubre|noviembre|diciembre)\\s+\\d{1,2}|\\d{1,2}\\.?\\s+(?:de\\s+)?(?:january|february|march|april|may|june|july|august|september|october|november|december|januar|februar|märz|maerz|mai|juni|juli|oktober|dezember|enero|febrero|marzo|abril|mayo|junio|julio|septiembre|setiembre|octubre|noviembre|diciembre)|今日|明日|明後日|今天|明天|后天|後天|\\d{1,2}[:.：]\\d{2}|\\d{1,2}月\\d{1,2}日))"_s;
@@ -61,8 +78,8 @@ const QStringList &CaptureParser::captureCueWords()
 bool CaptureParser::hasDateOrTimeCue(QStringView text)
 {
     static const QStringList cues{
-        u"\\b(сегодня|завтра|послезавтра|today|tomorrow|tonight|сейчас|heute|morgen|übermorgen|hoy|mañana)\\b|今日|明日|明後日|今天|明天|后天|後天"_s,
-        u"\\b(понедельник|вторник|сред\\w*|четверг|пятниц\\w*|суббот\\w*|воскрес\\w*|monday|tuesday|wednesday|thursday|friday|saturday|sunday|montag|dienstag|mittwoch|donnerstag|freitag|samstag|sonntag|lunes|martes|miércoles|miercoles|jueves|viernes|sábado|sabado|domingo)\\b|(?:月|火|水|木|金|土|日)曜日|(?:星期|周|週)[一二三四五六日天]"_s,
+        u"\\b(сегодня|завтра|послезавтра|завтар|послезавтр|послезавтар|today|tomorrow|tomorow|tommorow|tommorrow|tomorrw|tmrw|tonight|сейчас|heute|morgen|übermorgen|hoy|mañana)\\b|今日|明日|明後日|今天|明天|后天|後天"_s,
+        u"\\b(понедельник|вторник|сред\\w*|четверг|пятниц\\w*|суббот\\w*|воскрес\\w*|(?:monday|tuesday|wednesday|thursday|friday|saturday|sunday)s?|montag|dienstag|mittwoch|donnerstag|freitag|samstag|sonntag|lunes|martes|miércoles|miercoles|jueves|viernes|sábado|sabado|domingo)\\b|(?:月|火|水|木|金|土|日)曜日|(?:星期|周|週)[一二三四五六日天]"_s,
         u"\\d{1,2}[:.：]\\d{2}|\\d{1,2}(?:時|时|点|點)(?:\\d{1,2}分?)?"_s,
         u"\\d{1,2}月\\d{1,2}日"_s,
         u"\\b\\d{1,2}\\s*(час\\w*|утра|вечера|дня|ночи|am|pm)\\b"_s,
@@ -77,6 +94,9 @@ bool CaptureParser::hasDateOrTimeCue(QStringView text)
 
 QStringList CaptureParser::splitIntoTasks(QStringView text, bool splitOnDatedConjunctions)
 {
+    // Every separator holds a stop, a CJK comma or a connective word after white space.
+    if (!mayHoldSeparator(text))
+        return {text.toString()};
     const std::optional<QList<MatchSpan>> separators = matchSpans(separatorPattern(splitOnDatedConjunctions), text);
     if (!separators || separators->isEmpty())
         return {text.toString()};
@@ -117,11 +137,16 @@ bool CaptureParser::hasReminderCue(QStringView text, bool hasTime, bool hasTimeR
     const QString lower = lowercased(text);
     if (containsAnyOf(lower, reminderCueWords()))
         return true;
-    if (patternMatches(
+    // The words each pattern needs are looked for first.
+    if ((containsAny(lower, {u"подготовить", u"организовать", u"записаться", u"запланировать", u"prepare", u"book",
+                             u"vorbereiten", u"organisieren", u"preparar", u"reservar"}) ||
+         phrase_patterns::holdsCjk(lower)) &&
+        patternMatches(
             u"\\b(?:подготовить|организовать|записаться|запланировать|prepare|book|vorbereiten|organisieren|preparar|reservar)\\b|(?:会議|打ち合わせ).*(?:準備|予約する)|准备.*会议|預約|预约.*(?:会议|開會)",
             lower))
         return true;
-    if (patternMatches(u"\\b(?:add|create)\\s+(?:a\\s+)?task\\b|aufgabe\\s+hinzu|añade\\s+una\\s+tarea|タスクに追加|添加.*任务",
+    if (containsAny(lower, {u"task", u"aufgabe", u"tarea", u"タスクに追加", u"添加"}) &&
+        patternMatches(u"\\b(?:add|create)\\s+(?:a\\s+)?task\\b|aufgabe\\s+hinzu|añade\\s+una\\s+tarea|タスクに追加|添加.*任务",
                        lower))
         return true;
     if (hasTime || hasTimeRange)

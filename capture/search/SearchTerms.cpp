@@ -15,6 +15,8 @@ namespace {
 constexpr int shortestToken = 3;
 constexpr int shortestMatchedTerm = 2;
 constexpr int prefixCharacters = 5;
+// Starts each word of a prepared text, so that "a word begins with" is one search.
+constexpr QChar wordMark = u'\x01';
 
 const QString numberPair = u"\\d{1,2}\\s*[-:xх]\\s*\\d{1,2}"_s;
 
@@ -101,32 +103,46 @@ SearchTermMatcher::SearchTermMatcher(const QStringList &terms)
             if (c >= u'0' && c <= u'9')
                 digits.append(QString(c));
         }
-        if (digits.size() >= 2)
+        if (digits.size() >= 2) {
             prepared.digitPattern = digits.join(u"[^0-9]{0,4}"_s);
+            prepared.firstDigit = digits.first().front();
+            prepared.lastDigit = digits.last().front();
+        }
+        prepared.markedPrefix = wordMark + prepared.prefix;
         m_terms.append(prepared);
     }
 }
 
+SearchTermMatcher::Text SearchTermMatcher::prepared(QStringView text)
+{
+    Text made{foldedText(text), QString()};
+    for (const TextWord &word : splitIntoWords(made.folded)) {
+        made.words += wordMark;
+        made.words += word.text;
+    }
+    return made;
+}
+
 int SearchTermMatcher::matchedTermCount(QStringView text) const
 {
-    const QString folded = foldedText(text);
-    QList<TextWord> words;
-    bool wordsSplit = false;
-    const auto matches = [&](const Term &term) {
+    return matchedTermCount(prepared(text));
+}
+
+int SearchTermMatcher::matchedTermCount(const Text &text) const
+{
+    const auto matches = [&text](const Term &term) {
         if (term.characters < shortestMatchedTerm)
             return false;
-        if (!term.digitPattern.isEmpty() && patternMatches(term.digitPattern, folded, PatternCase::Sensitive))
+        // The digits in order, each of which the text must hold, before the pattern runs.
+        if (!term.digitPattern.isEmpty() && text.folded.contains(term.firstDigit) &&
+            text.folded.contains(term.lastDigit) &&
+            patternMatches(term.digitPattern, text.folded, PatternCase::Sensitive))
             return true;
         if (!term.hasLetter)
             return false;
-        if (term.characters >= prefixCharacters && folded.contains(term.text))
+        if (term.characters >= prefixCharacters && text.folded.contains(term.text))
             return true;
-        if (!wordsSplit) {
-            words = splitIntoWords(folded);
-            wordsSplit = true;
-        }
-        return std::any_of(words.begin(), words.end(),
-                           [&term](const TextWord &word) { return word.text.startsWith(term.prefix); });
+        return text.words.contains(term.markedPrefix);
     };
     return int(std::count_if(m_terms.begin(), m_terms.end(), matches));
 }

@@ -44,9 +44,18 @@ SearchQuery searchTokens(QStringView text);
 // at most once; a term given twice counts twice. The terms are prepared once, for many texts.
 class SearchTermMatcher {
 public:
+    // A text folded once, with its words, for texts matched against many queries.
+    struct Text {
+        QString folded;
+        // The words of the folded text, each after a U+0001.
+        QString words;
+    };
+    static Text prepared(QStringView text);
+
     explicit SearchTermMatcher(const QStringList &terms);
     // 0 means no match.
     int matchedTermCount(QStringView text) const;
+    int matchedTermCount(const Text &text) const;
 
 private:
     struct Term {
@@ -57,6 +66,10 @@ private:
         bool hasLetter = false;
         // The term's ASCII digits joined by "[^0-9]{0,4}"; empty for fewer than two digits.
         QString digitPattern;
+        QChar firstDigit;
+        QChar lastDigit;
+        // The prefix after the mark that starts each word of a prepared text.
+        QString markedPrefix;
     };
     QList<Term> m_terms;
 };

@@ -119,6 +119,27 @@ QString uppercasingFirstCharacter(QStringView text)
     return icu_bridge::fromIcu(first) + text.sliced(firstEnd).toString();
 }
 
+QString visibleText(QStringView text)
+{
+    QString visible;
+    visible.reserve(text.size());
+    bool pendingSpace = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool blank = isWhitespace(u) || u_charType(u) == U_CONTROL_CHAR || u == 0x200B || u == 0x2060 ||
+                           u == 0xFEFF;
+        if (blank) {
+            pendingSpace = !visible.isEmpty();
+            continue;
+        }
+        if (pendingSpace)
+            visible.append(u' ');
+        pendingSpace = false;
+        visible.append(c);
+    }
+    return visible;
+}
+
 bool containsAny(QStringView text, std::initializer_list<QStringView> words)
 {
     return std::any_of(words.begin(), words.end(), [text](QStringView word) { return text.contains(word); });

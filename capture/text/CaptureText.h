@@ -36,6 +36,11 @@ QString leadingCharacters(QStringView text, int count);
 // The text with its first character upper-cased, the rest unchanged.
 QString uppercasingFirstCharacter(QStringView text);
 
+// The text with control characters and invisible spaces (zero-width space, word joiner, byte
+// order mark) turned into spaces, every run of white space made one space, and trimmed: what a
+// title shows. Empty for a text of spaces and control characters only.
+QString visibleText(QStringView text);
+
 // Whether the text holds any of `words` as a plain, case-sensitive substring.
 bool containsAny(QStringView text, std::initializer_list<QStringView> words);
 

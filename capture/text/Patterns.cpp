@@ -7,7 +7,9 @@
 
 #include <unicode/regex.h>
 
+#include <array>
 #include <memory>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcCaptureText, "talvor.capture.text")
 
@@ -21,6 +23,27 @@ public:
     static constexpr qsizetype capacity = 1024;
 
     std::shared_ptr<const icu::RegexPattern> pattern(QStringView text, PatternCase patternCase)
+    {
+        // Most patterns are kept strings handed in again and again: a slot by their address
+        // finds them without hashing and copying a long text (the text is still compared).
+        Recent &recent = m_recent[(quintptr(text.data()) / sizeof(QChar) + quintptr(text.size())) % recentSlots];
+        if (recent.data == text.data() && recent.patternCase == patternCase && QStringView(recent.text) == text)
+            return recent.pattern;
+        std::shared_ptr<const icu::RegexPattern> found = compiled(text, patternCase);
+        recent = {text.data(), patternCase, text.toString(), found};
+        return found;
+    }
+
+private:
+    static constexpr qsizetype recentSlots = 128;
+    struct Recent {
+        const QChar *data = nullptr;
+        PatternCase patternCase = PatternCase::Insensitive;
+        QString text;
+        std::shared_ptr<const icu::RegexPattern> pattern;
+    };
+
+    std::shared_ptr<const icu::RegexPattern> compiled(QStringView text, PatternCase patternCase)
     {
         QString key = text.toString();
         key.append(patternCase == PatternCase::Insensitive ? u'i' : u's');
@@ -44,8 +67,8 @@ public:
         return compiled;
     }
 
-private:
     QHash<QString, std::shared_ptr<const icu::RegexPattern>> m_patterns;
+    std::array<Recent, recentSlots> m_recent;
 };
 
 PatternCache &cache()
@@ -92,21 +115,32 @@ bool eachMatch(QStringView pattern, const icu::UnicodeString &input, PatternCase
 
 } // namespace
 
-std::optional<QStringList> firstMatch(QStringView pattern, QStringView text, PatternCase patternCase)
+std::optional<PlacedMatch> firstPlacedMatch(QStringView pattern, QStringView text, PatternCase patternCase)
 {
     const icu::UnicodeString input = icu_bridge::toIcu(text);
     const Matcher matcher = matcherFor(pattern, input, patternCase);
     UErrorCode status = U_ZERO_ERROR;
     if (!matcher || !matcher->find(status) || U_FAILURE(status))
         return std::nullopt;
-    QStringList groups;
+    PlacedMatch found;
     for (int32_t group = 0; group <= matcher->groupCount(); ++group) {
         const int32_t start = matcher->start(group, status);
         const int32_t end = matcher->end(group, status);
-        groups.append(U_SUCCESS(status) && start >= 0 ? text.sliced(start, end - start).toString() : QString());
+        const bool took = U_SUCCESS(status) && start >= 0;
+        found.groups.append(took ? text.sliced(start, end - start).toString() : QString());
+        if (group == 0 && took)
+            found.span = {start, end};
         status = U_ZERO_ERROR;
     }
-    return groups;
+    return found;
+}
+
+std::optional<QStringList> firstMatch(QStringView pattern, QStringView text, PatternCase patternCase)
+{
+    std::optional<PlacedMatch> found = firstPlacedMatch(pattern, text, patternCase);
+    if (!found)
+        return std::nullopt;
+    return std::move(found->groups);
 }
 
 bool patternMatches(QStringView pattern, QStringView text, PatternCase patternCase)

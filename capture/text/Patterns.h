@@ -28,6 +28,14 @@ struct MatchSpan {
 std::optional<QStringList> firstMatch(QStringView pattern, QStringView text,
                                       PatternCase patternCase = PatternCase::Insensitive);
 
+// The groups of the first match, as `firstMatch` gives them, and where the whole match lies.
+struct PlacedMatch {
+    QStringList groups;
+    MatchSpan span;
+};
+std::optional<PlacedMatch> firstPlacedMatch(QStringView pattern, QStringView text,
+                                            PatternCase patternCase = PatternCase::Insensitive);
+
 // Whether the pattern finds a match anywhere in the text.
 bool patternMatches(QStringView pattern, QStringView text, PatternCase patternCase = PatternCase::Insensitive);
 

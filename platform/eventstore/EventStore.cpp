@@ -429,6 +429,9 @@ struct EventStore::State {
     // read found that another program did.
     bool ownChange = false;
     bool unreported = false;
+    // Counts the changes: each commit of ours at once, another program's when the watcher
+    // tells of it.
+    std::atomic<quint64> revision = 0;
 };
 
 EventStore::EventStore(QObject *parent) : EventStore(Options(), parent) {}
@@ -521,6 +524,7 @@ void EventStore::afterOwnChange()
     {
         std::lock_guard guard(d->lock);
         d->ownChange = true;
+        ++d->revision;
     }
     settle();
 }
@@ -543,13 +547,21 @@ void EventStore::onTreeChanged(const QStringList &folders)
                 changedNow = true;
             }
         }
-        changedNow = std::exchange(d->ownChange, false) || changedNow;
         changedNow = std::exchange(d->unreported, false) || changedNow;
+        // Our own commits were counted when they were made.
+        if (changedNow)
+            ++d->revision;
+        changedNow = std::exchange(d->ownChange, false) || changedNow;
         d->foldersChanged = d->foldersChanged || d->tree.folders() != before;
     }
     settle();
     if (changedNow)
         Q_EMIT changed();
+}
+
+quint64 EventStore::revision() const
+{
+    return d->revision;
 }
 
 QList<StoreSource> EventStore::sources()

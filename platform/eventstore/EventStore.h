@@ -151,6 +151,11 @@ public:
     Result<void, StoreError> saveCalendar(StoreCalendar &calendar);
     Result<void, StoreError> removeCalendar(const StoreCalendar &calendar);
 
+    // A count that grows with every change `changed` tells of: at once for the store's own
+    // commits, when reported for another program's. What was read at one count is current
+    // while the count stays.
+    quint64 revision() const;
+
 Q_SIGNALS:
     void changed();
 

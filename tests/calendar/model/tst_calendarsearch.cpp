@@ -78,6 +78,7 @@ private Q_SLOTS:
     void titleSearch();
     void searchReadsEverySeriesOfItsWindow();
     void hiddenCalendarsAreNeverSearched();
+    void liveSearchFollowsTheStore();
     void noSearchWithoutBothAccesses();
     void revealingAHit();
 };
@@ -178,6 +179,27 @@ void CalendarSearchTest::hiddenCalendarsAreNeverSearched()
     QVERIFY(screen.fullText({u"secret"_qs}, SearchQuery::Scope::Any).isEmpty());
     QVERIFY(screen.titles(u"secret"_qs).isEmpty());
     QCOMPARE(hitLines(screen.search(u"budget"_qs)), QStringList{u"Budget review 2025-03-20 10:00"_qs});
+}
+
+// The live search answers from its index, which the store's change signal renews: an event
+// saved or removed after a search is found or gone at the next one.
+void CalendarSearchTest::liveSearchFollowsTheStore()
+{
+    SearchScreen screen;
+    QVERIFY(screen.fullText({u"zeppelin"_qs}, SearchQuery::Scope::Any).isEmpty());
+    EventStore &store = screen.eventKit.store();
+    const EventPtr event = store.newEvent();
+    event->setCalendar(*store.defaultCalendar(EntityType::Event));
+    event->setTitle(u"Zeppelin tour"_qs);
+    event->setStartDate(talvor::test::local(2025, 3, 5, 10));
+    event->setEndDate(talvor::test::local(2025, 3, 5, 12));
+    QVERIFY(store.saveEvent(event, Span::ThisEvent).hasValue());
+    QCOMPARE(hitLines(screen.fullText({u"zeppelin"_qs}, SearchQuery::Scope::Any)),
+             QStringList{u"Zeppelin tour 2025-03-05 10:00"_qs});
+    QCOMPARE(hitLines(screen.titles(u"zeppel"_qs)), QStringList{u"Zeppelin tour 2025-03-05 10:00"_qs});
+    QVERIFY(store.removeEvent(event, Span::ThisEvent).hasValue());
+    QVERIFY(screen.fullText({u"zeppelin"_qs}, SearchQuery::Scope::Any).isEmpty());
+    QVERIFY(screen.titles(u"zeppel"_qs).isEmpty());
 }
 
 void CalendarSearchTest::noSearchWithoutBothAccesses()

@@ -52,6 +52,7 @@ struct Program {
     QList<std::pair<DraftKind, bool>> events;
     QStringList errors;
     int closes = 0;
+    int preparedSearches = 0;
     std::shared_ptr<Gate> writeGate;
 
     QCoro::Task<QList<SearchHit>> searching(const QString &key)
@@ -67,6 +68,7 @@ struct Program {
         s.searchFullText = [this](SearchQuery query) { return searching(QStringLiteral("full:") + query.terms.join(u' ')); };
         s.searchTitles = [this](QString text) { return searching(QStringLiteral("titles:") + text); };
         s.search = [this](QString text) { return searching(QStringLiteral("ranked:") + text); };
+        s.prepareSearch = [this] { ++preparedSearches; };
         s.parse = [this](QString text, Date) {
             auto gate = std::make_shared<Gate>();
             parses.append({text, gate});
@@ -124,6 +126,21 @@ class QuickPanelModelTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A panel that opens to search readies the searches once, before the first key; one that
+    // opens to add does not.
+    void searchIsReadiedWhenThePanelOpensToSearch()
+    {
+        Program p;
+        {
+            QuickPanelModel panel(p.services(), SpotlightSearchMode::Search);
+            QCOMPARE(p.preparedSearches, 1);
+            panel.setQuery(QStringLiteral("milk"));
+            QCOMPARE(p.preparedSearches, 1);
+        }
+        QuickPanelModel adding(p.services(), SpotlightSearchMode::Add);
+        QCOMPARE(p.preparedSearches, 1);
+    }
+
     void liveSearchShowsOnlyTheNewestResult()
     {
         Program p;

@@ -125,7 +125,12 @@ private Q_SLOTS:
         QTest::newRow("repetition the text holds is kept")
             << u"standup every day at 9"_s
             << u"[{\"kind\":\"events\",\"title\":\"Standup\",\"when\":\"at 9\",\"recur\":\"every day\"}]"_s
-            << QStringList{u"event \"Standup\" 2025-03-12 09:00 → 2025-03-12 10:00 Every day"_s};
+            << QStringList{u"event \"Standup\" 2025-03-13 09:00 → 2025-03-13 10:00 Every day"_s};
+        // A written minute is kept through the refinement, so a late time stays on its day.
+        QTest::newRow("a late time stays on the named day")
+            << u"submit the form tomorrow at 11:55 pm"_s
+            << u"[{\"kind\":\"reminder\",\"title\":\"Submit the form\",\"when\":\"tomorrow at 11:55 pm\"}]"_s
+            << QStringList{u"reminder \"Submit the form\" 2025-03-13 23:55 → -"_s};
         QTest::newRow("a reminder without a when has no date")
             << u"buy milk and bread"_s << u"[{\"kind\":\"task\",\"title\":\"Buy milk\"},{\"title\":\"Buy bread\"}]"_s
             << QStringList{u"reminder \"Buy milk\" - → -"_s, u"reminder \"Buy bread\" - → -"_s};

@@ -44,6 +44,8 @@ void TaskSplittingTest::splits_data()
     row("merged when the first piece has no cue", u"Call Anna and on Friday remind me to send the report"_s, false,
         {u"Call Anna and on Friday remind me to send the report"_s});
     row("no separator", u"  купить хлеб  "_s, true, {u"  купить хлеб  "_s});
+    row("the full stops of a.m. and p.m. do not cut", u"Standup at 9:30 a.m. then lunch at 1 p.m."_s, false,
+        {u"Standup at 9:30 a.m."_s, u"lunch at 1 p.m."_s});
 }
 
 void TaskSplittingTest::splits()

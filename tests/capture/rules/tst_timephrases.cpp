@@ -27,8 +27,21 @@ void TimePhrasesTest::dateTimes_data()
     const auto row = [](const QString &text, const QString &date, bool hasTime) {
         QTest::newRow(text.toUtf8().constData()) << text << date << hasTime;
     };
-    row(u"24:00"_s, u"2025-03-12 23:00"_s, true);
-    row(u"10:75"_s, u"2025-03-12 10:59"_s, true);
+    // Hours and minutes that no clock shows are no time (not clamped to 23:00 or 10:59).
+    row(u"24:00"_s, u"-"_s, false);
+    row(u"10:75"_s, u"-"_s, false);
+    row(u"24:30"_s, u"-"_s, false);
+    row(u"встреча в 25:00"_s, u"-"_s, false);
+    row(u"в 99"_s, u"-"_s, false);
+    row(u"at 24"_s, u"-"_s, false);
+    row(u"25 pm"_s, u"-"_s, false);
+    row(u"завтра в 25:00"_s, u"2025-03-13 09:00"_s, false);
+    row(u"tomorrow at 13:61"_s, u"2025-03-13 09:00"_s, false);
+    row(u"23:59"_s, u"2025-03-12 23:59"_s, true);
+    row(u"0:00"_s, u"2025-03-12 00:00"_s, true);
+    // A meridiem glued to a clock time, or dotted, is read with it: not 23:00, not 00:00.
+    row(u"6:30pm"_s, u"2025-03-12 18:30"_s, true);
+    row(u"8:00a.m."_s, u"2025-03-12 08:00"_s, true);
     row(u"12:30 am"_s, u"2025-03-12 00:30"_s, true);
     row(u"12 pm"_s, u"2025-03-12 12:00"_s, true);
     row(u"12 ночи"_s, u"2025-03-12 00:00"_s, true);
@@ -48,15 +61,17 @@ void TimePhrasesTest::dateTimes_data()
     row(u"at 7 in the morning"_s, u"2025-03-12 07:00"_s, true);
     row(u"3 pm de la mañana"_s, u"2025-03-12 03:00"_s, true);
     row(u"at 5 in the evening"_s, u"2025-03-12 17:00"_s, true);
-    row(u"вечером в 8"_s, u"2025-03-12 08:00"_s, true);
-    row(u"утром в 5"_s, u"2025-03-12 17:00"_s, true);
+    // A part of the day beside a bare hour sets its half of the day.
+    row(u"вечером в 8"_s, u"2025-03-12 20:00"_s, true);
+    row(u"утром в 5"_s, u"2025-03-12 05:00"_s, true);
     row(u"下午3点半"_s, u"2025-03-12 15:30"_s, true);
     row(u"三点"_s, u"2025-03-12 03:00"_s, true);
     row(u"十二点十五分"_s, u"2025-03-12 12:15"_s, true);
     row(u"tonight"_s, u"2025-03-12 19:00"_s, true);
     row(u"завтра"_s, u"2025-03-13 09:00"_s, false);
     row(u"через 2 дня в 10"_s, u"2025-03-14 10:00"_s, true);
-    row(u"через 2 часа"_s, u"2025-03-12 14:00"_s, true);
+    // Hours ahead are a time from now, not an hour of the day.
+    row(u"через 2 часа"_s, u"2025-03-12 16:20"_s, true);
     row(u"купить хлеб"_s, u"-"_s, false);
     // The detector's dates when no day or time word is there.
     row(u"сдать 20.03.2025"_s, u"2025-03-20 12:00"_s, true);
@@ -111,6 +126,13 @@ void TimePhrasesTest::ranges_data()
         {u"отчёт 05-10-2024"_s, u"-"_s},
         {u"10.03-2025"_s, u"-"_s},
         {u"купить хлеб"_s, u"-"_s},
+        // Hours and minutes that no clock shows make no range.
+        {u"с 25 до 27"_s, u"-"_s},
+        {u"10:75-11"_s, u"-"_s},
+        {u"from 9 to 24"_s, u"-"_s},
+        // Numbers that count things make no range.
+        {u"прочитать 1-2 главы"_s, u"-"_s},
+        {u"read pages 10-20"_s, u"-"_s},
     };
     for (const auto &row : rows)
         QTest::newRow(row.first.toUtf8().constData()) << row.first << row.second;
