@@ -30,6 +30,7 @@
 #include "platform/memorypressure/MemoryPressureWatch.h"
 #include "platform/textrecognition/TextRecognizer.h"
 #include "reminders/model/ReminderDraftStore.h"
+#include "settings/localdata/LocalDataInventory.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -564,30 +565,32 @@ QCoro::Task<> AppEnvironment::startMaintenance()
     // the rest only temporary files old enough to belong to no write under way, and the mode
     // of the program's own folders.
     const Date now = m_clock.now();
-    QStringList written;
+    // Every folder the program writes, each with all the folders below it: the temporary
+    // files of a write cut short are looked for by one rule, whichever store left them.
+    QStringList roots;
+    if (const std::optional<LocalDataInventory::Locations> locations = LocalDataInventory::defaultLocations())
+        roots = locations->roots();
     if (m_widgetFolder)
-        written << m_widgetFolder->root() << m_widgetFolder->commandsFolder();
-    std::ignore = QtConcurrent::run([now, written] {
+        roots << m_widgetFolder->root();
+    std::ignore = QtConcurrent::run([now, roots] {
         const auto probe = RecoverableJSONFile::fileURL(u"quarantine-probe"_s);
         if (probe)
             Quarantine::prune(QFileInfo(*probe).absolutePath(), quarantineKept, now, quarantineMaximumAge);
-        QStringList folders = written;
+        QStringList folders = roots;
         for (const QString &own : ownConfigFolders()) {
             std::ignore = makePrivateFolder(own);
             folders.append(own);
         }
         if (probe) {
-            const QString data = QFileInfo(*probe).absolutePath();
-            const QString planning = QDir(data).filePath(u"Planning"_s);
-            folders << data << Quarantine::folderBeside(*probe) << planning
-                    << Quarantine::folderBeside(QDir(planning).filePath(u"probe"_s));
+            const QString planning = QDir(QFileInfo(*probe).absolutePath()).filePath(u"Planning"_s);
             if (QFileInfo(planning).isDir())
                 std::ignore = makePrivateFolder(planning);
         }
+        folders.removeDuplicates();
         // File times are the system's.
         const Date fileNow = Clock::system().now();
         for (const QString &folder : std::as_const(folders))
-            removeLeftoverTemporaryFiles(folder, fileNow);
+            removeLeftoverTemporaryFilesBelow(folder, fileNow);
     });
     QCoro::Task<> compacting = m_invitations.compactOutbox();
     co_await compacting;

@@ -36,6 +36,21 @@ QString copyPathOr(const Result<QString, FileError> &copy, const QString &fallba
     return copy ? copy.value() : fallback;
 }
 
+// Whether the write put its content in place: it succeeded, or only the sync of the folder
+// after the rename failed. Then the file holds the new content, and a save that counted as
+// failed would leave its store's state behind the disk (its next save refused as a change
+// made elsewhere, a journal entry not found) while the change is there.
+bool putInPlace(const Result<void, FileError> &written, const QString &path)
+{
+    if (written)
+        return true;
+    if (!written.error().inPlace)
+        return false;
+    qWarning("The local file %s is saved; its folder could not be synced: %s", qPrintable(path),
+             qPrintable(written.error().description));
+    return true;
+}
+
 } // namespace
 
 Result<QString, RecoverableJSONFile::SaveFailure> RecoverableJSONFile::fileURL(const QString &name)
@@ -69,7 +84,7 @@ RecoverableJSONFile::LoadOutcome RecoverableJSONFile::loadDecoding(const QString
             return Failure{bytes.error().description};
         if (auto decoded = decodeDocument(bytes.value(), decode); !decoded)
             return Failure{decoded.error().description};
-        if (auto written = write(bytes.value(), path); !written)
+        if (auto written = write(bytes.value(), path); !putInPlace(written, path))
             return Failure{written.error().description};
         return {};
     };
@@ -144,9 +159,9 @@ Result<void, RecoverableJSONFile::SaveFailure> RecoverableJSONFile::saveEncoded(
         }
         // The file is sound; a backup that cannot be written (a full disk) only stops this
         // save, so that the file is never ahead of a backup that failed.
-        if (auto backedUp = write(backupNewData ? bytes : existing.value(), backup); !backedUp)
+        if (auto backedUp = write(backupNewData ? bytes : existing.value(), backup); !putInPlace(backedUp, backup))
             return saveFailure(u"Cannot update the local backup: "_s + backedUp.error().description, backup, false);
-    } else if (auto initial = write(bytes, backup); !initial) {
+    } else if (auto initial = write(bytes, backup); !putInPlace(initial, backup)) {
         // The write may have failed after its rename (at the folder's sync): a backup of data
         // that was never saved must not come back at the next load.
         if (!backupExisted)
@@ -154,7 +169,7 @@ Result<void, RecoverableJSONFile::SaveFailure> RecoverableJSONFile::saveEncoded(
         return saveFailure(u"Cannot create the initial local backup: "_s + initial.error().description, backup, false);
     }
 
-    if (auto saved = write(bytes, path); !saved) {
+    if (auto saved = write(bytes, path); !putInPlace(saved, path)) {
         // A first save that failed leaves nothing a later load could take for its data: the
         // backup it made goes, and so does the file if its write got as far as the rename.
         if (!existed) {

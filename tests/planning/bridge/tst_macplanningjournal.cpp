@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+
+#include <cerrno>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
@@ -303,6 +305,27 @@ private Q_SLOTS:
         QCOMPARE(readFile(m_path), before);
         failWrites = false;
         QCOMPARE(journal.committedEntries().value(), QList<Entry>());
+    }
+
+    // A save whose last step failed (the folder's sync after the rename) has its entries in the
+    // file: the change counts as recorded, and the next one on the domain is not refused.
+    void aSaveWhoseFolderSyncFailedCountsAsRecorded()
+    {
+        bool failSync = false;
+        MacPlanningJournal journal(m_path, [&](const QByteArray &bytes, const QString &path) -> Result<void, FileError> {
+            Result<void, FileError> written = writeFileDurably(path, bytes);
+            if (written && failSync && path == m_path)
+                return Failure {FileError {EIO, u"Cannot sync folder: Input/output error"_s, true}};
+            return written;
+        });
+        failSync = true;
+        const Result<QString, MacPlanningJournalError> begun = journal.begin(links, "B", "A", std::nullopt);
+        QVERIFY(begun.hasValue());
+        QVERIFY(journal.markCommitted(*begun).hasValue());
+        failSync = false;
+        QCOMPARE(journal.committedEntries().value().size(), 1);
+        QCOMPARE(journal.committedEntries().value().first().id, *begun);
+        QVERIFY(journal.begin(links, "A", "C", std::nullopt).hasValue());
     }
 
     // A pass settles every domain each time: with nothing pending the file, which holds whole
