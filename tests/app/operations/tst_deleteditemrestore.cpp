@@ -444,10 +444,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("toast");
         QTest::newRow("lock released") << false
                                        << u"Restore was rolled back because the Undo journal couldn't be saved. The "
-                                          u"created system copy was deleted; retry after repairing storage."_s;
+                                          u"copy put back in your calendars or reminders was deleted; retry after "
+                                          u"repairing storage."_s;
         QTest::newRow("lock kept") << true
-                                   << u"The created system copy was deleted, but the safety lock couldn't be "
-                                      u"cleared. Check local storage."_s;
+                                   << u"The copy put back in your calendars or reminders was deleted, but the safety "
+                                      u"lock couldn't be cleared. Check local storage."_s;
     }
 
     void aRestoreThatCannotBeRecordedIsRolledBack()
