@@ -229,6 +229,8 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
                       {ToastCenter::Action {localized(u"Начать новый журнал", u"Start a new journal"),
                                             [this] { startFreshPlanningJournal(); }}});
     });
+    connect(&m_planning, &MacPlanningCoordinator::journalReplaced, this,
+            [this](const QString &description) { m_toasts.show(description, true); });
     m_noteIntakeRegistered = m_noteIntakeBus.registerOn(m_bus);
     g_current = this;
 }

@@ -99,7 +99,8 @@ RecoverableJSONFile::LoadOutcome RecoverableJSONFile::loadDecoding(const QString
                     true};
         const auto backupCopy = Quarantine::copy(backup);
         return {blocking(u"Neither the primary local file nor a readable backup is available: "_s + restored.error(),
-                         copyPathOr(backupCopy, backup))};
+                         copyPathOr(backupCopy, backup)),
+                false, false, backupCopy.hasValue()};
     }
 
     const auto bytes = read(path);
@@ -123,13 +124,15 @@ RecoverableJSONFile::LoadOutcome RecoverableJSONFile::loadDecoding(const QString
                          path)};
     if (!QFileInfo::exists(backup))
         return {blocking(u"The local file is unreadable. A quarantine copy was created; no empty replacement was written."_s,
-                         copy.value())};
+                         copy.value()),
+                false, false, true};
     if (restoreFromBackup())
         return {LocalStoreIssue{u"The local file was damaged and restored from its last-good backup."_s, copy.value(), false},
                 true};
     const auto backupCopy = Quarantine::copy(backup);
     return {blocking(u"The local file and its backup are unreadable. Both were preserved; writing is blocked."_s,
-                     copyPathOr(backupCopy, copy.value()))};
+                     copyPathOr(backupCopy, copy.value())),
+            false, false, true};
 }
 
 Result<void, RecoverableJSONFile::SaveFailure> RecoverableJSONFile::saveEncoded(const Result<QByteArray, QString> &encoded,

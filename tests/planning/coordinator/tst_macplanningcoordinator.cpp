@@ -193,6 +193,28 @@ private Q_SLOTS:
         QCOMPARE(desk.rows().first().plannedStart, berlinTime(2025, 3, 3, 14));
     }
 
+    // A move made while the journal is being hooked in (the planning store read for its
+    // histories) is journalled too, and the first pass keeps it.
+    void aChangeWhileTheJournalIsHookedInSurvivesTheFirstPass()
+    {
+        PlanningDesk desk;
+        const ReminderPtr reminder = desk.addReminder(u"Call"_s);
+        const QString id = reminder->externalIdentifier();
+        desk.place(id, berlinTime(2025, 3, 3, 10), 1800);
+        desk.start();
+        desk.settle();
+
+        desk.restartCoordinator();
+        QCoro::Task<> attaching = desk.coordinator->attach(desk.services());
+        desk.place(id, berlinTime(2025, 3, 3, 14), 1800);
+        waitForTask(std::move(attaching));
+        desk.start();
+        desk.settle();
+        QCOMPARE(desk.rows().first().plannedStart, berlinTime(2025, 3, 3, 14));
+        desk.pass();
+        QCOMPARE(desk.rows().first().plannedStart, berlinTime(2025, 3, 3, 14));
+    }
+
     void leftoversOfInterruptedJournalWritesAreCleaned()
     {
         PlanningDesk desk;
@@ -532,7 +554,9 @@ private Q_SLOTS:
         QVERIFY(desk.coordinator->bridge()->journal().committedEntries().value().isEmpty());
     }
 
-    void aDamagedJournalNamesItsFileAndCanStartFresh()
+    // A journal damaged without a usable backup is kept in quarantine and replaced at once:
+    // the change goes through, and the user is told what may be lost.
+    void aDamagedJournalWithoutBackupIsReplacedByAFreshOne()
     {
         PlanningDesk desk;
         const ReminderPtr reminder = desk.addReminder(u"Call"_s);
@@ -542,6 +566,38 @@ private Q_SLOTS:
         desk.settle();
         const QString journal = desk.coordinator->bridge()->journal().path();
         QVERIFY(writeFileDurably(journal, "{\"version\":"));
+        QFile::remove(RecoverableJSONFile::backupPath(journal));
+        QSignalSpy unusable(desk.coordinator.get(), &MacPlanningCoordinator::journalUnusable);
+        QSignalSpy replaced(desk.coordinator.get(), &MacPlanningCoordinator::journalReplaced);
+
+        QVERIFY(desk.schedules->setSchedule(id, berlinTime(2025, 3, 3, 10), 600, true));
+        QTRY_COMPARE(replaced.size(), 1);
+        const QString description = replaced.first().first().toString();
+        QVERIFY2(description.contains(u"/Quarantine/mac-journal-v1.json"_s), qPrintable(description));
+        QVERIFY(description.contains(u"may be lost"_s));
+        QVERIFY(QFileInfo(QFileInfo(journal).absolutePath() + u"/Quarantine"_s).isDir());
+        desk.settle();
+        QCOMPARE(desk.rows().first().duration, 600);
+        QVERIFY(durationsOf(desk.planningState(), id).contains(600));
+        QVERIFY(desk.schedules->setSchedule(id, berlinTime(2025, 3, 3, 10), 900, true));
+        desk.settle();
+        QCOMPARE(desk.rows().first().duration, 900);
+        QCOMPARE(replaced.size(), 1);
+        QCOMPARE(unusable.size(), 0);
+    }
+
+    // A journal of a format this program does not read (a newer version's) is left as it is
+    // until the user starts a new one.
+    void aJournalOfAnotherFormatNamesItsFileAndCanStartFresh()
+    {
+        PlanningDesk desk;
+        const ReminderPtr reminder = desk.addReminder(u"Call"_s);
+        const QString id = reminder->externalIdentifier();
+        desk.place(id, berlinTime(2025, 3, 3, 10), 1800);
+        desk.start();
+        desk.settle();
+        const QString journal = desk.coordinator->bridge()->journal().path();
+        QVERIFY(writeFileDurably(journal, "{\"version\":99,\"entries\":[]}"));
         QFile::remove(RecoverableJSONFile::backupPath(journal));
         QSignalSpy unusable(desk.coordinator.get(), &MacPlanningCoordinator::journalUnusable);
 
