@@ -478,6 +478,11 @@ QCoro::Task<> AppEnvironment::comeAliveWithAccess()
     co_await reloading;
     if (!self)
         co_return;
+    // A restore the last run left half done is finished or undone once the stores are read.
+    QCoro::Task<> settling = m_restore.settleInterruptedRestores();
+    co_await settling;
+    if (!self)
+        co_return;
     // The drafts of an interrupted run come back once the rows they belong to are loaded.
     QCoro::Task<> recovering = m_reminders.drafts().loadRecoveredDrafts();
     co_await recovering;

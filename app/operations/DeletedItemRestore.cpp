@@ -85,6 +85,34 @@ QCoro::Task<bool> DeletedItemRestore::restoreLastDeleted()
     co_return co_await restoring;
 }
 
+QCoro::Task<> DeletedItemRestore::settleInterruptedRestores()
+{
+    const RecentlyDeletedStore::RestoreIDs held = m_services.journal.restoreInProgressIDs();
+    bool completed = false;
+    for (const QUuid &id : held) {
+        const QList<DeletedItem> &items = m_services.journal.items();
+        const auto copy = std::ranges::find(items, id, &DeletedItem::id);
+        if (copy == items.cend()) {
+            std::ignore = m_services.journal.endRestore(id);
+            continue;
+        }
+        const DeletedItem found = *copy;
+        QCoro::Task<Presence> looking = findExisting(found);
+        const Presence presence = co_await looking;
+        // Created from its stored text, the item carries its original UID: not finding it by
+        // that UID says that it was not created.
+        const bool tellsAbsence = found.itemText && found.restoredAsStandaloneOccurrence != true;
+        if (presence == Presence::Found)
+            completed = m_services.journal.completeRestore(id, std::nullopt) || completed;
+        else if (presence == Presence::Absent && tellsAbsence)
+            std::ignore = m_services.journal.endRestore(id);
+    }
+    if (completed) {
+        QCoro::Task<> reloading = reloadModels();
+        co_await reloading;
+    }
+}
+
 void DeletedItemRestore::offerSettling(const DeletedItem &copy, const QString &message)
 {
     ToastCenter::Action back {localized(u"Вернулось", u"It's back"), [this, copy] { toggleRestoredMark(copy, true); }};
