@@ -4,11 +4,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 
 
 namespace talvor {
 namespace {
+
+Q_LOGGING_CATEGORY(lcLocalFiles, "talvor.links.storage")
 
 using namespace Qt::StringLiterals;
 
@@ -46,8 +49,8 @@ bool putInPlace(const Result<void, FileError> &written, const QString &path)
         return true;
     if (!written.error().inPlace)
         return false;
-    qWarning("The local file %s is saved; its folder could not be synced: %s", qPrintable(path),
-             qPrintable(written.error().description));
+    qCWarning(lcLocalFiles, "The local file %s is saved; its folder could not be synced: %s", qPrintable(path),
+              qPrintable(written.error().description));
     return true;
 }
 
