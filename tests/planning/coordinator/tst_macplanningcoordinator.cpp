@@ -115,6 +115,21 @@ std::unique_ptr<LocalCloudContainer> accountSettings()
     return std::move(LocalCloudContainer::openForBundle(BundleInfo::main())).value();
 }
 
+// A reminder placed and taken in by a first pass, after which the journal holds `content`
+// and has no backup.
+ReminderPtr placedWithJournal(PlanningDesk &desk, const QByteArray &content)
+{
+    const ReminderPtr reminder = desk.addReminder(u"Call"_s);
+    desk.place(reminder->externalIdentifier(), berlinTime(2025, 3, 3, 10), 1800);
+    desk.start();
+    desk.settle();
+    const QString journal = desk.coordinator->bridge()->journal().path();
+    if (!writeFileDurably(journal, content))
+        qFatal("the journal cannot be written");
+    QFile::remove(RecoverableJSONFile::backupPath(journal));
+    return reminder;
+}
+
 } // namespace
 
 class TestMacPlanningCoordinator : public QObject {
@@ -167,8 +182,18 @@ private Q_SLOTS:
         QCOMPARE(desk.rows().first().duration, 2700);
     }
 
+    // A move in the next run after the journal was hooked in, or while it is being hooked in
+    // (the planning store read for its histories), is journalled, and the first pass keeps it.
+    void aChangeWhileTheProgramStartsSurvivesTheFirstPass_data()
+    {
+        QTest::addColumn<bool>("whileHookingIn");
+        QTest::newRow("attached") << false;
+        QTest::newRow("while attaching") << true;
+    }
+
     void aChangeWhileTheProgramStartsSurvivesTheFirstPass()
     {
+        QFETCH(bool, whileHookingIn);
         PlanningDesk desk;
         const ReminderPtr reminder = desk.addReminder(u"Call"_s);
         const QString id = reminder->externalIdentifier();
@@ -179,8 +204,12 @@ private Q_SLOTS:
         // The next run: attached before its start steps, one of which moves the reminder.
         const int passes = desk.passes;
         desk.restartCoordinator();
-        waitForTask(desk.coordinator->attach(desk.services()));
+        QCoro::Task<> attaching = desk.coordinator->attach(desk.services());
+        if (!whileHookingIn)
+            waitForTask(std::move(attaching));
         desk.place(id, berlinTime(2025, 3, 3, 14), 1800);
+        if (whileHookingIn)
+            waitForTask(std::move(attaching));
         // Attached only: no pass before the start.
         desk.advance(1);
         QCOMPARE(desk.passes, passes);
@@ -189,28 +218,6 @@ private Q_SLOTS:
         QCOMPARE(desk.rows().first().plannedStart, berlinTime(2025, 3, 3, 14));
         QCOMPARE(durationsOf(desk.planningState(), id).size(), 2);
         // Later passes agree.
-        desk.pass();
-        QCOMPARE(desk.rows().first().plannedStart, berlinTime(2025, 3, 3, 14));
-    }
-
-    // A move made while the journal is being hooked in (the planning store read for its
-    // histories) is journalled too, and the first pass keeps it.
-    void aChangeWhileTheJournalIsHookedInSurvivesTheFirstPass()
-    {
-        PlanningDesk desk;
-        const ReminderPtr reminder = desk.addReminder(u"Call"_s);
-        const QString id = reminder->externalIdentifier();
-        desk.place(id, berlinTime(2025, 3, 3, 10), 1800);
-        desk.start();
-        desk.settle();
-
-        desk.restartCoordinator();
-        QCoro::Task<> attaching = desk.coordinator->attach(desk.services());
-        desk.place(id, berlinTime(2025, 3, 3, 14), 1800);
-        waitForTask(std::move(attaching));
-        desk.start();
-        desk.settle();
-        QCOMPARE(desk.rows().first().plannedStart, berlinTime(2025, 3, 3, 14));
         desk.pass();
         QCOMPARE(desk.rows().first().plannedStart, berlinTime(2025, 3, 3, 14));
     }
@@ -559,14 +566,9 @@ private Q_SLOTS:
     void aDamagedJournalWithoutBackupIsReplacedByAFreshOne()
     {
         PlanningDesk desk;
-        const ReminderPtr reminder = desk.addReminder(u"Call"_s);
+        const ReminderPtr reminder = placedWithJournal(desk, "{\"version\":");
         const QString id = reminder->externalIdentifier();
-        desk.place(id, berlinTime(2025, 3, 3, 10), 1800);
-        desk.start();
-        desk.settle();
         const QString journal = desk.coordinator->bridge()->journal().path();
-        QVERIFY(writeFileDurably(journal, "{\"version\":"));
-        QFile::remove(RecoverableJSONFile::backupPath(journal));
         QSignalSpy unusable(desk.coordinator.get(), &MacPlanningCoordinator::journalUnusable);
         QSignalSpy replaced(desk.coordinator.get(), &MacPlanningCoordinator::journalReplaced);
 
@@ -591,14 +593,9 @@ private Q_SLOTS:
     void aJournalOfAnotherFormatNamesItsFileAndCanStartFresh()
     {
         PlanningDesk desk;
-        const ReminderPtr reminder = desk.addReminder(u"Call"_s);
+        const ReminderPtr reminder = placedWithJournal(desk, "{\"version\":99,\"entries\":[]}");
         const QString id = reminder->externalIdentifier();
-        desk.place(id, berlinTime(2025, 3, 3, 10), 1800);
-        desk.start();
-        desk.settle();
         const QString journal = desk.coordinator->bridge()->journal().path();
-        QVERIFY(writeFileDurably(journal, "{\"version\":99,\"entries\":[]}"));
-        QFile::remove(RecoverableJSONFile::backupPath(journal));
         QSignalSpy unusable(desk.coordinator.get(), &MacPlanningCoordinator::journalUnusable);
 
         QVERIFY(!desk.schedules->setSchedule(id, berlinTime(2025, 3, 3, 10), 600, true));
