@@ -30,6 +30,7 @@
 #include "platform/memorypressure/MemoryPressureWatch.h"
 #include "platform/textrecognition/TextRecognizer.h"
 #include "reminders/model/ReminderDraftStore.h"
+#include "settings/localdata/LocalDataInventory.h"
 
 #include <QGuiApplication>
 #include <QCoreApplication>
@@ -229,6 +230,8 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
                       {ToastCenter::Action {localized(u"Начать новый журнал", u"Start a new journal"),
                                             [this] { startFreshPlanningJournal(); }}});
     });
+    connect(&m_planning, &MacPlanningCoordinator::journalReplaced, this,
+            [this](const QString &description) { m_toasts.show(description, true); });
     m_noteIntakeRegistered = m_noteIntakeBus.registerOn(m_bus);
     // The local chat model answers with more processors while every window is in the background.
     if (!options.localModel)
@@ -479,6 +482,11 @@ QCoro::Task<> AppEnvironment::comeAliveWithAccess()
     co_await reloading;
     if (!self)
         co_return;
+    // A restore the last run left half done is finished or undone once the stores are read.
+    QCoro::Task<> settling = m_restore.settleInterruptedRestores();
+    co_await settling;
+    if (!self)
+        co_return;
     // The drafts of an interrupted run come back once the rows they belong to are loaded.
     QCoro::Task<> recovering = m_reminders.drafts().loadRecoveredDrafts();
     co_await recovering;
@@ -568,30 +576,32 @@ QCoro::Task<> AppEnvironment::startMaintenance()
     // the rest only temporary files old enough to belong to no write under way, and the mode
     // of the program's own folders.
     const Date now = m_clock.now();
-    QStringList written;
+    // Every folder the program writes, each with all the folders below it: the temporary
+    // files of a write cut short are looked for by one rule, whichever store left them.
+    QStringList roots;
+    if (const std::optional<LocalDataInventory::Locations> locations = LocalDataInventory::defaultLocations())
+        roots = locations->roots();
     if (m_widgetFolder)
-        written << m_widgetFolder->root() << m_widgetFolder->commandsFolder();
-    std::ignore = QtConcurrent::run([now, written] {
+        roots << m_widgetFolder->root();
+    std::ignore = QtConcurrent::run([now, roots] {
         const auto probe = RecoverableJSONFile::fileURL(u"quarantine-probe"_s);
         if (probe)
             Quarantine::prune(QFileInfo(*probe).absolutePath(), quarantineKept, now, quarantineMaximumAge);
-        QStringList folders = written;
+        QStringList folders = roots;
         for (const QString &own : ownConfigFolders()) {
             std::ignore = makePrivateFolder(own);
             folders.append(own);
         }
         if (probe) {
-            const QString data = QFileInfo(*probe).absolutePath();
-            const QString planning = QDir(data).filePath(u"Planning"_s);
-            folders << data << Quarantine::folderBeside(*probe) << planning
-                    << Quarantine::folderBeside(QDir(planning).filePath(u"probe"_s));
+            const QString planning = QDir(QFileInfo(*probe).absolutePath()).filePath(u"Planning"_s);
             if (QFileInfo(planning).isDir())
                 std::ignore = makePrivateFolder(planning);
         }
+        folders.removeDuplicates();
         // File times are the system's.
         const Date fileNow = Clock::system().now();
         for (const QString &folder : std::as_const(folders))
-            removeLeftoverTemporaryFiles(folder, fileNow);
+            removeLeftoverTemporaryFilesBelow(folder, fileNow);
     });
     QCoro::Task<> compacting = m_invitations.compactOutbox();
     co_await compacting;

@@ -129,7 +129,10 @@ Result<void, FileError> writeFileDurably(const QString &path, const QByteArray &
         return fail(QStringLiteral("Cannot close"));
     if (::rename(temporaryName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
         return fail(QStringLiteral("Cannot replace %1 with").arg(path));
-    return syncFolder(folder);
+    Result<void, FileError> synced = syncFolder(folder);
+    if (!synced)
+        return Failure{FileError{synced.error().code, synced.error().description, true}};
+    return synced;
 }
 
 Result<void, FileError> syncFolder(const QString &folder)
@@ -142,11 +145,13 @@ Result<void, FileError> syncFolder(const QString &folder)
     return {};
 }
 
-int removeLeftoverTemporaryFiles(const QString &folder, Date now, double minimumAgeSeconds)
+namespace {
+
+int removeLeftovers(const QString &folder, Date now, double minimumAgeSeconds, QDirIterator::IteratorFlags flags)
 {
     static const QRegularExpression temporaryName(QStringLiteral("^\\..+\\.[0-9a-f]{16}\\.tmp$"));
     int deleted = 0;
-    QDirIterator entries(folder, {QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    QDirIterator entries(folder, {QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks, flags);
     while (entries.hasNext()) {
         const QFileInfo info = entries.nextFileInfo();
         if (!temporaryName.match(info.fileName()).hasMatch())
@@ -158,6 +163,18 @@ int removeLeftoverTemporaryFiles(const QString &folder, Date now, double minimum
             ++deleted;
     }
     return deleted;
+}
+
+} // namespace
+
+int removeLeftoverTemporaryFiles(const QString &folder, Date now, double minimumAgeSeconds)
+{
+    return removeLeftovers(folder, now, minimumAgeSeconds, QDirIterator::NoIteratorFlags);
+}
+
+int removeLeftoverTemporaryFilesBelow(const QString &root, Date now, double minimumAgeSeconds)
+{
+    return removeLeftovers(root, now, minimumAgeSeconds, QDirIterator::Subdirectories);
 }
 
 Result<QByteArray, FileError> readWholeFile(const QString &path)

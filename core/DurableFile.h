@@ -12,6 +12,10 @@ namespace talvor {
 struct FileError {
     int code = 0;
     QString description;
+    // The call failed after the new content took the place of the file (a write whose last
+    // step, the sync of the folder, failed): the file holds the new content, so what a store
+    // keeps in memory must follow it, not the content it replaced.
+    bool inPlace = false;
 
     bool operator==(const FileError &) const = default;
 };
@@ -28,7 +32,7 @@ Result<void, FileError> makePrivateFolder(const QString &path);
 // Replaces `path` with `bytes` so that a reader sees the old or the new content and the new
 // content is on the disk when this returns: a 0600 temporary file in the same folder is
 // written and synced, renamed over the target, and the folder is synced. Missing parent
-// folders are created 0700.
+// folders are created 0700. A failure after the rename is `inPlace`.
 Result<void, FileError> writeFileDurably(const QString &path, const QByteArray &bytes);
 
 // Syncs a folder, so that a rename or a removal in it is on the disk when this returns.
@@ -39,6 +43,9 @@ Result<void, FileError> syncFolder(const QString &folder);
 // before `now`; younger ones may belong to a write under way. Other files stay. Returns how
 // many were deleted; 0 when the folder cannot be listed.
 int removeLeftoverTemporaryFiles(const QString &folder, Date now, double minimumAgeSeconds = 60);
+// The same in `root` and in every folder below it (links not followed): the start-up upkeep of
+// a folder the program writes, whatever its stores keep in it.
+int removeLeftoverTemporaryFilesBelow(const QString &root, Date now, double minimumAgeSeconds = 60);
 
 // Reads a whole file.
 Result<QByteArray, FileError> readWholeFile(const QString &path);

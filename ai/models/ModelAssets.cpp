@@ -1,6 +1,7 @@
 #include "ai/models/ModelAssets.h"
 
 #include "ai/models/FileDigest.h"
+#include "ai/models/ModelPromotion.h"
 #include "core/BoundedFileRead.h"
 #include "core/Clock.h"
 #include "core/DurableFile.h"
@@ -14,9 +15,7 @@
 #include <QStringDecoder>
 #include <QSysInfo>
 #include <QUrl>
-#include <QUuid>
 
-#include <cstdio>
 #include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcModels, "talvor.ai.models")
@@ -72,12 +71,6 @@ std::pair<DiagnosticErrorCode, DiagnosticErrorCategory> diagnosticOf(FailureCode
     return {DiagnosticErrorCode::ModelStorageFailure, DiagnosticErrorCategory::Storage};
 }
 
-bool existsAt(const QString &path)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
-}
-
 // The file's last modification, a link not followed.
 std::optional<Date> modificationTime(const QString &path)
 {
@@ -85,11 +78,6 @@ std::optional<Date> modificationTime(const QString &path)
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
     return Date::fromUnixSeconds(double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9);
-}
-
-bool renamePath(const QString &from, const QString &to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 } // namespace
@@ -116,6 +104,10 @@ ModelAssets::ModelAssets(ModelAssetsOptions options, QObject *parent)
             m_states.insert(id, ModelState{ModelStatus::failed(FailureCode::ManifestInvalid), ModelVerification::NotRun, 0, 0,
                                            std::nullopt});
     }
+    if (const InstallResult<QString> root = m_folders.modelsRoot(false); root && !m_descriptors.isEmpty())
+        ModelPromotion(*root).recover(m_descriptors, [this, &root](const Descriptor &descriptor, const QString &folder) {
+            return checkCopy(descriptor, *root, folder).outcome == InstalledCheck::Outcome::Installed;
+        });
     refreshStates();
 }
 
@@ -199,12 +191,22 @@ ModelAssets::InstalledCheck ModelAssets::checkInstalled(const Descriptor &descri
     const InstallResult<QString> root = m_folders.modelsRoot(false);
     if (!root)
         return refused(root.error().detail());
-    const QString folder = ModelFolders::installedFolder(*root, descriptor.id);
-    if (!existsAt(folder))
+    return checkCopy(descriptor, *root, ModelFolders::installedFolder(*root, descriptor.id));
+}
+
+ModelAssets::InstalledCheck ModelAssets::checkCopy(const Descriptor &descriptor, const QString &root,
+                                                   const QString &folder) const
+{
+    InstalledCheck check;
+    const auto refused = [&check](QString problem) {
+        check.problem = std::move(problem);
+        return check;
+    };
+    if (!ModelFolders::existsAt(folder))
         return check;
     if (!isCompatible(descriptor))
         return refused(QStringLiteral("the model is not compatible with this program or system"));
-    if (!ModelFolders::isRealFolderChain(*root, folder))
+    if (!ModelFolders::isRealFolderChain(root, folder))
         return refused(QStringLiteral("%1 or a folder above it is not a real folder").arg(folder));
     const Result<QByteArray, FileError> bytes =
         readFileOfAtMost(folder + u'/' + ModelReceipt::fileName(), ModelReceipt::maximumBytes);
@@ -299,7 +301,7 @@ void ModelAssets::refreshAvailableDiskBytes(const std::optional<QString> &folder
 {
     const QString measured = folder.value_or(m_folders.measuredFolder());
     std::optional<qint64> available;
-    if (!measured.isEmpty() && existsAt(measured) && m_options.freeSpace)
+    if (!measured.isEmpty() && ModelFolders::existsAt(measured) && m_options.freeSpace)
         available = m_options.freeSpace(measured);
     if (available == m_availableDiskBytes)
         return;
@@ -438,7 +440,7 @@ InstallResult<void> ModelAssets::deleteModelFiles(const Descriptor &descriptor)
     for (const QString &path : {ModelFolders::installedFolder(*root, descriptor.id), ModelFolders::stagingFolder(*root, descriptor)}) {
         if (!ModelFolders::liesBelow(path, *root))
             return Failure{InstallError::storageFailure(QStringLiteral("%1 is not inside the models folder").arg(path))};
-        if (!existsAt(path))
+        if (!ModelFolders::existsAt(path))
             continue;
         // A linked folder on the way would lead the deletion out of the models folder.
         if (!ModelFolders::isRealFolderChain(*root, QFileInfo(path).path()))
@@ -514,6 +516,10 @@ QCoro::Task<InstallResult<void>> ModelAssets::runInstall(const Descriptor &descr
         if (InstallResult<void> made = ModelFolders::ensureDirectory(folder); !made)
             co_return Failure{made.error()};
     }
+    // An earlier run of this installation, the only writer of the folder, may have been cut
+    // short in a write; what it left would end up in the installed copy.
+    if (!ModelPromotion::clearStaging(descriptor, staging, true))
+        co_return Failure{InstallError::storageFailure(QStringLiteral("cannot clear %1").arg(staging))};
     setState(descriptor.id, ModelState{ModelStatus::of(ModelStatus::Kind::Downloading), ModelVerification::Awaiting,
                                        m_folders.stagedBytes(descriptor), descriptor.downloadBytes, std::nullopt});
 
@@ -589,7 +595,7 @@ QCoro::Task<InstallResult<void>> ModelAssets::fetchFile(const ManifestFile &file
         co_return Failure{InstallError::storageFailure(QStringLiteral("%1 is not inside the staging folder").arg(destination))};
 
     const QString part = partPath(destination);
-    if (existsAt(destination) && !ModelFolders::removeTree(destination))
+    if (ModelFolders::existsAt(destination) && !ModelFolders::removeTree(destination))
         co_return Failure{InstallError::storageFailure(QStringLiteral("cannot delete %1").arg(destination))};
 
     if (location.startsWith(QLatin1String("bundle://"))) {
@@ -598,7 +604,7 @@ QCoro::Task<InstallResult<void>> ModelAssets::fetchFile(const ManifestFile &file
             bundledResourcePath(resource.completeBaseName(), resource.suffix(), m_options.resourceFolders);
         if (!source)
             co_return Failure{InstallError::failed(FailureCode::SourceUnavailable, QStringLiteral("no bundled %1").arg(location))};
-        if (existsAt(part) && !ModelFolders::removeTree(part))
+        if (ModelFolders::existsAt(part) && !ModelFolders::removeTree(part))
             co_return Failure{InstallError::storageFailure(QStringLiteral("cannot delete %1").arg(part))};
         if (!QFile::copy(*source, part) || !QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner))
             co_return Failure{InstallError::storageFailure(QStringLiteral("cannot copy %1 to %2").arg(*source, part))};
@@ -634,7 +640,7 @@ QCoro::Task<InstallResult<void>> ModelAssets::fetchFile(const ManifestFile &file
         QFile::remove(part);
         co_return Failure{InstallError::failed(FailureCode::ChecksumMismatch, QStringLiteral("%1 has the wrong digest").arg(part))};
     }
-    if (!renamePath(part, destination))
+    if (!ModelFolders::renamePath(part, destination))
         co_return Failure{InstallError::storageFailure(QStringLiteral("cannot rename %1").arg(part))};
     syncCompletedBytes(descriptor);
     co_return {};
@@ -642,28 +648,7 @@ QCoro::Task<InstallResult<void>> ModelAssets::fetchFile(const ManifestFile &file
 
 InstallResult<void> ModelAssets::promoteStaging(const QString &staging, const Descriptor &descriptor, const QString &root)
 {
-    const QString parent = ModelFolders::installedParent(root);
-    if (InstallResult<void> made = ModelFolders::ensureDirectory(parent); !made)
-        return Failure{made.error()};
-    const QString target = ModelFolders::installedFolder(root, descriptor.id);
-    const QString backup = parent + QStringLiteral("/.old-") + modelIDRawValue(descriptor.id) + u'-'
-                           + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    for (const QString &path : {staging, target, backup}) {
-        if (!ModelFolders::liesBelow(path, root))
-            return Failure{InstallError::storageFailure(QStringLiteral("%1 is not inside the models folder").arg(path))};
-    }
-    const bool hadCopy = existsAt(target);
-    if (hadCopy && !renamePath(target, backup))
-        return Failure{InstallError::storageFailure(QStringLiteral("cannot move the installed copy aside"))};
-    if (!renamePath(staging, target)) {
-        if (hadCopy)
-            std::ignore = renamePath(backup, target); // the old copy stays in place when it can
-        return Failure{InstallError::storageFailure(QStringLiteral("cannot move %1 into place").arg(staging))};
-    }
-    std::ignore = syncFolder(parent); // the rename is done; a failed sync only delays it
-    if (hadCopy)
-        ModelFolders::removeTree(backup);
-    return {};
+    return ModelPromotion(root).promote(staging, descriptor);
 }
 
 void ModelAssets::recordEvent(DiagnosticEventName name, DiagnosticOperation operation, ModelID id,

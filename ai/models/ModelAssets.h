@@ -133,6 +133,8 @@ private:
     QCoro::Task<InstallResult<void>> runInstall(const Descriptor &descriptor, std::shared_ptr<CancelFlag> cancel);
     QCoro::Task<InstallResult<void>> fetchFile(const ManifestFile &file, const Descriptor &descriptor,
                                                const QString &destination, std::shared_ptr<CancelFlag> cancel);
+    // The installed-copy check of a copy in `folder` below `root`.
+    InstalledCheck checkCopy(const Descriptor &descriptor, const QString &root, const QString &folder) const;
     InstallResult<void> promoteStaging(const QString &staging, const Descriptor &descriptor, const QString &root);
     InstallResult<void> deleteModelFiles(const Descriptor &descriptor);
     void handleFailure(const Descriptor &descriptor, const InstallError &error);

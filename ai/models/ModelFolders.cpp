@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QStandardPaths>
 
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace talvor {
@@ -22,12 +23,17 @@ std::optional<struct stat> statOfPath(const QString &path)
     return info;
 }
 
-bool exists(const QString &path)
+} // namespace
+
+bool ModelFolders::existsAt(const QString &path)
 {
     return statOfPath(path).has_value();
 }
 
-} // namespace
+bool ModelFolders::renamePath(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
 
 ModelFolders::ModelFolders(std::optional<QString> rootOverride) : m_rootOverride(std::move(rootOverride)) {}
 
@@ -81,7 +87,7 @@ QString ModelFolders::installedFolder(const QString &root, ModelID id)
 
 InstallResult<void> ModelFolders::ensureDirectory(const QString &path)
 {
-    if (!exists(path)) {
+    if (!existsAt(path)) {
         if (Result<void, FileError> made = makeFolder(path); !made)
             return Failure{InstallError::failed(FailureCode::StorageFailure, made.error().description)};
     }

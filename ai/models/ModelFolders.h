@@ -39,6 +39,11 @@ public:
     // Whether every folder from `root` down to `folder` (both included) is a real folder.
     static bool isRealFolderChain(const QString &root, const QString &folder);
 
+    // Whether anything is at the path, a link not followed.
+    static bool existsAt(const QString &path);
+    // rename(2): the entry at `from` takes the place of `to`.
+    static bool renamePath(const QString &from, const QString &to);
+
     // Deletes what is at the path; folders with their content, links as links (never what
     // they point to).
     static bool removeTree(const QString &path);

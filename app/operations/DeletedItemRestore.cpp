@@ -85,6 +85,34 @@ QCoro::Task<bool> DeletedItemRestore::restoreLastDeleted()
     co_return co_await restoring;
 }
 
+QCoro::Task<> DeletedItemRestore::settleInterruptedRestores()
+{
+    const RecentlyDeletedStore::RestoreIDs held = m_services.journal.restoreInProgressIDs();
+    bool completed = false;
+    for (const QUuid &id : held) {
+        const QList<DeletedItem> &items = m_services.journal.items();
+        const auto copy = std::ranges::find(items, id, &DeletedItem::id);
+        if (copy == items.cend()) {
+            std::ignore = m_services.journal.endRestore(id);
+            continue;
+        }
+        const DeletedItem found = *copy;
+        QCoro::Task<Presence> looking = findExisting(found);
+        const Presence presence = co_await looking;
+        // Created from its stored text, the item carries its original UID: not finding it by
+        // that UID says that it was not created.
+        const bool tellsAbsence = found.itemText && found.restoredAsStandaloneOccurrence != true;
+        if (presence == Presence::Found)
+            completed = m_services.journal.completeRestore(id, std::nullopt) || completed;
+        else if (presence == Presence::Absent && tellsAbsence)
+            std::ignore = m_services.journal.endRestore(id);
+    }
+    if (completed) {
+        QCoro::Task<> reloading = reloadModels();
+        co_await reloading;
+    }
+}
+
 void DeletedItemRestore::offerSettling(const DeletedItem &copy, const QString &message)
 {
     ToastCenter::Action back {localized(u"Вернулось", u"It's back"), [this, copy] { toggleRestoredMark(copy, true); }};
@@ -438,15 +466,15 @@ QCoro::Task<> DeletedItemRestore::rollBack(const DeletedItem &copy, const Create
                             u"Talvor couldn't confirm the Undo journal or remove the created copy. Retry is blocked "
                             u"until you check your calendar and reminders apps."));
     else if (m_services.journal.endRestore(copy.id))
-        showError(localized(u"Восстановление отменено: журнал Undo не сохранился. Созданная системная копия удалена; "
-                            u"после восстановления хранилища можно повторить.",
-                            u"Restore was rolled back because the Undo journal couldn't be saved. The created system "
-                            u"copy was deleted; retry after repairing storage."));
+        showError(localized(u"Восстановление отменено: журнал Undo не сохранился. Копия, возвращённая в календари или "
+                            u"напоминания, удалена; после восстановления хранилища можно повторить.",
+                            u"Restore was rolled back because the Undo journal couldn't be saved. The copy put back in "
+                            u"your calendars or reminders was deleted; retry after repairing storage."));
     else
-        showError(localized(u"Созданная системная копия удалена, но защитную блокировку снять не удалось. Проверьте "
-                            u"локальное хранилище.",
-                            u"The created system copy was deleted, but the safety lock couldn't be cleared. Check "
-                            u"local storage."));
+        showError(localized(u"Копия, возвращённая в календари или напоминания, удалена, но защитную блокировку снять "
+                            u"не удалось. Проверьте локальное хранилище.",
+                            u"The copy put back in your calendars or reminders was deleted, but the safety lock "
+                            u"couldn't be cleared. Check local storage."));
     QCoro::Task<> reloading = reloadModels();
     co_await reloading;
 }

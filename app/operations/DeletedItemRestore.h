@@ -96,6 +96,12 @@ public:
     // copy when all are held); false without one. Callers may drop the task: it runs to its
     // end on its own.
     QCoro::Task<bool> restoreLastDeleted();
+    // At a start: settles the restores an earlier run left marked, cut short between the mark
+    // and its completion. A copy whose item is in the store again is completed; one whose item
+    // is not, and would come back under its own UID, is released for the next Ctrl+Z. Only a
+    // copy the store cannot tell about (an older copy re-created under a new UID, a store that
+    // cannot be read now) stays marked, for the user to settle at its next Ctrl+Z.
+    QCoro::Task<> settleInterruptedRestores();
     // Settles a marked copy by hand: restored (it leaves the journal) or not (retry allowed).
     void toggleRestoredMark(const DeletedItem &copy, bool markRestored);
     // Deletes an item a restore created, with the schedule row or travel minutes written for

@@ -5,10 +5,10 @@
 #include "core/DateFormat.h"
 #include "core/IcuBridge.h"
 #include "core/TextFolding.h"
+#include "core/async/PoolPieces.h"
 
 #include <QHash>
 #include <QVarLengthArray>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <cstring>
 #include <vector>
@@ -232,14 +232,10 @@ QStringList SearchDoc::rankNoteIDs(QStringView query, const QList<PreparedSearch
     };
     const QueryNeedles needles(preparedQuery, terms);
     // Long texts make this a scan of every byte of every note: chunks of documents are scored
-    // on the thread pool, each into its own slots.
+    // on this thread and the pool's idle ones, each into its own slots.
     constexpr qsizetype chunkSize = 256;
     std::vector<double> scores(size_t(documents.size()));
-    QList<qsizetype> chunkStarts;
-    for (qsizetype start = 0; start < documents.size(); start += chunkSize)
-        chunkStarts.append(start);
-    QtConcurrent::blockingMap(chunkStarts, [&](qsizetype start) {
-        const qsizetype end = std::min(start + chunkSize, documents.size());
+    runPoolPieces(documents.size(), chunkSize, [&](qsizetype start, qsizetype end) {
         for (qsizetype i = start; i < end; ++i)
             scores[size_t(i)] = scoreWith(documents[i], preparedQuery, terms, needles);
     });

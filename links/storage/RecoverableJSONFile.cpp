@@ -4,11 +4,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 
 
 namespace talvor {
 namespace {
+
+Q_LOGGING_CATEGORY(lcLocalFiles, "talvor.links.storage")
 
 using namespace Qt::StringLiterals;
 
@@ -34,6 +37,21 @@ Result<void, RecoverableJSONFile::DecodeFailure> decodeDocument(const QByteArray
 QString copyPathOr(const Result<QString, FileError> &copy, const QString &fallback)
 {
     return copy ? copy.value() : fallback;
+}
+
+// Whether the write put its content in place: it succeeded, or only the sync of the folder
+// after the rename failed. Then the file holds the new content, and a save that counted as
+// failed would leave its store's state behind the disk (its next save refused as a change
+// made elsewhere, a journal entry not found) while the change is there.
+bool putInPlace(const Result<void, FileError> &written, const QString &path)
+{
+    if (written)
+        return true;
+    if (!written.error().inPlace)
+        return false;
+    qCWarning(lcLocalFiles, "The local file %s is saved; its folder could not be synced: %s", qPrintable(path),
+              qPrintable(written.error().description));
+    return true;
 }
 
 } // namespace
@@ -69,7 +87,7 @@ RecoverableJSONFile::LoadOutcome RecoverableJSONFile::loadDecoding(const QString
             return Failure{bytes.error().description};
         if (auto decoded = decodeDocument(bytes.value(), decode); !decoded)
             return Failure{decoded.error().description};
-        if (auto written = write(bytes.value(), path); !written)
+        if (auto written = write(bytes.value(), path); !putInPlace(written, path))
             return Failure{written.error().description};
         return {};
     };
@@ -84,7 +102,8 @@ RecoverableJSONFile::LoadOutcome RecoverableJSONFile::loadDecoding(const QString
                     true};
         const auto backupCopy = Quarantine::copy(backup);
         return {blocking(u"Neither the primary local file nor a readable backup is available: "_s + restored.error(),
-                         copyPathOr(backupCopy, backup))};
+                         copyPathOr(backupCopy, backup)),
+                false, false, backupCopy.hasValue()};
     }
 
     const auto bytes = read(path);
@@ -108,13 +127,15 @@ RecoverableJSONFile::LoadOutcome RecoverableJSONFile::loadDecoding(const QString
                          path)};
     if (!QFileInfo::exists(backup))
         return {blocking(u"The local file is unreadable. A quarantine copy was created; no empty replacement was written."_s,
-                         copy.value())};
+                         copy.value()),
+                false, false, true};
     if (restoreFromBackup())
         return {LocalStoreIssue{u"The local file was damaged and restored from its last-good backup."_s, copy.value(), false},
                 true};
     const auto backupCopy = Quarantine::copy(backup);
     return {blocking(u"The local file and its backup are unreadable. Both were preserved; writing is blocked."_s,
-                     copyPathOr(backupCopy, copy.value()))};
+                     copyPathOr(backupCopy, copy.value())),
+            false, false, true};
 }
 
 Result<void, RecoverableJSONFile::SaveFailure> RecoverableJSONFile::saveEncoded(const Result<QByteArray, QString> &encoded,
@@ -144,9 +165,9 @@ Result<void, RecoverableJSONFile::SaveFailure> RecoverableJSONFile::saveEncoded(
         }
         // The file is sound; a backup that cannot be written (a full disk) only stops this
         // save, so that the file is never ahead of a backup that failed.
-        if (auto backedUp = write(backupNewData ? bytes : existing.value(), backup); !backedUp)
+        if (auto backedUp = write(backupNewData ? bytes : existing.value(), backup); !putInPlace(backedUp, backup))
             return saveFailure(u"Cannot update the local backup: "_s + backedUp.error().description, backup, false);
-    } else if (auto initial = write(bytes, backup); !initial) {
+    } else if (auto initial = write(bytes, backup); !putInPlace(initial, backup)) {
         // The write may have failed after its rename (at the folder's sync): a backup of data
         // that was never saved must not come back at the next load.
         if (!backupExisted)
@@ -154,7 +175,7 @@ Result<void, RecoverableJSONFile::SaveFailure> RecoverableJSONFile::saveEncoded(
         return saveFailure(u"Cannot create the initial local backup: "_s + initial.error().description, backup, false);
     }
 
-    if (auto saved = write(bytes, path); !saved) {
+    if (auto saved = write(bytes, path); !putInPlace(saved, path)) {
         // A first save that failed leaves nothing a later load could take for its data: the
         // backup it made goes, and so does the file if its write got as far as the rename.
         if (!existed) {

@@ -84,6 +84,9 @@ public:
         // The file was there but could not be read this time: it was neither taken for
         // damaged nor replaced, and only this load refuses writes.
         bool readFailed = false;
+        // Writes are blocked because the file is damaged and no backup could take its place;
+        // a copy of what was there is in quarantine (the issue's path).
+        bool damagedCopyKept = false;
     };
 
     // `name` inside the data folder (AppDataLocation), after creating the folder when missing
@@ -110,7 +113,8 @@ public:
         if (!outcome.hasValue)
             value.reset();
         const bool allowsWrites = !outcome.issue || !outcome.issue->blocksWrites;
-        return LoadResult<T>{std::move(value), std::move(outcome.issue), allowsWrites, outcome.readFailed};
+        return LoadResult<T>{std::move(value), std::move(outcome.issue), allowsWrites, outcome.readFailed,
+                             outcome.damagedCopyKept};
     }
 
     // Writes `value` to its backup and then to `path`, after the file on disk, if any, passed
@@ -141,6 +145,7 @@ private:
         // The last successful decode holds the loaded value.
         bool hasValue = false;
         bool readFailed = false;
+        bool damagedCopyKept = false;
     };
 
     static LoadOutcome loadDecoding(const QString &path, const Decode &decode, const DurableWrite &write,

@@ -300,11 +300,19 @@ Result<void, Error> LocalNotesFile::commitLocked(NotesEnvelope envelope, bool up
                 return Failure {Error::of(Error::Kind::ChangedExternally)};
             }
         }
-        if (auto written = m_access.write(locations.backup, updatingBackup ? *bytes : onDisk); !written)
+        if (auto written = m_access.write(locations.backup, updatingBackup ? *bytes : onDisk);
+            !written && !written.error().inPlace)
             return Failure {saveFailed(written.error())};
     }
-    if (auto written = m_access.write(locations.primary, *bytes); !written)
-        return Failure {saveFailed(written.error())};
+    // A write whose last step failed (the sync of the folder) has put the new envelope in
+    // place: the cache follows the file, or the next commit would take the change for one
+    // made by another process.
+    if (auto written = m_access.write(locations.primary, *bytes); !written) {
+        if (!written.error().inPlace)
+            return Failure {saveFailed(written.error())};
+        qCWarning(lcNotesStore, "The notes are saved; their folder could not be synced: %s",
+                  qPrintable(written.error().description));
+    }
     cache(std::move(envelope), std::move(bytes).value(), NotesFileIdentity::of(locations.primary));
     return {};
 }

@@ -225,6 +225,15 @@ template <typename Operation> auto MacPlanningJournal::locked(Operation operatio
 Result<QList<Entry>, Error> MacPlanningJournal::load()
 {
     RecoverableJSONFile::LoadResult<JournalFile> loaded = RecoverableJSONFile::load(m_path, rememberingCodec(m_lastRead), m_write);
+    if (!loaded.allowsWrites && loaded.damagedCopyKept && loaded.issue) {
+        // Damaged with no backup to take its place, and kept in quarantine: a fresh journal
+        // takes its place at once, or no schedule, link or order change would be taken again.
+        if (const Result<void, Error> fresh = writeEmpty(); !fresh)
+            return Failure {fresh.error()};
+        if (m_replaced)
+            m_replaced(loaded.issue->path.value_or(m_path));
+        return QList<Entry>();
+    }
     if (!loaded.allowsWrites) {
         const QString detail = loaded.issue ? loaded.issue->message : QString();
         // A file that could not be read this time is not damaged: only this operation fails.
@@ -370,14 +379,20 @@ Result<void, Error> MacPlanningJournal::startFresh()
             if (const Result<QString, FileError> copy = Quarantine::copy(file); !copy)
                 return failure(Error::Kind::Storage, copy.error().description, Quarantine::folderBeside(file));
         }
-        const QByteArray empty = encodeJournal(JournalFile {2, {}});
-        for (const QString &file : {RecoverableJSONFile::backupPath(m_path), m_path}) {
-            if (const Result<void, FileError> written = m_write(empty, file); !written)
-                return failure(Error::Kind::Storage, written.error().description, file);
-        }
-        m_begunPending.clear();
-        return {};
+        return writeEmpty();
     });
+}
+
+Result<void, Error> MacPlanningJournal::writeEmpty()
+{
+    const QByteArray empty = encodeJournal(JournalFile {2, {}});
+    for (const QString &file : {RecoverableJSONFile::backupPath(m_path), m_path}) {
+        if (const Result<void, FileError> written = m_write(empty, file); !written && !written.error().inPlace)
+            return failure(Error::Kind::Storage, written.error().description, file);
+    }
+    m_begunPending.clear();
+    m_lastRead.reset();
+    return {};
 }
 
 Result<void, Error> MacPlanningJournal::remove(const Entry &entry)

@@ -12,6 +12,7 @@
 #include <QStringView>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 
 namespace talvor {
@@ -99,6 +100,10 @@ public:
     // What its committed entries held is in the local stores already; the next pass settles
     // against them. Storage when a copy or the new file cannot be written.
     Result<void, Error> startFresh();
+    // Called, inside the operation that found it, when a journal damaged without a usable
+    // backup was replaced by an empty one (the file kept in quarantine, at the path given);
+    // set before the journal is used.
+    void onReplacedDamaged(std::function<void(const QString &quarantined)> replaced) { m_replaced = std::move(replaced); }
 
 private:
     template <typename Operation> auto locked(Operation operation) -> decltype(operation());
@@ -106,6 +111,8 @@ private:
     // Both run under the lock.
     Result<QList<Entry>, Error> load();
     Result<void, Error> save(const QList<Entry> &entries);
+    // Writes an empty journal and its backup.
+    Result<void, Error> writeEmpty();
 
     // The last file content decoded and what it decoded to: the same bytes are not decoded
     // again, nor checked again once found to be the journal's own encoding. Under the lock.
@@ -127,6 +134,7 @@ private:
     // The pending entries this journal began, by id, with the count of entries begun when each
     // was; under the lock.
     QHash<QString, Mark> m_begunPending;
+    std::function<void(const QString &)> m_replaced;
 };
 
 } // namespace talvor

@@ -1,6 +1,7 @@
 #include "planning/coordinator/MacPlanningCoordinator.h"
 
 #include "core/DurableFile.h"
+#include "core/LocalizedText.h"
 #include "links/model/LinksViewModel.h"
 #include "links/storage/RecoverableJSONFile.h"
 #include "planning/bridge/MacPlanningPayloads.h"
@@ -104,9 +105,28 @@ QCoro::Task<bool> MacPlanningCoordinator::hookIn()
             folder ? *folder
                    : QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(u"Planning"_s);
         m_bridge = std::make_shared<MacPlanningBridge>(directory, m_wallClock);
+        const QPointer<MacPlanningCoordinator> self(this);
+        m_bridge->journal().onReplacedDamaged([self](const QString &quarantined) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, quarantined] {
+                    if (self)
+                        Q_EMIT self->journalReplaced(localizedFormat(
+                            u"Журнал изменений планирования был повреждён, а пригодной резервной копии не было. Он "
+                            u"сохранён как %@, и начат новый журнал; изменения расписания, связей и порядка списков, "
+                            u"которые он ещё не передал в планирование, могли потеряться.",
+                            u"The planning journal was damaged and had no usable backup. It is kept as %@ and a new "
+                            u"journal was started; schedule, link and list order changes it had not yet passed on to "
+                            u"planning may be lost.",
+                            {quarantined}));
+                },
+                Qt::QueuedConnection);
+        });
+        // Hooked in before anything is awaited: a change the stores write while the start is
+        // under way is journalled too, or the first pass would undo it.
+        installScheduleAndOrderHooks();
         auto seeding = seedObservedHistories();
         co_await seeding;
-        installScheduleAndOrderHooks();
         auto installing = installLinksHook();
         co_await installing;
     }
@@ -122,18 +142,38 @@ QCoro::Task<bool> MacPlanningCoordinator::hookIn()
 
 QCoro::Task<> MacPlanningCoordinator::seedObservedHistories()
 {
-    if (!m_observedScheduleHistories.isEmpty())
-        co_return;
-    auto loading = m_bridge->store().load();
-    const Result<PlanningStoreState, PlanningStoreError> state = co_await loading;
-    if (!state)
-        co_return;
-    // The reminders the last pass bound, with the time blocks the store holds for them.
-    PlanningProjection bound;
-    bound.resolvedCandidates = state->bindings;
-    if (Result<MacPlanningScheduleContext::Histories, PlanningStoreError> histories =
-            MacPlanningScheduleContext::observedHistories(*state, bound))
-        m_observedScheduleHistories = std::move(histories).value();
+    // Read on the store's thread; the reminders the last pass bound, with the time blocks the
+    // store holds for them.
+    m_seeding = m_bridge->store().loadFuture().then(
+        QtFuture::Launch::Sync,
+        [](const Result<PlanningStoreState, PlanningStoreError> &state) -> MacPlanningScheduleContext::Histories {
+            if (!state)
+                return {};
+            PlanningProjection bound;
+            bound.resolvedCandidates = state->bindings;
+            Result<MacPlanningScheduleContext::Histories, PlanningStoreError> histories =
+                MacPlanningScheduleContext::observedHistories(*state, bound);
+            return histories ? std::move(histories).value() : MacPlanningScheduleContext::Histories();
+        });
+    QFuture<MacPlanningScheduleContext::Histories> seeding = *m_seeding;
+    co_await seeding;
+    std::ignore = observedScheduleHistories();
+}
+
+const MacPlanningScheduleContext::Histories &MacPlanningCoordinator::observedScheduleHistories()
+{
+    if (m_seeding) {
+        // A change journalled while the store is read waits for the read (on the store's own
+        // thread): its revision must follow the ones the store holds.
+        const MacPlanningScheduleContext::Histories seeded = m_seeding->result();
+        m_seeding.reset();
+        // A change journalled before is newer than what the store held.
+        for (auto history = seeded.cbegin(); history != seeded.cend(); ++history) {
+            if (!m_observedScheduleHistories.contains(history.key()))
+                m_observedScheduleHistories.insert(history.key(), history.value());
+        }
+    }
+    return m_observedScheduleHistories;
 }
 
 QCoro::Task<bool> MacPlanningCoordinator::prepare()
@@ -204,7 +244,7 @@ void MacPlanningCoordinator::installScheduleAndOrderHooks()
          self](const QList<ScheduleStore::SyncRecord> &before,
                const QList<ScheduleStore::SyncRecord> &after) -> Result<ScheduleStore::JournalCompletion, QString> {
             const MacPlanningScheduleContext::Histories observed =
-                self ? self->m_observedScheduleHistories : MacPlanningScheduleContext::Histories();
+                self ? self->observedScheduleHistories() : MacPlanningScheduleContext::Histories();
             const Result<MacPlanningScheduleContext, PlanningStoreError> context =
                 MacPlanningScheduleContext::build(before, after, observed);
             if (!context)

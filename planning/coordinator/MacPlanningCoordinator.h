@@ -19,6 +19,7 @@
 #include "platform/cloud/CloudContainer.h"
 #include "store/eventkit/EventIdentityJournal.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -153,6 +154,9 @@ Q_SIGNALS:
     // A change of the stores was refused because the planning journal cannot be used;
     // `description` names the file and what to do (startFreshJournal).
     void journalUnusable(const QString &description);
+    // A planning journal damaged without a usable backup was kept in quarantine and replaced
+    // by a new one; `description` says so and what may be lost.
+    void journalReplaced(const QString &description);
     void runningChanged();
     void issueChanged();
     void lastSyncChanged();
@@ -175,6 +179,9 @@ private:
     // Before the first pass of a run: the schedule histories the planning store holds for the
     // reminders it has bound, so that a change journalled before that pass extends them.
     QCoro::Task<> seedObservedHistories();
+    // The observed histories, with the seeded ones once the read of the store is done (waited
+    // for while it is under way).
+    const MacPlanningScheduleContext::Histories &observedScheduleHistories();
     // Hooks in, then settles the journal against the stores; whether the journal is settled.
     QCoro::Task<bool> prepare();
     void installScheduleAndOrderHooks();
@@ -252,6 +259,8 @@ private:
     // The revision history of each reminder's time block as last seen; the input of every
     // schedule journal entry.
     MacPlanningScheduleContext::Histories m_observedScheduleHistories;
+    // The histories the planning store held at the start, while they are read.
+    std::optional<QFuture<MacPlanningScheduleContext::Histories>> m_seeding;
     PlanningPassTimer m_timer;
     const Clock &m_timerClock;
 

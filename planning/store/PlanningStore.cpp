@@ -17,6 +17,11 @@ QCoro::Task<Result<PlanningStoreState, PlanningStoreError>> PlanningStore::load(
     return run([](PlanningStoreCore &core) { return core.load(); });
 }
 
+QFuture<Result<PlanningStoreState, PlanningStoreError>> PlanningStore::loadFuture()
+{
+    return m_worker.submit([this] { return m_core.load(); });
+}
+
 QCoro::Task<Result<void, PlanningStoreError>> PlanningStore::save(State state)
 {
     return run([state = std::move(state)](PlanningStoreCore &core) { return core.save(state); });

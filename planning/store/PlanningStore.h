@@ -38,6 +38,8 @@ public:
     PlanningStore &operator=(const PlanningStore &) = delete;
 
     QCoro::Task<Result<State, PlanningStoreError>> load();
+    // The same load for a caller that waits on the future itself.
+    QFuture<Result<State, PlanningStoreError>> loadFuture();
     // How many operations wrote the file so far; it grows only when one changed the state.
     // Any thread.
     quint64 revision() const { return m_core.revision(); }

@@ -3,6 +3,7 @@
 #include "platform/desktop/ElectionLock.h"
 #include "platform/desktop/InstanceMessage.h"
 
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -20,6 +21,8 @@ constexpr int kElectionLockTimeoutMs = 3000;
 constexpr int kMessageDeadlineMs = 5000;
 constexpr qsizetype kMaximumOpenConnections = 8;
 constexpr qsizetype kMaximumUrlLength = 8 * 1024;
+// What the primary answers once it has taken a message.
+constexpr char kTaken = '\x06';
 
 bool isFromThisUser(const QLocalSocket &socket)
 {
@@ -97,18 +100,27 @@ bool SingleInstance::forward(const QList<QUrl> &urls) const
     socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(kConnectTimeoutMs))
         return false;
+    // A socket still takes bytes while its program dies or is stopped: only the primary's
+    // answer, within the same bound as the writing, says that the message was taken.
+    const QDeadlineTimer deadline(kWriteTimeoutMs);
     socket.write(InstanceMessage::encode(urls));
     while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(kWriteTimeoutMs))
+        if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
             return false;
     }
+    while (socket.bytesAvailable() < 1) {
+        if (!socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            return false;
+    }
+    const bool taken = socket.read(1) == QByteArray(1, kTaken);
     socket.disconnectFromServer();
-    return true;
+    return taken;
 }
 
 bool SingleInstance::listen()
 {
-    // Nobody answered on the socket, so a file left there belongs to a program that ended.
+    // Nobody answered on the socket, so a file left there belongs to a program that ended or
+    // can no longer answer.
     QLocalServer::removeServer(m_socketPath);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -146,6 +158,11 @@ void SingleInstance::readFrom(QLocalSocket *socket)
     const InstanceMessage::Decoded message = InstanceMessage::decode(*entry);
     if (message.status == InstanceMessage::Status::Incomplete)
         return;
+    if (message.status == InstanceMessage::Status::Complete) {
+        // Into the socket's buffer before it is dropped: the later start reads it from there.
+        socket->write(QByteArray(1, kTaken));
+        socket->flush();
+    }
     drop(socket);
     if (message.status == InstanceMessage::Status::Malformed)
         return;

@@ -15,7 +15,9 @@ namespace talvor {
 
 // One running program per user. The first start becomes the primary: it listens on a local
 // socket, private to the user, and reports the URLs of its own command line and those that
-// later starts forward. A later start forwards its URLs to the primary and is told to exit.
+// later starts forward. A later start forwards its URLs to the primary and is told to exit
+// once the primary answers that it took them; without that answer in time (a primary that is
+// dying or stopped still takes the bytes) the later start becomes the primary in its place.
 // Only URLs under the program's scheme are passed on; what arrives on the socket is checked
 // (one well-formed message of at most 64 KiB from a process of the same user, sent within a
 // few seconds), since any local process can connect.

@@ -209,7 +209,7 @@ void WelcomeView::updateBusy()
     m_start->setEnabled(!busy);
     m_withoutTour->setEnabled(!busy);
     m_start->setIcon(busy ? SymbolIcon::icon(u"clock"_s, Qt::white) : QIcon());
-    m_start->setText(busy ? localized(u"Ожидание системы…", u"Waiting for the system…")
+    m_start->setText(busy ? localized(u"Ждём вашего ответа о доступе…", u"Waiting for your answer about access…")
                           : localized(u"Начать обучение", u"Start tour"));
 }
 

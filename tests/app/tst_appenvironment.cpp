@@ -8,11 +8,14 @@
 #include "reminders/model/ReminderDraftStore.h"
 #include "tests/ai/engine/ScriptedModel.h"
 #include "tests/app/EnvironmentFixture.h"
+#include "settings/localdata/LocalDataInventory.h"
+#include "tests/support/LeftoverFile.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestMain.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingReply>
+#include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -72,6 +75,42 @@ private Q_SLOTS:
         QCOMPARE(notes.folders().size(), 1);
         QCOMPARE(notes.folders().first().name, QStringLiteral("Notes"));
         QVERIFY(QFileInfo::exists(test::temporaryHome() + QStringLiteral("/.local/share/Talvor/Notes/local-notes-v1.json")));
+    }
+
+    // The start-up upkeep looks for the temporary files of writes cut short (a notes save, a
+    // model's receipt, a planning journal) in every folder the program writes and every folder
+    // below them, by one rule: old enough to belong to no write under way.
+    void theStartUpkeepClearsLeftoversInEveryFolderTheProgramWrites()
+    {
+        Fixture f;
+        const std::optional<LocalDataInventory::Locations> locations = LocalDataInventory::defaultLocations();
+        QVERIFY(locations);
+        const QString data = locations->dataDirectory;
+        const QStringList leftovers{
+            data + u"/Notes/.local-notes-v1.json.0123456789abcdef.tmp"_s,
+            data + u"/Notes/.local-notes-v1.backup.json.00000000ffffffff.tmp"_s,
+            data + u"/Models/Staging/GemmaModel-2.0/..talvor-model.json.0123456789abcdef.tmp"_s,
+            data + u"/Planning/.mac-journal-v1.json.0123456789abcdef.tmp"_s,
+            data + u"/.object-links.json.0123456789abcdef.tmp"_s,
+            locations->configDirectory + u"/.defaults.json.0123456789abcdef.tmp"_s,
+            locations->cacheDirectory + u"/Some/Deeper/.file.0123456789abcdef.tmp"_s,
+        };
+        const QStringList kept{
+            data + u"/Notes/.local-notes-v1.json.fedcba9876543210.tmp"_s, // a save under way
+            data + u"/Notes/.local-notes-v1.json.tmp"_s, // not a name the program writes
+            data + u"/Models/Staging/GemmaModel-2.0/model.gguf.part"_s,
+        };
+        for (const QString &path : leftovers + kept) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            test::leaveTemporaryFile(path, path.contains(u"fedcba"_s) ? 5 : 120);
+        }
+        waitForTask(f.environment.startMaintenance());
+        for (const QString &path : leftovers)
+            QTRY_VERIFY2(!QFileInfo::exists(path), qPrintable(path));
+        for (const QString &path : kept) {
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+            QFile::remove(path);
+        }
     }
 
     // Quick capture: the rules without a model, the model's answer when one is installed.

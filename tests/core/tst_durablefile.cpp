@@ -1,4 +1,5 @@
 #include "core/DurableFile.h"
+#include "tests/support/FsyncRecorder.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
@@ -96,6 +97,54 @@ private Q_SLOTS:
         QCOMPARE(left, expected);
         QVERIFY(QFileInfo(root.filePath(QStringLiteral(".folder.0123456789abcdef.tmp"))).isDir());
         QCOMPARE(removeLeftoverTemporaryFiles(root.filePath(QStringLiteral("missing")), now), 0);
+    }
+
+    // A write whose last step fails, the sync of the folder after the rename, says that the
+    // new content is in place.
+    void aFailureAfterTheRenameSaysTheContentIsInPlace()
+    {
+        QTemporaryDir root;
+        const QString path = root.filePath(QStringLiteral("file.json"));
+        QVERIFY(writeFileDurably(path, "old").hasValue());
+        test::FsyncRecorder &syncs = test::FsyncRecorder::instance();
+        syncs.clear();
+        syncs.failFor(QFileInfo(root.path()).canonicalFilePath());
+        const auto written = writeFileDurably(path, "new");
+        syncs.clear();
+        QVERIFY(!written.hasValue());
+        QCOMPARE(written.error().code, EIO);
+        QVERIFY(written.error().inPlace);
+        QCOMPARE(readWholeFile(path).value(), QByteArray("new"));
+        const auto refused = writeFileDurably(root.filePath(QStringLiteral("file.json/inside")), "x");
+        QVERIFY(!refused.hasValue());
+        QVERIFY(!refused.error().inPlace);
+    }
+
+    void leftoversBelowAFolderAreRemovedInEveryFolder()
+    {
+        QTemporaryDir root;
+        const Date now = Date::fromDateTime(QDateTime::currentDateTimeUtc());
+        const QStringList removed{QStringLiteral(".a.json.0123456789abcdef.tmp"),
+                                  QStringLiteral("Notes/.local-notes-v1.json.0123456789abcdef.tmp"),
+                                  QStringLiteral("Models/Staging/M-1/..talvor-model.json.0123456789abcdef.tmp"),
+                                  QStringLiteral(".hidden/.b.0123456789abcdef.tmp")};
+        const QStringList kept{QStringLiteral("Notes/.young.json.0123456789abcdef.tmp"),
+                               QStringLiteral("Notes/local-notes-v1.json")};
+        for (const QString &name : removed + kept) {
+            QVERIFY(QDir().mkpath(QFileInfo(root.filePath(name)).path()));
+            leaveFile(root.filePath(name), now, name.contains(QStringLiteral("young")) ? 30 : 120);
+        }
+        // A link leads nowhere the upkeep goes.
+        QTemporaryDir outside;
+        leaveFile(outside.filePath(QStringLiteral(".c.0123456789abcdef.tmp")), now, 120);
+        QVERIFY(QFile::link(outside.path(), root.filePath(QStringLiteral("linked"))));
+
+        QCOMPARE(removeLeftoverTemporaryFilesBelow(root.path(), now), int(removed.size()));
+        for (const QString &name : removed)
+            QVERIFY2(!QFileInfo::exists(root.filePath(name)), qPrintable(name));
+        for (const QString &name : kept)
+            QVERIFY2(QFileInfo::exists(root.filePath(name)), qPrintable(name));
+        QVERIFY(QFileInfo::exists(outside.filePath(QStringLiteral(".c.0123456789abcdef.tmp"))));
     }
 
     void privateFolderResetsMode()

@@ -1,8 +1,10 @@
 // Installs the chat model of a catalogue into a models root, writing the model's completed
 // bytes as a line whenever they change: the process that a test kills mid-download.
-// Arguments: <models root> <catalogue file> <certificate to trust>.
+// Arguments: <models root> <catalogue file> <certificate to trust>. TALVOR_KILL_AT in the
+// environment kills it at a chosen file call (see FileCallFaults).
 #include "ai/models/ModelAssets.h"
 #include "diagnostics/DiagnosticsCenter.h"
+#include "tests/support/FileCallFaults.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,11 +1,13 @@
 #include "ai/models/ModelAssets.h"
 #include "core/async/BlockingWait.h"
 #include "tests/ai/models/ModelTestSupport.h"
+#include "tests/support/FileCallFaults.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RecordingDiagnostics.h"
 #include "tests/support/TestMain.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -99,6 +101,42 @@ private:
     {
         assets.download(id);
         QVERIFY(waitForTaskEnd(assets, id));
+    }
+
+    // Another process installs the chat model of `models` and is killed at the file call
+    // `killAt` names (see FileCallFaults).
+    void installInAProcessKilledAt(const QList<FixtureModel> &models, const QByteArray &killAt)
+    {
+        const QString catalogue = m_dir.filePath(u"catalogue.txt"_s);
+        writeBytes(catalogue, catalogueText({{u"main"_s, base()}}, models).toUtf8());
+        QProcess probe;
+        probe.setProgram(QCoreApplication::applicationDirPath() + u"/model_install_probe"_s);
+        probe.setArguments({m_root, catalogue, LoopbackHttpServer::certificatePath()});
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"TALVOR_KILL_AT"_s, QString::fromUtf8(killAt));
+        probe.setProcessEnvironment(environment);
+        probe.start();
+        QVERIFY(probe.waitForStarted());
+        QVERIFY(probe.waitForFinished(30000));
+        QCOMPARE(probe.exitStatus(), QProcess::CrashExit);
+    }
+
+    // The installed folder's entries besides the models' own folders.
+    QStringList setAsideFolders() const
+    {
+        QStringList entries = QDir(m_root + u"/Installed"_s).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        entries.removeAll(u"GemmaModel"_s);
+        entries.removeAll(u"WhisperLargeV3Turbo"_s);
+        return entries;
+    }
+
+    // The chat model in version 2.1, with a tokenizer of its own.
+    static QList<FixtureModel> updatedModels()
+    {
+        QList<FixtureModel> models = twoModels();
+        models[1].version = u"2.1"_s;
+        models[1].files[1].bytes = "{\"tokens\":[1]}";
+        return models;
     }
 
 private Q_SLOTS:
@@ -433,6 +471,98 @@ private Q_SLOTS:
         QCOMPARE(readBytes(folder + u"/tokenizer.json"_s), "{\"tokens\":[1]}");
         QCOMPARE(QDir(m_root + u"/Installed"_s).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{u"GemmaModel"_s});
+    }
+
+    // An update killed between moving the installed copy aside and moving the new one into
+    // place, or while the copy set aside is deleted: the next start has the new copy in place
+    // when it is whole, else the old one back, and no set-aside copy is left.
+    void anUpdateCutShortIsFinishedOrUndoneAtTheNextStart_data()
+    {
+        QTest::addColumn<QByteArray>("killAt");
+        QTest::addColumn<QString>("damagedStagedFile");
+        QTest::addColumn<QString>("versionInPlace");
+
+        QTest::newRow("killed between the renames") << QByteArray("after:rename:/.old-") << QString() << u"2.1"_s;
+        QTest::newRow("killed between the renames, a staged file cut short afterwards")
+            << QByteArray("after:rename:/.old-") << u"model.gguf"_s << u"2.0"_s;
+        QTest::newRow("killed between the renames, the staged receipt lost afterwards")
+            << QByteArray("after:rename:/.old-") << u".talvor-model.json"_s << u"2.0"_s;
+        QTest::newRow("killed while the old copy is deleted") << QByteArray("before:unlink:/.old-") << QString() << u"2.1"_s;
+    }
+
+    void anUpdateCutShortIsFinishedOrUndoneAtTheNextStart()
+    {
+        QFETCH(QByteArray, killAt);
+        QFETCH(QString, damagedStagedFile);
+        QFETCH(QString, versionInPlace);
+
+        const QList<FixtureModel> original = twoModels();
+        serveAll(original);
+        install(*makeAssets(original), ModelID::GemmaModel);
+        const QList<FixtureModel> updated = updatedModels();
+        serveAll(updated);
+        installInAProcessKilledAt(updated, killAt);
+        QCOMPARE(setAsideFolders().size(), 1);
+
+        const QString staging = m_root + u"/Staging/GemmaModel-2.1"_s;
+        QVERIFY(QFileInfo(staging).isDir() || killAt.startsWith("before:unlink"));
+        if (damagedStagedFile.endsWith(u".json"_s)) {
+            QVERIFY(QFile::remove(staging + u'/' + damagedStagedFile));
+        } else if (!damagedStagedFile.isEmpty()) {
+            QFile cut(staging + u'/' + damagedStagedFile);
+            QVERIFY(cut.resize(100));
+        }
+
+        const QList<FixtureModel> &inPlace = versionInPlace == u"2.1"_s ? updated : original;
+        auto next = makeAssets(inPlace);
+        QCOMPARE(setAsideFolders(), QStringList());
+        QCOMPARE(next->state(ModelID::GemmaModel).status, ModelStatus::of(ModelStatus::Kind::Installed));
+        QCOMPARE(next->state(ModelID::GemmaModel).installedVersion, versionInPlace);
+        QCOMPARE(readBytes(ModelFolders::installedFolder(m_root, ModelID::GemmaModel) + u"/tokenizer.json"_s),
+                 inPlace[1].files[1].bytes);
+    }
+
+    // A set-aside copy whose deletion failed goes at the next start.
+    void aSetAsideCopyThatCouldNotBeDeletedGoesAtTheNextStart()
+    {
+        const QList<FixtureModel> original = twoModels();
+        serveAll(original);
+        install(*makeAssets(original), ModelID::GemmaModel);
+        const QList<FixtureModel> updated = updatedModels();
+        serveAll(updated);
+        FileCallFaults::instance().failing(FileCallFaults::Call::Unlink, "/.old-");
+        {
+            const auto clear = qScopeGuard([] { FileCallFaults::instance().clear(); });
+            auto updating = makeAssets(updated);
+            install(*updating, ModelID::GemmaModel);
+            QCOMPARE(updating->state(ModelID::GemmaModel).installedVersion, u"2.1"_s);
+        }
+        QCOMPARE(setAsideFolders().size(), 1);
+
+        auto next = makeAssets(updated);
+        QCOMPARE(setAsideFolders(), QStringList());
+        QCOMPARE(next->state(ModelID::GemmaModel).installedVersion, u"2.1"_s);
+    }
+
+    // A kill while the receipt is written leaves its temporary file in the staging folder; the
+    // next installation that reuses the folder still gives a copy that counts as installed.
+    void aReceiptWriteCutShortDoesNotSpoilTheNextInstallation()
+    {
+        const QList<FixtureModel> models = twoModels();
+        serveAll(models);
+        installInAProcessKilledAt(models, "before:rename:/..talvor-model.json.");
+        auto next = makeAssets(models);
+        const Descriptor chat = *next->descriptor(ModelID::GemmaModel);
+        const QString staging = ModelFolders::stagingFolder(m_root, chat);
+        QVERIFY(!QDir(staging).entryList({u"..talvor-model.json.*.tmp"_s}, QDir::Files | QDir::Hidden).isEmpty());
+        QCOMPARE(next->state(ModelID::GemmaModel).status, ModelStatus::of(ModelStatus::Kind::Paused));
+
+        install(*next, ModelID::GemmaModel);
+        QCOMPARE(next->state(ModelID::GemmaModel).status, ModelStatus::of(ModelStatus::Kind::Installed));
+        const ModelAssets::InstalledCheck check = next->checkInstalled(chat);
+        QCOMPARE(check.problem, QString());
+        QCOMPARE(check.outcome, ModelAssets::InstalledCheck::Outcome::Installed);
+        QCOMPARE(makeAssets(models)->state(ModelID::GemmaModel).status, ModelStatus::of(ModelStatus::Kind::Installed));
     }
 
     void anIncompatibleModelIsNotFetched()

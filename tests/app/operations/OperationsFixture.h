@@ -142,6 +142,7 @@ struct OperationsFixture {
                     onStep(step);
                 return stopAfter != step;
             }});
+        waitForTask(restore->settleInterruptedRestores());
     }
 
     QStringList takeToasts() { return std::exchange(toasts, {}); }

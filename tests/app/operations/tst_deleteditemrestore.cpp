@@ -444,10 +444,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("toast");
         QTest::newRow("lock released") << false
                                        << u"Restore was rolled back because the Undo journal couldn't be saved. The "
-                                          u"created system copy was deleted; retry after repairing storage."_s;
+                                          u"copy put back in your calendars or reminders was deleted; retry after "
+                                          u"repairing storage."_s;
         QTest::newRow("lock kept") << true
-                                   << u"The created system copy was deleted, but the safety lock couldn't be "
-                                      u"cleared. Check local storage."_s;
+                                   << u"The copy put back in your calendars or reminders was deleted, but the safety "
+                                      u"lock couldn't be cleared. Check local storage."_s;
     }
 
     void aRestoreThatCannotBeRecordedIsRolledBack()
@@ -497,35 +498,24 @@ private Q_SLOTS:
         f.stopAfter = step;
         QVERIFY(!f.restoreLast());
         f.stopAfter = std::nullopt;
+        // The next start finishes or undoes the restore: no copy stays held.
         f.start();
         QCOMPARE(f.remindersTitled(u"Call Ann"_s).size(), createdBefore);
+        QVERIFY(f.journal->restoreInProgressIDs().isEmpty());
+        QCOMPARE(f.takeToasts(), QStringList());
 
-        if (step == RestoreStep::Completed) {
+        if (step == RestoreStep::Locked) {
+            // Not created: the copy is free again, and Ctrl+Z brings the item back.
+            QCOMPARE(f.journal->items(), QList<DeletedItem> {copy});
+            QVERIFY(f.restoreLast());
+        } else {
+            // Back under its own UID: the copy is completed.
             QVERIFY(f.journal->items().isEmpty());
             QVERIFY(!f.restoreLast());
-            QCOMPARE(f.remindersTitled(u"Call Ann"_s).size(), 1);
-            return;
         }
-        f.takeToasts();
-        if (step == RestoreStep::Created) {
-            // Back under its own UID, the item is found again and completes the copy.
-            QVERIFY(f.restoreLast());
-            QCOMPARE(f.remindersTitled(u"Call Ann"_s).size(), 1);
-            QVERIFY(f.journal->items().isEmpty());
-            return;
-        }
-        QVERIFY(!f.restoreLast());
-        QCOMPARE(f.takeToasts(), QStringList {lockedText(u"Call Ann"_s)});
-        QCOMPARE(f.toastCenter.current()->actions, (QStringList {u"It's back"_s, u"Try again"_s}));
-        QCOMPARE(f.remindersTitled(u"Call Ann"_s).size(), createdBefore);
-        QCOMPARE(f.journal->items(), QList<DeletedItem> {copy});
-
-        // The user looked: nothing there allows a retry.
-        f.restore->toggleRestoredMark(copy, false);
-        QCOMPARE(f.takeToasts(), QStringList {u"Restore retry is allowed again."_s});
-        QVERIFY(f.restoreLast());
         QCOMPARE(f.remindersTitled(u"Call Ann"_s).size(), 1);
         QVERIFY(f.journal->items().isEmpty());
+        QCOMPARE(f.schedules.syncRecords().value().size(), 1);
     }
 
     void aHeldCopyHidesNoOlderOneAndIsSettledFromItsToast_data()
@@ -543,6 +533,11 @@ private Q_SLOTS:
         f.putReminder(u"Call Ann"_s);
         QVERIFY(f.deleteEvent(f.shown(f.eventTitled(u"Review"_s))));
         QVERIFY(f.deleteReminder(f.reminderTitled(u"Call Ann"_s)));
+        // The newest copy is one of an older version, re-created under a new UID: a start
+        // cannot tell whether its interrupted restore created it.
+        QList<DeletedItem> copies = f.journal->items();
+        copies.last() = withoutText(copies.last());
+        QVERIFY(f.journal->persist(copies, {}, true, std::nullopt));
         // The restore of the newest copy was interrupted after its lock.
         f.stopAfter = RestoreStep::Locked;
         QVERIFY(!f.restoreLast());

@@ -2,6 +2,8 @@
 #include "tests/support/TestMain.h"
 
 #include <QTest>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace talvor;
 using namespace Qt::StringLiterals;
@@ -38,6 +40,7 @@ private Q_SLOTS:
     void calendarRankingOrderAndLimit();
     void calendarTiesGoToTheNearerDate();
     void noteRankingKeepsTheGivenOrder();
+    void noteRankingOnAPoolOfOneThread();
     void queriesWithoutTerms();
     void dateText();
 };
@@ -118,6 +121,25 @@ void SearchRankingTest::noteRankingKeepsTheGivenOrder()
     QCOMPARE(SearchDoc::rankNoteIDs(u"plan"_s, notes, 60),
              (QStringList{u"n2"_s, u"n1"_s, u"n3"_s, u"n1"_s}));
     QCOMPARE(SearchDoc::rankNoteIDs(u"plan"_s, notes, 2), (QStringList{u"n2"_s, u"n1"_s}));
+}
+
+// The notes search runs as a task of the global pool; with a single pool thread (one CPU) its
+// ranking must not wait for pool work that can never start.
+void SearchRankingTest::noteRankingOnAPoolOfOneThread()
+{
+    QList<SearchDoc> notes;
+    for (int index = 0; index < 1000; ++index)
+        notes.append(document(u"n%1"_s.arg(index), index % 7 == 0 ? u"Garden plan %1"_s.arg(index) : u"Recipe"_s));
+    const QStringList expected = SearchDoc::rankNoteIDs(u"plan"_s, notes, 500);
+    QCOMPARE(expected.size(), 143);
+
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    const auto restore = qScopeGuard([pool, threads] { pool->setMaxThreadCount(threads); });
+    QFuture<QStringList> ranking = QtConcurrent::run([&notes] { return SearchDoc::rankNoteIDs(u"plan"_s, notes, 500); });
+    QVERIFY(QTest::qWaitFor([&ranking] { return ranking.isFinished(); }, 10000));
+    QCOMPARE(ranking.result(), expected);
 }
 
 void SearchRankingTest::queriesWithoutTerms()

@@ -534,6 +534,35 @@ private Q_SLOTS:
         QCOMPARE(observe(path), content(document(u"B"_s)));
     }
 
+    // A write whose only failure was the folder's sync after its rename put the content in
+    // place: the save counts as done, first or not, and the next one starts from it.
+    void aSaveInPlaceBeforeItsFolderSyncFailedIsSaved_data()
+    {
+        QTest::addColumn<bool>("firstSave");
+        QTest::newRow("first save") << true;
+        QTest::newRow("later save") << false;
+    }
+
+    void aSaveInPlaceBeforeItsFolderSyncFailedIsSaved()
+    {
+        QFETCH(bool, firstSave);
+        QTemporaryDir root;
+        const QString path = root.filePath(u"doc.json"_s);
+        if (!firstSave)
+            QVERIFY(File::save(u"A"_s, path, codec, true).hasValue());
+        const File::DurableWrite syncFails = [](const QByteArray &bytes, const QString &target) -> Result<void, FileError> {
+            if (const auto written = File::writeDurably(bytes, target); !written)
+                return written;
+            return Failure{FileError{EIO, u"Cannot sync folder: Input/output error"_s, true}};
+        };
+
+        QVERIFY(File::save(u"B"_s, path, codec, true, {}, syncFails).hasValue());
+        QCOMPARE(*File::load(path, codec).value, u"B"_s);
+        QCOMPARE(observe(File::backupPath(path)), content(document(u"B"_s)));
+        QVERIFY(File::save(u"C"_s, path, codec, true).hasValue());
+        QCOMPARE(*File::load(path, codec).value, u"C"_s);
+    }
+
     // A sound file that cannot be read this time stops that save and nothing more: it is not
     // copied to quarantine, and the next save goes through.
     void readFailureStopsOnlyThisSave()

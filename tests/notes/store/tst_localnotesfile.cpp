@@ -26,13 +26,20 @@ using namespace Qt::StringLiterals;
 // as a process killed between two steps of a commit would.
 namespace {
 std::atomic<int> g_dieAtSync {0};
+std::atomic<int> g_failAtSync {0};
 std::atomic<int> g_syncs {0};
 } // namespace
 
+// Counts the syncs; the one chosen ends the process, or fails with EIO as a failing disk would.
 extern "C" int fsync(int fd)
 {
-    if (g_dieAtSync > 0 && ++g_syncs == g_dieAtSync)
+    const int sync = ++g_syncs;
+    if (g_dieAtSync > 0 && sync == g_dieAtSync)
         ::_exit(0);
+    if (g_failAtSync > 0 && sync == g_failAtSync) {
+        errno = EIO;
+        return -1;
+    }
     return int(::syscall(SYS_fsync, fd));
 }
 
@@ -469,6 +476,66 @@ private Q_SLOTS:
         Store after(m_folder);
         QCOMPARE(after.file.loadEnvelope()->storeRevision, newFile ? 3u : 2u);
         QVERIFY(!after.file.recoveredFromBackup());
+    }
+
+    // A save killed before its renames leaves the hidden temporary files of the notes file and
+    // of its backup; the upkeep of the next start over the data folder, once they are old
+    // enough to belong to no save under way, removes them and the notes load as they were.
+    void aKilledSaveLeavesNothingAfterTheNextStart()
+    {
+        Store store(m_folder);
+        NotesEnvelope old = withRevision(store.file.loadEnvelope().value(), 2);
+        old.notes.append(noteRecord(u"N"_s, u"talvor-inbox"_s));
+        QVERIFY(store.file.commit(old, false));
+        for (const int dieAtSync : {1, 3}) {
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                g_syncs = 0;
+                g_dieAtSync = dieAtSync;
+                ::_exit(store.file.commit(withRevision(old, 3), true) ? 3 : 4);
+            }
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+        }
+        const auto temporaries = [this] { return QDir(m_folder).entryList({u".*.tmp"_s}, QDir::Files | QDir::Hidden); };
+        QCOMPARE(temporaries().size(), 2);
+
+        const Date aMinuteLater = Date::fromDateTime(QDateTime::currentDateTimeUtc()).addingSeconds(120);
+        QCOMPARE(removeLeftoverTemporaryFilesBelow(m_dir->path(), aMinuteLater), 2);
+        QCOMPARE(temporaries(), QStringList());
+        Store next(m_folder);
+        QCOMPARE(next.file.loadEnvelope().value(), old);
+    }
+
+    // The sync of the folder after a rename is the last step of a write: the file holds the
+    // new content already, so the commit keeps it, and the next commit is not taken for a
+    // change made by another process.
+    void aFolderSyncThatFailsAfterTheRenameKeepsTheCommit_data()
+    {
+        QTest::addColumn<int>("failAtSync");
+        // A commit syncs the backup's temporary file, the folder, the primary's temporary file
+        // and the folder again.
+        QTest::newRow("after the backup's rename") << 2;
+        QTest::newRow("after the primary's rename") << 4;
+    }
+
+    void aFolderSyncThatFailsAfterTheRenameKeepsTheCommit()
+    {
+        QFETCH(int, failAtSync);
+        Store store(m_folder);
+        NotesEnvelope changed = withRevision(store.file.loadEnvelope().value(), 2);
+        changed.notes.append(noteRecord(u"N"_s, u"talvor-inbox"_s));
+        g_syncs = 0;
+        g_failAtSync = failAtSync;
+        const auto committed = store.file.commit(changed, true);
+        g_failAtSync = 0;
+        QVERIFY(committed);
+        QCOMPARE(store.file.loadEnvelope().value().storeRevision, 2u);
+        QVERIFY(store.file.commit(withRevision(changed, 3), true));
+        Store after(m_folder);
+        QCOMPARE(after.file.loadEnvelope()->storeRevision, 3u);
+        QCOMPARE(after.file.loadEnvelope()->notes.size(), 1);
     }
 
 private:

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+
+#include <cerrno>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
@@ -176,30 +178,48 @@ private Q_SLOTS:
     void filesItWouldNotWriteAreRefusedAndLeftAlone_data()
     {
         QTest::addColumn<QByteArray>("document");
+        // Bytes that do not decode, without a backup: kept in quarantine and replaced by an
+        // empty journal. A journal that decodes but breaks its rules (of another version,
+        // perhaps) is left for the user to replace.
+        QTest::addColumn<bool>("damaged");
         const QString id = u"00000000-0000-4000-8000-000000000001"_s;
         QJsonObject extraKey = entryJson(id, links);
         extraKey.insert(u"note"_s, u"x"_s);
         QJsonObject notBase64 = entryJson(id, links);
         notBase64.insert(u"before"_s, u"***"_s);
-        QTest::newRow("version 3") << journalDocument(3, {entryJson(id, links)});
-        QTest::newRow("singular domain") << journalDocument(2, {entryJson(id, u"schedule"_s)});
-        QTest::newRow("repeated id") << journalDocument(2, {entryJson(id, links), entryJson(id, order)});
-        QTest::newRow("id not a UUID") << journalDocument(2, {entryJson(u"entry-1"_s, links)});
-        QTest::newRow("extra key in an entry") << journalDocument(2, {extraKey});
-        QTest::newRow("bytes not Base64") << journalDocument(2, {notBase64});
-        QTest::newRow("not JSON") << QByteArray("{\"version\":2,");
+        QTest::newRow("version 3") << journalDocument(3, {entryJson(id, links)}) << false;
+        QTest::newRow("singular domain") << journalDocument(2, {entryJson(id, u"schedule"_s)}) << false;
+        QTest::newRow("repeated id") << journalDocument(2, {entryJson(id, links), entryJson(id, order)}) << false;
+        QTest::newRow("id not a UUID") << journalDocument(2, {entryJson(u"entry-1"_s, links)}) << false;
+        QTest::newRow("extra key in an entry") << journalDocument(2, {extraKey}) << false;
+        QTest::newRow("bytes not Base64") << journalDocument(2, {notBase64}) << true;
+        QTest::newRow("not JSON") << QByteArray("{\"version\":2,") << true;
     }
 
     void filesItWouldNotWriteAreRefusedAndLeftAlone()
     {
         QFETCH(QByteArray, document);
+        QFETCH(bool, damaged);
         QVERIFY(writeFileDurably(m_path, document).hasValue());
+        QStringList replaced;
+        m_journal->onReplacedDamaged([&replaced](const QString &copy) { replaced.append(copy); });
 
+        if (damaged) {
+            const Result<QList<Entry>, MacPlanningJournalError> entries = m_journal->committedEntries();
+            QVERIFY(entries.hasValue());
+            QCOMPARE(entries.value(), QList<Entry>());
+            QCOMPARE(replaced.size(), 1);
+            QCOMPARE(readFile(replaced.first()), document);
+            QVERIFY(m_journal->begin(order, "B", "A", std::nullopt).hasValue());
+            QCOMPARE(replaced.size(), 1);
+            return;
+        }
         QCOMPARE(m_journal->committedEntries().error().kind, Kind::InvalidState);
         QCOMPARE(m_journal->begin(order, "B", "A", std::nullopt).error().kind, Kind::InvalidState);
         QCOMPARE(m_journal->commit(links, "A").error().kind, Kind::InvalidState);
         QCOMPARE(m_journal->markCommitted(u"00000000-0000-4000-8000-000000000001"_s).error().kind, Kind::InvalidState);
         QCOMPARE(readFile(m_path), document);
+        QVERIFY(replaced.isEmpty());
     }
 
     // The journal remembers the last file it read; whatever else wrote the file since is read
@@ -211,14 +231,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("refused");
         const QString id = u"00000000-0000-4000-8000-000000000001"_s;
         const QString other = u"00000000-0000-4000-8000-000000000002"_s;
-        QJsonObject extraKey = entryJson(id, links);
-        extraKey.insert(u"note"_s, u"x"_s);
         QJsonObject pending = entryJson(id, links, false);
         QTest::newRow("entry gone") << journalDocument(2, {}) << 0 << false;
         QTest::newRow("same size, other id") << journalDocument(2, {entryJson(other, links)}) << 1 << false;
         QTest::newRow("now pending") << journalDocument(2, {pending}) << 0 << false;
         QTest::newRow("version one") << journalDocument(1, {entryJson(id, links)}) << 1 << false;
-        QTest::newRow("extra key") << journalDocument(2, {extraKey}) << 0 << true;
+        QTest::newRow("another format") << journalDocument(3, {entryJson(id, links)}) << 0 << true;
     }
 
     void aFileWrittenByAnotherIsReadAgain()
@@ -303,6 +321,27 @@ private Q_SLOTS:
         QCOMPARE(readFile(m_path), before);
         failWrites = false;
         QCOMPARE(journal.committedEntries().value(), QList<Entry>());
+    }
+
+    // A save whose last step failed (the folder's sync after the rename) has its entries in the
+    // file: the change counts as recorded, and the next one on the domain is not refused.
+    void aSaveWhoseFolderSyncFailedCountsAsRecorded()
+    {
+        bool failSync = false;
+        MacPlanningJournal journal(m_path, [&](const QByteArray &bytes, const QString &path) -> Result<void, FileError> {
+            Result<void, FileError> written = writeFileDurably(path, bytes);
+            if (written && failSync && path == m_path)
+                return Failure {FileError {EIO, u"Cannot sync folder: Input/output error"_s, true}};
+            return written;
+        });
+        failSync = true;
+        const Result<QString, MacPlanningJournalError> begun = journal.begin(links, "B", "A", std::nullopt);
+        QVERIFY(begun.hasValue());
+        QVERIFY(journal.markCommitted(*begun).hasValue());
+        failSync = false;
+        QCOMPARE(journal.committedEntries().value().size(), 1);
+        QCOMPARE(journal.committedEntries().value().first().id, *begun);
+        QVERIFY(journal.begin(links, "A", "C", std::nullopt).hasValue());
     }
 
     // A pass settles every domain each time: with nothing pending the file, which holds whole

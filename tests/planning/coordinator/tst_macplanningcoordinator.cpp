@@ -115,6 +115,21 @@ std::unique_ptr<LocalCloudContainer> accountSettings()
     return std::move(LocalCloudContainer::openForBundle(BundleInfo::main())).value();
 }
 
+// A reminder placed and taken in by a first pass, after which the journal holds `content`
+// and has no backup.
+ReminderPtr placedWithJournal(PlanningDesk &desk, const QByteArray &content)
+{
+    const ReminderPtr reminder = desk.addReminder(u"Call"_s);
+    desk.place(reminder->externalIdentifier(), berlinTime(2025, 3, 3, 10), 1800);
+    desk.start();
+    desk.settle();
+    const QString journal = desk.coordinator->bridge()->journal().path();
+    if (!writeFileDurably(journal, content))
+        qFatal("the journal cannot be written");
+    QFile::remove(RecoverableJSONFile::backupPath(journal));
+    return reminder;
+}
+
 } // namespace
 
 class TestMacPlanningCoordinator : public QObject {
@@ -167,8 +182,18 @@ private Q_SLOTS:
         QCOMPARE(desk.rows().first().duration, 2700);
     }
 
+    // A move in the next run after the journal was hooked in, or while it is being hooked in
+    // (the planning store read for its histories), is journalled, and the first pass keeps it.
+    void aChangeWhileTheProgramStartsSurvivesTheFirstPass_data()
+    {
+        QTest::addColumn<bool>("whileHookingIn");
+        QTest::newRow("attached") << false;
+        QTest::newRow("while attaching") << true;
+    }
+
     void aChangeWhileTheProgramStartsSurvivesTheFirstPass()
     {
+        QFETCH(bool, whileHookingIn);
         PlanningDesk desk;
         const ReminderPtr reminder = desk.addReminder(u"Call"_s);
         const QString id = reminder->externalIdentifier();
@@ -179,8 +204,12 @@ private Q_SLOTS:
         // The next run: attached before its start steps, one of which moves the reminder.
         const int passes = desk.passes;
         desk.restartCoordinator();
-        waitForTask(desk.coordinator->attach(desk.services()));
+        QCoro::Task<> attaching = desk.coordinator->attach(desk.services());
+        if (!whileHookingIn)
+            waitForTask(std::move(attaching));
         desk.place(id, berlinTime(2025, 3, 3, 14), 1800);
+        if (whileHookingIn)
+            waitForTask(std::move(attaching));
         // Attached only: no pass before the start.
         desk.advance(1);
         QCOMPARE(desk.passes, passes);
@@ -532,17 +561,41 @@ private Q_SLOTS:
         QVERIFY(desk.coordinator->bridge()->journal().committedEntries().value().isEmpty());
     }
 
-    void aDamagedJournalNamesItsFileAndCanStartFresh()
+    // A journal damaged without a usable backup is kept in quarantine and replaced at once:
+    // the change goes through, and the user is told what may be lost.
+    void aDamagedJournalWithoutBackupIsReplacedByAFreshOne()
     {
         PlanningDesk desk;
-        const ReminderPtr reminder = desk.addReminder(u"Call"_s);
+        const ReminderPtr reminder = placedWithJournal(desk, "{\"version\":");
         const QString id = reminder->externalIdentifier();
-        desk.place(id, berlinTime(2025, 3, 3, 10), 1800);
-        desk.start();
-        desk.settle();
         const QString journal = desk.coordinator->bridge()->journal().path();
-        QVERIFY(writeFileDurably(journal, "{\"version\":"));
-        QFile::remove(RecoverableJSONFile::backupPath(journal));
+        QSignalSpy unusable(desk.coordinator.get(), &MacPlanningCoordinator::journalUnusable);
+        QSignalSpy replaced(desk.coordinator.get(), &MacPlanningCoordinator::journalReplaced);
+
+        QVERIFY(desk.schedules->setSchedule(id, berlinTime(2025, 3, 3, 10), 600, true));
+        QTRY_COMPARE(replaced.size(), 1);
+        const QString description = replaced.first().first().toString();
+        QVERIFY2(description.contains(u"/Quarantine/mac-journal-v1.json"_s), qPrintable(description));
+        QVERIFY(description.contains(u"may be lost"_s));
+        QVERIFY(QFileInfo(QFileInfo(journal).absolutePath() + u"/Quarantine"_s).isDir());
+        desk.settle();
+        QCOMPARE(desk.rows().first().duration, 600);
+        QVERIFY(durationsOf(desk.planningState(), id).contains(600));
+        QVERIFY(desk.schedules->setSchedule(id, berlinTime(2025, 3, 3, 10), 900, true));
+        desk.settle();
+        QCOMPARE(desk.rows().first().duration, 900);
+        QCOMPARE(replaced.size(), 1);
+        QCOMPARE(unusable.size(), 0);
+    }
+
+    // A journal of a format this program does not read (a newer version's) is left as it is
+    // until the user starts a new one.
+    void aJournalOfAnotherFormatNamesItsFileAndCanStartFresh()
+    {
+        PlanningDesk desk;
+        const ReminderPtr reminder = placedWithJournal(desk, "{\"version\":99,\"entries\":[]}");
+        const QString id = reminder->externalIdentifier();
+        const QString journal = desk.coordinator->bridge()->journal().path();
         QSignalSpy unusable(desk.coordinator.get(), &MacPlanningCoordinator::journalUnusable);
 
         QVERIFY(!desk.schedules->setSchedule(id, berlinTime(2025, 3, 3, 10), 600, true));

@@ -5,13 +5,16 @@
 
 #include <QElapsedTimer>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <atomic>
 #include <optional>
 #include <thread>
 
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -56,12 +59,27 @@ class TestSingleInstance : public QObject {
 private:
     QString socketPath() const { return m_folder.filePath(QStringLiteral("instance.socket")); }
 
+    // Elects a later start on a thread of its own, as another process would, while this
+    // thread's event loop lets a primary here answer.
+    static Role startLater(const QString &socket, const QStringList &arguments)
+    {
+        std::atomic<bool> done = false;
+        Role role = Role::Primary;
+        std::thread later([&] {
+            SingleInstance instance(QStringLiteral("talvor"), socket);
+            role = instance.start(arguments);
+            done = true;
+        });
+        const bool inTime = QTest::qWaitFor([&] { return done.load(); }, 10000);
+        later.join();
+        return inTime ? role : Role::Primary;
+    }
+
     // Has a later start forward `url` and waits until the primary reports it.
     static bool forwardAndWait(SingleInstance &primary, const QString &socket, const QString &url)
     {
         QSignalSpy received(&primary, &SingleInstance::urlReceived);
-        SingleInstance later(QStringLiteral("talvor"), socket);
-        return later.start({url}) == Role::Secondary && received.wait(5000);
+        return startLater(socket, {url}) == Role::Secondary && (!received.isEmpty() || received.wait(5000));
     }
 
     QTemporaryDir m_folder;
@@ -75,13 +93,11 @@ private Q_SLOTS:
         QCOMPARE(first.start({}), Role::Primary);
         QVERIFY(first.isListening());
 
-        SingleInstance second(QStringLiteral("talvor"), socketPath());
         const QStringList arguments{QStringLiteral("--verbose"), QStringLiteral("talvor://open?item=A1"),
                                     QStringLiteral("https://example.com/"), QStringLiteral("TALVOR://today")};
-        QCOMPARE(second.start(arguments), Role::Secondary);
-        QVERIFY(!second.isListening());
+        QCOMPARE(startLater(socketPath(), arguments), Role::Secondary);
 
-        QVERIFY(activations.wait(5000));
+        QVERIFY(!activations.isEmpty() || activations.wait(5000));
         QCOMPARE(received.count(), 2);
         QCOMPARE(received.at(0).at(0).toUrl(), QUrl(QStringLiteral("talvor://open?item=A1")));
         QCOMPARE(received.at(1).at(0).toUrl(), QUrl(QStringLiteral("talvor://today")));
@@ -93,9 +109,8 @@ private Q_SLOTS:
         QSignalSpy received(&first, &SingleInstance::urlReceived);
         QSignalSpy activations(&first, &SingleInstance::activationRequested);
         QCOMPARE(first.start({}), Role::Primary);
-        SingleInstance second(QStringLiteral("talvor"), socketPath());
-        QCOMPARE(second.start({}), Role::Secondary);
-        QVERIFY(activations.wait(5000));
+        QCOMPARE(startLater(socketPath(), {}), Role::Secondary);
+        QVERIFY(!activations.isEmpty() || activations.wait(5000));
         QCOMPARE(received.count(), 0);
     }
 
@@ -118,6 +133,47 @@ private Q_SLOTS:
         QCOMPARE(first.start({}), Role::Primary);
         QVERIFY(first.isListening());
         QVERIFY(forwardAndWait(first, socketPath(), QStringLiteral("talvor://today")));
+    }
+
+    // A primary in another process that took the bytes but cannot answer (killed outright a
+    // moment ago, or stopped) does not keep a later start from running: it becomes the primary.
+    void aPrimaryThatCannotAnswerIsReplaced_data()
+    {
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("kill -9") << false;
+        QTest::newRow("kill -STOP") << true;
+    }
+
+    void aPrimaryThatCannotAnswerIsReplaced()
+    {
+        QFETCH(bool, stopped);
+        QProcess primary;
+        primary.start(QStringLiteral(SINGLE_INSTANCE_PRIMARY), {socketPath()});
+        QVERIFY(primary.waitForStarted(5000));
+        QVERIFY(primary.waitForReadyRead(5000));
+        QCOMPARE(primary.readLine().trimmed(), QByteArray("ready"));
+        QCOMPARE(startLater(socketPath(), {QStringLiteral("talvor://today")}), Role::Secondary);
+        QVERIFY(primary.canReadLine() || primary.waitForReadyRead(5000));
+        QCOMPARE(primary.readLine().trimmed(), QByteArray("talvor://today"));
+
+        // QProcess signals only a child that runs: a raw kill() of an ended child's process
+        // id 0 would reach this test's whole process group.
+        if (stopped)
+            QCOMPARE(::kill(static_cast<pid_t>(primary.processId()), SIGSTOP), 0);
+        else
+            primary.kill();
+        QElapsedTimer waited;
+        waited.start();
+        SingleInstance next(QStringLiteral("talvor"), socketPath());
+        QCOMPARE(next.start({}), Role::Primary);
+        QVERIFY(waited.elapsed() < 4000);
+        QVERIFY(next.isListening());
+        QVERIFY(forwardAndWait(next, socketPath(), QStringLiteral("talvor://tomorrow")));
+
+        if (stopped)
+            primary.kill();
+        QVERIFY(primary.state() == QProcess::NotRunning || primary.waitForFinished(5000));
+        QVERIFY(!primary.readAllStandardOutput().contains("tomorrow"));
     }
 
     void socketGoesWithThePrimary()
