@@ -22,6 +22,24 @@
 #include <QVBoxLayout>
 
 namespace talvor {
+namespace {
+
+// The list's scroll bar keeps its room while there is nothing to scroll and is drawn only when
+// there is: the rows are as wide either way, so their heights never decide whether the bar
+// takes room from them.
+class RoomKeepingScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (maximum() > minimum())
+            QScrollBar::paintEvent(event);
+    }
+};
+
+} // namespace
 
 RemindersSidebarView::RemindersSidebarView(Collaborators collaborators, QWidget *parent)
     : QWidget(parent), m_collaborators(std::move(collaborators)),
@@ -68,6 +86,8 @@ RemindersSidebarView::RemindersSidebarView(Collaborators collaborators, QWidget 
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBar(new RoomKeepingScrollBar(Qt::Vertical, m_scroll));
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("sidebar.content"));
@@ -312,8 +332,9 @@ bool RemindersSidebarView::eventFilter(QObject *watched, QEvent *event)
     // A press on empty sidebar space closes the open editor.
     if (watched == m_content && event->type() == QEvent::MouseButtonPress)
         m_model->setSelection(std::nullopt);
-    // A taller viewport shows more rows without a scroll.
-    if ((watched == m_scroll->viewport() || watched == m_content) && event->type() == QEvent::Resize)
+    // A taller viewport shows more rows without a scroll; placing them changes only the
+    // content's height, never the viewport's size.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
         showVisibleRows();
     return QWidget::eventFilter(watched, event);
 }
