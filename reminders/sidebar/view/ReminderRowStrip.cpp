@@ -4,6 +4,7 @@
 #include "reminders/sidebar/state/RemindersSidebarModel.h"
 
 #include <QLayout>
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QPointer>
 #include <QResizeEvent>
@@ -121,14 +122,21 @@ QRect ReminderRowStrip::shownPart() const
 {
     if (!isVisible())
         return {};
+    // Cut by the ancestors up to the scrolling viewport, not beyond: a column that folds away
+    // or slides in clips the whole list for a while without moving or resizing it, and its
+    // rows must be there when it is uncovered.
     QRect shown = rect();
     QPoint offset;
     for (const QWidget *widget = this; !widget->isWindow() && widget->parentWidget();
          widget = widget->parentWidget()) {
+        const QWidget *parent = widget->parentWidget();
         offset += widget->pos();
-        shown = shown.translated(widget->pos()) & widget->parentWidget()->rect();
+        shown = shown.translated(widget->pos()) & parent->rect();
         if (shown.isEmpty())
             return {};
+        const auto *area = qobject_cast<const QAbstractScrollArea *>(parent->parentWidget());
+        if (area && area->viewport() == parent)
+            break;
     }
     return shown.translated(-offset);
 }

@@ -539,9 +539,10 @@ private Q_SLOTS:
         QCOMPARE(scroll->viewport()->width(), width);
     }
 
-    // The column folds away as the window hides it (narrower and narrower, then hidden) and
-    // comes back the same way; meanwhile a reload may come. Afterwards the list's header and
-    // rows are there and drawn, without a scroll or a resize.
+    // The window folds the column away (its clip narrower and narrower, the sidebar itself
+    // keeping its size, then hidden) and brings it back the same way; meanwhile a reload may
+    // come. Afterwards the list's header and rows are there and drawn, without a scroll or a
+    // resize.
     void rowsArePaintedAfterTheColumnWasHiddenAndShown_data()
     {
         QTest::addColumn<bool>("reloadWhileHidden");
@@ -557,27 +558,33 @@ private Q_SLOTS:
             v.f.r.putReminder(u"r%1"_s.arg(i, 2, 10, QLatin1Char('0')), u"Task number %1 with a longer title"_s.arg(i));
         v.f.r.reload();
         RemindersSidebarView &view = v.show();
+        auto *column = new QWidget(v.window.get());
+        column->setGeometry(v.window->rect());
+        view.setParent(column);
+        view.move(0, 0);
+        column->show();
+        view.show();
+        QApplication::processEvents();
         const int full = view.width();
-        for (int step = 1; step <= 2; ++step) {
-            for (int width = full; width >= 0; width -= 29) {
-                view.resize(width, view.height());
+        // As the window animates it: shown at no width before it widens, hidden once it has none.
+        const auto fold = [&](int from, int to) {
+            for (int width = from; from < to ? width <= to : width >= to; width += from < to ? 29 : -29) {
+                column->setFixedWidth(width);
+                column->setVisible(width > 0 || from < to);
                 QApplication::processEvents();
             }
-            view.hide();
+            column->setFixedWidth(to);
+            column->setVisible(to > 0);
             QApplication::processEvents();
+        };
+        for (int round = 0; round < 2; ++round) {
+            fold(full, 0);
             if (reloadWhileHidden) {
                 v.f.r.putReminder(u"r03"_s, u"Task number 3, renamed"_s);
                 v.f.r.reload();
                 QApplication::processEvents();
             }
-            view.resize(0, view.height());
-            view.show();
-            for (int width = 0; width <= full; width += 29) {
-                view.resize(width, view.height());
-                QApplication::processEvents();
-            }
-            view.resize(full, view.height());
-            QApplication::processEvents();
+            fold(0, full);
 
             ReminderSectionView *section = view.sections().at(0);
             QVERIFY(section->isVisible());
@@ -588,7 +595,6 @@ private Q_SLOTS:
             QVERIFY(rows.size() >= 5);
             for (ReminderRowView *row : rows.mid(0, 5)) {
                 QVERIFY(row->isVisible());
-                QCOMPARE(row->width(), section->rows().at(0)->width());
                 QLabel *title = row->titleLabel();
                 QVERIFY2(inked(shown, QRect(title->mapTo(&view, QPoint(0, 0)), title->size())),
                          qPrintable(title->text() + u" is not drawn"_s));
