@@ -514,7 +514,7 @@ MacPlanningCoordinatorServices AppEnvironment::planningServices()
                 return contacts;
             },
             [this] { return PlanningVisibleRange{m_calendar.rangeStart(), m_calendar.rangeEnd()}; },
-            [] { return QLocale(Localization::shared().localeIdentifier()); },
+            [] { return Localization::shared().locale(); },
             [this] { return m_reloadChain.reloadModels(); },
         },
     };

@@ -77,7 +77,7 @@ QString MenuBarModel::timeText(const PlannedItem &item, const QLocale &language)
         return u"—"_s;
     if (item.isAllDay())
         return localized(u"весь день", u"all-day");
-    return DateFormatter::fromSkeleton(u"jmm"_s, language, m_calendar).format(item.start());
+    return DateTexts::time(item.start(), language, m_calendar);
 }
 
 QString MenuBarModel::elapsedText(double seconds)

@@ -93,6 +93,36 @@ private Q_SLOTS:
         QTEST(localization->localizedText(u"Сохранить"_s, u"Save"_s), "save");
     }
 
+    // Dates and numbers follow the language in the formats of the user's region: English in
+    // the United Kingdom writes 13:00, while a region the language has no formats for keeps the
+    // language's own.
+    void theLocaleIsTheLanguageInTheRegion_data()
+    {
+        QTest::addColumn<Language>("language");
+        QTest::addColumn<QString>("region");
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("English in the UK") << Language::English << u"en_GB.UTF-8"_s << u"en_GB"_s;
+        QTest::newRow("English in Germany") << Language::English << u"de_DE.UTF-8"_s << u"en_DE"_s;
+        QTest::newRow("German in Switzerland") << Language::German << u"de_CH.UTF-8"_s << u"de_CH"_s;
+        QTest::newRow("Russian in the UK") << Language::Russian << u"en_GB.UTF-8"_s << u"ru_RU"_s;
+        QTest::newRow("Chinese in Taiwan keeps its script") << Language::Chinese << u"zh_TW.UTF-8"_s << u"zh_CN"_s;
+        QTest::newRow("C") << Language::English << u"C.UTF-8"_s << u"en_US"_s;
+    }
+
+    void theLocaleIsTheLanguageInTheRegion()
+    {
+        QFETCH(Language, language);
+        QFETCH(QString, region);
+        const QByteArray before = qgetenv("LC_ALL");
+        qputenv("LC_ALL", region.toLatin1());
+        Fixture fixture;
+        const auto localization = fixture.make();
+        localization->setLanguage(language);
+        const QString name = localization->locale().name();
+        qputenv("LC_ALL", before);
+        QTEST(name, "locale");
+    }
+
     void preferredLanguagesAreReadAtEveryCall()
     {
         Fixture fixture;

@@ -1,5 +1,7 @@
 #include "reminders/board/view/BoardCardView.h"
 
+#include "core/DateFormat.h"
+
 #include "core/LocalizedText.h"
 #include "links/drag/DragPayloads.h"
 #include "planning/item/ColorHelpers.h"
@@ -108,8 +110,8 @@ BoardCardView::BoardCardView(BoardWorkspaceModel &board, BoardCardActions action
     if (row.due) {
         const BoardDays days = board.days();
         m_overdue = days.isOverdue(*row.due);
-        m_dueText = boardDueText(*row.due, board.reminders().clock().now(), board.calendar(),
-                                 localizedLocale());
+        m_dueText = DateTexts::due(*row.due, row.dueHasTime, board.reminders().clock().now(), localizedLocale(),
+                                   board.calendar());
     }
 
     auto *layout = new QHBoxLayout(this);

@@ -1,4 +1,5 @@
 #include "reminders/sidebar/view/InlineReminderEditorView.h"
+#include "core/DateFormat.h"
 
 #include "core/LocalizedText.h"
 #include "platform/symbols/SymbolIcon.h"
@@ -210,7 +211,7 @@ InlineReminderEditorView::InlineReminderEditorView(InlineReminderEditor &editor,
     m_due = new QDateTimeEdit(this);
     m_due->setObjectName(QStringLiteral("reminder.editor.due"));
     m_due->setCalendarPopup(true);
-    m_due->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm"));
+    m_due->setDisplayFormat(DateTexts::fieldPattern(localizedLocale(), true));
     m_due->setFont(pixelFont(this, 12));
     column->addWidget(m_due, 0, Qt::AlignLeft);
 

@@ -1,6 +1,7 @@
 #include "reminders/sidebar/view/ReminderRowView.h"
 
 #include "calendar/model/CalendarViewModel.h"
+#include "core/DateFormat.h"
 #include "core/LocalizedText.h"
 #include "links/drag/DragPayloads.h"
 #include "localization/Localization.h"
@@ -175,11 +176,6 @@ constexpr int titleSize = 14;
 constexpr int notesSize = 12;
 constexpr int notesLines = 3;
 
-QLocale interfaceLocale()
-{
-    return QLocale(Localization::shared().localeIdentifier());
-}
-
 } // namespace
 
 ReminderRowView::ReminderRowView(Context context, ReminderRowData row, QColor listColor, QWidget *parent)
@@ -314,7 +310,7 @@ void ReminderRowView::showRow()
     const RemindersViewModel &reminders = m_context.sidebar.services().reminders;
     const Date now = reminders.clock().now();
     const CivilCalendar &calendar = m_context.sidebar.services().calendar.calendar();
-    m_dueText = m_row.due ? reminderDueLabel(*m_row.due, now, calendar, interfaceLocale()) : QString();
+    m_dueText = m_row.due ? DateTexts::due(*m_row.due, m_row.dueHasTime, now, localizedLocale(), calendar) : QString();
     m_overdue = m_row.due && isReminderOverdue(*m_row.due, now, calendar);
     m_durationText = m_row.duration ? formatDurationEstimate(m_row.duration) : QString();
     static_cast<ChipLine *>(m_chips)->show(m_dueText, m_overdue ? ShellColors::red : brightColor(), m_durationText);

@@ -146,7 +146,7 @@ private Q_SLOTS:
 
         const BoardCardView *overdue = view.findChild<BoardCardView *>(u"board.card."_s + b.f.row(u"w1"_s).id);
         QVERIFY(overdue && overdue->isOverdue());
-        QCOMPARE(overdue->dueText(), u"28 Feb 10:00"_s);
+        QCOMPARE(overdue->dueText(), u"Feb 28 10:00\u202FAM"_s);
         QCOMPARE(view.chip(BoardFilter::All)->countText(), u"5"_s);
         QCOMPARE(view.chip(BoardFilter::Overdue)->countText(), u"1"_s);
         QCOMPARE(view.chip(BoardFilter::Tomorrow)->countText(), u"1"_s);

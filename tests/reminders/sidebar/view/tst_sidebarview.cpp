@@ -602,6 +602,19 @@ private Q_SLOTS:
         }
     }
 
+    // A date-only due names its day and no time; a timed one its time on the locale's clock.
+    void aDateOnlyDueShowsNoTime()
+    {
+        SidebarViewFixture v;
+        v.f.r.putReminder(u"day"_s, u"Pay the rent"_s, std::nullopt, std::nullopt, u"DUE;VALUE=DATE:20250320"_s);
+        v.f.r.putReminder(u"timed"_s, u"Call Anna"_s, std::nullopt, std::nullopt, u"DUE:20250320T130000Z"_s);
+        v.f.r.reload();
+        RemindersSidebarView &view = v.show();
+        ReminderSectionView *section = view.sections().at(0);
+        QCOMPARE(section->row(v.f.row(u"day"_s).id)->dueText(), u"Mar 20"_s);
+        QCOMPARE(section->row(v.f.row(u"timed"_s).id)->dueText(), u"Mar 20 2:00\u202FPM"_s);
+    }
+
     void theHideButtonAndTheEmptySidebar()
     {
         SidebarViewFixture v;
