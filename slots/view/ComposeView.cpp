@@ -156,7 +156,7 @@ ComposeView::ComposeView(ComposeModel *model, QWidget *parent) : QWidget(parent)
     draw->setObjectName(QStringLiteral("slots.compose.draw"));
     draw->setFlat(true);
     QPalette accent = draw->palette();
-    accent.setColor(QPalette::ButtonText, ShellColors::accent(palette()));
+    accent.setColor(QPalette::ButtonText, ShellColors::readableOn(ShellColors::accent(palette()), palette().color(QPalette::Window)));
     draw->setPalette(accent);
     connect(draw, &QPushButton::clicked, m_model, &ComposeModel::drawOnCalendar);
     drawRow->addWidget(draw);

@@ -1,6 +1,6 @@
 #include "reminders/sidebar/view/InlineReminderEditorView.h"
-#include "core/DateFormat.h"
 
+#include "core/DateFormat.h"
 #include "core/LocalizedText.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "reminders/model/RemindersViewModel.h"
@@ -228,7 +228,7 @@ InlineReminderEditorView::InlineReminderEditorView(InlineReminderEditor &editor,
     remove->setFlat(true);
     remove->setFont(pixelFont(this, 12));
     QPalette red = remove->palette();
-    red.setColor(QPalette::ButtonText, ShellColors::red);
+    red.setColor(QPalette::ButtonText, ShellColors::readableOn(ShellColors::red, red.color(QPalette::Window)));
     remove->setPalette(red);
     connect(remove, &QPushButton::clicked, this, [this] {
         QCoro::Task<> detached = m_editor.deleteReminder();
