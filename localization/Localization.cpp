@@ -1,7 +1,6 @@
 #include "localization/Localization.h"
 
 #include "core/CivilCalendar.h"
-
 #include "core/FormatConversions.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "localization/BuiltInTranslations.h"

@@ -2,8 +2,8 @@
 
 #include "calendar/canvas/CanvasScale.h"
 #include "calendar/canvas/KeptDateFormatter.h"
-#include "core/DateFormat.h"
 #include "calendar/model/PlannedItemOrder.h"
+#include "core/DateFormat.h"
 #include "core/LocalizedText.h"
 
 #include <algorithm>

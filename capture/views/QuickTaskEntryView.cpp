@@ -1,6 +1,6 @@
 #include "capture/views/QuickTaskEntryView.h"
-#include "core/DateFormat.h"
 
+#include "core/DateFormat.h"
 #include "core/LocalizedText.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"

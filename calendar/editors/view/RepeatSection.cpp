@@ -1,8 +1,8 @@
 #include "calendar/editors/view/RepeatSection.h"
-#include "core/DateFormat.h"
 
 #include "calendar/editors/session/InspectorForm.h"
 #include "calendar/editors/view/InspectorStyle.h"
+#include "core/DateFormat.h"
 #include "core/LocalizedText.h"
 #include "shell/toolkit/ShellLabel.h"
 #include "shell/toolkit/SymbolView.h"

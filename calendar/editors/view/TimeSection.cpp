@@ -1,9 +1,9 @@
 #include "calendar/editors/view/TimeSection.h"
-#include "core/DateFormat.h"
 
 #include "calendar/editors/session/InspectorForm.h"
 #include "calendar/editors/view/InspectorStyle.h"
 #include "calendar/editors/view/RepeatSection.h"
+#include "core/DateFormat.h"
 #include "core/LocalizedText.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "shell/toolkit/ShellColors.h"

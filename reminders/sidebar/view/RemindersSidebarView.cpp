@@ -5,6 +5,7 @@
 #include "reminders/sidebar/state/RemindersSidebarModel.h"
 #include "reminders/sidebar/view/AutoPlaceSheet.h"
 #include "reminders/sidebar/view/SidebarChipRow.h"
+#include "shell/toolkit/DataLabel.h"
 #include "shell/toolkit/Divider.h"
 #include "shell/toolkit/GlassModal.h"
 #include "shell/toolkit/ShellColors.h"
@@ -246,9 +247,8 @@ void RemindersSidebarView::showBanner()
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
         const QString title = draft.recordTitle.isEmpty() ? localized(u"Без названия", u"Untitled") : draft.recordTitle;
-        auto *label = new ShellLabel(title, 11, QFont::Normal, 1.0, line);
+        auto *label = new DataLabel(title, 11, QFont::Normal, 1.0, line);
         label->setObjectName(QStringLiteral("title"));
-        label->setTextFormat(Qt::PlainText);
         label->setElideMode(Qt::ElideRight);
         row->addWidget(label, 1);
         auto *open = new QPushButton(localized(u"Открыть", u"Open"), line);

@@ -5,6 +5,7 @@
 #include "shell/toolkit/CapsuleButton.h"
 #include "shell/toolkit/SymbolButton.h"
 #include "tests/reminders/sidebar/view/SidebarViewFixture.h"
+#include "tests/support/MarkupShownLiterally.h"
 #include "tests/support/TestMain.h"
 
 #include <QLabel>
@@ -613,6 +614,22 @@ private Q_SLOTS:
         ReminderSectionView *section = view.sections().at(0);
         QCOMPARE(section->row(v.f.row(u"day"_s).id)->dueText(), u"Mar 20"_s);
         QCOMPARE(section->row(v.f.row(u"timed"_s).id)->dueText(), u"Mar 20 2:00\u202FPM"_s);
+    }
+
+    // Titles, notes and list names are shown as written, never read as markup.
+    void dataTextsAreShownLiterally()
+    {
+        SidebarViewFixture v;
+        const StoreCalendar list = v.f.r.eventKit.createReminderList(markupTitle, std::nullopt).value();
+        v.f.r.putReminder(u"r1"_s, markupTitle, std::nullopt, list, u"DESCRIPTION:"_s + markupTitle);
+        v.f.r.reload();
+        RemindersSidebarView &view = v.show();
+        const QString problem = markupShownLiterally(view);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        ReminderRowView *row = view.findChild<ReminderRowView *>();
+        QVERIFY(row);
+        QCOMPARE(row->titleLabel()->text(), markupTitle);
+        QCOMPARE(row->titleLabel()->textFormat(), Qt::PlainText);
     }
 
     void theHideButtonAndTheEmptySidebar()
