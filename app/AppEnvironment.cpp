@@ -161,7 +161,7 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
                   {[this] { return m_settings.hiddenCalendarIDs(); },
                    [this] { return m_settings.reminderDurationMinutes(); }},
                   m_clock),
-      m_notesStore(std::nullopt, QStringLiteral("Notes"), m_clock),
+      m_notesStore(std::nullopt, localized(u"Заметки", u"Notes"), m_clock),
       m_notesCloud({m_bundle.hasCloudEntitlements(),
                     [this]() -> Result<std::unique_ptr<CloudContainer>, CloudError> {
                         Result<std::unique_ptr<LocalCloudContainer>, CloudError> container =

@@ -125,7 +125,7 @@ void RecentlyDeletedSection::rebuild()
     rows->addWidget(settingsNote(localized(u"Удалённые записи хранятся 30 дней. Заметки и транскрипции можно восстановить ниже.",
                                            u"Deleted items are kept for 30 days. Restore notes and transcripts below."),
                                  m_rows, 12));
-    QPushButton *reminders = flatButton(localized(u"Открыть приложение напоминаний", u"Open your reminders app"),
+    QPushButton *reminders = flatButton(localized(u"Открыть приложение календаря", u"Open your calendar app"),
                                         u"settings.deleted.openReminders"_s, 13, QFont::Normal, m_rows);
     connect(reminders, &QPushButton::clicked, this, [this] {
         if (m_services.openRemindersApp)

@@ -187,7 +187,7 @@ ComposeView::ComposeView(ComposeModel *model, QWidget *parent) : QWidget(parent)
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     auto *closeButton = new QPushButton(localized(u"Закрыть", u"Close"), this);
-    m_byMessage = new QPushButton(localized(u"По Сообщению", u"By Message"), this);
+    m_byMessage = new QPushButton(localized(u"По сообщению", u"By Message"), this);
     m_byMessage->setObjectName(QStringLiteral("slots.compose.byMessage"));
     m_byMessage->setToolTip(localized(u"Открыть приложение сообщений с этим контактом (нужен номер телефона)",
                                       u"Open the messaging app with this contact (phone number required)"));

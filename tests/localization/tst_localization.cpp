@@ -1,3 +1,4 @@
+#include "core/ByteCountText.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "localization/Localization.h"
 #include "platform/defaults/UserDefaults.h"
@@ -121,6 +122,36 @@ private Q_SLOTS:
         const QString name = localization->locale().name();
         qputenv("LC_ALL", before);
         QTEST(name, "locale");
+    }
+
+    // Byte counts take each language's plural, "0" for nothing, and decimal units.
+    void byteCountsFollowTheLanguage_data()
+    {
+        QTest::addColumn<Language>("language");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("en 0") << Language::English << qint64(0) << u"0 bytes"_s;
+        QTest::newRow("en 1") << Language::English << qint64(1) << u"1 byte"_s;
+        QTest::newRow("en 83") << Language::English << qint64(83) << u"83 bytes"_s;
+        QTest::newRow("en 1.5 KB") << Language::English << qint64(1'500) << u"1.5 KB"_s;
+        QTest::newRow("en 999.96 KB") << Language::English << qint64(999'960) << u"1.0 MB"_s;
+        QTest::newRow("en 4.7 GB") << Language::English << qint64(4'700'000'000) << u"4.7 GB"_s;
+        QTest::newRow("ru 0") << Language::Russian << qint64(0) << u"0 байт"_s;
+        QTest::newRow("ru 1") << Language::Russian << qint64(1) << u"1 байт"_s;
+        QTest::newRow("ru 83") << Language::Russian << qint64(83) << u"83 байта"_s;
+        QTest::newRow("ru 12") << Language::Russian << qint64(12) << u"12 байт"_s;
+        QTest::newRow("ru 25") << Language::Russian << qint64(25) << u"25 байт"_s;
+        QTest::newRow("ru 1,5 КБ") << Language::Russian << qint64(1'500) << u"1,5 КБ"_s;
+    }
+
+    void byteCountsFollowTheLanguage()
+    {
+        QFETCH(Language, language);
+        QFETCH(qint64, bytes);
+        Localization::shared().setLanguage(language);
+        const QString text = byteCountText(bytes);
+        Localization::shared().setLanguage(Language::System);
+        QTEST(text, "text");
     }
 
     void preferredLanguagesAreReadAtEveryCall()
