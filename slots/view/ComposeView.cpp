@@ -1,6 +1,7 @@
 #include "slots/view/ComposeView.h"
 
 #include "core/LocalizedText.h"
+#include "shell/toolkit/DataLabel.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
 #include "shell/toolkit/SymbolView.h"
@@ -41,9 +42,9 @@ public:
         row->addSpacing(24);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(new ShellLabel(contact.name, 13, QFont::Normal, 1, this));
+        texts->addWidget(new DataLabel(contact.name, 13, QFont::Normal, 1, this));
         if (const QString subtitle = contact.subtitle(); !subtitle.isEmpty())
-            texts->addWidget(new ShellLabel(subtitle, 11, QFont::Normal, ShellLabel::secondary, this));
+            texts->addWidget(new DataLabel(subtitle, 11, QFont::Normal, ShellLabel::secondary, this));
         row->addLayout(texts);
         row->addStretch();
         setMinimumHeight(36);

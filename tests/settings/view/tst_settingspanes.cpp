@@ -319,6 +319,33 @@ private Q_SLOTS:
     }
 
     // Dragging rearranges the rows live; only the drop hands the order to the list store.
+    // List and calendar names from the store are shown as written, never as markup.
+    void listNamesAreShownLiterally()
+    {
+        QTemporaryDir root;
+        UserDefaults defaults(root.filePath(u"defaults.json"_s));
+        test::RecordingDiagnostics diagnostics;
+        AppSettings settings(defaults, diagnostics);
+        ListIconStore icons(defaults);
+        for (const bool calendar : {false, true}) {
+            ListsPane pane({
+                .reminderLists = [calendar] {
+                    return QList<StoreCalendar>{list(u"A"_s, calendar ? u"Inbox"_s : test::markupTitle)};
+                },
+                .eventCalendars = [calendar] {
+                    return QList<StoreCalendar>{list(u"cal"_s, calendar ? test::markupTitle : u"Family"_s)};
+                },
+                .listIcons = icons,
+                .settings = settings,
+                .reload = [] {},
+            });
+            pane.resize(560, 500);
+            pane.show();
+            const QString problem = test::markupShownLiterally(pane);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
+    }
+
     void listsAreReorderedByDraggingAndHiddenByTheirSwitch()
     {
         QTemporaryDir root;
