@@ -31,6 +31,7 @@
 #include "platform/textrecognition/TextRecognizer.h"
 #include "reminders/model/ReminderDraftStore.h"
 
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -229,6 +230,9 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
                                             [this] { startFreshPlanningJournal(); }}});
     });
     m_noteIntakeRegistered = m_noteIntakeBus.registerOn(m_bus);
+    // The local chat model answers with more processors while every window is in the background.
+    if (!options.localModel)
+        LocalLLM::shared().setWindowIdle([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; });
     g_current = this;
 }
 

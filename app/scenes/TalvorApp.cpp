@@ -376,6 +376,7 @@ void TalvorApp::setUpWindowLayers()
             };
             services.manual.close = close;
             services.dictation = panel.dictation;
+            services.openSpeechModelSettings = panel.openSpeechModelSettings;
             services.clock = &e.clock();
             services.calendar = e.calendar().calendar();
             auto *model = new QuickAddModel(std::move(services));

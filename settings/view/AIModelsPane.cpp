@@ -2,6 +2,7 @@
 
 #include "ai/engine/TextAIEngine.h"
 #include "ai/models/ModelAssets.h"
+#include "ai/runtime/LocalLLM.h"
 #include "core/ByteCountText.h"
 #include "core/LocalizedText.h"
 #include "platform/defaults/UserDefaults.h"
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -229,8 +231,10 @@ QWidget *AIModelsPane::modelSection(int index, QWidget *parent)
     };
     row(localized(u"Загрузка", u"Download"), byteCountText(descriptor.downloadBytes));
     row(localized(u"На диске", u"Installed"), byteCountText(descriptor.installedBytes));
-    row(localized(u"Формат", u"Format"), descriptor.id == ModelID::GemmaModel ? localized(u"GGUF · 4 бита", u"GGUF · 4-bit")
-                                                                              : u"Whisper · GGML"_s);
+    // What the catalogued file is and which runtime reads it.
+    row(localized(u"Формат", u"Format"), descriptor.id == ModelID::GemmaModel
+                                             ? localized(u"GGUF · 4 бита (Q4_K_M) · llama.cpp", u"GGUF · 4-bit (Q4_K_M) · llama.cpp")
+                                             : u"ggml · whisper.cpp"_s);
     row(localized(u"Память", u"Memory"), QLocale(localizedLocale()).formattedDataSize(descriptor.minimumMemoryGB << 30, 0,
                                                                                       QLocale::DataSizeTraditionalFormat) +
                                              u'+');
@@ -238,6 +242,17 @@ QWidget *AIModelsPane::modelSection(int index, QWidget *parent)
     verification->setObjectName(name + u"verification"_s);
     form->addRow(settingsNote(localized(u"Проверка", u"Verification"), box), verification);
     row(localized(u"Система", u"System"), descriptor.minimumMacOSVersion + u'+');
+    if (descriptor.id == ModelID::GemmaModel) {
+        const int processors = QThread::idealThreadCount();
+        ShellLabel *threads = settingsNote(
+            localizedFormat(u"%d из %d, пока вы работаете; %d, когда окна в фоне",
+                            u"%d of %d while you work, %d with the windows in the background",
+                            {qint64(LocalLLM::threadsFor(false, processors)), qint64(processors),
+                             qint64(LocalLLM::threadsFor(true, processors))}),
+            box);
+        threads->setObjectName(name + u"threads"_s);
+        form->addRow(settingsNote(localized(u"Процессоры", u"Processors"), box), threads);
+    }
     column->addLayout(form);
 
     const Kind kind = state.status.kind;

@@ -633,9 +633,11 @@ private Q_SLOTS:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QVERIFY2(window->findChild<QWidget *>(control), qPrintable(control));
         }
-        // The catalogue this build carries offers no model, and the pane says so.
+        // The catalogue this build carries offers both models for download.
         environment.interfaceState().openSettings(Destination::AiModels);
-        QVERIFY(window->findChild<QWidget *>(u"settings.models.none"_s));
+        QVERIFY(!window->findChild<QWidget *>(u"settings.models.none"_s));
+        QVERIFY(window->findChild<QWidget *>(u"settings.models.WhisperLargeV3Turbo.download"_s));
+        QVERIFY(window->findChild<QWidget *>(u"settings.models.GemmaModel.download"_s));
         // Weekends are no longer kept free once the switch is off.
         environment.interfaceState().openSettings(Destination::Planning);
         QCOMPARE(bool(window->findChild<QWidget *>(u"settings.planningSync"_s)), environment.planning().available());
