@@ -122,23 +122,20 @@ QRect ReminderRowStrip::shownPart() const
 {
     if (!isVisible())
         return {};
-    // Cut by the ancestors up to the scrolling viewport, not beyond: a column that folds away
-    // or slides in clips the whole list for a while without moving or resizing it, and its
-    // rows must be there when it is uncovered.
-    QRect shown = rect();
-    QPoint offset;
-    for (const QWidget *widget = this; !widget->isWindow() && widget->parentWidget();
-         widget = widget->parentWidget()) {
-        const QWidget *parent = widget->parentWidget();
-        offset += widget->pos();
-        shown = shown.translated(widget->pos()) & parent->rect();
-        if (shown.isEmpty())
-            return {};
-        const auto *area = qobject_cast<const QAbstractScrollArea *>(parent->parentWidget());
-        if (area && area->viewport() == parent)
+    // The part the scrolling viewport shows, whatever the widgets between say for the moment:
+    // a section that has not grown to the strip's new height yet, or a column that folds away
+    // or slides in, clips the list without moving or resizing it, and its rows must be there
+    // when it is uncovered.
+    const QWidget *clip = window();
+    for (const QWidget *widget = this; widget->parentWidget() && !widget->isWindow(); widget = widget->parentWidget()) {
+        const auto *area = qobject_cast<const QAbstractScrollArea *>(widget->parentWidget()->parentWidget());
+        if (area && area->viewport() == widget->parentWidget()) {
+            clip = widget->parentWidget();
             break;
+        }
     }
-    return shown.translated(-offset);
+    const QRect shown = QRect(mapTo(clip, QPoint(0, 0)), size()) & clip->rect();
+    return shown.isEmpty() ? QRect() : shown.translated(-mapTo(clip, QPoint(0, 0)));
 }
 
 bool ReminderRowStrip::mustStay(const ReminderRowView *row) const

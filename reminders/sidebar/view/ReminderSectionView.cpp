@@ -106,7 +106,9 @@ ReminderSectionView::ReminderSectionView(Context context, SidebarSection section
     m_bodyLayout->addWidget(m_addRow);
     m_addRow->hide();
     m_strip = new ReminderRowStrip(m_context.row, m_body);
-    m_bodyLayout->addWidget(m_strip);
+    // At the top of its place: while the section catches up with a new height of the rows, the
+    // rows stay where they are instead of being centred in the old room.
+    m_bodyLayout->addWidget(m_strip, 0, Qt::AlignTop);
     column->addWidget(m_body);
     // A text typed in the last run and never added comes back in the open field.
     m_field->setText(m_quickAdd->text());

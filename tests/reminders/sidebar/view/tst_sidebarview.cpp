@@ -523,6 +523,10 @@ private Q_SLOTS:
         QCOMPARE(view.sections().size(), 1);
         const QList<ReminderRowView *> rows = view.sections().at(0)->rows();
         QCOMPARE(rows.isEmpty(), count == 0);
+        // The section has grown to its rows: the ones the viewport shows whole are not cut.
+        const QWidget *strip = view.sections().at(0)->findChild<QWidget *>(u"reminder.section.rows"_s);
+        QVERIFY2(strip->parentWidget()->height() >= strip->geometry().bottom() + 1,
+                 qPrintable(u"%1 in %2"_s.arg(strip->height()).arg(strip->parentWidget()->height())));
         for (qsizetype i = 0; i < rows.size(); ++i) {
             ReminderRowView *row = rows.at(i);
             QVERIFY2(row->height() >= row->heightForWidth(row->width()), qPrintable(row->row().title));
@@ -630,6 +634,25 @@ private Q_SLOTS:
         QVERIFY(row);
         QCOMPARE(row->titleLabel()->text(), markupTitle);
         QCOMPARE(row->titleLabel()->textFormat(), Qt::PlainText);
+    }
+
+    // Rows that come with a reload after the sidebar is shown are drawn whole: the list grows to
+    // them in the turns of the event loop that follow, without a scroll or a resize.
+    void rowsAddedWhileShownAreShownWhole()
+    {
+        SidebarViewFixture v;
+        RemindersSidebarView &view = v.show();
+        for (const QString &title : {u"Buy stamps"_s, u"Send the quarterly report to Anna before the planning review"_s,
+                                     u"Call the plumber about the kitchen sink"_s}) {
+            v.f.r.putReminder(title.left(4), title);
+            v.f.r.reload();
+            QApplication::processEvents();
+        }
+        QTRY_COMPARE(view.findChildren<ReminderRowView *>().size(), 3);
+        for (int turn = 0; turn < 3; ++turn)
+            QApplication::processEvents();
+        for (const ReminderRowView *row : view.findChildren<ReminderRowView *>())
+            QVERIFY2(row->visibleRegion().boundingRect() == row->rect(), qPrintable(row->row().title));
     }
 
     void theHideButtonAndTheEmptySidebar()
