@@ -163,7 +163,7 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
                   {[this] { return m_settings.hiddenCalendarIDs(); },
                    [this] { return m_settings.reminderDurationMinutes(); }},
                   m_clock),
-      m_notesStore(std::nullopt, QStringLiteral("Notes"), m_clock),
+      m_notesStore(std::nullopt, localized(u"Заметки", u"Notes"), m_clock),
       m_notesCloud({m_bundle.hasCloudEntitlements(),
                     [this]() -> Result<std::unique_ptr<CloudContainer>, CloudError> {
                         Result<std::unique_ptr<LocalCloudContainer>, CloudError> container =
@@ -526,7 +526,7 @@ MacPlanningCoordinatorServices AppEnvironment::planningServices()
                 return contacts;
             },
             [this] { return PlanningVisibleRange{m_calendar.rangeStart(), m_calendar.rangeEnd()}; },
-            [] { return QLocale(Localization::shared().localeIdentifier()); },
+            [] { return Localization::shared().locale(); },
             [this] { return m_reloadChain.reloadModels(); },
         },
     };

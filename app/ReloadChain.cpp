@@ -157,7 +157,7 @@ QCoro::Task<> ReloadChain::writeWidgetSnapshot()
     const bool hasAccess = eventKit.calendarAccess() == EventKitService::Access::FullAccess
         || eventKit.reminderAccess() == EventKitService::Access::FullAccess;
     const WidgetSnapshot snapshot =
-        widgetSnapshot(items, clock.now(), Localization::shared().localeIdentifier(), hasAccess);
+        widgetSnapshot(items, clock.now(), Localization::shared().locale().name(), hasAccess);
     // A snapshot that cannot be written leaves the last one, and the widget is not disturbed.
     if (m_services.widgetFolder->writeSnapshot(snapshot))
         m_widgetSignals.sendReloadTimelines();

@@ -1,6 +1,10 @@
 #include "core/DateFormat.h"
 
 #include "core/IcuBridge.h"
+#include "core/LocalizedText.h"
+
+#include <QHash>
+#include <QRegularExpression>
 
 #include <unicode/calendar.h>
 #include <unicode/dtptngen.h>
@@ -28,15 +32,37 @@ DateFormatter::DateFormatter(const QString &pattern, const QLocale &language, co
     m_shared->formatter = std::move(formatter);
 }
 
-DateFormatter DateFormatter::fromSkeleton(const QString &skeleton, const QLocale &language, const CivilCalendar &calendar)
+namespace {
+
+// The pattern of a skeleton in a language, worked out once: a pattern generator costs far more
+// than the formatter it serves.
+QString skeletonPattern(const QString &skeleton, const QLocale &language)
 {
+    static std::mutex mutex;
+    static QHash<QString, QString> patterns;
+    const QString key = QString::fromLatin1(icu_bridge::toIcuLocale(language).getName()) + u' ' + skeleton;
+    {
+        std::lock_guard lock(mutex);
+        if (const auto known = patterns.constFind(key); known != patterns.cend())
+            return *known;
+    }
     UErrorCode status = U_ZERO_ERROR;
     const std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(icu_bridge::toIcuLocale(language), status));
     icu::UnicodeString pattern;
     if (U_SUCCESS(status))
         pattern = generator->getBestPattern(icu_bridge::toIcu(skeleton), status);
-    return DateFormatter(U_SUCCESS(status) ? icu_bridge::fromIcu(pattern) : QString(), language, calendar);
+    const QString found = U_SUCCESS(status) ? icu_bridge::fromIcu(pattern) : QString();
+    std::lock_guard lock(mutex);
+    patterns.insert(key, found);
+    return found;
+}
+
+} // namespace
+
+DateFormatter DateFormatter::fromSkeleton(const QString &skeleton, const QLocale &language, const CivilCalendar &calendar)
+{
+    return DateFormatter(skeletonPattern(skeleton, language), language, calendar);
 }
 
 QString DateFormatter::pattern() const
@@ -58,6 +84,61 @@ QString formatDate(Date date, const QString &pattern, const QLocale &language, c
 {
     return DateFormatter(pattern, language, calendar).format(date);
 }
+
+namespace DateTexts {
+
+QString time(Date date, const QLocale &locale, const CivilCalendar &calendar)
+{
+    return DateFormatter::fromSkeleton(QStringLiteral("jmm"), locale, calendar).format(date);
+}
+
+QString dayMonth(Date date, const QLocale &locale, const CivilCalendar &calendar)
+{
+    return DateFormatter::fromSkeleton(QStringLiteral("MMMd"), locale, calendar).format(date);
+}
+
+QString dayMonthYear(Date date, const QLocale &locale, const CivilCalendar &calendar)
+{
+    return DateFormatter::fromSkeleton(QStringLiteral("yMMMd"), locale, calendar).format(date);
+}
+
+QString weekdayDayMonth(Date date, const QLocale &locale, const CivilCalendar &calendar)
+{
+    return DateFormatter::fromSkeleton(QStringLiteral("EEEMMMd"), locale, calendar).format(date);
+}
+
+QString due(Date due, bool hasTime, Date now, const QLocale &locale, const CivilCalendar &calendar)
+{
+    const QString at = hasTime ? time(due, locale, calendar) : QString();
+    const std::optional<Date> tomorrow = calendar.addingDays(now, 1);
+    if (calendar.isSameDay(due, now))
+        return hasTime ? localizedFormat(u"Сегодня %@", u"Today %@", {at}) : localized(u"Сегодня", u"Today");
+    if (tomorrow && calendar.isSameDay(due, *tomorrow))
+        return hasTime ? localizedFormat(u"Завтра %@", u"Tomorrow %@", {at}) : localized(u"Завтра", u"Tomorrow");
+    const bool thisYear = calendar.components(due).year == calendar.components(now).year;
+    const QString day = thisYear ? dayMonth(due, locale, calendar) : dayMonthYear(due, locale, calendar);
+    return hasTime ? day + u' ' + at : day;
+}
+
+QString monthTitlePattern(const QLocale &locale)
+{
+    const QString own = skeletonPattern(QStringLiteral("yMMMM"), locale);
+    const qsizetype year = own.indexOf(u'y');
+    const qsizetype month = std::max(own.indexOf(u'M'), own.indexOf(u'L'));
+    return year >= 0 && month > year ? own : QStringLiteral("LLLL yyyy");
+}
+
+QString fieldPattern(const QLocale &locale, bool withTime)
+{
+    QString pattern = withTime ? locale.dateTimeFormat(QLocale::ShortFormat) : locale.dateFormat(QLocale::ShortFormat);
+    // A two-digit year would be read in the wrong century; seconds are never edited.
+    static const QRegularExpression shortYear(QStringLiteral("(?<!y)yy(?!y)"));
+    pattern.replace(shortYear, QStringLiteral("yyyy"));
+    pattern.remove(QStringLiteral(":ss"));
+    return pattern;
+}
+
+} // namespace DateTexts
 
 QString dayKey(Date date, const CivilCalendar &calendar)
 {

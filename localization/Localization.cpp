@@ -1,5 +1,6 @@
 #include "localization/Localization.h"
 
+#include "core/CivilCalendar.h"
 #include "core/FormatConversions.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "localization/BuiltInTranslations.h"
@@ -261,7 +262,18 @@ QStringList Localization::everyForm(QStringView ru, QStringView en) const
 
 QLocale Localization::locale() const
 {
-    return QLocale(localeIdentifier());
+    // The language's words in the formats of the user's region: English in the United Kingdom
+    // writes 13:00 and 28/12/2026. A region the language has no formats for (or that would
+    // change its script) keeps the language's own.
+    const QLocale language(localeIdentifier());
+    const QLocale region = CivilCalendar::systemRegion();
+    if (region.language() == QLocale::C || region.territory() == QLocale::AnyTerritory)
+        return language;
+    const QLocale merged(language.language(), language.script(), region.territory());
+    return merged.language() == language.language() && merged.script() == language.script() &&
+            merged.territory() == region.territory()
+        ? merged
+        : language;
 }
 
 QString Localization::title(Language language) const

@@ -89,6 +89,9 @@ public:
     QString localizedFormat(const QString &ru, const QString &en, const QList<FormatArgument> &arguments) const;
 
     QString text(QStringView ru, QStringView en) const override;
+    // The locale dates, times and numbers are written in: the effective language in the
+    // system region's territory where the language has formats for it ("en_GB"), else the
+    // language's own locale.
     QString format(QStringView ru, QStringView en, const QList<FormatArgument> &arguments) const override;
     QStringList everyForm(QStringView ru, QStringView en) const override;
     QLocale locale() const override;

@@ -48,7 +48,7 @@ void MenuBarPanel::popUp(const QPoint &anchor)
 
 void MenuBarPanel::followLanguage()
 {
-    setLocale(QLocale(Localization::shared().localeIdentifier()));
+    setLocale(Localization::shared().locale());
 }
 
 } // namespace talvor

@@ -1,9 +1,9 @@
 #include "audio/recovery/AudioRecoveryTypes.h"
 
+#include "core/ByteCountText.h"
 #include "core/LocalizedText.h"
 #include "core/UuidText.h"
 
-#include <QLocale>
 
 #include <algorithm>
 
@@ -23,13 +23,6 @@ std::optional<Enum> named(const QString &name, const Enum (&cases)[Count])
     return std::nullopt;
 }
 
-// A byte count as a file size in decimal units, in the locale of the interface language.
-QString fileSizeText(qint64 bytes)
-{
-    if (bytes == 0)
-        return localized(u"Ноль КБ", u"Zero KB");
-    return localizedLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
-}
 
 } // namespace
 
@@ -104,7 +97,7 @@ QString AudioStoreError::description() const
     case Case::NotEnoughDiskSpace:
         return localizedFormat(u"Недостаточно места на диске. Нужно: %@; доступно: %@.",
                                u"Not enough disk space. Required: %@; available: %@.",
-                               {fileSizeText(required), fileSizeText(available)});
+                               {byteCountText(required), byteCountText(available)});
     case Case::UnsupportedFormat:
         return localizedFormat(u"Формат восстановления аудио %d не поддерживается.",
                                u"Audio recovery format %d is not supported.", {schema});

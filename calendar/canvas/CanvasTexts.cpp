@@ -2,6 +2,9 @@
 
 #include "calendar/canvas/KeptDateFormatter.h"
 #include "calendar/canvas/MonthGrid.h"
+#include "core/DateFormat.h"
+
+#include <QDate>
 
 namespace talvor::CanvasTexts {
 
@@ -12,7 +15,12 @@ QString headerTitle(Date anchor, const QLocale &language, const CivilCalendar &c
 
 QString weekBadge(Date anchor, const CivilCalendar &calendar)
 {
-    return QStringLiteral("W%1").arg(calendar.weekOfYear(anchor));
+    // "W" numbers the ISO 8601 week of the day in the user's zone, whatever the language and
+    // region: CLDR's week-of-year for China, Japan and the United States counts 28 December
+    // 2026 in week 1 of 2027, while their own ISO standards and the rest of the program's
+    // languages call it W53.
+    const CivilComponents day = calendar.components(anchor);
+    return QStringLiteral("W%1").arg(QDate(day.year, day.month, day.day).weekNumber());
 }
 
 QString dayUnitWord(int count, const QLocale &language)

@@ -13,9 +13,9 @@ namespace talvor {
 // and the time zone.
 namespace CanvasTexts {
 
-// The month and year of the anchor date, capitalised: "January 2026", "Январь 2026".
+// The month and year of the anchor date, capitalised: "January 2026", "Январь 2026", "2026年1月".
 QString headerTitle(Date anchor, const QLocale &language, const CivilCalendar &calendar);
-// "W5": the region's week number of the anchor date.
+// "W5": the ISO 8601 week number of the anchor date, the same in every language and region.
 QString weekBadge(Date anchor, const CivilCalendar &calendar);
 // "день" / "дня" / "дней", "day" / "days", ... for `count` days.
 QString dayUnitWord(int count, const QLocale &language);

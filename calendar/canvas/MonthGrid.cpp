@@ -3,6 +3,7 @@
 #include "calendar/canvas/CanvasScale.h"
 #include "calendar/canvas/KeptDateFormatter.h"
 #include "calendar/model/PlannedItemOrder.h"
+#include "core/DateFormat.h"
 #include "core/LocalizedText.h"
 
 #include <algorithm>
@@ -102,8 +103,8 @@ QString capitalizedWords(const QString &text, const QLocale &language)
 QString monthTitle(Date date, const QLocale &language, const CivilCalendar &calendar)
 {
     // The canvas header writes its title at every step of the period.
-    thread_local KeptDateFormatter month(QStringLiteral("LLLL yyyy"));
-    return capitalizedWords(month.format(date, language, calendar), language);
+    thread_local KeptDateFormatter month;
+    return capitalizedWords(month.format(date, DateTexts::monthTitlePattern(language), language, calendar), language);
 }
 
 } // namespace talvor

@@ -47,7 +47,7 @@ QList<std::optional<Date>> miniMonthCells(Date selection, const CivilCalendar &c
 // The first letter of every word upper case, the rest lower case.
 QString capitalizedWords(const QString &text, const QLocale &language);
 
-// "LLLL yyyy" in `language`, capitalised: "January 2026", "Январь 2026".
+// The month of `date` in `language`, capitalised: "January 2026", "Январь 2026", "2026年1月".
 QString monthTitle(Date date, const QLocale &language, const CivilCalendar &calendar);
 
 } // namespace talvor

@@ -5,6 +5,7 @@
 #include "capture/views/DictationButton.h"
 #include "capture/views/DraftCardView.h"
 #include "core/LocalizedText.h"
+#include "shell/toolkit/DataLabel.h"
 #include "shell/toolkit/Divider.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
@@ -46,7 +47,7 @@ public:
         row->setSpacing(12);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *title = new ShellLabel(hit.title, 15, QFont::Medium, 1.0, this);
+        auto *title = new DataLabel(hit.title, 15, QFont::Medium, 1.0, this);
         title->setElideMode(Qt::ElideRight);
         texts->addWidget(title);
         texts->addWidget(new ShellLabel(hit.dateText(localizedLocale()), 12, QFont::Normal, ShellLabel::secondary, this));

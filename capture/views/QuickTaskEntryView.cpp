@@ -1,5 +1,6 @@
 #include "capture/views/QuickTaskEntryView.h"
 
+#include "core/DateFormat.h"
 #include "core/LocalizedText.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
@@ -124,7 +125,7 @@ void QuickTaskEntryView::refresh()
     m_hasDue->setChecked(m_draft.hasDueDate());
     const QLocale locale = localizedLocale();
     m_due->setLocale(locale);
-    m_due->setDisplayFormat(locale.dateTimeFormat(QLocale::ShortFormat).remove(QStringLiteral(":ss")));
+    m_due->setDisplayFormat(DateTexts::fieldPattern(locale, true));
     m_due->setDateTime(m_draft.dueDate().toDateTime().toLocalTime());
     m_due->setVisible(m_draft.hasDueDate());
     const std::optional<QString> &message = m_draft.message();

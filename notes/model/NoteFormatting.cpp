@@ -263,6 +263,17 @@ QString noteMarkdownFromHTML(const QString &html)
     return lines.join(u'\n') + u"\n"_s;
 }
 
+std::optional<QString> continuedListMarker(const QString &line)
+{
+    for (const auto &[marker, next] : {std::pair{noteOpenCheckMarker, noteOpenCheckMarker},
+                                       std::pair{noteDoneCheckMarker, noteOpenCheckMarker},
+                                       std::pair{noteBulletMarker, noteBulletMarker}}) {
+        if (line.startsWith(marker))
+            return line.mid(marker.size()).trimmed().isEmpty() ? QString() : next.toString();
+    }
+    return std::nullopt;
+}
+
 QString toggledChecklistLine(const QString &line)
 {
     if (line.startsWith(noteOpenCheckMarker))

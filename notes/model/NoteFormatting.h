@@ -56,5 +56,9 @@ std::optional<QUrl> safeNoteLink(const QString &address);
 // The line starting at the text's beginning with its checklist marker added or toggled: "☐ "
 // becomes "☑ ", "☑ " becomes "☐ ", anything else gets "☐ " in front.
 QString toggledChecklistLine(const QString &line);
+// What Return does on a line of a list: the marker the next line starts with (an open check
+// after a checklist item, done or not; a bullet after a bullet), or an empty marker when the
+// item holds nothing (Return there ends the list, the marker goes); none outside a list.
+std::optional<QString> continuedListMarker(const QString &line);
 
 } // namespace talvor

@@ -218,6 +218,13 @@ QCoro::Task<void> NotesViewModel::deleteNote(NoteItem item)
     journalPendingEdits();
     const std::optional<QString> folder = folderID(item.id);
     m_knownFoldersByNoteID.remove(item.id);
+    // The folder's count shows the note gone at once, with the list.
+    QList<NoteFolder> folders = m_folders;
+    for (NoteFolder &counted : folders) {
+        if (counted.id == folder.value_or(item.folderID) && counted.noteCount > 0)
+            --counted.noteCount;
+    }
+    assign(m_folders, std::move(folders), &NotesViewModel::listsChanged);
     QCoro::Task<void> unindexing = m_index.remove(item.id);
     co_await unindexing;
     if (!self)

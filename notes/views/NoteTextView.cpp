@@ -1,5 +1,6 @@
 #include "notes/views/NoteTextView.h"
 
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -164,6 +165,33 @@ void NoteTextView::toggleChecklist()
         cursor.insertText(noteOpenCheckMarker.toString(), QTextCharFormat());
     }
     cursor.endEditBlock();
+}
+
+void NoteTextView::keyPressEvent(QKeyEvent *event)
+{
+    // Return in a checklist item or a bullet starts the next one; in an empty one it ends the list.
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    QTextCursor cursor = textCursor();
+    const std::optional<QString> marker =
+        isReturn && !(event->modifiers() & Qt::ShiftModifier) && !cursor.hasSelection()
+        ? continuedListMarker(cursor.block().text())
+        : std::nullopt;
+    if (!marker) {
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    cursor.beginEditBlock();
+    if (marker->isEmpty()) {
+        cursor.movePosition(QTextCursor::StartOfBlock);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    } else {
+        cursor.insertBlock();
+        cursor.insertText(*marker, QTextCharFormat());
+    }
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    event->accept();
 }
 
 bool NoteTextView::canInsertFromMimeData(const QMimeData *source) const

@@ -34,6 +34,7 @@ Q_SIGNALS:
     void bodyEdited(const QString &html);
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
 

@@ -265,7 +265,7 @@ QWidget *PersonInspector::makeBottomRow()
     erase->setObjectName(u"people.inspector.delete"_s);
     erase->setAutoDefault(false);
     QPalette red = erase->palette();
-    red.setColor(QPalette::ButtonText, ShellColors::red);
+    red.setColor(QPalette::ButtonText, ShellColors::readableOn(ShellColors::red, red.color(QPalette::Window)));
     erase->setPalette(red);
     layout->addWidget(remove);
     layout->addStretch(1);

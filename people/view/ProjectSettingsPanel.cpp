@@ -80,7 +80,7 @@ ProjectSettingsPanel::ProjectSettingsPanel(ProjectSettingsModel &model, AskDelet
     erase->setObjectName(u"people.projectSettings.delete"_s);
     erase->setAutoDefault(false);
     QPalette red = erase->palette();
-    red.setColor(QPalette::ButtonText, ShellColors::red);
+    red.setColor(QPalette::ButtonText, ShellColors::readableOn(ShellColors::red, red.color(QPalette::Window)));
     erase->setPalette(red);
     auto *done = new QPushButton(localized(u"Готово", u"Done"), this);
     done->setObjectName(u"people.projectSettings.done"_s);

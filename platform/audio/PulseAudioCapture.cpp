@@ -4,6 +4,8 @@
 #include "core/ProgramModule.h"
 #include "platform/audio/internal/PulseModule.h"
 
+#include <pulse/def.h>
+
 namespace talvor {
 
 namespace {
@@ -22,6 +24,32 @@ const Result<const PulseCalls *, QString> &moduleCalls()
 }
 
 } // namespace
+
+QString pulseFailureReason(int error)
+{
+    // The sound server's own texts are English only.
+    switch (error) {
+    case PA_ERR_CONNECTIONREFUSED:
+    case PA_ERR_INVALIDSERVER:
+        return localized(u"звуковой сервер (PulseAudio или PipeWire) не запущен.",
+                         u"the sound server (PulseAudio or PipeWire) is not running.");
+    case PA_ERR_CONNECTIONTERMINATED:
+    case PA_ERR_KILLED:
+        return localized(u"связь со звуковым сервером прервалась.", u"the connection to the sound server was cut.");
+    case PA_ERR_TIMEOUT:
+        return localized(u"звуковой сервер не ответил вовремя.", u"the sound server did not answer in time.");
+    case PA_ERR_ACCESS:
+    case PA_ERR_AUTHKEY:
+        return localized(u"звуковой сервер отказал в доступе.", u"the sound server refused access.");
+    case PA_ERR_NOENTITY:
+        return localized(u"устройство записи не найдено.", u"no recording device was found.");
+    case PA_ERR_BUSY:
+        return localized(u"устройство записи занято.", u"the recording device is busy.");
+    default:
+        return localizedFormat(u"звуковой сервер сообщил об ошибке %d.", u"the sound server reported error %d.",
+                               {qint64(error)});
+    }
+}
 
 class PulseAudioCapture::Reader {
 public:
@@ -52,14 +80,13 @@ Result<void, QString> PulseAudioCapture::start(BufferHandler onBuffer, FailureHa
         int error = 0;
         stream = server.open(
             device, m_streamName.toUtf8(), sampleRate, bufferSamples, std::move(onBuffer),
-            [onFailure = std::move(onFailure), errorText = server.errorText](int lost) {
+            [onFailure = std::move(onFailure)](int lost) {
                 onFailure(localizedFormat(u"Звуковой сервер остановил запись: %@",
-                                          u"The sound server stopped the recording: %@",
-                                          {QString::fromUtf8(errorText(lost))}));
+                                          u"The sound server stopped the recording: %@", {pulseFailureReason(lost)}));
             },
             error);
         if (!stream)
-            detail = QString::fromUtf8(server.errorText(error));
+            detail = pulseFailureReason(error);
     }
     if (!stream) {
         return Failure{m_sound == CapturedSound::Microphone

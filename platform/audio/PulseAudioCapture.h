@@ -14,6 +14,10 @@ namespace talvor {
 // computer's own output (the monitor of its default sink).
 enum class CapturedSound { Microphone, SystemOutput };
 
+// Why the sound server could not record, in the interface language, for its error code: "the
+// sound server (PulseAudio or PipeWire) is not running." for a refused connection.
+QString pulseFailureReason(int error);
+
 // Records one sound of the desktop's sound server (PulseAudio, or PipeWire through its
 // PulseAudio service) as 32-bit float samples, mono, 16,000 per second; the server converts
 // from the device's own format. Buffers of 100 ms arrive on a reading thread of the capture's

@@ -188,7 +188,7 @@ std::unique_ptr<PulseStream> open(const char *device, const QByteArray &streamNa
     return reader;
 }
 
-const PulseCalls calls{&open, &pa_strerror};
+const PulseCalls calls{&open};
 
 } // namespace
 } // namespace talvor

@@ -16,8 +16,10 @@ ReminderRowData ReminderRowData::make(const ReminderPtr &reminder, std::optional
     row.notes = reminder->notes().value_or(QString());
     if (due)
         row.due = due;
-    else if (const std::optional<DateComponents> &components = reminder->dueDateComponents())
+    else if (const std::optional<DateComponents> &components = reminder->dueDateComponents()) {
         row.due = components->date(zone);
+        row.dueHasTime = components->hour.has_value();
+    }
     row.duration = duration;
     row.revision = ReminderRevision::of(reminder);
     return row;
@@ -55,7 +57,7 @@ QString ReminderRowData::untitled()
 bool ReminderRowData::operator==(const ReminderRowData &other) const
 {
     return canonicallyEqual(id, other.id) && canonicallyEqual(title, other.title) &&
-        canonicallyEqual(notes, other.notes) && due == other.due && duration == other.duration &&
+        canonicallyEqual(notes, other.notes) && due == other.due && dueHasTime == other.dueHasTime && duration == other.duration &&
         revision == other.revision;
 }
 

@@ -49,6 +49,8 @@ struct ReminderRowData {
     QString title;
     QString notes;
     std::optional<Date> due;
+    // Whether the due has a time of day; a date-only due shows none.
+    bool dueHasTime = true;
     // Planned duration in seconds; only when the stored one is above 0.
     std::optional<double> duration;
     // The reminder's revision, worked out when first read: its digest costs more than the

@@ -13,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -532,13 +531,6 @@ EraseResult performPendingErasure(const Locations &locations)
 bool removePendingErasureRequest(const Locations &locations)
 {
     return QFile::remove(requestPath(locations));
-}
-
-QString formatByteCount(qint64 bytes)
-{
-    if (bytes <= 0)
-        return localized(u"Ноль КБ", u"Zero KB");
-    return localizedLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
 } // namespace talvor::LocalDataInventory

@@ -150,8 +150,6 @@ bool removePendingErasureRequest(const Locations &locations);
 // Deletes the kinds now.
 EraseResult eraseNow(const QList<Kind> &kinds, const Locations &locations);
 
-// A byte count in the interface language's locale; a negative count reads as zero.
-QString formatByteCount(qint64 bytes);
 
 } // namespace LocalDataInventory
 

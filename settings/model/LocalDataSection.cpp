@@ -1,5 +1,6 @@
 #include "settings/model/LocalDataSection.h"
 
+#include "core/ByteCountText.h"
 #include "core/LocalizedText.h"
 
 #include <QPointer>
@@ -50,7 +51,7 @@ QString LocalDataSection::sizeText(const Inventory::Entry &entry)
 {
     if (entry.kind == Kind::Settings || entry.kind == Kind::Credentials)
         return QString();
-    return Inventory::formatByteCount(entry.size);
+    return byteCountText(entry.size);
 }
 
 QStringList LocalDataSection::confirmationLines() const
@@ -59,7 +60,7 @@ QStringList LocalDataSection::confirmationLines() const
     for (const Inventory::Entry &entry : selectedEntries()) {
         QString line = u"• "_s + Inventory::title(entry.kind);
         if (entry.size >= 1 && entry.kind != Kind::Settings && entry.kind != Kind::Credentials)
-            line += u" · "_s + Inventory::formatByteCount(entry.size);
+            line += u" · "_s + byteCountText(entry.size);
         lines.append(line);
     }
     return lines;

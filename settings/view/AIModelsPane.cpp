@@ -3,6 +3,7 @@
 #include "ai/engine/TextAIEngine.h"
 #include "ai/models/ModelAssets.h"
 #include "ai/runtime/LocalLLM.h"
+#include "core/ByteCountText.h"
 #include "core/LocalizedText.h"
 #include "platform/defaults/UserDefaults.h"
 #include "settings/localdata/LocalDataInventory.h"
@@ -191,7 +192,7 @@ void AIModelsPane::refreshDisk()
     m_disk->setVisible(free.has_value());
     if (free)
         m_disk->setText(localizedFormat(u"Свободно на диске: %@", u"Available disk space: %@",
-                                        {LocalDataInventory::formatByteCount(*free)}));
+                                        {byteCountText(*free)}));
 }
 
 void AIModelsPane::rebuildModels()
@@ -247,8 +248,8 @@ QWidget *AIModelsPane::modelSection(int index, QWidget *parent)
     const auto row = [&](const QString &title, const QString &value) {
         form->addRow(settingsNote(title, box), settingsNote(value, box));
     };
-    row(localized(u"Загрузка", u"Download"), LocalDataInventory::formatByteCount(descriptor.downloadBytes));
-    row(localized(u"На диске", u"Installed"), LocalDataInventory::formatByteCount(descriptor.installedBytes));
+    row(localized(u"Загрузка", u"Download"), byteCountText(descriptor.downloadBytes));
+    row(localized(u"На диске", u"Installed"), byteCountText(descriptor.installedBytes));
     // What the catalogued file is and which runtime reads it.
     row(localized(u"Формат", u"Format"), descriptor.id == ModelID::GemmaModel
                                              ? localized(u"GGUF · 4 бита (Q4_K_M) · llama.cpp", u"GGUF · 4-bit (Q4_K_M) · llama.cpp")
@@ -283,8 +284,8 @@ QWidget *AIModelsPane::modelSection(int index, QWidget *parent)
             state.totalBytes < 1 ? 0.0 : std::clamp(double(state.completedBytes) / double(state.totalBytes), 0.0, 1.0);
         progress->setValue(int(fraction * 1000));
         column->addWidget(progress);
-        column->addWidget(settingsNote(LocalDataInventory::formatByteCount(state.completedBytes) + u" / "_s +
-                                           LocalDataInventory::formatByteCount(state.totalBytes),
+        column->addWidget(settingsNote(byteCountText(state.completedBytes) + u" / "_s +
+                                           byteCountText(state.totalBytes),
                                        box, 10));
     }
     if (kind == Kind::Failed) {

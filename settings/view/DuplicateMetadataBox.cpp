@@ -2,6 +2,7 @@
 
 #include "core/LocalizedText.h"
 #include "settings/view/SettingsForm.h"
+#include "shell/toolkit/DataLabel.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
 #include "shell/toolkit/SymbolView.h"
@@ -65,7 +66,7 @@ void DuplicateMetadataBox::refresh()
         layout->setContentsMargins(8, 8, 8, 8);
         layout->setSpacing(10);
         const std::optional<QString> title = m_services.title ? m_services.title(id) : std::nullopt;
-        auto *label = new ShellLabel(title.value_or(localized(u"Напоминание удалено", u"Reminder deleted")), 12,
+        auto *label = new DataLabel(title.value_or(localized(u"Напоминание удалено", u"Reminder deleted")), 12,
                                      QFont::Medium, 1.0, row);
         label->setObjectName(u"title"_s);
         label->setElideMode(Qt::ElideRight);

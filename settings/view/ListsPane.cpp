@@ -6,6 +6,7 @@
 #include "settings/AppSettings.h"
 #include "settings/model/ReminderListOrdering.h"
 #include "settings/view/SettingsForm.h"
+#include "shell/toolkit/DataLabel.h"
 #include "shell/toolkit/ShellLabel.h"
 #include "shell/toolkit/SymbolView.h"
 
@@ -166,7 +167,7 @@ QWidget *ListsPane::listRow(const StoreCalendar &list, QWidget *parent)
     auto *handle = new SymbolView(u"line.3.horizontal"_s, 12, row);
     handle->setTone(SymbolView::Tone::Secondary);
     layout->addWidget(handle);
-    layout->addWidget(new ShellLabel(list.title, 13, QFont::Normal, 1.0, row), 1);
+    layout->addWidget(new DataLabel(list.title, 13, QFont::Normal, 1.0, row), 1);
     layout->addWidget(visibilitySwitch(list.identifier, row));
     return row;
 }
@@ -179,7 +180,7 @@ QWidget *ListsPane::calendarRow(const StoreCalendar &calendar, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     layout->addWidget(new ColorDot(qColor(calendar.color), row));
-    layout->addWidget(new ShellLabel(calendar.title, 13, QFont::Normal, 1.0, row), 1);
+    layout->addWidget(new DataLabel(calendar.title, 13, QFont::Normal, 1.0, row), 1);
     layout->addWidget(visibilitySwitch(calendar.identifier, row));
     return row;
 }

@@ -5,6 +5,7 @@
 #include "notes/viewmodel/NotesViewModel.h"
 #include "reminders/model/RecentlyDeletedStore.h"
 #include "settings/view/SettingsForm.h"
+#include "shell/toolkit/DataLabel.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
 #include "shell/toolkit/SymbolView.h"
@@ -124,7 +125,7 @@ void RecentlyDeletedSection::rebuild()
     rows->addWidget(settingsNote(localized(u"Удалённые записи хранятся 30 дней. Заметки и транскрипции можно восстановить ниже.",
                                            u"Deleted items are kept for 30 days. Restore notes and transcripts below."),
                                  m_rows, 12));
-    QPushButton *reminders = flatButton(localized(u"Открыть приложение напоминаний", u"Open your reminders app"),
+    QPushButton *reminders = flatButton(localized(u"Открыть приложение календаря", u"Open your calendar app"),
                                         u"settings.deleted.openReminders"_s, 13, QFont::Normal, m_rows);
     connect(reminders, &QPushButton::clicked, this, [this] {
         if (m_services.openRemindersApp)
@@ -166,7 +167,7 @@ QWidget *RecentlyDeletedSection::noteRow(const NoteTrashRecord &record, QWidget 
     layout->addWidget(rowSymbol(document.kind == NoteKind::Transcript ? u"waveform"_s : u"note.text"_s, row));
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);
-    auto *title = new ShellLabel(document.name, 13, QFont::Normal, 1.0, row);
+    auto *title = new DataLabel(document.name, 13, QFont::Normal, 1.0, row);
     title->setElideMode(Qt::ElideRight);
     texts->addWidget(title);
     texts->addWidget(settingsNote(noteKindTitle(document.kind), row));
@@ -200,7 +201,7 @@ QWidget *RecentlyDeletedSection::itemRow(const DeletedItem &item, QWidget *paren
     layout->addWidget(rowSymbol(item.kind == DeletedItem::Kind::Event ? u"calendar"_s : u"circle"_s, row));
     auto *texts = new QVBoxLayout();
     texts->setSpacing(1);
-    auto *title = new ShellLabel(item.title.isEmpty() ? localized(u"Без названия", u"Untitled") : item.title, 13,
+    auto *title = new DataLabel(item.title.isEmpty() ? localized(u"Без названия", u"Untitled") : item.title, 13,
                                  QFont::Normal, 1.0, row);
     title->setElideMode(Qt::ElideRight);
     texts->addWidget(title);

@@ -45,7 +45,7 @@ TutorialSection::TutorialSection(TutorialServices services, QWidget *parent)
     auto *symbol = new SymbolView(u"exclamationmark.triangle"_s, 11, m_busy);
     symbol->setTone(SymbolView::Tone::Secondary);
     busy->addWidget(symbol);
-    busy->addWidget(settingsNote(localized(u"Завершите открытый редактор, запись или другое действие перед запуском обучения.",
+    busy->addWidget(settingsNote(localized(u"Завершите открытый редактор, запись или другое действие перед запуском тура.",
                                            u"Finish the open editor, recording, or other activity before starting the tour."),
                                  m_busy),
                     1);
@@ -70,8 +70,8 @@ bool TutorialSection::enabled() const
 
 void TutorialSection::refresh()
 {
-    m_tour->setText(resumeWanted() ? localized(u"Продолжить обучение", u"Resume tour")
-                                   : localized(u"Повторить обучение", u"Repeat tour"));
+    m_tour->setText(resumeWanted() ? localized(u"Продолжить тур", u"Resume tour")
+                                   : localized(u"Повторить тур", u"Repeat tour"));
     m_tour->setEnabled(enabled());
     m_welcome->setEnabled(enabled());
     m_busy->setVisible(!(m_services.idle && m_services.idle()));

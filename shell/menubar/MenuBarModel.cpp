@@ -73,11 +73,17 @@ QString MenuBarModel::dayTitle(const QLocale &language) const
 
 QString MenuBarModel::timeText(const PlannedItem &item, const QLocale &language) const
 {
-    if (const auto *reminder = item.asReminder(); reminder && !reminder->reminder->dueDateComponents())
-        return u"—"_s;
+    if (const auto *reminder = item.asReminder()) {
+        const std::optional<DateComponents> &due = reminder->reminder->dueDateComponents();
+        if (!due)
+            return u"—"_s;
+        // A date-only due has no time to show, never "12:00 AM".
+        if (!due->hour)
+            return localized(u"весь день", u"all-day");
+    }
     if (item.isAllDay())
         return localized(u"весь день", u"all-day");
-    return DateFormatter::fromSkeleton(u"jmm"_s, language, m_calendar).format(item.start());
+    return DateTexts::time(item.start(), language, m_calendar);
 }
 
 QString MenuBarModel::elapsedText(double seconds)

@@ -66,7 +66,7 @@ Texts accessAlert()
 {
     return {localized(u"Нужен доступ к расписанию", u"Schedule access is required"),
             localized(u"Talvor спросит о доступе к календарям и напоминаниям снова, если нажать «Спросить снова» "
-                      u"здесь, «Начать обучение» на экране приветствия или «Настроить доступ и обучение» в календаре.",
+                      u"здесь, «Начать тур» на экране приветствия или «Настроить доступ и тур» в календаре.",
                       u"Talvor asks for access to calendars and reminders again when you choose Ask Again here, "
                       u"Start tour on the welcome screen or Set up access and tour in the calendar.")};
 }

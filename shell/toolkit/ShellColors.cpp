@@ -62,6 +62,12 @@ double contrast(const QColor &a, const QColor &b)
     return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
 }
 
+QColor inkOn(const QColor &fill)
+{
+    const QColor opaque = fill.alpha() == 255 ? fill : over(fill, Qt::white);
+    return contrast(Qt::white, opaque) >= contrast(Qt::black, opaque) ? QColor(Qt::white) : QColor(Qt::black);
+}
+
 namespace {
 
 QColor readableOnWorkedOut(const QColor &text, const QColor &fill, double ratio)

@@ -35,6 +35,10 @@ inline constexpr double textContrast = 5.0;
 // `text` with its hue kept, darkened on a light fill or lightened on a dark one until it has at
 // least `ratio` against the opaque `fill`; unchanged when it has already.
 QColor readableOn(const QColor &text, const QColor &fill, double ratio = textContrast);
+// The text colour for a coloured fill (a chip, a badge, a drag preview), chosen by the fill's
+// luminance: white on a dark fill, black on a light one (yellow, orange, the overdue red),
+// whichever reads better; every opaque fill has one of the two at 4.5:1 or more.
+QColor inkOn(const QColor &fill);
 
 } // namespace ShellColors
 

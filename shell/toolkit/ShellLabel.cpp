@@ -79,13 +79,23 @@ void ShellLabel::changeEvent(QEvent *event)
         applyColor();
 }
 
+QColor ShellLabel::readableColor(const QColor &base, qreal opacity, const QColor &window)
+{
+    // A tint (orange, red, green) or a faint opacity that would read below the contrast text
+    // needs on the window is darkened or lightened, its hue kept.
+    const QColor drawn = ShellColors::withOpacity(base, opacity);
+    const QColor seen = ShellColors::over(drawn, window);
+    return ShellColors::contrast(seen, window) >= ShellColors::textContrast ? drawn
+                                                                             : ShellColors::readableOn(seen, window);
+}
+
 void ShellLabel::applyColor()
 {
     // The text colour of the palette this label would inherit, not of its own.
     const QPalette inherited = parentWidget() ? parentWidget()->palette() : QApplication::palette(this);
     const QColor base = m_base.isValid() ? m_base : inherited.color(QPalette::WindowText);
     QPalette own = palette();
-    own.setColor(QPalette::WindowText, ShellColors::withOpacity(base, m_opacity));
+    own.setColor(QPalette::WindowText, readableColor(base, m_opacity, inherited.color(QPalette::Window)));
     m_applying = true;
     setPalette(own);
     m_applying = false;

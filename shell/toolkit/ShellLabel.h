@@ -7,7 +7,7 @@ namespace talvor {
 
 // A text in the shell's type: the application font at a pixel size and weight, in the
 // primary text colour at some opacity (the secondary text is 55 %), following the palette it
-// inherits through light and dark.
+// inherits through light and dark, and never below the contrast text needs on the window.
 class ShellLabel : public QLabel {
     Q_OBJECT
 
@@ -28,6 +28,10 @@ public:
     bool isElided() const;
 
     QSize minimumSizeHint() const override;
+
+    // The colour a label of `base` at `opacity` is drawn in over `window`: as asked where that
+    // keeps the contrast text needs, else made readable.
+    static QColor readableColor(const QColor &base, qreal opacity, const QColor &window);
 
 protected:
     void changeEvent(QEvent *event) override;

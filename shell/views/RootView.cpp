@@ -232,7 +232,7 @@ EmptyState *RootView::buildAccessState()
                   u"been deleted. Notes work without these permissions."),
         m_pages);
     state->setObjectName(u"schedule-access-empty-state"_s);
-    QPushButton *setUp = state->addButton(localized(u"Настроить доступ и обучение", u"Set up access and tour"), true);
+    QPushButton *setUp = state->addButton(localized(u"Настроить доступ и тур", u"Set up access and tour"), true);
     setUp->setObjectName(u"shell.access.setUp"_s);
     QPushButton *notes = state->addButton(localized(u"Перейти к заметкам", u"Go to notes"), false);
     notes->setObjectName(u"shell.access.notes"_s);

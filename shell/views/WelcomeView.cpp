@@ -133,7 +133,7 @@ WelcomeView::WelcomeView(StartAction onStart, QWidget *parent) : QWidget(parent)
     card->addWidget(divider);
     addText(localized(u"Разрешения под вашим контролем", u"Permissions stay under your control"), 13, QFont::DemiBold,
             0.9);
-    addText(localized(u"Для тура нужен доступ к календарям и напоминаниям. Можно выбрать «Открыть без обучения» и сразу "
+    addText(localized(u"Для тура нужен доступ к календарям и напоминаниям. Можно выбрать «Открыть без тура» и сразу "
                       u"пользоваться заметками без этих разрешений. Доступ к микрофону понадобится только при записи "
                       u"или диктовке.",
                       u"The tour needs access to your calendars and reminders. Choose “Open without tour” to start "
@@ -152,7 +152,7 @@ WelcomeView::WelcomeView(StartAction onStart, QWidget *parent) : QWidget(parent)
     m_start->setIconSize(QSize(13, 13));
     card->addWidget(m_start, 0, Qt::AlignHCenter);
 
-    m_withoutTour = new QPushButton(localized(u"Открыть без обучения", u"Open without tour"), m_card);
+    m_withoutTour = new QPushButton(localized(u"Открыть без тура", u"Open without tour"), m_card);
     m_withoutTour->setObjectName(u"shell.welcome.withoutTour"_s);
     m_withoutTour->setMinimumSize(160, 28);
     card->addWidget(m_withoutTour, 0, Qt::AlignHCenter);
@@ -210,7 +210,7 @@ void WelcomeView::updateBusy()
     m_withoutTour->setEnabled(!busy);
     m_start->setIcon(busy ? SymbolIcon::icon(u"clock"_s, Qt::white) : QIcon());
     m_start->setText(busy ? localized(u"Ждём вашего ответа о доступе…", u"Waiting for your answer about access…")
-                          : localized(u"Начать обучение", u"Start tour"));
+                          : localized(u"Начать тур", u"Start tour"));
 }
 
 void WelcomeView::updateColors()

@@ -1,6 +1,7 @@
 #include "slots/view/ComposeView.h"
 
 #include "core/LocalizedText.h"
+#include "shell/toolkit/DataLabel.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
 #include "shell/toolkit/SymbolView.h"
@@ -41,9 +42,9 @@ public:
         row->addSpacing(24);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(new ShellLabel(contact.name, 13, QFont::Normal, 1, this));
+        texts->addWidget(new DataLabel(contact.name, 13, QFont::Normal, 1, this));
         if (const QString subtitle = contact.subtitle(); !subtitle.isEmpty())
-            texts->addWidget(new ShellLabel(subtitle, 11, QFont::Normal, ShellLabel::secondary, this));
+            texts->addWidget(new DataLabel(subtitle, 11, QFont::Normal, ShellLabel::secondary, this));
         row->addLayout(texts);
         row->addStretch();
         setMinimumHeight(36);
@@ -156,7 +157,7 @@ ComposeView::ComposeView(ComposeModel *model, QWidget *parent) : QWidget(parent)
     draw->setObjectName(QStringLiteral("slots.compose.draw"));
     draw->setFlat(true);
     QPalette accent = draw->palette();
-    accent.setColor(QPalette::ButtonText, ShellColors::accent(palette()));
+    accent.setColor(QPalette::ButtonText, ShellColors::readableOn(ShellColors::accent(palette()), palette().color(QPalette::Window)));
     draw->setPalette(accent);
     connect(draw, &QPushButton::clicked, m_model, &ComposeModel::drawOnCalendar);
     drawRow->addWidget(draw);
@@ -187,7 +188,7 @@ ComposeView::ComposeView(ComposeModel *model, QWidget *parent) : QWidget(parent)
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     auto *closeButton = new QPushButton(localized(u"Закрыть", u"Close"), this);
-    m_byMessage = new QPushButton(localized(u"По Сообщению", u"By Message"), this);
+    m_byMessage = new QPushButton(localized(u"По сообщению", u"By Message"), this);
     m_byMessage->setObjectName(QStringLiteral("slots.compose.byMessage"));
     m_byMessage->setToolTip(localized(u"Открыть приложение сообщений с этим контактом (нужен номер телефона)",
                                       u"Open the messaging app with this contact (phone number required)"));

@@ -1,6 +1,7 @@
 #include "slots/view/PendingView.h"
 
 #include "core/LocalizedText.h"
+#include "shell/toolkit/DataLabel.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
 #include "shell/toolkit/SymbolButton.h"
@@ -68,7 +69,7 @@ QWidget *PendingView::card(const SlotProposal &proposal, QWidget *parent)
     auto *header = new QHBoxLayout;
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(new ShellLabel(proposal.title, 13, QFont::DemiBold, 1, card));
+    names->addWidget(new DataLabel(proposal.title, 13, QFont::DemiBold, 1, card));
     const QString guest =
         proposal.guestName.isEmpty() ? proposal.guestEmail : proposal.guestName + QStringLiteral(" · ") + proposal.guestEmail;
     names->addWidget(new ShellLabel(guest, 11, QFont::Normal, ShellLabel::secondary, card));

@@ -1,3 +1,4 @@
+#include "localization/Localization.h"
 #include "app/AppEnvironment.h"
 #include "app/operations/NoteTaskSends.h"
 #include "audio/meeting/MeetingTranscriber.h"
@@ -65,15 +66,28 @@ private Q_SLOTS:
         QVERIFY(!f.environment.toasts().current());
     }
 
+    // The first start makes the notes file with one folder named in the interface language.
+    void theNotesModelWorksOverTheNotesInTheDataFolder_data()
+    {
+        QTest::addColumn<Localization::Language>("language");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("English") << Localization::Language::English << QStringLiteral("Notes");
+        QTest::newRow("Russian") << Localization::Language::Russian << QStringLiteral("Заметки");
+    }
+
     void theNotesModelWorksOverTheNotesInTheDataFolder()
     {
+        QFETCH(Localization::Language, language);
+        QDir(test::temporaryHome() + QStringLiteral("/.local/share/Talvor/Notes")).removeRecursively();
+        Localization::shared().setLanguage(language);
         Fixture f;
+        Localization::shared().setLanguage(Localization::Language::System);
         NotesViewModel &notes = f.environment.notes();
         QVERIFY(notes.folders().isEmpty());
         waitForTask(notes.reload());
         QVERIFY(!notes.loadError());
         QCOMPARE(notes.folders().size(), 1);
-        QCOMPARE(notes.folders().first().name, QStringLiteral("Notes"));
+        QTEST(notes.folders().first().name, "folder");
         QVERIFY(QFileInfo::exists(test::temporaryHome() + QStringLiteral("/.local/share/Talvor/Notes/local-notes-v1.json")));
     }
 

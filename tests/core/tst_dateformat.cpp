@@ -77,6 +77,74 @@ private Q_SLOTS:
         QCOMPARE(DateFormatter::fromSkeleton(skeleton, QLocale(language)).format(instantAt(december16)), expected);
     }
 
+    // Every date and time the user reads, per locale: the locale's clock and day order, the
+    // year only outside the current one, no time on a date-only due; month titles year first
+    // where the language writes it so. Seen on Wednesday 16 December 2026 at 15:04.
+    void writesTheUsersDatesAndTimes_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("dayMonth");
+        QTest::addColumn<QString>("weekdayDayMonth");
+        QTest::addColumn<QString>("dueNextYear");
+        QTest::addColumn<QString>("dateOnlyDue");
+        QTest::addColumn<QString>("monthTitle");
+        QTest::addColumn<QString>("field");
+
+        QTest::newRow("en_GB") << u"en_GB"_qs << u"15:04"_qs << u"16 Dec"_qs << u"Wed, 16 Dec"_qs
+                               << u"7 Jan 2027 13:00"_qs << u"28 Dec"_qs << u"December 2026"_qs
+                               << u"dd/MM/yyyy HH:mm"_qs;
+        QTest::newRow("en_US") << u"en_US"_qs << u"3:04\u202FPM"_qs << u"Dec 16"_qs << u"Wed, Dec 16"_qs
+                               << u"Jan 7, 2027 1:00\u202FPM"_qs << u"Dec 28"_qs << u"December 2026"_qs
+                               << u"M/d/yyyy h:mm AP"_qs;
+        QTest::newRow("de_DE") << u"de_DE"_qs << u"15:04"_qs << u"16. Dez."_qs << u"Mi., 16. Dez."_qs
+                               << u"7. Jan. 2027 13:00"_qs << u"28. Dez."_qs << u"Dezember 2026"_qs
+                               << u"dd.MM.yyyy HH:mm"_qs;
+        QTest::newRow("ru_RU") << u"ru_RU"_qs << u"15:04"_qs << u"16 дек."_qs << u"ср, 16 дек."_qs
+                               << u"7 янв. 2027\u202Fг. 13:00"_qs << u"28 дек."_qs << u"декабрь 2026"_qs
+                               << u"dd.MM.yyyy HH:mm"_qs;
+        QTest::newRow("zh_CN") << u"zh_CN"_qs << u"15:04"_qs << u"12月16日"_qs << u"12月16日周三"_qs
+                               << u"2027年1月7日 13:00"_qs << u"12月28日"_qs << u"2026年12月"_qs
+                               << u"yyyy/M/d HH:mm"_qs;
+        QTest::newRow("ja_JP") << u"ja_JP"_qs << u"15:04"_qs << u"12月16日"_qs << u"12月16日(水)"_qs
+                               << u"2027年1月7日 13:00"_qs << u"12月28日"_qs << u"2026年12月"_qs
+                               << u"yyyy/MM/dd H:mm"_qs;
+    }
+
+    void writesTheUsersDatesAndTimes()
+    {
+        QFETCH(QString, locale);
+        const QLocale language(locale);
+        const Date now = instantAt(december16);
+        QTEST(DateTexts::time(now, language), "time");
+        QTEST(DateTexts::dayMonth(now, language), "dayMonth");
+        QTEST(DateTexts::weekdayDayMonth(now, language), "weekdayDayMonth");
+        QTEST(DateTexts::due(instantAt(u"2027-01-07T13:00:00+01:00"_qs), true, now, language), "dueNextYear");
+        QTEST(DateTexts::due(instantAt(u"2026-12-28T00:00:00+01:00"_qs), false, now, language), "dateOnlyDue");
+        QTEST(formatDate(now, DateTexts::monthTitlePattern(language), language), "monthTitle");
+        QTEST(DateTexts::fieldPattern(language, true), "field");
+    }
+
+    // Today and tomorrow by name; a date-only due shows no time.
+    void namesTodayAndTomorrow_data()
+    {
+        QTest::addColumn<QString>("due");
+        QTest::addColumn<bool>("hasTime");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("earlier today") << u"2026-12-16T08:00:00+01:00"_qs << true << u"Today 08:00"_qs;
+        QTest::newRow("today, no time") << u"2026-12-16T00:00:00+01:00"_qs << false << u"Today"_qs;
+        QTest::newRow("tomorrow") << u"2026-12-17T18:30:00+01:00"_qs << true << u"Tomorrow 18:30"_qs;
+        QTest::newRow("tomorrow, no time") << u"2026-12-17T00:00:00+01:00"_qs << false << u"Tomorrow"_qs;
+        QTest::newRow("yesterday") << u"2026-12-15T09:00:00+01:00"_qs << true << u"15 Dec 09:00"_qs;
+    }
+
+    void namesTodayAndTomorrow()
+    {
+        QFETCH(QString, due);
+        QFETCH(bool, hasTime);
+        QTEST(DateTexts::due(instantAt(due), hasTime, instantAt(december16), QLocale(u"en_GB"_qs)), "expected");
+    }
+
     // Week fields follow the calendar's region, texts the language.
     void weekFieldsFollowTheCalendarRegion()
     {

@@ -1,3 +1,4 @@
+#include "core/ByteCountText.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "localization/Localization.h"
 #include "platform/defaults/UserDefaults.h"
@@ -91,6 +92,66 @@ private Q_SLOTS:
         QTEST(localization->effectiveLanguage(), "effective");
         QTEST(localization->localeIdentifier(), "locale");
         QTEST(localization->localizedText(u"Сохранить"_s, u"Save"_s), "save");
+    }
+
+    // Dates and numbers follow the language in the formats of the user's region: English in
+    // the United Kingdom writes 13:00, while a region the language has no formats for keeps the
+    // language's own.
+    void theLocaleIsTheLanguageInTheRegion_data()
+    {
+        QTest::addColumn<Language>("language");
+        QTest::addColumn<QString>("region");
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("English in the UK") << Language::English << u"en_GB.UTF-8"_s << u"en_GB"_s;
+        QTest::newRow("English in Germany") << Language::English << u"de_DE.UTF-8"_s << u"en_DE"_s;
+        QTest::newRow("German in Switzerland") << Language::German << u"de_CH.UTF-8"_s << u"de_CH"_s;
+        QTest::newRow("Russian in the UK") << Language::Russian << u"en_GB.UTF-8"_s << u"ru_RU"_s;
+        QTest::newRow("Chinese in Taiwan keeps its script") << Language::Chinese << u"zh_TW.UTF-8"_s << u"zh_CN"_s;
+        QTest::newRow("C") << Language::English << u"C.UTF-8"_s << u"en_US"_s;
+    }
+
+    void theLocaleIsTheLanguageInTheRegion()
+    {
+        QFETCH(Language, language);
+        QFETCH(QString, region);
+        const QByteArray before = qgetenv("LC_ALL");
+        qputenv("LC_ALL", region.toLatin1());
+        Fixture fixture;
+        const auto localization = fixture.make();
+        localization->setLanguage(language);
+        const QString name = localization->locale().name();
+        qputenv("LC_ALL", before);
+        QTEST(name, "locale");
+    }
+
+    // Byte counts take each language's plural, "0" for nothing, and decimal units.
+    void byteCountsFollowTheLanguage_data()
+    {
+        QTest::addColumn<Language>("language");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("en 0") << Language::English << qint64(0) << u"0 bytes"_s;
+        QTest::newRow("en 1") << Language::English << qint64(1) << u"1 byte"_s;
+        QTest::newRow("en 83") << Language::English << qint64(83) << u"83 bytes"_s;
+        QTest::newRow("en 1.5 KB") << Language::English << qint64(1'500) << u"1.5 KB"_s;
+        QTest::newRow("en 999.96 KB") << Language::English << qint64(999'960) << u"1.0 MB"_s;
+        QTest::newRow("en 4.7 GB") << Language::English << qint64(4'700'000'000) << u"4.7 GB"_s;
+        QTest::newRow("ru 0") << Language::Russian << qint64(0) << u"0 байт"_s;
+        QTest::newRow("ru 1") << Language::Russian << qint64(1) << u"1 байт"_s;
+        QTest::newRow("ru 83") << Language::Russian << qint64(83) << u"83 байта"_s;
+        QTest::newRow("ru 12") << Language::Russian << qint64(12) << u"12 байт"_s;
+        QTest::newRow("ru 25") << Language::Russian << qint64(25) << u"25 байт"_s;
+        QTest::newRow("ru 1,5 КБ") << Language::Russian << qint64(1'500) << u"1,5 КБ"_s;
+    }
+
+    void byteCountsFollowTheLanguage()
+    {
+        QFETCH(Language, language);
+        QFETCH(qint64, bytes);
+        Localization::shared().setLanguage(language);
+        const QString text = byteCountText(bytes);
+        Localization::shared().setLanguage(Language::System);
+        QTEST(text, "text");
     }
 
     void preferredLanguagesAreReadAtEveryCall()

@@ -1,3 +1,4 @@
+#include "core/ByteCountText.h"
 #include "core/async/BlockingWait.h"
 #include "platform/defaults/UserDefaults.h"
 #include "settings/localdata/LocalDataInventory.h"
@@ -391,9 +392,9 @@ private Q_SLOTS:
 
     void byteCountsNeverGoBelowZero()
     {
-        QCOMPARE(formatByteCount(-5), formatByteCount(0));
-        QCOMPARE(formatByteCount(0), u"Zero KB"_s);
-        QVERIFY(formatByteCount(1'500'000).contains(u"MB"_s));
+        QCOMPARE(byteCountText(-5), byteCountText(0));
+        QCOMPARE(byteCountText(0), u"0 bytes"_s);
+        QVERIFY(byteCountText(1'500'000).contains(u"MB"_s));
     }
 };
 

@@ -56,14 +56,13 @@ AgendaPresentation::AgendaPresentation(const AgendaEntry &entry, bool remindersO
     using Key = WidgetText::Key;
     const QLocale locale(m_language);
     m_title = WidgetText::text(remindersOnly ? Key::Tasks : Key::Today, m_language);
-    m_dateText = DateFormatter::fromSkeleton(u"EEEdMMM"_s, locale, calendar).format(entry.date);
+    m_dateText = DateTexts::weekdayDayMonth(entry.date, locale, calendar);
     m_addLabel = WidgetText::text(Key::Add, m_language);
     m_pendingLabel = WidgetText::text(Key::Pending, m_language);
     m_openLabel = WidgetText::text(Key::Open, m_language);
 
     const QList<WidgetTask> tasks = visibleTasks(entry, remindersOnly, calendar);
     const int limit = rowLimit(family);
-    const DateFormatter timeFormat = DateFormatter::fromSkeleton(u"jm"_s, locale, calendar);
     const QString retry = WidgetText::text(Key::Retry, m_language);
     for (const WidgetTask &task : tasks.first(std::min<qsizetype>(tasks.size(), limit))) {
         AgendaRow row;
@@ -72,7 +71,7 @@ AgendaPresentation::AgendaPresentation(const AgendaEntry &entry, bool remindersO
         if (task.isReminder)
             row.completion = completionState(task, entry.pending, entry.date);
         if (!task.isAllDay && task.time)
-            row.timeText = timeFormat.format(*task.time);
+            row.timeText = DateTexts::time(*task.time, locale, calendar);
         row.actionLabel = row.completion == CompletionState::Failed ? retry : task.title;
         row.titleLines = family == WidgetFamily::Large ? 2 : 1;
         m_rows.append(row);

@@ -18,6 +18,8 @@ namespace {
 QLabel *label(const QString &text, qreal pointScale, bool bold, bool secondary, QWidget *parent)
 {
     auto *shown = new QLabel(text, parent);
+    // Titles come from the user's calendars: shown as written, never as markup.
+    shown->setTextFormat(Qt::PlainText);
     QFont font = shown->font();
     font.setPointSizeF(font.pointSizeF() * pointScale);
     font.setBold(bold);
@@ -31,7 +33,7 @@ QLabel *label(const QString &text, qreal pointScale, bool bold, bool secondary, 
 // A one-line label that ends in "…" when its text does not fit.
 class ElidingLabel : public QLabel {
 public:
-    using QLabel::QLabel;
+    ElidingLabel(const QString &text, QWidget *parent) : QLabel(text, parent) { setTextFormat(Qt::PlainText); }
 
 protected:
     void paintEvent(QPaintEvent *) override

@@ -7,7 +7,6 @@
 #include "platform/eventstore/CalendarQColor.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -83,15 +82,6 @@ Date InspectorForm::shownEnd() const
     if (!m_target.isAllDay)
         return m_target.end;
     return std::max(m_calendar.startOfDay(m_target.end.addingSeconds(-1)), m_calendar.startOfDay(m_target.start));
-}
-
-QString InspectorForm::fieldPattern(const QLocale &language, bool withTime)
-{
-    QString pattern = withTime ? language.dateTimeFormat(QLocale::ShortFormat) : language.dateFormat(QLocale::ShortFormat);
-    // A two-digit year would be read in the wrong century.
-    static const QRegularExpression shortYear(u"(?<!y)yy(?!y)"_qs);
-    pattern.replace(shortYear, u"yyyy"_qs);
-    return pattern;
 }
 
 void InspectorForm::setRecurrence(RecurrenceFreq recurrence)

@@ -85,9 +85,6 @@ public:
     bool prepareInviteAndSave(const QString &text);
 
     // --- Texts -------------------------------------------------------------------------------
-    // The pattern of a date field in `language`'s short form, with its time for a timed
-    // field; years always have four digits.
-    static QString fieldPattern(const QLocale &language, bool withTime);
     // The chosen calendar's title, or "Calendar".
     QString calendarTitle() const;
     // The chosen calendar's colour, or `accent`.

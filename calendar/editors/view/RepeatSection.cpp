@@ -2,6 +2,7 @@
 
 #include "calendar/editors/session/InspectorForm.h"
 #include "calendar/editors/view/InspectorStyle.h"
+#include "core/DateFormat.h"
 #include "core/LocalizedText.h"
 #include "shell/toolkit/ShellLabel.h"
 #include "shell/toolkit/SymbolView.h"
@@ -86,7 +87,7 @@ RepeatSection::RepeatSection(InspectorForm &form, QWidget *parent) : QWidget(par
     m_repeatEnd->setObjectName(u"inspector.repeatEnd"_qs);
     m_repeatEnd->setCalendarPopup(true);
     m_repeatEnd->setLocale(InspectorStyle::fieldLocale());
-    m_repeatEnd->setDisplayFormat(InspectorForm::fieldPattern(InspectorStyle::fieldLocale(), false));
+    m_repeatEnd->setDisplayFormat(DateTexts::fieldPattern(InspectorStyle::fieldLocale(), false));
     connect(m_repeatEnd, &QDateEdit::dateChanged, this, [this](QDate day) {
         m_form.pickRecurrenceEnd(Date::fromDateTime(QDateTime(day, QTime(12, 0))));
         Q_EMIT edited(nullptr);

@@ -3,6 +3,7 @@
 #include "calendar/editors/session/InspectorForm.h"
 #include "calendar/editors/view/InspectorStyle.h"
 #include "calendar/editors/view/RepeatSection.h"
+#include "core/DateFormat.h"
 #include "core/LocalizedText.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "shell/toolkit/ShellColors.h"
@@ -162,7 +163,7 @@ void TimeSection::refresh(const QWidget *editing)
     m_allDay->setChecked(copy.isAllDay);
     // A field is set only where it shows something else, and never while the user edits it:
     // setting it would drop the section and the digits being typed.
-    const QString format = InspectorForm::fieldPattern(InspectorStyle::fieldLocale(), !copy.isAllDay);
+    const QString format = DateTexts::fieldPattern(InspectorStyle::fieldLocale(), !copy.isAllDay);
     for (QDateTimeEdit *edit : {m_start, m_end}) {
         if (edit != editing && edit->displayFormat() != format)
             edit->setDisplayFormat(format);

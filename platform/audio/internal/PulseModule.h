@@ -25,8 +25,6 @@ struct PulseCalls {
     std::unique_ptr<PulseStream> (*open)(const char *device, const QByteArray &streamName, int sampleRate,
                                          int bufferSamples, std::function<void(QList<float>)> onBuffer,
                                          std::function<void(int)> onLost, int &error);
-    // The server's words for an error code.
-    const char *(*errorText)(int error);
 };
 
 using PulseModuleCalls = const PulseCalls *();

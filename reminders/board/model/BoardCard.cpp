@@ -8,25 +8,8 @@
 #include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/state/RemindersSidebarHost.h"
 
-#include <QDateTime>
-#include <QTimeZone>
 
 namespace talvor {
-
-QString boardDueText(Date due, Date now, const CivilCalendar &calendar, const QLocale &locale)
-{
-    const QTimeZone zone = ReminderDueWindow::zoneOf(calendar);
-    const QDateTime local = due.toDateTime().toTimeZone(zone);
-    const QString time = locale.toString(local, QStringLiteral("HH:mm"));
-    const BoardDays days(now, calendar);
-    if (days.isToday(due))
-        return localizedFormat(u"Сегодня %@", u"Today %@", {time});
-    if (days.isTomorrow(due))
-        return localizedFormat(u"Завтра %@", u"Tomorrow %@", {time});
-    const bool sameYear = calendar.components(due).year == calendar.components(now).year;
-    const QString day = locale.toString(local, sameYear ? QStringLiteral("d MMM") : QStringLiteral("d MMM yyyy"));
-    return day + u' ' + time;
-}
 
 BoardCardActions::BoardCardActions(Services services, ReminderRowData row)
     : m_services(services), m_row(std::move(row))

@@ -21,9 +21,6 @@ class CalendarViewModel;
 class RemindersSidebarHost;
 class RemindersViewModel;
 
-// "Today 08:00", "Tomorrow 09:30", "3 Mar 14:00", "3 Mar 2027 14:00": the due chip's text, on
-// a 24-hour clock in the locale of the interface language.
-QString boardDueText(Date due, Date now, const CivilCalendar &calendar, const QLocale &locale);
 
 // One entry of a card's "Move to" menu.
 struct BoardMoveTarget {

@@ -1,5 +1,6 @@
 #include "reminders/board/view/BoardCardView.h"
 
+#include "core/DateFormat.h"
 #include "core/LocalizedText.h"
 #include "links/drag/DragPayloads.h"
 #include "planning/item/ColorHelpers.h"
@@ -7,6 +8,7 @@
 #include "reminders/board/model/BoardWorkspaceModel.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/state/DurationEstimate.h"
+#include "shell/toolkit/DataLabel.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/SymbolButton.h"
 #include "shell/toolkit/WrapLayout.h"
@@ -70,27 +72,10 @@ private:
     QColor m_ink;
 };
 
-double luminance(const QColor &color)
+QLabel *wrappedLabel(const QString &text, int pixels, qreal opacity, int maxLines, QWidget *parent)
 {
-    const auto channel = [](double value) {
-        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-}
-
-// The fill darkened, same hue, until white text on it keeps a contrast of 4.5:1.
-QColor fillForWhiteText(QColor fill)
-{
-    while (1.05 / (luminance(fill) + 0.05) < 4.5 && fill.value() > 0)
-        fill = QColor::fromHsv(fill.hsvHue(), fill.hsvSaturation(), std::max(0, fill.value() - 8));
-    return fill;
-}
-
-QLabel *wrappedLabel(const QString &text, int pixels, int maxLines, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
+    auto *label = new DataLabel(text, pixels, QFont::Normal, opacity, parent);
     label->setWordWrap(true);
-    label->setFont(sizedFont(label->font(), pixels));
     label->setMaximumHeight(QFontMetrics(label->font()).lineSpacing() * maxLines);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -109,8 +94,8 @@ BoardCardView::BoardCardView(BoardWorkspaceModel &board, BoardCardActions action
     if (row.due) {
         const BoardDays days = board.days();
         m_overdue = days.isOverdue(*row.due);
-        m_dueText = boardDueText(*row.due, board.reminders().clock().now(), board.calendar(),
-                                 localizedLocale());
+        m_dueText = DateTexts::due(*row.due, row.dueHasTime, board.reminders().clock().now(), localizedLocale(),
+                                   board.calendar());
     }
 
     auto *layout = new QHBoxLayout(this);
@@ -129,16 +114,13 @@ BoardCardView::BoardCardView(BoardWorkspaceModel &board, BoardCardActions action
 
     auto *text = new QVBoxLayout;
     text->setSpacing(4);
-    auto *title = wrappedLabel(row.title, 14, 3, this);
+    auto *title = wrappedLabel(row.title, 14, 1.0, 3, this);
     title->setObjectName(u"board.card.title"_qs);
     text->addWidget(title);
     const QString notes = row.notes.trimmed();
     if (!notes.isEmpty()) {
-        auto *notesLabel = wrappedLabel(notes, 12, 2, this);
+        auto *notesLabel = wrappedLabel(notes, 12, ShellLabel::secondary, 2, this);
         notesLabel->setObjectName(u"board.card.notes"_qs);
-        QPalette palette = notesLabel->palette();
-        palette.setColor(QPalette::WindowText, ShellColors::secondaryText(palette));
-        notesLabel->setPalette(palette);
         text->addWidget(notesLabel);
     }
     if (row.due || row.duration) {
@@ -147,8 +129,8 @@ BoardCardView::BoardCardView(BoardWorkspaceModel &board, BoardCardActions action
         auto *meta = new WrapLayout(6);
         meta->setContentsMargins(0, 1, 0, 0);
         if (row.due) {
-            auto *due = new ChipLabel(u"calendar"_qs, m_dueText,
-                                     fillForWhiteText(m_overdue ? ShellColors::red : m_accent), Qt::white, this);
+            const QColor fill = m_overdue ? ShellColors::red : m_accent;
+            auto *due = new ChipLabel(u"calendar"_qs, m_dueText, fill, ShellColors::inkOn(fill), this);
             due->setObjectName(u"board.card.due"_qs);
             meta->addWidget(due);
         }
@@ -247,8 +229,9 @@ void BoardCardView::startDrag()
         painter.setPen(Qt::NoPen);
         painter.setBrush(ShellColors::withOpacity(m_accent, 0.95));
         painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 8, 8);
-        painter.drawPixmap(8, 6 + 2, SymbolIcon::pixmap(u"circle"_qs, {11, 11}, devicePixelRatioF(), Qt::white));
-        painter.setPen(Qt::white);
+        const QColor ink = ShellColors::inkOn(m_accent);
+        painter.drawPixmap(8, 6 + 2, SymbolIcon::pixmap(u"circle"_qs, {11, 11}, devicePixelRatioF(), ink));
+        painter.setPen(ink);
         painter.setFont(font);
         painter.drawText(QRect(24, 6, size.width() - 32, size.height() - 12), Qt::TextWordWrap, m_actions.row().title);
     }

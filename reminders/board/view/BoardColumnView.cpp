@@ -7,6 +7,7 @@
 #include "platform/symbols/SymbolIcon.h"
 #include "reminders/board/model/BoardWorkspaceModel.h"
 #include "reminders/board/view/BoardCardView.h"
+#include "shell/toolkit/DataLabel.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/SymbolButton.h"
 
@@ -65,9 +66,8 @@ BoardColumnView::BoardColumnView(Context context, StoreCalendar list, QWidget *p
     auto *header = new QHBoxLayout;
     header->setContentsMargins(12, 12, 12, 8);
     header->setSpacing(8);
-    auto *title = new QLabel(list.title, this);
+    auto *title = new DataLabel(list.title, 14, QFont::DemiBold, 1.0, this);
     title->setObjectName(u"board.column.title"_qs);
-    title->setFont(sized(title->font(), 14, QFont::DemiBold));
     title->setMinimumWidth(0);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     header->addWidget(title, 1);

@@ -1,7 +1,6 @@
 #include "reminders/sidebar/state/ReminderRowActions.h"
 
 #include "calendar/model/CalendarViewModel.h"
-#include "core/DateFormat.h"
 #include "core/LocalizedText.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/state/RemindersSidebarHost.h"
@@ -9,19 +8,6 @@
 #include <QPointer>
 
 namespace talvor {
-
-QString reminderDueLabel(Date due, Date now, const CivilCalendar &calendar, const QLocale &language)
-{
-    const QString time = formatDate(due, QStringLiteral("HH:mm"), language, calendar);
-    if (calendar.isSameDay(due, now))
-        return localizedFormat(u"Сегодня %@", u"Today %@", {time});
-    if (const std::optional<Date> tomorrow = calendar.addingDays(now, 1); tomorrow && calendar.isSameDay(due, *tomorrow))
-        return localizedFormat(u"Завтра %@", u"Tomorrow %@", {time});
-    const bool thisYear = calendar.components(due).year == calendar.components(now).year;
-    const QString day = formatDate(due, thisYear ? QStringLiteral("d MMM") : QStringLiteral("d MMM yyyy"), language,
-                                   calendar);
-    return day + QLatin1Char(' ') + time;
-}
 
 bool isReminderOverdue(Date due, Date now, const CivilCalendar &calendar)
 {

@@ -20,9 +20,6 @@ class CalendarViewModel;
 class RemindersSidebarHost;
 class RemindersViewModel;
 
-// "Today 08:00", "Tomorrow 18:30", "3 Mar 09:00", "3 Mar 2024 09:00": a reminder's due date
-// with the day and month names of `language`.
-QString reminderDueLabel(Date due, Date now, const CivilCalendar &calendar, const QLocale &language);
 // Due before the start of today; earlier today is not overdue.
 bool isReminderOverdue(Date due, Date now, const CivilCalendar &calendar);
 // The notes as a row shows them: trimmed of white space and line breaks.

@@ -2,6 +2,7 @@
 
 #include "core/DateFormat.h"
 #include "core/LocalizedText.h"
+#include "shell/toolkit/DataLabel.h"
 #include "shell/toolkit/Divider.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
@@ -47,7 +48,7 @@ AutoPlaceSheet::AutoPlaceSheet(const QList<CalendarViewModel::ScheduleProposal> 
         auto *dot = new SymbolView(QStringLiteral("circle.fill"), 6, list);
         dot->setTone(SymbolView::Tone::Accent);
         line->addWidget(dot, 0, Qt::AlignTop);
-        auto *title = new ShellLabel(proposal.title, 13, QFont::Normal, 1.0, list);
+        auto *title = new DataLabel(proposal.title, 13, QFont::Normal, 1.0, list);
         title->setWordWrap(true);
         title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
         line->addWidget(title, 1, Qt::AlignTop);

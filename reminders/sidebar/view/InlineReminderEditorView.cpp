@@ -1,5 +1,6 @@
 #include "reminders/sidebar/view/InlineReminderEditorView.h"
 
+#include "core/DateFormat.h"
 #include "core/LocalizedText.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "reminders/model/RemindersViewModel.h"
@@ -210,7 +211,7 @@ InlineReminderEditorView::InlineReminderEditorView(InlineReminderEditor &editor,
     m_due = new QDateTimeEdit(this);
     m_due->setObjectName(QStringLiteral("reminder.editor.due"));
     m_due->setCalendarPopup(true);
-    m_due->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm"));
+    m_due->setDisplayFormat(DateTexts::fieldPattern(localizedLocale(), true));
     m_due->setFont(pixelFont(this, 12));
     column->addWidget(m_due, 0, Qt::AlignLeft);
 
@@ -227,7 +228,7 @@ InlineReminderEditorView::InlineReminderEditorView(InlineReminderEditor &editor,
     remove->setFlat(true);
     remove->setFont(pixelFont(this, 12));
     QPalette red = remove->palette();
-    red.setColor(QPalette::ButtonText, ShellColors::red);
+    red.setColor(QPalette::ButtonText, ShellColors::readableOn(ShellColors::red, red.color(QPalette::Window)));
     remove->setPalette(red);
     connect(remove, &QPushButton::clicked, this, [this] {
         QCoro::Task<> detached = m_editor.deleteReminder();

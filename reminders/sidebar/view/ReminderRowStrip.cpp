@@ -3,7 +3,8 @@
 #include "reminders/sidebar/state/ReminderRowActions.h"
 #include "reminders/sidebar/state/RemindersSidebarModel.h"
 
-#include <QCoreApplication>
+#include <QLayout>
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QPointer>
 #include <QResizeEvent>
@@ -97,9 +98,13 @@ QSize ReminderRowStrip::sizeHint() const
 
 void ReminderRowStrip::estimateHeights()
 {
+    // The rows that exist are measured at the new width when they are placed: a row's height
+    // at a width is always the same, whatever it was before.
     const ReminderRowView::HeightEstimate estimate(width(), font());
-    for (qsizetype i = 0; i < m_data.size(); ++i)
-        m_heights[size_t(i)] = estimate(m_data.at(i));
+    for (qsizetype i = 0; i < m_data.size(); ++i) {
+        if (!m_views.contains(m_data.at(i).id))
+            m_heights[size_t(i)] = estimate(m_data.at(i));
+    }
     recomputeOffsets();
 }
 
@@ -117,16 +122,20 @@ QRect ReminderRowStrip::shownPart() const
 {
     if (!isVisible())
         return {};
-    QRect shown = rect();
-    QPoint offset;
-    for (const QWidget *widget = this; !widget->isWindow() && widget->parentWidget();
-         widget = widget->parentWidget()) {
-        offset += widget->pos();
-        shown = shown.translated(widget->pos()) & widget->parentWidget()->rect();
-        if (shown.isEmpty())
-            return {};
+    // The part the scrolling viewport shows, whatever the widgets between say for the moment:
+    // a section that has not grown to the strip's new height yet, or a column that folds away
+    // or slides in, clips the list without moving or resizing it, and its rows must be there
+    // when it is uncovered.
+    const QWidget *clip = window();
+    for (const QWidget *widget = this; widget->parentWidget() && !widget->isWindow(); widget = widget->parentWidget()) {
+        const auto *area = qobject_cast<const QAbstractScrollArea *>(widget->parentWidget()->parentWidget());
+        if (area && area->viewport() == widget->parentWidget()) {
+            clip = widget->parentWidget();
+            break;
+        }
     }
-    return shown.translated(-offset);
+    const QRect shown = QRect(mapTo(clip, QPoint(0, 0)), size()) & clip->rect();
+    return shown.isEmpty() ? QRect() : shown.translated(-mapTo(clip, QPoint(0, 0)));
 }
 
 bool ReminderRowStrip::mustStay(const ReminderRowView *row) const
@@ -146,6 +155,9 @@ ReminderRowView *ReminderRowStrip::make(qsizetype index)
     row->setFocusState(m_context.sidebar.focusOf(data.reminder ? data.reminder->externalIdentifier() : QString()));
     if (m_context.sidebar.selection() == data.id)
         row->setEditing(true);
+    // Laid out at once, so that what it holds knows its width (an open editor fits its fields
+    // to it) before the row is measured.
+    row->layout()->activate();
     return row;
 }
 
@@ -174,7 +186,6 @@ void ReminderRowStrip::placeRows()
         return;
     }
     m_placing = true;
-    const QPointer self(this);
     // Measuring settles in two or three passes; a row whose height keeps changing (text that
     // wraps differently at each height) is left as the last pass placed it.
     constexpr int maximumPasses = 8;
@@ -215,14 +226,9 @@ void ReminderRowStrip::placeRows()
         if (const std::optional<QString> &selected = m_context.sidebar.selection();
             selected && !m_placeAgain && m_index.contains(*selected) && !m_views.contains(*selected))
             make(m_index.value(*selected));
-        // The rows and what they hold lay themselves out (an editor that just opened fits its
-        // fields to its width) before they are measured, so each is measured as it will stay.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        if (!self)
-            return;
         // Rows measured other than estimated move the ones after them: the shown part is
         // looked at again until every row in it is made and measured.
-        if (measureShownRows() && ++passes < maximumPasses)
+        if (measureShownRows())
             m_placeAgain = true;
         for (auto view = m_views.cbegin(); view != m_views.cend(); ++view) {
             const qsizetype index = m_index.value(view.key());
@@ -230,7 +236,7 @@ void ReminderRowStrip::placeRows()
             if ((*view)->geometry() != frame)
                 (*view)->setGeometry(frame);
         }
-    } while (m_placeAgain);
+    } while (m_placeAgain && ++passes < maximumPasses);
     m_placing = false;
 }
 

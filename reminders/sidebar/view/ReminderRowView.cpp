@@ -1,6 +1,7 @@
 #include "reminders/sidebar/view/ReminderRowView.h"
 
 #include "calendar/model/CalendarViewModel.h"
+#include "core/DateFormat.h"
 #include "core/LocalizedText.h"
 #include "links/drag/DragPayloads.h"
 #include "localization/Localization.h"
@@ -15,6 +16,7 @@
 #include "reminders/sidebar/view/InlineReminderEditorView.h"
 #include "reminders/sidebar/view/ReminderChipLayout.h"
 #include "shell/model/RowFrameRegistry.h"
+#include "shell/toolkit/DataLabel.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
 #include "shell/toolkit/SymbolButton.h"
@@ -130,7 +132,7 @@ private:
     {
         QList<Chip> chips;
         if (!m_due.isEmpty())
-            chips.append({QStringLiteral("calendar"), 10, m_due, m_dueFill, Qt::white, QFont::DemiBold, 8});
+            chips.append({QStringLiteral("calendar"), 10, m_due, m_dueFill, ShellColors::inkOn(m_dueFill), QFont::DemiBold, 8});
         if (!m_duration.isEmpty())
             chips.append({QStringLiteral("hourglass"), 9, m_duration, ShellColors::primary(palette(), 0.06),
                           ShellColors::secondaryText(palette()), QFont::Medium, 7});
@@ -175,11 +177,6 @@ constexpr int titleSize = 14;
 constexpr int notesSize = 12;
 constexpr int notesLines = 3;
 
-QLocale interfaceLocale()
-{
-    return QLocale(Localization::shared().localeIdentifier());
-}
-
 } // namespace
 
 ReminderRowView::ReminderRowView(Context context, ReminderRowData row, QColor listColor, QWidget *parent)
@@ -215,14 +212,14 @@ ReminderRowView::ReminderRowView(Context context, ReminderRowData row, QColor li
     auto *column = new QVBoxLayout(m_text);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(textSpacing);
-    m_title = new ShellLabel(QString(), titleSize, QFont::Normal, 1.0, m_text);
+    m_title = new DataLabel(QString(), titleSize, QFont::Normal, 1.0, m_text);
     m_title->setWordWrap(true);
     column->addWidget(m_title);
     m_notice = new ShellLabel(QString(), 11, QFont::Normal, 1.0, m_text);
     static_cast<ShellLabel *>(m_notice)->setBaseColor(ShellColors::orange);
     m_notice->setWordWrap(true);
     column->addWidget(m_notice);
-    m_notes = new ShellLabel(QString(), notesSize, QFont::Normal, ShellLabel::secondary, m_text);
+    m_notes = new DataLabel(QString(), notesSize, QFont::Normal, ShellLabel::secondary, m_text);
     m_notes->setWordWrap(true);
     column->addWidget(m_notes);
     m_chips = new ChipLine(m_text);
@@ -314,7 +311,7 @@ void ReminderRowView::showRow()
     const RemindersViewModel &reminders = m_context.sidebar.services().reminders;
     const Date now = reminders.clock().now();
     const CivilCalendar &calendar = m_context.sidebar.services().calendar.calendar();
-    m_dueText = m_row.due ? reminderDueLabel(*m_row.due, now, calendar, interfaceLocale()) : QString();
+    m_dueText = m_row.due ? DateTexts::due(*m_row.due, m_row.dueHasTime, now, localizedLocale(), calendar) : QString();
     m_overdue = m_row.due && isReminderOverdue(*m_row.due, now, calendar);
     m_durationText = m_row.duration ? formatDurationEstimate(m_row.duration) : QString();
     static_cast<ChipLine *>(m_chips)->show(m_dueText, m_overdue ? ShellColors::red : brightColor(), m_durationText);
@@ -492,10 +489,10 @@ void ReminderRowView::startDrag()
         const QRectF bounds(0, 0, 168, QFontMetrics(font).height() + 12);
         card.addRoundedRect(bounds, 7, 7);
         painter.fillPath(card, ShellColors::withOpacity(brightColor(), 0.95));
-        painter.drawPixmap(8, 6, SymbolIcon::pixmap(QStringLiteral("circle"), QSize(11, 11), devicePixelRatioF(),
-                                                    Qt::white));
+        const QColor ink = ShellColors::inkOn(brightColor());
+        painter.drawPixmap(8, 6, SymbolIcon::pixmap(QStringLiteral("circle"), QSize(11, 11), devicePixelRatioF(), ink));
         painter.setFont(font);
-        painter.setPen(Qt::white);
+        painter.setPen(ink);
         painter.drawText(bounds.adjusted(24, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, title);
     }
     drag->setPixmap(preview);

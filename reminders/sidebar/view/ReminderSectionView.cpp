@@ -9,6 +9,7 @@
 #include "reminders/sidebar/state/RemindersSidebarModel.h"
 #include "reminders/sidebar/view/ReminderRowStrip.h"
 #include "shell/model/RowFrameRegistry.h"
+#include "shell/toolkit/DataLabel.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
 #include "shell/toolkit/SymbolButton.h"
@@ -67,9 +68,8 @@ ReminderSectionView::ReminderSectionView(Context context, SidebarSection section
     m_chevron->setFixedWidth(12);
     m_chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     headerLine->addWidget(m_chevron);
-    m_title = new ShellLabel(QString(), 13, QFont::DemiBold, 1.0, m_header);
+    m_title = new DataLabel(QString(), 13, QFont::DemiBold, 1.0, m_header);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_title->setTextFormat(Qt::PlainText);
     headerLine->addWidget(m_title);
     m_count = new ShellLabel(QString(), 12, QFont::Normal, ShellLabel::secondary, m_header);
     m_count->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -106,7 +106,9 @@ ReminderSectionView::ReminderSectionView(Context context, SidebarSection section
     m_bodyLayout->addWidget(m_addRow);
     m_addRow->hide();
     m_strip = new ReminderRowStrip(m_context.row, m_body);
-    m_bodyLayout->addWidget(m_strip);
+    // At the top of its place: while the section catches up with a new height of the rows, the
+    // rows stay where they are instead of being centred in the old room.
+    m_bodyLayout->addWidget(m_strip, 0, Qt::AlignTop);
     column->addWidget(m_body);
     // A text typed in the last run and never added comes back in the open field.
     m_field->setText(m_quickAdd->text());

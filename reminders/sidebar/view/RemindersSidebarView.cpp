@@ -5,6 +5,7 @@
 #include "reminders/sidebar/state/RemindersSidebarModel.h"
 #include "reminders/sidebar/view/AutoPlaceSheet.h"
 #include "reminders/sidebar/view/SidebarChipRow.h"
+#include "shell/toolkit/DataLabel.h"
 #include "shell/toolkit/Divider.h"
 #include "shell/toolkit/GlassModal.h"
 #include "shell/toolkit/ShellColors.h"
@@ -22,6 +23,24 @@
 #include <QVBoxLayout>
 
 namespace talvor {
+namespace {
+
+// The list's scroll bar keeps its room while there is nothing to scroll and is drawn only when
+// there is: the rows are as wide either way, so their heights never decide whether the bar
+// takes room from them.
+class RoomKeepingScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (maximum() > minimum())
+            QScrollBar::paintEvent(event);
+    }
+};
+
+} // namespace
 
 RemindersSidebarView::RemindersSidebarView(Collaborators collaborators, QWidget *parent)
     : QWidget(parent), m_collaborators(std::move(collaborators)),
@@ -68,6 +87,8 @@ RemindersSidebarView::RemindersSidebarView(Collaborators collaborators, QWidget 
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBar(new RoomKeepingScrollBar(Qt::Vertical, m_scroll));
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("sidebar.content"));
@@ -226,9 +247,8 @@ void RemindersSidebarView::showBanner()
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
         const QString title = draft.recordTitle.isEmpty() ? localized(u"Без названия", u"Untitled") : draft.recordTitle;
-        auto *label = new ShellLabel(title, 11, QFont::Normal, 1.0, line);
+        auto *label = new DataLabel(title, 11, QFont::Normal, 1.0, line);
         label->setObjectName(QStringLiteral("title"));
-        label->setTextFormat(Qt::PlainText);
         label->setElideMode(Qt::ElideRight);
         row->addWidget(label, 1);
         auto *open = new QPushButton(localized(u"Открыть", u"Open"), line);
@@ -312,8 +332,9 @@ bool RemindersSidebarView::eventFilter(QObject *watched, QEvent *event)
     // A press on empty sidebar space closes the open editor.
     if (watched == m_content && event->type() == QEvent::MouseButtonPress)
         m_model->setSelection(std::nullopt);
-    // A taller viewport shows more rows without a scroll.
-    if ((watched == m_scroll->viewport() || watched == m_content) && event->type() == QEvent::Resize)
+    // A taller viewport shows more rows without a scroll; placing them changes only the
+    // content's height, never the viewport's size.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
         showVisibleRows();
     return QWidget::eventFilter(watched, event);
 }

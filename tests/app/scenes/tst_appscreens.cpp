@@ -78,10 +78,16 @@ void addReminderTasks(Application &a)
     }
 }
 
-// The list builds rows only for what its column shows, so this waits with the calendar shown.
+// The list builds rows only for what its column shows, so this waits with the calendar shown;
+// the section around the rows grows to them a turn of the event loop later.
 void waitForReminderRows(Application &a)
 {
-    if (!QTest::qWaitFor([&a] { return a.app.mainWindow().findChildren<ReminderRowView *>().size() == 3; }))
+    if (!QTest::qWaitFor([&a] {
+            const QList<ReminderRowView *> rows = a.app.mainWindow().findChildren<ReminderRowView *>();
+            return rows.size() == 3 && std::all_of(rows.begin(), rows.end(), [](const ReminderRowView *row) {
+                       return row->visibleRegion().boundingRect() == row->rect();
+                   });
+        }))
         qFatal("the program did not show the reminders");
 }
 

@@ -19,6 +19,8 @@
 #include "tests/support/PrivatePulseServer.h"
 #include "core/async/BlockingWait.h"
 #include "notes/viewmodel/NotesViewModel.h"
+#include "reminders/model/RemindersViewModel.h"
+#include "reminders/sidebar/view/RemindersSidebarView.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
@@ -490,6 +492,55 @@ private Q_SLOTS:
         a.app.environment().interfaceState().setWorkspace(Workspace::Calendar);
         QVERIFY(root.isContextPanelShown());
         QVERIFY(a.app.commands().notesPanel()->isChecked());
+    }
+
+    // The reminders column is drawn whole (its list's header and rows) after the board was shown
+    // in its place and after it was hidden and shown again, without a scroll or a resize.
+    void theSidebarsRowsArePaintedAfterTheBoardAndAfterHiding()
+    {
+        Application a(AuthorizationStatus::FullAccess);
+        a.app.environment().settings().setWelcomeShown(true);
+        RemindersViewModel &reminders = a.app.environment().reminders();
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(waitForTask(reminders.addReminder(u"Reminder number %1 to be seen"_s.arg(i), std::nullopt, std::nullopt)));
+        RootView &root = a.app.rootView();
+        QWidget &window = a.app.mainWindow();
+        const auto painted = [&window] {
+            auto *sidebar = window.findChild<RemindersSidebarView *>();
+            if (!sidebar || !sidebar->isVisible() || sidebar->sections().isEmpty())
+                return false;
+            const QImage shown = window.grab().toImage();
+            const auto inked = [&](const QWidget *widget) {
+                const QRect area = QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size()) & shown.rect();
+                const QColor ground = shown.pixelColor(area.topLeft());
+                for (int y = area.top(); y <= area.bottom(); ++y)
+                    for (int x = area.left(); x <= area.right(); ++x) {
+                        const QColor c = shown.pixelColor(x, y);
+                        if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) > 150)
+                            return true;
+                    }
+                return false;
+            };
+            ReminderSectionView *section = sidebar->sections().at(0);
+            const QList<ReminderRowView *> rows = section->rows();
+            if (rows.size() < 8 || !inked(section->header()))
+                return false;
+            return std::all_of(rows.begin(), rows.end(),
+                               [&](const ReminderRowView *row) { return row->isVisible() && inked(row->titleLabel()); });
+        };
+        QTRY_VERIFY(painted());
+
+        for (int round = 0; round < 2; ++round) {
+            a.app.environment().interfaceState().setWorkspace(Workspace::Board);
+            QTRY_VERIFY(!root.findChild<QWidget *>(u"shell.sidebarColumn"_s)->isVisible());
+            a.app.environment().interfaceState().setWorkspace(Workspace::Calendar);
+            QTRY_VERIFY2(painted(), "after the board");
+
+            a.app.commands().sidebar()->trigger();
+            QTRY_VERIFY(!root.findChild<QWidget *>(u"shell.sidebarColumn"_s)->isVisible());
+            a.app.commands().sidebar()->trigger();
+            QTRY_VERIFY2(painted(), "after hiding and showing");
+        }
     }
 
     void theTrayPanelListsTodaysItems()

@@ -242,6 +242,9 @@ public <task> = (call | email | remind) (mom | the doctor | the office) (today |
         QCOMPARE(s.capture->state(), State::Idle);
         QVERIFY(s.capture->lastError());
         QVERIFY(s.capture->lastError()->startsWith(u"Could not open the microphone"_s));
+        // The reason in the program's words, not the sound server's English.
+        QCOMPARE(*s.capture->lastError(),
+                 u"Could not open the microphone: the sound server (PulseAudio or PipeWire) is not running."_s);
         QVERIFY(s.listed().isEmpty());
     }
 

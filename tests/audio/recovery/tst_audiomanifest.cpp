@@ -210,7 +210,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("schema") << AudioStoreError::unsupportedFormat(2) << u"Audio recovery format 2 is not supported."_s;
         QTest::newRow("space") << AudioStoreError::notEnoughDiskSpace(268435456, 0)
-                               << u"Not enough disk space. Required: 268.4 MB; available: Zero KB."_s;
+                               << u"Not enough disk space. Required: 268.4 MB; available: 0 bytes."_s;
         QTest::newRow("no audio") << AudioStoreError::of(AudioStoreError::Case::NoAudio)
                                   << u"The recording does not contain audio."_s;
     }

@@ -158,6 +158,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::newRow("Russian") << u"ru_RU"_s << u"Январь 2026"_s;
         QTest::newRow("English") << u"en_US"_s << u"January 2026"_s;
+        QTest::newRow("British English") << u"en_GB"_s << u"January 2026"_s;
+        QTest::newRow("Spanish") << u"es_ES"_s << u"Enero 2026"_s;
+        QTest::newRow("German") << u"de_DE"_s << u"Januar 2026"_s;
+        // The year first, with the language's own marks.
+        QTest::newRow("Chinese") << u"zh_CN"_s << u"2026年1月"_s;
+        QTest::newRow("Japanese") << u"ja_JP"_s << u"2026年1月"_s;
     }
 
     void titles()
@@ -168,11 +174,23 @@ private Q_SLOTS:
         QCOMPARE(CanvasTexts::headerTitle(local(2026, 1, 29), QLocale(language), mondayFirst), title);
     }
 
-    void weekBadgeFollowsTheRegion()
+    // The badge's week is the ISO week in every region, also where the region's own week
+    // rules start a new year's week 1 in December.
+    void weekBadgeIsTheSameInEveryRegion_data()
     {
-        // Sunday 4 January 2026: ISO week 1 in Germany, week 2 in the United States.
-        QCOMPARE(CanvasTexts::weekBadge(local(2026, 1, 4), mondayFirst), u"W1"_s);
-        QCOMPARE(CanvasTexts::weekBadge(local(2026, 1, 4), sundayFirst), u"W2"_s);
+        QTest::addColumn<QString>("region");
+        for (const char *region : {"de_DE", "en_GB", "en_US", "zh_CN", "ja_JP", "ru_RU", "es_ES"})
+            QTest::newRow(region) << QString::fromLatin1(region);
+    }
+
+    void weekBadgeIsTheSameInEveryRegion()
+    {
+        QFETCH(QString, region);
+        const CivilCalendar calendar{QLocale(region)};
+        QCOMPARE(CanvasTexts::weekBadge(local(2026, 12, 28), calendar), u"W53"_s);
+        QCOMPARE(CanvasTexts::weekBadge(local(2027, 1, 3), calendar), u"W53"_s);
+        QCOMPARE(CanvasTexts::weekBadge(local(2026, 1, 4), calendar), u"W1"_s);
+        QCOMPARE(CanvasTexts::weekBadge(local(2026, 3, 5), calendar), u"W10"_s);
     }
 
     // Headers keep the formatter last asked for, and blocks the clock times last written:

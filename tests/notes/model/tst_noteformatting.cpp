@@ -111,6 +111,30 @@ private Q_SLOTS:
         QFETCH(QString, toggled);
         QCOMPARE(toggledChecklistLine(line), toggled);
     }
+
+    void returnContinuesAList_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("inList");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("open item") << u"\u2610 milk"_s << true << u"\u2610 "_s;
+        QTest::newRow("done item") << u"\u2611 milk"_s << true << u"\u2610 "_s;
+        QTest::newRow("bullet") << u"\u2022 eggs"_s << true << u"\u2022 "_s;
+        QTest::newRow("empty item ends the list") << u"\u2610 "_s << true << QString();
+        QTest::newRow("blank item ends the list") << u"\u2610   "_s << true << QString();
+        QTest::newRow("plain line") << u"milk"_s << false << QString();
+        QTest::newRow("empty line") << QString() << false << QString();
+    }
+    void returnContinuesAList()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, inList);
+        QFETCH(QString, next);
+        const std::optional<QString> marker = continuedListMarker(line);
+        QCOMPARE(marker.has_value(), inList);
+        if (marker)
+            QCOMPARE(*marker, next);
+    }
 };
 
 TALVOR_TEST_MAIN(NoteFormattingTest)

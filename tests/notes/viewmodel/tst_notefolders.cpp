@@ -131,6 +131,8 @@ private Q_SLOTS:
         QVERIFY(!model.selectedNoteID());
         QCOMPARE(idsOf(model.notes()), QStringList{u"keep"_s});
         QCOMPARE(idsOf(model.allNotes()), QStringList{u"keep"_s});
+        // The folder counts the note gone at once.
+        QCOMPARE(model.folders().first().noteCount, 1);
         QCOMPARE(model.deletedNotes().size(), 1);
         const NoteTrashRecord record = model.deletedNotes().first();
         QCOMPARE(record.originalID, u"n"_s);
@@ -144,6 +146,7 @@ private Q_SLOTS:
         waitForTask(model.restoreTrashedNote(record));
         QVERIFY(model.deletedNotes().isEmpty());
         QCOMPARE(model.allNotes().size(), 2);
+        QCOMPARE(model.folders().first().noteCount, 2);
         QVERIFY(!model.searchIndexReady());
         QVERIFY(model.notesSearchQuery().isEmpty());
         waitForTask(model.search(u"budget"_s));

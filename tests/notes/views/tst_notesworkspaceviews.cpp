@@ -108,6 +108,22 @@ private Q_SLOTS:
         QCOMPARE(closed, 1);
     }
 
+    // Return in a checklist item starts the next one; Return in the empty one ends the list.
+    void returnContinuesAChecklist()
+    {
+        NoteTextView view;
+        view.showBody(u"n"_s, u"<div>\u2610 milk</div>"_s);
+        view.moveCursor(QTextCursor::End);
+        QTest::keyClick(&view, Qt::Key_Return);
+        QCOMPARE(view.toPlainText(), u"\u2610 milk\n\u2610 "_s);
+        QTest::keyClicks(&view, u"eggs"_s);
+        QTest::keyClick(&view, Qt::Key_Return);
+        QTest::keyClick(&view, Qt::Key_Return);
+        QCOMPARE(view.toPlainText(), u"\u2610 milk\n\u2610 eggs\n"_s);
+        QTest::keyClicks(&view, u"done"_s);
+        QCOMPARE(view.toPlainText(), u"\u2610 milk\n\u2610 eggs\ndone"_s);
+    }
+
     void pastedStyledTextKeepsOnlyWhatANoteHolds()
     {
         NoteTextView view;

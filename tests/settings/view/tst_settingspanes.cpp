@@ -15,6 +15,7 @@
 #include "tests/notes/viewmodel/NotesModelFixture.h"
 #include "tests/shell/support/Screens.h"
 #include "tests/support/RecordingDiagnostics.h"
+#include "tests/support/MarkupShownLiterally.h"
 #include "tests/support/TestMain.h"
 
 #include <QCheckBox>
@@ -194,6 +195,16 @@ private Q_SLOTS:
 
     }
 
+    // A deleted item's title is shown as written, never as markup.
+    void aDeletedTitleIsShownLiterally()
+    {
+        Trash trash;
+        QVERIFY(trash.journal.record(copy(test::markupTitle, DeletedItem::Kind::Reminder, Date(999'900'000))));
+        trash.show();
+        const QString problem = test::markupShownLiterally(*trash.section);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
     void theSubtitleNamesTheKindAndItsDate()
     {
         DeletedItem reminder = copy(u"r"_s, DeletedItem::Kind::Reminder, Date(0));
@@ -269,7 +280,10 @@ private Q_SLOTS:
         auto *box = new DuplicateMetadataBox({
             .duplicates = [&] { return duplicates; },
             .repairing = [&] { return repairing; },
-            .title = [](const QString &id) { return id == u"a"_s ? std::optional(u"Water the plants"_s) : std::nullopt; },
+            .title = [](const QString &id) {
+                return id == u"a"_s ? std::optional(u"Water the plants"_s)
+                                    : id == u"m"_s ? std::optional(test::markupTitle) : std::nullopt;
+            },
             .repair = [&](const QString &id) { repaired.append(id); },
         }, &host);
         layout->addWidget(box);
@@ -294,12 +308,44 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
             QVERIFY(QFile::exists(test::saveScreen(host, u"settings-duplicates"_s, scheme)));
         }
+        // A title from the store is shown as written, never as markup.
+        duplicates = {u"m"_s};
+        box->refresh();
+        const QString problem = test::markupShownLiterally(*box);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         duplicates.clear();
         box->refresh();
         QVERIFY(!box->isVisible());
     }
 
     // Dragging rearranges the rows live; only the drop hands the order to the list store.
+    // List and calendar names from the store are shown as written, never as markup.
+    void listNamesAreShownLiterally()
+    {
+        QTemporaryDir root;
+        UserDefaults defaults(root.filePath(u"defaults.json"_s));
+        test::RecordingDiagnostics diagnostics;
+        AppSettings settings(defaults, diagnostics);
+        ListIconStore icons(defaults);
+        for (const bool calendar : {false, true}) {
+            ListsPane pane({
+                .reminderLists = [calendar] {
+                    return QList<StoreCalendar>{list(u"A"_s, calendar ? u"Inbox"_s : test::markupTitle)};
+                },
+                .eventCalendars = [calendar] {
+                    return QList<StoreCalendar>{list(u"cal"_s, calendar ? test::markupTitle : u"Family"_s)};
+                },
+                .listIcons = icons,
+                .settings = settings,
+                .reload = [] {},
+            });
+            pane.resize(560, 500);
+            pane.show();
+            const QString problem = test::markupShownLiterally(pane);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
+    }
+
     void listsAreReorderedByDraggingAndHiddenByTheirSwitch()
     {
         QTemporaryDir root;

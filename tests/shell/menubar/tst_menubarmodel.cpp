@@ -325,6 +325,12 @@ private Q_SLOTS:
         allDay->setStartDate(panel.today());
         allDay->setEndDate(panel.today().addingSeconds(86400));
         QCOMPARE(panel.model->timeText(PlannedItem::event(allDay), english), u"all-day"_s);
+        ReminderPtr dayOnly = panel.reminderDue(u"Day only"_s, std::nullopt);
+        dayOnly->setDueDateComponents(DateComponents::dateOnly(2025, 3, 1));
+        QCOMPARE(panel.model->timeText(panel.listed(dayOnly), english), u"all-day"_s);
+        // British English writes the time on its own clock.
+        QCOMPARE(panel.model->timeText(panel.listed(panel.reminderDue(u"Dated"_s, panel.today())), QLocale(u"en_GB"_s)),
+                 u"13:00"_s);
         QCOMPARE(panel.model->dayTitle(english), u"Saturday, March 1"_s);
 
         QCOMPARE(MenuBarModel::elapsedText(3723.9), u"01:02:03"_s);

@@ -9,6 +9,8 @@
 #include "shell/toolkit/PopoverLayer.h"
 #include "shell/toolkit/RoundedCardPaint.h"
 #include "shell/toolkit/ShellColors.h"
+#include "shell/toolkit/ShellLabel.h"
+#include "platform/desktop/ApplicationAppearance.h"
 #include "shell/toolkit/SoftShadow.h"
 #include "shell/toolkit/ToolBarButton.h"
 #include "tests/support/TestMain.h"
@@ -23,6 +25,7 @@
 #include <thread>
 
 using namespace talvor;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -214,6 +217,47 @@ private Q_SLOTS:
         QVERIFY(ShellColors::readableOn(rgb, fill) != firstTime);
         QCOMPARE(ShellColors::readableOn(hsl, fill).rgba64(), firstTime.rgba64());
         QVERIFY(ShellColors::contrast(firstTime, fill) >= ShellColors::textContrast);
+    }
+
+    // Text keeps 4.5:1 against its fill over the colours a list can have, in light and dark:
+    // the ink chosen for a chip filled with the list colour (white on blue, black on yellow and
+    // orange and on the overdue red), and a label tinted with it or faded to secondary on the
+    // window.
+    void textKeepsItsContrastOverTheListColours_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("colour");
+        for (const bool dark : {false, true}) {
+            for (const char *name : {"#FF3B30", "#FF9500", "#FFCC00", "#34C759", "#00C7BE", "#30B0C7", "#007AFF",
+                                     "#5856D6", "#AF52DE", "#FF2D55", "#A2845E", "#8E8E93", "#30D5C8", "#FF375F",
+                                     "#000000", "#FFFFFF"})
+                QTest::addRow("%s %s", dark ? "dark" : "light", name) << dark << QColor(QString::fromLatin1(name));
+        }
+    }
+
+    void textKeepsItsContrastOverTheListColours()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, colour);
+        const QPalette palette = ApplicationAppearance::palette(dark ? SystemAppearance::Appearance::Dark
+                                                                     : SystemAppearance::Appearance::Light);
+        QVERIFY(ShellColors::contrast(ShellColors::inkOn(colour), colour) >= 4.5);
+        const QColor translucent = ShellColors::withOpacity(colour, 0.85);
+        const QColor seenChip = ShellColors::over(translucent, palette.color(QPalette::Window));
+        QVERIFY(ShellColors::contrast(ShellColors::inkOn(seenChip), seenChip) >= 4.5);
+
+        QWidget window;
+        window.setPalette(palette);
+        const QColor ground = palette.color(QPalette::Window);
+        for (const qreal opacity : {1.0, ShellLabel::secondary}) {
+            ShellLabel tinted(u"Text"_s, 12, QFont::Normal, opacity, &window);
+            tinted.setBaseColor(colour);
+            const QColor seen = ShellColors::over(tinted.palette().color(QPalette::WindowText), ground);
+            QVERIFY2(ShellColors::contrast(seen, ground) >= 4.5, qPrintable(seen.name()));
+            ShellLabel plain(u"Text"_s, 12, QFont::Normal, opacity, &window);
+            const QColor shown = ShellColors::over(plain.palette().color(QPalette::WindowText), ground);
+            QVERIFY2(ShellColors::contrast(shown, ground) >= 4.5, qPrintable(shown.name()));
+        }
     }
 
     void popoverSitsOnItsEdgeOrFlips()

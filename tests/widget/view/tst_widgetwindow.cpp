@@ -1,6 +1,7 @@
 #include "core/CivilCalendar.h"
 #include "store/widgetcontract/WidgetSharedStore.h"
 #include "tests/shell/support/Screens.h"
+#include "tests/support/MarkupShownLiterally.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TestMain.h"
 #include "widget/model/AgendaProvider.h"
@@ -55,11 +56,11 @@ struct WidgetFixture {
     QList<QUrl> opened;
     std::unique_ptr<WidgetWindow> window;
 
-    explicit WidgetFixture(bool remindersOnly, QSize size = QSize(340, 420))
+    explicit WidgetFixture(bool remindersOnly, QSize size = QSize(340, 420), const QString &standUp = u"Team stand-up"_s)
     {
         QDir(store.root()).removeRecursively();
         const WidgetSnapshot snapshot{berlin(8, 0),
-                                      {row(u"E1"_s, false, berlin(9, 30), u"Team stand-up"_s, u"#3478F6"_s),
+                                      {row(u"E1"_s, false, berlin(9, 30), standUp, u"#3478F6"_s),
                                        row(u"R1"_s, true, berlin(11, 0), u"Send the quarterly report"_s, u"#FF9500"_s),
                                        row(u"E2"_s, false, berlin(14, 0), u"Planning review with the design group"_s,
                                            u"#AF52DE"_s),
@@ -124,6 +125,15 @@ private Q_SLOTS:
         QVERIFY(!remindersOnly == bool(f.find<QWidget>(u"widget.bar.event-E1"_s)));
         QCOMPARE(f.find<QWidget>(u"widget.add"_s)->accessibleName(), u"New task"_s);
         saveScreen(*f.window, remindersOnly ? u"widget-tasks"_s : u"widget-today"_s, scheme);
+    }
+
+    // The large widget shows a title from the calendars as written, never as markup.
+    void titlesAreShownLiterally()
+    {
+        WidgetFixture f(false, QSize(340, 420), markupTitle);
+        QCOMPARE(f.window->family(), WidgetFamily::Large);
+        const QString problem = markupShownLiterally(*f.window);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     void aSmallWidgetListsTwoRowsAndTheRest()

@@ -1,3 +1,4 @@
+#include "core/DateFormat.h"
 #include "localization/Localization.h"
 #include "reminders/board/model/BoardCard.h"
 #include "reminders/board/model/BoardContent.h"
@@ -166,18 +167,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<Date>("due");
         QTest::addColumn<QString>("text");
-        QTest::newRow("today") << berlin(2025, 3, 1, 8, 0) << u"Today 08:00"_s;
-        QTest::newRow("tomorrow") << berlin(2025, 3, 2, 21, 30) << u"Tomorrow 21:30"_s;
-        QTest::newRow("yesterday") << berlin(2025, 2, 28, 8, 0) << u"28 Feb 08:00"_s;
-        QTest::newRow("date only") << berlin(2025, 3, 9, 0, 0) << u"9 Mar 00:00"_s;
-        QTest::newRow("another year") << berlin(2026, 1, 4, 7, 5) << u"4 Jan 2026 07:05"_s;
+        QTest::addColumn<bool>("hasTime");
+        QTest::newRow("today") << berlin(2025, 3, 1, 8, 0) << u"Today 08:00"_s << true;
+        QTest::newRow("tomorrow") << berlin(2025, 3, 2, 21, 30) << u"Tomorrow 21:30"_s << true;
+        QTest::newRow("yesterday") << berlin(2025, 2, 28, 8, 0) << u"28 Feb 08:00"_s << true;
+        QTest::newRow("date only") << berlin(2025, 3, 9, 0, 0) << u"9 Mar"_s << false;
+        QTest::newRow("another year") << berlin(2026, 1, 4, 7, 5) << u"4 Jan 2026 07:05"_s << true;
     }
 
     void theDueChipNamesTodayTomorrowOrTheDate()
     {
         QFETCH(Date, due);
         QFETCH(QString, text);
-        QCOMPARE(boardDueText(due, berlin(2025, 3, 1, 15, 0), berlinCalendar(), QLocale(u"en_US"_s)), text);
+        QFETCH(bool, hasTime);
+        QCOMPARE(DateTexts::due(due, hasTime, berlin(2025, 3, 1, 15, 0), QLocale(u"en_GB"_s), berlinCalendar()), text);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "shell/toolkit/Popover.h"
 #include "shell/toolkit/CapsuleButton.h"
 #include "tests/reminders/sidebar/state/SidebarFixture.h"
+#include "tests/support/MarkupShownLiterally.h"
 #include "tests/shell/support/Screens.h"
 #include "tests/support/TestMain.h"
 
@@ -111,6 +112,21 @@ class BoardScreensTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A card's title and notes and a column's list name are shown as written, never as markup.
+    void dataTextsAreShownLiterally()
+    {
+        BoardFixture b;
+        b.f.r.putReminder(u"m1"_s, markupTitle, std::nullopt, b.home, u"DESCRIPTION:"_s + markupTitle);
+        (void)b.f.r.eventKit.createReminderList(markupTitle, std::nullopt);
+        b.f.r.reload();
+        BoardWorkspaceView &view = b.show(QSize(1180, 770));
+        QTRY_VERIFY(view.card(b.f.row(u"m1"_s).id));
+        const QString problem = markupShownLiterally(view);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const auto *title = view.card(b.f.row(u"m1"_s).id)->findChild<QLabel *>(u"board.card.title"_s);
+        QCOMPARE(title->text(), markupTitle);
+    }
+
     void board_data()
     {
         QTest::addColumn<Scheme>("scheme");
@@ -146,7 +162,7 @@ private Q_SLOTS:
 
         const BoardCardView *overdue = view.findChild<BoardCardView *>(u"board.card."_s + b.f.row(u"w1"_s).id);
         QVERIFY(overdue && overdue->isOverdue());
-        QCOMPARE(overdue->dueText(), u"28 Feb 10:00"_s);
+        QCOMPARE(overdue->dueText(), u"Feb 28 10:00\u202FAM"_s);
         QCOMPARE(view.chip(BoardFilter::All)->countText(), u"5"_s);
         QCOMPARE(view.chip(BoardFilter::Overdue)->countText(), u"1"_s);
         QCOMPARE(view.chip(BoardFilter::Tomorrow)->countText(), u"1"_s);

@@ -1,3 +1,4 @@
+#include "core/DateFormat.h"
 #include "reminders/sidebar/state/ReminderRowActions.h"
 #include "tests/reminders/sidebar/state/SidebarFixture.h"
 #include "tests/support/TestMain.h"
@@ -19,12 +20,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("overdue");
         // Seen on Saturday 1 March 2025 at 10:00.
-        QTest::newRow("yesterday 09:00") << berlin(2025, 2, 28, 9, 0) << u"en_US"_s << u"28 Feb 09:00"_s << true;
-        QTest::newRow("earlier today") << berlin(2025, 3, 1, 8, 0) << u"en_US"_s << u"Today 08:00"_s << false;
-        QTest::newRow("tomorrow") << berlin(2025, 3, 2, 18, 30) << u"en_US"_s << u"Tomorrow 18:30"_s << false;
-        QTest::newRow("another year") << berlin(2026, 1, 5, 7, 5) << u"en_US"_s << u"5 Jan 2026 07:05"_s << false;
+        QTest::newRow("yesterday 09:00") << berlin(2025, 2, 28, 9, 0) << u"en_GB"_s << u"28 Feb 09:00"_s << true;
+        QTest::newRow("earlier today") << berlin(2025, 3, 1, 8, 0) << u"en_GB"_s << u"Today 08:00"_s << false;
+        QTest::newRow("tomorrow") << berlin(2025, 3, 2, 18, 30) << u"en_GB"_s << u"Tomorrow 18:30"_s << false;
+        QTest::newRow("another year") << berlin(2026, 1, 5, 7, 5) << u"en_GB"_s << u"5 Jan 2026 07:05"_s << false;
+        QTest::newRow("American clock") << berlin(2025, 3, 2, 18, 30) << u"en_US"_s << u"Tomorrow 6:30\u202FPM"_s << false;
         QTest::newRow("month names of the language")
-            << berlin(2025, 5, 3, 12, 0) << u"de_DE"_s << u"3 Mai 12:00"_s << false;
+            << berlin(2025, 5, 3, 12, 0) << u"de_DE"_s << u"3. Mai 12:00"_s << false;
     }
 
     void dueLabel()
@@ -35,7 +37,7 @@ private Q_SLOTS:
         QFETCH(bool, overdue);
         const CivilCalendar calendar(QLocale(u"de_DE"_s));
         const Date now = berlin(2025, 3, 1, 10, 0);
-        QCOMPARE(reminderDueLabel(due, now, calendar, QLocale(language)), expected);
+        QCOMPARE(DateTexts::due(due, true, now, QLocale(language), calendar), expected);
         QCOMPARE(isReminderOverdue(due, now, calendar), overdue);
     }
 

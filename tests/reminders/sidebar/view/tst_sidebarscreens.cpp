@@ -85,7 +85,8 @@ private Q_SLOTS:
         QVERIFY(overdue->dueIsOverdue());
         QCOMPARE(overdue->durationText(), QString());
         const ReminderRowView *slides = sections.at(0)->row(lists.v.f.row(u"w2"_s).id);
-        QCOMPARE(slides->dueText(), u"Today 16:00"_s);
+        // The American clock of the tests' region (C, read as United States English).
+        QCOMPARE(slides->dueText(), u"Today 4:00\u202FPM"_s);
         QCOMPARE(slides->durationText(), u"45 min"_s);
         QVERIFY(sections.at(0)->geometry().bottom() < sections.at(1)->geometry().top());
         // Rows and list headers are registered for the drags tracked by hand.

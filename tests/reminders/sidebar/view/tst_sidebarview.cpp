@@ -5,6 +5,7 @@
 #include "shell/toolkit/CapsuleButton.h"
 #include "shell/toolkit/SymbolButton.h"
 #include "tests/reminders/sidebar/view/SidebarViewFixture.h"
+#include "tests/support/MarkupShownLiterally.h"
 #include "tests/support/TestMain.h"
 
 #include <QLabel>
@@ -19,6 +20,41 @@
 using namespace talvor;
 using namespace talvor::test;
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Counts the resizes of the widgets it watches.
+struct ResizeCounter : QObject {
+    int count = 0;
+    explicit ResizeCounter(const QList<QWidget *> &widgets)
+    {
+        for (QWidget *widget : widgets)
+            widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Resize;
+        return false;
+    }
+};
+
+// Whether `area` of `image` holds a pixel far from the colour of its top left corner.
+bool inked(const QImage &image, const QRect &area)
+{
+    const QRect inside = area & image.rect();
+    if (inside.isEmpty())
+        return false;
+    const QColor ground = image.pixelColor(inside.topLeft());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) + std::abs(c.blue() - ground.blue()) > 150)
+                return true;
+        }
+    return false;
+}
+
+} // namespace
 
 class SidebarViewTest : public QObject {
     Q_OBJECT
@@ -445,6 +481,178 @@ private Q_SLOTS:
         for (const QPointer<ReminderRowView> &row : before)
             QVERIFY(row && after.contains(row.data()));
         QCOMPARE(section->row(v.f.row(u"r2"_s).id)->titleLabel()->text(), u"Task 2, renamed"_s);
+    }
+
+    // Chinese and Japanese titles wrap unlike their estimate. Whatever the number of rows, the
+    // sidebar settles at once: after the first turn of the event loop nothing moves any more,
+    // every row is as tall as its content, the rows follow one another, and the rows are as
+    // wide whether or not the list needs its scroll bar.
+    void cjkRowsSettleAtOnce_data()
+    {
+        QTest::addColumn<int>("count");
+        for (int count = 0; count <= 60; count += 3)
+            QTest::addRow("%d rows", count) << count;
+    }
+
+    void cjkRowsSettleAtOnce()
+    {
+        QFETCH(int, count);
+        const QStringList titles {u"给安娜打电话，讨论下周的项目计划和预算"_s, u"買い物：牛乳、卵、パン、りんご"_s,
+                                  u"提交季度报告"_s, u"会議の資料を準備して、チームに送る前に部長に確認してもらう"_s,
+                                  u"预约牙医"_s};
+        SidebarViewFixture v;
+        for (int i = 0; i < count; ++i)
+            v.f.r.putReminder(u"r%1"_s.arg(i, 2, 10, QLatin1Char('0')), titles.at(i % titles.size()),
+                              i % 4 == 0 ? std::optional(v.f.r.tree.clock().now().addingSeconds(86'400 * i))
+                                         : std::nullopt);
+        v.f.r.reload();
+        RemindersSidebarView &view = v.show();
+        auto *scroll = view.findChild<QScrollArea *>();
+        ResizeCounter resizes({scroll->viewport(), scroll->widget()});
+        const auto frames = [&view] {
+            QList<QRect> frames;
+            for (ReminderRowView *row : view.findChildren<ReminderRowView *>())
+                frames.append(QRect(row->mapTo(&view, QPoint(0, 0)), row->size()));
+            return frames;
+        };
+        const QList<QRect> settled = frames();
+        for (int turn = 0; turn < 3; ++turn)
+            QApplication::processEvents();
+        QCOMPARE(resizes.count, 0);
+        QCOMPARE(frames(), settled);
+        QCOMPARE(view.sections().size(), 1);
+        const QList<ReminderRowView *> rows = view.sections().at(0)->rows();
+        QCOMPARE(rows.isEmpty(), count == 0);
+        // The section has grown to its rows: the ones the viewport shows whole are not cut.
+        const QWidget *strip = view.sections().at(0)->findChild<QWidget *>(u"reminder.section.rows"_s);
+        QVERIFY2(strip->parentWidget()->height() >= strip->geometry().bottom() + 1,
+                 qPrintable(u"%1 in %2"_s.arg(strip->height()).arg(strip->parentWidget()->height())));
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            ReminderRowView *row = rows.at(i);
+            QVERIFY2(row->height() >= row->heightForWidth(row->width()), qPrintable(row->row().title));
+            QVERIFY(row->titleLabel()->geometry().bottom() < row->height());
+            if (i > 0)
+                QCOMPARE(row->geometry().top(), rows.at(i - 1)->geometry().bottom() + 1);
+        }
+        // The rows keep their width when the scroll bar comes or goes, so a change of the one
+        // never changes the other.
+        QCOMPARE(scroll->widget()->width(), scroll->viewport()->width());
+        const int width = scroll->viewport()->width();
+        v.window->resize(v.window->width(), 200);
+        view.resize(v.window->size());
+        QApplication::processEvents();
+        QCOMPARE(scroll->viewport()->width(), width);
+    }
+
+    // The window folds the column away (its clip narrower and narrower, the sidebar itself
+    // keeping its size, then hidden) and brings it back the same way; meanwhile a reload may
+    // come. Afterwards the list's header and rows are there and drawn, without a scroll or a
+    // resize.
+    void rowsArePaintedAfterTheColumnWasHiddenAndShown_data()
+    {
+        QTest::addColumn<bool>("reloadWhileHidden");
+        QTest::newRow("hidden") << false;
+        QTest::newRow("reloaded while hidden") << true;
+    }
+
+    void rowsArePaintedAfterTheColumnWasHiddenAndShown()
+    {
+        QFETCH(bool, reloadWhileHidden);
+        SidebarViewFixture v;
+        for (int i = 0; i < 12; ++i)
+            v.f.r.putReminder(u"r%1"_s.arg(i, 2, 10, QLatin1Char('0')), u"Task number %1 with a longer title"_s.arg(i));
+        v.f.r.reload();
+        RemindersSidebarView &view = v.show();
+        auto *column = new QWidget(v.window.get());
+        column->setGeometry(v.window->rect());
+        view.setParent(column);
+        view.move(0, 0);
+        column->show();
+        view.show();
+        QApplication::processEvents();
+        const int full = view.width();
+        // As the window animates it: shown at no width before it widens, hidden once it has none.
+        const auto fold = [&](int from, int to) {
+            for (int width = from; from < to ? width <= to : width >= to; width += from < to ? 29 : -29) {
+                column->setFixedWidth(width);
+                column->setVisible(width > 0 || from < to);
+                QApplication::processEvents();
+            }
+            column->setFixedWidth(to);
+            column->setVisible(to > 0);
+            QApplication::processEvents();
+        };
+        for (int round = 0; round < 2; ++round) {
+            fold(full, 0);
+            if (reloadWhileHidden) {
+                v.f.r.putReminder(u"r03"_s, u"Task number 3, renamed"_s);
+                v.f.r.reload();
+                QApplication::processEvents();
+            }
+            fold(0, full);
+
+            ReminderSectionView *section = view.sections().at(0);
+            QVERIFY(section->isVisible());
+            const QImage shown = view.grab().toImage();
+            QVERIFY2(inked(shown, QRect(section->header()->mapTo(&view, QPoint(0, 0)), section->header()->size())),
+                     "the list header is not drawn");
+            const QList<ReminderRowView *> rows = section->rows();
+            QVERIFY(rows.size() >= 5);
+            for (ReminderRowView *row : rows.mid(0, 5)) {
+                QVERIFY(row->isVisible());
+                QLabel *title = row->titleLabel();
+                QVERIFY2(inked(shown, QRect(title->mapTo(&view, QPoint(0, 0)), title->size())),
+                         qPrintable(title->text() + u" is not drawn"_s));
+            }
+        }
+    }
+
+    // A date-only due names its day and no time; a timed one its time on the locale's clock.
+    void aDateOnlyDueShowsNoTime()
+    {
+        SidebarViewFixture v;
+        v.f.r.putReminder(u"day"_s, u"Pay the rent"_s, std::nullopt, std::nullopt, u"DUE;VALUE=DATE:20250320"_s);
+        v.f.r.putReminder(u"timed"_s, u"Call Anna"_s, std::nullopt, std::nullopt, u"DUE:20250320T130000Z"_s);
+        v.f.r.reload();
+        RemindersSidebarView &view = v.show();
+        ReminderSectionView *section = view.sections().at(0);
+        QCOMPARE(section->row(v.f.row(u"day"_s).id)->dueText(), u"Mar 20"_s);
+        QCOMPARE(section->row(v.f.row(u"timed"_s).id)->dueText(), u"Mar 20 2:00\u202FPM"_s);
+    }
+
+    // Titles, notes and list names are shown as written, never read as markup.
+    void dataTextsAreShownLiterally()
+    {
+        SidebarViewFixture v;
+        const StoreCalendar list = v.f.r.eventKit.createReminderList(markupTitle, std::nullopt).value();
+        v.f.r.putReminder(u"r1"_s, markupTitle, std::nullopt, list, u"DESCRIPTION:"_s + markupTitle);
+        v.f.r.reload();
+        RemindersSidebarView &view = v.show();
+        const QString problem = markupShownLiterally(view);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        ReminderRowView *row = view.findChild<ReminderRowView *>();
+        QVERIFY(row);
+        QCOMPARE(row->titleLabel()->text(), markupTitle);
+        QCOMPARE(row->titleLabel()->textFormat(), Qt::PlainText);
+    }
+
+    // Rows that come with a reload after the sidebar is shown are drawn whole: the list grows to
+    // them in the turns of the event loop that follow, without a scroll or a resize.
+    void rowsAddedWhileShownAreShownWhole()
+    {
+        SidebarViewFixture v;
+        RemindersSidebarView &view = v.show();
+        for (const QString &title : {u"Buy stamps"_s, u"Send the quarterly report to Anna before the planning review"_s,
+                                     u"Call the plumber about the kitchen sink"_s}) {
+            v.f.r.putReminder(title.left(4), title);
+            v.f.r.reload();
+            QApplication::processEvents();
+        }
+        QTRY_COMPARE(view.findChildren<ReminderRowView *>().size(), 3);
+        for (int turn = 0; turn < 3; ++turn)
+            QApplication::processEvents();
+        for (const ReminderRowView *row : view.findChildren<ReminderRowView *>())
+            QVERIFY2(row->visibleRegion().boundingRect() == row->rect(), qPrintable(row->row().title));
     }
 
     void theHideButtonAndTheEmptySidebar()
