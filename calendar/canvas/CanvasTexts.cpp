@@ -4,8 +4,6 @@
 #include "calendar/canvas/MonthGrid.h"
 #include "core/DateFormat.h"
 
-#include <QDate>
-
 namespace talvor::CanvasTexts {
 
 QString headerTitle(Date anchor, const QLocale &language, const CivilCalendar &calendar)
@@ -15,12 +13,7 @@ QString headerTitle(Date anchor, const QLocale &language, const CivilCalendar &c
 
 QString weekBadge(Date anchor, const CivilCalendar &calendar)
 {
-    // "W" numbers the ISO 8601 week of the day in the user's zone, whatever the language and
-    // region: CLDR's week-of-year for China, Japan and the United States counts 28 December
-    // 2026 in week 1 of 2027, while their own ISO standards and the rest of the program's
-    // languages call it W53.
-    const CivilComponents day = calendar.components(anchor);
-    return QStringLiteral("W%1").arg(QDate(day.year, day.month, day.day).weekNumber());
+    return QStringLiteral("W%1").arg(calendar.weekOfYear(anchor));
 }
 
 QString dayUnitWord(int count, const QLocale &language)

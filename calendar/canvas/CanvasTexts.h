@@ -15,7 +15,8 @@ namespace CanvasTexts {
 
 // The month and year of the anchor date, capitalised: "January 2026", "Январь 2026", "2026年1月".
 QString headerTitle(Date anchor, const QLocale &language, const CivilCalendar &calendar);
-// "W5": the ISO 8601 week number of the anchor date, the same in every language and region.
+// "W5": the week number of the anchor date by the week rules of the system region, whatever
+// the interface language.
 QString weekBadge(Date anchor, const CivilCalendar &calendar);
 // "день" / "дня" / "дней", "day" / "days", ... for `count` days.
 QString dayUnitWord(int count, const QLocale &language);

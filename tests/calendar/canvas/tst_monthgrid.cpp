@@ -174,23 +174,11 @@ private Q_SLOTS:
         QCOMPARE(CanvasTexts::headerTitle(local(2026, 1, 29), QLocale(language), mondayFirst), title);
     }
 
-    // The badge's week is the ISO week in every region, also where the region's own week
-    // rules start a new year's week 1 in December.
-    void weekBadgeIsTheSameInEveryRegion_data()
+    void weekBadgeFollowsTheRegion()
     {
-        QTest::addColumn<QString>("region");
-        for (const char *region : {"de_DE", "en_GB", "en_US", "zh_CN", "ja_JP", "ru_RU", "es_ES"})
-            QTest::newRow(region) << QString::fromLatin1(region);
-    }
-
-    void weekBadgeIsTheSameInEveryRegion()
-    {
-        QFETCH(QString, region);
-        const CivilCalendar calendar{QLocale(region)};
-        QCOMPARE(CanvasTexts::weekBadge(local(2026, 12, 28), calendar), u"W53"_s);
-        QCOMPARE(CanvasTexts::weekBadge(local(2027, 1, 3), calendar), u"W53"_s);
-        QCOMPARE(CanvasTexts::weekBadge(local(2026, 1, 4), calendar), u"W1"_s);
-        QCOMPARE(CanvasTexts::weekBadge(local(2026, 3, 5), calendar), u"W10"_s);
+        // Sunday 4 January 2026: ISO week 1 in Germany, week 2 in the United States.
+        QCOMPARE(CanvasTexts::weekBadge(local(2026, 1, 4), mondayFirst), u"W1"_s);
+        QCOMPARE(CanvasTexts::weekBadge(local(2026, 1, 4), sundayFirst), u"W2"_s);
     }
 
     // Headers keep the formatter last asked for, and blocks the clock times last written:
