@@ -505,6 +505,9 @@ private Q_SLOTS:
             QVERIFY(waitForTask(reminders.addReminder(u"Reminder number %1 to be seen"_s.arg(i), std::nullopt, std::nullopt)));
         RootView &root = a.app.rootView();
         QWidget &window = a.app.mainWindow();
+        // At the first-run size, where the reminders column stands beside the week (narrower
+        // windows fold it away for the week's sake).
+        window.resize(1180, 770);
         const auto painted = [&window] {
             auto *sidebar = window.findChild<RemindersSidebarView *>();
             if (!sidebar || !sidebar->isVisible() || sidebar->sections().isEmpty())
