@@ -7,6 +7,8 @@
 #include <QThreadStorage>
 #include <QXmlStreamReader>
 
+#include <atomic>
+#include <map>
 #include <memory>
 
 namespace talvor {
@@ -14,16 +16,19 @@ namespace {
 
 constexpr QStringView davNamespace = u"DAV:";
 
-QNetworkAccessManager &threadManager()
+// Each thread keeps a manager per client: a manager's connections hold the TLS configuration
+// they were opened with, so no client reuses another's.
+QNetworkAccessManager &threadManager(quint64 client)
 {
-    static QThreadStorage<QNetworkAccessManager *> managers;
-    if (!managers.hasLocalData()) {
-        auto *manager = new QNetworkAccessManager;
+    static QThreadStorage<std::map<quint64, std::unique_ptr<QNetworkAccessManager>> *> managers;
+    if (!managers.hasLocalData())
+        managers.setLocalData(new std::map<quint64, std::unique_ptr<QNetworkAccessManager>>);
+    std::unique_ptr<QNetworkAccessManager> &manager = (*managers.localData())[client];
+    if (!manager) {
+        manager = std::make_unique<QNetworkAccessManager>();
         manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        manager->setCookieJar(nullptr);
-        managers.setLocalData(manager);
     }
-    return *managers.localData();
+    return *manager;
 }
 
 QString withSlash(QString path)
@@ -89,7 +94,11 @@ WebDavTransportError transportError(QNetworkReply &reply, bool tooLarge, const Q
     }
 }
 
+std::atomic<quint64> clientSerials{0};
+
 } // namespace
+
+WebDavClient::WebDavClient(WebDavEndpoint endpoint) : m_endpoint(std::move(endpoint)), m_serial(++clientSerials) {}
 
 CloudError WebDavTransportError::cloudError() const
 {
@@ -143,7 +152,7 @@ QList<Result<WebDavAnswer, WebDavTransportError>> WebDavClient::sendAll(const QL
         QStringList tlsProblems;
         std::optional<Result<WebDavAnswer, WebDavTransportError>> outcome;
     };
-    QNetworkAccessManager &manager = threadManager();
+    QNetworkAccessManager &manager = threadManager(m_serial);
     const QByteArray authorization =
         "Basic " + (m_endpoint.user + u':' + m_endpoint.password).toUtf8().toBase64();
     const QString basePath = withSlash(m_endpoint.folderURL.path());

@@ -75,7 +75,7 @@ public:
     // The largest answer read (a snapshot of a big zone, an asset of the cloud's largest size).
     static constexpr qint64 maximumAnswerBytes = 512LL * 1024 * 1024;
 
-    explicit WebDavClient(WebDavEndpoint endpoint) : m_endpoint(std::move(endpoint)) {}
+    explicit WebDavClient(WebDavEndpoint endpoint);
 
     const WebDavEndpoint &endpoint() const { return m_endpoint; }
 
@@ -92,6 +92,7 @@ public:
 
 private:
     WebDavEndpoint m_endpoint;
+    quint64 m_serial;
 };
 
 } // namespace talvor
