@@ -196,8 +196,10 @@ QList<Result<WebDavAnswer, WebDavTransportError>> WebDavClient::sendAll(const QL
         QObject::connect(current->reply, &QNetworkReply::finished, &loop, [current, &pending, &loop] {
             QNetworkReply &reply = *current->reply;
             const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            // An HTTP error status is still an answer; only a missing one is a transport failure.
-            if (status.isValid() && !current->tooLarge && current->tlsProblems.isEmpty()) {
+            // An HTTP error status is still an answer; a network or proxy failure (codes below
+            // 200: refused, timed out, cut off) is none, even after the status line came.
+            const bool broken = reply.error() != QNetworkReply::NoError && int(reply.error()) < 200;
+            if (status.isValid() && !broken && !current->tooLarge && current->tlsProblems.isEmpty()) {
                 WebDavAnswer answer;
                 answer.status = status.toInt();
                 answer.body = reply.readAll();

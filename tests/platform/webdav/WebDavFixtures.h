@@ -9,6 +9,7 @@
 namespace talvor::test {
 
 inline const QString containerIdentifier = QStringLiteral("iCloud.com.ostrelvandrik.Talvor");
+inline const CloudZoneID documents{QStringLiteral("TalvorDocumentsV1")};
 inline const QString userName = QStringLiteral("anna");
 inline const QString password = QStringLiteral("s3cret-Pässword");
 

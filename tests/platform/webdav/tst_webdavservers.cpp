@@ -18,7 +18,6 @@ Q_DECLARE_METATYPE(talvor::test::WebDavServer::Kind)
 
 namespace {
 
-const CloudZoneID documents{u"TalvorDocumentsV1"_s};
 const QString noteType = u"TalvorDocumentV1"_s;
 
 CloudRecord note(const QString &name, const QString &title)
