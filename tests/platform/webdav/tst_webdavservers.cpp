@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 using namespace talvor;
@@ -86,6 +89,8 @@ private Q_SLOTS:
     void staleChangeTagsConflict();
     void snapshotsCoverPrunedCommits();
     void halfWrittenBatchIsNeverSeen();
+    void writerKilledMidBatch_data();
+    void writerKilledMidBatch();
     void serverThatGoesAwayAndComesBack();
     void serverIgnoringConditionalWritesGetsNothing();
     void certificateErrorsAreShownNotIgnored();
@@ -345,6 +350,49 @@ void WebDavServersTest::halfWrittenBatchIsNeverSeen()
     QVERIFY(later && !later->partialFailure());
     const Pulled after = pull(laptop.database(), before.token);
     QCOMPARE(after.modified.keys(), QStringList{u"n2"_s});
+}
+
+void WebDavServersTest::writerKilledMidBatch_data()
+{
+    recordsTravelBothWays_data();
+}
+
+void WebDavServersTest::writerKilledMidBatch()
+{
+    QFETCH(WebDavServer::Kind, kind);
+    START_SERVER(kind);
+    QTemporaryDir writerAssets;
+    QProcess writer;
+    writer.start(QStringLiteral(WEBDAV_BATCH_WRITER), {folderURL(), userName, password, writerAssets.path()});
+    QVERIFY(writer.waitForStarted());
+    QByteArray printed;
+    while (printed.count('\n') < 2 && writer.waitForReadyRead(20000))
+        printed += writer.readAllStandardOutput();
+    QVERIFY2(printed.count('\n') >= 2, writer.readAllStandardError().constData());
+    // Somewhere inside a later batch: its assets or its commit on the way.
+    QThread::msleep(QRandomGenerator::global()->bounded(5, 60));
+    writer.kill();
+    writer.waitForFinished();
+    printed += writer.readAllStandardOutput();
+    const int finished = printed.trimmed().split('\n').size();
+
+    Computer reader(folderURL());
+    const Pulled seen = pull(reader.database(), std::nullopt);
+    QMap<QString, int> perBatch;
+    for (const CloudRecord &record : seen.modified) {
+        const QString name = record.recordID().recordName;
+        ++perBatch[name.section(u'-', 0, 0)];
+        const QByteArray bytes = fileBytes(record.asset(u"payload"_s)->filePath());
+        QVERIFY2(bytes.endsWith(name.toUtf8()) && bytes.size() == 256 * 1024 + name.size(), qPrintable(name));
+    }
+    for (auto batch = perBatch.cbegin(); batch != perBatch.cend(); ++batch)
+        QVERIFY2(batch.value() == 10, qPrintable(u"batch %1 has %2 records"_s.arg(batch.key()).arg(batch.value())));
+    QVERIFY(perBatch.size() >= finished);
+    QVERIFY(perBatch.size() <= finished + 1);
+    // The other computer goes on writing after it.
+    Result<CloudModifyRecordsResult, CloudError> after = reader.database().modifyRecords(
+        {note(u"after"_s, u"x"_s)}, {}, CloudSavePolicy::IfServerRecordUnchanged, true);
+    QVERIFY(after && !after->partialFailure());
 }
 
 void WebDavServersTest::serverThatGoesAwayAndComesBack()
