@@ -152,7 +152,13 @@ Result<void, CloudError> WebDavCloudDatabase::ensureFolder(const QString &path)
     Result<WebDavAnswer, WebDavTransportError> answer = m_client.send({"MKCOL", path});
     if (!answer)
         return Failure{answer.error().cloudError()};
-    // 405: the folder is there already.
+    // 405: the folder is there already. Another computer making it at the same moment may
+    // get the server to say something else (Apache answers 403): a folder there now is fine.
+    if (!answer->succeeded() && answer->status != 405 && answer->status != 409) {
+        Result<WebDavAnswer, WebDavTransportError> there = m_client.send({"PROPFIND", path, {{"Depth", "0"}}});
+        if (there && there->status == 207)
+            answer = there;
+    }
     if (!answer->succeeded() && answer->status != 405) {
         if (answer->status == 409)
             return Failure{CloudError::make(CloudErrorCode::ZoneNotFound,
