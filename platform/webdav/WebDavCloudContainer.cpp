@@ -39,6 +39,15 @@ WebDavCloudContainer::WebDavCloudContainer(WebDavCloudContainerOptions options, 
 
 Result<CloudAccountStatus, CloudError> WebDavCloudContainer::accountStatus()
 {
+    // Read again each time: a folder emptied or replaced on the server is another account
+    // from then on, which the sync engines take as a switch of accounts.
+    {
+        QMutexLocker lock(&m_mutex);
+        Result<std::optional<QString>, CloudError> stored = readUser();
+        if (!stored)
+            return Failure{stored.error()};
+        m_userRecordName = *stored;
+    }
     Result<CloudRecordID, CloudError> user = userRecordID();
     if (!user)
         return Failure{user.error()};

@@ -31,8 +31,9 @@ public:
     static Result<std::unique_ptr<WebDavCloudContainer>, CloudError> open(WebDavCloudContainerOptions options);
 
     QString identifier() const override { return m_identifier; }
-    // Available once the server answered for the account's user; the failure of the request
-    // otherwise (network, refused credentials), so that nothing is taken for signed out.
+    // Available once the server answered for the account's user (read anew at every call);
+    // the failure of the request otherwise (network, refused credentials), so that nothing
+    // is taken for signed out.
     Result<CloudAccountStatus, CloudError> accountStatus() override;
     Result<CloudRecordID, CloudError> userRecordID() override;
     CloudDatabase &privateCloudDatabase() override { return m_database; }
