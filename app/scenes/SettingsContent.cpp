@@ -45,10 +45,10 @@ namespace {
 
 using Destination = SettingsDestination;
 
-const QList<Destination> destinations{Destination::General,    Destination::AiModels, Destination::PrivacyDiagnostics,
-                                      Destination::Invites,    Destination::Sharing,  Destination::SyncServer,
-                                      Destination::Planning,   Destination::Lists,    Destination::Trash,
-                                      Destination::Support};
+const QList<Destination> destinations{Destination::General, Destination::AiModels, Destination::PrivacyDiagnostics,
+                                      Destination::Invites,  Destination::Sharing,  Destination::Planning,
+                                      Destination::Lists,    Destination::Trash,    Destination::Support,
+                                      Destination::SyncServer};
 
 QString symbol(Destination destination)
 {

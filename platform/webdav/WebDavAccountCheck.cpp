@@ -113,6 +113,19 @@ WebDavCheckResult checkWebDavServer(const WebDavEndpoint &endpoint)
         return transportFailure(second.error());
     if (second->succeeded())
         return {WebDavCheckOutcome::IgnoresConditionalWrites, httpDetail(*second, "writing the probe file again")};
+    // Commit numbers are claimed by making a folder: making it again must fail.
+    const QString folder = probe + u'/';
+    Result<WebDavAnswer, WebDavTransportError> made = client.send({"MKCOL", folder});
+    Result<WebDavAnswer, WebDavTransportError> madeAgain = client.send({"MKCOL", folder});
+    std::ignore = client.send({"DELETE", folder});
+    for (const auto *answer : {&made, &madeAgain}) {
+        if (!*answer)
+            return transportFailure(answer->error());
+    }
+    if (!made->succeeded())
+        return {WebDavCheckOutcome::NoWriteAccess, httpDetail(*made, "making a probe folder")};
+    if (madeAgain->status != 405)
+        return {WebDavCheckOutcome::IgnoresConditionalWrites, httpDetail(*madeAgain, "making the probe folder again")};
     return {WebDavCheckOutcome::Usable, {}};
 }
 

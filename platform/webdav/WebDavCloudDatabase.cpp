@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 
 #include <algorithm>
 
@@ -193,20 +194,28 @@ Result<void, CloudError> WebDavCloudDatabase::checkConditionalWrites()
         if (!first->succeeded())
             return Failure{first->cloudError(QStringLiteral("writing a probe file"))};
         Result<WebDavAnswer, WebDavTransportError> second = m_client.send(create);
+        // A folder made twice: the second must fail, as commit numbers are claimed that way.
+        const QString folder = m_layout.probeFolder() + newUuidText().toLower() + u'/';
+        Result<WebDavAnswer, WebDavTransportError> made = m_client.send({"MKCOL", folder});
+        Result<WebDavAnswer, WebDavTransportError> madeAgain = m_client.send({"MKCOL", folder});
         // What the probe leaves is removed whatever came of it.
-        std::ignore = m_client.send({"DELETE", probe});
-        if (!second)
-            return Failure{second.error().cloudError()};
+        std::ignore = m_client.sendAll({{"DELETE", probe}, {"DELETE", folder}});
+        for (const auto *answer : {&second, &made, &madeAgain}) {
+            if (!*answer)
+                return Failure{answer->error().cloudError()};
+        }
         if (second->status != 412 && !second->succeeded())
             return Failure{second->cloudError(QStringLiteral("writing a probe file again"))};
-        m_conditionalWritesHonoured = second->status == 412;
+        if (!made->succeeded())
+            return Failure{made->cloudError(QStringLiteral("making a probe folder"))};
+        m_conditionalWritesHonoured = second->status == 412 && madeAgain->status == 405;
     }
     if (*m_conditionalWritesHonoured)
         return {};
     return Failure{CloudError::make(
         CloudErrorCode::ServiceUnavailable,
-        QStringLiteral("the server ignores conditional writes (If-None-Match), so two computers could overwrite "
-                       "each other's changes; nothing is written to it"))};
+        QStringLiteral("the server ignores conditional writes (If-None-Match, or MKCOL of a folder that exists), so "
+                       "two computers could overwrite each other's changes; nothing is written to it"))};
 }
 
 Result<WebDavCloudDatabase::Zone *, CloudError> WebDavCloudDatabase::refresh(const CloudZoneID &zoneID)
@@ -221,7 +230,7 @@ Result<WebDavCloudDatabase::Zone *, CloudError> WebDavCloudDatabase::refresh(con
     }
     Zone &zone = m_zones[zoneID.zoneName];
     if (zone.incarnation != *current)
-        zone = Zone{*folder, *current, {}, false, false, {}, {}};
+        zone = Zone{*folder, *current, {}, false, false, 0, {}, {}};
 
     for (int attempt = 0; attempt < 3; ++attempt) {
         Result<QList<WebDavEntry>, CloudError> commits = m_client.list(m_layout.commitsFolder(zone.folder, zone.incarnation));
@@ -238,7 +247,7 @@ Result<WebDavCloudDatabase::Zone *, CloudError> WebDavCloudDatabase::refresh(con
         QHash<qint64, QDateTime> listed;
         zone.commits.clear();
         for (const WebDavEntry &entry : *commits) {
-            if (const std::optional<qint64> number = WebDavLayout::numberOfFile(entry.name); number && !entry.collection) {
+            if (const std::optional<qint64> number = WebDavLayout::numberOfFolder(entry.name); number && entry.collection) {
                 listed.insert(*number, entry.lastModified);
                 zone.commits.append(*number);
             }
@@ -312,25 +321,38 @@ Result<void, CloudError> WebDavCloudDatabase::readCommits(Zone &zone, const QHas
         const QList<qint64> round = numbers.mid(start, parallelRequests);
         QList<WebDavRequest> requests;
         for (qint64 number : round)
-            requests.append({"GET", m_layout.commitsFolder(zone.folder, zone.incarnation) + WebDavLayout::numberedFile(number)});
+            requests.append({"GET", m_layout.commitFile(zone.folder, zone.incarnation, number)});
         Result<QList<WebDavAnswer>, CloudError> answers = sendInRounds(m_client, requests);
         if (!answers)
             return Failure{answers.error()};
         for (qsizetype i = 0; i < round.size(); ++i) {
             const WebDavAnswer &answer = answers->at(i);
             const qint64 number = round[i];
+            std::optional<WebDavCommit> commit;
             if (answer.status == 404) {
-                restart = true;
-                return {};
-            }
-            if (!answer.succeeded())
+                // Pruned since the listing (the claim is gone: read from a snapshot again), or a
+                // claim whose commit is not written (yet).
+                Result<QList<WebDavEntry>, CloudError> again = m_client.list(m_layout.commitsFolder(zone.folder, zone.incarnation));
+                if (!again)
+                    return Failure{again.error()};
+                if (std::none_of(again->cbegin(), again->cend(), [number](const WebDavEntry &entry) {
+                        return entry.collection && WebDavLayout::numberOfFolder(entry.name) == number;
+                    })) {
+                    restart = true;
+                    return {};
+                }
+            } else if (!answer.succeeded()) {
                 return Failure{answer.cloudError(QStringLiteral("commit %1").arg(number))};
-            if (const std::optional<WebDavCommit> commit = WebDavCommit::decode(answer.body, number)) {
+            } else {
+                commit = WebDavCommit::decode(answer.body, number);
+            }
+            if (commit) {
                 zone.state.apply(*commit);
             } else if (isYoung(listed.value(number))) {
                 // Still being written, or a writer died while writing it: nothing after it is
                 // read until it reads or grows old.
                 zone.busy = true;
+                zone.busyNumber = number;
                 return {};
             } else {
                 zone.state.skip(number);
@@ -687,6 +709,21 @@ Result<void, CloudError> WebDavCloudDatabase::commitZone(const CloudZoneID &zone
         if (commit.saves.isEmpty() && commit.deletions.isEmpty())
             return {}; // only deletions of records that are not there: nothing to write
         if (zone.busy) {
+            // A claim this computer made and could not fill is taken back; another's waits.
+            const QString claim = m_layout.commitFolder(zone.folder, zone.incarnation, zone.busyNumber);
+            if (m_abandonedClaims.contains(claim)) {
+                Result<WebDavAnswer, WebDavTransportError> removed = m_client.send({"DELETE", claim});
+                if (removed && (removed->succeeded() || removed->status == 404)) {
+                    m_abandonedClaims.remove(claim);
+                    continue;
+                }
+            }
+            // Another computer is between claiming a number and writing its commit, which takes
+            // a moment; a claim still empty after the last attempt makes the batch wait for later.
+            if (attempt + 1 < m_options.commitAttempts) {
+                QThread::msleep(50UL << std::min(attempt, 4));
+                continue;
+            }
             failRest(CloudError::make(CloudErrorCode::ZoneBusy,
                                       QStringLiteral("another computer is writing to \"%1\"").arg(zoneID.zoneName)));
             return {};
@@ -699,26 +736,29 @@ Result<void, CloudError> WebDavCloudDatabase::commitZone(const CloudZoneID &zone
                 return Failure{sent.error()};
             uploaded = true;
         }
-        const QString path = m_layout.commitsFolder(zone.folder, zone.incarnation) + WebDavLayout::numberedFile(commit.number);
+        // The number is claimed by making its folder: of two computers making it at once, only
+        // one succeeds (the other reads its commit and tries the next number).
+        const QString claim = m_layout.commitFolder(zone.folder, zone.incarnation, commit.number);
+        Result<WebDavAnswer, WebDavTransportError> claimed = m_client.send({"MKCOL", claim});
+        if (!claimed)
+            return Failure{claimed.error().cloudError()};
+        if (claimed->status == 405 || claimed->status == 409 || claimed->status == 403)
+            continue; // taken by another computer, or the zone went away: the next reading says which
+        if (!claimed->succeeded())
+            return Failure{claimed->cloudError(QStringLiteral("claiming commit %1 of \"%2\"").arg(commit.number).arg(zoneID.zoneName))};
         Result<WebDavAnswer, WebDavTransportError> created =
-            m_client.send({"PUT", path, {{"If-None-Match", "*"}, {"Content-Type", "application/json"}}, commit.encoded()});
-        if (!created)
-            return Failure{created.error().cloudError()};
-        if (created->status == 412)
-            continue; // another computer took the number: read its commit and check again
-        if (created->status == 409 || created->status == 404)
-            continue; // the zone went away meanwhile: the next reading says so
-        if (!created->succeeded())
+            m_client.send({"PUT", m_layout.commitFile(zone.folder, zone.incarnation, commit.number),
+                           {{"If-None-Match", "*"}, {"Content-Type", "application/json"}}, commit.encoded()});
+        if (!created || !created->succeeded()) {
+            // An empty claim stops every reader until it grows old: it goes at once if it can,
+            // else at this computer's next batch.
+            Result<WebDavAnswer, WebDavTransportError> removed = m_client.send({"DELETE", claim});
+            if (!removed || !(removed->succeeded() || removed->status == 404))
+                m_abandonedClaims.insert(claim);
+            if (!created)
+                return Failure{created.error().cloudError()};
             return Failure{created->cloudError(QStringLiteral("writing commit %1 of \"%2\"").arg(commit.number).arg(zoneID.zoneName))};
-        // A server may let two create-only writes of one name through at once: the file read
-        // back says whose commit holds the number.
-        Result<WebDavAnswer, WebDavTransportError> readBack = m_client.send({"GET", path});
-        if (!readBack)
-            return Failure{readBack.error().cloudError()};
-        const std::optional<WebDavCommit> kept =
-            readBack->succeeded() ? WebDavCommit::decode(readBack->body, commit.number) : std::nullopt;
-        if (!kept || kept->id != commit.id)
-            continue;
+        }
 
         zone.state.apply(commit);
         zone.commits.append(commit.number);
@@ -762,7 +802,7 @@ void WebDavCloudDatabase::keepHistoryShort(Zone &zone)
     QList<WebDavRequest> removals;
     for (qint64 commit : std::as_const(zone.commits)) {
         if (commit <= covered)
-            removals.append({"DELETE", m_layout.commitsFolder(zone.folder, zone.incarnation) + WebDavLayout::numberedFile(commit)});
+            removals.append({"DELETE", m_layout.commitFolder(zone.folder, zone.incarnation, commit)});
     }
     for (qint64 snapshot : std::as_const(zone.snapshots)) {
         if (snapshot < covered)
@@ -876,7 +916,7 @@ WebDavCloudDatabase::fetchDatabaseChanges(const std::optional<CloudChangeToken> 
         }
         qint64 head = 0;
         for (const WebDavEntry &commit : *commits) {
-            if (const std::optional<qint64> number = WebDavLayout::numberOfFile(commit.name))
+            if (const std::optional<qint64> number = WebDavLayout::numberOfFolder(commit.name); number && commit.collection)
                 head = std::max(head, *number);
         }
         now.insert(*name, {*incarnation, head});

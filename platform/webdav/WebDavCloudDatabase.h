@@ -17,9 +17,9 @@ namespace talvor {
 struct WebDavDatabaseOptions {
     // A snapshot is written once this many commits followed the last one.
     qint64 snapshotInterval = 64;
-    // How long a commit file that does not read may still be an upload under way; after it
-    // the number is void.
-    int inFlightSeconds = 600;
+    // How long a claimed commit number without a commit that reads may still be a writer at
+    // work (its assets are on the server before it claims); after it the number is void.
+    int inFlightSeconds = 120;
     // How often a batch that lost the race for its commit number tries the next number.
     int commitAttempts = 8;
 };
@@ -52,8 +52,8 @@ public:
     Result<void, CloudError> saveSubscription(const QString &subscriptionID) override;
 
     // Writes nothing to a server that lets a create-only write replace a file (If-None-Match
-    // ignored): two computers could overwrite each other's batches there. Tried once per object
-    // with a probe file; the error says so in words.
+    // ignored) or makes a folder that exists without an error: two computers could overwrite
+    // each other's batches there. Tried once per object with a probe file and folder.
     Result<void, CloudError> checkConditionalWrites();
     // Creates the folder of the account and of this container when they are missing.
     Result<void, CloudError> ensureContainerFolder();
@@ -66,6 +66,7 @@ private:
         bool loaded = false;
         // A commit file that does not read yet stopped the reading: a writer is at work.
         bool busy = false;
+        qint64 busyNumber = 0;
         QList<qint64> snapshots;
         QList<qint64> commits;
     };
@@ -106,6 +107,8 @@ private:
     QHash<QString, Zone> m_zones;
     QSet<QString> m_folders;
     std::optional<bool> m_conditionalWritesHonoured;
+    // Commit folders this computer claimed and could not fill nor remove yet.
+    QSet<QString> m_abandonedClaims;
 };
 
 } // namespace talvor

@@ -48,6 +48,16 @@ std::optional<qint64> WebDavLayout::numberOfFile(QStringView name)
     return value;
 }
 
+QString WebDavLayout::numberedFolder(qint64 number)
+{
+    return QStringLiteral("%1").arg(number, int(numberDigits), 10, QChar(u'0'));
+}
+
+std::optional<qint64> WebDavLayout::numberOfFolder(QStringView name)
+{
+    return name.size() == numberDigits ? numberOfFile(name.toString() + jsonSuffix.toString()) : std::nullopt;
+}
+
 std::optional<QString> WebDavLayout::zoneFolder(QStringView zoneName)
 {
     const QByteArray bytes = zoneName.toUtf8();

@@ -18,6 +18,9 @@ public:
     // Commit and snapshot file names: 20 decimal digits and ".json".
     static QString numberedFile(qint64 number);
     static std::optional<qint64> numberOfFile(QStringView name);
+    // A commit's folder name: the 20 digits alone.
+    static QString numberedFolder(qint64 number);
+    static std::optional<qint64> numberOfFolder(QStringView name);
     // A zone's folder name: ASCII letters, digits, "-" and "_" as they are, every other UTF-8
     // byte as "~" and two upper-case hexadecimal digits; none for a name too long for a path.
     static std::optional<QString> zoneFolder(QStringView zoneName);
@@ -37,6 +40,15 @@ public:
     QString commitsFolder(const QString &folder, const QString &incarnation) const
     {
         return incarnationFolder(folder, incarnation) + QStringLiteral("commits/");
+    }
+    // Made with MKCOL to claim the number: only one writer's MKCOL of a folder succeeds.
+    QString commitFolder(const QString &folder, const QString &incarnation, qint64 number) const
+    {
+        return commitsFolder(folder, incarnation) + numberedFolder(number) + u'/';
+    }
+    QString commitFile(const QString &folder, const QString &incarnation, qint64 number) const
+    {
+        return commitFolder(folder, incarnation, number) + QStringLiteral("commit.json");
     }
     QString snapshotsFolder(const QString &folder, const QString &incarnation) const
     {

@@ -315,8 +315,10 @@ void WebDavServersTest::halfWrittenBatchIsNeverSeen()
 {
     START_SERVER(WebDavServer::Kind::Apache);
     FakeClock clock(Date::fromDateTime(QDateTime::currentDateTimeUtc()));
-    Computer laptop(folderURL(), {}, &clock);
-    Computer desktop(folderURL(), {}, &clock);
+    WebDavDatabaseOptions options;
+    options.commitAttempts = 2;
+    Computer laptop(folderURL(), options, &clock);
+    Computer desktop(folderURL(), options, &clock);
     QVERIFY(laptop.database().saveZone({documents}));
     QVERIFY(laptop.database().modifyRecords({note(u"n1"_s, u"one"_s)}, {}, CloudSavePolicy::IfServerRecordUnchanged, true));
     const Pulled before = pull(desktop.database(), std::nullopt);
@@ -328,8 +330,10 @@ void WebDavServersTest::halfWrittenBatchIsNeverSeen()
     killed.id = u"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"_s;
     for (int i = 0; i < 50; ++i)
         killed.saves.append({u"half-%1"_s.arg(i), noteType, {{u"title"_s, u"x"_s}}});
-    const QString commits = QFileInfo(m_server->documents() + u'/' + filesUnder(m_server->documents()).filter(u"/commits/"_s).first()).path();
-    QFile cut(commits + u'/' + WebDavLayout::numberedFile(2));
+    const QString commits =
+        QFileInfo(QFileInfo(m_server->documents() + u'/' + filesUnder(m_server->documents()).filter(u"/commits/"_s).first()).path()).path();
+    QVERIFY(QDir(commits).mkdir(WebDavLayout::numberedFolder(2)));
+    QFile cut(commits + u'/' + WebDavLayout::numberedFolder(2) + u"/commit.json"_s);
     QVERIFY(cut.open(QIODevice::WriteOnly));
     cut.write(killed.encoded().left(killed.encoded().size() / 2));
     cut.close();
