@@ -88,6 +88,7 @@ private Q_SLOTS:
     void batchesWrittenAtOnceAllLand();
     void staleChangeTagsConflict();
     void snapshotsCoverPrunedCommits();
+    void aTenThousandNoteAccountJoinsASecondComputer();
     void halfWrittenBatchIsNeverSeen();
     void writerKilledMidBatch_data();
     void writerKilledMidBatch();
@@ -309,6 +310,33 @@ void WebDavServersTest::snapshotsCoverPrunedCommits()
     const Pulled all = pull(joining.database(), std::nullopt, 4);
     QCOMPARE(all.modified.size(), 9);
     QVERIFY(!all.modified.contains(u"n0"_s));
+}
+
+void WebDavServersTest::aTenThousandNoteAccountJoinsASecondComputer()
+{
+    START_SERVER(WebDavServer::Kind::Apache);
+    WebDavDatabaseOptions options;
+    options.snapshotInterval = 8;
+    Computer laptop(folderURL(), options);
+    QVERIFY(laptop.database().saveZone({documents}));
+    for (int batch = 0; batch < 25; ++batch) {
+        QList<CloudRecord> records;
+        for (int i = 0; i < 400; ++i)
+            records.append(note(u"note-%1"_s.arg(batch * 400 + i), u"fingerprint %1"_s.arg(i)));
+        Result<CloudModifyRecordsResult, CloudError> sent =
+            laptop.database().modifyRecords(records, {}, CloudSavePolicy::IfServerRecordUnchanged, true);
+        QVERIFY(sent && !sent->partialFailure());
+    }
+    // The history kept is the two newest snapshots and the commits after the older one.
+    QVERIFY(filesUnder(m_server->documents()).filter(u"/commits/"_s).size() <= 2 * options.snapshotInterval);
+
+    Computer joining(folderURL(), options);
+    const Pulled all = pull(joining.database(), std::nullopt);
+    QCOMPARE(all.modified.size(), 10000);
+    QCOMPARE(all.modified.value(u"note-9999"_s).string(u"title"_s).value(), u"fingerprint 399"_s);
+    // What it joined with is a token that the next change follows.
+    QVERIFY(laptop.database().modifyRecords({note(u"note-10000"_s, u"more"_s)}, {}, CloudSavePolicy::IfServerRecordUnchanged, true));
+    QCOMPARE(pull(joining.database(), all.token).modified.keys(), QStringList{u"note-10000"_s});
 }
 
 void WebDavServersTest::halfWrittenBatchIsNeverSeen()
