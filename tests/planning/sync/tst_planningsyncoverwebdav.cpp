@@ -28,6 +28,15 @@ public:
         if (!waitForTask(store.applyRecords(batch)))
             qFatal("the import was refused");
     }
+    QStringList dirtyNames()
+    {
+        QStringList names;
+        for (const PlanningStoreEntry &entry : waitForTask(store.load()).value().records) {
+            if (entry.dirty)
+                names.append(entry.name);
+        }
+        return names;
+    }
     QMap<QString, QByteArray> payloads()
     {
         QMap<QString, QByteArray> byName;
@@ -101,6 +110,34 @@ private Q_SLOTS:
         const auto slot = decodeCanonical<PlanningSlotV2>(shared.value(u"slot2-reminder-R1"_s));
         QVERIFY(slot);
         QCOMPARE(revisionIDs(slot->revisions), uuids({1, 2}));
+    }
+
+    // While the server is away a home keeps working: its changes stay pending, the run fails
+    // with a failure that waits, and the next run once the server is back sends them.
+    void anOfflineHomeKeepsItsChangesAndSendsThemLater()
+    {
+        QTemporaryDir serverFolder;
+        WebDavServer server(WebDavServer::Kind::Apache, serverFolder.path(), u"anna"_s, u"secret"_s);
+        if (!WebDavServer::isInstalled(WebDavServer::Kind::Apache) || !server.start())
+            QSKIP("apache2 is not installed or did not start");
+        Home laptop(server.baseUrl() + u"Talvor"_s);
+        Home desktop(server.baseUrl() + u"Talvor"_s);
+        QVERIFY(waitForTask(laptop.sync.start()));
+        QVERIFY(waitForTask(desktop.sync.start()));
+
+        server.stop();
+        laptop.import({objectEntry(u"reminder-R9"_s), timeBlockEntry(u"reminder-R9"_s, {revisionV2(9)})});
+        const Result<void, PlanningSyncError> offline = waitForTask(laptop.sync.start());
+        QVERIFY(!offline);
+        QVERIFY(offline.error().cloudCode());
+        QVERIFY(CloudError::make(*offline.error().cloudCode()).isRetryable());
+        QCOMPARE(laptop.dirtyNames().size(), 2);
+
+        QVERIFY(server.start());
+        QVERIFY(waitForTask(laptop.sync.start()));
+        QVERIFY(laptop.dirtyNames().isEmpty());
+        QVERIFY(waitForTask(desktop.sync.start()));
+        QCOMPARE(desktop.payloads(), laptop.payloads());
     }
 };
 
