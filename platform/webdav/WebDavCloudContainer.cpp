@@ -41,11 +41,11 @@ Result<CloudAccountStatus, CloudError> WebDavCloudContainer::accountStatus()
 {
     // Read again each time: a folder emptied or replaced on the server is another account
     // from then on, which the sync engines take as a switch of accounts.
+    Result<std::optional<QString>, CloudError> stored = readUser();
+    if (!stored)
+        return Failure{stored.error()};
     {
         QMutexLocker lock(&m_mutex);
-        Result<std::optional<QString>, CloudError> stored = readUser();
-        if (!stored)
-            return Failure{stored.error()};
         m_userRecordName = *stored;
     }
     Result<CloudRecordID, CloudError> user = userRecordID();
@@ -74,9 +74,13 @@ Result<std::optional<QString>, CloudError> WebDavCloudContainer::readUser()
 
 Result<CloudRecordID, CloudError> WebDavCloudContainer::userRecordID()
 {
-    QMutexLocker lock(&m_mutex);
-    if (m_userRecordName)
-        return cloudUserRecordID(*m_userRecordName);
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_userRecordName)
+            return cloudUserRecordID(*m_userRecordName);
+    }
+    // The requests run without the lock: two threads creating the account at once meet in the
+    // create-only write, and both keep what the server holds.
     Result<std::optional<QString>, CloudError> stored = readUser();
     if (!stored)
         return Failure{stored.error()};
@@ -101,6 +105,7 @@ Result<CloudRecordID, CloudError> WebDavCloudContainer::userRecordID()
             return Failure{CloudError::make(CloudErrorCode::ServiceUnavailable,
                                             QStringLiteral("the account file written is not on the server"))};
     }
+    QMutexLocker lock(&m_mutex);
     m_userRecordName = **stored;
     return cloudUserRecordID(*m_userRecordName);
 }

@@ -9,7 +9,7 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QMutex>
+#include <QRecursiveMutex>
 #include <QSet>
 
 namespace talvor {
@@ -103,7 +103,8 @@ private:
     const CloudAssetCache &m_assets;
     const Clock &m_clock;
     const WebDavDatabaseOptions m_options;
-    QMutex m_mutex;
+    // Recursive: a call may need the account's user, whose first reading creates the folders.
+    QRecursiveMutex m_mutex;
     QHash<QString, Zone> m_zones;
     QSet<QString> m_folders;
     std::optional<bool> m_conditionalWritesHonoured;
