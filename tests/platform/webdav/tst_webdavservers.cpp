@@ -448,6 +448,29 @@ void WebDavServersTest::serverThatGoesAwayAndComesBack()
         {note(u"n1"_s, u"one"_s)}, {}, CloudSavePolicy::IfServerRecordUnchanged, true);
     QVERIFY(online && !online->partialFailure());
     QCOMPARE(pull(laptop.database(), before.token).modified.keys(), QStringList{u"n1"_s});
+
+    // The server goes away in the middle of a batch with its attachments: afterwards the
+    // batch is on the server whole or not at all, and sending it again settles it.
+    QTemporaryDir files;
+    QList<CloudRecord> batch;
+    for (int i = 0; i < 300; ++i) {
+        CloudRecord record = note(u"big-%1"_s.arg(i), u"x"_s);
+        record.setValue(u"payload"_s, CloudAsset::fromFile(writtenFile(files, u"p%1"_s.arg(i), QByteArray(64 * 1024, 'a') + QByteArray::number(i))));
+        batch.append(record);
+    }
+    QFuture<Result<CloudModifyRecordsResult, CloudError>> sending = QtConcurrent::run(
+        [&] { return laptop.database().modifyRecords(batch, {}, CloudSavePolicy::AllKeys, true); });
+    QThread::msleep(QRandomGenerator::global()->bounded(5, 80));
+    m_server->stop();
+    sending.waitForFinished();
+    QVERIFY(m_server->start());
+    Computer desktop(folderURL());
+    const qsizetype seen = pull(desktop.database(), std::nullopt).modified.size();
+    QVERIFY2(seen == 1 || seen == 301, qPrintable(QString::number(seen)));
+    Result<CloudModifyRecordsResult, CloudError> again =
+        laptop.database().modifyRecords(batch, {}, CloudSavePolicy::AllKeys, true);
+    QVERIFY(again && !again->partialFailure());
+    QCOMPARE(pull(desktop.database(), std::nullopt).modified.size(), 301);
 }
 
 void WebDavServersTest::serverIgnoringConditionalWritesGetsNothing()
