@@ -462,6 +462,12 @@ QCoro::Task<> AppEnvironment::finishStart()
     co_await notes;
     if (!self)
         co_return;
+    // Signing in to a sync server, or out, is synced at once rather than at the next turn of
+    // the loops.
+    connect(&m_syncServer, &SyncServerAccount::accountChanged, this, [this] {
+        auto pass = m_notes.runCloudSyncNow();
+        m_planning.requestSync();
+    });
     if (accessGranted()) {
         QCoro::Task<> coming = comeAliveWithAccess();
         co_await coming;
