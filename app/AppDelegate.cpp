@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSessionManager>
 
 #include <optional>
@@ -38,8 +39,12 @@ AppDelegate::AppDelegate(std::function<void()> quitApplication, QObject *parent)
     : QObject(parent), m_quitApplication(std::move(quitApplication))
 {
     connect(&m_quitGuard, &QuitGuard::terminationReplied, this, [this](bool quit) {
-        if (quit)
-            m_quitApplication();
+        if (!quit)
+            return;
+        // The event loop's quit closes the windows before it returns; a window that refuses
+        // leaves the program running, and a later request is a new quit.
+        const QScopedValueRollback quitting(m_quitting, true);
+        m_quitApplication();
     });
 }
 
@@ -100,6 +105,8 @@ void AppDelegate::applicationWillResignActive()
 
 QuitGuard::Reply AppDelegate::applicationShouldTerminate()
 {
+    if (m_quitting)
+        return QuitGuard::Reply::Now;
     return m_quitGuard.requestTermination();
 }
 

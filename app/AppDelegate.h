@@ -31,7 +31,8 @@ public:
     void applicationDidBecomeActive();
     void applicationWillResignActive();
 
-    // The one entry of every quit path.
+    // The one entry of every quit path. `Now` only while the allowed quit ends the program: the
+    // windows it closes ask again, and that quit is already decided.
     QuitGuard::Reply applicationShouldTerminate();
     // The session is ending (logout): flushes like a quit, whether or not the session lets the
     // program ask, and answers whether it may end. Without interaction nothing is shown.
@@ -47,6 +48,7 @@ private:
     QuitGuard m_quitGuard;
     TerminationSignalWatcher *m_signals = nullptr;
     bool m_launched = false;
+    bool m_quitting = false;
 };
 
 } // namespace talvor

@@ -32,6 +32,7 @@
 #include "platform/textrecognition/TextRecognizer.h"
 #include "reminders/model/ReminderDraftStore.h"
 
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -224,6 +225,9 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
                                             [this] { startFreshPlanningJournal(); }}});
     });
     m_noteIntakeRegistered = m_noteIntakeBus.registerOn(m_bus);
+    // The local chat model answers with more processors while every window is in the background.
+    if (!options.localModel)
+        LocalLLM::shared().setWindowIdle([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; });
     g_current = this;
 }
 
@@ -770,6 +774,11 @@ QCoro::Task<> AppEnvironment::inviteAttendee(QString email, QString displayName,
     case InviteOutcome::Kind::Failed:
         m_toasts.show(localizedFormat(u"Не удалось отправить приглашение: %@", u"Couldn't send the invitation: %@",
                                       {outcome.message}),
+                      true);
+        break;
+    case InviteOutcome::Kind::SavedWithoutInvitations:
+        m_toasts.show(localized(u"Гость добавлен, но этот сервер не рассылает приглашения",
+                                u"Guest added, but this server does not send invitations"),
                       true);
         break;
     case InviteOutcome::Kind::Uncertain:

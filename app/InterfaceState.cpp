@@ -86,6 +86,12 @@ void InterfaceState::openSettings(std::optional<SettingsDestination> destination
     Q_EMIT settingsPresentationRequestChanged();
 }
 
+void InterfaceState::requestNewNote()
+{
+    setWorkspace(Workspace::Notes);
+    Q_EMIT newNoteRequested();
+}
+
 void InterfaceState::focusSearch()
 {
     if (m_workspace == Workspace::Notes || m_workspace == Workspace::Meetings) {

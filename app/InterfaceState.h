@@ -93,6 +93,8 @@ public:
     void focusSearch();
     // Shows the quick panel in `mode` with dictation started.
     void openQuickPanel(SpotlightSearchMode mode);
+    // The toolbar's "New note": the notes workspace makes the note and opens it.
+    void requestNewNote();
 
     // The screen the diagnostics see: settings while its window is open, else the workspace.
     DiagnosticFeature screenFeature() const;
@@ -101,6 +103,7 @@ public:
 
 Q_SIGNALS:
     void noteSearchFocusTickChanged();
+    void newNoteRequested();
     void workspaceChanged();
     void transcriptionShownChanged();
     void transcriptionEventTitleChanged();

@@ -34,7 +34,9 @@ QCoro::Task<bool> CalDAVAccountCheck::run(QString password)
     const QString server = m_account.icloudServer();
     const int generation = m_account.beginVerification(provider);
     const QPointer<CalDAVAccountCheck> self(this);
-    const CalDAVClient client{QUrl(server), *email, password, m_options};
+    CalDAVClient::Options options = m_options;
+    options.confirmedHosts = m_account.icloudConfirmedHosts();
+    const CalDAVClient client{QUrl(server), *email, password, options};
     QCoro::Task<Result<QList<CalDAVCollection>, CalDAVError>> discovering = client.discoverCalendars();
     const Result<QList<CalDAVCollection>, CalDAVError> found = co_await discovering;
     // Gone only with the program's invitation services, the account with it.
@@ -49,7 +51,23 @@ QCoro::Task<bool> CalDAVAccountCheck::run(QString password)
     if (!stillCurrent())
         co_return false;
     if (!found) {
+        // A host outside the server's site is one the user may confirm.
+        const QString refused = found.error().code == CalDAVError::Code::UntrustedServer
+                                    ? InviteAccount::normalizedHost(found.error().detail).value_or(QString())
+                                    : QString();
+        m_account.setIcloudRefusedHost(refused == QUrl(server).host().toLower() ? QString() : refused);
         m_account.setStatus(provider, InviteAccountStatus::failed(found.error().description()));
+        co_return false;
+    }
+    m_account.setIcloudRefusedHost(QString());
+    // Whether the server sends the invitations itself, asked where the meetings go.
+    QCoro::Task<Result<bool, CalDAVError>> asking =
+        client.schedulesInvitations(found->isEmpty() ? QUrl(server) : found->first().url);
+    const Result<bool, CalDAVError> schedules = co_await asking;
+    if (!self || !stillCurrent())
+        co_return false;
+    if (!schedules) {
+        m_account.setStatus(provider, InviteAccountStatus::failed(schedules.error().description()));
         co_return false;
     }
     const InviteCredential credential{2, *email, server, *source, password, m_clock.now()};
@@ -64,6 +82,7 @@ QCoro::Task<bool> CalDAVAccountCheck::run(QString password)
     }
     m_account.setStatus(provider, InviteAccountStatus::verified());
     m_account.setIcloudCalendarCount(int(found->size()));
+    m_account.setIcloudSchedules(*schedules);
     Q_EMIT verified(password);
     co_return true;
 }

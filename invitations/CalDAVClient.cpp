@@ -90,7 +90,7 @@ CalDAVError calDAVErrorFromHttp(const InviteHttpError &error)
     case InviteHttpError::Code::Transport:
         break;
     }
-    return {CalDAVError::Code::Transport, 0, error.detail};
+    return {CalDAVError::Code::Transport, 0, error.detail, inviteTransportSentNothing(error.fault)};
 }
 
 } // namespace
@@ -124,7 +124,7 @@ QString CalDAVError::description() const
 
 CalDAVClient::CalDAVClient(QUrl server, QString email, QString password, Options options)
     : m_server(std::move(server)), m_email(std::move(email)),
-      m_http(InviteTrust(m_server), m_email, std::move(password), std::move(options))
+      m_http(InviteTrust(m_server, options.confirmedHosts), m_email, std::move(password), options)
 {
 }
 
@@ -201,6 +201,22 @@ QCoro::Task<Result<QList<CalDAVCollection>, CalDAVError>> CalDAVClient::discover
         collections.append({url, response.displayName});
     }
     co_return collections;
+}
+
+QCoro::Task<Result<bool, CalDAVError>> CalDAVClient::schedulesInvitations(QUrl url) const
+{
+    QCoro::Task<Result<InviteHttpAnswer, CalDAVError>> asking = exchange("OPTIONS", std::move(url), {}, {});
+    const Result<InviteHttpAnswer, CalDAVError> answer = co_await asking;
+    if (!answer)
+        co_return Failure{answer.error()};
+    // A server that does not answer the question does not say it sends invitations.
+    if (answer->status < 200 || answer->status > 299)
+        co_return false;
+    for (const QByteArray &item : answer->dav.split(',')) {
+        if (item.trimmed().compare("calendar-auto-schedule", Qt::CaseInsensitive) == 0)
+            co_return true;
+    }
+    co_return false;
 }
 
 std::optional<QUrl> CalDAVClient::resourceUrl(const QUrl &collection, const QString &uid)

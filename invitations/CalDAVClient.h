@@ -25,19 +25,24 @@ struct CalDAVError {
         Status,
         // An answer that is not the XML the step expects.
         Malformed,
-        // No complete answer; `detail` holds the network's description.
+        // No complete answer; `detail` says why in the interface language.
         Transport,
     };
 
     Code code = Code::Transport;
     int status = 0;
     QString detail;
+    // A transport failure where the request surely never reached the server.
+    bool sentNothing = false;
 
     // In the interface language.
     QString description() const;
     // Whether the request may have reached the server and changed it: a send that ends so is
     // uncertain, never failed.
-    bool mayHaveReachedServer() const { return code == Code::Transport || code == Code::ResponseTooLarge; }
+    bool mayHaveReachedServer() const
+    {
+        return (code == Code::Transport && !sentNothing) || code == Code::ResponseTooLarge;
+    }
 
     bool operator==(const CalDAVError &) const = default;
 };
@@ -67,6 +72,11 @@ public:
     QCoro::Task<Result<PutOutcome, CalDAVError>> createEvent(QUrl collection, QString uid, QByteArray calendarText) const;
     // The resource's text, or none when the server has no such resource.
     QCoro::Task<Result<std::optional<QByteArray>, CalDAVError>> fetchEvent(QUrl collection, QString uid) const;
+
+    // Whether the server sends the invitations of the meetings stored at `url` itself (it
+    // names "calendar-auto-schedule" among its DAV classes in a successful answer, RFC 6638);
+    // a server without it only stores the guests.
+    QCoro::Task<Result<bool, CalDAVError>> schedulesInvitations(QUrl url) const;
 
     // The address of the resource of a UID in a collection; none for a UID outside
     // letters, digits and "-_.@".

@@ -101,7 +101,7 @@ EWSError ewsErrorFromHttp(const InviteHttpError &error)
     case InviteHttpError::Code::Transport:
         break;
     }
-    return {EWSError::Code::Transport, 0, error.detail};
+    return {EWSError::Code::Transport, 0, error.detail, inviteTransportSentNothing(error.fault)};
 }
 
 } // namespace
@@ -145,7 +145,7 @@ Result<QUrl, EWSError> EWSClient::endpoint(const QString &host)
 
 EWSClient::EWSClient(QUrl endpoint, QString email, QString password, Options options)
     : m_endpoint(std::move(endpoint)), m_email(std::move(email)),
-      m_http(InviteTrust(m_endpoint), m_email, std::move(password), std::move(options))
+      m_http(InviteTrust(m_endpoint, options.confirmedHosts), m_email, std::move(password), options)
 {
 }
 

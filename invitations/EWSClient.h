@@ -26,20 +26,22 @@ struct EWSError {
         Refused,
         // An answer that is not the SOAP the request expects.
         Malformed,
-        // No complete answer; `detail` holds the network's description.
+        // No complete answer; `detail` says why in the interface language.
         Transport,
     };
 
     Code code = Code::Transport;
     int status = 0;
     QString detail;
+    // A transport failure where the request surely never reached the server.
+    bool sentNothing = false;
 
     // In the interface language.
     QString description() const;
     // Whether the request may have been carried out: a send that ends so is uncertain.
     bool mayHaveReachedServer() const
     {
-        return code == Code::Transport || code == Code::ResponseTooLarge || code == Code::Malformed;
+        return (code == Code::Transport && !sentNothing) || code == Code::ResponseTooLarge || code == Code::Malformed;
     }
 
     bool operator==(const EWSError &) const = default;

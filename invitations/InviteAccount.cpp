@@ -19,6 +19,8 @@ QString sourceKey(InviteProvider provider)
                                                 : QStringLiteral("invite.icloudSourceIdentifier");
 }
 
+const QString confirmedHostsKey = QStringLiteral("invite.icloudConfirmedHosts");
+
 QString signOutFailedText()
 {
     return localized(u"Не удалось удалить пароль из связки ключей. Разблокируйте связку ключей и повторите выход.",
@@ -102,6 +104,8 @@ InviteAccount::InviteAccount(UserDefaults &defaults, const SecretStore &secrets,
     m_icloudServer = defaults.string(QStringLiteral("icloudServer")).value_or(defaultCalDAVServer);
     m_exchangeSource = defaults.string(sourceKey(InviteProvider::Exchange));
     m_icloudSource = defaults.string(sourceKey(InviteProvider::ICloud));
+    if (const std::optional<QStringList> hosts = defaults.stringArray(confirmedHostsKey))
+        m_icloudConfirmedHosts = *hosts;
 }
 
 void InviteAccount::emitChanged(InviteProvider provider)
@@ -139,7 +143,33 @@ void InviteAccount::setIcloudEmail(const QString &email)
 
 void InviteAccount::setIcloudServer(const QString &server)
 {
+    if (server != m_icloudServer && !m_icloudConfirmedHosts.isEmpty()) {
+        m_icloudConfirmedHosts.clear();
+        std::ignore = m_defaults.remove(confirmedHostsKey);
+    }
+    m_icloudRefusedHost.clear();
     setText(m_icloudServer, QStringLiteral("icloudServer"), server, InviteProvider::ICloud);
+}
+
+void InviteAccount::setIcloudRefusedHost(const QString &host)
+{
+    if (m_icloudRefusedHost == host)
+        return;
+    m_icloudRefusedHost = host;
+    Q_EMIT icloudChanged();
+}
+
+void InviteAccount::confirmIcloudRefusedHost()
+{
+    if (m_icloudRefusedHost.isEmpty())
+        return;
+    if (!m_icloudConfirmedHosts.contains(m_icloudRefusedHost)) {
+        m_icloudConfirmedHosts.append(m_icloudRefusedHost);
+        std::ignore = m_defaults.set(confirmedHostsKey, DefaultsValue(m_icloudConfirmedHosts));
+    }
+    m_icloudRefusedHost.clear();
+    invalidateVerification(InviteProvider::ICloud);
+    Q_EMIT icloudChanged();
 }
 
 void InviteAccount::setSourceIdentifier(InviteProvider provider, const std::optional<QString> &identifier)
@@ -161,6 +191,14 @@ void InviteAccount::setIcloudCalendarCount(int count)
     if (m_icloudCalendarCount == count)
         return;
     m_icloudCalendarCount = count;
+    Q_EMIT icloudChanged();
+}
+
+void InviteAccount::setIcloudSchedules(bool schedules)
+{
+    if (m_icloudSchedules == schedules)
+        return;
+    m_icloudSchedules = schedules;
     Q_EMIT icloudChanged();
 }
 

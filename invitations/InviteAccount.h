@@ -86,6 +86,14 @@ public:
     std::optional<QString> exchangeSourceIdentifier() const { return m_exchangeSource; }
     std::optional<QString> icloudSourceIdentifier() const { return m_icloudSource; }
     int icloudCalendarCount() const { return m_icloudCalendarCount; }
+    // Whether the CalDAV server sends the invitations itself, as its last check found; none
+    // before a check of this run.
+    std::optional<bool> icloudSchedules() const { return m_icloudSchedules; }
+    // The hosts the user confirmed for the CalDAV server, trusted besides its own site; a
+    // change of server forgets them.
+    QStringList icloudConfirmedHosts() const { return m_icloudConfirmedHosts; }
+    // The host outside the server's site that its last check was sent on to; empty when none.
+    QString icloudRefusedHost() const { return m_icloudRefusedHost; }
 
     void setExchangeEmail(const QString &email);
     void setExchangeHost(const QString &host);
@@ -93,6 +101,10 @@ public:
     void setIcloudServer(const QString &server);
     void setSourceIdentifier(InviteProvider provider, const std::optional<QString> &identifier);
     void setIcloudCalendarCount(int count);
+    void setIcloudSchedules(bool schedules);
+    void setIcloudRefusedHost(const QString &host);
+    // Trusts the refused host from now on; its check is stale.
+    void confirmIcloudRefusedHost();
 
     QString email(InviteProvider provider) const;
     std::optional<QString> sourceIdentifier(InviteProvider provider) const;
@@ -153,6 +165,9 @@ private:
     std::optional<QString> m_exchangeSource;
     std::optional<QString> m_icloudSource;
     int m_icloudCalendarCount = 0;
+    std::optional<bool> m_icloudSchedules;
+    QStringList m_icloudConfirmedHosts;
+    QString m_icloudRefusedHost;
     InviteAccountStatus m_exchangeStatus;
     InviteAccountStatus m_icloudStatus;
     QMap<InviteProvider, int> m_generation;

@@ -8,11 +8,30 @@
 #include <QPair>
 #include <QSslConfiguration>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
 
 namespace talvor {
+
+// Why no complete answer came back, in the program's own words.
+enum class InviteTransportFault {
+    // Nothing reached the server: the connection was refused, the name is unknown, or no
+    // secure connection could be made.
+    Refused,
+    HostNotFound,
+    SecureConnection,
+    // The request may have reached the server.
+    TimedOut,
+    ConnectionCut,
+    Other,
+};
+
+// In the interface language.
+QString inviteTransportText(InviteTransportFault fault);
+// Whether the request surely never reached the server.
+bool inviteTransportSentNothing(InviteTransportFault fault);
 
 // Why a request to an invitation server gave no usable answer.
 struct InviteHttpError {
@@ -24,12 +43,13 @@ struct InviteHttpError {
         TooLarge,
         // More redirects than the client follows.
         TooManyRedirects,
-        // No complete answer: refused, reset, timed out, TLS; `detail` says what.
+        // No complete answer: refused, reset, timed out, TLS; `fault` says what, `detail` in words.
         Transport,
     };
 
     Code code = Code::Transport;
     QString detail;
+    InviteTransportFault fault = InviteTransportFault::Other;
 
     bool operator==(const InviteHttpError &) const = default;
 };
@@ -38,28 +58,35 @@ struct InviteHttpAnswer {
     int status = 0;
     QByteArray body;
     QByteArray etag;
+    // The DAV header: the classes of WebDAV the server speaks, comma-separated.
+    QByteArray dav;
     // Where the answer came from, after redirects.
     QUrl url;
 };
 
-// Which hosts an account's requests may reach: HTTPS only, the configured host itself or a
-// host under its trusted suffix (the configured host without its first label when that
-// leaves at least two labels: "caldav.example.com" trusts "p07-caldav.example.com").
+// Which hosts an account's requests may reach: HTTPS only, the configured host itself, a
+// host of the same registrable domain by the public-suffix list ("caldav.example.com" trusts
+// "p07-caldav.example.com"; "myhome.duckdns.org" and "example.co.uk" trust no neighbour under
+// their public suffix), and the hosts the user confirmed for the account. An address, a name
+// the list does not know a registrable domain for, or a missing list trusts no neighbour.
 class InviteTrust {
 public:
-    explicit InviteTrust(const QUrl &configured);
+    explicit InviteTrust(const QUrl &configured, const QStringList &confirmed = {});
 
     bool allows(const QUrl &url) const;
     QString host() const { return m_host; }
 
 private:
     QString m_host;
-    QString m_suffix;
+    // Empty when only the configured host is trusted.
+    QString m_registrableDomain;
+    QStringList m_confirmed;
 };
 
 // One HTTP exchange with an invitation server: the account's credentials attached only to
-// trusted HTTPS addresses, at most `maximumRedirects` redirects, each checked again, an
-// answer of at most `maximumBody` bytes, no cookies, no cache, a transfer time-out.
+// trusted HTTPS addresses (after a redirect, only where it stays on the same scheme, host and
+// port), at most `maximumRedirects` redirects, each checked again, an answer of at most
+// `maximumBody` bytes, no cookies, no cache, a transfer time-out.
 class InviteHttp {
 public:
     static constexpr int maximumRedirects = 5;
@@ -69,6 +96,8 @@ public:
     struct Options {
         // Replaces the default TLS configuration (tests trust their own server with it).
         std::optional<QSslConfiguration> ssl;
+        // The hosts the user confirmed for the account, trusted besides its own site.
+        QStringList confirmedHosts;
         int timeoutMilliseconds = defaultTimeoutMilliseconds;
         qint64 maximumBody = defaultMaximumBody;
     };

@@ -81,6 +81,28 @@ QByteArray inviteCalendarText(const InviteMeeting &meeting, const QString &uid, 
     return QByteArray(text);
 }
 
+std::optional<QByteArray> inviteRequestText(const QByteArray &calendarText)
+{
+    Component calendar(icalparser_parse_string(calendarText.constData()));
+    if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT
+        || !icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT))
+        return std::nullopt;
+    icalcomponent_add_property(calendar.get(), icalproperty_new_method(ICAL_METHOD_REQUEST));
+    for (icalcomponent *event = icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT); event;
+         event = icalcomponent_get_next_component(calendar.get(), ICAL_VEVENT_COMPONENT)) {
+        icalproperty *property = icalcomponent_get_first_property(event, ICAL_X_PROPERTY);
+        while (property) {
+            icalproperty *next = icalcomponent_get_next_property(event, ICAL_X_PROPERTY);
+            if (qstrcmp(icalproperty_get_x_name(property), operationProperty) == 0) {
+                icalcomponent_remove_property(event, property);
+                icalproperty_free(property);
+            }
+            property = next;
+        }
+    }
+    return QByteArray(icalcomponent_as_ical_string(calendar.get()));
+}
+
 std::optional<QString> inviteOperationOf(const QByteArray &calendarText)
 {
     Component calendar(icalparser_parse_string(calendarText.constData()));

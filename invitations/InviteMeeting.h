@@ -35,6 +35,10 @@ QString inviteMeetingUid(const InviteMeeting &meeting, const QString &operationI
 QByteArray inviteCalendarText(const InviteMeeting &meeting, const QString &uid, const QString &operationId,
                               Date stamp);
 
+// The meeting of a calendar text as an invitation to send by mail: the same VCALENDAR with
+// METHOD:REQUEST (RFC 5546), without the operation id; none for a text that is not one.
+std::optional<QByteArray> inviteRequestText(const QByteArray &calendarText);
+
 // The operation id a stored resource names, or none.
 std::optional<QString> inviteOperationOf(const QByteArray &calendarText);
 

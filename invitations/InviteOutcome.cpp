@@ -15,6 +15,8 @@ QString InviteOutcome::identity() const
         return QStringLiteral("partialSuccess") + message;
     case Kind::NeedsAccount:
         return QStringLiteral("needsAccount");
+    case Kind::SavedWithoutInvitations:
+        return QStringLiteral("savedWithoutInvitations") + QString::number(count);
     }
     return {};
 }

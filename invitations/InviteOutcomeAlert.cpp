@@ -43,6 +43,13 @@ InviteOutcomeAlert InviteOutcomeAlert::of(const InviteOutcome &outcome)
                 returnAndCheck(), {}};
     case InviteOutcome::Kind::PartialSuccess:
         return {sentTitle(), outcome.message, returnAndCheck(), {}};
+    case InviteOutcome::Kind::SavedWithoutInvitations:
+        return {localized(u"Встреча сохранена с гостями", u"Saved with guests"),
+                (outcome.message.isEmpty() ? QString() : outcome.message + QStringLiteral("\n\n")) + localized(u"Этот сервер не рассылает приглашения: гости о встрече не узнают. Отправьте им приглашение "
+                          u"из своей почтовой программы — файл приглашения будет приложен к письму.",
+                          u"This server does not send invitations: the guests won't hear about the meeting. Send them "
+                          u"the invitation from your mail program — the invitation file is attached to the mail."),
+                localized(u"Закрыть", u"Close"), {}, localized(u"Написать письмо…", u"Write a mail…")};
     case InviteOutcome::Kind::NeedsAccount:
         break;
     }

@@ -14,6 +14,8 @@ struct InviteOutcomeAlert {
     QString dismissButton;
     // Empty unless the alert offers to open the settings (the default button then).
     QString settingsButton;
+    // Empty unless the alert offers to write the invitation in the mail program.
+    QString mailButton{};
 
     static InviteOutcomeAlert of(const InviteOutcome &outcome);
 };

@@ -112,7 +112,7 @@ QCoro::Task<InviteOutcome> InviteSender::send(InviteMeeting meeting, InviteChann
 
 QCoro::Task<InviteOutcome> InviteSender::deliver(InviteOutboxRecord record, InviteChannel channel)
 {
-    const CalDAVClient client(channel.server, channel.email, channel.password, m_options);
+    const CalDAVClient client = this->client(channel);
     const QUrl calendar(record.payload.calendarUrl);
     QCoro::Task<Result<CalDAVClient::PutOutcome, CalDAVError>> putting =
         client.createEvent(calendar, record.payload.uid, record.payload.calendarText);
@@ -157,6 +157,21 @@ QCoro::Task<InviteOutcome> InviteSender::deliver(InviteOutboxRecord record, Invi
     co_return InviteOutcome::uncertain(uncertainText(message));
 }
 
+CalDAVClient InviteSender::client(const InviteChannel &channel) const
+{
+    CalDAVClient::Options options = m_options;
+    options.confirmedHosts = channel.confirmedHosts;
+    return CalDAVClient(channel.server, channel.email, channel.password, std::move(options));
+}
+
+QCoro::Task<bool> InviteSender::invitesGuests(InviteChannel channel) const
+{
+    const CalDAVClient client = this->client(channel);
+    QCoro::Task<Result<bool, CalDAVError>> asking = client.schedulesInvitations(channel.calendar);
+    const Result<bool, CalDAVError> schedules = co_await asking;
+    co_return schedules && *schedules;
+}
+
 QCoro::Task<InviteRecovery> InviteSender::recoverOperation(QString operationId, InviteChannel channel)
 {
     QCoro::Task<Result<InviteOutboxRecord, InviteOutboxError>> reading = m_outbox.record(operationId);
@@ -179,7 +194,7 @@ QCoro::Task<InviteRecovery> InviteSender::recoverOperation(QString operationId, 
     if (channel.email.trimmed().isEmpty() || channel.password.isEmpty())
         co_return InviteRecovery{InviteRecovery::Kind::NoAccount, {}};
 
-    const CalDAVClient client(channel.server, channel.email, channel.password, m_options);
+    const CalDAVClient client = this->client(channel);
     QCoro::Task<Result<std::optional<QByteArray>, CalDAVError>> fetching =
         client.fetchEvent(QUrl(record.payload.calendarUrl), record.payload.uid);
     const Result<std::optional<QByteArray>, CalDAVError> stored = co_await fetching;

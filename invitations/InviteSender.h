@@ -19,6 +19,8 @@ struct InviteChannel {
     QString password;
     // The collection the meeting is created in.
     QUrl calendar;
+    // The hosts the user confirmed for the account.
+    QStringList confirmedHosts{};
 };
 
 // What checking one saved operation against the server gave.
@@ -55,6 +57,10 @@ public:
     // same UID); anything else is left as it is.
     QCoro::Task<InviteRecovery> recoverOperation(QString operationId, InviteChannel channel);
 
+    // Whether the channel's server sends the invitations of the meetings in its calendar
+    // itself; false also when it cannot tell.
+    QCoro::Task<bool> invitesGuests(InviteChannel channel) const;
+
     // The guests a send accepts: trimmed, each a guest address, duplicates (ignoring case)
     // dropped, in their order; or the text of the refusal.
     static Result<QStringList, QString> validGuests(const QStringList &guests);
@@ -62,6 +68,8 @@ public:
     InviteOutboxStore &outbox() { return m_outbox; }
 
 private:
+    // The client of the channel's account.
+    CalDAVClient client(const InviteChannel &channel) const;
     // Sends the record's calendar text; the record is sending on the disk.
     QCoro::Task<InviteOutcome> deliver(InviteOutboxRecord record, InviteChannel channel);
 

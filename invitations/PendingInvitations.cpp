@@ -86,14 +86,28 @@ QCoro::Task<> PendingInvitations::recoverInvitation(InviteOutboxRecord record)
     }
     setInFlight(m_inFlight + QSet<QString>{record.id});
     const InviteChannel channel{QUrl(credential->host.value_or(m_account.icloudServer())), credential->email,
-                                credential->password, QUrl(record.payload.calendarUrl)};
+                                credential->password, QUrl(record.payload.calendarUrl), m_account.icloudConfirmedHosts()};
     QCoro::Task<InviteRecovery> recovering = m_sender.recoverOperation(record.id, channel);
     const InviteRecovery recovery = co_await recovering;
     if (!self)
         co_return;
+    bool invited = false;
+    if (recovery.kind == InviteRecovery::Kind::Confirmed) {
+        // The server holds the meeting; whether the guests heard of it is the server's to say.
+        QCoro::Task<bool> asking = m_sender.invitesGuests(channel);
+        invited = co_await asking;
+        if (!self)
+            co_return;
+    }
     switch (recovery.kind) {
     case InviteRecovery::Kind::Confirmed:
-        m_toast(localized(u"Отправка приглашения подтверждена.", u"Invitation delivery was confirmed."), false);
+        if (invited)
+            m_toast(localized(u"Отправка приглашения подтверждена.", u"Invitation delivery was confirmed."), false);
+        else
+            m_toast(localized(u"Встреча с гостями есть на сервере, но этот сервер не рассылает приглашения.",
+                              u"The meeting is on the server with its guests, but this server does not send "
+                              u"invitations."),
+                    false);
         break;
     case InviteRecovery::Kind::Failed:
     case InviteRecovery::Kind::StillUncertain:

@@ -7,9 +7,9 @@ TALVOR_BUILD=${TALVOR_BUILD:-$TALVOR_ROOT/build}
 TALVOR_PACKAGES=(
   cmake ninja-build ccache g++ lld pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins qcoro-qt6-dev
-  libicu-dev libical-dev libsqlite3-dev libbenchmark-dev libgl-dev libxkbcommon-dev libssl-dev openssl
-  fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji dbus xdg-utils
-  radicale vdirsyncer qtkeychain-qt6-dev gnome-keyring
+  libicu-dev libical-dev libpsl-dev publicsuffix libsqlite3-dev libbenchmark-dev libgl-dev libxkbcommon-dev libssl-dev openssl
+  fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji dbus xdg-utils desktop-file-utils
+  radicale vdirsyncer khard qtkeychain-qt6-dev gnome-keyring
   apache2-bin lighttpd lighttpd-mod-webdav rclone
   libpulse-dev pulseaudio pulseaudio-utils libpocketsphinx-dev pocketsphinx-en-us espeak-ng
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-rus
@@ -63,18 +63,34 @@ talvor_desktop_exec_arg() {
   printf '%s' "${arg//\\/\\\\}"
 }
 
+# The path an entry's Exec starts `program` by: a link to it under <data home>/talvor/bin,
+# named `name`. The generic opener of xdg-utils 1.1.3 runs the first word of Exec as it stands,
+# so a program path that needs quoting (a space in the checkout's path) would not start; the
+# link's path needs none unless the data home's own path does, which is told.
+talvor_desktop_launcher() {
+  local data=$1 program=$2 name=$3 link
+  link="$data/talvor/bin/$name"
+  mkdir -p "$data/talvor/bin"
+  ln -sfn "$program" "$link"
+  if [ "$(talvor_desktop_exec_arg "$link")" != "$link" ]; then
+    echo "Note: \"$link\" needs quoting; xdg-open of xdg-utils 1.1.3 cannot start it." >&2
+  fi
+  printf '%s\n' "$link"
+}
+
 # Registers `program` under <data home> (XDG_DATA_HOME): the "talvor" desktop entry that opens
 # talvor: links, and the program's icon under the name the entry and the notifications use.
 talvor_install_desktop_entry() {
-  local data=$1 program=$2
+  local data=$1 program=$2 launcher
   mkdir -p "$data/applications" "$data/icons/hicolor/scalable/apps"
   cp "$TALVOR_ROOT/resources/talvor.svg" "$data/icons/hicolor/scalable/apps/talvor.svg"
+  launcher=$(talvor_desktop_launcher "$data" "$program" talvor)
   cat > "$data/applications/talvor.desktop" <<DESKTOP
 [Desktop Entry]
 Type=Application
 Name=Talvor
 Comment=Calendars, reminders and planning
-Exec=$(talvor_desktop_exec_arg "$program") %u
+Exec=$(talvor_desktop_exec_arg "$launcher") %u
 Icon=talvor
 Terminal=false
 Categories=Office;Calendar;
@@ -94,7 +110,7 @@ DESKTOP
 # The desktop widget: an entry of its own, started apart from the program.
 talvor_install_widget_entry() {
   local data=$1 widget=$2 exec
-  exec=$(talvor_desktop_exec_arg "$widget")
+  exec=$(talvor_desktop_exec_arg "$(talvor_desktop_launcher "$data" "$widget" talvor-widget)")
   mkdir -p "$data/applications"
   cat > "$data/applications/talvor-widget.desktop" <<DESKTOP
 [Desktop Entry]

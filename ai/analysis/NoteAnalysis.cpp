@@ -12,7 +12,9 @@
 #include "diagnostics/DiagnosticsCenter.h"
 #include "platform/defaults/UserDefaults.h"
 
+#include <QCoroFuture>
 #include <QPointer>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -71,6 +73,15 @@ QCoro::Task<std::optional<QString>> askPiece(TextAIEngine engine, QString prompt
     co_return answer;
 }
 
+// The short form without a model. A two-hour transcript takes tens of milliseconds to condense,
+// so it is done on a worker and never holds up the window.
+QCoro::Task<std::optional<QString>> condensedOnAWorker(QString text)
+{
+    QFuture<QString> condensing =
+        QtConcurrent::run([text = std::move(text)] { return TranscriptProcessing::condense(text); });
+    co_return co_await condensing;
+}
+
 } // namespace
 
 AnalysisServices AnalysisServices::standard(LocalModel &local)
@@ -83,7 +94,7 @@ QCoro::Task<std::optional<QString>> summarizeNoteText(QString text, AnalysisServ
 {
     const TextAIEngine engine = TextAIEngines::effective(text, *services.defaults, *services.local, *services.system);
     if (engine == TextAIEngine::Rules)
-        co_return TranscriptProcessing::condense(text);
+        co_return co_await condensedOnAWorker(std::move(text));
     const QStringList pieces = TranscriptProcessing::chunks(text, engine == TextAIEngine::Gemma ? localPiece : systemPiece);
     if (pieces.isEmpty())
         co_return std::nullopt;
@@ -97,7 +108,7 @@ QCoro::Task<std::optional<QString>> summarizeNoteText(QString text, AnalysisServ
         if (cancelled(cancel))
             co_return std::nullopt;
         if (!answer || answer->trimmed().isEmpty())
-            co_return TranscriptProcessing::condense(text);
+            co_return co_await condensedOnAWorker(std::move(text));
         parts.append(*answer);
     }
     co_return parts.join(QStringLiteral("\n\n"));

@@ -386,6 +386,16 @@ QString CatalogProblem::text() const
     return line > 0 ? QStringLiteral("line %1: %2").arg(line).arg(reason) : reason;
 }
 
+std::optional<ManifestFile> runtimeFile(const Descriptor &descriptor)
+{
+    const QLatin1String suffix(descriptor.id == ModelID::GemmaModel ? ".gguf" : ".bin");
+    for (const ManifestFile &file : descriptor.files) {
+        if (file.path.endsWith(suffix))
+            return file;
+    }
+    return std::nullopt;
+}
+
 Result<Catalog, CatalogProblem> parseCatalog(const QString &text)
 {
     return CatalogParser().parse(text);

@@ -80,6 +80,10 @@ struct CatalogProblem {
     QString text() const;
 };
 
+// The catalogued file a model's runtime loads: the first of its files named "*.gguf" for the
+// chat model (llama.cpp) or "*.bin" for the speech model (whisper.cpp); none when it has none.
+std::optional<ManifestFile> runtimeFile(const Descriptor &descriptor);
+
 // Reads and checks a whole catalogue text; a single broken rule rejects it all.
 Result<Catalog, CatalogProblem> parseCatalog(const QString &text);
 

@@ -2,6 +2,7 @@
 
 #include "ai/runtime/RuntimeLog.h"
 
+#include <chat.h>
 #include <llama.h>
 
 #include <QFile>
@@ -51,7 +52,34 @@ qsizetype completeUtf8Length(const QByteArray &text)
     return end;
 }
 
+// The conversation as llama.cpp's chat messages: the system text first, then the turns.
+struct ChatMessages {
+    std::vector<QByteArray> texts;
+    std::vector<llama_chat_message> messages;
+
+    ChatMessages(const QString &system, const QList<ChatTurn> &turns)
+    {
+        texts.reserve(static_cast<size_t>(turns.size()) + 1);
+        texts.push_back(system.toUtf8());
+        messages.push_back({"system", texts.back().constData()});
+        for (const ChatTurn &turn : turns) {
+            texts.push_back(turn.text.toUtf8());
+            messages.push_back({turn.role == ChatTurn::Role::User ? "user" : "assistant", texts.back().constData()});
+        }
+    }
+};
+
 } // namespace
+
+void LlamaRuntime::TemplatesDeleter::operator()(common_chat_templates *templates) const
+{
+    common_chat_templates_free(templates);
+}
+
+int LlamaRuntime::defaultThreads()
+{
+    return std::max(1, QThread::idealThreadCount() / 2);
+}
 
 void LlamaRuntime::initializeBackend()
 {
@@ -96,6 +124,19 @@ bool LlamaRuntime::load(const QString &modelFile, const std::function<bool()> &k
         unload();
         return false;
     }
+    // Turns are only ever formatted by the template the model was trained with.
+    if (!llama_model_chat_template(m_model, nullptr)) {
+        qCWarning(runtimeLog) << "the model file carries no chat template (tokenizer.chat_template); it is not used"
+                              << modelFile;
+        unload();
+        return false;
+    }
+    try {
+        m_templates.reset(common_chat_templates_init(m_model, std::string()).release());
+    } catch (const std::exception &error) {
+        // The built-in formats may still know it.
+        qCInfo(runtimeLog) << "llama.cpp's Jinja engine cannot read the model's chat template:" << error.what();
+    }
 
     llama_context_params contextParams = llama_context_default_params();
     const int trained = llama_model_n_ctx_train(m_model);
@@ -104,9 +145,9 @@ bool LlamaRuntime::load(const QString &modelFile, const std::function<bool()> &k
     contextParams.n_batch = GenerationSettings::promptStep;
     contextParams.n_ubatch = GenerationSettings::promptStep;
     contextParams.n_seq_max = 1;
-    const int threads = m_options.threads > 0 ? m_options.threads : std::max(1, QThread::idealThreadCount() / 2);
-    contextParams.n_threads = threads;
-    contextParams.n_threads_batch = threads;
+    m_threads = m_options.threads > 0 ? m_options.threads : defaultThreads();
+    contextParams.n_threads = m_threads;
+    contextParams.n_threads_batch = m_threads;
     contextParams.no_perf = true;
     m_context = llama_init_from_model(m_model, contextParams);
     if (!m_context) {
@@ -129,6 +170,7 @@ void LlamaRuntime::unload()
         llama_free(m_context);
     if (m_model)
         llama_model_free(m_model);
+    m_templates.reset();
     m_sampler = nullptr;
     m_context = nullptr;
     m_model = nullptr;
@@ -139,6 +181,11 @@ int LlamaRuntime::contextTokens() const
     return m_context ? static_cast<int>(llama_n_ctx(m_context)) : 0;
 }
 
+int LlamaRuntime::threads() const
+{
+    return m_context ? static_cast<int>(llama_n_threads(m_context)) : 0;
+}
+
 std::optional<QByteArray> LlamaRuntime::chatPrompt(const QString &system, const QList<ChatTurn> &turns) const
 {
     if (!m_model)
@@ -146,30 +193,48 @@ std::optional<QByteArray> LlamaRuntime::chatPrompt(const QString &system, const 
     const char *chatTemplate = llama_model_chat_template(m_model, nullptr);
     if (!chatTemplate)
         return std::nullopt;
-    std::vector<QByteArray> texts;
-    texts.reserve(static_cast<size_t>(turns.size()) + 1);
-    std::vector<llama_chat_message> messages;
-    texts.push_back(system.toUtf8());
-    messages.push_back({"system", texts.back().constData()});
-    for (const ChatTurn &turn : turns) {
-        texts.push_back(turn.text.toUtf8());
-        messages.push_back({turn.role == ChatTurn::Role::User ? "user" : "assistant", texts.back().constData()});
-    }
+    const ChatMessages chat(system, turns);
     qsizetype total = 256;
-    for (const QByteArray &text : texts)
+    for (const QByteArray &text : chat.texts)
         total += 2 * text.size();
     QByteArray prompt(total, Qt::Uninitialized);
-    int length = llama_chat_apply_template(chatTemplate, messages.data(), messages.size(), true, prompt.data(),
-                                           static_cast<int32_t>(prompt.size()));
+    int length = llama_chat_apply_template(chatTemplate, chat.messages.data(), chat.messages.size(), true,
+                                           prompt.data(), static_cast<int32_t>(prompt.size()));
     if (length > prompt.size()) {
         prompt.resize(length);
-        length = llama_chat_apply_template(chatTemplate, messages.data(), messages.size(), true, prompt.data(),
-                                           static_cast<int32_t>(prompt.size()));
+        length = llama_chat_apply_template(chatTemplate, chat.messages.data(), chat.messages.size(), true,
+                                           prompt.data(), static_cast<int32_t>(prompt.size()));
     }
+    // A template none of the built-in formats knows.
     if (length < 0)
-        return std::nullopt;
+        return jinjaPrompt(system, turns);
     prompt.resize(length);
     return prompt;
+}
+
+std::optional<QByteArray> LlamaRuntime::jinjaPrompt(const QString &system, const QList<ChatTurn> &turns) const
+{
+    if (!m_templates)
+        return std::nullopt;
+    const ChatMessages chat(system, turns);
+    common_chat_templates_inputs inputs;
+    for (const llama_chat_message &message : chat.messages) {
+        common_chat_msg turn;
+        turn.role = message.role;
+        turn.content = message.content;
+        inputs.messages.push_back(std::move(turn));
+    }
+    inputs.add_generation_prompt = true;
+    inputs.use_jinja = true;
+    // Answers come straight away, without a thinking phase first.
+    inputs.enable_thinking = false;
+    try {
+        const common_chat_params rendered = common_chat_templates_apply(m_templates.get(), inputs);
+        return QByteArray::fromStdString(rendered.prompt);
+    } catch (const std::exception &error) {
+        qCInfo(runtimeLog) << "llama.cpp's Jinja engine cannot render the model's chat template:" << error.what();
+        return std::nullopt;
+    }
 }
 
 std::vector<int> LlamaRuntime::tokenize(const QByteArray &text) const
@@ -218,6 +283,9 @@ GenerationResult LlamaRuntime::generate(const QString &system, const QList<ChatT
         return result;
     }
 
+    const int threads = settings.threads > 0 ? settings.threads : m_threads;
+    if (threads != llama_n_threads(m_context))
+        llama_set_n_threads(m_context, threads, threads);
     llama_memory_clear(llama_get_memory(m_context), true);
     llama_sampler_reset(m_sampler);
     llama_set_abort_callback(m_context, abortDecoding, const_cast<std::function<bool()> *>(&keepGoing));

@@ -1,5 +1,6 @@
 #include "ai/runtime/LocalLLM.h"
 
+#include "ai/models/InstalledModelFile.h"
 #include "ai/models/ModelAssets.h"
 #include "ai/runtime/FutureWait.h"
 #include "ai/runtime/LlamaRuntime.h"
@@ -7,8 +8,8 @@
 #include "platform/memorypressure/MemoryPressureWatch.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QPointer>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <unistd.h>
@@ -30,15 +31,10 @@ LocalLLMOptions LocalLLMOptions::standard()
 {
     LocalLLMOptions options;
     options.physicalMemory = &LocalLLM::systemPhysicalMemory;
-    options.installedFolder = []() -> std::optional<QString> {
-        ModelAssets &assets = ModelAssets::shared();
-        const std::optional<Descriptor> descriptor = assets.descriptor(ModelID::GemmaModel);
-        if (!descriptor)
-            return std::nullopt;
-        return assets.installedModelURL(*descriptor);
-    };
-    options.verifiedFolder = [] { return ModelAssets::shared().verifiedInstalledModelURL(ModelID::GemmaModel); };
+    options.installedFile = [] { return installedModelFile(ModelAssets::shared(), ModelID::GemmaModel); };
+    options.verifiedFile = [] { return verifiedInstalledModelFile(ModelAssets::shared(), ModelID::GemmaModel); };
     options.makeRuntime = [] { return std::make_shared<LlamaRuntime>(); };
+    options.processors = [] { return QThread::idealThreadCount(); };
     return options;
 }
 
@@ -89,24 +85,31 @@ quint64 LocalLLM::systemPhysicalMemory()
     return static_cast<quint64>(pages) * static_cast<quint64>(pageSize);
 }
 
-std::optional<QString> LocalLLM::modelFile(const QString &folder)
+int LocalLLM::processorCount() const
 {
-    const QStringList files = QDir(folder).entryList({QStringLiteral("*.gguf")}, QDir::Files, QDir::Name);
-    if (files.isEmpty())
-        return std::nullopt;
-    return folder + u'/' + files.first();
+    return m_options.processors ? m_options.processors() : QThread::idealThreadCount();
+}
+
+int LocalLLM::threadsWhileWorking() const
+{
+    return threadsFor(false, processorCount());
+}
+
+int LocalLLM::threadsInTheBackground() const
+{
+    return threadsFor(true, processorCount());
 }
 
 bool LocalLLM::isAvailable() const
 {
     if (!hasEnoughMemory(m_options.physicalMemory()))
         return false;
-    return installedModelFolder().has_value();
+    return installedModelFile().has_value();
 }
 
-std::optional<QString> LocalLLM::installedModelFolder() const
+std::optional<QString> LocalLLM::installedModelFile() const
 {
-    return m_options.installedFolder();
+    return m_options.installedFile();
 }
 
 void LocalLLM::reset(bool)
@@ -139,11 +142,10 @@ QCoro::Task<> LocalLLM::runLoad(quint64 generation)
     // Awaited objects are kept in named variables: GCC 12 destroys temporaries of a co_await
     // expression twice.
     QPointer<LocalLLM> self(this);
-    QCoro::Task<std::optional<QString>> verifying = m_options.verifiedFolder();
-    const std::optional<QString> folder = co_await verifying;
+    QCoro::Task<std::optional<QString>> verifying = m_options.verifiedFile();
+    const std::optional<QString> file = co_await verifying;
     if (!self || generation != m_generation)
         co_return;
-    const std::optional<QString> file = folder ? modelFile(*folder) : std::nullopt;
     if (!file) {
         qCInfo(runtimeLog) << "no installed chat model to load";
         endLoad();
@@ -237,6 +239,7 @@ QCoro::Task<std::optional<QString>> LocalLLM::respond(QString system, QList<Chat
     }
 
     const quint64 generation = m_generation;
+    settings.threads = threadsFor(m_options.windowIdle && m_options.windowIdle(), processorCount());
     auto stop = std::make_shared<CancelFlag>();
     m_currentGeneration = stop;
     const std::chrono::milliseconds timeout = durationOf(timeoutSeconds);

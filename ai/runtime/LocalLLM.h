@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -21,15 +22,21 @@ class MemoryPressureWatch;
 struct LocalLLMOptions {
     // Bytes of physical memory.
     std::function<quint64()> physicalMemory;
-    // The installed model's folder, from names, sizes and times only (availability).
-    std::function<std::optional<QString>()> installedFolder;
-    // The folder to load, after its changed files were checked against their digests.
-    std::function<QCoro::Task<std::optional<QString>>()> verifiedFolder;
+    // The installed model's file, from names, sizes and times only (availability).
+    std::function<std::optional<QString>()> installedFile;
+    // The file to load, after the copy's changed files were checked against their digests.
+    std::function<QCoro::Task<std::optional<QString>>()> verifiedFile;
     std::function<std::shared_ptr<ModelRuntime>()> makeRuntime;
+    // Whether every window of the program is in the background; a request then gets more
+    // processors (threadsFor). None: never.
+    std::function<bool()> windowIdle;
+    // The machine's processors.
+    std::function<int()> processors;
     // A load that takes longer is given up: the model is reset and the requests answer none.
     std::chrono::milliseconds loadDeadline = std::chrono::seconds(120);
 
-    // The machine's memory, the shared model assets' chat model and llama.cpp.
+    // The machine's memory, the GGUF file the catalogue names in the shared model assets'
+    // installed chat model, and llama.cpp.
     static LocalLLMOptions standard();
 };
 
@@ -49,11 +56,20 @@ public:
     static quint64 systemPhysicalMemory();
     // At least 16 GiB (2^34 bytes).
     static bool hasEnoughMemory(quint64 bytes) { return (bytes >> 34) != 0; }
-    // The GGUF file of a model folder: the first by name.
-    static std::optional<QString> modelFile(const QString &folder);
-
+    // The processors an answer uses: half of them while the user works in a window of the
+    // program, all but one while every window is in the background; at least one.
+    static int threadsFor(bool windowIdle, int processors)
+    {
+        return std::max(1, windowIdle ? processors - 1 : processors / 2);
+    }
+    // The same for this machine: while working and while in the background.
+    int threadsWhileWorking() const;
+    int threadsInTheBackground() const;
+    int processorCount() const;
+    // Decides from now on whether the windows are in the background (the program's shell).
+    void setWindowIdle(std::function<bool()> idle) { m_options.windowIdle = std::move(idle); }
     bool isAvailable() const override;
-    std::optional<QString> installedModelFolder() const;
+    std::optional<QString> installedModelFile() const;
     QCoro::Task<std::optional<QString>> respond(QString system, QList<ChatTurn> turns, int maxTokens,
                                                 double timeoutSeconds, PartialAnswer onPartial = {},
                                                 CancelToken cancel = {}) override;

@@ -17,6 +17,8 @@ struct GenerationSettings {
     int maxTokens = 1;
     // The answer ends before the first of these it would contain.
     QStringList stopTexts;
+    // The processors the generation uses; 0: the runtime's own count.
+    int threads = 0;
     static constexpr int promptStep = 512;
 };
 

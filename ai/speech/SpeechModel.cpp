@@ -1,14 +1,16 @@
 #include "ai/speech/SpeechModel.h"
 
 #include "ai/jobs/MLJobQueue.h"
+#include "ai/models/InstalledModelFile.h"
 #include "ai/models/ModelAssets.h"
 #include "ai/runtime/LocalLLM.h"
+#include "audio/speech/SpeechActivity.h"
 #include "core/LocalizedText.h"
 #include "platform/memorypressure/MemoryPressureWatch.h"
 
 #include <QCoroFuture>
 #include <QCoroSignal>
-#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QtConcurrent>
 
@@ -19,13 +21,7 @@ namespace talvor {
 SpeechModelOptions SpeechModelOptions::standard()
 {
     SpeechModelOptions options;
-    options.installedFolder = []() -> std::optional<QString> {
-        ModelAssets &assets = ModelAssets::shared();
-        const auto descriptor = assets.descriptor(ModelID::WhisperLargeV3Turbo);
-        if (!descriptor)
-            return std::nullopt;
-        return assets.installedModelURL(*descriptor);
-    };
+    options.installedFile = [] { return installedModelFile(ModelAssets::shared(), ModelID::WhisperLargeV3Turbo); };
     options.physicalMemory = &LocalLLM::systemPhysicalMemory;
     options.resetLanguageModel = [] { LocalLLM::shared().reset(true); };
     auto recogniser = std::make_shared<SystemSpeechTranscriber>();
@@ -48,14 +44,6 @@ SpeechModel::~SpeechModel()
     m_systemWorker.waitForDone();
 }
 
-std::optional<QString> SpeechModel::modelFile(const QString &folder)
-{
-    const QStringList files = QDir(folder).entryList({QStringLiteral("*.bin")}, QDir::Files, QDir::Name);
-    if (files.isEmpty())
-        return std::nullopt;
-    return QDir(folder).filePath(files.first());
-}
-
 QString SpeechModel::prewarmTitle()
 {
     return localized(u"Подготовка модели…", u"Preparing model…");
@@ -63,7 +51,7 @@ QString SpeechModel::prewarmTitle()
 
 bool SpeechModel::isSpeechModelInstalled() const
 {
-    return m_options.installedFolder && m_options.installedFolder().has_value();
+    return m_options.installedFile && m_options.installedFile().has_value();
 }
 
 void SpeechModel::setLastError(std::optional<QString> error)
@@ -106,8 +94,10 @@ QCoro::Task<> SpeechModel::runLoad(quint64 generation)
 {
     QPointer<SpeechModel> self(this);
     m_loadError.reset();
-    const std::optional<QString> folder = m_options.installedFolder ? m_options.installedFolder() : std::nullopt;
-    const std::optional<QString> file = folder ? modelFile(*folder) : std::nullopt;
+    std::optional<QString> file = m_options.installedFile ? m_options.installedFile() : std::nullopt;
+    // A file gone since the installed check is a model not found, not one that failed to load.
+    if (file && !QFileInfo::exists(*file))
+        file.reset();
     bool loaded = false;
     if (file) {
         QFuture<bool> loading = m_engine.load(*file);
@@ -216,7 +206,9 @@ QCoro::Task<Result<QList<SpeechModel::Segment>, QString>> SpeechModel::transcrib
             co_return Outcome(Failure{answer.error().description()});
         co_return Outcome(std::move(answer).value());
     }
-    if (samples.size() <= WhisperTranscriber::shortestBlock)
+    // The model too hears words in silence: a silent block is no speech.
+    if (samples.size() <= WhisperTranscriber::shortestBlock
+        || !SpeechActivity::holdsSound(samples, WhisperTranscriber::sampleRate))
         co_return Outcome(QList<Segment>());
     QCoro::Task<bool> loading = ensureSpeechModelLoaded();
     const bool ready = co_await loading;

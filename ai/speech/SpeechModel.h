@@ -22,8 +22,8 @@ class ModelAssets;
 
 // What the speech model service asks of the machine and the model owner; tests replace each.
 struct SpeechModelOptions {
-    // The installed Whisper model's folder, asked afresh at every check and load.
-    std::function<std::optional<QString>()> installedFolder;
+    // The installed Whisper model's file, asked afresh at every check and load.
+    std::function<std::optional<QString>()> installedFile;
     // Bytes of physical memory.
     std::function<quint64()> physicalMemory;
     // Called before every load, so that the local language model is never loaded beside it.
@@ -35,8 +35,8 @@ struct SpeechModelOptions {
         const QList<float> &samples, const std::optional<QString> &language)>
         systemSpeech;
 
-    // The shared model owner's speech model, the machine's memory, the shared local language
-    // model and PocketSphinx.
+    // The ggml file the catalogue names in the shared model owner's installed speech model,
+    // the machine's memory, the shared local language model and PocketSphinx.
     static SpeechModelOptions standard();
 };
 
@@ -57,9 +57,6 @@ public:
 
     explicit SpeechModel(SpeechModelOptions options = SpeechModelOptions::standard(), QObject *parent = nullptr);
     ~SpeechModel() override;
-
-    // The model file of an installed folder: its first ".bin" file by name.
-    static std::optional<QString> modelFile(const QString &folder);
 
     bool isSpeechModelInstalled() const;
     bool isModelReady() const { return m_modelReady; }

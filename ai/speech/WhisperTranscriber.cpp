@@ -130,8 +130,14 @@ QFuture<bool> WhisperTranscriber::load(QString modelFile)
             if (c)
                 whisper_free(c);
         });
-        if (!loaded)
+        if (!loaded) {
             qCWarning(speechLog) << "The Whisper model file could not be loaded";
+        } else if (whisper_model_n_mels(loaded) != largeV3Mels || whisper_model_n_vocab(loaded) != largeV3Vocabulary) {
+            // Decoding settings and the languages offered are those of this family.
+            qCWarning(speechLog) << "The Whisper model file is not of the large-v3 family:" << whisper_model_n_mels(loaded)
+                                 << "mel bands," << whisper_model_n_vocab(loaded) << "tokens";
+            return false;
+        }
         const std::lock_guard guard(m_lock);
         // A release after the call made this load stale.
         if (!loaded || generation != m_generation)

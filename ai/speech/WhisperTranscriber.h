@@ -41,6 +41,9 @@ public:
     // Blocks of this many samples or fewer give no segments and never reach the model.
     static constexpr qsizetype shortestBlock = 1600;
     static constexpr int sampleRate = 16000;
+    // What a large-v3 file's header says.
+    static constexpr int largeV3Mels = 128;
+    static constexpr int largeV3Vocabulary = 51866;
 
     WhisperTranscriber();
     // Stops a running transcription at its next step and waits for the worker.
@@ -48,8 +51,10 @@ public:
     WhisperTranscriber(const WhisperTranscriber &) = delete;
     WhisperTranscriber &operator=(const WhisperTranscriber &) = delete;
 
-    // Loads a ggml Whisper model file, replacing the loaded one; true when it is ready. A load
-    // that a release overtook ends with false and keeps nothing.
+    // Loads a ggml Whisper model file of the large-v3 family (128 mel bands, the vocabulary of
+    // 100 languages), replacing the loaded one; true when it is ready. A file of another family
+    // or one the library cannot read loads nothing. A load that a release overtook ends with
+    // false and keeps nothing.
     QFuture<bool> load(QString modelFile);
     // Drops the model; a transcription that holds it finishes first.
     void release();

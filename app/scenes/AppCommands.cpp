@@ -3,11 +3,12 @@
 #include "localization/Localization.h"
 
 #include <QAction>
+#include <QActionGroup>
 
 namespace talvor {
 AppCommands::AppCommands(QObject *parent)
     : QObject(parent), m_today(new QAction(this)), m_restoreDeleted(new QAction(this)), m_quit(new QAction(this)),
-      m_sidebar(new QAction(this)), m_notesPanel(new QAction(this))
+      m_sidebar(new QAction(this)), m_notesPanel(new QAction(this)), m_workspaces(new QActionGroup(this))
 {
     m_today->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     m_restoreDeleted->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
@@ -29,8 +30,43 @@ AppCommands::AppCommands(QObject *parent)
     connect(m_quit, &QAction::triggered, this, &AppCommands::quitRequested);
     connect(m_sidebar, &QAction::triggered, this, &AppCommands::sidebarToggleRequested);
     connect(m_notesPanel, &QAction::triggered, this, &AppCommands::notesPanelToggleRequested);
+    // The digits of the main row; the window's shortcut monitor matches the same physical keys
+    // under layouts that put other characters there.
+    int digit = Qt::Key_1;
+    for (const Workspace workspace : menuWorkspaces()) {
+        auto *action = new QAction(m_workspaces);
+        action->setCheckable(true);
+        action->setData(int(workspace));
+        action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(digit++)));
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [this, workspace] { Q_EMIT workspaceRequested(workspace); });
+    }
+    followWorkspace(Workspace::Calendar);
     connect(&Localization::shared(), &Localization::languageChanged, this, &AppCommands::retranslate);
     retranslate();
+}
+
+const QList<Workspace> &AppCommands::menuWorkspaces()
+{
+    static const QList<Workspace> workspaces{Workspace::Calendar, Workspace::Board, Workspace::Notes,
+                                             Workspace::People, Workspace::Meetings};
+    return workspaces;
+}
+
+QAction *AppCommands::workspace(Workspace workspace) const
+{
+    for (QAction *action : m_workspaces->actions())
+        if (action->data().toInt() == int(workspace))
+            return action;
+    return nullptr;
+}
+
+void AppCommands::followWorkspace(Workspace shown)
+{
+    // The second calendar and notes workspaces check their family's entry.
+    const Workspace entry = isCalendarWorkspace(shown) ? Workspace::Calendar : shown;
+    for (QAction *action : m_workspaces->actions())
+        action->setChecked(action->data().toInt() == int(entry));
 }
 
 void AppCommands::retranslate()
@@ -40,6 +76,8 @@ void AppCommands::retranslate()
     m_quit->setText(localized(u"Выйти из Talvor", u"Quit Talvor"));
     m_sidebar->setText(localized(u"Панель напоминаний", u"Reminders sidebar"));
     m_notesPanel->setText(localized(u"Панель заметок", u"Notes panel"));
+    for (QAction *action : m_workspaces->actions())
+        action->setText(workspaceTitle(Workspace(action->data().toInt())));
 }
 
 } // namespace talvor

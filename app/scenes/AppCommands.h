@@ -1,13 +1,18 @@
 #pragma once
 
+#include "shell/state/Workspace.h"
+
+#include <QList>
 #include <QObject>
 
 class QAction;
+class QActionGroup;
 
 namespace talvor {
 
 // The commands that apply to the whole application: "Today", "Restore deleted", "Quit" and
-// the View menu's switches of the reminders sidebar and the notes panel (checked while shown).
+// the View menu's switches of the reminders sidebar and the notes panel (checked while shown)
+// and its workspaces (Ctrl+1 to Ctrl+5, the one shown checked).
 // Ctrl+Z stays the undo of a text field that has focus; elsewhere it restores deleted items.
 class AppCommands : public QObject {
     Q_OBJECT
@@ -20,6 +25,11 @@ public:
     QAction *quit() const { return m_quit; }
     QAction *sidebar() const { return m_sidebar; }
     QAction *notesPanel() const { return m_notesPanel; }
+    // The workspaces the View menu offers, in its order.
+    static const QList<Workspace> &menuWorkspaces();
+    QAction *workspace(Workspace workspace) const;
+    // Checks the action of the workspace shown.
+    void followWorkspace(Workspace shown);
 
 Q_SIGNALS:
     void todayRequested();
@@ -27,6 +37,7 @@ Q_SIGNALS:
     void quitRequested();
     void sidebarToggleRequested();
     void notesPanelToggleRequested();
+    void workspaceRequested(talvor::Workspace workspace);
 
 private:
     void retranslate();
@@ -36,6 +47,7 @@ private:
     QAction *m_quit;
     QAction *m_sidebar;
     QAction *m_notesPanel;
+    QActionGroup *m_workspaces;
 };
 
 } // namespace talvor

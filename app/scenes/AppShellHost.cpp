@@ -16,6 +16,7 @@ AppShellHost::AppShellHost(AppEnvironment &environment, QObject *parent)
 {
     AppEnvironment *e = &m_environment;
     connect(&m_interface, &InterfaceState::workspaceChanged, this, &ShellHost::workspaceChanged);
+    connect(&e->notes(), &NotesViewModel::selectionChanged, this, &ShellHost::notesStateChanged);
     const auto followAccess = [this] {
         const bool granted = m_environment.accessGranted();
         if (granted == m_accessGranted)
@@ -131,6 +132,9 @@ void AppShellHost::showToday() { m_environment.showToday(); }
 void AppShellHost::restoreLastDeleted() { m_environment.restoreLastDeleted(); }
 void AppShellHost::newEvent() { m_environment.newEvent(); }
 void AppShellHost::showTranscription() { MeetingScene::openRecording(m_environment); }
+
+bool AppShellHost::hasSelectedNote() const { return m_environment.notes().selectedNoteID().has_value(); }
+void AppShellHost::createNote() { m_interface.requestNewNote(); }
 
 void AppShellHost::openSettings() { m_interface.openSettings(); }
 void AppShellHost::openModelSettings() { m_interface.openSettings(SettingsDestination::AiModels); }

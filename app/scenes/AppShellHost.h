@@ -9,8 +9,7 @@ class InterfaceState;
 
 // The window shell's view of the environment: its state read and changed in place, its
 // change signals passed on, and the commands of the toolbar and the shortcut keys carried out
-// on the environment's models. Subsystems that are not part of the program yet (notes, the
-// editor, dictation, the transcription panel's recorder) answer as idle.
+// on the environment's models. The notes' sync commands of the toolbar answer as idle.
 class AppShellHost final : public ShellHost {
     Q_OBJECT
 
@@ -39,9 +38,9 @@ public:
     void newEvent() override;
     void showTranscription() override;
 
-    bool hasSelectedNote() const override { return false; }
+    bool hasSelectedNote() const override;
     bool notesSyncing() const override { return false; }
-    void createNote() override {}
+    void createNote() override;
     void syncNotes() override {}
     void refreshNotes() override {}
 

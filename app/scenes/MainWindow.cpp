@@ -23,6 +23,9 @@ MainWindow::MainWindow(const AppCommands &commands, QAction *panelAction, QWidge
     m_viewMenu->addSeparator();
     m_viewMenu->addAction(commands.sidebar());
     m_viewMenu->addAction(commands.notesPanel());
+    m_viewMenu->addSeparator();
+    for (const Workspace workspace : AppCommands::menuWorkspaces())
+        m_viewMenu->addAction(commands.workspace(workspace));
     if (m_panelAction)
         m_viewMenu->addAction(m_panelAction);
 
@@ -51,12 +54,12 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!m_closingQuits) {
+    // The allowed quit closes every window itself; that close is no new request.
+    if (!m_requestQuit || m_requestQuit()) {
         QMainWindow::closeEvent(event);
         return;
     }
     event->ignore();
-    Q_EMIT quitRequested();
 }
 
 void MainWindow::retranslate()

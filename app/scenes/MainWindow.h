@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 namespace talvor {
 
 class AppCommands;
@@ -21,16 +23,16 @@ public:
     // Shows the window and brings it to the front.
     void present();
 
+    // Asks to quit; true when the quit already under way closes the window (it may close now).
+    using QuitRequest = std::function<bool()>;
     // Where nothing else keeps the program reachable (no tray), closing the window is a request
-    // to quit: the window stays until the quit is allowed. Otherwise closing only hides it.
-    void setClosingQuits(bool quits) { m_closingQuits = quits; }
-    bool closingQuits() const { return m_closingQuits; }
+    // to quit: the window stays until the quit is allowed. Otherwise (none) closing only hides it.
+    void setClosingQuits(QuitRequest request) { m_requestQuit = std::move(request); }
+    bool closingQuits() const { return bool(m_requestQuit); }
 
 Q_SIGNALS:
     // Once, when the window is first shown.
     void firstShown();
-    // The window was closed while closing quits.
-    void quitRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -44,7 +46,7 @@ private:
     QMenu *m_viewMenu;
     QAction *m_panelAction;
     bool m_shown = false;
-    bool m_closingQuits = false;
+    QuitRequest m_requestQuit;
 };
 
 } // namespace talvor

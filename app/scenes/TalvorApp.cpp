@@ -1,15 +1,19 @@
 #include "app/scenes/TalvorApp.h"
 
+#include <algorithm>
+
 #include "app/scenes/AccessConsentDialog.h"
 #include "app/scenes/MeetingScene.h"
 #include "audio/view/TranscriptionLayer.h"
 #include "app/scenes/SettingsContent.h"
 #include "app/scenes/TrayEntry.h"
+#include "app/scenes/WorkspaceLink.h"
 #include "ai/analysis/NoteAnalysis.h"
 #include "ai/engine/SystemModel.h"
 #include "ai/engine/TextAIEngine.h"
 #include "app/operations/NoteTaskSends.h"
 #include "core/LocalizedText.h"
+#include "invitations/InviteMailHandOff.h"
 #include "calendar/blocks/model/BlockLook.h"
 #include "calendar/blocks/model/DayColumnBlocks.h"
 #include "calendar/blocks/view/DayColumnDecorator.h"
@@ -191,8 +195,13 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
     });
     followColumns();
 
+    InterfaceState &interface = m_environment.interfaceState();
+    connect(&m_commands, &AppCommands::workspaceRequested, &interface, &InterfaceState::setWorkspace);
+    connect(&interface, &InterfaceState::workspaceChanged, this,
+            [this] { m_commands.followWorkspace(m_environment.interfaceState().workspace()); });
+    m_commands.followWorkspace(interface.workspace());
+
     connect(&m_commands, &AppCommands::quitRequested, &m_delegate, &AppDelegate::applicationShouldTerminate);
-    connect(&m_mainWindow, &MainWindow::quitRequested, &m_delegate, &AppDelegate::applicationShouldTerminate);
     connect(&m_mainWindow, &MainWindow::firstShown, this, &TalvorApp::onMainWindowFirstShown);
     connect(&instance, &SingleInstance::activationRequested, &m_mainWindow, &MainWindow::present);
     connect(&instance, &SingleInstance::urlReceived, this, &TalvorApp::openLink);
@@ -217,7 +226,8 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
         m_tray->show();
     }
     // Without a tray nothing would be left to bring the closed window back.
-    m_mainWindow.setClosingQuits(!m_tray);
+    if (!m_tray)
+        m_mainWindow.setClosingQuits([this] { return m_delegate.applicationShouldTerminate() == QuitGuard::Reply::Now; });
     m_mainWindow.present();
     m_delegate.applicationDidFinishLaunching();
 }
@@ -299,11 +309,23 @@ std::unique_ptr<ColumnDecorations> TalvorApp::makeColumn(RootView &root, const C
 void TalvorApp::openLink(const QUrl &url)
 {
     // "talvor://capture" and "talvor://search" open the quick panel, for a desktop shortcut
-    // bound to them; every other link is the widget's.
+    // bound to them; the workspaces' links switch the window; every other link is the widget's.
     if (url.scheme() == WidgetLink::urlScheme() && (url.host() == u"capture" || url.host() == u"search")) {
         m_mainWindow.present();
         m_environment.interfaceState().setCapture(
             CaptureRequest{url.host() == u"capture" ? SpotlightSearchMode::Add : SpotlightSearchMode::Search, false});
+        return;
+    }
+    if (const std::optional<WorkspaceLink> link = WorkspaceLink::parse(url, WidgetLink::urlScheme())) {
+        m_mainWindow.present();
+        if (link->projectID) {
+            PeopleViewModel &people = m_environment.people();
+            people.reload();
+            const QList<PeopleProject> &projects = people.projects();
+            if (std::ranges::any_of(projects, [&](const PeopleProject &p) { return p.id == *link->projectID; }))
+                people.setSelectedProjectID(link->projectID);
+        }
+        m_environment.interfaceState().setWorkspace(link->workspace);
         return;
     }
     std::ignore = m_linkHandler.handleWidgetURL(url);
@@ -317,7 +339,8 @@ void TalvorApp::setUpWindowLayers()
     auto *editorLayer = new EventEditorLayer(m_environment.eventEditor(), m_motion,
                                              {[root] { return root->isContextPanelShown(); },
                                               [this](const QString &title) { MeetingScene::recordEvent(m_environment, title); },
-                                              [this] { m_environment.interfaceState().openSettings(); }});
+                                              [this] { m_environment.interfaceState().openSettings(); },
+                                              &handInviteMailToDesktop});
     m_rootView->overlayHost().setLayer(OverlayHost::Layer::EditorModal, editorLayer);
     connect(&m_environment.interfaceState(), &InterfaceState::workspaceChanged, editorLayer,
             &EventEditorLayer::refreshVisibility);
@@ -376,6 +399,7 @@ void TalvorApp::setUpWindowLayers()
             };
             services.manual.close = close;
             services.dictation = panel.dictation;
+            services.openSpeechModelSettings = panel.openSpeechModelSettings;
             services.clock = &e.clock();
             services.calendar = e.calendar().calendar();
             auto *model = new QuickAddModel(std::move(services));
@@ -520,6 +544,7 @@ QWidget *TalvorApp::makeNotes(QWidget *parent)
     auto *workspace = new NotesWorkspace(e.notes(), std::move(actions), parent);
     QObject::connect(&e.interfaceState(), &InterfaceState::noteSearchFocusTickChanged, workspace,
                      [workspace] { workspace->sidebar().focusSearch(); });
+    QObject::connect(&e.interfaceState(), &InterfaceState::newNoteRequested, workspace, &NotesWorkspace::createNote);
     return workspace;
 }
 

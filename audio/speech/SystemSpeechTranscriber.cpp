@@ -1,5 +1,6 @@
 #include "audio/speech/SystemSpeechTranscriber.h"
 
+#include "audio/speech/SpeechActivity.h"
 #include "audio/speech/SpeechRuns.h"
 
 #include "audio/speech/internal/SphinxModule.h"
@@ -146,6 +147,8 @@ SystemSpeechTranscriber::transcribe(const QList<float> &samples, double sampleRa
     QList<Segment> segments;
     const int framesPerSecond = decoder.framesPerSecond();
     for (const auto &[first, end] : pieceRanges(samples, sampleRate)) {
+        if (!SpeechActivity::holdsSound(samples, sampleRate, first, end))
+            continue;
         std::vector<short> pcm(size_t(end - first));
         for (qint64 index = first; index < end; ++index) {
             const float value = std::isnan(samples[index]) ? 0.0f : std::clamp(samples[index], -1.0f, 1.0f);

@@ -43,7 +43,7 @@ public:
     // Recognises 16 kHz mono samples (`language` "en", or none for the automatic choice), cut
     // into pieces of at most 45 s at the quietest 0.1 s of each piece's last 4 s; a piece's
     // words become segments at its pauses. With a JSGF `grammar` only its sentences can be
-    // heard. Silence and audio under 0.1 s give no segments.
+    // heard. Silence, faint noise (SpeechActivity) and audio under 0.1 s give no segments.
     Result<QList<Segment>, TranscriberError> transcribe(const QList<float> &samples, double sampleRate,
                                                         const std::optional<QString> &language,
                                                         const std::optional<QString> &grammar = std::nullopt);

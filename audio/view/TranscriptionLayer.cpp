@@ -2,10 +2,12 @@
 
 #include "audio/meeting/MeetingTranscriber.h"
 #include "audio/view/RecordingOverlays.h"
+#include "shell/toolkit/FirstField.h"
 #include "shell/toolkit/GlassSurface.h"
 #include "shell/toolkit/Motion.h"
 
 #include <QGraphicsEffect>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QVariantAnimation>
@@ -20,10 +22,10 @@ namespace {
 constexpr int shadow = GlassSurface::panelShadowMargin;
 constexpr int capsuleShadow = GlassSurface::capsuleShadowMargin;
 
-// The floating card the panel sits on.
+// The floating card the panel sits on; Escape inside it puts the panel away.
 class PanelCard : public QWidget {
 public:
-    explicit PanelCard(QWidget *parent) : QWidget(parent)
+    PanelCard(std::function<void()> onEscape, QWidget *parent) : QWidget(parent), m_onEscape(std::move(onEscape))
     {
         setObjectName(u"transcription.card"_s);
         auto *layout = new QVBoxLayout(this);
@@ -37,11 +39,20 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF card = QRectF(rect()).adjusted(shadow, shadow, -shadow, -shadow);
         GlassSurface::paintPanel(painter, card, palette());
-        // Opaque: nothing of the window shows through the panel's texts.
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(palette().color(QPalette::Window));
-        painter.drawRoundedRect(card.adjusted(1, 1, -1, -1), 17, 17);
     }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            event->accept();
+            m_onEscape();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> m_onEscape;
 };
 
 // Draws the card faded and scaled about its centre while it comes and goes.
@@ -176,13 +187,15 @@ void TranscriptionLayer::enterCard()
         m_leavingCard->hide();
         m_leavingCard->deleteLater();
     }
-    m_card = new PanelCard(this);
+    // Escape minimises, as the panel's own button does: a recording and its texts stay.
+    m_card = new PanelCard([this] { hidePanel(); }, this);
     m_panel = new TranscriptionPanel(
         m_transcriber, m_services, m_host.eventTitle ? m_host.eventTitle() : QString(), [this] { hidePanel(); },
         [this] { hidePanel(); }, m_card);
     m_card->layout()->addWidget(m_panel);
     place();
     m_card->show();
+    FirstField::focus(*m_card, Qt::PopupFocusReason);
     moveCard(m_card, m_motion, 1);
 }
 

@@ -170,12 +170,15 @@ void BM_ServiceSearchPerKeystroke(benchmark::State &state)
 BENCHMARK(BM_ServiceSearchPerKeystroke)->ArgName("contacts")->Arg(1'000)->Arg(10'000)->Arg(100'000)
     ->Unit(benchmark::kMillisecond)->Complexity();
 
-// A keystroke that matches nobody reads every contact: the worst case.
+// Keystrokes that match nobody: letters that occur together nowhere, and a name whose every
+// pair of letters occurs in other names.
 void BM_SearchWithoutMatch(benchmark::State &state)
 {
     const ContactSearchIndex &index = folded[int(state.range(0))].index;
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(index.matches(u"zzqx"_s, 6));
+        benchmark::DoNotOptimize(index.matches(u"kowalsker"_s, 6));
+    }
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_SearchWithoutMatch)->ArgName("contacts")->Arg(1'000)->Arg(10'000)->Arg(100'000)

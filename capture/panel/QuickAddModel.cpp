@@ -103,4 +103,10 @@ QString QuickAddModel::reviewCaption() const
     return localizedFormat(u"Распознано дел: %d", u"Recognized tasks: %d", {qint64(count)});
 }
 
+void QuickAddModel::openSpeechModelSettings()
+{
+    if (m_services.openSpeechModelSettings)
+        m_services.openSpeechModelSettings();
+}
+
 } // namespace talvor

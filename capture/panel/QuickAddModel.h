@@ -24,6 +24,8 @@ struct QuickAddServices {
     ManualFormServices manual;
     // The dictation service; none: no microphone.
     DictationSource *dictation = nullptr;
+    // The settings where the Whisper model is downloaded, from the dictation engine note.
+    std::function<void()> openSpeechModelSettings;
     const Clock *clock = nullptr;
     CivilCalendar calendar;
 };
@@ -56,6 +58,7 @@ public:
     // drafts are all added.
     CaptureDictation &dictation() { return m_dictation; }
     bool isTranscribing() const { return m_dictation.state() == DictationSource::State::Transcribing; }
+    void openSpeechModelSettings();
     // "Check and add" for one draft, else "Recognized tasks: N".
     QString reviewCaption() const;
 

@@ -1,5 +1,6 @@
 #include "capture/views/QuickAddView.h"
 
+#include "audio/dictation/view/DictationEngineNote.h"
 #include "capture/views/DictationButton.h"
 #include "capture/views/DraftCardView.h"
 #include "capture/views/ManualFormView.h"
@@ -56,6 +57,11 @@ QuickAddView::QuickAddView(QuickAddModel &model, DraftCardRules rules, std::func
     m_parse->setToolTip(localized(u"Распознать", u"Parse"));
     bar->addWidget(m_parse);
     column->addLayout(bar);
+    if (m_model.dictation().isAvailable()) {
+        CaptureDictation &dictation = m_model.dictation();
+        column->addWidget(new DictationEngineNote(
+            {[&dictation] { return dictation.usesSpeechModel(); }, [this] { m_model.openSpeechModelSettings(); }}, this));
+    }
 
     m_recordingHint = new ShellLabel(localized(u"Идёт запись… нажмите стоп, затем стрелку", u"Recording… tap stop, then the arrow"),
                                      11, QFont::Normal, 1.0, this);

@@ -2,6 +2,7 @@
 
 #include "core/LocalizedText.h"
 #include "diagnostics/DiagnosticsCenter.h"
+#include "invitations/InviteMeeting.h"
 #include "invitations/dispatch/InvitationChecks.h"
 #include "store/eventkit/EventKitService.h"
 
@@ -29,7 +30,7 @@ QString noCalendarText()
 // one; anything else failed, an unconfirmed delivery too.
 DiagnosticOutcome diagnosticOutcome(const InviteOutcome &outcome)
 {
-    if (outcome.countsAsSent())
+    if (outcome.reachedGuests())
         return DiagnosticOutcome::Success;
     if (outcome.kind == InviteOutcome::Kind::NeedsAccount)
         return DiagnosticOutcome::Denied;
@@ -99,7 +100,9 @@ QCoro::Task<InviteOutcome> InvitationDispatch::sendMeeting(QString calendarID, I
     const QUrl server(credential->host.value_or(m_account.icloudServer()));
 
     // The server calendar is the one of the same name, and only when exactly one has it.
-    const CalDAVClient client(server, credential->email, credential->password, m_options);
+    CalDAVClient::Options options = m_options;
+    options.confirmedHosts = m_account.icloudConfirmedHosts();
+    const CalDAVClient client(server, credential->email, credential->password, options);
     QCoro::Task<Result<QList<CalDAVCollection>, CalDAVError>> discovering = client.discoverCalendars();
     const Result<QList<CalDAVCollection>, CalDAVError> collections = co_await discovering;
     if (!collections)
@@ -112,9 +115,17 @@ QCoro::Task<InviteOutcome> InvitationDispatch::sendMeeting(QString calendarID, I
     if (named.size() != 1)
         co_return InviteOutcome::failed(noCalendarText());
 
+    // Asked before every send: a server that only stores the guests is told apart from one
+    // that invites them.
+    QCoro::Task<Result<bool, CalDAVError>> asking = client.schedulesInvitations(named.first().url);
+    const Result<bool, CalDAVError> schedules = co_await asking;
+    if (!schedules)
+        co_return InviteOutcome::failed(schedules.error().description());
+
     meeting.organizerEmail = credential->email;
     const QString operation = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    const InviteChannel account{server, credential->email, credential->password, named.first().url};
+    const InviteChannel account{server, credential->email, credential->password, named.first().url,
+                                options.confirmedHosts};
     QCoro::Task<InviteOutcome> sending = m_sender.send(meeting, account, operation, sourceKey);
     InviteOutcome outcome = co_await sending;
     if (!outcome.countsAsSent())
@@ -123,6 +134,18 @@ QCoro::Task<InviteOutcome> InvitationDispatch::sendMeeting(QString calendarID, I
     const Result<InviteOutboxRecord, InviteOutboxError> record = co_await reading;
     const std::optional<QString> kept =
         record ? keepLocalCopy(calendar->identifier, *record) : std::optional<QString>(record.error().description());
+    if (!*schedules) {
+        InviteMail mail{meeting.attendeeEmails, meeting.title, {}};
+        if (record) {
+            mail.guests = record->payload.attendeeEmails;
+            mail.request = inviteRequestText(record->payload.calendarText).value_or(QByteArray());
+        }
+        InviteOutcome saved = InviteOutcome::savedWithoutInvitations(std::move(mail));
+        saved.message = kept ? localizedFormat(u"Встречу не удалось сохранить в вашем календаре: %@",
+                                               u"The meeting couldn't be kept in your calendar: %@", {*kept})
+                             : outcome.message;
+        co_return saved;
+    }
     if (kept)
         co_return InviteOutcome::partialSuccess(
             localizedFormat(u"Приглашение отправлено, но встречу не удалось сохранить в вашем календаре: %@",

@@ -140,6 +140,12 @@ QWidget *InviteAccountsPane::accountBox(InviteProvider provider, Controls &contr
     actions->addWidget(controls.status, 1);
     actions->addWidget(controls.statusSymbol);
     box->column()->addLayout(actions);
+    if (!exchange) {
+        controls.trust = new QPushButton(box);
+        controls.trust->setObjectName(prefix + QStringLiteral("trustHost"));
+        connect(controls.trust, &QPushButton::clicked, this, [this] { m_model.account().confirmIcloudRefusedHost(); });
+        box->column()->addWidget(controls.trust, 0, Qt::AlignRight);
+    }
 
     box->column()->addWidget(caption(
         exchange ? localized(u"Подключение и отправка через Exchange временно отключены: без точного EWS folder ID "
@@ -192,6 +198,13 @@ void InviteAccountsPane::refreshControls(InviteProvider provider, Controls &cont
     controls.signOut->setVisible(m_model.hasStoredCredential(provider));
 
     const InviteAccountStatus status = account.status(provider);
+    if (controls.trust) {
+        // A host name holds no "&" that could mark a shortcut letter.
+        controls.trust->setText(localizedFormat(u"Доверять %@ для этого аккаунта", u"Trust %@ for this account",
+                                                {account.icloudRefusedHost()}));
+        controls.trust->setVisible(!account.icloudRefusedHost().isEmpty()
+                                   && status.kind == InviteAccountStatus::Kind::Failed);
+    }
     controls.statusSymbol->setVisible(status.kind == InviteAccountStatus::Kind::Verified
                                       || status.kind == InviteAccountStatus::Kind::Failed);
     switch (status.kind) {
@@ -204,10 +217,14 @@ void InviteAccountsPane::refreshControls(InviteProvider provider, Controls &cont
         break;
     case InviteAccountStatus::Kind::Verified: {
         const int count = provider == InviteProvider::ICloud ? account.icloudCalendarCount() : 0;
-        controls.status->setText(
-            count >= 1 ? localizedFormat(u"Вход выполнен · %@", u"Signed in · %@",
-                                         {localizedFormat(u"%d кал.", u"%d cal.", {qint64(count)})})
-                       : localized(u"Вход выполнен", u"Signed in"));
+        QString text = count >= 1 ? localizedFormat(u"Вход выполнен · %@", u"Signed in · %@",
+                                                    {localizedFormat(u"%d кал.", u"%d cal.", {qint64(count)})})
+                                  : localized(u"Вход выполнен", u"Signed in");
+        if (provider == InviteProvider::ICloud && account.icloudSchedules() == false)
+            text += QStringLiteral("\n")
+                + localized(u"Этот сервер не рассылает приглашения: Talvor предложит отправить их письмом.",
+                            u"This server does not send invitations: Talvor offers to send them by mail.");
+        controls.status->setText(text);
         controls.status->setOpacity(1.0);
         controls.status->setBaseColor(ShellColors::readableOn(ShellColors::green, palette().color(QPalette::Window)));
         controls.statusSymbol->setSymbol(QStringLiteral("checkmark.circle.fill"));

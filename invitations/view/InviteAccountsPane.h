@@ -36,6 +36,8 @@ private:
         QPushButton *signOut = nullptr;
         SymbolView *statusSymbol = nullptr;
         ShellLabel *status = nullptr;
+        // CalDAV only: trusts the host outside the server's site that the check was sent on to.
+        QPushButton *trust = nullptr;
     };
 
     QWidget *accountBox(InviteProvider provider, Controls &controls);

@@ -1,5 +1,7 @@
 #include "notes/views/NoteEditorPane.h"
 
+#include "capture/text/CaptureText.h"
+
 #include "core/LocalizedText.h"
 #include "notes/model/NoteFormatting.h"
 #include "notes/model/NoteHtml.h"
@@ -251,7 +253,8 @@ void NoteEditorPane::refreshSaveState()
 
 QString NoteEditorPane::exportFileName(const QString &title)
 {
-    QString name = title.left(100);
+    // A hundred characters as the reader counts them, so that no emoji or accent is cut in half.
+    QString name = leadingCharacters(title, 100);
     for (QChar &c : name) {
         if (c == u'/' || c.category() == QChar::Other_Control || c == QChar(0))
             c = u'-';

@@ -166,7 +166,7 @@ NotesSidebar::NotesSidebar(NotesViewModel &model, NotesSidebarActions actions, Q
     connect(m_notes, &QWidget::customContextMenuRequested, this, &NotesSidebar::showNoteMenu);
     connect(m_folders, &QWidget::customContextMenuRequested, this, &NotesSidebar::showFolderMenu);
     connect(m_trash, &QWidget::customContextMenuRequested, this, &NotesSidebar::showTrashMenu);
-    connect(newNote, &QPushButton::clicked, this, [this] { m_model.createNewNote(); });
+    connect(newNote, &QPushButton::clicked, this, &NotesSidebar::newNoteRequested);
     connect(newFolder, &QPushButton::clicked, this, [this] {
         if (m_actions.newFolder)
             m_actions.newFolder();

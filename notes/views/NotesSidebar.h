@@ -53,6 +53,10 @@ public:
     // What landing does: the note moves into the folder, the folder before it.
     void dropOnFolder(const NotesDrag &drag, const QString &folderID);
 
+Q_SIGNALS:
+    // "New note" was clicked.
+    void newNoteRequested();
+
 private:
     void refreshLists();
     void refreshResults();

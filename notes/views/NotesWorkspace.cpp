@@ -2,6 +2,7 @@
 
 #include "notes/viewmodel/NotesViewModel.h"
 #include "notes/views/NoteEditorPane.h"
+#include "notes/views/NoteTextView.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -31,6 +32,18 @@ QCoro::Task<> writePending(QPointer<NotesViewModel> model)
     std::ignore = co_await flushing;
 }
 
+QCoro::Task<> createAndEdit(QPointer<NotesViewModel> model, QPointer<NoteEditorPane> editor)
+{
+    const std::optional<QString> before = model->selectedNoteID();
+    QCoro::Task<> creating = model->createNewNote();
+    co_await creating;
+    if (!model || !editor || !model->selectedNoteID() || model->selectedNoteID() == before)
+        co_return;
+    NoteTextView &text = editor->textView();
+    text.setFocus(Qt::OtherFocusReason);
+    text.selectAll();
+}
+
 } // namespace
 
 NotesWorkspace::NotesWorkspace(NotesViewModel &model, NotesSidebarActions actions, QWidget *parent)
@@ -51,6 +64,12 @@ NotesWorkspace::NotesWorkspace(NotesViewModel &model, NotesSidebarActions action
     layout->addWidget(m_editor, 1);
     layout->addWidget(divider);
     layout->addWidget(m_sidebar);
+    connect(m_sidebar, &NotesSidebar::newNoteRequested, this, &NotesWorkspace::createNote);
+}
+
+void NotesWorkspace::createNote()
+{
+    createAndEdit(&m_model, m_editor);
 }
 
 void NotesWorkspace::showEvent(QShowEvent *event)

@@ -24,6 +24,9 @@ public:
 
     NotesSidebar &sidebar() const { return *m_sidebar; }
     NoteEditorPane &editor() const { return *m_editor; }
+    // Makes a note in the folder shown and puts the cursor into it, its first line selected,
+    // so that what the user types next goes into the note.
+    void createNote();
 
 protected:
     void showEvent(QShowEvent *event) override;

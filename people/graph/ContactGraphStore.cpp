@@ -3,7 +3,13 @@
 #include "people/graph/GraphFile.h"
 #include "people/graph/GraphRepair.h"
 
+#include "core/DurableFile.h"
+
 #include <QChar>
+#include <QCryptographicHash>
+#include <QFileInfo>
+
+#include <cerrno>
 
 namespace talvor {
 namespace {
@@ -45,6 +51,21 @@ void removeMemberFrom(PeopleProject &project, const QString &personID)
     project.statuses.remove(personID);
 }
 
+QByteArray digestOf(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+// The digest of the file's bytes; none when there is no file. A file that cannot be read this
+// time answers an empty digest, which is never a known one.
+std::optional<QByteArray> digestOfFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    const auto bytes = readWholeFile(path);
+    return bytes ? digestOf(bytes.value()) : QByteArray();
+}
+
 } // namespace
 
 ContactGraphStore::ContactGraphStore(Options options) : m_options(std::move(options)) {}
@@ -77,11 +98,11 @@ bool ContactGraphStore::load()
     m_storageIssue = loaded.issue;
     m_issueFromSave = false;
     m_allowsWrites = loaded.allowsWrites;
+    // What the load read, or restored from the backup, is what a later change builds on.
+    m_knownDigest = digestOfFile(path.value());
     if (loaded.value) {
         GraphRepairResult repaired = repairGraph(std::move(loaded.value->graph));
-        m_people = repaired.graph.people;
-        m_projects = repaired.graph.projects;
-        m_tags = repaired.graph.familiarityTags;
+        adopt(repaired.graph);
         // Ids and dates invented while reading would change at the next read: fix them.
         if (!repaired.notes.isEmpty() || loaded.value->madeDefaults)
             std::ignore = save(repaired.graph);
@@ -94,10 +115,28 @@ bool ContactGraphStore::save(const GraphData &graph)
     if (!m_allowsWrites)
         return false;
     const auto path = location();
+    // The file must still be the one this store knows: bytes another writer put there since
+    // are never overwritten.
+    const auto known = [this](const QByteArray &bytes) { return m_knownDigest && digestOf(bytes) == *m_knownDigest; };
+    std::optional<QByteArray> written;
+    const auto write = [this, &path, &written](const QByteArray &bytes, const QString &target) -> Result<void, FileError> {
+        if (target != path.value())
+            return m_options.write(bytes, target);
+        // Looked at again after the backup, just before the file is replaced.
+        if (digestOfFile(target) != m_knownDigest)
+            return Failure{FileError{EBUSY, u"another program changed the people file meanwhile; try the change again"_s}};
+        Result<void, FileError> done = m_options.write(bytes, target);
+        written = digestOf(bytes);
+        return done;
+    };
     Result<void, RecoverableJSONFile::SaveFailure> saved =
         path ? RecoverableJSONFile::save(GraphFile::Content{graph}, path.value(), GraphFile::codec(*m_options.clock),
-                                         false, {}, m_options.write)
+                                         false, known, write)
              : Result<void, RecoverableJSONFile::SaveFailure>(Failure{path.error()});
+    // After a failed write the known bytes stay as they were: if the write got as far as its
+    // rename, the next change finds the file changed and reads it again first.
+    if (saved)
+        m_knownDigest = written;
     if (!saved) {
         m_storageIssue = saved.error().issue;
         m_issueFromSave = true;
@@ -105,17 +144,31 @@ bool ContactGraphStore::save(const GraphData &graph)
             m_allowsWrites = false;
         return false;
     }
-    m_people = graph.people;
-    m_projects = graph.projects;
-    m_tags = graph.familiarityTags;
+    adopt(graph);
     if (m_issueFromSave)
         dismissStorageIssue();
     return true;
 }
 
+void ContactGraphStore::adopt(const GraphData &graph)
+{
+    m_people = graph.people;
+    m_projects = graph.projects;
+    m_tags = graph.familiarityTags;
+}
+
+bool ContactGraphStore::catchUpWithTheFile()
+{
+    const auto path = location();
+    if (!path || digestOfFile(path.value()) == m_knownDigest)
+        return m_allowsWrites;
+    m_loadAttempted = false;
+    return load();
+}
+
 bool ContactGraphStore::mutate(const std::function<bool(GraphData &)> &change)
 {
-    if (!load())
+    if (!load() || !catchUpWithTheFile())
         return false;
     GraphData copy{GraphData::currentVersion, m_people, m_projects, m_tags};
     if (!change(copy))

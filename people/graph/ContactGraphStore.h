@@ -22,11 +22,15 @@ struct ContactGraphStoreOptions {
     const Clock *clock = &Clock::system();
 };
 
-// The one owner of the people graph and its file "contact-graph.json". The file is read once,
-// at the first call, and repaired; every change is made on a copy, repaired, written in full
-// and only then adopted, so a failed write leaves the graph as it was. A store that met a
-// write-blocking problem (a newer or unreadable file, a file changed behind its back) never
-// writes again in this run. One call at a time, on its owner's thread.
+// The one owner of the people graph and its file "contact-graph.json". The file is read at
+// the first call, and repaired; every change is made on a copy, repaired, written in full
+// and only then adopted, so a failed write leaves the graph as it was. A file that another
+// writer replaced since this store read or wrote it is read again before a change, and the
+// change is made on what it holds, so that neither writer's work is lost; a file replaced
+// between that look and the write is not overwritten, and the change is refused with the
+// problem. A store that met a write-blocking problem (a newer or unreadable file, a file
+// changed behind its back while it wrote) never writes again in this run. One call at a
+// time, on its owner's thread.
 class ContactGraphStore {
 public:
     using Options = ContactGraphStoreOptions;
@@ -96,12 +100,19 @@ private:
     // true; refused for an unknown project.
     bool mutateProject(const QString &projectID, const std::function<bool(PeopleProject &)> &change);
     Result<QString, RecoverableJSONFile::SaveFailure> location() const;
+    // Reads the file again when its bytes are not the ones this store last read or wrote.
+    // False when the store may not write afterwards.
+    bool catchUpWithTheFile();
+    void adopt(const GraphData &graph);
     void stamp(PeopleProject &project) const;
 
     Options m_options;
     QList<PersonNode> m_people;
     QList<PeopleProject> m_projects;
     QList<FamiliarityTag> m_tags;
+    // SHA-256 of the file's bytes as this store last read or wrote them; none while this
+    // store has seen no file.
+    std::optional<QByteArray> m_knownDigest;
     bool m_loadAttempted = false;
     bool m_allowsWrites = false;
     std::optional<LocalStoreIssue> m_storageIssue;

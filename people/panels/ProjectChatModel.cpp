@@ -1,5 +1,6 @@
 #include "people/panels/ProjectChatModel.h"
 
+#include "ai/models/ModelSizeText.h"
 #include "core/LocalizedText.h"
 #include "core/SpacesAndTabs.h"
 #include "people/graph/PeopleViewModel.h"
@@ -163,12 +164,13 @@ QString ProjectChatModel::missingModelNotice(quint64 physicalMemory)
                          u"Free-form chat needs the local model, and that model needs a computer with 16 GB of memory. "
                          u"Everything else in Talvor works: people cards, links, search, task dictation, and offline "
                          u"heuristic parsing.");
-    return localized(u"Свободный чат отвечает локальной моделью Gemma — её ещё нет на этом компьютере: 6,8 ГБ, "
-                     u"скачивается один раз в Настройках → «Модели ИИ». Пока без неё работают карточки людей, связи, "
-                     u"поиск и диктовка дел.",
-                     u"Free-form chat is answered by the local Gemma model, which is not on this computer yet: 6.8 GB, "
-                     u"downloaded once in Settings → AI Models. Meanwhile people cards, links, search, and task "
-                     u"dictation all work.");
+    return localizedFormat(u"Свободный чат отвечает локальной моделью Gemma — её ещё нет на этом компьютере: %@, "
+                           u"скачивается один раз в Настройках → «Модели ИИ». Пока без неё работают карточки людей, "
+                           u"связи, поиск и диктовка дел.",
+                           u"Free-form chat is answered by the local Gemma model, which is not on this computer yet: "
+                           u"%@, downloaded once in Settings → AI Models. Meanwhile people cards, links, search, and "
+                           u"task dictation all work.",
+                           {modelDownloadSizeText(ModelID::GemmaModel)});
 }
 
 QString ProjectChatModel::noAnswerText()

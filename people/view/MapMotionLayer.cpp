@@ -153,8 +153,14 @@ void MapMotionLayer::settle(const MapFrame &frame, const Preparer &prepare, cons
     m_zoomSpeed = 0;
     m_zooming = false;
     takeDrawn(frame);
-    if (isStill(frame))
+    // A move that began with no picture drew one of exactly its view: the view at rest is
+    // shown already, but the picture a next move starts with has still to be drawn.
+    if (isStill(frame)) {
+        takeSpare();
+        if (!m_drawingSpare && !(m_spare && m_spare->placement.frame == frame))
+            drawSpare(frame, prepare);
         return;
+    }
     if (m_drawingPlacement && m_drawingPlacement->margin == 0 && m_drawingPlacement->frame == frame)
         return;
     const Placement still{frame, 0};
@@ -178,6 +184,23 @@ void MapMotionLayer::settle(const MapFrame &frame, const Preparer &prepare, cons
             promise->finish();
             sparePromise->addResult(drawn(spare, paintSpare, {}));
             sparePromise->finish();
+        },
+        drawingPriority);
+}
+
+void MapMotionLayer::drawSpare(const MapFrame &frame, const Preparer &prepare)
+{
+    const Placement spare{frame, margin};
+    const Painter paint = prepare(frame.mapArea(margin));
+    const auto promise = std::make_shared<QPromise<Picture>>();
+    promise->start();
+    m_spare.reset();
+    m_spareDrawing = promise->future();
+    m_drawingSpare = true;
+    QThreadPool::globalInstance()->start(
+        [promise, paint, spare] {
+            promise->addResult(drawn(spare, paint, {}));
+            promise->finish();
         },
         drawingPriority);
 }

@@ -79,8 +79,9 @@ public:
     // The map has come to rest at `frame`: draws the picture of exactly it, over `underneath()`
     // (what lies under the map on screen, of the frame's size; null for nothing), so that the
     // picture is what painting the map there gives. Then, on the same thread, it draws one of
-    // `frame` with `margin` around it, which the next move starts with. Nothing is drawn, nor
-    // `underneath` asked, when the picture of `frame` is shown or being drawn.
+    // `frame` with `margin` around it, which the next move starts with. When the picture of
+    // `frame` is shown only that one is drawn (unless drawn already); nothing, when it is being
+    // drawn; `underneath` is asked only for the picture of exactly `frame`.
     void settle(const MapFrame &frame, const Preparer &prepare, const std::function<QImage()> &underneath);
     // Shows the picture where the map lies in `frame` (the painter in screen coordinates):
     // moved by whole pixels at the zoom it was drawn at, scaled smoothly at others.
@@ -109,6 +110,8 @@ private:
     void start(const Placement &placement, const Preparer &prepare);
     // Takes the picture with a margin drawn at rest, once it is ready.
     void takeSpare();
+    // Draws only the picture with a margin of the view at rest at `frame`, on a thread of the pool.
+    void drawSpare(const MapFrame &frame, const Preparer &prepare);
     // Where to draw the next picture for a view at `frame` heading to `heading`: as near to
     // the heading as a picture that still holds `frame` can be.
     static MapFrame ahead(const MapFrame &frame, const MapFrame &heading);

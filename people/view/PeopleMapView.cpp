@@ -340,8 +340,10 @@ void PeopleMapView::paintEvent(QPaintEvent *)
         m_motionLayer.draw(painter, shown);
         return;
     }
-    // Painted as it is; once it has been still for a moment, its picture is drawn.
-    if (!m_moving && !m_motionLayer.isDrawing())
+    // Painted as it is; once it has been still for a moment, its picture is drawn. The moment
+    // counts from the last move or change, not from the last paint: paints that follow each
+    // other faster than the moment would otherwise keep the picture from ever being drawn.
+    if (!m_moving && !m_motionLayer.isDrawing() && !m_settle->isActive())
         m_settle->start();
     const CanvasViewportState &viewport = m_model.viewport();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -12,6 +12,7 @@
 #include "platform/symbols/SymbolIcon.h"
 #include "shell/chrome/EmptyState.h"
 #include "shell/toolkit/Divider.h"
+#include "shell/toolkit/FocusRing.h"
 #include "shell/toolkit/GlassSurface.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
@@ -28,6 +29,20 @@
 
 namespace talvor {
 namespace {
+
+// A segment of the projects/contacts switch, with the focus ring the style leaves out.
+class SegmentButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QToolButton::paintEvent(event);
+        QPainter painter(this);
+        FocusRing::paint(painter, *this, QRectF(rect()), 5);
+    }
+};
 
 using namespace Qt::StringLiterals;
 
@@ -112,7 +127,7 @@ QWidget *PeopleWorkspace::makeSidebar()
     segments->setSpacing(0);
     auto *group = new QButtonGroup(column);
     const auto addSegment = [&](const QString &title, const QString &name) {
-        auto *segment = new QToolButton(column);
+        auto *segment = new SegmentButton(column);
         segment->setObjectName(name);
         segment->setText(title);
         segment->setCheckable(true);

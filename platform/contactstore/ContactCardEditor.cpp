@@ -44,16 +44,15 @@ ContactCardEditor::ContactCardEditor(VCardCard &card, QString identifier)
 {
 }
 
-VCardCard ContactCardEditor::newCard(VCardVersion version, const QString &uid, bool group)
+VCardCard ContactCardEditor::newCard(const QString &uid, bool group)
 {
-    VCardCard card = VCardCard::empty(version);
+    VCardCard card = VCardCard::empty(VCardVersion::V3);
     card.put(-1, {{}, u"PRODID"_s, {}, u"-//Talvor//Contacts//EN"_s, {}});
     card.put(-1, {{}, u"UID"_s, {}, uid, {}});
     if (group)
-        card.put(-1, {{}, version == VCardVersion::V4 ? u"KIND"_s : u"X-ADDRESSBOOKSERVER-KIND"_s, {}, u"group"_s, {}});
+        card.put(-1, {{}, u"X-ADDRESSBOOKSERVER-KIND"_s, {}, u"group"_s, {}});
     card.put(-1, {{}, u"FN"_s, {}, {}, {}});
-    if (!group || version == VCardVersion::V3)
-        card.put(-1, {{}, u"N"_s, {}, group ? QString() : u";;;;"_s, {}});
+    card.put(-1, {{}, u"N"_s, {}, group ? QString() : u";;;;"_s, {}});
     return card;
 }
 

@@ -20,8 +20,9 @@ class ContactCardEditor {
 public:
     ContactCardEditor(VCardCard &card, QString identifier);
 
-    // A new card with `uid` and an empty name, for a contact or a group.
-    static VCardCard newCard(VCardVersion version, const QString &uid, bool group);
+    // A new card with `uid` and an empty name, for a contact or a group: vCard 3.0, whatever
+    // its address book holds, the version whose inline photo (ENCODING=b) every reader takes.
+    static VCardCard newCard(const QString &uid, bool group);
 
     // Brings the card to `target`'s names, organisation, job title, phone numbers, e-mail
     // addresses and photo. The formatted name (FN) follows a changed name. False when the card

@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 namespace talvor {
 namespace {
 
-// Labels of the address-book form "_$!<Name>!$_", by Name.
+// The labels the store knows by name, by the name an X-ABLabel line gives them.
 const QHash<QString, QString> &namedLabels()
 {
     static const QHash<QString, QString> labels = {
@@ -97,17 +97,20 @@ bool ContactLabelCoding::isLabelToken(ContactFieldKind kind, const QString &toke
 
 QString ContactLabelCoding::labelFromLabelLine(const QString &text)
 {
-    if (text.startsWith(u"_$!<") && text.endsWith(u">!$_") && text.size() > 8) {
-        const QString name = text.mid(4, text.size() - 8);
-        return namedLabels().value(name, name);
+    // Cards from one platform's address book wrap the names in "_$!<" and ">!$_".
+    const bool wrapped = text.startsWith(u"_$!<") && text.endsWith(u">!$_") && text.size() > 8;
+    const QString name = wrapped ? text.mid(4, text.size() - 8) : text;
+    for (auto known = namedLabels().cbegin(); known != namedLabels().cend(); ++known) {
+        if (known.key().compare(name, Qt::CaseInsensitive) == 0)
+            return known.value();
     }
-    return text;
+    return name;
 }
 
 QString ContactLabelCoding::labelLineText(const QString &label)
 {
     const QString name = namedLabels().key(label);
-    return name.isEmpty() ? label : u"_$!<"_s + name + u">!$_"_s;
+    return name.isEmpty() ? label : name;
 }
 
 } // namespace talvor

@@ -13,8 +13,9 @@ enum class ContactFieldKind { Phone, Email };
 
 // How a label is written in a card. A label that a standard TYPE value names ("cell", "home",
 // "fax,work") is written as TYPE values; any other is written as an "X-ABLabel" line in the
-// property's group, as address-book programs exchange them ("_$!<Main>!$_" for the labels
-// the store knows by name, the text itself for the user's own).
+// property's group, as address-book programs exchange them: plain text ("Main" for the labels
+// the store knows by name, the text itself for the user's own). The wrapped form one platform
+// writes ("_$!<Main>!$_") is read as well.
 class ContactLabelCoding {
 public:
     // The label of `property`: the text of its group's X-ABLabel line when there is one

@@ -123,7 +123,7 @@ ContactSaveTransaction::create(const QString &containerIdentifier, const QString
         return failure(Code::RecordAlreadyExists, path, identifier);
     m_order.append(identifier);
     return &*m_files.insert(identifier, {path, containerIdentifier, uid, group, std::nullopt,
-                                         ContactCardEditor::newCard(collection->newCardVersion, uid, group), true});
+                                         ContactCardEditor::newCard(uid, group), true});
 }
 
 Result<QString, ContactStoreError> ContactSaveTransaction::memberUid(const QString &contactIdentifier,

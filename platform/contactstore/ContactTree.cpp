@@ -29,7 +29,6 @@ struct ContactTree::CachedFile {
     std::optional<ContactFileIssue> issue;
     QString uid;
     bool group = false;
-    VCardVersion version = VCardVersion::V4;
     Contact contact;
     ContactGroup groupValue;
     QStringList memberUris;
@@ -253,8 +252,6 @@ void ContactTree::scanCollection(Scan &scan, const QString &path, const QString 
     QHash<QString, QString> pathByUid;
     QHash<QString, QString> contactByMemberKey;
     QList<std::pair<qsizetype, QStringList>> groupMembers;
-    int version3 = 0;
-    int version4 = 0;
     const QDir dir(path);
     for (const QFileInfo &info : dir.entryInfoList({u"*.vcf"_s}, QDir::Files, QDir::Name)) {
         const QString filePath = info.filePath();
@@ -272,7 +269,6 @@ void ContactTree::scanCollection(Scan &scan, const QString &path, const QString 
             }
             pathByUid.insert(file.uid, filePath);
         }
-        ++(file.version == VCardVersion::V3 ? version3 : version4);
         const QString identifier = file.group ? file.groupValue.identifier : file.contact.identifier;
         const qsizetype index = file.group ? scan.snapshot.groups.size() : scan.snapshot.contacts.size();
         scan.snapshot.items.insert(identifier, {filePath, file.uid, containerIdentifier, file.group, index});
@@ -293,7 +289,6 @@ void ContactTree::scanCollection(Scan &scan, const QString &path, const QString 
                 members.append(member);
         }
     }
-    collection.newCardVersion = version4 > version3 ? VCardVersion::V4 : VCardVersion::V3;
     scan.snapshot.collections.append(collection);
 }
 
@@ -317,7 +312,6 @@ const ContactTree::CachedFile &ContactTree::cachedFile(const QString &path, cons
         const QString revision = sha256Hex(*bytes);
         file->uid = ContactCardFields::uid(*card);
         file->group = ContactCardFields::isGroup(*card);
-        file->version = card->version;
         const QString identifier = ContactIdentifiers::item(containerIdentifier, file->uid, QFileInfo(path).fileName());
         if (file->group) {
             file->groupValue = {identifier, containerIdentifier, ContactCardFields::groupName(*card), {}, revision};

@@ -23,9 +23,6 @@ namespace talvor {
 struct ContactTreeCollection {
     ContactContainer container;
     QString path;
-    // The version new cards of this address book are written in: 4.0 when most of its cards
-    // are 4.0, else 3.0, which CardDAV servers keep inline photos of intact.
-    VCardVersion newCardVersion = VCardVersion::V3;
 };
 
 // Where a contact or group of the tree is.

@@ -1,6 +1,7 @@
 #include "platform/contactstore/VCardReader.h"
 
 #include "core/LocalizedText.h"
+#include "platform/contactstore/VCardLegacy.h"
 
 #include <QStringDecoder>
 
@@ -18,7 +19,15 @@ struct LogicalLine {
     int firstLine = 0;
 };
 
-QList<LogicalLine> unfold(const QByteArray &bytes)
+// Whether a logical line of vCard 2.1 goes on in the next physical line: its value is in
+// QUOTED-PRINTABLE and ends in a soft line break ('=').
+bool continuesQuotedPrintable(const QByteArray &content)
+{
+    const qsizetype colon = content.indexOf(':');
+    return colon >= 0 && content.endsWith('=') && VCardLegacy::isQuotedPrintable(QByteArrayView(content).first(colon));
+}
+
+QList<LogicalLine> unfold(const QByteArray &bytes, bool softLineBreaks)
 {
     QList<LogicalLine> lines;
     qsizetype position = 0;
@@ -33,7 +42,11 @@ QList<LogicalLine> unfold(const QByteArray &bytes)
         ++number;
         const bool continuation = !lines.isEmpty() && !lines.last().content.isEmpty()
                                   && (physical.startsWith(' ') || physical.startsWith('\t'));
-        if (continuation) {
+        if (softLineBreaks && !lines.isEmpty() && continuesQuotedPrintable(lines.last().content)) {
+            lines.last().content.chop(1);
+            lines.last().content += content;
+            lines.last().raw += physical;
+        } else if (continuation) {
             lines.last().content += content.mid(1);
             lines.last().raw += physical;
         } else {
@@ -137,6 +150,17 @@ bool parseContentLine(const QString &line, VCardProperty &property)
     return true;
 }
 
+// Whether the card's first VERSION line says 2.1.
+bool declaresVersion21(const QList<LogicalLine> &lines)
+{
+    for (const LogicalLine &line : lines) {
+        const QByteArray content = line.content.trimmed();
+        if (content.size() >= 8 && content.first(8).compare("VERSION:", Qt::CaseInsensitive) == 0)
+            return content.mid(8).trimmed() == "2.1";
+    }
+    return false;
+}
+
 } // namespace
 
 QString VCardParseError::description() const
@@ -184,7 +208,10 @@ Result<VCardCard, VCardParseError> readVCard(const QByteArray &bytes)
         card.leading = body.first(3);
         body.remove(0, 3);
     }
-    const QList<LogicalLine> lines = unfold(body);
+    QList<LogicalLine> lines = unfold(body, false);
+    const bool legacy = declaresVersion21(lines);
+    if (legacy)
+        lines = unfold(body, true);
     if (!lines.isEmpty() && lines.first().raw.endsWith("\n") && !lines.first().raw.endsWith("\r\n"))
         card.lineBreak = QByteArrayLiteral("\n");
 
@@ -196,12 +223,14 @@ Result<VCardCard, VCardParseError> readVCard(const QByteArray &bytes)
                 card.leading += logical.raw;
             else if (state == State::After)
                 card.trailing += logical.raw;
-            else
+            else if (!legacy)
                 card.properties.last().raw += logical.raw;
             continue;
         }
+        // A vCard 2.1 value may be in any character set: its octets are decoded with its
+        // parameters, once the line is split.
         auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decoder(logical.content);
+        const QString text = legacy ? QString::fromLatin1(logical.content) : decoder(logical.content);
         if (decoder.hasError())
             return Failure{VCardParseError{Reason::NotUtf8, logical.firstLine, {}}};
         VCardProperty property;
@@ -223,6 +252,8 @@ Result<VCardCard, VCardParseError> readVCard(const QByteArray &bytes)
         } else if (property.is(u"VERSION") && !versionText) {
             versionText = property.value.trimmed();
         }
+        if (legacy)
+            VCardLegacy::toVersion3(property);
         card.properties.append(property);
     }
     if (state == State::Before)
@@ -231,7 +262,7 @@ Result<VCardCard, VCardParseError> readVCard(const QByteArray &bytes)
         return Failure{VCardParseError{Reason::Unterminated, 0, {}}};
     if (!versionText)
         return Failure{VCardParseError{Reason::NoVersion, 0, {}}};
-    if (*versionText == u"3.0")
+    if (*versionText == u"3.0" || (legacy && *versionText == u"2.1"))
         card.version = VCardVersion::V3;
     else if (*versionText == u"4.0")
         card.version = VCardVersion::V4;

@@ -34,7 +34,9 @@ struct VCardParseError {
     bool operator==(const VCardParseError &) const = default;
 };
 
-// Reads a file holding exactly one vCard 3.0 or 4.0 (RFC 2426, RFC 6350): unfolds its lines
+// Reads a file holding exactly one vCard 3.0 or 4.0 (RFC 2426, RFC 6350), or 2.1, which it
+// brings to 3.0 as it reads (see VCardLegacy: every line of such a card is written afresh,
+// as 3.0, once the card is saved). Unfolds its lines
 // (CRLF or LF, a continuation starting with one space or tab), splits each content line into
 // group, name, parameters (quoted values included) and value, and keeps each property's exact
 // bytes. Lines are unfolded before they are decoded, so a UTF-8 sequence split by a fold reads

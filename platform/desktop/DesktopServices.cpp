@@ -1,12 +1,12 @@
 #include "platform/desktop/DesktopServices.h"
 
 #include "platform/bundle/BundledResource.h"
+#include "platform/mimeapps/DefaultApplications.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 
 namespace talvor {
 
@@ -64,15 +64,7 @@ QStringList execArguments(const QString &exec)
 
 bool DesktopServices::openDefaultApplication(const QString &mimeType)
 {
-    QProcess query;
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mimeType});
-    if (!query.waitForFinished(3000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
-        return false;
-    const QString entry = QString::fromUtf8(query.readAllStandardOutput()).trimmed();
-    if (entry.isEmpty() || entry.contains(u'/'))
-        return false;
-    const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entry);
-    QStringList arguments = execArguments(execLine(path));
+    QStringList arguments = execArguments(execLine(DefaultApplications::entryPath(mimeType)));
     if (arguments.isEmpty())
         return false;
     const QString program = arguments.takeFirst();

@@ -11,7 +11,8 @@ QString Attendee::emailAddress() const
 bool Attendee::operator==(const Attendee &other) const
 {
     return url == other.url && name == other.name && status == other.status && role == other.role
-        && type == other.type && isCurrentUser == other.isCurrentUser;
+        && type == other.type && delegatedTo == other.delegatedTo && delegatedFrom == other.delegatedFrom
+        && isCurrentUser == other.isCurrentUser;
 }
 
 } // namespace talvor

@@ -3,6 +3,7 @@
 #include "platform/eventstore/StoreTypes.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace talvor {
 
@@ -17,6 +18,9 @@ struct Attendee {
     ParticipantStatus status = ParticipantStatus::Pending;
     ParticipantRole role = ParticipantRole::Required;
     ParticipantType type = ParticipantType::Person;
+    // The calendar addresses the attendee handed the invitation to, or had it from.
+    QStringList delegatedTo;
+    QStringList delegatedFrom;
     // The address is one of the account's own addresses.
     bool isCurrentUser = false;
     ComponentOrigin origin;

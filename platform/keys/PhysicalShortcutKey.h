@@ -25,6 +25,11 @@ enum class Action {
     TodaysReminders,
     ShowToday,
     RestoreDeleted,
+    ShowCalendar,
+    ShowBoard,
+    ShowNotes,
+    ShowPeople,
+    ShowMeetings,
 };
 
 inline size_t qHash(Action action, size_t seed = 0) noexcept

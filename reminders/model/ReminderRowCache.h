@@ -32,6 +32,8 @@ private:
     QList<ReminderRowData> m_rows;
     // Each row holds its reminder, so no key is reused by another object while it is here.
     QHash<const Reminder *, qsizetype> m_index;
+    // The row after the one asked for last: the next a pass in the same order asks for.
+    qsizetype m_next = 0;
     std::optional<int> m_generation;
     // The "Untitled" text of the rows: it changes with the interface language.
     QString m_untitled;

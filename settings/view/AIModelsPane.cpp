@@ -2,12 +2,14 @@
 
 #include "ai/engine/TextAIEngine.h"
 #include "ai/models/ModelAssets.h"
+#include "ai/runtime/LocalLLM.h"
 #include "core/LocalizedText.h"
 #include "platform/defaults/UserDefaults.h"
 #include "settings/localdata/LocalDataInventory.h"
 #include "settings/view/SettingsForm.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
+#include "shell/toolkit/SymbolLabel.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -15,6 +17,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -40,6 +43,24 @@ QString statusText(const ModelStatus &status)
         return localized(u"На паузе", u"Paused");
     case Kind::Installed:
         return localized(u"Установлена", u"Installed");
+    }
+    return QString();
+}
+
+QString statusSymbol(const ModelStatus &status)
+{
+    switch (status.kind) {
+    case Kind::Failed:
+        return u"exclamationmark.triangle.fill"_s;
+    case Kind::NotInstalled:
+        return u"circle.dashed"_s;
+    case Kind::Verifying:
+    case Kind::Downloading:
+        return u"arrow.down.circle"_s;
+    case Kind::Paused:
+        return u"pause.circle"_s;
+    case Kind::Installed:
+        return u"checkmark.seal.fill"_s;
     }
     return QString();
 }
@@ -97,7 +118,7 @@ AIModelsPane::AIModelsPane(ModelAssets &assets, UserDefaults &defaults, Actions 
                   u"AI in Talvor runs locally on this computer. Models are optional and download only when you ask. "
                   u"Ordinary planning, tasks, notes, and contacts work without them."),
         about, 12));
-    m_disk = settingsNote(QString(), about);
+    m_disk = new SymbolLabel(u"internaldrive"_s, QString(), 11, QFont::Normal, ShellLabel::secondary, about);
     m_disk->setObjectName(u"settings.models.disk"_s);
     aboutColumn->addWidget(m_disk);
     intro->addSection(localized(u"МОДЕЛИ ИИ", u"AI MODELS"), about);
@@ -214,12 +235,12 @@ QWidget *AIModelsPane::modelSection(int index, QWidget *parent)
     auto *form = new QFormLayout();
     form->setHorizontalSpacing(24);
     form->setVerticalSpacing(4);
-    auto *status = new ShellLabel(statusText(state.status), 12, QFont::Medium, 1.0, box);
+    auto *status = new SymbolLabel(statusSymbol(state.status), statusText(state.status), 12, QFont::Medium, 1.0, box);
     status->setObjectName(name + u"status"_s);
     if (state.status.kind == Kind::Failed)
-        status->setBaseColor(ShellColors::readableOn(ShellColors::orange, palette().color(QPalette::Window), 3.0));
+        status->setColor(ShellColors::readableOn(ShellColors::orange, palette().color(QPalette::Window), 3.0));
     else if (state.status.kind == Kind::Installed)
-        status->setBaseColor(ShellColors::readableOn(ShellColors::green, palette().color(QPalette::Window), 3.0));
+        status->setColor(ShellColors::readableOn(ShellColors::green, palette().color(QPalette::Window), 3.0));
     else
         status->setOpacity(ShellLabel::secondary);
     form->addRow(descriptor.displayName, status);
@@ -228,8 +249,10 @@ QWidget *AIModelsPane::modelSection(int index, QWidget *parent)
     };
     row(localized(u"Загрузка", u"Download"), LocalDataInventory::formatByteCount(descriptor.downloadBytes));
     row(localized(u"На диске", u"Installed"), LocalDataInventory::formatByteCount(descriptor.installedBytes));
-    row(localized(u"Формат", u"Format"), descriptor.id == ModelID::GemmaModel ? localized(u"GGUF · 4 бита", u"GGUF · 4-bit")
-                                                                              : u"Whisper · GGML"_s);
+    // What the catalogued file is and which runtime reads it.
+    row(localized(u"Формат", u"Format"), descriptor.id == ModelID::GemmaModel
+                                             ? localized(u"GGUF · 4 бита (Q4_K_M) · llama.cpp", u"GGUF · 4-bit (Q4_K_M) · llama.cpp")
+                                             : u"ggml · whisper.cpp"_s);
     row(localized(u"Память", u"Memory"), QLocale(localizedLocale()).formattedDataSize(descriptor.minimumMemoryGB << 30, 0,
                                                                                       QLocale::DataSizeTraditionalFormat) +
                                              u'+');
@@ -237,6 +260,17 @@ QWidget *AIModelsPane::modelSection(int index, QWidget *parent)
     verification->setObjectName(name + u"verification"_s);
     form->addRow(settingsNote(localized(u"Проверка", u"Verification"), box), verification);
     row(localized(u"Система", u"System"), descriptor.minimumMacOSVersion + u'+');
+    if (descriptor.id == ModelID::GemmaModel) {
+        const int processors = QThread::idealThreadCount();
+        ShellLabel *threads = settingsNote(
+            localizedFormat(u"%d из %d, пока вы работаете; %d, когда окна в фоне",
+                            u"%d of %d while you work, %d with the windows in the background",
+                            {qint64(LocalLLM::threadsFor(false, processors)), qint64(processors),
+                             qint64(LocalLLM::threadsFor(true, processors))}),
+            box);
+        threads->setObjectName(name + u"threads"_s);
+        form->addRow(settingsNote(localized(u"Процессоры", u"Processors"), box), threads);
+    }
     column->addLayout(form);
 
     const Kind kind = state.status.kind;
@@ -254,10 +288,10 @@ QWidget *AIModelsPane::modelSection(int index, QWidget *parent)
                                        box, 10));
     }
     if (kind == Kind::Failed) {
-        ShellLabel *failure = settingsNote(failureMessage(state.status.failure), box);
+        auto *failure = new SymbolLabel(u"exclamationmark.triangle"_s, failureMessage(state.status.failure), 11,
+                                        QFont::Normal, 1.0, box);
         failure->setObjectName(name + u"failure"_s);
-        failure->setOpacity(1.0);
-        failure->setBaseColor(ShellColors::readableOn(ShellColors::orange, palette().color(QPalette::Window)));
+        failure->setColor(ShellColors::readableOn(ShellColors::orange, palette().color(QPalette::Window)));
         column->addWidget(failure);
     }
     auto *controls = new QHBoxLayout();
@@ -280,9 +314,10 @@ QWidget *AIModelsPane::modelSection(int index, QWidget *parent)
         controls->addWidget(primary);
     }
     if (kind == Kind::Installed) {
-        ShellLabel *ready = settingsNote(localized(u"Готово к работе", u"Ready to use"), box);
-        ready->setOpacity(1.0);
-        ready->setBaseColor(ShellColors::readableOn(ShellColors::green, palette().color(QPalette::Window)));
+        auto *ready = new SymbolLabel(u"checkmark.seal.fill"_s, localized(u"Готово к работе", u"Ready to use"), 11,
+                                      QFont::Normal, 1.0, box);
+        ready->setObjectName(name + u"ready"_s);
+        ready->setColor(ShellColors::readableOn(ShellColors::green, palette().color(QPalette::Window)));
         controls->addWidget(ready);
     }
     if (kind == Kind::Downloading) {

@@ -12,6 +12,7 @@ namespace talvor {
 class ModelAssets;
 class UserDefaults;
 class ShellLabel;
+class SymbolLabel;
 
 // The AI models pane over the model catalogue: free disk space, the text engine choice, one
 // section per catalogue model with its sizes, requirements, state and the actions the state
@@ -40,7 +41,7 @@ private:
     ModelAssets &m_assets;
     UserDefaults &m_defaults;
     Actions m_actions;
-    ShellLabel *m_disk;
+    SymbolLabel *m_disk;
     QComboBox *m_engine;
     QVBoxLayout *m_modelsLayout;
     QWidget *m_models = nullptr;

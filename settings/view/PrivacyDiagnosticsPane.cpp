@@ -8,6 +8,7 @@
 #include "settings/view/SettingsForm.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/ShellLabel.h"
+#include "shell/toolkit/SymbolLabel.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -38,6 +39,23 @@ QString connectionText(Connection status)
         return localized(u"Отправляется", u"Uploading");
     case Connection::LastUploadSucceeded:
         return localized(u"Последняя отправка успешна", u"Last upload succeeded");
+    }
+    return QString();
+}
+
+QString connectionSymbol(Connection status)
+{
+    switch (status) {
+    case Connection::NotConfigured:
+    case Connection::Disabled:
+        return u"circle.slash"_s;
+    case Connection::QueueEmpty:
+    case Connection::LastUploadSucceeded:
+        return u"checkmark.shield"_s;
+    case Connection::WaitingToUpload:
+        return u"clock.arrow.circlepath"_s;
+    case Connection::Uploading:
+        return u"arrow.up.circle"_s;
     }
     return QString();
 }
@@ -94,7 +112,7 @@ PrivacyDiagnosticsPane::PrivacyDiagnosticsPane(DiagnosticsCenter &center, std::f
     erasure->addWidget(m_erasureStatus);
     consent->addWidget(m_erasure);
 
-    m_connection = new ShellLabel(QString(), 11, QFont::Medium, ShellLabel::secondary, consentBox);
+    m_connection = new SymbolLabel(QString(), QString(), 11, QFont::Medium, ShellLabel::secondary, consentBox);
     m_connection->setObjectName(u"settings.privacy.connection"_s);
     consent->addWidget(m_connection);
     m_notConfigured = settingsNote(localized(u"Сервер диагностики не настроен в этой сборке, поэтому сбор и отправка "
@@ -231,10 +249,9 @@ void PrivacyDiagnosticsPane::refresh()
         m_erasureStatus->setBaseColor(ShellColors::red);
     }
     m_connection->setText(connectionText(m_center.connectionStatus()));
-    if (!m_center.isConfigured()) {
-        m_connection->setOpacity(1.0);
-        m_connection->setBaseColor(ShellColors::readableOn(ShellColors::orange, palette().color(QPalette::Window)));
-    }
+    m_connection->setSymbol(connectionSymbol(m_center.connectionStatus()));
+    if (!m_center.isConfigured())
+        m_connection->setColor(ShellColors::readableOn(ShellColors::orange, palette().color(QPalette::Window)));
     m_notConfigured->setVisible(!m_center.isConfigured());
     m_count->setText(localizedFormat(u"Событий: %d", u"Events: %d", {m_center.queuedCount()}));
     m_deleteQueue->setEnabled(m_center.queuedCount() > 0);

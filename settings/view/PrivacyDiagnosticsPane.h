@@ -12,6 +12,7 @@ namespace talvor {
 
 class DiagnosticsCenter;
 class ShellLabel;
+class SymbolLabel;
 
 // The privacy and diagnostics pane over the diagnostics center: consent, the configuration and
 // connection state, erasure of what was sent, what may and what is never sent, the local queue
@@ -38,7 +39,7 @@ private:
     QWidget *m_erasure;
     QPushButton *m_erase;
     ShellLabel *m_erasureStatus;
-    ShellLabel *m_connection;
+    SymbolLabel *m_connection;
     ShellLabel *m_notConfigured;
     ShellLabel *m_count;
     QVBoxLayout *m_queueRows;

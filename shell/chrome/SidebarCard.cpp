@@ -16,8 +16,8 @@ SidebarCard::SidebarCard(bool leading, QWidget *parent) : QWidget(parent), m_lea
 
 QRect SidebarCard::cardRect() const
 {
-    const int towardEdge = 10;
-    const int towardMiddle = 9;
+    const int towardEdge = edgeGap;
+    const int towardMiddle = middleGap;
     const bool edgeIsLeft = m_leading == (layoutDirection() == Qt::LeftToRight);
     return rect().adjusted(edgeIsLeft ? towardEdge : towardMiddle, 10, -(edgeIsLeft ? towardMiddle : towardEdge),
                            -10 - m_bottomRoom);

@@ -14,6 +14,11 @@ class SidebarCard : public QWidget {
 
 public:
     static constexpr int cornerRadius = 12;
+    // The gaps between the widget's edges and the card (toward the window's edge, toward the
+    // middle), and the card's outline: what the content has less than the widget across.
+    static constexpr int edgeGap = 10;
+    static constexpr int middleGap = 9;
+    static constexpr int horizontalFrame = edgeGap + middleGap + 2;
 
     // `leading` for a card at the window's leading edge.
     SidebarCard(bool leading, QWidget *parent = nullptr);

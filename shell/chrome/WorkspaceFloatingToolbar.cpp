@@ -32,6 +32,8 @@ QString textOf(WorkspaceFloatingToolbar::Button button)
         return localized(u"Напоминания", u"Reminders");
     case Button::Notes:
         return localized(u"Заметки", u"Notes");
+    case Button::People:
+        return workspaceTitle(Workspace::People);
     case Button::Search:
         return localized(u"Поиск", u"Search");
     case Button::Add:
@@ -69,6 +71,7 @@ WorkspaceFloatingToolbar::WorkspaceFloatingToolbar(ShellHost &host, QWidget *par
     addButton(Calendar, u"calendar"_s, row);
     addButton(Board, u"rectangle.split.3x1"_s, row);
     addButton(Notes, u"note.text"_s, row);
+    addButton(People, workspaceSymbol(Workspace::People), row);
     addButton(Search, u"magnifyingglass"_s, row);
     addButton(Add, u"plus.circle"_s, row);
     addButton(Settings, u"gearshape"_s, row);
@@ -99,6 +102,7 @@ WorkspaceFloatingToolbar::WorkspaceFloatingToolbar(ShellHost &host, QWidget *par
     connect(button(Calendar), &QAbstractButton::clicked, this, [this] { m_host.setWorkspace(Workspace::Calendar); });
     connect(button(Board), &QAbstractButton::clicked, this, [this] { m_host.setWorkspace(Workspace::Board); });
     connect(button(Notes), &QAbstractButton::clicked, this, [this] { m_host.setWorkspace(Workspace::Notes); });
+    connect(button(People), &QAbstractButton::clicked, this, [this] { m_host.setWorkspace(Workspace::People); });
     connect(button(Search), &QAbstractButton::clicked, this, [this] { m_host.focusSearch(); });
     connect(button(Add), &QAbstractButton::clicked, this,
             [this] { m_host.setPaletteShown(ShellHost::Palette::QuickAdd, true); });
@@ -152,6 +156,7 @@ void WorkspaceFloatingToolbar::followWorkspace()
     button(Button::Calendar)->setHighlighted(workspace == Workspace::Calendar);
     button(Button::Board)->setHighlighted(workspace == Workspace::Board);
     button(Button::Notes)->setHighlighted(workspace == Workspace::Notes);
+    button(Button::People)->setHighlighted(workspace == Workspace::People);
     button(Button::Search)->setVisible(!notes);
     m_divider->setVisible(calendar || notes);
     m_calendarGroup->setVisible(calendar);

@@ -11,7 +11,7 @@ class ShellHost;
 class ToolBarButton;
 
 // The capsule toolbar floating at the bottom of the main window: the workspace switch
-// (calendar, reminders board, notes) and the global actions (search, add, settings), then,
+// (calendar, reminders board, notes, people) and the global actions (search, add, settings), then,
 // in the calendar and notes families, a divider and the workspace's own actions. Every
 // button has a tooltip and an accessible name of the same text. It keeps no state of its own:
 // the buttons write the application's state through the host and follow it.
@@ -23,6 +23,7 @@ public:
         Calendar,
         Board,
         Notes,
+        People,
         Search,
         Add,
         Settings,

@@ -34,6 +34,16 @@ std::optional<Action> action(Qt::KeyboardModifiers modifiers, std::optional<quin
             return Action::ShowToday;
         case 6:
             return editingText ? std::nullopt : std::optional(Action::RestoreDeleted);
+        case 18:
+            return Action::ShowCalendar;
+        case 19:
+            return Action::ShowBoard;
+        case 20:
+            return Action::ShowNotes;
+        case 21:
+            return Action::ShowPeople;
+        case 23:
+            return Action::ShowMeetings;
         default:
             return std::nullopt;
         }

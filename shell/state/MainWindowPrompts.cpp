@@ -1,5 +1,6 @@
 #include "shell/state/MainWindowPrompts.h"
 
+#include "ai/models/ModelSizeText.h"
 #include "core/LocalizedText.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/defaults/UserDefaults.h"
@@ -38,16 +39,18 @@ Texts modelPrompt(RequiredModel model)
     const QString title = localized(u"Нужна опциональная локальная модель", u"Optional local model required");
     if (model == RequiredModel::Language)
         return {title,
-                localized(u"Свободный ИИ-чат отвечает локальной моделью Gemma: 6,8 ГБ, скачивается один раз, загрузка "
-                          u"не начнётся сама. Без неё календарь, задачи, заметки, контакты и диктовка работают как "
-                          u"обычно, а разбор дел идёт офлайн-эвристикой.",
-                          u"Free-form AI chat is answered by the local Gemma model: 6.8 GB, downloaded once, and no "
-                          u"download starts on its own. Without it, calendar, tasks, notes, contacts, and dictation "
-                          u"work as usual, and task parsing falls back to the offline heuristic.")};
-    return {title, localized(u"Для этой функции нужна точная локальная модель Whisper: 1,6 ГБ, скачивается один раз. "
-                             u"Диктовка дел работает и без неё — через встроенное распознавание речи.",
-                             u"This feature needs the precise local Whisper model: 1.6 GB, downloaded once. Dictating "
-                             u"tasks already works without it, using the built-in speech recognition.")};
+                localizedFormat(u"Свободный ИИ-чат отвечает локальной моделью Gemma: %@, скачивается один раз, "
+                                u"загрузка не начнётся сама. Без неё календарь, задачи, заметки, контакты и диктовка "
+                                u"работают как обычно, а разбор дел идёт офлайн-эвристикой.",
+                                u"Free-form AI chat is answered by the local Gemma model: %@, downloaded once, and no "
+                                u"download starts on its own. Without it, calendar, tasks, notes, contacts, and "
+                                u"dictation work as usual, and task parsing falls back to the offline heuristic.",
+                                {modelDownloadSizeText(ModelID::GemmaModel)})};
+    return {title, localizedFormat(u"Для этой функции нужна точная локальная модель Whisper: %@, скачивается один раз. "
+                                   u"Диктовка дел работает и без неё — через встроенное распознавание речи.",
+                                   u"This feature needs the precise local Whisper model: %@, downloaded once. Dictating "
+                                   u"tasks already works without it, using the built-in speech recognition.",
+                                   {modelDownloadSizeText(ModelID::WhisperLargeV3Turbo)})};
 }
 
 Texts memoryWarning()

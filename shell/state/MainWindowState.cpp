@@ -114,6 +114,11 @@ double MainWindowState::floatingToolbarTrailingPadding(Workspace workspace, bool
     return panelWidth + 19;
 }
 
+bool MainWindowState::sidebarGivesWay(int windowWidth, int sidebarWidth, std::optional<int> panelWidth)
+{
+    return panelWidth && windowWidth - sidebarWidth - *panelWidth < calendarLeastWidth;
+}
+
 bool MainWindowState::takeColumnsChange()
 {
     const std::pair<bool, bool> shown{isSidebarShown(), isContextPanelShown()};

@@ -65,6 +65,13 @@ public:
     void toggleContextPanel();
     // The width from the preferences, kept within the resize handle's range.
     double contextPanelWidth() const;
+    // The least width the calendar keeps beside the columns: the hour ruler and seven days
+    // that a date and a short title fit in.
+    static constexpr int calendarLeastWidth = 50 + 7 * 48;
+    // Whether a reminders column of `sidebarWidth` gives way in a window of `windowWidth`:
+    // beside the notes panel of `panelWidth` (none while hidden) it would leave the calendar
+    // less than its least width.
+    static bool sidebarGivesWay(int windowWidth, int sidebarWidth, std::optional<int> panelWidth);
     // The trailing padding of the floating toolbar that keeps it clear of the context panel.
     static double floatingToolbarTrailingPadding(Workspace workspace, bool contextPanelShown, double panelWidth);
 

@@ -7,7 +7,8 @@
 namespace talvor {
 
 // The ring a control draws around itself while it has the focus and the keyboard has moved
-// the focus in its window, in the accent colour, following the control's own rounded shape
+// the focus in its window, in the accent colour with a ring of the text background inside it
+// (so that it shows on an accent fill too), following the control's own rounded shape
 // (`radius`).
 namespace FocusRing {
 

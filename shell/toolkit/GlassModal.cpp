@@ -1,5 +1,6 @@
 #include "shell/toolkit/GlassModal.h"
 
+#include "shell/toolkit/FirstField.h"
 #include "shell/toolkit/GlassSurface.h"
 #include "shell/toolkit/Motion.h"
 #include "shell/toolkit/ShellColors.h"
@@ -30,7 +31,7 @@ void GlassModal::present()
     show();
     raise();
     if (content())
-        content()->setFocus(Qt::PopupFocusReason);
+        FirstField::focus(*content(), Qt::PopupFocusReason);
     else
         setFocus(Qt::PopupFocusReason);
     m_animation = m_motion.animate(this, 0.0, 1.0, appearMilliseconds, Motion::spring(),
@@ -91,7 +92,8 @@ bool GlassModal::focusNextPrevChild(bool next)
         candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
         if (candidate == current || !candidate)
             break;
-        if (isAncestorOf(candidate) && candidate->isVisible() && candidate->isEnabled()
+        // The modal itself takes the keys only where its card has no control.
+        if (candidate != this && isAncestorOf(candidate) && candidate->isVisible() && candidate->isEnabled()
             && (candidate->focusPolicy() & Qt::TabFocus) && !candidate->focusProxy()) {
             candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;

@@ -8,8 +8,10 @@
 
 namespace talvor::GlassSurface {
 
-void paintCard(QPainter &painter, const QRectF &rect, qreal radius, const QPalette &palette, qreal shadowOpacity,
-               int shadowBlur, qreal shadowOffsetY)
+namespace {
+
+void paintSurface(QPainter &painter, const QRectF &rect, qreal radius, const QColor &fill, const QPalette &palette,
+                  qreal shadowOpacity, int shadowBlur, qreal shadowOffsetY)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -17,10 +19,19 @@ void paintCard(QPainter &painter, const QRectF &rect, qreal radius, const QPalet
                       ShellColors::withOpacity(Qt::black, shadowOpacity));
     QPainterPath shape;
     shape.addRoundedRect(rect, radius, radius);
-    painter.fillPath(shape, ShellColors::glassFill(palette));
+    painter.fillPath(shape, fill);
     painter.setPen(QPen(ShellColors::primary(palette, 0.08), 1));
     painter.drawPath(shape);
     painter.restore();
+}
+
+} // namespace
+
+void paintCard(QPainter &painter, const QRectF &rect, qreal radius, const QPalette &palette, qreal shadowOpacity,
+               int shadowBlur, qreal shadowOffsetY)
+{
+    paintSurface(painter, rect, radius, ShellColors::glassFill(palette), palette, shadowOpacity, shadowBlur,
+                 shadowOffsetY);
 }
 
 void paintCapsule(QPainter &painter, const QRectF &rect, const QPalette &palette)
@@ -30,7 +41,7 @@ void paintCapsule(QPainter &painter, const QRectF &rect, const QPalette &palette
 
 void paintPanel(QPainter &painter, const QRectF &rect, const QPalette &palette)
 {
-    paintCard(painter, rect, 18, palette, 0.3, 30, 12);
+    paintSurface(painter, rect, 18, palette.color(QPalette::Window), palette, 0.3, 30, 12);
 }
 
 } // namespace talvor::GlassSurface

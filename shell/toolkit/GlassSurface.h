@@ -13,7 +13,9 @@ namespace GlassSurface {
 
 // The capsule of a floating bar: shadow black 12 %, 12 px, 4 px down.
 void paintCapsule(QPainter &painter, const QRectF &rect, const QPalette &palette);
-// The card of a floating panel: corner radius 18, shadow black 30 %, 30 px, 12 px down.
+// The card of a floating panel, which sheets and the contact card sit on: opaque, so that
+// nothing of the window shows through its texts; corner radius 18, shadow black 30 %, 30 px,
+// 12 px down.
 void paintPanel(QPainter &painter, const QRectF &rect, const QPalette &palette);
 // A rounded card with its own corner radius and shadow.
 void paintCard(QPainter &painter, const QRectF &rect, qreal radius, const QPalette &palette, qreal shadowOpacity,

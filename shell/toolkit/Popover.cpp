@@ -1,5 +1,6 @@
 #include "shell/toolkit/Popover.h"
 
+#include "shell/toolkit/FirstField.h"
 #include "shell/toolkit/GlassSurface.h"
 #include "shell/toolkit/ShellColors.h"
 
@@ -149,9 +150,14 @@ void Popover::showContent(QWidget *content, const QRect &card)
     const bool opening = isHidden();
     show();
     raise();
-    // The content takes the keys it handles (Return); Escape comes up to the popover.
-    if (opening)
-        (content->focusPolicy() != Qt::NoFocus ? content : this)->setFocus(Qt::PopupFocusReason);
+    // The content's first text field takes the typing, else the content the keys it handles
+    // (Return); Escape comes up to the popover.
+    if (opening) {
+        if (QWidget *field = FirstField::of(*content))
+            field->setFocus(Qt::PopupFocusReason);
+        else
+            (content->focusPolicy() != Qt::NoFocus ? content : this)->setFocus(Qt::PopupFocusReason);
+    }
     update();
 }
 

@@ -174,6 +174,21 @@ void PalettesLayer::perform(PhysicalShortcutKey::Action action)
     case Action::RestoreDeleted:
         m_host.restoreLastDeleted();
         break;
+    case Action::ShowCalendar:
+        m_host.setWorkspace(Workspace::Calendar);
+        break;
+    case Action::ShowBoard:
+        m_host.setWorkspace(Workspace::Board);
+        break;
+    case Action::ShowNotes:
+        m_host.setWorkspace(Workspace::Notes);
+        break;
+    case Action::ShowPeople:
+        m_host.setWorkspace(Workspace::People);
+        break;
+    case Action::ShowMeetings:
+        m_host.setWorkspace(Workspace::Meetings);
+        break;
     }
 }
 

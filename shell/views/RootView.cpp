@@ -298,13 +298,38 @@ void RootView::updatePage()
 
 bool RootView::isSidebarShown() const
 {
-    return m_state.isSidebarShown();
+    return m_state.isSidebarShown() && !sidebarGivesWay();
+}
+
+bool RootView::sidebarGivesWay() const
+{
+    if (!m_state.isSidebarShown() || m_sidebarKept)
+        return false;
+    const std::optional<int> panel = isContextPanelShown() ? std::optional(m_contextPanel->minimumWidth()) : std::nullopt;
+    return MainWindowState::sidebarGivesWay(width(), sidebarWidth, panel);
+}
+
+void RootView::followRoom()
+{
+    const std::optional<int> panel = isContextPanelShown() ? std::optional(m_contextPanel->minimumWidth()) : std::nullopt;
+    if (m_sidebarKept && !MainWindowState::sidebarGivesWay(width(), sidebarWidth, panel))
+        m_sidebarKept = false;
+    // A change of room lays the column out at once; only the user's own switch animates.
+    if (isSidebarShown() != m_sidebarOpen)
+        updateSidebar(false);
 }
 
 void RootView::toggleSidebar()
 {
-    if (m_state.toggleSidebar())
+    if (sidebarGivesWay()) {
+        m_sidebarKept = true;
         updateSidebar(true);
+        return;
+    }
+    if (m_state.toggleSidebar()) {
+        m_sidebarKept = false;
+        updateSidebar(true);
+    }
 }
 
 void RootView::closeSidebar()
@@ -320,14 +345,19 @@ void RootView::toggleContextPanel()
 
 void RootView::followColumns()
 {
-    if (m_state.takeColumnsChange())
-        Q_EMIT columnsChanged();
+    const bool changed = m_state.takeColumnsChange();
+    const bool givesWay = sidebarGivesWay();
+    if (!changed && givesWay == m_sidebarGaveWay)
+        return;
+    m_sidebarGaveWay = givesWay;
+    Q_EMIT columnsChanged();
 }
 
 void RootView::updateSidebar(bool animated)
 {
     followColumns();
-    const int target = isSidebarShown() ? sidebarWidth : 0;
+    m_sidebarOpen = isSidebarShown();
+    const int target = m_sidebarOpen ? sidebarWidth : 0;
     if (m_sidebarAnimation)
         m_sidebarAnimation->stop();
     const auto apply = [this](const QVariant &value) {
@@ -356,11 +386,16 @@ bool RootView::isContextPanelShown() const
 
 void RootView::updateContextPanel()
 {
-    const int least = m_contextPanel->content() ? m_contextPanel->content()->minimumWidth() : 0;
+    // Wide enough that the content gets its own least width inside the card.
+    const int least =
+        m_contextPanel->content() ? m_contextPanel->content()->minimumWidth() + SidebarCard::horizontalFrame : 0;
     m_contextPanel->setFixedWidth(std::max(int(std::lround(contextPanelWidth())), least));
     m_contextPanel->setVisible(m_state.isContextPanelVisible());
+    if (!isContextPanelShown())
+        m_sidebarKept = false;
     placeToolbar();
     followColumns();
+    followRoom();
 }
 
 void RootView::placeToolbar()
@@ -439,6 +474,8 @@ void RootView::firstShown()
 void RootView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // The column's width follows the window's, never the other way round: one pass settles.
+    followRoom();
     placeToolbar();
 }
 

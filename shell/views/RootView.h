@@ -50,7 +50,9 @@ public:
     QUuid windowID() const { return m_state.windowID(); }
 
     bool showsWelcome() const;
-    // The reminders column shows: the calendar workspaces with the column open.
+    // The reminders column shows: the calendar workspaces with the column open, unless it
+    // gives way to the calendar in a narrow window beside the notes panel (the header then
+    // offers it, and asking for it there keeps it while the panel stays).
     bool isSidebarShown() const;
     // The calendar canvas's toggle, the View menu's and the sidebar's close button; the choice
     // is kept.
@@ -97,6 +99,10 @@ private:
     // The page of a workspace other than the calendar's, made at its first showing.
     QWidget *workspacePage(Workspace workspace);
     void updateSidebar(bool animated);
+    // The open column gives way to the calendar for want of room.
+    bool sidebarGivesWay() const;
+    // Follows the room the window leaves the calendar.
+    void followRoom();
     void placeToolbar();
     // Tells `columnsChanged` when what shows differs from the last time.
     void followColumns();
@@ -115,6 +121,12 @@ private:
     WelcomeView *m_welcome = nullptr;
     QWidget *m_main;
     QWidget *m_sidebarColumn;
+    // The user asked for the column while it gave way; kept until there is room again or
+    // the panel closes.
+    bool m_sidebarKept = false;
+    bool m_sidebarGaveWay = false;
+    // What the column was last laid out as.
+    bool m_sidebarOpen = false;
     SidebarCard *m_sidebar;
     QWidget *m_detail;
     QStackedWidget *m_pages;

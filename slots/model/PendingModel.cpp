@@ -114,6 +114,15 @@ QCoro::Task<> PendingModel::book(SlotProposal proposal, Date start)
         if (outcome.kind == InviteOutcome::Kind::PartialSuccess)
             text = outcome.message;
         break;
+    case InviteOutcome::Kind::SavedWithoutInvitations:
+        // The meeting is in the calendar, so the proposal is booked; the guest hears of it only
+        // from the user.
+        store.markSent(proposal.id);
+        std::ignore = store.remove(proposal.id);
+        text = localized(u"Встреча сохранена с гостем, но этот сервер не рассылает приглашения — сообщите гостю сами.",
+                         u"Saved with the guest, but this server does not send invitations — let the guest know "
+                         u"yourself.");
+        break;
     case InviteOutcome::Kind::Failed:
         text = localizedFormat(u"Не удалось забронировать: %@", u"Couldn't book: %@", {outcome.message});
         break;

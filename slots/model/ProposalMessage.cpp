@@ -3,9 +3,9 @@
 #include "core/DateFormat.h"
 #include "core/LocalizedText.h"
 #include "invitations/InviteAccount.h"
+#include "platform/mimeapps/DefaultApplications.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QStringList>
@@ -25,7 +25,8 @@ void DesktopHandOff::copy(const QString &plainText, const std::optional<QString>
 
 bool DesktopHandOff::open(const QUrl &url)
 {
-    return QDesktopServices::openUrl(url);
+    // The desktop's opener starts even where nothing takes the link: a program must be named.
+    return DefaultApplications::openLink(url);
 }
 
 namespace ProposalMessage {

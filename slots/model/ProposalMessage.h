@@ -20,7 +20,8 @@ public:
     virtual bool open(const QUrl &url) = 0;
 };
 
-// The clipboard of the application and QDesktopServices.
+// The clipboard of the application and the desktop's opener, for a scheme the desktop names
+// a program for.
 class DesktopHandOff : public MessageHandOff {
 public:
     void copy(const QString &plainText, const std::optional<QString> &html) override;

@@ -81,7 +81,8 @@ private Q_SLOTS:
 
         editor.setEventEditor(meeting);
         world.run(editor.saveEventEditor(meeting));
-        QCOMPARE(editor.inviteOutcome()->identity(), u"sent1CalDAV"_s);
+        // Radicale sends no invitations: saved with the guest, never reported as sent.
+        QCOMPARE(editor.inviteOutcome()->identity(), u"savedWithoutInvitations1"_s);
         QVERIFY(!editor.eventEditor());
         QCOMPARE(meetingsOnServer(), 1);
         const QList<InviteOutboxRecord> records =
@@ -97,10 +98,10 @@ private Q_SLOTS:
         QCOMPARE(meetingsOnServer(), 1);
     }
 
-    // The guest took the first of two offered slots: booking it from the pending tab sends the
+    // The guest took the first of two offered slots: booking it from the pending tab saves the
     // meeting through the account once, keeps it in the default calendar and drops the
     // proposal; a slot that became busy is booked only once the user says so.
-    void aBookedSlotReachesTheGuestOnce()
+    void aBookedSlotIsSavedThroughTheAccountOnce()
     {
         EnvironmentFixture world;
         world.trustTestServers();
@@ -136,7 +137,8 @@ private Q_SLOTS:
 
         pending.bookSlot(proposal, 0);
         QTRY_VERIFY_WITH_TIMEOUT(!pending.bookingKey(), 15000);
-        QCOMPARE(pending.message().value_or(QString()), u"Invitation sent — the meeting will appear after sync."_s);
+        QCOMPARE(pending.message().value_or(QString()),
+                 u"Saved with the guest, but this server does not send invitations — let the guest know yourself."_s);
         QVERIFY(environment.proposals().proposals().isEmpty());
         QCOMPARE(meetingsOnServer(), before + 1);
         const QList<InviteOutboxRecord> records = waitForTask(environment.invitations().outbox().records()).value();

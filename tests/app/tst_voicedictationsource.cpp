@@ -37,7 +37,7 @@ struct Dictation {
     Dictation()
     {
         SpeechModelOptions speech;
-        speech.installedFolder = [] { return std::optional<QString>(); };
+        speech.installedFile = [] { return std::optional<QString>(); };
         speech.physicalMemory = [] { return quint64(8) << 30; };
         speech.jobs = &jobs;
         speech.systemSpeech = [this](const QList<float> &, const std::optional<QString> &language) {

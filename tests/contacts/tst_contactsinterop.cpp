@@ -1,8 +1,10 @@
 #include "contacts/ContactsService.h"
 #include "core/async/BlockingWait.h"
 #include "tests/contacts/ContactTreeFixture.h"
+#include "tests/support/FolderText.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/Vdirsyncer.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -16,23 +18,6 @@
 using namespace talvor;
 using namespace talvor::test;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// The texts of every file under the folder, joined.
-QByteArray everyFileUnder(const QString &folder)
-{
-    QByteArray all;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::ReadOnly))
-            all += file.readAll();
-    }
-    return all;
-}
-
-} // namespace
 
 // The contacts of an address book on a CardDAV server (Radicale on 127.0.0.1), synced into the
 // tree by vdirsyncer and back, as a user of both would have them.
@@ -49,14 +34,7 @@ private:
     QString root() const { return m_dir.path() + u"/contacts"_s; }
     QString config() const { return m_dir.path() + u"/vdirsyncer.conf"_s; }
 
-    void vdirsyncer(const QStringList &arguments)
-    {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(u"vdirsyncer"_s, QStringList{u"-c"_s, config()} + arguments);
-        QVERIFY(process.waitForFinished(60'000));
-        QVERIFY2(process.exitCode() == 0, process.readAll().constData());
-    }
+    void vdirsyncer(const QStringList &arguments) { runVdirsyncer(config(), arguments); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -150,7 +128,7 @@ private Q_SLOTS:
         const auto created = waitForTask(service.createContact(u"Dmitri Volkov"_s, std::nullopt, u"dmitri@example.org"_s));
         QVERIFY2(created, qPrintable(created ? QString() : created.error().description()));
         vdirsyncer({u"sync"_s});
-        const QByteArray onServer = everyFileUnder(serverBook());
+        const QByteArray onServer = joinedFileTexts(serverBook(), {}, QDirIterator::Subdirectories);
         QVERIFY(onServer.contains("TITLE:Carpenter"));
         QVERIFY(onServer.contains("dmitri@example.org"));
 

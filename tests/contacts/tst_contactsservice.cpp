@@ -258,6 +258,8 @@ private Q_SLOTS:
         QTest::newRow("no limit") << u"555"_s << 0 << QStringList{};
         QTest::newRow("organisation of a named contact is not searched") << u"studio"_s << 10 << QStringList{};
         QTest::newRow("inner space kept") << u"a k"_s << 10 << QStringList{ana};
+        QTest::newRow("pairs of a name in another order") << u"skikowal"_s << 10 << QStringList{};
+        QTest::newRow("a name's pairs across two contacts") << u"kowafor"_s << 10 << QStringList{};
     }
 
     void searchesNamesAddressesAndNumbers()

@@ -91,6 +91,8 @@ private Q_SLOTS:
         wait(pane.saveAndVerify());
         QCOMPARE(m_account->status(InviteProvider::ICloud), InviteAccountStatus::verified());
         QCOMPARE(m_account->icloudCalendarCount(), 2);
+        // Radicale names no "calendar-auto-schedule": it stores guests but invites nobody.
+        QCOMPARE(m_account->icloudSchedules(), false);
         QVERIFY(pane.password(InviteProvider::ICloud).isEmpty());
         QVERIFY(pane.hasStoredPassword(InviteProvider::ICloud));
         const std::optional<InviteCredential> stored = wait(m_account->loadCredential(InviteProvider::ICloud));
@@ -98,6 +100,43 @@ private Q_SLOTS:
         QCOMPARE(stored->email, paneUser);
         QCOMPARE(stored->password, panePassword);
         QCOMPARE(stored->sourceIdentifier, sources.first().identifier);
+    }
+
+    // A server that sends the check on to a host outside its site is refused; the user may
+    // trust that host for the account, and the next check goes there. A new server forgets it.
+    void aHostTheUserConfirmedIsTrusted()
+    {
+        test::LoopbackHttpServer server;
+        const QByteArray elsewhere = "https://localhost:" + QByteArray::number(server.port()) + "/ana/";
+        server.serve("/", {207, "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/</d:href>"
+                                "<d:propstat><d:prop><d:current-user-principal><d:href>" + elsewhere
+                                + "</d:href></d:current-user-principal></d:prop><d:status>HTTP/1.1 200 OK</d:status>"
+                                  "</d:propstat></d:response></d:multistatus>"});
+        UserDefaults defaults(m_folder.filePath(u"confirmed-hosts.json"_s));
+        InviteAccount account(defaults, *m_secrets);
+        CalDAVAccountCheck check(account, Clock::system(), trusting());
+        InviteAccountsPaneModel pane(account, writable(), check);
+        account.setIcloudServer(server.baseUrl());
+        account.setIcloudEmail(paneUser);
+        account.setSourceIdentifier(InviteProvider::ICloud, pane.calendarSources(InviteProvider::ICloud).first().identifier);
+        pane.setPassword(InviteProvider::ICloud, panePassword);
+        wait(pane.saveAndVerify());
+        QCOMPARE(account.status(InviteProvider::ICloud).message, u"The calendar server returned an untrusted server address"_s);
+        QCOMPARE(account.icloudRefusedHost(), u"localhost"_s);
+        QCOMPARE(server.requests().size(), 1);
+
+        account.confirmIcloudRefusedHost();
+        QCOMPARE(account.icloudConfirmedHosts(), QStringList{u"localhost"_s});
+        QCOMPARE(account.status(InviteProvider::ICloud).kind, InviteAccountStatus::Kind::Idle);
+        QCOMPARE(InviteAccount(defaults, *m_secrets).icloudConfirmedHosts(), QStringList{u"localhost"_s});
+        wait(pane.saveAndVerify());
+        // The request now goes to the confirmed host (whose certificate this test's server lacks).
+        QCOMPARE(account.status(InviteProvider::ICloud).message, u"A secure connection to the server couldn't be made"_s);
+        QVERIFY(account.icloudRefusedHost().isEmpty());
+
+        account.setIcloudServer(m_radicale->baseUrl());
+        QVERIFY(account.icloudConfirmedHosts().isEmpty());
+        QVERIFY(InviteAccount(defaults, *m_secrets).icloudConfirmedHosts().isEmpty());
     }
 
     void aCheckOverTakenByAnEditChangesNothing()
@@ -198,7 +237,9 @@ private Q_SLOTS:
         waitForTask(pending.recoverInvitation(pending.pendingInviteOperations().first()));
         waitForTask(first);
         waitForTask(pending.recoverInvitation(pending.pendingInviteOperations().first()));
-        QCOMPARE(toasts, (QStringList{u"Invitation delivery was confirmed."_s, u"Invitation delivery was confirmed."_s}));
+        // Radicale holds the meetings but invites nobody: no delivery is claimed.
+        const QString saved = u"The meeting is on the server with its guests, but this server does not send invitations."_s;
+        QCOMPARE(toasts, (QStringList{saved, saved}));
         QVERIFY(pending.inviteRecoveryInFlight().isEmpty());
         QCOMPARE(meetingsOnServer(), before + 2);
         QCOMPARE(pending.pendingInviteOperations().size(), 1);

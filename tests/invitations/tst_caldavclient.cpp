@@ -1,5 +1,6 @@
 #include "invitations/CalDAVClient.h"
 #include "invitations/InviteMeeting.h"
+#include "localization/Localization.h"
 #include "tests/invitations/InviteTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RadicaleServer.h"
@@ -109,6 +110,36 @@ private Q_SLOTS:
                  CalDAVError::Code::InvalidEventIdentifier);
     }
 
+    // Radicale stores the guests of a meeting but sends no invitations; a server that says
+    // "calendar-auto-schedule" among its DAV classes does.
+    void readsWhetherTheServerSendsInvitations()
+    {
+        const Result<bool, CalDAVError> radicale =
+            wait(radicaleClient().schedulesInvitations(QUrl(m_radicale->baseUrl() + caldavUser + u"/"_s)));
+        QVERIFY(radicale);
+        QVERIFY(!*radicale);
+
+        test::LoopbackHttpServer server;
+        test::LoopbackResponse options(200);
+        options.headers = {{"DAV", "1, 2, 3, access-control, calendar-access, Calendar-Auto-Schedule"}};
+        server.serve("OPTIONS", "/cal/", options);
+        const CalDAVClient client(QUrl(server.baseUrl()), caldavUser, caldavPassword, trusting());
+        const Result<bool, CalDAVError> scheduling = wait(client.schedulesInvitations(QUrl(server.baseUrl() + u"cal/"_s)));
+        QVERIFY(scheduling);
+        QVERIFY(*scheduling);
+        QCOMPARE(server.requests().first().method, QByteArray("OPTIONS"));
+        // An answer that is no success does not say the server invites anybody.
+        test::LoopbackResponse refused(405);
+        refused.headers = options.headers;
+        server.serve("OPTIONS", "/gone/", refused);
+        const Result<bool, CalDAVError> unanswered = wait(client.schedulesInvitations(QUrl(server.baseUrl() + u"gone/"_s)));
+        QVERIFY(unanswered && !*unanswered);
+        // A rejected sign-in stays one.
+        server.serve("OPTIONS", "/locked/", {401, {}});
+        QCOMPARE(wait(client.schedulesInvitations(QUrl(server.baseUrl() + u"locked/"_s))).error().code,
+                 CalDAVError::Code::SignInRejected);
+    }
+
     void refusesWhatLeavesTheTrustedHosts_data()
     {
         QTest::addColumn<QByteArray>("location");
@@ -140,24 +171,94 @@ private Q_SLOTS:
         QCOMPARE(server.requests().size(), 1);
     }
 
+    // The hosts an account trusts besides its own: the same registrable domain by the
+    // public-suffix list, never a neighbour under a public suffix.
+    void trustsTheAccountsSiteOnly_data()
+    {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("the host itself") << u"https://caldav.example.com/"_s << u"https://caldav.example.com/x/"_s << true;
+        QTest::newRow("in upper case") << u"https://caldav.example.com/"_s << u"https://CalDAV.Example.COM/"_s << true;
+        QTest::newRow("a sibling host") << u"https://caldav.example.com/"_s << u"https://p07-caldav.example.com/"_s << true;
+        QTest::newRow("the domain itself") << u"https://caldav.example.com/"_s << u"https://example.com/"_s << true;
+        QTest::newRow("under a two-label suffix") << u"https://caldav.example.co.uk/"_s << u"https://mail.example.co.uk/"_s
+                                                 << true;
+        QTest::newRow("a neighbour under co.uk") << u"https://example.co.uk/"_s << u"https://attacker.co.uk/"_s << false;
+        QTest::newRow("a neighbour under co.uk, from a subdomain")
+            << u"https://caldav.example.co.uk/"_s << u"https://attacker.co.uk/"_s << false;
+        QTest::newRow("a neighbour under a private suffix")
+            << u"https://myhome.duckdns.org/"_s << u"https://attacker.duckdns.org/"_s << false;
+        QTest::newRow("the public suffix itself") << u"https://myhome.duckdns.org/"_s << u"https://duckdns.org/"_s << false;
+        QTest::newRow("a look-alike ending") << u"https://caldav.example.com/"_s << u"https://evilexample.com/"_s << false;
+        QTest::newRow("another address") << u"https://192.168.1.10/"_s << u"https://192.168.1.11/"_s << false;
+        QTest::newRow("a single label") << u"https://nas/"_s << u"https://other/"_s << false;
+        QTest::newRow("over http") << u"https://caldav.example.com/"_s << u"http://caldav.example.com/"_s << false;
+        QTest::newRow("with credentials in the address")
+            << u"https://caldav.example.com/"_s << u"https://a:b@caldav.example.com/"_s << false;
+    }
+
+    void trustsTheAccountsSiteOnly()
+    {
+        QFETCH(QString, configured);
+        QFETCH(QString, asked);
+        QFETCH(bool, trusted);
+        QCOMPARE(InviteTrust(QUrl(configured)).allows(QUrl(asked)), trusted);
+        // A host the user confirmed is trusted too, over HTTPS only; nothing else changes.
+        const InviteTrust confirming(QUrl(configured), {u"calendar.example.net"_s});
+        QCOMPARE(confirming.allows(QUrl(asked)), trusted);
+        QVERIFY(confirming.allows(QUrl(u"https://Calendar.Example.NET/ana/"_s)));
+        QVERIFY(!confirming.allows(QUrl(u"http://calendar.example.net/"_s)));
+        QVERIFY(!confirming.allows(QUrl(u"https://other.example.net/"_s)));
+    }
+
+    // A redirect to another port of the same host is followed, but asked without the password.
+    void aRedirectElsewhereGetsNoPassword()
+    {
+        test::LoopbackHttpServer first;
+        test::LoopbackHttpServer second;
+        QVERIFY(first.isListening() && second.isListening());
+        test::LoopbackResponse redirect(307);
+        redirect.location = second.baseUrl().toUtf8();
+        first.serve("/", redirect);
+        second.serve("/", {401, {}});
+        const CalDAVClient client(QUrl(first.baseUrl()), caldavUser, caldavPassword, trusting());
+        const Result<QList<CalDAVCollection>, CalDAVError> found = wait(client.discoverCalendars());
+        QVERIFY(!found);
+        QCOMPARE(found.error().code, CalDAVError::Code::SignInRejected);
+        QCOMPARE(first.requests().size(), 1);
+        QVERIFY(first.requests().first().headers.value("authorization").startsWith("Basic "));
+        QCOMPARE(second.requests().size(), 1);
+        QVERIFY(!second.requests().first().headers.contains("authorization"));
+    }
+
     void badAnswersEndWithTheirError_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("code");
-        QTest::newRow("10 MB of XML") << 0 << int(CalDAVError::Code::ResponseTooLarge);
-        QTest::newRow("10 MB without a length") << 1 << int(CalDAVError::Code::ResponseTooLarge);
-        QTest::newRow("malformed XML") << 2 << int(CalDAVError::Code::Malformed);
-        QTest::newRow("connection reset") << 3 << int(CalDAVError::Code::Transport);
-        QTest::newRow("silent server") << 4 << int(CalDAVError::Code::Transport);
-        QTest::newRow("endless redirects") << 5 << int(CalDAVError::Code::UntrustedServer);
-        QTest::newRow("server error") << 6 << int(CalDAVError::Code::Status);
+        // Empty: any description.
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("mayHaveReachedServer");
+        QTest::newRow("10 MB of XML") << 0 << int(CalDAVError::Code::ResponseTooLarge) << QString() << true;
+        QTest::newRow("10 MB without a length") << 1 << int(CalDAVError::Code::ResponseTooLarge) << QString() << true;
+        QTest::newRow("malformed XML") << 2 << int(CalDAVError::Code::Malformed) << QString() << false;
+        QTest::newRow("connection reset") << 3 << int(CalDAVError::Code::Transport)
+                                          << u"The connection to the server was cut"_s << true;
+        QTest::newRow("silent server") << 4 << int(CalDAVError::Code::Transport) << u"The server didn't answer in time"_s
+                                       << true;
+        QTest::newRow("endless redirects") << 5 << int(CalDAVError::Code::UntrustedServer) << QString() << false;
+        QTest::newRow("server error") << 6 << int(CalDAVError::Code::Status) << QString() << false;
+        QTest::newRow("refused connection") << 7 << int(CalDAVError::Code::Transport)
+                                            << u"The server refused the connection"_s << false;
     }
 
     void badAnswersEndWithTheirError()
     {
         QFETCH(int, kind);
         QFETCH(int, code);
-        test::LoopbackHttpServer server;
+        QFETCH(QString, description);
+        QFETCH(bool, mayHaveReachedServer);
+        auto server = std::make_unique<test::LoopbackHttpServer>();
         QByteArray huge = multistatus(QByteArray(10 * 1024 * 1024, ' '));
         test::LoopbackResponse response(207, huge);
         switch (kind) {
@@ -185,12 +286,35 @@ private Q_SLOTS:
             response = test::LoopbackResponse(503, "busy");
             break;
         }
-        server.serve("/", response);
-        const CalDAVClient client(QUrl(server.baseUrl()), caldavUser, caldavPassword, trusting(1500));
+        server->serve("/", response);
+        const QUrl address(server->baseUrl());
+        // Nothing listens on the port any more.
+        if (kind == 7)
+            server.reset();
+        const CalDAVClient client(address, caldavUser, caldavPassword, trusting(1500));
         const Result<QList<CalDAVCollection>, CalDAVError> found = wait(client.discoverCalendars());
         QVERIFY(!found);
         QCOMPARE(int(found.error().code), code);
         QVERIFY(!found.error().description().isEmpty());
+        if (!description.isEmpty())
+            QCOMPARE(found.error().description(), description);
+        QCOMPARE(found.error().mayHaveReachedServer(), mayHaveReachedServer);
+    }
+
+    // The network's reasons are the program's own texts, in the interface language.
+    void aTransportReasonSpeaksTheUsersLanguage()
+    {
+        QUrl closed;
+        {
+            test::LoopbackHttpServer gone;
+            closed = QUrl(gone.baseUrl());
+        }
+        Localization::shared().setLanguage(Localization::Language::German);
+        const CalDAVClient client(closed, caldavUser, caldavPassword, trusting());
+        const Result<QList<CalDAVCollection>, CalDAVError> found = wait(client.discoverCalendars());
+        Localization::shared().setLanguage(Localization::Language::English);
+        QVERIFY(!found);
+        QCOMPARE(found.error().description(), u"Der Server hat die Verbindung abgelehnt"_s);
     }
 
     void neverSendsThePasswordOverHttp()

@@ -172,6 +172,28 @@ private Q_SLOTS:
         QCOMPARE(wait(outbox.record(u"op-1"_s)).value().state, State::Failed);
     }
 
+    // Nothing reached the server: the send surely did not happen, and may simply be made again.
+    void aRefusedConnectionIsFailedAndMayBeSentAgain()
+    {
+        QUrl closed;
+        {
+            test::LoopbackHttpServer gone;
+            closed = QUrl(gone.baseUrl());
+        }
+        InviteOutboxStore outbox(m_folder.filePath(u"refused.json"_s));
+        InviteSender sender(outbox, m_clock, trusting(3000));
+        const InviteChannel refused{closed, user, password, closed.resolved(QUrl(u"ana/work/"_s))};
+        const InviteOutcome outcome = wait(sender.send(meeting(), refused, u"op-1"_s, u"event:e4"_s));
+        QCOMPARE(outcome.identity(), u"failedThe server refused the connection"_s);
+        QCOMPARE(wait(outbox.record(u"op-1"_s)).value().state, State::Failed);
+
+        QString folder;
+        const QUrl calendar = newCalendar(&folder);
+        const InviteOutcome again = wait(sender.send(meeting(), channel(calendar), u"op-2"_s, u"event:e4"_s));
+        QCOMPARE(again.identity(), u"sent2CalDAV"_s);
+        QCOMPARE(meetingsIn(folder), 1);
+    }
+
     void aCrashAtAnyStepEndsWithOneMeeting_data()
     {
         QTest::addColumn<int>("write");

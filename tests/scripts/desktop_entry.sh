@@ -17,18 +17,28 @@ expect "percent" "$(talvor_desktop_exec_arg '/x/50%/Talvor')" '/x/50%%/Talvor'
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-mkdir -p "$home/bin" "$home/config"
-cat > "$home/bin/talvor-probe" <<PROBE
+# The program lies where its path needs quoting, as a checkout under "My projects" would.
+bin="$home/my apps"
+mkdir -p "$bin" "$home/config"
+cat > "$bin/talvor-probe" <<PROBE
 #!/bin/sh
 printf '%s\n' "\$@" > "$home/opened"
 PROBE
-chmod +x "$home/bin/talvor-probe"
+chmod +x "$bin/talvor-probe"
 
 world=(env -i PATH=/usr/bin:/bin DISPLAY=:0 HOME="$home" XDG_DATA_HOME="$home/data"
        XDG_CONFIG_HOME="$home/config" XDG_DATA_DIRS="$home/data")
-"${world[@]}" bash -c "source '$TALVOR_ROOT/scripts/lib.sh'; talvor_install_desktop_entry '$home/data' '$home/bin/talvor-probe'"
+"${world[@]}" bash -c "source '$TALVOR_ROOT/scripts/lib.sh'; talvor_install_desktop_entry '$home/data' '$bin/talvor-probe'
+                        talvor_install_widget_entry '$home/data' '$bin/talvor-probe'"
 entry="$home/data/applications/talvor.desktop"
-grep -qx "Exec=$home/bin/talvor-probe %u" "$entry" || fail "Exec line: $(grep '^Exec=' "$entry")"
+# Exec starts a link on a plain path, which needs no quoting.
+grep -qx "Exec=$home/data/talvor/bin/talvor %u" "$entry" || fail "Exec line: $(grep '^Exec=' "$entry")"
+expect "link" "$(readlink "$home/data/talvor/bin/talvor")" "$bin/talvor-probe"
+grep -qx "Exec=$home/data/talvor/bin/talvor-widget" "$home/data/applications/talvor-widget.desktop" \
+  || fail "widget Exec line"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$entry" "$home/data/applications/talvor-widget.desktop" || fail "the entries do not validate"
+fi
 grep -qx 'Icon=talvor' "$entry" || fail "Icon line"
 [ -s "$home/data/icons/hicolor/scalable/apps/talvor.svg" ] || fail "no icon installed"
 

@@ -1,5 +1,6 @@
 #include "audio/dictation/view/DictationEngineNote.h"
 
+#include "ai/models/ModelSizeText.h"
 #include "core/LocalizedText.h"
 #include "shell/toolkit/ShellLabel.h"
 
@@ -23,12 +24,13 @@ QString DictationEngineNote::whisperText()
 
 QString DictationEngineNote::builtInText()
 {
-    return localized(u"Диктовка: встроенная, на этом компьютере, только на английском. Она попроще — хуже с "
-                     u"пунктуацией и длинными фразами, русского не знает. Точная локальная модель Whisper — "
-                     u"Настройки → «Модели ИИ», 1,6 ГБ, скачивается один раз.",
-                     u"Dictation: the built-in engine, on this computer, English only. It is simpler — weaker "
-                     u"with punctuation and long phrases, and it knows no Russian. The precise local Whisper model "
-                     u"lives in Settings → AI Models, 1.6 GB, downloaded once.");
+    return localizedFormat(u"Диктовка: встроенная, на этом компьютере, только на английском. Она попроще — хуже с "
+                           u"пунктуацией и длинными фразами, русского не знает. Точная локальная модель Whisper — "
+                           u"Настройки → «Модели ИИ», %@, скачивается один раз.",
+                           u"Dictation: the built-in engine, on this computer, English only. It is simpler — weaker "
+                           u"with punctuation and long phrases, and it knows no Russian. The precise local Whisper "
+                           u"model lives in Settings → AI Models, %@, downloaded once.",
+                           {modelDownloadSizeText(ModelID::WhisperLargeV3Turbo)});
 }
 
 QString DictationEngineNote::downloadText()

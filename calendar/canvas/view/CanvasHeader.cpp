@@ -7,6 +7,7 @@
 #include "core/LocalizedText.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "shell/toolkit/BandedPaint.h"
+#include "shell/toolkit/FocusRing.h"
 #include "shell/toolkit/HeaderButton.h"
 #include "shell/toolkit/PillButton.h"
 #include "shell/toolkit/ShellColors.h"
@@ -50,6 +51,7 @@ protected:
         target.moveCenter(rect().center());
         painter.drawPixmap(target.topLeft(), SymbolIcon::pixmap(QStringLiteral("command"), size, devicePixelRatioF(),
                                                                 ShellColors::secondaryText(palette())));
+        FocusRing::paint(painter, *this, QRectF(rect()), height() / 2.0);
     }
 
     void enterEvent(QEnterEvent *event) override

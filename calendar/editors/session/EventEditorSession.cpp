@@ -145,6 +145,7 @@ QCoro::Task<bool> EventEditorSession::saveWithInvitations(const EditTarget &targ
     }
     switch (outcome.kind) {
     case InviteOutcome::Kind::Sent:
+    case InviteOutcome::Kind::SavedWithoutInvitations:
         // The meeting reaches the calendar through its account; the reminders are as they were.
         reloadReminders = false;
         setInviteOutcome(std::move(outcome));

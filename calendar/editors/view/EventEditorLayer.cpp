@@ -92,6 +92,16 @@ void EventEditorLayer::buildInspector()
         shown->setFocus(Qt::PopupFocusReason);
 }
 
+void EventEditorLayer::showMailRefusal(const QString &refusal)
+{
+    if (refusal.isEmpty())
+        return;
+    auto *box = new QMessageBox(QMessageBox::Warning, QString(), refusal, QMessageBox::Ok, window());
+    box->setObjectName(u"editorLayer.inviteMailRefusal"_qs);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 void EventEditorLayer::showOutcome()
 {
     if (m_outcomeBox)
@@ -99,18 +109,24 @@ void EventEditorLayer::showOutcome()
     const std::optional<InviteOutcome> &outcome = m_session.inviteOutcome();
     if (!outcome)
         return;
-    QMessageBox *box = makeInviteOutcomeBox(*outcome, bool(m_options.openSettings), window());
+    QMessageBox *box = makeInviteOutcomeBox(*outcome, bool(m_options.openSettings), bool(m_options.writeMail), window());
     QAbstractButton *settings =
         m_options.openSettings && outcome->kind == InviteOutcome::Kind::NeedsAccount ? box->defaultButton() : nullptr;
-    connect(box, &QMessageBox::finished, this, [this, box, settings] {
+    QAbstractButton *mail = m_options.writeMail && outcome->kind == InviteOutcome::Kind::SavedWithoutInvitations
+                                ? box->defaultButton()
+                                : nullptr;
+    connect(box, &QMessageBox::finished, this, [this, box, settings, mail, invitation = outcome->mail] {
         if (box != m_outcomeBox)
             return;
         const bool openSettings = settings && box->clickedButton() == settings;
+        const bool writeMail = mail && box->clickedButton() == mail;
         m_outcomeBox.clear();
         box->deleteLater();
         m_session.setInviteOutcome(std::nullopt);
         if (openSettings)
             m_options.openSettings();
+        if (writeMail)
+            showMailRefusal(m_options.writeMail(invitation));
     });
     m_outcomeBox = box;
     box->open();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/editors/view/EventInspector.h"
+#include "invitations/InviteOutcome.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -35,6 +36,10 @@ public:
         std::function<void(const QString &title)> recordMeeting;
         // "Open Settings" of the alert about a missing invitation account; none: no such button.
         std::function<void()> openSettings;
+        // "Write a mail…" of the alert about a server that sends no invitations: hands the
+        // invitation to the mail program and answers what the user is told when it could not
+        // (empty when it was handed over); none: no such button.
+        std::function<QString(const InviteMail &)> writeMail;
     };
 
     // `session` and `motion` outlive the layer.
@@ -57,6 +62,8 @@ private:
     void showCopy();
     void buildInspector();
     void showOutcome();
+    // Tells why the invitation did not reach the mail program; nothing when it did.
+    void showMailRefusal(const QString &refusal);
 
     EventEditorSession &m_session;
     Options m_options;

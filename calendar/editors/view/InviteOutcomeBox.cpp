@@ -7,12 +7,12 @@
 
 namespace talvor {
 
-QMessageBox *makeInviteOutcomeBox(const InviteOutcome &outcome, bool offersSettings, QWidget *parent)
+QMessageBox *makeInviteOutcomeBox(const InviteOutcome &outcome, bool offersSettings, bool offersMail, QWidget *parent)
 {
     const InviteOutcomeAlert alert = InviteOutcomeAlert::of(outcome);
     auto *box = new QMessageBox(parent);
     box->setObjectName(u"editorLayer.inviteOutcome"_qs);
-    box->setIcon(outcome.countsAsSent() ? QMessageBox::Information : QMessageBox::Warning);
+    box->setIcon(outcome.reachedGuests() ? QMessageBox::Information : QMessageBox::Warning);
     box->setText(alert.title);
     box->setInformativeText(alert.message);
     // The message may be a server's own text: it is shown as it is, never read as markup.
@@ -20,7 +20,12 @@ QMessageBox *makeInviteOutcomeBox(const InviteOutcome &outcome, bool offersSetti
         if (label->text() == alert.message)
             label->setTextFormat(Qt::PlainText);
     }
-    if (offersSettings && !alert.settingsButton.isEmpty()) {
+    if (offersMail && !alert.mailButton.isEmpty()) {
+        QPushButton *mail = box->addButton(alert.mailButton, QMessageBox::AcceptRole);
+        mail->setObjectName(u"editorLayer.inviteOutcome.mail"_qs);
+        box->setDefaultButton(mail);
+        box->addButton(alert.dismissButton, QMessageBox::RejectRole);
+    } else if (offersSettings && !alert.settingsButton.isEmpty()) {
         box->setDefaultButton(box->addButton(alert.settingsButton, QMessageBox::AcceptRole));
         box->addButton(alert.dismissButton, QMessageBox::RejectRole);
     } else {

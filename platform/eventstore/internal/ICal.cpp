@@ -6,6 +6,7 @@
 
 #include <QByteArrayView>
 #include <QHash>
+#include <QSet>
 #include <vector>
 
 namespace talvor::ical {
@@ -22,35 +23,37 @@ const char *propertyName(icalproperty *property)
     return x ? x : icalproperty_get_property_name(property);
 }
 
-// Whether an error marker stands for a property with an empty value, which iCalendar allows
-// for text; the parser dropped the property, which reads as the empty text it was.
-bool marksEmptyValue(icalproperty *marker)
-{
-    const char *text = icalproperty_get_xlicerror(marker);
-    return text && std::strncmp(text, "No value for ", 13) == 0;
-}
-
-void dropEmptyValueMarkers(icalcomponent *component)
-{
-    std::vector<icalproperty *> markers;
-    for (icalproperty *marker = icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY); marker;
-         marker = icalcomponent_get_next_property(component, ICAL_XLICERROR_PROPERTY)) {
-        if (marksEmptyValue(marker))
-            markers.push_back(marker);
-    }
-    for (icalproperty *marker : markers) {
-        icalcomponent_remove_property(component, marker);
-        icalproperty_free(marker);
-    }
-    for (icalcomponent *child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); child;
-         child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
-        dropEmptyValueMarkers(child);
-}
-
 // libical drops parameters whose names it does not know and that are not X- names (RFC 5545
 // lets IANA register more: "X-CUSTOM;Y=1:v"). They go through the parser under this prefix and
 // come back under their own names when the tree is written.
 constexpr char keptPrefix[] = "X-TALVOR-KEPT-";
+
+// libical keeps only the first value of a parameter that may hold several
+// (DELEGATED-TO="mailto:a","mailto:b"). The others go through the parser as parameters of this
+// prefix and the name, and are joined to the first again when the tree is written.
+constexpr char moreValuesPrefix[] = "X-TALVOR-MORE-";
+
+bool takesValueList(QByteArrayView name)
+{
+    for (const char *listed : {"DELEGATED-TO", "DELEGATED-FROM", "MEMBER"}) {
+        if (name.compare(listed, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The position of the first comma of `text` outside quotes after `from`, or -1.
+qsizetype unquotedComma(QByteArrayView text, qsizetype from, qsizetype to)
+{
+    bool quoted = false;
+    for (qsizetype i = from; i < to; ++i) {
+        if (text[i] == '"')
+            quoted = !quoted;
+        else if (text[i] == ',' && !quoted)
+            return i;
+    }
+    return -1;
+}
 
 bool isKnownParameter(QByteArrayView name)
 {
@@ -68,40 +71,79 @@ bool isKnownParameter(QByteArrayView name)
     return known;
 }
 
-// Appends one content line, unfolded, to `out` (when given) with its unknown parameter names
-// prefixed; answers whether it has any.
-bool keepParameters(QByteArrayView line, QByteArray *out)
+// The parser drops a property with an empty value ("DESCRIPTION:", "X-OTHER;A=1:"), which
+// iCalendar allows. Such a line goes through the parser as this property, holding the line in
+// base64, and comes back as it was when the tree is written.
+constexpr char keptLineName[] = "X-TALVOR-EMPTY-LINE";
+
+// Appends one content line, unfolded, to `out` (when given) in the form the parser keeps
+// whole: a line with an empty value as a kept line, a line with parameters of unknown names
+// with those names prefixed, a list of values of a parameter after its first value as
+// parameters of their own. Answers whether the line needed any of that.
+bool keepWhole(QByteArrayView line, QByteArray *out)
 {
-    bool unknown = false;
+    // What changes: from `at`, `length` octets become `text`.
+    struct Edit {
+        qsizetype at;
+        qsizetype length;
+        QByteArray text;
+    };
+    std::vector<Edit> edits;
     qsizetype i = 0;
-    qsizetype copied = 0;
     // The property name.
     while (i < line.size() && line[i] != ';' && line[i] != ':')
         ++i;
+    const QByteArrayView propertyName = line.first(i);
     while (i < line.size() && line[i] == ';') {
         const qsizetype nameStart = ++i;
         while (i < line.size() && line[i] != '=' && line[i] != ';' && line[i] != ':')
             ++i;
         const QByteArrayView name = line.sliced(nameStart, i - nameStart);
-        if (!name.isEmpty() && !isKnownParameter(name)) {
-            unknown = true;
-            if (!out)
-                return true;
-            out->append(line.sliced(copied, nameStart - copied));
-            out->append(keptPrefix);
-            copied = nameStart;
-        }
+        if (!name.isEmpty() && !isKnownParameter(name))
+            edits.push_back({nameStart, 0, keptPrefix});
         // The values: quoted text may hold ';', ':' and ','.
+        const qsizetype valuesStart = i + 1;
         bool quoted = false;
         while (i < line.size() && (quoted || (line[i] != ';' && line[i] != ':'))) {
             if (line[i] == '"')
                 quoted = !quoted;
             ++i;
         }
+        if (takesValueList(name)) {
+            QByteArray more;
+            for (qsizetype comma = unquotedComma(line, valuesStart, i); comma >= 0;) {
+                const qsizetype next = unquotedComma(line, comma + 1, i);
+                const qsizetype end = next < 0 ? i : next;
+                more += ';' + QByteArray(moreValuesPrefix) + name.toByteArray() + '='
+                        + line.sliced(comma + 1, end - comma - 1).toByteArray();
+                comma = next;
+            }
+            if (const qsizetype first = unquotedComma(line, valuesStart, i); first >= 0)
+                edits.push_back({first, i - first, more});
+        }
     }
-    if (out)
-        out->append(line.sliced(copied));
-    return unknown;
+    QByteArrayView content = line;
+    while (content.endsWith('\n') || content.endsWith('\r'))
+        content.chop(1);
+    const bool emptyValue = !propertyName.isEmpty() && i + 1 == content.size() && line[i] == ':'
+                            && propertyName.compare("BEGIN", Qt::CaseInsensitive) != 0
+                            && propertyName.compare("END", Qt::CaseInsensitive) != 0;
+    if (emptyValue) {
+        if (out)
+            *out += QByteArray(keptLineName) + ':' + content.toByteArray().toBase64()
+                    + line.sliced(content.size()).toByteArray();
+        return true;
+    }
+    if (!out)
+        return !edits.empty();
+    qsizetype copied = 0;
+    for (const Edit &edit : edits) {
+        out->append(line.sliced(copied, edit.at - copied));
+        out->append(edit.text);
+        copied = edit.at + edit.length;
+    }
+    out->append(line.sliced(copied));
+    return !edits.empty();
 }
 
 // Calls `visit` with each line of iCalendar text, its folds undone, with its end of line.
@@ -134,16 +176,17 @@ void forEachUnfoldedLine(const QByteArray &text, Visit visit)
     }
 }
 
-QByteArray withKeptParameters(const QByteArray &text)
+QByteArray keptWhole(const QByteArray &text)
 {
-    // Most files name only parameters the parser knows: they go to it as they are.
-    bool unknown = false;
-    forEachUnfoldedLine(text, [&unknown](QByteArrayView line) { unknown = unknown || keepParameters(line, nullptr); });
-    if (!unknown)
+    // Most files name only parameters the parser knows and give every property a value: they
+    // go to it as they are.
+    bool needed = false;
+    forEachUnfoldedLine(text, [&needed](QByteArrayView line) { needed = needed || keepWhole(line, nullptr); });
+    if (!needed)
         return text;
     QByteArray result;
     result.reserve(text.size() + 64);
-    forEachUnfoldedLine(text, [&result](QByteArrayView line) { keepParameters(line, &result); });
+    forEachUnfoldedLine(text, [&result](QByteArrayView line) { keepWhole(line, &result); });
     return result;
 }
 
@@ -165,18 +208,159 @@ QByteArray folded(const QByteArray &line)
     return result;
 }
 
-QByteArray withOwnParameterNames(const QByteArray &text)
+// The property name of a content line, upper case.
+QByteArray propertyNameOf(QByteArrayView line)
 {
-    if (!text.contains(keptPrefix))
-        return text;
-    QByteArray result;
-    forEachUnfoldedLine(text, [&result](QByteArrayView line) {
-        if (line.contains(keptPrefix))
-            result += folded(line.toByteArray().replace(QByteArray(";") + keptPrefix, ";"));
+    qsizetype end = 0;
+    while (end < line.size() && line[end] != ';' && line[end] != ':' && line[end] != '\r' && line[end] != '\n')
+        ++end;
+    return line.first(end).toByteArray().toUpper();
+}
+
+// A written content line with the values that went through the parser as parameters of their
+// own (see moreValuesPrefix) joined to the first value of their parameter again.
+QByteArray joinedValueLists(const QByteArray &line)
+{
+    // The line's name, its parameters ("NAME=values") and the rest from the colon on.
+    qsizetype i = 0;
+    while (i < line.size() && line[i] != ';' && line[i] != ':')
+        ++i;
+    const QByteArray name = line.first(i);
+    QList<QByteArray> parameters;
+    while (i < line.size() && line[i] == ';') {
+        const qsizetype start = ++i;
+        bool quoted = false;
+        while (i < line.size() && (quoted || (line[i] != ';' && line[i] != ':'))) {
+            if (line[i] == '"')
+                quoted = !quoted;
+            ++i;
+        }
+        parameters.append(line.sliced(start, i - start));
+    }
+    const QByteArray prefix(moreValuesPrefix);
+    QList<QByteArray> joined;
+    for (const QByteArray &parameter : std::as_const(parameters)) {
+        const qsizetype equals = parameter.indexOf('=');
+        if (!parameter.startsWith(prefix) || equals < 0) {
+            joined.append(parameter);
+            continue;
+        }
+        const QByteArray listName = parameter.sliced(prefix.size(), equals - prefix.size()) + '=';
+        const auto first = std::find_if(joined.begin(), joined.end(), [&](const QByteArray &kept) {
+            return kept.first(std::min(kept.size(), listName.size())).compare(listName, Qt::CaseInsensitive) == 0;
+        });
+        if (first == joined.end())
+            joined.append(listName + parameter.mid(equals + 1));
         else
-            result += folded(line.toByteArray());
+            *first += ',' + parameter.mid(equals + 1);
+    }
+    QByteArray result = name;
+    for (const QByteArray &parameter : std::as_const(joined))
+        result += ';' + parameter;
+    return result + line.mid(i);
+}
+
+// The text of a written tree with every line keepWhole() changed as it was in the file. A kept
+// line of a property that may appear once in its component (any but an X- property) goes when
+// the store gave the component that property since.
+QByteArray restoredText(const QByteArray &text)
+{
+    if (!text.contains(keptPrefix) && !text.contains(keptLineName) && !text.contains(moreValuesPrefix))
+        return text;
+    struct Line {
+        QByteArray bytes;
+        // Of a kept line that goes when its component holds this property.
+        QByteArray unlessPresent;
+    };
+    struct Component {
+        QList<Line> lines;
+        QSet<QByteArray> names;
+    };
+    const QByteArray keptLineStart = QByteArray(keptLineName) + ':';
+    QList<Component> open;
+    QByteArray result;
+    const auto add = [&](Line line) {
+        if (open.isEmpty())
+            result += line.bytes;
+        else
+            open.last().lines.append(std::move(line));
+    };
+    forEachUnfoldedLine(text, [&](QByteArrayView line) {
+        const QByteArray name = propertyNameOf(line);
+        if (name == "BEGIN")
+            open.append(Component{});
+        if (line.startsWith(keptLineStart)) {
+            QByteArrayView value = line.sliced(keptLineStart.size());
+            while (value.endsWith('\n') || value.endsWith('\r'))
+                value.chop(1);
+            const QByteArray kept = QByteArray::fromBase64(value.toByteArray());
+            const QByteArray keptName = propertyNameOf(kept);
+            add({folded(kept + "\r\n"), keptName.startsWith("X-") ? QByteArray() : keptName});
+            return;
+        }
+        QByteArray own = line.toByteArray();
+        if (own.contains(keptPrefix))
+            own.replace(QByteArray(";") + keptPrefix, ";");
+        if (own.contains(moreValuesPrefix))
+            own = joinedValueLists(own);
+        if (!open.isEmpty())
+            open.last().names.insert(name);
+        add({folded(own), {}});
+        if (name != "END" || open.isEmpty())
+            return;
+        const Component done = open.takeLast();
+        QByteArray bytes;
+        for (const Line &written : done.lines) {
+            if (written.unlessPresent.isEmpty() || !done.names.contains(written.unlessPresent))
+                bytes += written.bytes;
+        }
+        add({bytes, {}});
     });
     return result;
+}
+
+// libical reads the parameter escapes of RFC 6868 (^^, ^n, ^') and writes ^n and ^' back, but
+// some of its versions write a '^' as itself, which reads back as an escape when a 'n', a quote
+// or another '^' follows it. Where it does, the tree holds each '^' of a parameter value
+// doubled, so that it is written as "^^"; parameterText() and parameterValue() hide that.
+bool writesCaretsEscaped()
+{
+    static const bool escaped = [] {
+        icalparameter *probe = icalparameter_new_cn("^");
+        char *text = icalparameter_as_ical_string_r(probe);
+        const bool doubled = std::strstr(text, "^^") != nullptr;
+        icalmemory_free_buffer(text);
+        icalparameter_free(probe);
+        return doubled;
+    }();
+    return escaped;
+}
+
+// The tree's form of a '^' in a parameter value: see writesCaretsEscaped().
+void doubleParameterCarets(icalcomponent *component)
+{
+    for (icalproperty *property = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); property;
+         property = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY)) {
+        for (icalparameter *parameter = icalproperty_get_first_parameter(property, ICAL_ANY_PARAMETER); parameter;
+             parameter = icalproperty_get_next_parameter(property, ICAL_ANY_PARAMETER)) {
+            const char *value = icalparameter_get_xvalue(parameter);
+            // Time zones are looked up by their TZID as it stands.
+            if (value && std::strchr(value, '^') && icalparameter_isa(parameter) != ICAL_TZID_PARAMETER)
+                icalparameter_set_xvalue(parameter, QByteArray(value).replace("^", "^^").constData());
+        }
+    }
+    for (icalcomponent *child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); child;
+         child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
+        doubleParameterCarets(child);
+}
+
+// A parameter's value as the tree holds it, as text.
+QString treeParameterText(const char *value)
+{
+    QString text = QString::fromUtf8(value);
+    if (!writesCaretsEscaped())
+        text.replace(QStringLiteral("^^"), QStringLiteral("^"));
+    return text;
 }
 
 } // namespace
@@ -191,9 +375,9 @@ std::recursive_mutex &mutex()
 
 Component parse(const QByteArray &bytes)
 {
-    Component root(icalparser_parse_string(withKeptParameters(bytes).constData()));
-    if (root)
-        dropEmptyValueMarkers(root.get());
+    Component root(icalparser_parse_string(keptWhole(bytes).constData()));
+    if (root && bytes.contains('^') && !writesCaretsEscaped())
+        doubleParameterCarets(root.get());
     return root;
 }
 
@@ -202,7 +386,7 @@ QByteArray serialize(icalcomponent *component)
     char *buffer = icalcomponent_as_ical_string_r(component);
     QByteArray result(buffer);
     icalmemory_free_buffer(buffer);
-    return withOwnParameterNames(result);
+    return restoredText(result);
 }
 
 Component clone(icalcomponent *component)
@@ -294,7 +478,7 @@ QString valueText(icalproperty *property)
     return result;
 }
 
-// "NAME=value" or NAME="value", split into its name and unquoted value.
+// The name of a parameter and its value: the text it stands for, escapes undone.
 std::pair<QByteArray, QString> parameterParts(icalparameter *parameter)
 {
     char *buffer = icalparameter_as_ical_string_r(parameter);
@@ -303,6 +487,9 @@ std::pair<QByteArray, QString> parameterParts(icalparameter *parameter)
     const qsizetype equals = whole.indexOf('=');
     if (equals < 0)
         return {whole, QString()};
+    // A text value, as the parser decoded it; an enumerated one (PARTSTAT=ACCEPTED) as written.
+    if (const char *value = icalparameter_get_xvalue(parameter))
+        return {whole.left(equals), treeParameterText(value)};
     QByteArray value = whole.mid(equals + 1);
     if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
         value = value.mid(1, value.size() - 2);
@@ -331,10 +518,55 @@ void removeNamedParameter(icalproperty *property, const char *name)
     icalproperty_remove_parameter_by_name(property, name);
 }
 
+QByteArray parameterValue(const QString &text)
+{
+    QByteArray value = utf8(text);
+    if (!writesCaretsEscaped())
+        value.replace("^", "^^");
+    return value;
+}
+
+QStringList parameterTexts(icalproperty *property, icalparameter_kind kind)
+{
+    QStringList texts;
+    for (icalparameter *parameter = icalproperty_get_first_parameter(property, kind); parameter;
+         parameter = icalproperty_get_next_parameter(property, kind))
+        texts.append(parameterParts(parameter).second);
+    const QByteArray more = moreValuesPrefix + QByteArray(icalparameter_kind_to_string(kind));
+    for (icalparameter *parameter = icalproperty_get_first_parameter(property, ICAL_X_PARAMETER); parameter;
+         parameter = icalproperty_get_next_parameter(property, ICAL_X_PARAMETER)) {
+        if (sameName(icalparameter_get_xname(parameter), more.constData()))
+            texts.append(parameterParts(parameter).second);
+    }
+    return texts;
+}
+
+void setParameterTexts(icalproperty *property, icalparameter_kind kind, const QStringList &texts)
+{
+    const QByteArray more = moreValuesPrefix + QByteArray(icalparameter_kind_to_string(kind));
+    icalproperty_remove_parameter_by_kind(property, kind);
+    std::vector<icalparameter *> others;
+    for (icalparameter *parameter = icalproperty_get_first_parameter(property, ICAL_X_PARAMETER); parameter;
+         parameter = icalproperty_get_next_parameter(property, ICAL_X_PARAMETER)) {
+        if (sameName(icalparameter_get_xname(parameter), more.constData()))
+            others.push_back(parameter);
+    }
+    for (icalparameter *parameter : others)
+        icalproperty_remove_parameter_by_ref(property, parameter);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QByteArray value = parameterValue(texts[i]);
+        icalparameter *parameter = i == 0 ? icalparameter_new_from_value_string(kind, value.constData())
+                                          : icalparameter_new_x(value.constData());
+        if (i > 0)
+            icalparameter_set_xname(parameter, more.constData());
+        icalproperty_add_parameter(property, parameter);
+    }
+}
+
 void setNamedParameter(icalproperty *property, const char *name, const QString &value)
 {
     removeNamedParameter(property, name);
-    icalparameter *parameter = icalparameter_new_x(utf8(value).constData());
+    icalparameter *parameter = icalparameter_new_x(parameterValue(value).constData());
     icalparameter_set_xname(parameter, name);
     icalproperty_add_parameter(property, parameter);
 }

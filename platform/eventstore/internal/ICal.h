@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <libical/ical.h>
 
@@ -23,7 +24,8 @@ using Component = std::unique_ptr<icalcomponent, ComponentDeleter>;
 std::recursive_mutex &mutex();
 
 // Parses one iCalendar object; none when the text holds no component at all. A property with
-// an empty value (`DESCRIPTION:`) reads as absent, not as a parse error.
+// an empty value (`DESCRIPTION:`) reads as absent, not as a parse error, and serialize() writes
+// it back as it was.
 Component parse(const QByteArray &bytes);
 QByteArray serialize(icalcomponent *component);
 Component clone(icalcomponent *component);
@@ -46,8 +48,15 @@ void removeProperty(icalcomponent *component, icalproperty *property);
 
 // A property's value as text (unescaped for TEXT values).
 QString valueText(icalproperty *property);
-// A parameter's value; X- parameters by name.
+// A parameter's value, its RFC 6868 escapes (^^, ^n, ^') undone; X- parameters by name.
 QString parameterText(icalproperty *property, icalparameter_kind kind);
+// The values of a parameter that holds a list (DELEGATED-TO="mailto:a","mailto:b"), in order,
+// and the parameter set to `texts` (removed when there are none).
+QStringList parameterTexts(icalproperty *property, icalparameter_kind kind);
+void setParameterTexts(icalproperty *property, icalparameter_kind kind, const QStringList &texts);
+// The bytes that give a new parameter (icalparameter_new_cn(), ...) the value `text`, so that
+// it is written with RFC 6868 escapes and reads back as `text`.
+QByteArray parameterValue(const QString &text);
 QString namedParameterText(icalproperty *property, const char *name);
 void setNamedParameter(icalproperty *property, const char *name, const QString &value);
 void removeNamedParameter(icalproperty *property, const char *name);

@@ -11,6 +11,13 @@ ParticipantStatus statusOf(const QString &partstat)
         return ParticipantStatus::Declined;
     if (partstat == QLatin1String("TENTATIVE"))
         return ParticipantStatus::Tentative;
+    if (partstat == QLatin1String("DELEGATED"))
+        return ParticipantStatus::Delegated;
+    if (partstat == QLatin1String("COMPLETED"))
+        return ParticipantStatus::Completed;
+    // Earlier versions of the store wrote libical's "INPROCESS".
+    if (partstat == QLatin1String("IN-PROCESS") || partstat == QLatin1String("INPROCESS"))
+        return ParticipantStatus::InProcess;
     return ParticipantStatus::Pending;
 }
 
@@ -28,12 +35,19 @@ icalparameter_partstat partstatOf(ParticipantStatus status)
     case ParticipantStatus::Completed:
         return ICAL_PARTSTAT_COMPLETED;
     case ParticipantStatus::InProcess:
-        return ICAL_PARTSTAT_INPROCESS;
     case ParticipantStatus::Unknown:
     case ParticipantStatus::Pending:
         break;
     }
     return ICAL_PARTSTAT_NEEDSACTION;
+}
+
+icalparameter *partstatParameter(ParticipantStatus status)
+{
+    // libical spells this value "INPROCESS", which no other program reads.
+    if (status == ParticipantStatus::InProcess)
+        return icalparameter_new_from_value_string(ICAL_PARTSTAT_PARAMETER, "IN-PROCESS");
+    return icalparameter_new_partstat(partstatOf(status));
 }
 
 ParticipantRole roleOf(const QString &role)
@@ -105,6 +119,8 @@ Attendee read(icalproperty *property)
     participant.status = statusOf(ical::parameterText(property, ICAL_PARTSTAT_PARAMETER).toUpper());
     participant.role = roleOf(ical::parameterText(property, ICAL_ROLE_PARAMETER).toUpper());
     participant.type = typeOf(ical::parameterText(property, ICAL_CUTYPE_PARAMETER).toUpper());
+    participant.delegatedTo = ical::parameterTexts(property, ICAL_DELEGATEDTO_PARAMETER);
+    participant.delegatedFrom = ical::parameterTexts(property, ICAL_DELEGATEDFROM_PARAMETER);
     return participant;
 }
 
@@ -115,11 +131,11 @@ void write(icalproperty *property, const Attendee &current, const Attendee &want
     if (current.name != wanted.name) {
         icalproperty_remove_parameter_by_kind(property, ICAL_CN_PARAMETER);
         if (!wanted.name.isEmpty())
-            icalproperty_add_parameter(property, icalparameter_new_cn(ical::utf8(wanted.name).constData()));
+            icalproperty_add_parameter(property, icalparameter_new_cn(ical::parameterValue(wanted.name).constData()));
     }
     if (current.status != wanted.status) {
         icalproperty_remove_parameter_by_kind(property, ICAL_PARTSTAT_PARAMETER);
-        icalproperty_add_parameter(property, icalparameter_new_partstat(partstatOf(wanted.status)));
+        icalproperty_add_parameter(property, partstatParameter(wanted.status));
     }
     if (current.role != wanted.role) {
         icalproperty_remove_parameter_by_kind(property, ICAL_ROLE_PARAMETER);
@@ -130,6 +146,10 @@ void write(icalproperty *property, const Attendee &current, const Attendee &want
         if (wanted.type != ParticipantType::Person)
             icalproperty_add_parameter(property, icalparameter_new_cutype(cutypeOf(wanted.type)));
     }
+    if (current.delegatedTo != wanted.delegatedTo)
+        ical::setParameterTexts(property, ICAL_DELEGATEDTO_PARAMETER, wanted.delegatedTo);
+    if (current.delegatedFrom != wanted.delegatedFrom)
+        ical::setParameterTexts(property, ICAL_DELEGATEDFROM_PARAMETER, wanted.delegatedFrom);
 }
 
 icalproperty *create(icalproperty_kind kind, const Attendee &participant)

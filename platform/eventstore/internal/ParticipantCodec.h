@@ -5,8 +5,9 @@
 
 namespace talvor::ParticipantCodec {
 
-// An ATTENDEE or ORGANIZER property. PARTSTAT ACCEPTED, DECLINED and TENTATIVE read as
-// themselves, every other value as pending.
+// An ATTENDEE or ORGANIZER property. Each PARTSTAT the writer writes (ACCEPTED, DECLINED,
+// TENTATIVE, DELEGATED, COMPLETED, IN-PROCESS) reads as itself, NEEDS-ACTION and any other
+// value as pending; DELEGATED-TO and DELEGATED-FROM as the addresses they name.
 Attendee read(icalproperty *property);
 
 // Writes the fields of `wanted` that differ from `current` into `property`, keeping its other

@@ -9,6 +9,7 @@
 #include "reminders/sidebar/state/DurationEstimate.h"
 #include "shell/toolkit/ShellColors.h"
 #include "shell/toolkit/SymbolButton.h"
+#include "shell/toolkit/WrapLayout.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -141,9 +142,10 @@ BoardCardView::BoardCardView(BoardWorkspaceModel &board, BoardCardActions action
         text->addWidget(notesLabel);
     }
     if (row.due || row.duration) {
-        auto *meta = new QHBoxLayout;
+        // The chips keep their whole texts: the duration goes below the date where both do not
+        // fit side by side.
+        auto *meta = new WrapLayout(6);
         meta->setContentsMargins(0, 1, 0, 0);
-        meta->setSpacing(6);
         if (row.due) {
             auto *due = new ChipLabel(u"calendar"_qs, m_dueText,
                                      fillForWhiteText(m_overdue ? ShellColors::red : m_accent), Qt::white, this);
@@ -157,7 +159,6 @@ BoardCardView::BoardCardView(BoardWorkspaceModel &board, BoardCardActions action
             duration->setObjectName(u"board.card.duration"_qs);
             meta->addWidget(duration);
         }
-        meta->addStretch(1);
         text->addLayout(meta);
     }
     layout->addLayout(text, 1);

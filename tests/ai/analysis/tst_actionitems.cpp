@@ -90,6 +90,10 @@ private Q_SLOTS:
             << u"ab. cdefghijklmn"_s << 10 << QStringList{u"ab. cdefgh"_s, u"ijklmn"_s};
         QTest::newRow("at the maximum") << u"abcdefghijkl"_s << 5 << QStringList{u"abcde"_s, u"fghij"_s, u"kl"_s};
         QTest::newRow("characters, not code units") << u"👍👍👍👍"_s << 3 << QStringList{u"👍👍👍"_s, u"👍"_s};
+        QTest::newRow("a CR LF pair ends a line as a line feed does")
+            << u"abcdefg\r\nhijk"_s << 10 << QStringList{u"abcdefg\r\n"_s, u"hijk"_s};
+        QTest::newRow("a CR LF pair is one character")
+            << u"abcd\r\nefghijklmnop"_s << 6 << QStringList{u"abcd\r\n"_s, u"efghij"_s, u"klmnop"_s};
     }
     void piecesEndAtASentenceOrASpaceInTheSecondHalf()
     {

@@ -122,6 +122,20 @@ private Q_SLOTS:
         QCOMPARE(waitForTask(summarizeNoteText(QString(), fixture.services())), QString());
     }
 
+    // Condensing a long transcript is work for a worker: the call returns to the window's
+    // event loop before the summary is there, whichever road leads to the rules.
+    void condensingLeavesTheCallersThreadFree()
+    {
+        Fixture rules(u"rules"_s);
+        QCoro::Task<std::optional<QString>> condensing = summarizeNoteText(longNote(), rules.services());
+        QVERIFY(!condensing.isReady());
+        QCOMPARE(waitForTask(std::move(condensing)), TranscriptProcessing::condense(longNote()));
+        Fixture unanswered;
+        unanswered.model.answers = {std::optional<QString>()};
+        QCoro::Task<std::optional<QString>> fallingBack = summarizeNoteText(longNote(), unanswered.services());
+        QCOMPARE(waitForTask(std::move(fallingBack)), TranscriptProcessing::condense(longNote()));
+    }
+
     void aCancelledCallerGetsNothing()
     {
         Fixture fixture;

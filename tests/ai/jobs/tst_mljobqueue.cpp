@@ -1,4 +1,5 @@
 #include "ai/jobs/MLJobQueue.h"
+#include "ai/models/CancelFlag.h"
 #include "core/async/BlockingWait.h"
 #include "tests/support/TestMain.h"
 
@@ -98,13 +99,15 @@ private Q_SLOTS:
         QCOMPARE(changes, 0);
     }
 
-    // A caller that gave up (its operation answers its empty result) still passes through
-    // the states in its turn; the jobs after it run in order.
+    // A caller that gave up while its job was queued (its operation sees the cancellation and
+    // answers its empty result at once) still passes through the states in its turn, after the
+    // job before it; the jobs after it run in order.
     void aCancelledJobStillTakesItsTurn()
     {
         MLJobQueue queue(10s);
-        bool cancelled = true;
         QStringList log;
+        auto cancel = std::make_shared<CancelFlag>();
+        QList<State> whenCancelled;
         QCoro::Task<int> first = queue.run(u"1"_s, MLJobQueue::Kind::Processing, [&](JobScope) -> QCoro::Task<int> {
             QCoro::Task<int> waiting = after(30ms, 1);
             co_await waiting;
@@ -112,17 +115,27 @@ private Q_SLOTS:
             co_return 1;
         });
         QCoro::Task<int> second = queue.run(u"2"_s, MLJobQueue::Kind::Processing, [&](JobScope) -> QCoro::Task<int> {
-            log.append(cancelled ? u"2 sees it is cancelled"_s : u"2"_s);
-            co_return 0;
+            if (cancel->isCancelled()) {
+                log.append(u"2 gave up"_s);
+                co_return 0;
+            }
+            log.append(u"2"_s);
+            co_return 2;
         });
         QCoro::Task<int> third = queue.run(u"3"_s, MLJobQueue::Kind::Processing, [&](JobScope) -> QCoro::Task<int> {
             log.append(u"3"_s);
             co_return 3;
         });
+        // The caller of the second job gives up while the first one runs.
+        QTimer::singleShot(5ms, this, [&] {
+            whenCancelled = states(queue);
+            cancel->cancel();
+        });
         QCOMPARE(waitForTask(third), 3);
         QCOMPARE(waitForTask(second), 0);
         QCOMPARE(waitForTask(first), 1);
-        QCOMPARE(log, (QStringList{u"1"_s, u"2 sees it is cancelled"_s, u"3"_s}));
+        QCOMPARE(whenCancelled, (QList<State>{State::Running, State::Queued, State::Queued}));
+        QCOMPARE(log, (QStringList{u"1"_s, u"2 gave up"_s, u"3"_s}));
         QCOMPARE(states(queue), (QList<State>{State::Finished, State::Finished, State::Finished}));
     }
 };

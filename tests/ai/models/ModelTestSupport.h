@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -59,6 +60,19 @@ inline QString installByHand(const QString &root, const Descriptor &descriptor, 
     writeBytes(folder + u'/' + ModelReceipt::fileName(),
                receiptText(descriptor, Date::fromDateTime(QDateTime::currentDateTimeUtc()).addingSeconds(60)).toUtf8());
     return folder;
+}
+
+// Waits until the model's installation task has ended; false when it runs on for 20 s.
+inline bool waitForTaskEnd(ModelAssets &assets, ModelID id)
+{
+    if (!assets.hasRunningTask(id))
+        return true;
+    QSignalSpy ended(&assets, &ModelAssets::taskEnded);
+    while (assets.hasRunningTask(id)) {
+        if (!ended.wait(20000))
+            return false;
+    }
+    return true;
 }
 
 // Sets a file's modification time.

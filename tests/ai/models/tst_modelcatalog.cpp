@@ -1,7 +1,12 @@
+#include "ai/models/ModelAssets.h"
 #include "ai/models/ModelCatalog.h"
+#include "ai/models/ModelSizeText.h"
+#include "core/LocalizedText.h"
 #include "core/Sha256.h"
 #include "tests/ai/models/CatalogueFixture.h"
 #include "tests/support/TestMain.h"
+
+#include <QFile>
 
 #include <functional>
 
@@ -35,12 +40,72 @@ QStringList withExtra(const QString &line)
 // 5 and 6 its files.
 const QString gemmaFile = u"file|main|GemmaModel|%1|3|%2"_s.arg(u"%1"_s, sha256Hex("abc"));
 
+// The interface in Russian, with Russian number forms.
+class RussianTexts final : public TextResolver {
+public:
+    QString text(QStringView ru, QStringView) const override { return ru.toString(); }
+    QString format(QStringView ru, QStringView, const QList<FormatArgument> &arguments) const override
+    {
+        return formatString(ru.toString(), arguments, locale());
+    }
+    QStringList everyForm(QStringView ru, QStringView en) const override { return {ru.toString(), en.toString()}; }
+    QLocale locale() const override { return QLocale(QLocale::Russian, QLocale::Russia); }
+};
+
+Catalog bundledCatalogue()
+{
+    QFile file(u":/talvor/models/PublicModelManifest.txt"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const Result<Catalog, CatalogProblem> catalog = parseCatalog(QString::fromUtf8(file.readAll()));
+    if (!catalog)
+        qWarning("%s", qPrintable(catalog.error().text()));
+    return catalog ? *catalog : Catalog();
+}
+
 } // namespace
 
 class ModelCatalogTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The catalogue the program carries offers both models: each one file from a base that
+    // pins its repository's revision, with room for the download and the resume margin.
+    void theBundledCatalogueOffersBothModels()
+    {
+        const Catalog catalog = bundledCatalogue();
+        QCOMPARE(catalog.descriptors.size(), 2);
+        const QStringList suffixes{u".bin"_s, u".gguf"_s};
+        for (int index = 0; index < 2; ++index) {
+            const Descriptor &model = catalog.descriptors[index];
+            QCOMPARE(model.files.size(), 1);
+            QVERIFY(model.files[0].path.endsWith(suffixes[index]));
+            const QString base = catalog.sources.value(model.files[0].source);
+            QVERIFY2(base.startsWith(u"https://"_s) && base.contains(u"/resolve/"_s + model.version), qPrintable(base));
+            QCOMPARE(model.version.size(), 8);
+            QCOMPARE(model.requiredFreeBytes, model.downloadBytes + ModelAssets::resumeMargin);
+            QVERIFY(isCompatible(model, u"0.1.0"_s, u"6.1.0-18-amd64"_s));
+        }
+        QCOMPARE(catalog.descriptors[0].downloadBytes, qint64(1'624'555'275));
+        QCOMPARE(catalog.descriptors[1].downloadBytes, qint64(7'121'861'440));
+        // The chat runner loads nothing below 16 GiB.
+        QCOMPARE(catalog.descriptors[1].minimumMemoryGB, 16);
+    }
+
+    // Texts that state a model's size take the catalogue's figure in the interface language.
+    void sizeTextsFollowTheCatalogueAndTheLanguage()
+    {
+        QCOMPARE(modelDownloadSizeText(ModelID::GemmaModel), u"7.1 GB"_s);
+        QCOMPARE(modelDownloadSizeText(ModelID::WhisperLargeV3Turbo), u"1.6 GB"_s);
+        RussianTexts russian;
+        installTextResolver(&russian);
+        const QString gemma = modelDownloadSizeText(ModelID::GemmaModel);
+        const QString whisper = modelDownloadSizeText(ModelID::WhisperLargeV3Turbo);
+        installTextResolver(nullptr);
+        QVERIFY2(gemma.startsWith(u"7,1"_s), qPrintable(gemma));
+        QVERIFY2(whisper.startsWith(u"1,6"_s), qPrintable(whisper));
+    }
+
     void readsEveryFieldAndSpeechModelFirst()
     {
         QStringList lines = validLines();

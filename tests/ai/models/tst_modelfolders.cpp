@@ -1,3 +1,4 @@
+#include "ai/models/InstalledModelFile.h"
 #include "ai/models/ModelAssets.h"
 #include "core/async/BlockingWait.h"
 #include "tests/ai/models/ModelTestSupport.h"
@@ -226,6 +227,24 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(folder + u"/model.gguf"_s));
     }
 
+    // The runners load exactly the file the catalogue names for their runtime, in a sub-folder
+    // too, never another file of the copy that sorts first.
+    void theRunnersLoadTheCataloguedFileOfTheInstalledCopy()
+    {
+        QList<FixtureModel> models = twoModels();
+        models[1].files = {FixtureFile{u"weights/z-model.gguf"_s, QByteArray(3000, 'g')},
+                           FixtureFile{u"a-projector.gguf"_s, QByteArray("projector")},
+                           FixtureFile{u"tokenizer.json"_s, QByteArray("{}")}};
+        auto assets = makeAssets(optionsFor(m_root, catalogueText(sources, models)));
+        QCOMPARE(installedModelFile(*assets, ModelID::GemmaModel), std::nullopt);
+        const QString chat = installByHand(m_root, *assets->descriptor(ModelID::GemmaModel), models[1]);
+        const QString speech = installByHand(m_root, *assets->descriptor(ModelID::WhisperLargeV3Turbo), models[0]);
+        assets->refreshStates();
+        QCOMPARE(installedModelFile(*assets, ModelID::GemmaModel), chat + u"/weights/z-model.gguf"_s);
+        QCOMPARE(installedModelFile(*assets, ModelID::WhisperLargeV3Turbo), speech + u"/encoder/weights.bin"_s);
+        QCOMPARE(waitForTask(verifiedInstalledModelFile(*assets, ModelID::GemmaModel)), chat + u"/weights/z-model.gguf"_s);
+    }
+
     void aRejectedCatalogueFailsBothModels()
     {
         auto assets = makeAssets(optionsFor(m_root, u"# nothing\n"_s));
@@ -247,9 +266,10 @@ private Q_SLOTS:
         ModelAssetsOptions options = optionsFor(m_root, QString());
         options.manifestText.reset();
         auto assets = makeAssets(std::move(options));
-        // Its models stay disabled until their files are chosen, so it is rejected, but read.
-        QCOMPARE(assets->manifestFailure(), FailureCode::ManifestInvalid);
-        QVERIFY2(assets->manifestProblem().contains(u"no enabled model line"_s), qPrintable(assets->manifestProblem()));
+        QCOMPARE(assets->manifestFailure(), std::nullopt);
+        QVERIFY2(assets->manifestProblem().isEmpty(), qPrintable(assets->manifestProblem()));
+        QCOMPARE(assets->descriptors().size(), 2);
+        QCOMPARE(assets->state(ModelID::GemmaModel).status, ModelStatus::of(ModelStatus::Kind::NotInstalled));
     }
 
     void aRootThatIsNoRealFolderFailsEveryFolderOperation()

@@ -46,18 +46,6 @@ bool waitUntil(ModelAssets &assets, const std::function<bool()> &condition)
     return true;
 }
 
-bool waitForTaskEnd(ModelAssets &assets, ModelID id)
-{
-    if (!assets.hasRunningTask(id))
-        return true;
-    QSignalSpy ended(&assets, &ModelAssets::taskEnded);
-    while (assets.hasRunningTask(id)) {
-        if (!ended.wait(20000))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 class ModelInstallTest : public QObject {

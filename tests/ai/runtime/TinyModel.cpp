@@ -24,16 +24,17 @@ struct GgmlFree {
     void operator()(ggml_context *context) const { ggml_free(context); }
 };
 
-// A chat template llama.cpp recognises (ChatML) so that prompts are built as for a real model.
-constexpr const char *chatTemplate =
-    "{% for message in messages %}{{'<|im_start|>' + message['role'] + '\\n' + message['content'] + "
-    "'<|im_end|>' + '\\n'}}{% endfor %}{% if add_generation_prompt %}{{ '<|im_start|>assistant\\n' }}{% endif %}";
-
 } // namespace
 
 QString tinyModelVocabulary()
 {
     return QStringLiteral(TALVOR_LLAMA_VOCABULARY_DIR "/ggml-vocab-llama-spm.gguf");
+}
+
+std::string shippedChatTemplate(const QString &name)
+{
+    QFile file(QStringLiteral(TALVOR_LLAMA_TEMPLATES_DIR "/") + name + QStringLiteral(".jinja"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
 }
 
 bool writeTinyModel(const QString &path, const TinyModelShape &shape, QString *error)
@@ -56,19 +57,37 @@ bool writeTinyModel(const QString &path, const TinyModelShape &shape, QString *e
     std::unique_ptr<gguf_context, GgufFree> model(gguf_init_empty());
     gguf_set_kv(model.get(), vocabulary.get());
     gguf_context *out = model.get();
-    gguf_set_val_str(out, "general.architecture", "llama");
-    gguf_set_val_str(out, "general.name", "tiny random llama");
-    gguf_set_val_u32(out, "llama.context_length", static_cast<uint32_t>(shape.context));
-    gguf_set_val_u32(out, "llama.embedding_length", static_cast<uint32_t>(shape.embedding));
-    gguf_set_val_u32(out, "llama.block_count", static_cast<uint32_t>(shape.layers));
-    gguf_set_val_u32(out, "llama.feed_forward_length", static_cast<uint32_t>(shape.feedForward));
-    gguf_set_val_u32(out, "llama.attention.head_count", static_cast<uint32_t>(shape.heads));
-    gguf_set_val_u32(out, "llama.attention.head_count_kv", static_cast<uint32_t>(shape.kvHeads));
-    gguf_set_val_u32(out, "llama.rope.dimension_count", static_cast<uint32_t>(shape.embedding / shape.heads));
-    gguf_set_val_f32(out, "llama.attention.layer_norm_rms_epsilon", 1e-5f);
-    gguf_set_val_u32(out, "llama.vocab_size", static_cast<uint32_t>(vocabularySize));
+    const bool gemma = shape.architecture == "gemma4";
+    const std::string arch = shape.architecture;
+    const auto key = [&arch](const char *name) { return arch + '.' + name; };
+    const auto headWidth = static_cast<uint32_t>(shape.embedding / shape.heads);
+    gguf_set_val_str(out, "general.architecture", arch.c_str());
+    gguf_set_val_str(out, "general.name", ("tiny random " + arch).c_str());
+    gguf_set_val_u32(out, key("context_length").c_str(), static_cast<uint32_t>(shape.context));
+    gguf_set_val_u32(out, key("embedding_length").c_str(), static_cast<uint32_t>(shape.embedding));
+    gguf_set_val_u32(out, key("block_count").c_str(), static_cast<uint32_t>(shape.layers));
+    gguf_set_val_u32(out, key("feed_forward_length").c_str(), static_cast<uint32_t>(shape.feedForward));
+    gguf_set_val_u32(out, key("attention.head_count").c_str(), static_cast<uint32_t>(shape.heads));
+    gguf_set_val_u32(out, key("attention.head_count_kv").c_str(), static_cast<uint32_t>(shape.kvHeads));
+    gguf_set_val_u32(out, key("rope.dimension_count").c_str(), headWidth);
+    gguf_set_val_f32(out, key("attention.layer_norm_rms_epsilon").c_str(), 1e-5f);
+    gguf_set_val_u32(out, key("vocab_size").c_str(), static_cast<uint32_t>(vocabularySize));
+    // Every other layer sees a window of 16 tokens, the rest attend to everything.
+    std::vector<int8_t> sliding(static_cast<size_t>(shape.layers));
+    for (size_t layer = 0; layer < sliding.size(); ++layer)
+        sliding[layer] = layer % 2 == 0;
+    if (gemma) {
+        gguf_set_val_u32(out, key("attention.key_length").c_str(), headWidth);
+        gguf_set_val_u32(out, key("attention.value_length").c_str(), headWidth);
+        gguf_set_val_u32(out, key("attention.key_length_swa").c_str(), headWidth);
+        gguf_set_val_u32(out, key("attention.value_length_swa").c_str(), headWidth);
+        gguf_set_val_u32(out, key("attention.sliding_window").c_str(), 16);
+        gguf_set_val_u32(out, key("embedding_length_per_layer_input").c_str(), 0);
+        gguf_set_arr_data(out, key("attention.sliding_window_pattern").c_str(), GGUF_TYPE_BOOL, sliding.data(), sliding.size());
+    }
     gguf_set_val_u32(out, "general.file_type", shape.quantized ? 2u : 0u);
-    gguf_set_val_str(out, "tokenizer.chat_template", chatTemplate);
+    if (!shape.chatTemplate.empty())
+        gguf_set_val_str(out, "tokenizer.chat_template", shape.chatTemplate.c_str());
 
     const int64_t kvWidth = int64_t(shape.embedding) / shape.heads * shape.kvHeads;
     struct Spec {
@@ -79,6 +98,8 @@ bool writeTinyModel(const QString &path, const TinyModelShape &shape, QString *e
     std::vector<Spec> specs{{"token_embd.weight", shape.embedding, vocabularySize},
                             {"output_norm.weight", shape.embedding, 1},
                             {"output.weight", shape.embedding, vocabularySize}};
+    if (gemma)
+        specs.push_back({"rope_freqs.weight", headWidth / 2, 1});
     for (int layer = 0; layer < shape.layers; ++layer) {
         const std::string block = "blk." + std::to_string(layer) + '.';
         specs.push_back({block + "attn_norm.weight", shape.embedding, 1});
@@ -90,6 +111,12 @@ bool writeTinyModel(const QString &path, const TinyModelShape &shape, QString *e
         specs.push_back({block + "ffn_gate.weight", shape.embedding, shape.feedForward});
         specs.push_back({block + "ffn_up.weight", shape.embedding, shape.feedForward});
         specs.push_back({block + "ffn_down.weight", shape.feedForward, shape.embedding});
+        if (gemma) {
+            specs.push_back({block + "attn_q_norm.weight", headWidth, 1});
+            specs.push_back({block + "attn_k_norm.weight", headWidth, 1});
+            specs.push_back({block + "post_attention_norm.weight", shape.embedding, 1});
+            specs.push_back({block + "post_ffw_norm.weight", shape.embedding, 1});
+        }
     }
 
     ggml_init_params tensorParams{ggml_tensor_overhead() * (specs.size() + 1), nullptr, true};

@@ -43,6 +43,8 @@ public:
     std::chrono::milliseconds chunkTime{0};
     // An empty answer instead of chunks.
     bool empty = false;
+    // The processors the latest answer was given.
+    std::atomic<int> threads{-1};
 
     bool load(const QString &, const std::function<bool()> &keepGoing) override
     {
@@ -62,7 +64,7 @@ public:
     }
     bool isLoaded() const override { return loaded; }
     void unload() override { loaded = false; }
-    GenerationResult generate(const QString &, const QList<ChatTurn> &turns, const GenerationSettings &,
+    GenerationResult generate(const QString &, const QList<ChatTurn> &turns, const GenerationSettings &settings,
                               const std::function<bool()> &keepGoing,
                               const std::function<void(const QByteArray &)> &onChunk) override
     {
@@ -70,6 +72,7 @@ public:
         if (turns.size() == 1 && turns.first().text == u"hi"_s)
             return {GenerationEnd::Finished, "x", 1};
         ++generations;
+        threads = settings.threads;
         GenerationResult result{GenerationEnd::Finished, {}, 0};
         if (empty)
             return result;
@@ -91,24 +94,26 @@ public:
 
 struct Machine {
     quint64 memory = 32 * gibibyte;
-    std::optional<QString> folder;
-    int folderLookups = 0;
+    std::optional<QString> file;
+    int fileLookups = 0;
 };
 
 LocalLLMOptions options(Machine &machine, std::shared_ptr<ModelRuntime> runtime)
 {
     LocalLLMOptions options;
     options.physicalMemory = [&machine] { return machine.memory; };
-    options.installedFolder = [&machine] {
-        ++machine.folderLookups;
-        return machine.folder;
+    options.installedFile = [&machine] {
+        ++machine.fileLookups;
+        return machine.file;
     };
-    options.verifiedFolder = [&machine]() -> QCoro::Task<std::optional<QString>> {
-        ++machine.folderLookups;
+    options.verifiedFile = [&machine]() -> QCoro::Task<std::optional<QString>> {
+        ++machine.fileLookups;
         // A copy: QCoro moves from a non-const lvalue given to co_return.
-        co_return std::optional<QString>(machine.folder);
+        co_return std::optional<QString>(machine.file);
     };
     options.makeRuntime = [runtime] { return runtime; };
+    // Answers with one thread: a tiny model decodes faster so on a busy machine.
+    options.processors = [] { return 2; };
     return options;
 }
 
@@ -127,6 +132,7 @@ class TestLocalLLM : public QObject {
 private:
     QTemporaryDir m_models;
     QString m_folder;
+    QString m_model;
 
 private Q_SLOTS:
     void initTestCase()
@@ -134,7 +140,8 @@ private Q_SLOTS:
         m_folder = m_models.path() + u"/gemma"_s;
         QVERIFY(QDir().mkpath(m_folder));
         QString error;
-        QVERIFY2(writeTinyModel(m_folder + u"/model.gguf"_s, {}, &error), qPrintable(error));
+        m_model = m_folder + u"/model.gguf"_s;
+        QVERIFY2(writeTinyModel(m_model, {}, &error), qPrintable(error));
     }
 
     // The real runtime over the tiny random model: its chat template, tokens, and a greedy
@@ -164,6 +171,100 @@ private Q_SLOTS:
         QCOMPARE(second.text, first.text);
     }
 
+    // Turns are formatted by the template the model file carries, through llama.cpp's own code:
+    // its built-in formats where they know the template, its Jinja engine where they do not
+    // (Gemma 4). The prompts are llama.cpp's renderings of a system text and three turns.
+    void eachModelsOwnTemplateFormatsTheTurns_data()
+    {
+        QTest::addColumn<QString>("shipped");
+        QTest::addColumn<QByteArray>("prompt");
+        QTest::newRow("ChatML") << QString() << QByteArray("<|im_start|>system\nBe brief.<|im_end|>\n"
+                                                           "<|im_start|>user\nHi<|im_end|>\n"
+                                                           "<|im_start|>assistant\nHello!<|im_end|>\n"
+                                                           "<|im_start|>user\nPlan Monday<|im_end|>\n"
+                                                           "<|im_start|>assistant\n");
+        QTest::newRow("Gemma 2") << u"google-gemma-2-2b-it"_s
+                                 << QByteArray("<start_of_turn>user\nBe brief.\n\nHi<end_of_turn>\n"
+                                               "<start_of_turn>model\nHello!<end_of_turn>\n"
+                                               "<start_of_turn>user\nPlan Monday<end_of_turn>\n"
+                                               "<start_of_turn>model\n");
+        QTest::newRow("Gemma 4") << u"google-gemma-4-31B-it"_s
+                                 << QByteArray("<|turn>system\nBe brief.<turn|>\n"
+                                               "<|turn>user\nHi<turn|>\n"
+                                               "<|turn>model\nHello!<turn|>\n"
+                                               "<|turn>user\nPlan Monday<turn|>\n"
+                                               "<|turn>model\n<|channel>thought\n<channel|>");
+    }
+    void eachModelsOwnTemplateFormatsTheTurns()
+    {
+        QFETCH(QString, shipped);
+        QFETCH(QByteArray, prompt);
+        TinyModelShape shape;
+        if (!shipped.isEmpty())
+            shape.chatTemplate = shippedChatTemplate(shipped);
+        QVERIFY(!shape.chatTemplate.empty());
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"model.gguf"_s);
+        QString error;
+        QVERIFY2(writeTinyModel(path, shape, &error), qPrintable(error));
+        LlamaRuntime runtime(LlamaRuntime::Options{0, 1});
+        QVERIFY(runtime.load(path, [] { return true; }));
+        const QList<ChatTurn> turns{ChatTurn{ChatTurn::Role::User, u"Hi"_s},
+                                    ChatTurn{ChatTurn::Role::Assistant, u"Hello!"_s},
+                                    ChatTurn{ChatTurn::Role::User, u"Plan Monday"_s}};
+        const std::optional<QByteArray> made = runtime.chatPrompt(u"Be brief."_s, turns);
+        QVERIFY(made);
+        QCOMPARE(*made, prompt);
+        // The prompt's tokens start with the model's start token once (a template that writes it
+        // has it taken off), and an answer follows.
+        const std::vector<int> start = runtime.tokenize(QByteArray());
+        QCOMPARE(start.size(), size_t(1));
+        const std::vector<int> tokens = runtime.tokenize(*made);
+        QVERIFY(tokens.size() > 10);
+        QCOMPARE(tokens.front(), start.front());
+        QVERIFY(tokens.at(1) != start.front());
+        GenerationSettings settings;
+        settings.maxTokens = 4;
+        QCOMPARE(runtime.generate(u"Be brief."_s, turns, settings, [] { return true; }, {}).end, GenerationEnd::Finished);
+    }
+
+    // A file of the Gemma 4 architecture loads (the build compiles its loader in) and answers
+    // through the runner with its own template.
+    void aGemma4ModelLoadsAndAnswers()
+    {
+        TinyModelShape shape;
+        shape.architecture = "gemma4";
+        shape.chatTemplate = shippedChatTemplate(u"google-gemma-4-31B-it"_s);
+        QTemporaryDir folder;
+        Machine machine;
+        machine.file = folder.filePath(u"gemma-4.gguf"_s);
+        QString error;
+        QVERIFY2(writeTinyModel(*machine.file, shape, &error), qPrintable(error));
+        LocalLLM runner(options(machine, std::make_shared<LlamaRuntime>()));
+        const std::optional<QString> answer = ask(runner);
+        QVERIFY(answer);
+        QVERIFY(runner.isReady());
+        QCOMPARE(ask(runner), answer);
+    }
+
+    // A model file without a chat template is refused: its turns would only be guessed at.
+    void aModelWithoutAChatTemplateIsRefused()
+    {
+        TinyModelShape shape;
+        shape.chatTemplate.clear();
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"model.gguf"_s);
+        QVERIFY(writeTinyModel(path, shape));
+        LlamaRuntime runtime;
+        QVERIFY(!runtime.load(path, [] { return true; }));
+        QVERIFY(!runtime.isLoaded());
+        Machine machine;
+        machine.file = path;
+        LocalLLM runner(options(machine, std::make_shared<LlamaRuntime>()));
+        QCOMPARE(ask(runner), std::nullopt);
+        QVERIFY(!runner.isReady());
+    }
+
     // A stop text ends the answer before it; the streamed chunks never show any of it.
     void aStopTextEndsTheAnswerBeforeIt()
     {
@@ -191,7 +292,7 @@ private Q_SLOTS:
     void theRunnerLoadsTheTinyModelOnItsFirstRequest()
     {
         Machine machine;
-        machine.folder = m_folder;
+        machine.file = m_model;
         LocalLLMOptions standard = options(machine, std::make_shared<LlamaRuntime>());
         LocalLLM runner(standard);
         QVERIFY(runner.isAvailable());
@@ -208,7 +309,7 @@ private Q_SLOTS:
     void memoryPressureDropsTheModel()
     {
         Machine machine;
-        machine.folder = m_folder;
+        machine.file = m_model;
         auto runtime = std::make_shared<ScriptedRuntime>();
         LocalLLM runner(options(machine, runtime));
         MemoryPressureWatch watch(m_models.filePath(u"no-pressure-file"_s));
@@ -237,15 +338,15 @@ private Q_SLOTS:
         QFETCH(bool, available);
         Machine machine;
         machine.memory = memory;
-        machine.folder = m_folder;
+        machine.file = m_model;
         auto runtime = std::make_shared<ScriptedRuntime>();
         LocalLLM runner(options(machine, runtime));
         QCOMPARE(runner.isAvailable(), available);
         QCOMPARE(ask(runner).has_value(), available);
         QCOMPARE(runtime->loads.load(), available ? 1 : 0);
-        // The model folder is never looked at on a small machine.
+        // The model file is never looked for on a small machine.
         if (!available)
-            QCOMPARE(machine.folderLookups, 0);
+            QCOMPARE(machine.fileLookups, 0);
     }
 
     void aModelInstalledLaterLoadsOnTheNextRequest()
@@ -256,7 +357,7 @@ private Q_SLOTS:
         QVERIFY(!runner.isAvailable());
         QCOMPARE(ask(runner), std::nullopt);
         QVERIFY(!runner.isLoading());
-        machine.folder = m_folder;
+        machine.file = m_model;
         QCOMPARE(ask(runner), u"1 2 3 "_s);
     }
 
@@ -266,7 +367,7 @@ private Q_SLOTS:
     void theRuntimeIsMadeByTheFirstLoad()
     {
         Machine machine;
-        machine.folder = m_folder;
+        machine.file = m_model;
         auto runtime = std::make_shared<ScriptedRuntime>();
         int made = 0;
         LocalLLMOptions scripted = options(machine, runtime);
@@ -274,9 +375,9 @@ private Q_SLOTS:
             ++made;
             return runtime;
         };
-        scripted.verifiedFolder = [&machine]() -> QCoro::Task<std::optional<QString>> {
+        scripted.verifiedFile = [&machine]() -> QCoro::Task<std::optional<QString>> {
             co_await QCoro::sleepFor(50ms);
-            co_return std::optional<QString>(machine.folder);
+            co_return std::optional<QString>(machine.file);
         };
         LocalLLM runner(std::move(scripted));
         runner.reset(true);
@@ -296,7 +397,7 @@ private Q_SLOTS:
     void twoEarlyRequestsShareOneLoad()
     {
         Machine machine;
-        machine.folder = m_folder;
+        machine.file = m_model;
         auto runtime = std::make_shared<ScriptedRuntime>();
         runtime->loadTime = 100ms;
         LocalLLM runner(options(machine, runtime));
@@ -311,7 +412,7 @@ private Q_SLOTS:
     void aResetDuringTheLoadDiscardsIt()
     {
         Machine machine;
-        machine.folder = m_folder;
+        machine.file = m_model;
         auto runtime = std::make_shared<ScriptedRuntime>();
         runtime->loadTime = 300ms;
         LocalLLM runner(options(machine, runtime));
@@ -329,7 +430,7 @@ private Q_SLOTS:
     void aHungLoadIsGivenUpAtItsDeadline()
     {
         Machine machine;
-        machine.folder = m_folder;
+        machine.file = m_model;
         auto runtime = std::make_shared<ScriptedRuntime>();
         runtime->hangs = true;
         LocalLLMOptions hung = options(machine, runtime);
@@ -359,7 +460,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, stop);
         Machine machine;
-        machine.folder = m_folder;
+        machine.file = m_model;
         auto runtime = std::make_shared<ScriptedRuntime>();
         LocalLLM runner(options(machine, runtime));
         QVERIFY(ask(runner)); // loads the model
@@ -381,7 +482,7 @@ private Q_SLOTS:
     void theTimeOutStartsAfterTheLoad()
     {
         Machine machine;
-        machine.folder = m_folder;
+        machine.file = m_model;
         auto runtime = std::make_shared<ScriptedRuntime>();
         runtime->loadTime = 400ms;
         LocalLLM runner(options(machine, runtime));
@@ -391,7 +492,7 @@ private Q_SLOTS:
     void partialAnswersFollowEveryFourthChunk()
     {
         Machine machine;
-        machine.folder = m_folder;
+        machine.file = m_model;
         auto runtime = std::make_shared<ScriptedRuntime>();
         runtime->chunks = 10;
         LocalLLM runner(options(machine, runtime));
@@ -401,11 +502,65 @@ private Q_SLOTS:
         QCOMPARE(partials, (QStringList{u"1 2 3 4 "_s, u"1 2 3 4 5 6 7 8 "_s}));
     }
 
+    // An answer takes half the processors while the user works in a window, all but one while
+    // every window is in the background; one at least.
+    void anAnswerUsesMoreProcessorsWhileTheWindowsAreInTheBackground_data()
+    {
+        QTest::addColumn<int>("processors");
+        QTest::addColumn<bool>("idle");
+        QTest::addColumn<int>("threads");
+        QTest::newRow("8, working") << 8 << false << 4;
+        QTest::newRow("8, in the background") << 8 << true << 7;
+        QTest::newRow("15, working") << 15 << false << 7;
+        QTest::newRow("15, in the background") << 15 << true << 14;
+        QTest::newRow("1, working") << 1 << false << 1;
+        QTest::newRow("1, in the background") << 1 << true << 1;
+        QTest::newRow("2, in the background") << 2 << true << 1;
+    }
+    void anAnswerUsesMoreProcessorsWhileTheWindowsAreInTheBackground()
+    {
+        QFETCH(int, processors);
+        QFETCH(bool, idle);
+        QFETCH(int, threads);
+        Machine machine;
+        machine.file = m_model;
+        auto runtime = std::make_shared<ScriptedRuntime>();
+        LocalLLMOptions scripted = options(machine, runtime);
+        scripted.processors = [processors] { return processors; };
+        bool windowIdle = !idle;
+        scripted.windowIdle = [&windowIdle] { return windowIdle; };
+        LocalLLM runner(std::move(scripted));
+        QVERIFY(ask(runner));
+        QCOMPARE(runtime->threads.load(), LocalLLM::threadsFor(!idle, processors));
+        // Decided again at every request.
+        windowIdle = idle;
+        QVERIFY(ask(runner));
+        QCOMPARE(runtime->threads.load(), threads);
+        QCOMPARE(idle ? runner.threadsInTheBackground() : runner.threadsWhileWorking(), threads);
+    }
+
+    // The real runtime decodes with the count an answer asks for, else with its own.
+    void theRuntimeDecodesWithTheThreadsAsked()
+    {
+        LlamaRuntime runtime(LlamaRuntime::Options{0, 2});
+        QVERIFY(runtime.load(m_model, [] { return true; }));
+        QCOMPARE(runtime.threads(), 2);
+        GenerationSettings settings;
+        settings.maxTokens = 2;
+        settings.threads = 1;
+        const QList<ChatTurn> turns{ChatTurn{ChatTurn::Role::User, u"Hello"_s}};
+        QCOMPARE(runtime.generate(u""_s, turns, settings, [] { return true; }, {}).end, GenerationEnd::Finished);
+        QCOMPARE(runtime.threads(), 1);
+        settings.threads = 0;
+        QCOMPARE(runtime.generate(u""_s, turns, settings, [] { return true; }, {}).end, GenerationEnd::Finished);
+        QCOMPARE(runtime.threads(), 2);
+    }
+
     // An answer without text is empty text, not nothing.
     void anEmptyAnswerIsEmptyText()
     {
         Machine machine;
-        machine.folder = m_folder;
+        machine.file = m_model;
         auto runtime = std::make_shared<ScriptedRuntime>();
         runtime->empty = true;
         LocalLLM runner(options(machine, runtime));
@@ -414,15 +569,15 @@ private Q_SLOTS:
         QVERIFY(answer->isEmpty());
     }
 
-    void aFolderWithoutAModelFileAnswersNothing()
+    // A catalogued file that went missing fails the load; nothing else in its folder is tried.
+    void aMissingModelFileAnswersNothing()
     {
-        QTemporaryDir empty;
         Machine machine;
-        machine.folder = empty.path();
-        auto runtime = std::make_shared<ScriptedRuntime>();
-        LocalLLM runner(options(machine, runtime));
+        machine.file = m_folder + u"/gone.gguf"_s;
+        LocalLLM runner(options(machine, std::make_shared<LlamaRuntime>()));
         QCOMPARE(ask(runner), std::nullopt);
-        QCOMPARE(runtime->loads.load(), 0);
+        QVERIFY(!runner.isReady());
+        QVERIFY(!runner.isLoading());
     }
 
     // A damaged model file fails the load; the next request tries again.
@@ -434,7 +589,7 @@ private Q_SLOTS:
         file.write("GGUF\x03\0\0\0 not a model");
         file.close();
         Machine machine;
-        machine.folder = damaged.path();
+        machine.file = damaged.path() + u"/model.gguf"_s;
         LocalLLM runner(options(machine, std::make_shared<LlamaRuntime>()));
         QCOMPARE(ask(runner), std::nullopt);
         QVERIFY(!runner.isReady());

@@ -44,8 +44,8 @@ struct SpeechModelFixture {
     SpeechModelOptions options()
     {
         SpeechModelOptions options;
-        options.installedFolder = [this]() -> std::optional<QString> {
-            return installed ? std::optional<QString>(folder) : std::nullopt;
+        options.installedFile = [this]() -> std::optional<QString> {
+            return installed ? std::optional<QString>(QDir(folder).filePath(QStringLiteral("ggml-tiny.bin"))) : std::nullopt;
         };
         options.physicalMemory = [this] { return memory; };
         options.resetLanguageModel = [this] { ++languageModelResets; };

@@ -11,10 +11,10 @@ namespace {
 
 constexpr uint32_t ggmlMagic = 0x67676d6c;
 constexpr int32_t englishVocabulary = 51864;
-constexpr int32_t mels = 80;
 constexpr int32_t fftBins = 201;
-// Tokens below the end-of-text token are text; the rest are named by the library.
-constexpr int32_t textTokens = 50256;
+// Tokens below the end-of-text token are text; the rest are named by the library. The
+// multilingual vocabularies have one more.
+constexpr int32_t englishTextTokens = 50256;
 
 class Writer {
 public:
@@ -81,8 +81,11 @@ bool writeTinyWhisperModel(const QString &path, const TinyWhisperShape &shape, Q
     }
     Writer out(file, shape.seed);
     const int32_t state = shape.state;
+    const int32_t vocabulary = shape.vocabulary;
+    const int32_t mels = shape.mels;
+    const int32_t textTokens = englishTextTokens + (vocabulary > englishVocabulary ? 1 : 0);
     out.integer(int32_t(ggmlMagic));
-    for (int32_t value : {englishVocabulary, int32_t(shape.audioContext), state, int32_t(shape.heads), 1,
+    for (int32_t value : {vocabulary, int32_t(shape.audioContext), state, int32_t(shape.heads), 1,
                           int32_t(shape.textContext), state, int32_t(shape.heads), 1, mels, 0})
         out.integer(value);
 
@@ -107,7 +110,7 @@ bool writeTinyWhisperModel(const QString &path, const TinyWhisperShape &shape, Q
     layer(out, "encoder.blocks.0.", state);
 
     out.tensor("decoder.positional_embedding", {state, int32_t(shape.textContext)});
-    out.tensor("decoder.token_embedding.weight", {state, englishVocabulary});
+    out.tensor("decoder.token_embedding.weight", {state, vocabulary});
     out.tensor("decoder.ln.weight", {state}, 0.1f, 1.0f);
     out.tensor("decoder.ln.bias", {state});
     layer(out, "decoder.blocks.0.", state);

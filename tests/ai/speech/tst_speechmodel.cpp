@@ -91,8 +91,8 @@ private Q_SLOTS:
         SpeechModel model(f.options());
         LocalLLMOptions chat;
         chat.physicalMemory = [] { return 32 * gibibyte; };
-        chat.installedFolder = [] { return std::optional<QString>(); };
-        chat.verifiedFolder = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        chat.installedFile = [] { return std::optional<QString>(); };
+        chat.verifiedFile = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
         chat.makeRuntime = [] { return std::make_shared<LlamaRuntime>(); };
         LocalLLM languageModel(chat);
         model.excludeLanguageModel(languageModel);

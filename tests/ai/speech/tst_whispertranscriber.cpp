@@ -145,6 +145,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray() << true;
         QTest::newRow("text") << QByteArray("not a model at all\n") << true;
         QTest::newRow("cut short") << QByteArray() << true;
+        // The magic number and then a header that stops after its first figures.
+        QTest::newRow("damaged header") << QByteArray("lmgg\x1a\xcb\x00\x00\x80\x00", 10) << true;
     }
     void filesThatAreNoModelDoNotLoad()
     {
@@ -167,6 +169,53 @@ private Q_SLOTS:
         const auto result = waited(engine.transcribe(toneSeconds(1), u"en"_s));
         QVERIFY(!result.hasValue());
         QCOMPARE(result.error().kind, Case::NotLoaded);
+    }
+
+    // Only a file of the large-v3 family loads: 128 mel bands and the 100-language vocabulary.
+    // Older families (80 bands; English only or 99 languages) and a header that says
+    // something else are refused.
+    void onlyTheLargeV3FamilyLoads_data()
+    {
+        QTest::addColumn<int>("vocabulary");
+        QTest::addColumn<int>("mels");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("large-v3") << TinyWhisperShape::largeV3Vocabulary << 128 << true;
+        QTest::newRow("English only, 80 bands") << 51864 << 80 << false;
+        QTest::newRow("99 languages, 80 bands") << 51865 << 80 << false;
+        QTest::newRow("100 languages, 80 bands") << TinyWhisperShape::largeV3Vocabulary << 80 << false;
+        QTest::newRow("English only, 128 bands") << 51864 << 128 << false;
+    }
+    void onlyTheLargeV3FamilyLoads()
+    {
+        QFETCH(int, vocabulary);
+        QFETCH(int, mels);
+        QFETCH(bool, loads);
+        TinyWhisperShape shape;
+        shape.vocabulary = vocabulary;
+        shape.mels = mels;
+        const QString path = m_folder.filePath(u"family-%1.bin"_s.arg(QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY(writeTinyWhisperModel(path, shape));
+        WhisperTranscriber engine;
+        QCOMPARE(waited(engine.load(path)), loads);
+        QCOMPARE(engine.isLoaded(), loads);
+    }
+
+    // The large-v3 file transcribes with a language named (Russian, English) and with the
+    // language detected.
+    void theLargeV3FileTranscribesEachLanguage_data()
+    {
+        QTest::addColumn<std::optional<QString>>("language");
+        QTest::newRow("Russian") << std::optional<QString>(u"ru"_s);
+        QTest::newRow("English") << std::optional<QString>(u"en"_s);
+        QTest::newRow("detected") << std::optional<QString>();
+    }
+    void theLargeV3FileTranscribesEachLanguage()
+    {
+        QFETCH(std::optional<QString>, language);
+        WhisperTranscriber engine;
+        QVERIFY(waited(engine.load(m_model)));
+        const auto result = waited(engine.transcribe(toneSeconds(2), language));
+        QVERIFY(result.hasValue());
     }
 
     void cancellingStopsTheDecodingAtItsNextStep()

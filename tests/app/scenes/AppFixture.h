@@ -15,14 +15,26 @@ namespace talvor::test {
 
 using namespace Qt::StringLiterals;
 
-// The application over a world of the test's own; its quits are counted, not carried out.
+// How an allowed quit ends: counted only, or also the event loop's own quit (which closes the
+// windows and ends a running `QCoreApplication::exec`).
+enum class QuitEnd { Counted, EventLoop };
+
+// The application over a world of the test's own; its quits are counted, and carried out only
+// when the test asks.
 struct Application {
+    QuitEnd quitEnd;
     EnvironmentFixture world;
     SingleInstance instance{u"talvor"_s, QString()};
     int quits = 0;
-    TalvorApp app{instance, world.options(), [this] { ++quits; }};
+    TalvorApp app{instance, world.options(), [this] {
+                      ++quits;
+                      if (quitEnd == QuitEnd::EventLoop)
+                          QCoreApplication::quit();
+                  }};
 
-    explicit Application(AuthorizationStatus access = AuthorizationStatus::NotDetermined) : world(access)
+    explicit Application(AuthorizationStatus access = AuthorizationStatus::NotDetermined,
+                         QuitEnd end = QuitEnd::Counted)
+        : quitEnd(end), world(access)
     {
         if (!QTest::qWaitForWindowExposed(&app.mainWindow()) || !QTest::qWaitFor([this] { return app.launched(); }))
             qFatal("the main window did not start");

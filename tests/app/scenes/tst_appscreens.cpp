@@ -8,6 +8,7 @@
 #include "shell/chrome/SidebarCard.h"
 #include "shell/chrome/WorkspaceFloatingToolbar.h"
 #include "shell/state/LiveOnboarding.h"
+#include "shell/state/MainWindowState.h"
 #include "shell/toolkit/OverlayHost.h"
 #include "shell/toolkit/Popover.h"
 #include "shell/toolkit/PopoverLayer.h"
@@ -217,12 +218,22 @@ private Q_SLOTS:
         useScheme(a, scheme);
         a.app.environment().settings().setWelcomeShown(true);
         a.app.mainWindow().resize(size);
-        addReminders(a);
         RootView &root = a.app.rootView();
-        QTRY_VERIFY(root.isSidebarShown());
+        if (size == firstRunSize) {
+            addReminders(a);
+            QTRY_VERIFY(root.isSidebarShown());
+        } else {
+            // The smallest window: the reminders column gives way to the week, the header
+            // offers it back.
+            addReminderTasks(a);
+            QTRY_VERIFY(!root.isSidebarShown());
+            QVERIFY(a.headerButton(u"sidebar"_s));
+        }
         QVERIFY(root.isContextPanelShown());
         QTRY_COMPARE(a.app.mainWindow().size(), size);
         QApplication::processEvents();
+        const QWidget *canvas = root.findChild<QWidget *>(u"shell.calendarCanvas"_s);
+        QVERIFY2(canvas->width() >= MainWindowState::calendarLeastWidth, qPrintable(QString::number(canvas->width())));
 
         const QWidget *sidebar = root.findChild<QWidget *>(u"shell.sidebarColumn"_s);
         const QStringList sidebarCut = clippedTexts(*sidebar);
@@ -239,6 +250,64 @@ private Q_SLOTS:
         if (size == firstRunSize)
             QVERIFY(capsule.right() < card.left());
         saveScreen(a.app.mainWindow(), u"app-calendar-%1"_s.arg(sizeName(size)), scheme);
+    }
+
+    // A new event open in the editor: every control of the editor lies in the window and can be
+    // reached, and the week keeps columns a title fits in.
+    void eventEditor_data() { addSizeAndSchemeRows(); }
+
+    void eventEditor()
+    {
+        QFETCH(QSize, size);
+        QFETCH(Scheme, scheme);
+        Application a(AuthorizationStatus::FullAccess);
+        useScheme(a, scheme);
+        a.app.environment().settings().setWelcomeShown(true);
+        a.app.mainWindow().resize(size);
+        addReminderTasks(a);
+        RootView &root = a.app.rootView();
+        QTRY_COMPARE(a.app.mainWindow().size(), size);
+        root.findChild<QAbstractButton *>(u"shell.toolbar.NewEvent"_s)->click();
+        QWidget *inspector = nullptr;
+        QTRY_VERIFY((inspector = root.findChild<QWidget *>(u"inspector"_s)) && inspector->isVisible());
+        // In the smallest window the reminders column gives way to the week, and the header
+        // offers it back.
+        const QWidget *column = root.findChild<QWidget *>(u"shell.sidebarColumn"_s);
+        if (size == minimumSize) {
+            QTRY_VERIFY(!column->isVisible());
+            QVERIFY(a.headerButton(u"sidebar"_s));
+        } else {
+            QVERIFY(column->isVisible());
+        }
+        QApplication::processEvents();
+        saveScreen(a.app.mainWindow(), u"app-editor-%1"_s.arg(sizeName(size)), scheme);
+
+        const QRect window = a.app.mainWindow().rect();
+        auto *save = inspector->findChild<QPushButton *>(u"inspector.save"_s);
+        QVERIFY(save && save->isVisible());
+        QVERIFY2(window.contains(frameIn(*save, a.app.mainWindow())),
+                 qPrintable(u"save at %1,%2"_s.arg(frameIn(*save, a.app.mainWindow()).x()).arg(frameIn(*save, a.app.mainWindow()).y())));
+        // On the panel's card, not past its edge.
+        const auto *panel = root.findChild<SidebarCard *>(u"shell.contextPanel"_s);
+        const QRect card = panel->cardRect().translated(panel->mapTo(&a.app.mainWindow(), QPoint(0, 0)));
+        for (const char *name : {"inspector.save", "inspector.cancel", "inspector.title", "inspector.calendar"}) {
+            auto *control = inspector->findChild<QWidget *>(QString::fromLatin1(name));
+            QVERIFY2(control && card.contains(frameIn(*control, a.app.mainWindow())), name);
+        }
+        // Asked for from the header, the column comes back beside the editor and stays.
+        if (size == minimumSize) {
+            a.headerButton(u"sidebar"_s)->click();
+            QTRY_VERIFY(column->isVisible());
+            QVERIFY(root.isSidebarShown());
+            QVERIFY(!a.headerButton(u"sidebar"_s));
+        }
+        // Seven days a date fits in.
+        const QWidget *canvas = root.findChild<QWidget *>(u"shell.calendarCanvas"_s);
+        QVERIFY2(canvas->width() >= MainWindowState::calendarLeastWidth, qPrintable(QString::number(canvas->width())));
+        // The toolbar stays off the editor's buttons.
+        const WorkspaceFloatingToolbar &toolbar = root.toolbar();
+        const QRect capsule = toolbar.capsuleRect().translated(toolbar.mapTo(&a.app.mainWindow(), QPoint(0, 0)));
+        QVERIFY(!capsule.intersects(frameIn(*save, a.app.mainWindow())));
     }
 
     // The meetings workspace: the transcription panel over the window, its texts whole.

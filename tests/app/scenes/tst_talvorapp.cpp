@@ -35,6 +35,9 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <csignal>
+#include <unistd.h>
+
 using namespace talvor;
 using namespace talvor::test;
 using namespace Qt::StringLiterals;
@@ -450,6 +453,8 @@ private Q_SLOTS:
     {
         Application a(AuthorizationStatus::FullAccess);
         a.app.environment().settings().setWelcomeShown(true);
+        // A window with room for both columns beside the week.
+        a.app.mainWindow().resize(1180, 770);
         RootView &root = a.app.rootView();
         QTRY_VERIFY(root.isSidebarShown());
         QVERIFY(!a.headerButton(u"sidebar"_s));
@@ -582,9 +587,11 @@ private Q_SLOTS:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QVERIFY2(window->findChild<QWidget *>(control), qPrintable(control));
         }
-        // The catalogue this build carries offers no model, and the pane says so.
+        // The catalogue this build carries offers both models for download.
         environment.interfaceState().openSettings(Destination::AiModels);
-        QVERIFY(window->findChild<QWidget *>(u"settings.models.none"_s));
+        QVERIFY(!window->findChild<QWidget *>(u"settings.models.none"_s));
+        QVERIFY(window->findChild<QWidget *>(u"settings.models.WhisperLargeV3Turbo.download"_s));
+        QVERIFY(window->findChild<QWidget *>(u"settings.models.GemmaModel.download"_s));
         // Weekends are no longer kept free once the switch is off.
         environment.interfaceState().openSettings(Destination::Planning);
         QCOMPARE(bool(window->findChild<QWidget *>(u"settings.planningSync"_s)), environment.planning().available());
@@ -646,6 +653,59 @@ private Q_SLOTS:
         a.app.delegate().quitGuard().setNoteEditsFlush([]() -> QCoro::Task<bool> { co_return true; });
         a.app.mainWindow().close();
         QTRY_COMPARE(a.quits, 1);
+    }
+
+    // The quit itself, as the program runs it: the event loop's quit closes the windows, which
+    // asks nothing again, the program ends, and the deletion the settings chose is armed for the
+    // next launch, which carries it out.
+    void anAllowedQuitEndsTheProgramAndArmsTheDeletion_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<QString>("path");
+        for (const bool tray : {false, true}) {
+            const QString where = tray ? u"with a tray, "_s : u"without a tray, "_s;
+            QTest::newRow(qPrintable(where + u"Ctrl+Q"_s)) << tray << u"Ctrl+Q"_s;
+            QTest::newRow(qPrintable(where + u"SIGTERM"_s)) << tray << u"SIGTERM"_s;
+        }
+        QTest::newRow("without a tray, the window closed") << false << u"close"_s;
+    }
+
+    void anAllowedQuitEndsTheProgramAndArmsTheDeletion()
+    {
+        QFETCH(bool, tray);
+        QFETCH(QString, path);
+        Application a(AuthorizationStatus::NotDetermined, QuitEnd::EventLoop);
+        // The offscreen desktop has no tray; with one the window's close only hides it.
+        if (tray)
+            a.app.mainWindow().setClosingQuits({});
+        const std::optional<LocalDataInventory::Locations> locations = LocalDataInventory::defaultLocations();
+        QVERIFY(locations);
+        QCoro::Task<LocalDataInventory::EraseResult> scheduling =
+            LocalDataInventory::scheduleErasure({LocalDataInventory::Entry{LocalDataInventory::Kind::Links, {}, 0}}, *locations);
+        QCOMPARE(waitForTask(scheduling).scheduledKinds, QList{LocalDataInventory::Kind::Links});
+
+        QTimer::singleShot(0, &a.app, [&a, path] {
+            if (path == u"Ctrl+Q"_s)
+                QTest::keyClick(&a.app.mainWindow(), Qt::Key_Q, Qt::ControlModifier);
+            else if (path == u"SIGTERM"_s)
+                ::kill(::getpid(), SIGTERM);
+            else
+                a.app.mainWindow().close();
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        watchdog.start(20000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(a.quits, 1);
+        QVERIFY(!a.app.mainWindow().isVisible());
+        QVERIFY(!a.app.mainWindow().findChild<QMessageBox *>());
+        const QString request = locations->dataDirectory + u"/.pending-local-data-erasure.json"_s;
+        QVERIFY(readWholeFile(request)->contains("armed"));
+        const LocalDataInventory::EraseResult erased = LocalDataInventory::performPendingErasure(*locations);
+        QVERIFY(erased.failures.isEmpty());
+        QCOMPARE(erased.erasedKinds, QList{LocalDataInventory::Kind::Links});
+        QVERIFY(!QFile::exists(request));
     }
 
     // A click on an alarm's notification brings the window forward on its item; another

@@ -54,11 +54,11 @@ struct Engines {
         QDir().mkpath(folder);
         writeTinyWhisperModel(QDir(folder).filePath(u"ggml-tiny.bin"_s));
         SpeechModelOptions options;
-        options.installedFolder = [this]() -> std::optional<QString> {
+        options.installedFile = [this]() -> std::optional<QString> {
             ++installedChecks;
             if (onInstalledCheck)
                 onInstalledCheck(installedChecks);
-            return installed ? std::optional<QString>(folder) : std::nullopt;
+            return installed ? std::optional<QString>(QDir(folder).filePath(u"ggml-tiny.bin"_s)) : std::nullopt;
         };
         options.physicalMemory = [] { return quint64(8) << 30; };
         options.jobs = &jobs;

@@ -43,7 +43,7 @@ struct Service {
     {
         diagnostics->setConsent(true);
         SpeechModelOptions options;
-        options.installedFolder = [] { return std::optional<QString>(); };
+        options.installedFile = [] { return std::optional<QString>(); };
         options.physicalMemory = [] { return quint64(8) << 30; };
         options.jobs = &jobs;
         options.systemSpeech = [this](const QList<float> &, const std::optional<QString> &) { return answer; };
@@ -149,9 +149,9 @@ public <task> = (call | email | remind) (mom | the doctor | the office) (today |
     {
         QTemporaryDir models;
         QVERIFY(writeTinyWhisperModel(models.filePath(u"ggml-tiny.bin"_s)));
-        const QString folder = models.path();
-        Service s(30min, 5min, [folder](SpeechModelOptions &options) {
-            options.installedFolder = [folder] { return std::optional<QString>(folder); };
+        const QString file = models.filePath(u"ggml-tiny.bin"_s);
+        Service s(30min, 5min, [file](SpeechModelOptions &options) {
+            options.installedFile = [file] { return std::optional<QString>(file); };
         });
         QVERIFY(s.record(server(), tone(32000)));
         const auto handoff = waitForTask(s.capture->stopAndTranscribe(u"en"_s));

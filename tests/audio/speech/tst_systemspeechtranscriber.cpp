@@ -1,3 +1,4 @@
+#include "audio/speech/SpeechActivity.h"
 #include "audio/speech/SystemSpeechTranscriber.h"
 #include "tests/support/SpokenText.h"
 #include "tests/support/TestMain.h"
@@ -75,6 +76,56 @@ public <tasks> = <task>+;
                  SystemSpeechTranscriber::TranscriberError::Case::LocaleNotInstalled);
         // Under a tenth of a second is nothing to hear.
         QVERIFY(missing.transcribe(QList<float>(1600, 0.5f), 16000, u"ru"_s).value().isEmpty());
+    }
+
+    // A muted or missing microphone gives digital silence or a faint noise floor; the
+    // recogniser must hear nothing in either, also around a stretch that is spoken.
+    void silenceAndFaintNoiseAreNoSpeech_data()
+    {
+        QTest::addColumn<double>("noiseLevel");
+        QTest::newRow("digital silence") << 0.0;
+        QTest::newRow("noise at -66 dBFS") << 0.0005;
+        QTest::newRow("noise at -56 dBFS") << 0.0016;
+    }
+
+    void silenceAndFaintNoiseAreNoSpeech()
+    {
+        QFETCH(double, noiseLevel);
+        QList<float> samples(16000 * 8);
+        quint32 state = 12345;
+        for (float &sample : samples) {
+            state = state * 1664525u + 1013904223u;
+            sample = float(noiseLevel * (double(state >> 8) / double(1u << 23) * 2.0 - 1.0) * std::sqrt(3.0));
+        }
+        for (const auto &language : {std::optional<QString>(u"en"_s), std::optional<QString>()}) {
+            const auto heard = m_transcriber.transcribe(samples, 16000, language);
+            QVERIFY(heard);
+            QCOMPARE(heard->size(), 0);
+        }
+    }
+
+    void soundAtAnyLevelOverTheFloorIsHeard_data()
+    {
+        QTest::addColumn<double>("gain");
+        QTest::addColumn<bool>("sound");
+        QTest::newRow("spoken") << 1.0 << true;
+        QTest::newRow("spoken far from the microphone") << 0.05 << true;
+        QTest::newRow("under the floor") << 0.002 << false;
+    }
+
+    void soundAtAnyLevelOverTheFloorIsHeard()
+    {
+        QFETCH(double, gain);
+        QFETCH(bool, sound);
+        QList<float> samples = QList<float>(16000, 0.0f) + spoken(u"remind mom today"_s);
+        for (float &sample : samples)
+            sample = float(sample * gain);
+        QCOMPARE(SpeechActivity::holdsSound(samples, 16000), sound);
+        // A tenth of a second of sound inside silence is enough; a single click is not.
+        QList<float> click(16000, 0.0f);
+        click[8000] = 1.0f;
+        QVERIFY(!SpeechActivity::holdsSound(click, 16000));
+        QVERIFY(!SpeechActivity::holdsSound(QList<float>(16000, std::nanf("")), 16000));
     }
 
     void longRecordingsAreCutAtTheirQuietestPoint()

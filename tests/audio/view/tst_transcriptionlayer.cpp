@@ -85,6 +85,21 @@ private Q_SLOTS:
         QVERIFY(l.layer->panel());
     }
 
+    // The open panel takes the keys; Escape puts it away as its minimise button does.
+    void escapeClosesThePanel()
+    {
+        Layered l;
+        QApplication::setActiveWindow(&l.window);
+        QVERIFY(QTest::qWaitForWindowActive(&l.window));
+        l.setShown(true);
+        QVERIFY(l.layer->card());
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused && l.layer->card()->isAncestorOf(focused));
+        QTest::keyClick(focused, Qt::Key_Escape);
+        QVERIFY(!l.shown);
+        QTRY_VERIFY(!l.layer->panel());
+    }
+
     void theIndicatorShowsARecordingWhileThePanelIsHidden()
     {
         Layered l;

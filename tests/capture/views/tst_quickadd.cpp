@@ -1,3 +1,4 @@
+#include "audio/dictation/view/DictationEngineNote.h"
 #include "capture/views/DraftCardView.h"
 #include "capture/views/ManualFormView.h"
 #include "capture/views/QuickAddView.h"
@@ -63,6 +64,7 @@ struct QuickAddShown {
     QStringList reminders;
     QList<EditTarget> events;
     int closes = 0;
+    int speechSettingsOpened = 0;
     FakeDictation voice;
     QuickAddModel model;
     Motion motion;
@@ -97,6 +99,7 @@ struct QuickAddShown {
         };
         s.manual.close = [self] { ++self->closes; };
         s.dictation = &self->voice;
+        s.openSpeechModelSettings = [self] { ++self->speechSettingsOpened; };
         s.clock = &self->clock;
         return s;
     }
@@ -242,6 +245,22 @@ private Q_SLOTS:
         QTest::mouseClick(shown.view->findChild<QPushButton *>(u"capture.quickAdd.addAll"_s), Qt::LeftButton);
         QTRY_COMPARE(shown.created, (QStringList{u"Buy milk"_s, u"Call Anna"_s}));
         QCOMPARE(shown.closes, 1);
+    }
+
+    // Under the field, the dictation engine in use, as in the quick search panel; without the
+    // Whisper model its link opens the settings where the model is downloaded.
+    void theFieldNamesTheDictationEngine()
+    {
+        QuickAddShown shown(QSize(900, 600));
+        settleQuickAdd();
+        auto *note = shown.view->findChild<DictationEngineNote *>();
+        QVERIFY(note && note->isVisible());
+        QVERIFY(!note->namesWhisper());
+        QVERIFY(note->geometry().top() >= shown.view->field()->geometry().bottom());
+        auto *download = note->findChild<QPushButton *>(u"dictation.engine.download"_s);
+        QVERIFY(download && download->isVisible());
+        QTest::mouseClick(download, Qt::LeftButton);
+        QCOMPARE(shown.speechSettingsOpened, 1);
     }
 };
 

@@ -222,6 +222,10 @@ private Q_SLOTS:
         pane->addContactButton()->click();
         QVERIFY(pane->contactPopover() && pane->contactPopover()->isOpen());
         QVERIFY(qobject_cast<TaskContactPicker *>(pane->contactPopover()->content()));
+        // Typing goes into its search field at once.
+        QWidget *focused = pane->window()->focusWidget();
+        QVERIFY(qobject_cast<QLineEdit *>(focused));
+        QVERIFY(pane->contactPopover()->content()->isAncestorOf(focused));
 
         // Another reminder gets a fresh pane; the back button ends the task context.
         world.e.interfaceState().setContextReminderID(u"task-2"_s);

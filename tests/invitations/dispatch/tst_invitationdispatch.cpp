@@ -163,16 +163,29 @@ private Q_SLOTS:
         QCOMPARE(sendRecords().last(), u"feature invites/invite_send/failure"_s);
     }
 
-    void sendsTheMeetingOnceAndKeepsItLocally()
+    // Radicale stores the guests but sends no invitations (no "calendar-auto-schedule"): the
+    // meeting is saved with its guests, never reported as sent, and the invitation is offered
+    // as a request to attach to a mail.
+    void savesTheMeetingOnceAndKeepsItLocally()
     {
         const EditTarget target = newMeeting();
         const int before = meetingsOnServer();
         const InviteOutcome outcome = wait(m_dispatch->sendInvitationsForEditTarget(target));
-        QCOMPARE(outcome.identity(), u"sent1CalDAV"_s);
+        QCOMPARE(outcome.identity(), u"savedWithoutInvitations1"_s);
+        QVERIFY(!outcome.reachedGuests());
         QCOMPARE(meetingsOnServer(), before + 1);
-        QCOMPARE(sendRecords().last(), u"feature invites/invite_send/success"_s);
+        QCOMPARE(sendRecords().last(), u"feature invites/invite_send/failure"_s);
         const QList<InviteOutboxRecord> records = wait(m_outbox->records()).value();
         QCOMPARE(records.size(), 1);
+        QCOMPARE(outcome.mail.guests, QStringList{u"ben@example.org"_s});
+        QCOMPARE(outcome.mail.subject, u"Planning"_s);
+        // Unfolded, so that a long property line reads as one.
+        const QString request = QString::fromUtf8(QByteArray(outcome.mail.request).replace("\r\n ", ""));
+        QVERIFY2(request.contains(u"METHOD:REQUEST"_s), qPrintable(request));
+        QVERIFY(request.contains(u"UID:"_s + records.first().payload.uid));
+        QVERIFY(request.contains(u"mailto:ben@example.org"_s, Qt::CaseInsensitive));
+        QVERIFY(request.contains(u"ORGANIZER"_s));
+        QVERIFY(!request.contains(u"X-TALVOR-OPERATION"_s));
         const QList<CalendarItemPtr> local = m_eventKit->store().calendarItems(records.first().payload.uid);
         QCOMPARE(local.size(), 1);
         QCOMPARE(local.first()->calendar()->identifier, m_work.identifier);

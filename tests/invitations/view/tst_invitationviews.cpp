@@ -110,6 +110,24 @@ private Q_SLOTS:
         account.setStatus(InviteProvider::ICloud, InviteAccountStatus::verified());
         account.setIcloudCalendarCount(3);
         QCOMPARE(pane.findChild<ShellLabel *>(u"invitations.caldav.status"_s)->text(), u"Signed in · 3 cal."_s);
+        // A server that sends no invitations is named so at its sign-in.
+        account.setIcloudSchedules(false);
+        QCOMPARE(pane.findChild<ShellLabel *>(u"invitations.caldav.status"_s)->text(),
+                 u"Signed in · 3 cal.\nThis server does not send invitations: Talvor offers to send them by mail."_s);
+        account.setIcloudSchedules(true);
+        QCOMPARE(pane.findChild<ShellLabel *>(u"invitations.caldav.status"_s)->text(), u"Signed in · 3 cal."_s);
+
+        // A check sent on to a host outside the server's site offers to trust that host.
+        auto *trust = pane.findChild<QPushButton *>(u"invitations.caldav.trustHost"_s);
+        QVERIFY(trust->isHidden());
+        account.setIcloudRefusedHost(u"p07.calendar.example.net"_s);
+        account.setStatus(InviteProvider::ICloud, InviteAccountStatus::failed(u"untrusted"_s));
+        QVERIFY(!trust->isHidden());
+        QCOMPARE(trust->text(), u"Trust p07.calendar.example.net for this account"_s);
+        trust->click();
+        QCOMPARE(account.icloudConfirmedHosts(), QStringList{u"p07.calendar.example.net"_s});
+        QVERIFY(trust->isHidden());
+        QVERIFY(!pane.findChild<QPushButton *>(u"invitations.exchange.trustHost"_s));
     }
 
     // A password typed in another script is flagged, since the keyboard layout cannot be

@@ -274,6 +274,12 @@ private Q_SLOTS:
         QTest::newRow("control characters") << u"a\u0000b\u0007c"_s << u"a-b-c.md"_s;
         QTest::newRow("dots only") << u".."_s << u"Talvor note.md"_s;
         QTest::newRow("long") << QString(150, u'x') << QString(100, u'x') + u".md"_s;
+        // A family emoji is eleven code units and one character: it is kept whole or left out.
+        const QString family = u"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"_s;
+        QTest::newRow("emoji at the cut") << QString(98, u'x') + family + family + u"tail"_s
+                                          << QString(98, u'x') + family + family + u".md"_s;
+        QTest::newRow("accent at the cut") << QString(99, u'x') + u"e\u0301e\u0301"_s
+                                           << QString(99, u'x') + u"e\u0301.md"_s;
     }
     void exportNamesAreSafeFileNames()
     {

@@ -345,6 +345,56 @@ private Q_SLOTS:
         QCOMPARE(store->storageIssue(), std::nullopt);
     }
 
+    // Two writers of one file (two stores, or another program): each change is made on what
+    // the file holds, so neither writer's change is lost.
+    void aChangeBuildsOnWhatAnotherWriterSaved()
+    {
+        auto first = storeOverFixture();
+        auto second = makeStore();
+        QVERIFY(second->load());
+        QVERIFY(first->addMember(u"Q"_s, u"a"_s));
+        QVERIFY(second->addMember(u"Q"_s, u"b"_s));
+        QCOMPARE(onDisk(m_path).projects.at(1).members, (QStringList{u"a"_s, u"b"_s}));
+        QCOMPARE(second->projects().at(1).members, (QStringList{u"a"_s, u"b"_s}));
+        // And back: the first store builds on the second's change in turn.
+        QVERIFY(first->upsertPerson(person(u"d"_s)));
+        const GraphData both = onDisk(m_path);
+        QCOMPARE(both.projects.at(1).members, (QStringList{u"a"_s, u"b"_s}));
+        QCOMPARE(both.people.size(), 4);
+        QVERIFY(first->allowsWrites() && second->allowsWrites());
+        QCOMPARE(first->storageIssue(), std::nullopt);
+    }
+
+    // A file replaced while the store writes is not overwritten: the change is refused and
+    // says why, and the next one builds on what the other writer saved.
+    void aFileReplacedWhileTheStoreWritesIsKept()
+    {
+        writeBytes(m_path, fixtureBytes());
+        GraphData theirs = fixtureGraph();
+        theirs.people.append(person(u"z"_s));
+        const QByteArray theirBytes = GraphFile::encode(theirs).value();
+        ContactGraphStore::Options options;
+        options.customFileURL = m_path;
+        options.clock = &m_clock;
+        options.write = [&](const QByteArray &bytes, const QString &path) -> Result<void, FileError> {
+            // The other writer gets in just before the backup is written.
+            if (path == RecoverableJSONFile::backupPath(m_path) && readBytes(m_path) != theirBytes)
+                writeBytes(m_path, theirBytes);
+            return RecoverableJSONFile::writeDurably(bytes, path);
+        };
+        ContactGraphStore racing(options);
+        QVERIFY(racing.load());
+        QVERIFY(!racing.addMember(u"Q"_s, u"a"_s));
+        QVERIFY(racing.storageIssue());
+        QVERIFY(racing.storageIssue()->message.contains(u"another program changed the people file"_s));
+        QCOMPARE(readBytes(m_path), theirBytes);
+        QVERIFY(racing.projects().at(1).members.isEmpty());
+        QVERIFY(racing.addMember(u"Q"_s, u"a"_s));
+        const GraphData both = onDisk(m_path);
+        QCOMPARE(both.projects.at(1).members, QStringList{u"a"_s});
+        QCOMPARE(both.people.size(), 4);
+    }
+
     void fileDamagedBehindTheStoreBlocksForGood()
     {
         auto store = storeOverFixture();

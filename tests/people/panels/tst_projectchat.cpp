@@ -123,7 +123,7 @@ private Q_SLOTS:
         QVERIFY(!f.chat.isAnswering());
         QVERIFY(f.model.requests.isEmpty());
         QVERIFY(ProjectChatModel::missingModelNotice(sixteenGiB - 1).contains(u"16 GB"_s));
-        QVERIFY(ProjectChatModel::missingModelNotice(sixteenGiB).contains(u"6.8 GB"_s));
+        QVERIFY(ProjectChatModel::missingModelNotice(sixteenGiB).contains(u"7.1 GB"_s));
     }
 
     void anAnswerStreamsIntoItsPlaceholder()

@@ -3,6 +3,8 @@
 
 #include <QMutex>
 #include <QPainter>
+#include <QScopeGuard>
+#include <QThreadPool>
 #include <QTest>
 
 #include <memory>
@@ -204,6 +206,38 @@ private Q_SLOTS:
         QTRY_VERIFY((layer.takeDrawn(zoomed), layer.isStill(zoomed)));
         QTRY_VERIFY(layer.isReadyToMove());
         QCOMPARE(widths().mid(drawn), (QList<int>{exact, withMargin}));
+    }
+
+    // A move that began with nothing to show drew a picture of exactly its view; once the map
+    // rests there, the picture a next move starts with is drawn too, so that the map reaches
+    // its still state whatever the number of threads drawing.
+    void aMoveFromNothingStillComesToRest_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("one thread") << 1;
+        QTest::newRow("two threads") << 2;
+    }
+
+    void aMoveFromNothingStillComesToRest()
+    {
+        QFETCH(int, threads);
+        QThreadPool &pool = *QThreadPool::globalInstance();
+        const int kept = pool.maxThreadCount();
+        pool.setMaxThreadCount(threads);
+        const auto restore = qScopeGuard([&] { pool.setMaxThreadCount(kept); });
+        MapMotionLayer layer([] {});
+        const MapFrame frame = frameOf(QSize(300, 200), QPointF(-40, 10), 0.25);
+        layer.drawNow(frame, recorder());
+        layer.follow(frame, recorder());
+        QVERIFY(layer.isStill(frame));
+        layer.settle(frame, recorder(), {});
+        QTRY_VERIFY(layer.isReadyToMove());
+        QVERIFY(layer.isStill(frame));
+        // Nothing more is drawn for the same view at rest.
+        const qsizetype asked = m_asked.size();
+        layer.settle(frame, recorder(), {});
+        QCOMPARE(m_asked.size(), asked);
+        QVERIFY(layer.isReadyToMove());
     }
 
     // What was being drawn when the map changed is never shown.

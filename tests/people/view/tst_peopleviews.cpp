@@ -24,6 +24,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -349,6 +350,28 @@ private Q_SLOTS:
 
     // While the map pans it shows its picture moved by whole pixels, and that picture is the
     // one the map paints at rest; once still it paints itself again, as a map that never moved.
+    // A map painted again and again at rest, faster than its moment of stillness (a pulse, a
+    // hover, the paints of what lies over it), still draws its picture and comes to rest.
+    void aMapPaintedOftenAtRestComesToRest()
+    {
+        PeopleFixture f(screenGraph());
+        PeopleCanvasView canvas(f.people, f.project(u"p1"_s), m_contacts.get(), m_motion, {});
+        canvas.resize(1000, 700);
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        PeopleMapView *map = canvas.map();
+        QImage frame(map->size(), QImage::Format_ARGB32_Premultiplied);
+        QElapsedTimer clock;
+        clock.start();
+        while (!(map->showsStillPicture() && map->isReadyToMove()) && clock.elapsed() < 10'000) {
+            map->render(&frame);
+            QTest::qWait(20);
+        }
+        QVERIFY(map->showsStillPicture());
+        QVERIFY(map->isReadyToMove());
+        QVERIFY(!map->isMoving());
+    }
+
     void movingMapShowsTheStillPicture_data() { addSchemeRows(); }
 
     void movingMapShowsTheStillPicture()

@@ -79,6 +79,9 @@ private Q_SLOTS:
         QTest::newRow("own group label") << QByteArray("item1.EMAIL:a@b\r\nitem1.X-ABLabel:Club\\, board\r\n")
                                          << u"Club, board"_s;
         QTest::newRow("unknown named label") << QByteArray("item1.TEL:1\r\nitem1.X-ABLabel:_$!<Car>!$_\r\n") << u"Car"_s;
+        QTest::newRow("plain known label") << QByteArray("item1.TEL:1\r\nitem1.X-ABLabel:Main\r\n") << ContactLabel::main;
+        QTest::newRow("plain known label, any case")
+            << QByteArray("item1.EMAIL:a@b\r\nitem1.X-ABLabel:OTHER\r\n") << ContactLabel::other;
         QTest::newRow("label of another group") << QByteArray("item1.TEL:1\r\nitem2.X-ABLabel:Other\r\n") << QString();
     }
     void readsLabels()
@@ -100,20 +103,26 @@ private Q_SLOTS:
         QTest::newRow("home fax") << true << ContactLabel::homeFax << QByteArray("TEL;TYPE=home,fax:+1 555\r\n");
         QTest::newRow("pager") << true << ContactLabel::pager << QByteArray("TEL;TYPE=pager:+1 555\r\n");
         QTest::newRow("main") << true << ContactLabel::main
-                              << QByteArray("item1.TEL:+1 555\r\nitem1.X-ABLabel:_$!<Main>!$_\r\n");
+                              << QByteArray("item1.TEL:+1 555\r\nitem1.X-ABLabel:Main\r\n");
+        QTest::newRow("other") << true << ContactLabel::other
+                               << QByteArray("item1.TEL:+1 555\r\nitem1.X-ABLabel:Other\r\n");
+        QTest::newRow("iPhone") << true << ContactLabel::iPhone
+                                << QByteArray("item1.TEL:+1 555\r\nitem1.X-ABLabel:iPhone\r\n");
         QTest::newRow("own label") << true << u"Front desk; 2nd"_s
                                    << QByteArray("item1.TEL:+1 555\r\nitem1.X-ABLabel:Front desk\\; 2nd\r\n");
         QTest::newRow("no label") << true << QString() << QByteArray("TEL:+1 555\r\n");
         QTest::newRow("work e-mail") << false << ContactLabel::work << QByteArray("EMAIL;TYPE=work:+1 555\r\n");
         QTest::newRow("other e-mail") << false << ContactLabel::other
-                                      << QByteArray("item1.EMAIL:+1 555\r\nitem1.X-ABLabel:_$!<Other>!$_\r\n");
+                                      << QByteArray("item1.EMAIL:+1 555\r\nitem1.X-ABLabel:Other\r\n");
+        QTest::newRow("school e-mail") << false << ContactLabel::school
+                                       << QByteArray("item1.EMAIL:+1 555\r\nitem1.X-ABLabel:School\r\n");
     }
     void writesLabelsThatReadBack()
     {
         QFETCH(bool, phone);
         QFETCH(QString, label);
         QFETCH(QByteArray, lines);
-        VCardCard card = ContactCardEditor::newCard(VCardVersion::V4, u"card"_s, false);
+        VCardCard card = ContactCardEditor::newCard(u"card"_s, false);
         Contact contact;
         const ContactLabeledValue value{{}, label.isEmpty() ? std::nullopt : std::optional(label), u"+1 555"_s};
         (phone ? contact.phoneNumbers : contact.emailAddresses).append(value);
@@ -236,7 +245,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<VCardVersion>("version");
         QTest::addColumn<QByteArray>("photoLine");
-        QTest::newRow("vCard 3") << VCardVersion::V3 << QByteArray("\r\nPHOTO;ENCODING=b;TYPE=PNG:iVBORw0KGgo");
+        // A new card is vCard 3; a card of vCard 4 filled in keeps its version.
+        QTest::newRow("new card") << VCardVersion::V3 << QByteArray("\r\nPHOTO;ENCODING=b;TYPE=PNG:iVBORw0KGgo");
         QTest::newRow("vCard 4") << VCardVersion::V4 << QByteArray("\r\nPHOTO:data:image/png;base64,iVBORw0KGgo");
     }
     void newCardsReadBackWhatWasWritten()
@@ -253,7 +263,9 @@ private Q_SLOTS:
         // Long enough to be folded over many lines.
         written.imageData = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(3000, '\x07');
 
-        VCardCard card = ContactCardEditor::newCard(version, u"3C9F7B12-5D4E-4A8B-9C1D-2E3F4A5B6C7D"_s, false);
+        const QString uid = u"3C9F7B12-5D4E-4A8B-9C1D-2E3F4A5B6C7D"_s;
+        VCardCard card = version == VCardVersion::V3 ? ContactCardEditor::newCard(uid, false)
+                                                     : cardWith("UID:" + uid.toUtf8() + "\r\nFN:\r\nN:;;;;\r\n");
         QVERIFY(ContactCardEditor(card, identifier).setContact(written));
         const QByteArray bytes = card.serialize();
         QVERIFY(bytes.startsWith(version == VCardVersion::V3 ? "BEGIN:VCARD\r\nVERSION:3.0\r\n" : "BEGIN:VCARD\r\nVERSION:4.0\r\n"));
@@ -317,7 +329,7 @@ private Q_SLOTS:
         QCOMPARE(group.serialize(), expected);
 
         // Cards of address books that write groups as vCard 3 use their own properties.
-        VCardCard oldStyle = ContactCardEditor::newCard(VCardVersion::V3, u"g3"_s, true);
+        VCardCard oldStyle = ContactCardEditor::newCard(u"g3"_s, true);
         ContactCardEditor oldEditor(oldStyle, u"BOOK/g3"_s);
         oldEditor.setGroupName(u"Team"_s);
         oldEditor.addMember(u"urn:uuid:ABC"_s);

@@ -542,24 +542,19 @@ private Q_SLOTS:
         QVERIFY(store->groups().isEmpty());
     }
 
-    void writesNewCardsInTheVersionOfTheirAddressBook_data()
+    void writesNewCardsAsVersion3_data()
     {
         QTest::addColumn<QStringList>("fixtures");
-        QTest::addColumn<QByteArray>("version");
-        QTest::addColumn<QByteArray>("groupKind");
-        QTest::newRow("empty") << QStringList() << QByteArray("3.0") << QByteArray("X-ADDRESSBOOKSERVER-KIND:group");
-        QTest::newRow("vCard 3") << QStringList{u"grouped-v3.vcf"_s} << QByteArray("3.0")
-                                 << QByteArray("X-ADDRESSBOOKSERVER-KIND:group");
-        QTest::newRow("vCard 4") << QStringList{u"foreign-v4.vcf"_s, u"group-v4.vcf"_s} << QByteArray("4.0")
-                                 << QByteArray("KIND:group");
-        QTest::newRow("mostly vCard 4") << QStringList{u"foreign-v4.vcf"_s, u"folded-escaped-v4.vcf"_s, u"grouped-v3.vcf"_s}
-                                        << QByteArray("4.0") << QByteArray("KIND:group");
+        QTest::newRow("empty") << QStringList();
+        QTest::newRow("vCard 3") << QStringList{u"grouped-v3.vcf"_s};
+        QTest::newRow("vCard 4") << QStringList{u"foreign-v4.vcf"_s, u"group-v4.vcf"_s};
+        QTest::newRow("mostly vCard 4") << QStringList{u"foreign-v4.vcf"_s, u"folded-escaped-v4.vcf"_s, u"grouped-v3.vcf"_s};
     }
-    void writesNewCardsInTheVersionOfTheirAddressBook()
+    // Whatever the address book holds: a vCard 4 photo (a data: URI) is cut at its comma by
+    // some readers, an ENCODING=b one is read by all.
+    void writesNewCardsAsVersion3()
     {
         QFETCH(QStringList, fixtures);
-        QFETCH(QByteArray, version);
-        QFETCH(QByteArray, groupKind);
         const auto store = openStoreWith(fixtures);
         ContactSaveRequest request;
         Contact ben;
@@ -571,10 +566,11 @@ private Q_SLOTS:
         request.addMember(benId, {groupId, bookId, u"Crew"_s, {}, {}});
         QVERIFY(store->execute(request));
         const QByteArray card = fileBytes(book() + u'/' + ContactIdentifiers::fileName(benId.mid(bookId.size() + 1)));
-        QVERIFY(card.contains("\r\nVERSION:" + version + "\r\n"));
-        QVERIFY(card.contains(version == "3.0" ? "\r\nPHOTO;ENCODING=b;TYPE=PNG:" : "\r\nPHOTO:data:image/png;base64,"));
+        QVERIFY(card.contains("\r\nVERSION:3.0\r\n"));
+        QVERIFY(card.contains("\r\nPHOTO;ENCODING=b;TYPE=PNG:"));
         const QByteArray group = fileBytes(book() + u'/' + ContactIdentifiers::fileName(groupId.mid(bookId.size() + 1)));
-        QVERIFY(group.contains("\r\n" + groupKind + "\r\n"));
+        QVERIFY(group.contains("\r\nVERSION:3.0\r\n"));
+        QVERIFY(group.contains("\r\nX-ADDRESSBOOKSERVER-KIND:group\r\n"));
         QCOMPARE(store->contact(benId)->imageData, ben.imageData);
         const QList<ContactGroup> groups = store->groups();
         const auto crew = std::find_if(groups.begin(), groups.end(), [&](const ContactGroup &g) { return g.identifier == groupId; });
@@ -593,6 +589,50 @@ private Q_SLOTS:
         QVERIFY(fileBytes(foreign).contains("\r\nVERSION:4.0\r\n"));
         QVERIFY(fileBytes(foreign).contains("\r\nPHOTO:data:image/png;base64,"));
         QCOMPARE(contactWithUid(*store, foreignUid).imageData, ben.imageData);
+    }
+
+    void readsAPhoneExportAndSavesItAsVersion3()
+    {
+        const auto store = openStoreWith({u"phone-v21.vcf"_s});
+        const QString path = book() + u"/phone-v21.vcf"_s;
+        QCOMPARE(store->contacts().size(), 1);
+        Contact ivan = store->contacts().first();
+        QCOMPARE(ivan.givenName, u"Иван"_s);
+        QCOMPARE(ivan.familyName, u"Петров"_s);
+        QCOMPARE(ivan.organizationName, u"Рога и копыта"_s);
+        QCOMPARE(ivan.jobTitle, u"Главный инженер"_s);
+        QCOMPARE(ivan.phoneNumbers.size(), 3);
+        QCOMPARE(ivan.phoneNumbers[0].label, ContactLabel::mobile);
+        QCOMPARE(ivan.phoneNumbers[1].label, ContactLabel::home);
+        QCOMPARE(ivan.phoneNumbers[2].label, ContactLabel::workFax);
+        QCOMPARE(ivan.emailAddresses.first().label, ContactLabel::work);
+        QCOMPARE(ivan.imageData.first(4), QByteArray("\xFF\xD8\xFF\xE0", 4));
+        QCOMPARE(ivan.imageData.size(), 4 + 512);
+
+        // Saved unchanged, the file stays as the phone wrote it.
+        ContactSaveRequest unchanged;
+        unchanged.updateContact(ivan);
+        QVERIFY(store->execute(unchanged));
+        QCOMPARE(fileBytes(path), contactFixture(u"phone-v21.vcf"_s));
+
+        // An edit writes the whole card as vCard 3.0, with every line it held.
+        ivan.phoneNumbers.append({{}, ContactLabel::main, u"+7 495 555-01-05"_s});
+        ContactSaveRequest edit;
+        edit.updateContact(ivan);
+        QVERIFY(store->execute(edit));
+        const QByteArray written = fileBytes(path);
+        QVERIFY2(written.startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"), written.constData());
+        for (const char *gone : {"2.1", "QUOTED-PRINTABLE", "CHARSET", "BASE64", ";CELL"})
+            QVERIFY2(!written.contains(gone), gone);
+        QVERIFY(written.contains("\r\nNOTE:First line\\, with a comma\\nsecond line\\; here\r\n"));
+        QVERIFY(written.contains("\r\nX-NICK:Café\r\n"));
+        QVERIFY(written.contains("\r\nTEL;TYPE=CELL,PREF:+7 912 555-01-02\r\n"));
+        const Contact again = *store->contact(ivan.identifier);
+        QCOMPARE(again.givenName, ivan.givenName);
+        QCOMPARE(again.organizationName, ivan.organizationName);
+        QCOMPARE(again.imageData, ivan.imageData);
+        QCOMPARE(again.phoneNumbers.size(), 4);
+        QCOMPARE(again.phoneNumbers[3].label, ContactLabel::main);
     }
 
     void passesOverFilesTooLargeToRead()

@@ -110,7 +110,7 @@ private Q_SLOTS:
         QTest::newRow("text after the card") << head + "END:VCARD\r\nhello:x\r\n" << Reason::TextOutsideCard << 4;
         QTest::newRow("nested card") << head + "BEGIN:VCARD\r\nEND:VCARD\r\nEND:VCARD\r\n" << Reason::NestedCard << 3;
         QTest::newRow("no version") << QByteArray("BEGIN:VCARD\r\nFN:x\r\nEND:VCARD\r\n") << Reason::NoVersion << 0;
-        QTest::newRow("vCard 2.1") << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nN:a;b\r\nEND:VCARD\r\n")
+        QTest::newRow("vCard 2.0") << QByteArray("BEGIN:VCARD\r\nVERSION:2.0\r\nN:a;b\r\nEND:VCARD\r\n")
                                    << Reason::UnsupportedVersion << 0;
         QTest::newRow("Latin-1 text") << head + "FN:Jos\xe9\r\nEND:VCARD\r\n" << Reason::NotUtf8 << 3;
     }
@@ -124,6 +124,46 @@ private Q_SLOTS:
         QCOMPARE(card.error().reason, reason);
         QCOMPARE(card.error().line, line);
         QVERIFY(!card.error().description().isEmpty());
+    }
+
+    void readsVersion21LinesAsVersion3_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("written"); // the line as the card writes it now
+        QTest::newRow("bare type parameters") << QByteArray("TEL;CELL;PREF:+1 555") << QByteArray("TEL;TYPE=CELL,PREF:+1 555");
+        QTest::newRow("bare and named types") << QByteArray("TEL;TYPE=WORK;FAX:1") << QByteArray("TEL;TYPE=WORK,FAX:1");
+        QTest::newRow("quoted-printable UTF-8")
+            << QByteArray("FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Jos=C3=A9 M=C3=BCller") << QByteArray("FN:José Müller");
+        QTest::newRow("soft line break inside a letter")
+            << QByteArray("FN;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:=D0=98=D0=B2=D0=\r\n=B0=D0=BD") << QByteArray("FN:Иван");
+        QTest::newRow("bare QUOTED-PRINTABLE") << QByteArray("NOTE;QUOTED-PRINTABLE:a=3Db=0D=0Ac")
+                                               << QByteArray("NOTE:a=b\\nc");
+        QTest::newRow("equals sign that is no escape")
+            << QByteArray("NOTE;ENCODING=QUOTED-PRINTABLE:1+1=2 =ZZ") << QByteArray("NOTE:1+1=2 =ZZ");
+        QTest::newRow("8-bit Latin-1") << QByteArray("FN;CHARSET=ISO-8859-1:Jos\xe9") << QByteArray("FN:José");
+        QTest::newRow("8-bit windows-1251") << QByteArray("ORG;CHARSET=windows-1251:\xc8\xe2\xe0\xed")
+                                            << QByteArray("ORG:Иван");
+        QTest::newRow("no charset, UTF-8") << QByteArray("FN:Jos\xc3\xa9") << QByteArray("FN:José");
+        QTest::newRow("no charset, not UTF-8") << QByteArray("FN:Jos\xe9") << QByteArray("FN:José");
+        QTest::newRow("unknown charset") << QByteArray("FN;CHARSET=X-NOWHERE:Jos\xc3\xa9") << QByteArray("FN:José");
+        QTest::newRow("escapes of 3.0") << QByteArray("N:Smith\\;Jones;Ann, Jr.;;")
+                                        << QByteArray("N:Smith\\;Jones;Ann\\, Jr.;;");
+        QTest::newRow("backslash") << QByteArray("NOTE:C:\\temp") << QByteArray("NOTE:C:\\\\temp");
+        QTest::newRow("URL value") << QByteArray("PHOTO;VALUE=URL:http://x.example/a.jpg")
+                                   << QByteArray("PHOTO;VALUE=uri:http://x.example/a.jpg");
+        QTest::newRow("base64") << QByteArray("PHOTO;ENCODING=BASE64;TYPE=JPEG:\r\n /9j/\r\n 4AA=\r\n")
+                                << QByteArray("PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AA=");
+        QTest::newRow("bare BASE64") << QByteArray("PHOTO;BASE64;GIF:R0lG") << QByteArray("PHOTO;ENCODING=b;TYPE=GIF:R0lG");
+    }
+    void readsVersion21LinesAsVersion3()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, written);
+        const auto card = readVCard("BEGIN:VCARD\r\nVERSION:2.1\r\n" + line + "\r\nEND:VCARD\r\n");
+        QVERIFY2(card, qPrintable(card ? QString() : card.error().description()));
+        QCOMPARE(card->version, VCardVersion::V3);
+        // Written afresh, every line of it, never again in 2.1.
+        QCOMPARE(card->serialize(), "BEGIN:VCARD\r\nVERSION:3.0\r\n" + written + "\r\nEND:VCARD\r\n");
     }
 
     void toleratesWhatOtherWritersDo()

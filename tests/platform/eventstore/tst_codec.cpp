@@ -56,6 +56,12 @@ class CodecTest : public QObject {
 private Q_SLOTS:
     void participantStatus_data();
     void participantStatus();
+    void delegation();
+    void parameterListsOfOtherWriters();
+    void parameterEscapes_data();
+    void parameterEscapes();
+    void parameterEscapesOfOtherWriters_data();
+    void parameterEscapesOfOtherWriters();
     void availability_data();
     void availability();
     void ruleFields_data();
@@ -82,8 +88,11 @@ void CodecTest::participantStatus_data()
     QTest::newRow("declined") << QByteArray(";PARTSTAT=DECLINED") << int(ParticipantStatus::Declined);
     QTest::newRow("tentative") << QByteArray(";PARTSTAT=TENTATIVE") << int(ParticipantStatus::Tentative);
     QTest::newRow("needs action") << QByteArray(";PARTSTAT=NEEDS-ACTION") << int(ParticipantStatus::Pending);
-    QTest::newRow("delegated") << QByteArray(";PARTSTAT=DELEGATED") << int(ParticipantStatus::Pending);
-    QTest::newRow("in process") << QByteArray(";PARTSTAT=IN-PROCESS") << int(ParticipantStatus::Pending);
+    QTest::newRow("delegated") << QByteArray(";PARTSTAT=DELEGATED") << int(ParticipantStatus::Delegated);
+    QTest::newRow("completed") << QByteArray(";PARTSTAT=COMPLETED") << int(ParticipantStatus::Completed);
+    QTest::newRow("in process") << QByteArray(";PARTSTAT=IN-PROCESS") << int(ParticipantStatus::InProcess);
+    QTest::newRow("in process, as libical spells it") << QByteArray(";PARTSTAT=INPROCESS") << int(ParticipantStatus::InProcess);
+    QTest::newRow("lower case") << QByteArray(";PARTSTAT=delegated") << int(ParticipantStatus::Delegated);
     QTest::newRow("unknown value") << QByteArray(";PARTSTAT=X-MAYBE") << int(ParticipantStatus::Pending);
     QTest::newRow("absent") << QByteArray() << int(ParticipantStatus::Pending);
 }
@@ -98,6 +107,118 @@ void CodecTest::participantStatus()
     QCOMPARE(int(attendee.status), status);
     QCOMPARE(attendee.emailAddress(), QStringLiteral("ann@example.com"));
     QCOMPARE(attendee.name, QStringLiteral("Ann"));
+
+    // Each status the writer writes, over any other, reads back as itself.
+    for (ParticipantStatus wanted : {ParticipantStatus::Pending, ParticipantStatus::Accepted, ParticipantStatus::Declined,
+                                     ParticipantStatus::Tentative, ParticipantStatus::Delegated, ParticipantStatus::Completed,
+                                     ParticipantStatus::InProcess}) {
+        icalproperty *property = ical::firstProperty(item(calendar), ICAL_ATTENDEE_PROPERTY);
+        Attendee changed = ParticipantCodec::read(property);
+        changed.status = wanted;
+        ParticipantCodec::write(property, ParticipantCodec::read(property), changed);
+        const ical::Component again = ical::parse(ical::serialize(calendar.get()));
+        QCOMPARE(readItem(again).fields.attendees.value(0).status, wanted);
+    }
+}
+
+void CodecTest::delegation()
+{
+    std::lock_guard lock(ical::mutex());
+    const ical::Component calendar = calendarWith(
+        "DTSTART:20250310T090000Z\r\n"
+        "ATTENDEE;PARTSTAT=DELEGATED;DELEGATED-TO=\"mailto:bo@example.com\":mailto:ann@example.com\r\n"
+        "ATTENDEE;PARTSTAT=ACCEPTED;DELEGATED-FROM=\"mailto:ann@example.com\":mailto:bo@example.com\r\n");
+    const QList<Attendee> attendees = readItem(calendar).fields.attendees;
+    QCOMPARE(attendees.size(), 2);
+    QCOMPARE(attendees[0].status, ParticipantStatus::Delegated);
+    QCOMPARE(attendees[0].delegatedTo, QStringList{QStringLiteral("mailto:bo@example.com")});
+    QVERIFY(attendees[0].delegatedFrom.isEmpty());
+    QCOMPARE(attendees[1].delegatedFrom, QStringList{QStringLiteral("mailto:ann@example.com")});
+
+    // A delegation the writer makes reads back, a list in one parameter as iCalendar writes it.
+    icalproperty *bo = ical::properties(item(calendar), ICAL_ATTENDEE_PROPERTY).at(1);
+    Attendee handedOn = attendees[1];
+    handedOn.status = ParticipantStatus::Delegated;
+    handedOn.delegatedTo = {QStringLiteral("mailto:cy@example.com"), QStringLiteral("mailto:di@example.com")};
+    ParticipantCodec::write(bo, attendees[1], handedOn);
+    QByteArray text = ical::serialize(calendar.get());
+    QVERIFY2(text.replace("\r\n ", "").contains(";DELEGATED-TO=\"mailto:cy@example.com\",\"mailto:di@example.com\""),
+             text.constData());
+    const ical::Component again = ical::parse(text);
+    QCOMPARE(readItem(again).fields.attendees.value(1), handedOn);
+    handedOn.delegatedTo.removeFirst();
+    ParticipantCodec::write(bo, readItem(calendar).fields.attendees.value(1), handedOn);
+    QCOMPARE(readItem(calendar).fields.attendees.value(1), handedOn);
+}
+
+void CodecTest::parameterListsOfOtherWriters()
+{
+    std::lock_guard lock(ical::mutex());
+    const QByteArray lists = "ATTENDEE;DELEGATED-FROM=\"mailto:ann@example.com\",\"mailto:bo@example.com\";CN=Cy;"
+                             "MEMBER=\"mailto:team@example.com\",\"mailto:all@example.com\":mailto:cy@example.com";
+    const ical::Component calendar = calendarWith("DTSTART:20250310T090000Z\r\n" + lists + "\r\n");
+    const Attendee cy = readItem(calendar).fields.attendees.value(0);
+    QCOMPARE(cy.delegatedFrom, (QStringList{QStringLiteral("mailto:ann@example.com"), QStringLiteral("mailto:bo@example.com")}));
+    // Written again untouched, each list keeps every value, as it was written.
+    QByteArray text = ical::serialize(calendar.get());
+    QVERIFY2(text.replace("\r\n ", "").contains(lists), text.constData());
+}
+
+void CodecTest::parameterEscapes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("written"); // how the CN parameter is written
+    QTest::newRow("quotes") << QStringLiteral("Dora \"DJ\" O'Neil") << QByteArray("CN=Dora ^'DJ^' O'Neil");
+    QTest::newRow("line break") << QStringLiteral("Desk\nSecond floor") << QByteArray("CN=Desk^nSecond floor");
+    QTest::newRow("caret") << QStringLiteral("a^b") << QByteArray("CN=a^^b");
+    QTest::newRow("caret before n") << QStringLiteral("x^n") << QByteArray("CN=x^^n");
+    QTest::newRow("caret before quote") << QStringLiteral("x^\"") << QByteArray("CN=x^^^'");
+    QTest::newRow("separators") << QStringLiteral("Ruiz; Gil, Ana: team") << QByteArray("CN=\"Ruiz; Gil, Ana: team\"");
+    QTest::newRow("non-ASCII") << QStringLiteral("Zoë Weiß") << QByteArray("CN=Zoë Weiß");
+}
+
+void CodecTest::parameterEscapes()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, written);
+    std::lock_guard lock(ical::mutex());
+    const ical::Component calendar = calendarWith("DTSTART:20250310T090000Z\r\n");
+    Attendee attendee;
+    attendee.url = QStringLiteral("mailto:dora@example.com");
+    attendee.name = name;
+    attendee.status = ParticipantStatus::Accepted;
+    icalcomponent_add_property(item(calendar), ParticipantCodec::create(ICAL_ATTENDEE_PROPERTY, attendee));
+    QByteArray text = ical::serialize(calendar.get());
+    QCOMPARE(readItem(calendar).fields.attendees.value(0).name, name);
+    text.replace("\r\n ", "");
+    QVERIFY2(text.contains(";" + written + ";") || text.contains(";" + written + ":"), text.constData());
+
+    // As read from the file, and again after another program's round of the same text.
+    const ical::Component again = ical::parse(text);
+    QCOMPARE(readItem(again).fields.attendees.value(0).name, name);
+    QCOMPARE(ical::serialize(again.get()), ical::serialize(calendar.get()));
+}
+
+void CodecTest::parameterEscapesOfOtherWriters_data()
+{
+    QTest::addColumn<QByteArray>("parameter");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("quote") << QByteArray("CN=\"Ann ^'Q^' Lee\"") << QStringLiteral("Ann \"Q\" Lee");
+    QTest::newRow("line break") << QByteArray("CN=Ann^nLee") << QStringLiteral("Ann\nLee");
+    QTest::newRow("escaped caret") << QByteArray("CN=a^^nb") << QStringLiteral("a^nb");
+    QTest::newRow("lone caret") << QByteArray("CN=a^b") << QStringLiteral("a^b");
+}
+
+void CodecTest::parameterEscapesOfOtherWriters()
+{
+    QFETCH(QByteArray, parameter);
+    QFETCH(QString, name);
+    std::lock_guard lock(ical::mutex());
+    const ical::Component calendar = calendarWith("DTSTART:20250310T090000Z\r\nATTENDEE;" + parameter + ":mailto:ann@example.com\r\n");
+    QCOMPARE(readItem(calendar).fields.attendees.value(0).name, name);
+    // Written again by the store untouched, it still reads the same.
+    const ical::Component again = ical::parse(ical::serialize(calendar.get()));
+    QCOMPARE(readItem(again).fields.attendees.value(0).name, name);
 }
 
 void CodecTest::availability_data()
@@ -387,6 +508,12 @@ void CodecTest::locationWithoutPositionStaysWithout()
     QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), readItem(calendar), fields, ItemField::StructuredLocation, {}, Date()));
     QCOMPARE(readItem(calendar).fields.structuredLocation, fields.structuredLocation);
     QVERIFY(ical::serialize(calendar.get()).contains("GEO:52.52"));
+
+    // A title held in a parameter keeps quotes, carets and line breaks through the file.
+    fields.structuredLocation = StructuredLocation{QStringLiteral("Caf\u00e9 \"Zum ^Anker\"\nDock 3"), GeoLocation{54.09, 12.14, 0, 0}, 0};
+    QVERIFY(ComponentWriter::apply(calendar.get(), item(calendar), readItem(calendar), fields, ItemField::StructuredLocation, {}, Date()));
+    const ical::Component again = ical::parse(ical::serialize(calendar.get()));
+    QCOMPARE(readItem(again).fields.structuredLocation, fields.structuredLocation);
 }
 
 // Each file of fixtures/roundtrip holds one item as another program wrote it; the item read

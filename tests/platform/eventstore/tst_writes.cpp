@@ -75,6 +75,7 @@ private Q_SLOTS:
     void blankTextsReadBack_data();
     void blankTextsReadBack();
     void emptyValuesOfOtherProgramsReadAsEmpty();
+    void retitlingKeepsEveryLineItDoesNotChange();
     void timesInTheRepeatedHourReadBackUnchanged_data();
     void timesInTheRepeatedHourReadBackUnchanged();
     void saveAppliesOnlyChangedPropertiesOntoTheFileAsItIsNow();
@@ -256,7 +257,7 @@ void WritesTest::unmodelledPropertiesSurviveASave()
     const QString name = tree.putFixture(QStringLiteral("foreign.ics"));
     const EventPtr event = firstEvent(tree.store(), utc(2025, 3, 12), utc(2025, 3, 13));
     QCOMPARE(event->attendees().size(), 3);
-    QCOMPARE(event->attendees().at(0).status, ParticipantStatus::Pending);
+    QCOMPARE(event->attendees().at(0).status, ParticipantStatus::Delegated);
     QCOMPARE(event->attendees().at(0).role, ParticipantRole::Optional);
     QCOMPARE(event->attendees().at(1).status, ParticipantStatus::Accepted);
     QVERIFY(event->attendees().at(1).isCurrentUser);
@@ -572,6 +573,56 @@ void WritesTest::emptyValuesOfOtherProgramsReadAsEmpty()
     auto reader = tree.open();
     QVERIFY(reader->issues().isEmpty());
     QCOMPARE(firstEvent(*reader, berlin(2025, 3, 20), berlin(2025, 3, 21))->notes(), std::optional<QString>(QStringLiteral("Agenda")));
+}
+
+void WritesTest::retitlingKeepsEveryLineItDoesNotChange()
+{
+    StoreFixture tree;
+    const QByteArray original =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:other\r\nX-WR-CALNAME:\r\nBEGIN:VEVENT\r\nUID:empty\r\n"
+        "DTSTAMP:20250101T000000Z\r\nDTSTART:20250320T150000\r\nDTEND:20250320T160000\r\nSUMMARY:Review\r\n"
+        "DESCRIPTION:\r\nLOCATION;LANGUAGE=en:\r\nX-FOO:\r\nX-FOO:second\r\nX-BAR;Y=1;X-Z=\"a:b\":\r\nCOMMENT;Y=2:\r\n"
+        "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:\r\nTRIGGER:-PT15M\r\nX-ALARM-NOTE:\r\nEND:VALARM\r\n"
+        "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    tree.put(tree.calendar(), QStringLiteral("empty.ics"), original);
+    const EventPtr event = firstEvent(tree.store(), berlin(2025, 3, 20), berlin(2025, 3, 21));
+    QVERIFY(event);
+    event->setTitle(QStringLiteral("Budget review"));
+    QVERIFY(tree.store().saveEvent(event, Span::ThisEvent));
+
+    // Every line but the title is there still; the store adds only its stamps.
+    const auto lines = [](const QByteArray &text) {
+        QSet<QByteArray> result;
+        for (const QByteArray &line : text.split('\n'))
+            result.insert(line.trimmed());
+        return result;
+    };
+    const auto bumped = [](const QByteArray &line) {
+        return line.startsWith("DTSTAMP:") || line.startsWith("LAST-MODIFIED:") || line.startsWith("SEQUENCE:");
+    };
+    const QByteArray written = tree.read(tree.calendar(), QStringLiteral("empty.ics"));
+    QSet<QByteArray> missing = lines(original) - lines(written);
+    missing.removeIf([&](const QByteArray &line) { return bumped(line); });
+    QCOMPARE(missing, QSet<QByteArray>{"SUMMARY:Review"});
+    QSet<QByteArray> added = lines(written) - lines(original);
+    added.removeIf([&](const QByteArray &line) { return bumped(line); });
+    QCOMPARE(added, QSet<QByteArray>{"SUMMARY:Budget review"});
+    QVERIFY(!written.contains("X-TALVOR"));
+    QCOMPARE(written.count("\r\nDESCRIPTION:\r\n"), 2);
+
+    // A line the store then gives a value replaces the empty one; the others stay.
+    const auto reader = tree.open();
+    const EventPtr read = firstEvent(*reader, berlin(2025, 3, 20), berlin(2025, 3, 21));
+    QCOMPARE(read->title(), QStringLiteral("Budget review"));
+    read->setNotes(QStringLiteral("Agenda"));
+    QVERIFY(reader->saveEvent(read, Span::ThisEvent));
+    const QByteArray noted = tree.read(tree.calendar(), QStringLiteral("empty.ics"));
+    QVERIFY(noted.contains("\r\nDESCRIPTION:Agenda\r\n"));
+    QCOMPARE(noted.count("\r\nDESCRIPTION:\r\n"), 1);
+    for (const char *kept : {"\r\nLOCATION;LANGUAGE=en:\r\n", "\r\nX-FOO:\r\n", "\r\nX-FOO:second\r\n", "\r\nX-WR-CALNAME:\r\n",
+                             "\r\nX-BAR;Y=1;X-Z=\"a:b\":\r\n", "\r\nX-ALARM-NOTE:\r\n"})
+        QVERIFY2(noted.contains(kept), kept);
+    QCOMPARE(firstEvent(*tree.open(), berlin(2025, 3, 20), berlin(2025, 3, 21))->notes(), std::optional<QString>(QStringLiteral("Agenda")));
 }
 
 void WritesTest::futureEventsSplitMovesEveryLaterPart_data()

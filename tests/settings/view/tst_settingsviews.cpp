@@ -17,6 +17,7 @@
 #include "settings/view/SettingsForm.h"
 #include "settings/view/SettingsView.h"
 #include "shell/toolkit/ShellLabel.h"
+#include "shell/toolkit/SymbolLabel.h"
 #include "tests/ai/models/CatalogueFixture.h"
 #include "tests/ai/models/ModelTestSupport.h"
 #include "tests/shell/support/Screens.h"
@@ -309,10 +310,15 @@ private Q_SLOTS:
         pane.findChild<QPushButton *>(u"settings.privacy.policy"_s)->click();
         QCOMPARE(policies, 1);
         QVERIFY(pane.findChild<ShellLabel *>(u"settings.privacy.support"_s)->text().contains(u"mailto:help@talvor.example?subject=Talvor"_s));
+        // The connection's symbol goes with its state.
+        const auto *connection = pane.findChild<SymbolLabel *>(u"settings.privacy.connection"_s);
+        QCOMPARE(connection->symbol(), u"circle.slash"_s);
         if (configured) {
             consent->click();
             QVERIFY(center.enabled());
-            QCOMPARE(pane.findChild<ShellLabel *>(u"settings.privacy.connection"_s)->text().startsWith(u"Enabled"_s), true);
+            QVERIFY(connection->text().startsWith(u"Enabled"_s));
+            QCOMPARE(connection->symbol(), connection->text() == u"Enabled, queue empty"_s ? u"checkmark.shield"_s
+                                                                                          : u"clock.arrow.circlepath"_s);
         }
         for (test::Scheme scheme : {test::Scheme::Light, test::Scheme::Dark}) {
             test::applyScheme(scheme);
@@ -345,6 +351,17 @@ private Q_SLOTS:
         QVERIFY(!find(u"WhisperLargeV3Turbo.delete"_s));
         QVERIFY(find(u"GemmaModel.delete"_s));
         QVERIFY(!find(u"GemmaModel.download"_s));
+        // Each state says itself with its symbol, and so does the free space on the disk.
+        const auto label = [&pane](const QString &name) { return pane.findChild<SymbolLabel *>(u"settings.models."_s + name); };
+        QCOMPARE(label(u"GemmaModel.status"_s)->text(), u"Installed"_s);
+        QCOMPARE(label(u"GemmaModel.status"_s)->symbol(), u"checkmark.seal.fill"_s);
+        QCOMPARE(label(u"GemmaModel.ready"_s)->symbol(), u"checkmark.seal.fill"_s);
+        QCOMPARE(label(u"WhisperLargeV3Turbo.status"_s)->symbol(), u"circle.dashed"_s);
+        QVERIFY(label(u"WhisperLargeV3Turbo.status"_s)->symbolColor() != label(u"GemmaModel.status"_s)->symbolColor());
+        if (assets.availableDiskBytes()) {
+            QCOMPARE(label(u"disk"_s)->symbol(), u"internaldrive"_s);
+            QVERIFY(label(u"disk"_s)->text().startsWith(u"Available disk space: "_s));
+        }
 
         // An unknown stored engine selects nothing and stays stored until a choice.
         auto *engine = pane.findChild<QComboBox *>(u"settings.models.engine"_s);

@@ -118,6 +118,12 @@ private Q_SLOTS:
         QTest::newRow("Ctrl-T") << ctrl << 17 << false << std::optional(Action::ShowToday);
         QTest::newRow("Ctrl-Z") << ctrl << 6 << false << std::optional(Action::RestoreDeleted);
         QTest::newRow("Ctrl-Z while editing") << ctrl << 6 << true << none;
+        QTest::newRow("Ctrl-1") << ctrl << 18 << false << std::optional(Action::ShowCalendar);
+        QTest::newRow("Ctrl-2") << ctrl << 19 << false << std::optional(Action::ShowBoard);
+        QTest::newRow("Ctrl-3") << ctrl << 20 << false << std::optional(Action::ShowNotes);
+        QTest::newRow("Ctrl-4 while editing") << ctrl << 21 << true << std::optional(Action::ShowPeople);
+        QTest::newRow("Ctrl-5") << ctrl << 23 << false << std::optional(Action::ShowMeetings);
+        QTest::newRow("Ctrl-6") << ctrl << 22 << false << none;
         QTest::newRow("Shift-Ctrl-D") << shiftCtrl << 2 << false << std::optional(Action::Dictation);
         QTest::newRow("Shift-Ctrl-T") << shiftCtrl << 17 << false << std::optional(Action::TodaysReminders);
         QTest::newRow("Shift-Ctrl-K") << shiftCtrl << 40 << false << none;
@@ -190,6 +196,7 @@ private Q_SLOTS:
         QTest::newRow("notes") << Workspace::Notes << int(Button::Notes) << false << false << true;
         QTest::newRow("second notes case") << Workspace::Meetings << -1 << false << false << true;
         QTest::newRow("board") << Workspace::Board << int(Button::Board) << true << false << false;
+        QTest::newRow("people") << Workspace::People << int(Button::People) << true << false << false;
     }
 
     void toolbarFollowsTheWorkspace()
@@ -205,7 +212,7 @@ private Q_SLOTS:
         toolbar.show();
         host.setWorkspace(workspace);
 
-        for (Button button : {Button::Calendar, Button::Board, Button::Notes})
+        for (Button button : {Button::Calendar, Button::Board, Button::Notes, Button::People})
             QCOMPARE(toolbar.button(button)->isHighlighted(), int(button) == highlighted);
         QCOMPARE(toolbar.button(Button::Search)->isVisible(), search);
         QCOMPARE(toolbar.button(Button::NewEvent)->isVisible(), calendarGroup);
@@ -233,6 +240,10 @@ private Q_SLOTS:
         toolbar.button(Button::Calendar)->click();
         toolbar.button(Button::NewEvent)->click();
         toolbar.button(Button::SuggestSlots)->click();
+        QCOMPARE(host.currentWorkspace, Workspace::Calendar);
+        toolbar.button(Button::People)->click();
+        QCOMPARE(host.currentWorkspace, Workspace::People);
+        toolbar.button(Button::Calendar)->click();
 
         QVERIFY(host.palettes.value(ShellHost::Palette::NoteAI));
         QVERIFY(host.palettes.value(ShellHost::Palette::QuickAdd));

@@ -25,6 +25,29 @@ class MainWindowStateTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The reminders column gives way only beside a shown notes panel, and only where the week
+    // would keep less than its least width.
+    void theSidebarGivesWayForWantOfRoom_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<std::optional<int>>("panel");
+        QTest::addColumn<bool>("givesWay");
+        QTest::newRow("smallest window, notes") << 900 << std::optional(320) << true;
+        QTest::newRow("smallest window, no panel") << 900 << std::optional<int>() << false;
+        QTest::newRow("first run, notes") << 1180 << std::optional(320) << false;
+        QTest::newRow("first run, wide editor") << 1180 << std::optional(520) << true;
+        QTest::newRow("just enough") << 290 + 320 + MainWindowState::calendarLeastWidth << std::optional(320) << false;
+        QTest::newRow("one short") << 290 + 320 + MainWindowState::calendarLeastWidth - 1 << std::optional(320) << true;
+    }
+
+    void theSidebarGivesWayForWantOfRoom()
+    {
+        QFETCH(int, window);
+        QFETCH(std::optional<int>, panel);
+        QFETCH(bool, givesWay);
+        QCOMPARE(MainWindowState::sidebarGivesWay(window, 290, panel), givesWay);
+    }
+
     // The user's choice of the reminders column outlives the window, the tour opens it only
     // in its own window and gives it back as it was.
     void theTourGivesTheColumnBack()

@@ -4,6 +4,7 @@
 #include "shell/toolkit/GlassModal.h"
 #include "shell/toolkit/Motion.h"
 #include "shell/toolkit/OverlayHost.h"
+#include "shell/toolkit/PillButton.h"
 #include "shell/toolkit/Popover.h"
 #include "shell/toolkit/PopoverLayer.h"
 #include "shell/toolkit/RoundedCardPaint.h"
@@ -588,6 +589,76 @@ private Q_SLOTS:
         window.reset();
         QTRY_VERIFY(answer.isReady());
         QCOMPARE(waitForTask(answer), QMessageBox::InvalidRole);
+    }
+
+    // A selected pill is filled with the accent: the focus ring shows on it all the same, in
+    // light and dark, and only while the keyboard put the focus there.
+    void theFocusRingShowsOnAnAccentFill_data()
+    {
+        QTest::addColumn<QColor>("base");
+        QTest::newRow("light") << QColor(Qt::white);
+        QTest::newRow("dark") << QColor(30, 30, 30);
+    }
+
+    void theFocusRingShowsOnAnAccentFill()
+    {
+        QFETCH(QColor, base);
+        QWidget window;
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Base, base);
+        palette.setColor(QPalette::Highlight, QColor(0, 122, 255));
+        window.setPalette(palette);
+        auto *pill = new PillButton(QStringLiteral("Week"), &window);
+        pill->setSelected(true);
+        pill->setGeometry(10, 10, 90, 26);
+        window.resize(120, 50);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QColor accent = ShellColors::accent(pill->palette());
+        // The strongest contrast to the fill along the pill's top edge, where no text lies.
+        const auto edgeContrast = [pill, accent] {
+            const QImage image = pill->grab().toImage();
+            double strongest = 1;
+            for (int y = 0; y < 5; ++y)
+                strongest = std::max(strongest, ShellColors::contrast(image.pixelColor(image.width() / 2, y), accent));
+            return strongest;
+        };
+        pill->setFocus(Qt::OtherFocusReason);
+        const double unringed = edgeContrast();
+        window.setAttribute(Qt::WA_KeyboardFocusChange);
+        pill->update();
+        QVERIFY2(edgeContrast() >= 3.0, qPrintable(QString::number(edgeContrast())));
+        QVERIFY(unringed < 1.5);
+    }
+
+    // Nothing behind a modal's card shows through it: the card reads the same over a red and a
+    // green window.
+    void aModalsCardIsOpaque()
+    {
+        QWidget window;
+        window.resize(400, 300);
+        auto *behind = new QWidget(&window);
+        behind->setAutoFillBackground(true);
+        behind->setGeometry(window.rect());
+        Motion motion;
+        motion.setReduceMotion(true);
+        auto *modal = new GlassModal(motion, &window);
+        modal->setGeometry(window.rect());
+        auto *content = new QWidget;
+        content->setFixedSize(200, 120);
+        modal->setContent(content);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        modal->present();
+        const QPoint inside = modal->cardGeometry().center();
+        const auto over = [&](const QColor &colour) {
+            QPalette palette = window.palette();
+            palette.setColor(QPalette::Window, colour);
+            behind->setPalette(palette);
+            return window.grab().toImage().pixelColor(inside);
+        };
+        QCOMPARE(over(Qt::red), over(Qt::green));
     }
 };
 

@@ -288,9 +288,11 @@ private Q_SLOTS:
         QVERIFY(f.defaults.set(ContextPanelWidth::key, 9000.0));
         QCOMPARE(w.root->contextPanelWidth(), 460.0);
 
+        // The toolbar centres in the room the panel leaves where it fits there.
+        QVERIFY(f.defaults.set(ContextPanelWidth::key, 400.0));
         const QRect toolbar = w.root->toolbar().geometry();
         const int detailWidth = w.root->findChild<QWidget *>(u"shell.detail"_s)->width();
-        QCOMPARE(toolbar.center().x(), (detailWidth - 460 - 19) / 2);
+        QCOMPARE(toolbar.center().x(), (detailWidth - 400 - 19) / 2);
         f.settings.setContextPanelShown(false);
         QVERIFY(!w.root->isContextPanelShown());
     }

@@ -82,9 +82,11 @@ struct PanelFixture {
         return std::make_unique<ProposalStore>(defaults, options);
     }
 
-    SlotPanelServices services()
+    SlotPanelServices services() { return services(handOff); }
+    // The same with another hand-off (the desktop's own).
+    SlotPanelServices services(MessageHandOff &to)
     {
-        SlotPanelServices made{*store, picker, account, handOff, clock, {}, {}, {}, nullptr, calendar};
+        SlotPanelServices made{*store, picker, account, to, clock, {}, {}, {}, nullptr, calendar};
         made.freeSlots = [this](Date from, int count, int days, double seconds) -> QCoro::Task<QList<Date>> {
             searches.append({from, count, days, seconds});
             const QList<Date> found = free;

@@ -142,7 +142,8 @@ private Q_SLOTS:
         m_calendar = BookingCalendar{m_work.identifier, m_work.source.identifier};
         const SlotProposal proposal = offerFrom(u"icloud"_s);
         const InviteOutcome outcome = book(proposal);
-        QVERIFY2(outcome.kind == InviteOutcome::Kind::Sent, qPrintable(outcome.message));
+        // Radicale stores the guest but sends no invitation.
+        QVERIFY2(outcome.kind == InviteOutcome::Kind::SavedWithoutInvitations, qPrintable(outcome.message));
         QCOMPARE(m_reloads, 1);
         const QString folder = m_radicale->collectionFolder(user, u"work"_s);
         const QStringList meetings = QDir(folder).entryList({u"*.ics"_s}, QDir::Files);

@@ -1,7 +1,10 @@
 #include "core/async/BlockingWait.h"
 #include "slots/model/ComposeModel.h"
 #include "tests/slots/model/PanelFixture.h"
+#include "tests/support/DesktopLinkHandlers.h"
 #include "tests/support/TestMain.h"
+
+#include <QDesktopServices>
 
 #include <QTest>
 
@@ -21,6 +24,17 @@ void fill(ComposeModel &compose, PanelFixture &fixture)
     QTRY_VERIFY(compose.searched());
 }
 
+// Stands in for the desktop's opener, which starts for any link.
+class DesktopOpenerStandIn : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void record(const QUrl &url) { opened.append(url); }
+};
+
 } // namespace
 
 class ComposeTest : public QObject {
@@ -35,6 +49,8 @@ private Q_SLOTS:
     void mailRefusesAnInvalidGuestAddress();
     void blockedStoreOpensNothing();
     void linkNobodyOpensSaysSo();
+    void theDesktopsOwnHandOffSaysWhatOpened_data();
+    void theDesktopsOwnHandOffSaysWhatOpened();
     void messageNeedsAPhoneFromAContact();
     void drawingHandsOverAndComesBack();
     void providerMovesToTheSignedInAccount();
@@ -162,6 +178,51 @@ void ComposeTest::linkNobodyOpensSaysSo()
     compose.sendByMail();
     QCOMPARE(fixture.store->proposals().size(), 1);
     QVERIFY(compose.statusMessage()->startsWith(u"The message is copied, but no program opened the link"_s));
+}
+
+// The desktop's own hand-off: its opener (stood in for here, it starts whatever the link) says
+// it opened the link, but only a program the desktop names for the scheme counts as open.
+void ComposeTest::theDesktopsOwnHandOffSaysWhatOpened_data()
+{
+    QTest::addColumn<QString>("handler");
+    QTest::addColumn<bool>("mail");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("mail, no handler") << QString() << true << u"The message is copied, but no program opened the link"_s;
+    QTest::newRow("mail, a mail program") << u"mailto"_s << true << u"The mail app is open."_s;
+    QTest::newRow("message, no handler") << QString() << false << u"The slot text is copied, but no program opened"_s;
+    QTest::newRow("message, only a mail program") << u"mailto"_s << false
+                                                  << u"The slot text is copied, but no program opened"_s;
+    QTest::newRow("message, a messaging program") << u"sms"_s << false << u"The messaging app is open."_s;
+}
+
+void ComposeTest::theDesktopsOwnHandOffSaysWhatOpened()
+{
+    QFETCH(QString, handler);
+    QFETCH(bool, mail);
+    QFETCH(QString, status);
+    DesktopLinkHandlers desktop;
+    if (!handler.isEmpty())
+        desktop.name(handler);
+    DesktopOpenerStandIn opener;
+    for (const QString &scheme : {u"mailto"_s, u"sms"_s})
+        QDesktopServices::setUrlHandler(scheme, &opener, "record");
+    PanelFixture fixture;
+    fixture.signIn(InviteProvider::ICloud, u"me@example.test"_s);
+    DesktopHandOff handOff;
+    ComposeModel compose(fixture.services(handOff), {});
+    fill(compose, fixture);
+    ContactEntry ana;
+    ana.name = u"Ana Lind"_s;
+    ana.phones = {u"+49 30 1234"_s};
+    compose.chooseSuggestion(ana);
+    if (mail)
+        compose.sendByMail();
+    else
+        compose.sendByMessage();
+    for (const QString &scheme : {u"mailto"_s, u"sms"_s})
+        QDesktopServices::unsetUrlHandler(scheme);
+    QVERIFY2(compose.statusMessage()->startsWith(status), qPrintable(*compose.statusMessage()));
+    QCOMPARE(opener.opened.size(), status.contains(u"is open"_s) ? 1 : 0);
 }
 
 void ComposeTest::messageNeedsAPhoneFromAContact()

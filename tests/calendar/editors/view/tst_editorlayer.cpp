@@ -32,6 +32,9 @@ struct Window {
     bool panelShowsEditor = false;
     QStringList recordings;
     int settingsOpened = 0;
+    QList<InviteMail> mails;
+    // What the mail hand-off answers.
+    QString mailRefusal;
     // A control of the window behind the editor, as the canvas's blocks are.
     QPushButton *behind = nullptr;
     EventEditorLayer *layer = nullptr;
@@ -44,7 +47,11 @@ struct Window {
         layer = new EventEditorLayer(
             fx.session, motion,
             {[this] { return panelShowsEditor; }, [this](const QString &title) { recordings.append(title); },
-             [this] { ++settingsOpened; }},
+             [this] { ++settingsOpened; },
+             [this](const InviteMail &mail) {
+                 mails.append(mail);
+                 return mailRefusal;
+             }},
             &host);
         layer->resize(host.size());
         host.show();
@@ -79,6 +86,7 @@ private Q_SLOTS:
     void guestsAreWritten();
     void theInvitationsResultIsShownUntilAnswered_data();
     void theInvitationsResultIsShownUntilAnswered();
+    void aServerWithoutInvitationsOffersAMail();
     void russianPlurals_data();
     void russianPlurals();
 };
@@ -356,6 +364,34 @@ void EditorLayerTest::theInvitationsResultIsShownUntilAnswered()
     QPointer<QMessageBox> again = window.layer->outcomeBox();
     window.fx.session.setInviteOutcome(std::nullopt);
     QTRY_VERIFY(!again);
+}
+
+// A meeting saved on a server that sends no invitations is never called sent: the alert says
+// so and offers the mail, which goes to the hand-off once; a hand-off that finds no mail
+// program says why.
+void EditorLayerTest::aServerWithoutInvitationsOffersAMail()
+{
+    const InviteMail mail{{u"ben@example.org"_qs}, u"Planning"_qs, "BEGIN:VCALENDAR\r\nMETHOD:REQUEST\r\n"};
+    for (const QString &refusal : {QString(), u"No mail program is set up"_qs}) {
+        Window window;
+        window.mailRefusal = refusal;
+        window.fx.session.setInviteOutcome(InviteOutcome::savedWithoutInvitations(mail));
+        QMessageBox *box = window.layer->outcomeBox();
+        QVERIFY(box);
+        QCOMPARE(box->text(), u"Saved with guests"_qs);
+        QVERIFY(box->informativeText().startsWith(u"This server does not send invitations"_qs));
+        QCOMPARE(box->icon(), QMessageBox::Warning);
+        QCOMPARE(box->buttons().size(), 2);
+        QCOMPARE(box->defaultButton()->objectName(), u"editorLayer.inviteOutcome.mail"_qs);
+        QCOMPARE(box->defaultButton()->text(), u"Write a mail…"_qs);
+        box->defaultButton()->click();
+        QCOMPARE(window.mails, QList{mail});
+        QVERIFY(!window.fx.session.inviteOutcome());
+        QMessageBox *refused = window.host.findChild<QMessageBox *>(u"editorLayer.inviteMailRefusal"_qs);
+        QCOMPARE(refused != nullptr, !refusal.isEmpty());
+        if (refused)
+            QCOMPARE(refused->text(), refusal);
+    }
 }
 
 void EditorLayerTest::russianPlurals_data()

@@ -168,7 +168,7 @@ void InspectorScreensTest::inviteOutcomes_data()
 {
     QTest::addColumn<QString>("view");
     QTest::addColumn<Scheme>("scheme");
-    for (const QString &view : {u"sent"_qs, u"uncertain"_qs, u"needsAccount"_qs}) {
+    for (const QString &view : {u"sent"_qs, u"uncertain"_qs, u"needsAccount"_qs, u"savedWithoutInvitations"_qs}) {
         for (const Scheme scheme : {Scheme::Light, Scheme::Dark})
             QTest::addRow("%s-%s", qPrintable(view), qPrintable(schemeName(scheme))) << view << scheme;
     }
@@ -185,14 +185,16 @@ void InspectorScreensTest::inviteOutcomes()
         : view == u"uncertain"
             ? InviteOutcome::uncertain(u"The calendar server didn't confirm the invitation. Check the meeting in your "
                                        u"calendar app before sending it again."_qs)
-            : InviteOutcome::needsAccount();
+        : view == u"needsAccount"
+            ? InviteOutcome::needsAccount()
+            : InviteOutcome::savedWithoutInvitations({{u"ben@example.org"_qs}, u"Planning"_qs, "BEGIN:VCALENDAR"});
     QWidget window;
     window.resize(900, 600);
     window.show();
-    QMessageBox *box = makeInviteOutcomeBox(outcome, true, &window);
+    QMessageBox *box = makeInviteOutcomeBox(outcome, true, true, &window);
     box->show();
     QVERIFY(QTest::qWaitForWindowExposed(box));
-    QCOMPARE(box->buttons().size(), view == u"needsAccount" ? 2 : 1);
+    QCOMPARE(box->buttons().size(), view == u"needsAccount" || view == u"savedWithoutInvitations" ? 2 : 1);
     QVERIFY(QFile::exists(saveScreen(*box, u"invite-outcome-"_qs + view, scheme)));
     delete box;
 }

@@ -157,6 +157,40 @@ private Q_SLOTS:
         saveScreen(*b.window, name, scheme);
     }
 
+    // A card's date and duration keep their whole texts in narrow columns: where they do not
+    // fit side by side the duration goes below.
+    void chipsKeepTheirTexts_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("first run") << QSize(1180, 770);
+        QTest::newRow("minimum") << QSize(900, 600);
+    }
+
+    void chipsKeepTheirTexts()
+    {
+        QFETCH(QSize, size);
+        applyScheme(Scheme::Light);
+        BoardFixture b;
+        (void)b.f.r.reminders().setDuration(150 * 60, u"h2"_s);
+        (void)b.f.r.reminders().setDuration(60 * 60, u"w1"_s);
+        BoardWorkspaceView &view = b.show(size);
+        QApplication::processEvents();
+        int chips = 0;
+        for (BoardCardView *card : view.findChildren<BoardCardView *>()) {
+            for (const char *name : {"board.card.due", "board.card.duration"}) {
+                const QWidget *chip = card->findChild<QWidget *>(QString::fromLatin1(name));
+                if (!chip)
+                    continue;
+                ++chips;
+                const QRect frame(chip->mapTo(card, QPoint(0, 0)), chip->size());
+                QVERIFY2(chip->width() >= chip->sizeHint().width(), qPrintable(card->objectName() + QString::fromLatin1(name)));
+                QVERIFY2(card->rect().contains(frame), qPrintable(card->objectName() + QString::fromLatin1(name)));
+            }
+        }
+        QCOMPARE(chips, 7);
+        saveScreen(*b.window, u"board-chips-%1"_s.arg(size.width()), Scheme::Light);
+    }
+
     void chipsPickerAndMenuDriveTheBoard()
     {
         applyScheme(Scheme::Light);
