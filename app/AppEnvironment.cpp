@@ -25,6 +25,7 @@
 #include "planning/store/TravelTimeStore.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/cloud/LocalCloudContainer.h"
+#include "platform/webdav/AccountCloudContainer.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/memorypressure/MemoryPressureWatch.h"
@@ -163,21 +164,15 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
                   {[this] { return m_settings.hiddenCalendarIDs(); },
                    [this] { return m_settings.reminderDurationMinutes(); }},
                   m_clock),
+      m_syncSecrets(SyncServerAccount::secretService),
+      m_syncServer(m_defaults, m_syncSecrets),
       m_notesStore(std::nullopt, localized(u"Заметки", u"Notes"), m_clock),
-      m_notesCloud({m_bundle.hasCloudEntitlements(),
-                    [this]() -> Result<std::unique_ptr<CloudContainer>, CloudError> {
-                        Result<std::unique_ptr<LocalCloudContainer>, CloudError> container =
-                            LocalCloudContainer::openForBundle(m_bundle);
-                        if (!container)
-                            return Failure{container.error()};
-                        return std::unique_ptr<CloudContainer>(std::move(container).value());
-                    },
-                    std::nullopt, &m_clock}),
+      m_notesCloud({m_bundle.hasCloudEntitlements(), [this] { return openCloud(); }, std::nullopt, &m_clock}),
       m_notes(m_notesStore, m_notesCloud, m_defaults,
               {options.timerClock ? options.timerClock : &Clock::monotonic(), &m_clock, &m_diagnostics,
                m_bundle.hasCloudEntitlements()}),
       m_planningNotes(m_notesStore, m_notes),
-      m_planning(m_bundle, {&Clock::monotonic(), &m_clock, {}}),
+      m_planning(m_bundle, {&Clock::monotonic(), &m_clock, [this] { return openCloud(); }}),
       m_undoCopies({m_eventKit.store(), m_links, m_scheduleStore, TravelTimeStore::shared(), m_clock}),
       m_peopleStore(peopleStoreOptions(std::move(options.peopleStore), m_clock)),
       m_people(m_peopleStore, m_diagnostics, m_clock),
@@ -413,8 +408,26 @@ QCoro::Task<> AppEnvironment::startRequestingAccess()
     co_await rest;
 }
 
+Result<std::unique_ptr<CloudContainer>, CloudError> AppEnvironment::openCloud()
+{
+    Result<std::unique_ptr<LocalCloudContainer>, CloudError> local = LocalCloudContainer::openForBundle(m_bundle);
+    if (!local)
+        return Failure{local.error()};
+    // Without a sync server nothing leaves this computer: the local container only says so.
+    if (Result<void, CloudError> signedOut = (*local)->signOut(); !signedOut)
+        return Failure{signedOut.error()};
+    WebDavCloudContainerOptions options;
+    options.identifier = (*local)->identifier();
+    options.clock = &m_clock;
+    return std::unique_ptr<CloudContainer>(std::make_unique<AccountCloudContainer>(
+        [account = &m_syncServer] { return account->endpoint(); }, std::move(options), std::move(local).value()));
+}
+
 QCoro::Task<> AppEnvironment::startHead()
 {
+    // The sync server's password comes from the keyring before any sync runs.
+    QCoro::Task<> account = m_syncServer.load();
+    co_await account;
     QCoro::Task<> session = m_diagnostics.startSession();
     co_await session;
     m_diagnostics.setActiveWorkspace(m_interfaceState.workspaceFeature());
@@ -456,6 +469,12 @@ QCoro::Task<> AppEnvironment::finishStart()
     co_await notes;
     if (!self)
         co_return;
+    // Signing in to a sync server, or out, is synced at once rather than at the next turn of
+    // the loops.
+    connect(&m_syncServer, &SyncServerAccount::accountChanged, this, [this] {
+        auto pass = m_notes.runCloudSyncNow();
+        m_planning.requestSync();
+    });
     if (accessGranted()) {
         QCoro::Task<> coming = comeAliveWithAccess();
         co_await coming;

@@ -41,6 +41,7 @@
 #include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/model/ListIconStore.h"
 #include "settings/AppSettings.h"
+#include "settings/syncserver/SyncServerAccount.h"
 #include "shell/focus/PomodoroTimer.h"
 #include "shell/model/RowFrameRegistry.h"
 #include "shell/model/ToastCenter.h"
@@ -157,6 +158,7 @@ public:
     EventKitService &eventKit() { return m_eventKit; }
     // The invitation accounts, the outbox, its unfinished deliveries and the sending.
     InvitationServices &invitations() { return m_invitations; }
+    SyncServerAccount &syncServer() { return m_syncServer; }
     ScheduleStore &scheduleStore() { return m_scheduleStore; }
     CalendarViewModel &calendar() { return m_calendar; }
     RemindersViewModel &reminders() { return m_reminders; }
@@ -298,6 +300,10 @@ private:
     // Loads the contacts the user already allowed, then asks the planning layer for a pass.
     QCoro::Task<> loadContactsForPlanning();
 
+    // The program's cloud container for a sync: the sync server account's, or, without one,
+    // the local container signed out, so that every cloud state says there is no account.
+    Result<std::unique_ptr<CloudContainer>, CloudError> openCloud();
+
     // What the environment is built over.
     const Clock &m_clock;
     const BundleInfo &m_bundle;
@@ -335,6 +341,9 @@ private:
     ProposalBooking m_booking;
     ReminderDraftStore &m_reminderDrafts;
     RemindersViewModel m_reminders;
+    // The sync server account the notes and planning sync go through; none keeps them here.
+    SecretStore m_syncSecrets;
+    SyncServerAccount m_syncServer;
     // The notes in "Notes" of the data folder, their cloud sync, and the workspace's model
     // over them.
     LocalNotesStore m_notesStore;

@@ -13,7 +13,7 @@ struct DestinationInfo {
     const char16_t *en;
 };
 
-constexpr std::array<DestinationInfo, 9> destinations{{
+constexpr std::array<DestinationInfo, 10> destinations{{
     {SettingsDestination::General, u"general", u"Общее", u"General"},
     {SettingsDestination::AiModels, u"aiModels", u"Модели ИИ", u"AI Models"},
     {SettingsDestination::PrivacyDiagnostics, u"privacyDiagnostics", u"Приватность и диагностика", u"Privacy & Diagnostics"},
@@ -23,6 +23,7 @@ constexpr std::array<DestinationInfo, 9> destinations{{
     {SettingsDestination::Lists, u"lists", u"Списки и календари", u"Lists & Calendars"},
     {SettingsDestination::Trash, u"trash", u"Корзина", u"Trash"},
     {SettingsDestination::Support, u"support", u"Техническая поддержка", u"Technical support"},
+    {SettingsDestination::SyncServer, u"syncServer", u"Сервер синхронизации", u"Sync Server"},
 }};
 
 const DestinationInfo &info(SettingsDestination destination)

@@ -11,7 +11,7 @@
 namespace talvor {
 
 // The panes of the settings window, in their order; their raw values are stored and compared.
-enum class SettingsDestination { General, AiModels, PrivacyDiagnostics, Invites, Sharing, Planning, Lists, Trash, Support };
+enum class SettingsDestination { General, AiModels, PrivacyDiagnostics, Invites, Sharing, Planning, Lists, Trash, Support, SyncServer };
 
 QString rawValue(SettingsDestination destination);
 // Only an exact raw value gives a pane.

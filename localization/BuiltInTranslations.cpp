@@ -111,6 +111,7 @@ QStringList builtInTextSubTables()
         u"invitation-and-storage"_s,
         u"task-entry"_s,
         u"occurrence-and-sync"_s,
+        u"sync-server"_s,
     };
 }
 

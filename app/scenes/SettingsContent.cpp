@@ -6,6 +6,7 @@
 #include "ai/models/ModelAssets.h"
 #include "app/InterfaceTypes.h"
 #include "invitations/view/InviteAccountsPane.h"
+#include "settings/view/SyncServerPane.h"
 #include "core/LocalizedText.h"
 #include "localization/Localization.h"
 #include "platform/bundle/BundleInfo.h"
@@ -46,7 +47,8 @@ using Destination = SettingsDestination;
 
 const QList<Destination> destinations{Destination::General, Destination::AiModels, Destination::PrivacyDiagnostics,
                                       Destination::Invites,  Destination::Sharing,  Destination::Planning,
-                                      Destination::Lists,    Destination::Trash,    Destination::Support};
+                                      Destination::Lists,    Destination::Trash,    Destination::Support,
+                                      Destination::SyncServer};
 
 QString symbol(Destination destination)
 {
@@ -69,6 +71,8 @@ QString symbol(Destination destination)
         return u"trash"_s;
     case Destination::Support:
         return u"questionmark.circle"_s;
+    case Destination::SyncServer:
+        return u"icloud"_s;
     }
     return QString();
 }
@@ -212,6 +216,8 @@ void SettingsContent::buildView()
             };
         else if (destination == Destination::Lists)
             pane.build = [this](QWidget *parent) { return listsPane(parent); };
+        else if (destination == Destination::SyncServer)
+            pane.build = [this](QWidget *parent) { return new SyncServerPane(m_environment.syncServer(), parent); };
         else if (destination == Destination::Trash)
             pane.build = [this](QWidget *parent) { return trashPane(parent); };
         panes.append(pane);

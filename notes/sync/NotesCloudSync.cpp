@@ -43,6 +43,9 @@ Result<NotesCloudPassResult, NotesSyncFailure> NotesCloudSync::runPass(LocalNote
     Result<CloudAccountStatus, CloudError> status = m_container->accountStatus();
     if (!status)
         return Failure{NotesSyncFailure(status.error())};
+    // Without an account the notes stay here, and the status says that no account is set up.
+    if (*status == CloudAccountStatus::NoAccount)
+        return Failure{NotesSyncFailure(CloudError::make(CloudErrorCode::NotAuthenticated, QStringLiteral("no account")))};
     if (*status != CloudAccountStatus::Available)
         return Failure{NotesSyncFailure(NotesSyncError::ICloudUnavailable)};
     Result<CloudRecordID, CloudError> user = m_container->userRecordID();

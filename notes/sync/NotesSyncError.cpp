@@ -40,8 +40,10 @@ QString cloudSyncErrorMessage(const NotesSyncFailure &failure)
                 u"Нет связи с облаком. Изменения сохранены на этом компьютере; синхронизация повторится позже.",
                 u"The cloud is unavailable. Changes are saved on this computer; sync will retry later.");
         case CloudErrorCode::NotAuthenticated:
-            return localized(u"Войдите в облачный аккаунт. Заметки доступны на этом компьютере.",
-                             u"Sign in to your cloud account. Notes are available on this computer.");
+            return localized(u"Вход на сервер синхронизации не выполнен: настройте его в Настройки > Сервер "
+                             u"синхронизации. Заметки хранятся на этом компьютере.",
+                             u"Not signed in to a sync server: set one up in Settings > Sync Server. Notes are kept "
+                             u"on this computer.");
         case CloudErrorCode::ServerRecordChanged:
             return localized(u"В облаке появилась новая версия. Изменения сохранены; синхронизация повторится.",
                              u"A newer version is in the cloud. Changes are saved; sync will retry.");

@@ -17,9 +17,10 @@ QString cloudCodeText(CloudErrorCode code)
                          u"повторится позже.",
                          u"Cloud sync is unavailable. Changes are saved on this computer; sync will retry later.");
     case CloudErrorCode::NotAuthenticated:
-        return localized(u"Войдите в аккаунт облачной синхронизации в настройках Talvor. Заметки доступны на этом "
-                         u"компьютере.",
-                         u"Sign in to the cloud sync account in Talvor's settings. Notes are available on this computer.");
+        return localized(u"Вход на сервер синхронизации не выполнен: настройте его в Настройки > Сервер "
+                         u"синхронизации. Слоты и связи хранятся на этом компьютере.",
+                         u"Not signed in to a sync server: set one up in Settings > Sync Server. Schedules and links "
+                         u"are kept on this computer.");
     case CloudErrorCode::ServerRecordChanged:
         return localized(u"В облаке появилась новая версия. Изменения сохранены; синхронизация повторится.",
                          u"A newer version is in the cloud. Changes are saved; sync will retry.");

@@ -31,8 +31,9 @@ inline constexpr LivePlanningText incompatibleRecords{
     u"Получены несовместимые данные. Обмен остановлен, исходные записи сохранены.",
     u"Incompatible records received. Original records were preserved."};
 inline constexpr LivePlanningText signInRequired{
-    u"Войдите в аккаунт облачной синхронизации, чтобы синхронизировать слоты и связи.",
-    u"Sign in to the cloud sync account to sync schedules and links.",
+    u"Сервер синхронизации не настроен: добавьте его в Настройки > Сервер синхронизации, чтобы синхронизировать "
+    u"слоты и связи.",
+    u"No sync server is set up: add one in Settings > Sync Server to sync schedules and links.",
     u"Войдите в iCloud, чтобы синхронизировать слоты и связи."};
 inline constexpr LivePlanningText migrationPending{
     u"Дождитесь завершения переноса локальных слотов и связей.",

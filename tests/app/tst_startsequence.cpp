@@ -196,8 +196,10 @@ private Q_SLOTS:
         world.grant(AuthorizationStatus::FullAccess);
         world.run(environment.reloadAll());
         QVERIFY(environment.planning().bridge());
-        QTRY_VERIFY(environment.planning().lastSync().has_value());
-        QVERIFY(!environment.planning().issue());
+        // Without a sync server the pass keeps everything here and says so.
+        QTRY_COMPARE(environment.planning().issue().value_or(QString()),
+                     u"No sync server is set up: add one in Settings > Sync Server to sync schedules and links."_s);
+        QVERIFY(!environment.planning().lastSync());
     }
 
     // A start reads the store once for the sidebar and the calendar; nothing the start does
@@ -213,7 +215,7 @@ private Q_SLOTS:
         QSignalSpy calendar(&environment.calendar(), &CalendarViewModel::reloadTickChanged);
 
         world.run(environment.start());
-        QTRY_VERIFY(environment.planning().lastSync().has_value());
+        QTRY_VERIFY(environment.planning().issue().has_value());
         world.timerClock().advance(ReloadChain::reloadQuietSeconds);
         environment.reloadChain().checkReloadDue();
         QCoreApplication::processEvents();

@@ -177,8 +177,7 @@ private:
                 server->m_requests.append(request);
                 const QByteArray path = request.path.left(request.path.indexOf('?') < 0 ? request.path.size()
                                                                                          : request.path.indexOf('?'));
-                response = server->m_responses.value(request.method + ' ' + path,
-                                                     server->m_responses.value(path, LoopbackResponse{404, "no such file"}));
+                response = server->responseFor(request.method, path);
             }
             answer(request, response);
         }
@@ -267,6 +266,29 @@ private:
     Transport m_transport;
     mutable QMutex m_mutex;
     QMap<QByteArray, LoopbackResponse> m_responses;
+
+public:
+    // The method's answer for the path, the path's own, then the longest key ending in "*"
+    // that the request ("METHOD /path" or "/path") begins with; 404 without any.
+    LoopbackResponse responseFor(const QByteArray &method, const QByteArray &path) const
+    {
+        if (auto found = m_responses.constFind(method + ' ' + path); found != m_responses.constEnd())
+            return *found;
+        if (auto found = m_responses.constFind(path); found != m_responses.constEnd())
+            return *found;
+        const LoopbackResponse *best = nullptr;
+        qsizetype bestLength = -1;
+        for (auto rule = m_responses.constBegin(); rule != m_responses.constEnd(); ++rule) {
+            if (!rule.key().endsWith('*'))
+                continue;
+            const QByteArray prefix = rule.key().chopped(1);
+            if (((method + ' ' + path).startsWith(prefix) || path.startsWith(prefix)) && prefix.size() > bestLength) {
+                best = &rule.value();
+                bestLength = prefix.size();
+            }
+        }
+        return best ? *best : LoopbackResponse{404, "no such file"};
+    }
     QList<LoopbackRequest> m_requests;
 };
 

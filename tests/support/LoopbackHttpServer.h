@@ -68,7 +68,9 @@ public:
 
     // Sets the answer for a path ("/models/a.bin"); callable while the server runs.
     void serve(const QByteArray &path, LoopbackResponse response);
-    // The answer for one method on a path ("PUT", "/a.ics"), before the path's own.
+    // The answer for one method on a path ("PUT", "/a.ics"), before the path's own. A path
+    // ending in "*" answers every path that begins with what stands before it, when no exact
+    // path does.
     void serve(const QByteArray &method, const QByteArray &path, LoopbackResponse response);
     // Every request so far, in arrival order.
     QList<LoopbackRequest> requests() const;

@@ -185,6 +185,19 @@ private Q_SLOTS:
         QVERIFY(!waitForTask(first.store.hasUnconfirmedChanges()).value());
     }
 
+    // Without an account the pass says that none is set up, and the notes stay as they are.
+    void withoutAnAccountThePassSaysSoAndKeepsTheNotes()
+    {
+        Computer first(m_cloud->path(), m_clock);
+        first.create(u"n"_s, u"<div>Here</div>"_s);
+        QVERIFY(first.container->signOut());
+        auto failed = first.pass();
+        QVERIFY(!failed);
+        QCOMPARE(cloudSyncErrorMessage(failed.error()),
+                 u"Not signed in to a sync server: set one up in Settings > Sync Server. Notes are kept on this computer."_s);
+        QCOMPARE(first.bodies(), QStringList{u"<div>Here</div>"_s});
+    }
+
     void aZoneRemovedAfterSyncStopsThePassAndChangesNothing()
     {
         Computer first(m_cloud->path(), m_clock);

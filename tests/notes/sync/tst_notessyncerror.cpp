@@ -33,7 +33,7 @@ private Q_SLOTS:
               CloudErrorCode::RequestRateLimited, CloudErrorCode::ZoneBusy})
             QTest::addRow("cloud code %d", int(code)) << cloud(code) << retryLater;
         QTest::newRow("not signed in") << cloud(CloudErrorCode::NotAuthenticated)
-                                       << u"Sign in to your cloud account. Notes are available on this computer."_s;
+                                       << u"Not signed in to a sync server: set one up in Settings > Sync Server. Notes are kept on this computer."_s;
         QTest::newRow("server record changed")
             << cloud(CloudErrorCode::ServerRecordChanged)
             << u"A newer version is in the cloud. Changes are saved; sync will retry."_s;

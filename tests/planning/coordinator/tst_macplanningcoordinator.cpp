@@ -442,7 +442,7 @@ private Q_SLOTS:
         QVERIFY(accountSettings()->signOut());
         desk.place(reminder->externalIdentifier(), berlinTime(2025, 3, 3, 10), 2700);
         desk.settle();
-        QCOMPARE(desk.coordinator->issue(), u"Sign in to the cloud sync account to sync schedules and links."_s);
+        QCOMPARE(desk.coordinator->issue(), u"No sync server is set up: add one in Settings > Sync Server to sync schedules and links."_s);
         QCOMPARE(durationsOf(desk.planningState(), reminder->externalIdentifier()), (QList<double> {1800, 2700}));
         std::ignore = desk.eventKit->identityJournal().removeReceipt(open);
     }

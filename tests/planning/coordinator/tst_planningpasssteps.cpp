@@ -286,8 +286,8 @@ private Q_SLOTS:
         for (const int code : {3, 4, 6, 7, 23})
             QTest::addRow("code %d", code) << code << unavailable;
         QTest::newRow("signed out") << 9
-                                    << u"Sign in to the cloud sync account in Talvor's settings. Notes are available "
-                                       u"on this computer."_s;
+                                    << u"Not signed in to a sync server: set one up in Settings > Sync Server. "
+                                       u"Schedules and links are kept on this computer."_s;
         QTest::newRow("newer version") << 14 << u"A newer version is in the cloud. Changes are saved; sync will retry."_s;
         QTest::newRow("storage full") << 25 << u"Cloud storage is full. Changes are saved on this computer."_s;
         QTest::newRow("anything else") << 28

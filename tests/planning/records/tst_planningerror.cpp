@@ -30,8 +30,9 @@ private Q_SLOTS:
             << u"Получены несовместимые данные. Обмен остановлен, исходные записи сохранены."_s
             << u"Incompatible records received. Original records were preserved."_s;
         QTest::newRow("sign in required") << PlanningError::SignInRequired
-                                          << u"Войдите в аккаунт облачной синхронизации, чтобы синхронизировать слоты и связи."_s
-                                          << u"Sign in to the cloud sync account to sync schedules and links."_s;
+                                          << u"Сервер синхронизации не настроен: добавьте его в Настройки > Сервер синхронизации, чтобы "
+                                             u"синхронизировать слоты и связи."_s
+                                          << u"No sync server is set up: add one in Settings > Sync Server to sync schedules and links."_s;
     }
     void descriptionsFollowTheInterfaceLanguage()
     {

@@ -219,7 +219,7 @@ private Q_SLOTS:
         Localization::shared().setLanguage(Localization::Language::English);
         QCOMPARE(PlanningRecordError{LinkRecord::Invalid::Conflict}.description(),
                  u"Unsupported planning record. Original data was preserved."_s);
-        QCOMPARE(PlanningRecordError{PlanningError::SignInRequired}.description(), u"Sign in to the cloud sync account to sync schedules and links."_s);
+        QCOMPARE(PlanningRecordError{PlanningError::SignInRequired}.description(), u"No sync server is set up: add one in Settings > Sync Server to sync schedules and links."_s);
         const JsonDecodeError missing{JsonDecodeError::Kind::KeyNotFound, u"id"_s, {}};
         QCOMPARE(PlanningRecordError{missing}.description(), u"The data couldn\u2019t be read because it is missing."_s);
     }

@@ -1,0 +1,122 @@
+#include "core/async/BlockingWait.h"
+#include "notes/sync/NotesCloudSync.h"
+#include "platform/webdav/WebDavCloudContainer.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/WebDavServers.h"
+
+#include <QTemporaryDir>
+
+using namespace talvor;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One home: its notes store and its own connection to the WebDAV account.
+class Home {
+public:
+    Home(const QString &folderURL, test::FakeClock &clock)
+        : store(m_folder.path() + u"/notes"_s, u"Notes"_s, clock)
+    {
+        WebDavCloudContainerOptions options;
+        options.identifier = u"iCloud.com.ostrelvandrik.Talvor"_s;
+        options.endpoint.folderURL = QUrl(folderURL);
+        options.endpoint.user = u"anna"_s;
+        options.endpoint.password = u"secret"_s;
+        options.assetFolder = m_folder.path() + u"/assets"_s;
+        sync.emplace(NotesCloudSync::Options{
+            true,
+            [options]() -> Result<std::unique_ptr<CloudContainer>, CloudError> {
+                Result<std::unique_ptr<WebDavCloudContainer>, CloudError> opened = WebDavCloudContainer::open(options);
+                if (!opened)
+                    return Failure{opened.error()};
+                return std::unique_ptr<CloudContainer>(std::move(opened).value());
+            },
+            std::nullopt, &clock});
+    }
+
+    QStringList bodies()
+    {
+        QStringList list;
+        for (const LocalNoteDocument &note : waitForTask(store.allNotes()).value())
+            list.append(note.bodyHTML);
+        list.sort();
+        return list;
+    }
+    void create(const QString &id, const QString &body)
+    {
+        QVERIFY(waitForTask(store.createNote(id, u"talvor-inbox"_s, body, std::nullopt)));
+    }
+    void edit(const QString &id, const QString &body)
+    {
+        const quint64 revision = waitForTask(store.note(id))->revision;
+        QVERIFY(waitForTask(store.updateNote(id, body, revision)));
+    }
+
+private:
+    QTemporaryDir m_folder;
+
+public:
+    LocalNotesStore store;
+    std::optional<NotesCloudSync> sync;
+};
+
+// Both homes sync at the same moment; true when both passes went through.
+bool syncBothAtOnce(Home &one, Home &other)
+{
+    QCoro::Task<Result<NotesCloudPassResult, NotesSyncFailure>> first = one.sync->sync(one.store);
+    QCoro::Task<Result<NotesCloudPassResult, NotesSyncFailure>> second = other.sync->sync(other.store);
+    bool passed = true;
+    for (auto *task : {&first, &second}) {
+        Result<NotesCloudPassResult, NotesSyncFailure> result = waitForTask(std::move(*task));
+        if (!result) {
+            qWarning("a pass failed: %s", qPrintable(cloudSyncErrorMessage(result.error())));
+            passed = false;
+        }
+    }
+    return passed;
+}
+
+} // namespace
+
+class NotesSyncOverWebDavTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void twoHomesShareNotesBothWays()
+    {
+        QTemporaryDir serverFolder;
+        test::WebDavServer server(test::WebDavServer::Kind::Apache, serverFolder.path(), u"anna"_s, u"secret"_s);
+        if (!test::WebDavServer::isInstalled(test::WebDavServer::Kind::Apache) || !server.start())
+            QSKIP("apache2 is not installed or did not start");
+        test::FakeClock clock(Date(700'000'000));
+        const QString folder = server.baseUrl() + u"Talvor"_s;
+        Home laptop(folder, clock);
+        Home desktop(folder, clock);
+
+        // Notes written on both sides before either synced, then both sync at once.
+        laptop.create(u"a"_s, u"<div>From the laptop</div>"_s);
+        desktop.create(u"b"_s, u"<div>From the desktop</div>"_s);
+        QVERIFY(syncBothAtOnce(laptop, desktop));
+        QVERIFY(syncBothAtOnce(laptop, desktop));
+        QCOMPARE(laptop.bodies(), (QStringList{u"<div>From the desktop</div>"_s, u"<div>From the laptop</div>"_s}));
+        QCOMPARE(desktop.bodies(), laptop.bodies());
+
+        // Edits of the same note on both sides at once: one wins, the other stays as a copy,
+        // and both homes end with the same notes.
+        laptop.edit(u"a"_s, u"<div>Laptop edit</div>"_s);
+        desktop.edit(u"a"_s, u"<div>Desktop edit</div>"_s);
+        desktop.edit(u"b"_s, u"<div>Desktop only</div>"_s);
+        QVERIFY(syncBothAtOnce(laptop, desktop));
+        QVERIFY(syncBothAtOnce(laptop, desktop));
+        QVERIFY(syncBothAtOnce(laptop, desktop));
+        QCOMPARE(desktop.bodies(), laptop.bodies());
+        QCOMPARE(laptop.bodies().size(), 3);
+        QVERIFY(laptop.bodies().contains(u"<div>Desktop only</div>"_s));
+        QVERIFY(laptop.bodies().contains(u"<div>Laptop edit</div>"_s));
+        QVERIFY(laptop.bodies().join(QString()).contains(u"<div>Desktop edit</div>"_s));
+    }
+};
+
+TALVOR_TEST_MAIN(NotesSyncOverWebDavTest)
+#include "tst_notessyncoverwebdav.moc"

@@ -1,0 +1,524 @@
+#include "platform/webdav/WebDavCloudContainer.h"
+#include "platform/webdav/WebDavLayout.h"
+#include "tests/platform/webdav/WebDavFixtures.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/WebDavServers.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+using namespace talvor;
+using namespace talvor::test;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(talvor::test::WebDavServer::Kind)
+
+namespace {
+
+const QString noteType = u"TalvorDocumentV1"_s;
+
+CloudRecord note(const QString &name, const QString &title)
+{
+    CloudRecord record(noteType, CloudRecordID{name, documents});
+    record.setValue(u"title"_s, title);
+    return record;
+}
+
+QStringList filesUnder(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(folder).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+// Every change of the zone after `since`, page by page; the token after the last page.
+struct Pulled {
+    QMap<QString, CloudRecord> modified;
+    QStringList deleted;
+    CloudChangeToken token;
+};
+
+Pulled pull(CloudDatabase &database, const std::optional<CloudChangeToken> &since, int pageSize = 200)
+{
+    Pulled pulled;
+    std::optional<CloudChangeToken> token = since;
+    for (;;) {
+        Result<CloudZoneChangesPage, CloudError> page = database.fetchZoneChanges(documents, token, std::nullopt, pageSize);
+        if (!page) {
+            qWarning("%s", qPrintable(page.error().detail));
+            return pulled;
+        }
+        for (const CloudRecord &record : page->changes.modifications) {
+            pulled.modified.insert(record.recordID().recordName, record);
+            pulled.deleted.removeAll(record.recordID().recordName);
+        }
+        for (const CloudRecordDeletion &deletion : page->changes.deletions) {
+            pulled.modified.remove(deletion.recordID.recordName);
+            pulled.deleted.append(deletion.recordID.recordName);
+        }
+        token = page->changeToken;
+        if (!page->moreComing)
+            break;
+    }
+    pulled.token = *token;
+    return pulled;
+}
+
+} // namespace
+
+class WebDavServersTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void recordsTravelBothWays_data();
+    void recordsTravelBothWays();
+    void batchesWrittenAtOnceAllLand_data();
+    void batchesWrittenAtOnceAllLand();
+    void staleChangeTagsConflict();
+    void snapshotsCoverPrunedCommits();
+    void aTenThousandNoteAccountJoinsASecondComputer();
+    void halfWrittenBatchIsNeverSeen();
+    void writerKilledMidBatch_data();
+    void writerKilledMidBatch();
+    void serverThatGoesAwayAndComesBack();
+    void serverIgnoringConditionalWritesGetsNothing();
+    void certificateErrorsAreShownNotIgnored();
+    void recordNamesNeverBecomePaths();
+
+private:
+    bool startServer(WebDavServer::Kind kind, WebDavServer::Transport transport = WebDavServer::Transport::Http);
+    QString folderURL() const { return m_server->baseUrl() + u"Talvor"_s; }
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<WebDavServer> m_server;
+};
+
+void WebDavServersTest::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+}
+
+void WebDavServersTest::cleanup()
+{
+    m_server.reset();
+    m_folder.reset();
+}
+
+bool WebDavServersTest::startServer(WebDavServer::Kind kind, WebDavServer::Transport transport)
+{
+    if (!WebDavServer::isInstalled(kind))
+        return false;
+    m_server = std::make_unique<WebDavServer>(kind, m_folder->path(), userName, password, transport);
+    if (!m_server->start()) {
+        qWarning("%s", m_server->output().constData());
+        return false;
+    }
+    return true;
+}
+
+#define START_SERVER(kind)                                                                                        \
+    if (!startServer(kind))                                                                                        \
+    QSKIP(qPrintable(WebDavServer::name(kind) + u" is not installed or did not start"_s))
+
+void WebDavServersTest::recordsTravelBothWays_data()
+{
+    QTest::addColumn<WebDavServer::Kind>("kind");
+    QTest::newRow("apache") << WebDavServer::Kind::Apache;
+    QTest::newRow("lighttpd") << WebDavServer::Kind::Lighttpd;
+}
+
+void WebDavServersTest::recordsTravelBothWays()
+{
+    QFETCH(WebDavServer::Kind, kind);
+    START_SERVER(kind);
+    Computer laptop(folderURL());
+    Computer desktop(folderURL());
+    QVERIFY(laptop.container && desktop.container);
+
+    // Both computers are the same user: the first one made the account, the other reads it.
+    QCOMPARE(laptop.container->userRecordID()->recordName, desktop.container->userRecordID()->recordName);
+    QCOMPARE(*desktop.container->accountStatus(), CloudAccountStatus::Available);
+
+    QVERIFY(laptop.database().saveZone({documents}));
+    QVERIFY(desktop.database().saveZone({documents})); // the same zone, not a second one
+    QTemporaryDir files;
+    CloudRecord withPayload = note(u"n1"_s, u"Shopping"_s);
+    withPayload.setValue(u"payload"_s, CloudAsset::fromFile(writtenFile(files, u"p1"_s, "milk, eggs")));
+    Result<CloudModifyRecordsResult, CloudError> first = laptop.database().modifyRecords(
+        {withPayload, note(u"n2"_s, u"Plans"_s), note(u"n3"_s, u"Ideas"_s)}, {}, CloudSavePolicy::IfServerRecordUnchanged, true);
+    QVERIFY(first && !first->partialFailure());
+
+    Result<CloudDatabaseChangesPage, CloudError> zones = desktop.database().fetchDatabaseChanges(std::nullopt);
+    QVERIFY(zones);
+    QCOMPARE(zones->changes.modifications, QList<CloudZoneID>{documents});
+    Pulled onDesktop = pull(desktop.database(), std::nullopt);
+    QCOMPARE(onDesktop.modified.keys(), (QStringList{u"n1"_s, u"n2"_s, u"n3"_s}));
+    QCOMPARE(fileBytes(onDesktop.modified[u"n1"_s].asset(u"payload"_s)->filePath()), QByteArray("milk, eggs"));
+    QCOMPARE(onDesktop.modified[u"n1"_s].recordChangeTag(), first->savedRecords.first().recordChangeTag());
+    const Pulled onLaptop = pull(laptop.database(), std::nullopt);
+
+    // Both edit at the same moment: the laptop renames one note, the desktop deletes another
+    // and adds a fourth.
+    CloudRecord renamed = first->savedRecords.at(1);
+    renamed.setValue(u"title"_s, u"Plans for May"_s);
+    QFuture<Result<CloudModifyRecordsResult, CloudError>> laptopEdit = QtConcurrent::run([&] {
+        return laptop.database().modifyRecords({renamed}, {}, CloudSavePolicy::IfServerRecordUnchanged, true);
+    });
+    Result<CloudModifyRecordsResult, CloudError> desktopEdit = desktop.database().modifyRecords(
+        {note(u"n4"_s, u"Books"_s)}, {CloudRecordID{u"n3"_s, documents}}, CloudSavePolicy::IfServerRecordUnchanged, true);
+    laptopEdit.waitForFinished();
+    QVERIFY(desktopEdit && !desktopEdit->partialFailure());
+    QVERIFY(laptopEdit.result() && !laptopEdit.result()->partialFailure());
+
+    // Each sees the other's edit, and a later fetch sees nothing new.
+    const Pulled laptopAfter = pull(laptop.database(), onLaptop.token);
+    QCOMPARE(laptopAfter.deleted, QStringList{u"n3"_s});
+    QVERIFY(laptopAfter.modified.contains(u"n4"_s));
+    const Pulled desktopAfter = pull(desktop.database(), onDesktop.token);
+    QCOMPARE(desktopAfter.modified.value(u"n2"_s).string(u"title"_s).value(), u"Plans for May"_s);
+    QVERIFY(pull(desktop.database(), desktopAfter.token).modified.isEmpty());
+    Result<CloudDatabaseChangesPage, CloudError> again = desktop.database().fetchDatabaseChanges(zones->changeToken);
+    QVERIFY(again);
+    QCOMPARE(again->changes.modifications, QList<CloudZoneID>{documents});
+    Result<CloudDatabaseChangesPage, CloudError> quiet = desktop.database().fetchDatabaseChanges(again->changeToken);
+    QVERIFY(quiet && quiet->changes.isEmpty());
+
+    // A deleted zone is a database change for the other computer; its old tokens expire.
+    QVERIFY(laptop.database().deleteZone(documents));
+    Result<CloudDatabaseChangesPage, CloudError> deleted = desktop.database().fetchDatabaseChanges(quiet->changeToken);
+    QVERIFY(deleted);
+    QCOMPARE(deleted->changes.deletions.size(), 1);
+    QCOMPARE(desktop.database().fetchZone(documents).error().code, CloudErrorCode::ZoneNotFound);
+    QVERIFY(desktop.database().saveZone({documents}));
+    QCOMPARE(desktop.database().fetchZoneChanges(documents, desktopAfter.token, std::nullopt, 10).error().code,
+             CloudErrorCode::ChangeTokenExpired);
+}
+
+void WebDavServersTest::batchesWrittenAtOnceAllLand_data()
+{
+    recordsTravelBothWays_data();
+}
+
+void WebDavServersTest::batchesWrittenAtOnceAllLand()
+{
+    QFETCH(WebDavServer::Kind, kind);
+    START_SERVER(kind);
+    WebDavDatabaseOptions options;
+    options.snapshotInterval = 1000;
+    options.commitAttempts = 64;
+    Computer laptop(folderURL(), options);
+    Computer desktop(folderURL(), options);
+    QVERIFY(laptop.database().saveZone({documents}));
+    constexpr int batches = 12;
+    const auto write = [](Computer &computer, const QString &prefix) {
+        int failed = 0;
+        for (int batch = 0; batch < batches; ++batch) {
+            QList<CloudRecord> records;
+            for (int i = 0; i < 3; ++i)
+                records.append(note(u"%1-%2-%3"_s.arg(prefix).arg(batch).arg(i), prefix));
+            Result<CloudModifyRecordsResult, CloudError> result =
+                computer.database().modifyRecords(records, {}, CloudSavePolicy::IfServerRecordUnchanged, true);
+            if (!result || result->partialFailure())
+                ++failed;
+        }
+        return failed;
+    };
+    QFuture<int> laptopWrites = QtConcurrent::run([&] { return write(laptop, u"laptop"_s); });
+    const int desktopFailed = write(desktop, u"desktop"_s);
+    QCOMPARE(laptopWrites.result(), 0);
+    QCOMPARE(desktopFailed, 0);
+
+    // No batch overwrote another: a third computer finds every record, one commit per batch.
+    Computer third(folderURL());
+    QCOMPARE(pull(third.database(), std::nullopt, 7).modified.size(), 2 * batches * 3);
+    const QStringList commits = filesUnder(m_server->documents()).filter(u"/commits/"_s);
+    QCOMPARE(commits.size(), 2 * batches);
+}
+
+void WebDavServersTest::staleChangeTagsConflict()
+{
+    START_SERVER(WebDavServer::Kind::Apache);
+    Computer laptop(folderURL());
+    Computer desktop(folderURL());
+    QVERIFY(laptop.database().saveZone({documents}));
+    Result<CloudModifyRecordsResult, CloudError> saved = laptop.database().modifyRecords(
+        {note(u"n1"_s, u"one"_s)}, {}, CloudSavePolicy::IfServerRecordUnchanged, true);
+    QVERIFY(saved);
+    const CloudRecord seenByDesktop = desktop.database().fetchRecord({u"n1"_s, documents}, std::nullopt).value();
+    CloudRecord laptopEdit = saved->savedRecords.first();
+    laptopEdit.setValue(u"title"_s, u"laptop"_s);
+    QVERIFY(laptop.database().modifyRecords({laptopEdit}, {}, CloudSavePolicy::IfServerRecordUnchanged, true));
+
+    CloudRecord desktopEdit = seenByDesktop;
+    desktopEdit.setValue(u"title"_s, u"desktop"_s);
+    Result<CloudModifyRecordsResult, CloudError> stale = desktop.database().modifyRecords(
+        {desktopEdit, note(u"n2"_s, u"innocent"_s)}, {}, CloudSavePolicy::IfServerRecordUnchanged, true);
+    QVERIFY(stale);
+    QCOMPARE(stale->failedRecordSaves.size(), 2);
+    const CloudError *conflict = stale->partialFailure()->itemError({u"n1"_s, documents});
+    QCOMPARE(conflict->code, CloudErrorCode::ServerRecordChanged);
+    QCOMPARE(conflict->serverRecord->string(u"title"_s).value(), u"laptop"_s);
+    QCOMPARE(stale->partialFailure()->itemError({u"n2"_s, documents})->code, CloudErrorCode::BatchRequestFailed);
+    QCOMPARE(laptop.database().fetchRecord({u"n2"_s, documents}, std::nullopt).error().code, CloudErrorCode::UnknownItem);
+
+    // Saved over the server's record, the edit goes through; a delete of a gone record succeeds.
+    CloudRecord merged = *conflict->serverRecord;
+    merged.setValue(u"title"_s, u"both"_s);
+    Result<CloudModifyRecordsResult, CloudError> resolved = desktop.database().modifyRecords(
+        {merged}, {CloudRecordID{u"never-there"_s, documents}}, CloudSavePolicy::IfServerRecordUnchanged, true);
+    QVERIFY(resolved && !resolved->partialFailure());
+    QCOMPARE(laptop.database().fetchRecord({u"n1"_s, documents}, std::nullopt)->string(u"title"_s).value(), u"both"_s);
+}
+
+void WebDavServersTest::snapshotsCoverPrunedCommits()
+{
+    START_SERVER(WebDavServer::Kind::Apache);
+    WebDavDatabaseOptions options;
+    options.snapshotInterval = 3;
+    Computer laptop(folderURL(), options);
+    Computer desktop(folderURL(), options);
+    QVERIFY(laptop.database().saveZone({documents}));
+    QVERIFY(laptop.database().modifyRecords({note(u"n0"_s, u"first"_s)}, {}, CloudSavePolicy::IfServerRecordUnchanged, true));
+    const Pulled early = pull(desktop.database(), std::nullopt);
+    for (int i = 1; i < 10; ++i) {
+        const QList<CloudRecordID> deletions = i == 5 ? QList<CloudRecordID>{{u"n0"_s, documents}} : QList<CloudRecordID>{};
+        QVERIFY(laptop.database().modifyRecords({note(u"n%1"_s.arg(i), u"more"_s)}, deletions,
+                                                CloudSavePolicy::IfServerRecordUnchanged, true));
+    }
+    const QStringList files = filesUnder(m_server->documents());
+    QVERIFY2(files.filter(u"/commits/"_s).size() < 7, qPrintable(files.join(u' ')));
+    QVERIFY(!files.filter(u"/snapshots/"_s).isEmpty());
+
+    // A computer that read before the pruning still learns of the deletion ...
+    const Pulled later = pull(desktop.database(), early.token);
+    QCOMPARE(later.deleted, QStringList{u"n0"_s});
+    QCOMPARE(later.modified.size(), 9);
+    // ... and a new one reads a snapshot and the commits after it.
+    Computer joining(folderURL(), options);
+    const Pulled all = pull(joining.database(), std::nullopt, 4);
+    QCOMPARE(all.modified.size(), 9);
+    QVERIFY(!all.modified.contains(u"n0"_s));
+}
+
+void WebDavServersTest::aTenThousandNoteAccountJoinsASecondComputer()
+{
+    START_SERVER(WebDavServer::Kind::Apache);
+    WebDavDatabaseOptions options;
+    options.snapshotInterval = 8;
+    Computer laptop(folderURL(), options);
+    QVERIFY(laptop.database().saveZone({documents}));
+    for (int batch = 0; batch < 25; ++batch) {
+        QList<CloudRecord> records;
+        for (int i = 0; i < 400; ++i)
+            records.append(note(u"note-%1"_s.arg(batch * 400 + i), u"fingerprint %1"_s.arg(i)));
+        Result<CloudModifyRecordsResult, CloudError> sent =
+            laptop.database().modifyRecords(records, {}, CloudSavePolicy::IfServerRecordUnchanged, true);
+        QVERIFY(sent && !sent->partialFailure());
+    }
+    // The history kept is the two newest snapshots and the commits after the older one.
+    QVERIFY(filesUnder(m_server->documents()).filter(u"/commits/"_s).size() <= 2 * options.snapshotInterval);
+
+    Computer joining(folderURL(), options);
+    const Pulled all = pull(joining.database(), std::nullopt);
+    QCOMPARE(all.modified.size(), 10000);
+    QCOMPARE(all.modified.value(u"note-9999"_s).string(u"title"_s).value(), u"fingerprint 399"_s);
+    // What it joined with is a token that the next change follows.
+    QVERIFY(laptop.database().modifyRecords({note(u"note-10000"_s, u"more"_s)}, {}, CloudSavePolicy::IfServerRecordUnchanged, true));
+    QCOMPARE(pull(joining.database(), all.token).modified.keys(), QStringList{u"note-10000"_s});
+}
+
+void WebDavServersTest::halfWrittenBatchIsNeverSeen()
+{
+    START_SERVER(WebDavServer::Kind::Apache);
+    FakeClock clock(Date::fromDateTime(QDateTime::currentDateTimeUtc()));
+    WebDavDatabaseOptions options;
+    options.commitAttempts = 2;
+    Computer laptop(folderURL(), options, &clock);
+    Computer desktop(folderURL(), options, &clock);
+    QVERIFY(laptop.database().saveZone({documents}));
+    QVERIFY(laptop.database().modifyRecords({note(u"n1"_s, u"one"_s)}, {}, CloudSavePolicy::IfServerRecordUnchanged, true));
+    const Pulled before = pull(desktop.database(), std::nullopt);
+
+    // A writer killed in the middle of a batch leaves its assets and a commit cut short, as a
+    // server that writes files in place keeps them.
+    WebDavCommit killed;
+    killed.number = 2;
+    killed.id = u"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"_s;
+    for (int i = 0; i < 50; ++i)
+        killed.saves.append({u"half-%1"_s.arg(i), noteType, {{u"title"_s, u"x"_s}}});
+    const QString commits =
+        QFileInfo(QFileInfo(m_server->documents() + u'/' + filesUnder(m_server->documents()).filter(u"/commits/"_s).first()).path()).path();
+    QVERIFY(QDir(commits).mkdir(WebDavLayout::numberedFolder(2)));
+    QFile cut(commits + u'/' + WebDavLayout::numberedFolder(2) + u"/commit.json"_s);
+    QVERIFY(cut.open(QIODevice::WriteOnly));
+    cut.write(killed.encoded().left(killed.encoded().size() / 2));
+    cut.close();
+
+    // The other computer sees nothing of it, and writes wait while it may still be written.
+    const Pulled during = pull(desktop.database(), before.token);
+    QVERIFY(during.modified.isEmpty());
+    Result<CloudModifyRecordsResult, CloudError> waiting = desktop.database().modifyRecords(
+        {note(u"n2"_s, u"two"_s)}, {}, CloudSavePolicy::IfServerRecordUnchanged, true);
+    QVERIFY(waiting);
+    QCOMPARE(waiting->partialFailure()->itemError({u"n2"_s, documents})->code, CloudErrorCode::ZoneBusy);
+    QVERIFY(waiting->partialFailure()->isRetryable() || waiting->failedRecordSaves.first().error.isRetryable());
+
+    // Once it is old, its number is void: the batch never appears and writing goes on after it.
+    clock.advance(3600);
+    Result<CloudModifyRecordsResult, CloudError> later = desktop.database().modifyRecords(
+        {note(u"n2"_s, u"two"_s)}, {}, CloudSavePolicy::IfServerRecordUnchanged, true);
+    QVERIFY(later && !later->partialFailure());
+    const Pulled after = pull(laptop.database(), before.token);
+    QCOMPARE(after.modified.keys(), QStringList{u"n2"_s});
+}
+
+void WebDavServersTest::writerKilledMidBatch_data()
+{
+    recordsTravelBothWays_data();
+}
+
+void WebDavServersTest::writerKilledMidBatch()
+{
+    QFETCH(WebDavServer::Kind, kind);
+    START_SERVER(kind);
+    QTemporaryDir writerAssets;
+    QProcess writer;
+    writer.start(QStringLiteral(WEBDAV_BATCH_WRITER), {folderURL(), userName, password, writerAssets.path()});
+    QVERIFY(writer.waitForStarted());
+    QByteArray printed;
+    while (printed.count('\n') < 2 && writer.waitForReadyRead(20000))
+        printed += writer.readAllStandardOutput();
+    QVERIFY2(printed.count('\n') >= 2, writer.readAllStandardError().constData());
+    // Somewhere inside a later batch: its assets or its commit on the way.
+    QThread::msleep(QRandomGenerator::global()->bounded(5, 60));
+    writer.kill();
+    writer.waitForFinished();
+    printed += writer.readAllStandardOutput();
+    const int finished = printed.trimmed().split('\n').size();
+
+    Computer reader(folderURL());
+    const Pulled seen = pull(reader.database(), std::nullopt);
+    QMap<QString, int> perBatch;
+    for (const CloudRecord &record : seen.modified) {
+        const QString name = record.recordID().recordName;
+        ++perBatch[name.section(u'-', 0, 0)];
+        const QByteArray bytes = fileBytes(record.asset(u"payload"_s)->filePath());
+        QVERIFY2(bytes.endsWith(name.toUtf8()) && bytes.size() == 256 * 1024 + name.size(), qPrintable(name));
+    }
+    for (auto batch = perBatch.cbegin(); batch != perBatch.cend(); ++batch)
+        QVERIFY2(batch.value() == 10, qPrintable(u"batch %1 has %2 records"_s.arg(batch.key()).arg(batch.value())));
+    QVERIFY(perBatch.size() >= finished);
+    QVERIFY(perBatch.size() <= finished + 1);
+    // The other computer goes on writing after it.
+    Result<CloudModifyRecordsResult, CloudError> after = reader.database().modifyRecords(
+        {note(u"after"_s, u"x"_s)}, {}, CloudSavePolicy::IfServerRecordUnchanged, true);
+    QVERIFY(after && !after->partialFailure());
+}
+
+void WebDavServersTest::serverThatGoesAwayAndComesBack()
+{
+    START_SERVER(WebDavServer::Kind::Apache);
+    Computer laptop(folderURL(), {}, nullptr, std::nullopt, 3000);
+    QVERIFY(laptop.database().saveZone({documents}));
+    const Pulled before = pull(laptop.database(), std::nullopt);
+
+    m_server->stop();
+    Result<CloudModifyRecordsResult, CloudError> offline = laptop.database().modifyRecords(
+        {note(u"n1"_s, u"one"_s)}, {}, CloudSavePolicy::IfServerRecordUnchanged, true);
+    QVERIFY(!offline);
+    QCOMPARE(offline.error().code, CloudErrorCode::NetworkUnavailable);
+    QVERIFY(offline.error().isRetryable());
+    Result<CloudZoneChangesPage, CloudError> fetch = laptop.database().fetchZoneChanges(documents, before.token, std::nullopt, 10);
+    QVERIFY(!fetch && fetch.error().isRetryable());
+
+    QVERIFY(m_server->start());
+    Result<CloudModifyRecordsResult, CloudError> online = laptop.database().modifyRecords(
+        {note(u"n1"_s, u"one"_s)}, {}, CloudSavePolicy::IfServerRecordUnchanged, true);
+    QVERIFY(online && !online->partialFailure());
+    QCOMPARE(pull(laptop.database(), before.token).modified.keys(), QStringList{u"n1"_s});
+
+    // The server goes away in the middle of a batch with its attachments: afterwards the
+    // batch is on the server whole or not at all, and sending it again settles it.
+    QTemporaryDir files;
+    QList<CloudRecord> batch;
+    for (int i = 0; i < 300; ++i) {
+        CloudRecord record = note(u"big-%1"_s.arg(i), u"x"_s);
+        record.setValue(u"payload"_s, CloudAsset::fromFile(writtenFile(files, u"p%1"_s.arg(i), QByteArray(64 * 1024, 'a') + QByteArray::number(i))));
+        batch.append(record);
+    }
+    QFuture<Result<CloudModifyRecordsResult, CloudError>> sending = QtConcurrent::run(
+        [&] { return laptop.database().modifyRecords(batch, {}, CloudSavePolicy::AllKeys, true); });
+    QThread::msleep(QRandomGenerator::global()->bounded(5, 80));
+    m_server->stop();
+    sending.waitForFinished();
+    QVERIFY(m_server->start());
+    Computer desktop(folderURL());
+    const qsizetype seen = pull(desktop.database(), std::nullopt).modified.size();
+    QVERIFY2(seen == 1 || seen == 301, qPrintable(QString::number(seen)));
+    Result<CloudModifyRecordsResult, CloudError> again =
+        laptop.database().modifyRecords(batch, {}, CloudSavePolicy::AllKeys, true);
+    QVERIFY(again && !again->partialFailure());
+    QCOMPARE(pull(desktop.database(), std::nullopt).modified.size(), 301);
+}
+
+void WebDavServersTest::serverIgnoringConditionalWritesGetsNothing()
+{
+    START_SERVER(WebDavServer::Kind::Rclone);
+    Computer laptop(folderURL());
+    Result<CloudRecordZone, CloudError> zone = laptop.database().saveZone({documents});
+    QVERIFY(!zone);
+    QCOMPARE(zone.error().code, CloudErrorCode::ServiceUnavailable);
+    QVERIFY(zone.error().isRetryable());
+    QVERIFY2(zone.error().detail.contains(u"conditional writes"_s), qPrintable(zone.error().detail));
+    // Nothing but the probe's folder and the account was written.
+    QVERIFY(filesUnder(m_server->documents()).filter(u"zone.json"_s).isEmpty());
+}
+
+void WebDavServersTest::certificateErrorsAreShownNotIgnored()
+{
+    if (!startServer(WebDavServer::Kind::Apache, WebDavServer::Transport::Https))
+        QSKIP("apache2 with mod_ssl is not installed or did not start");
+    Computer untrusting(folderURL());
+    Result<CloudRecordID, CloudError> refused = untrusting.container->userRecordID();
+    QVERIFY(!refused);
+    QCOMPARE(refused.error().code, CloudErrorCode::NetworkFailure);
+    QVERIFY2(refused.error().detail.startsWith(u"TLS: "_s), qPrintable(refused.error().detail));
+
+    Computer trusting(folderURL(), {}, nullptr, LoopbackHttpServer::clientConfiguration());
+    Result<CloudRecordID, CloudError> trusted = trusting.container->userRecordID();
+    QVERIFY2(trusted, qPrintable(trusted ? QString() : trusted.error().detail));
+}
+
+void WebDavServersTest::recordNamesNeverBecomePaths()
+{
+    START_SERVER(WebDavServer::Kind::Apache);
+    Computer laptop(folderURL());
+    QVERIFY(laptop.database().saveZone({documents}));
+    const QStringList names{u"../../../escape"_s, u"a/b"_s, u"%2e%2e"_s, u"con ~ name"_s};
+    QList<CloudRecord> records;
+    for (const QString &name : names)
+        records.append(note(name, name));
+    QVERIFY(laptop.database().modifyRecords(records, {}, CloudSavePolicy::IfServerRecordUnchanged, true));
+    Computer desktop(folderURL());
+    QStringList sorted = names;
+    sorted.sort();
+    QCOMPARE(pull(desktop.database(), std::nullopt).modified.keys(), sorted);
+    // Only the layer's own names are on the server, all inside the account's folder.
+    for (const QString &file : filesUnder(m_server->documents()))
+        QVERIFY2(!file.contains(u"escape"_s) && !file.contains(u' '), qPrintable(file));
+}
+
+TALVOR_TEST_MAIN(WebDavServersTest)
+#include "tst_webdavservers.moc"
