@@ -1,7 +1,6 @@
 #include "bench/support/BenchSupport.h"
 #include "core/async/BlockingWait.h"
 #include "notes/model/NoteHtml.h"
-#include "notes/model/NoteTextIndex.h"
 #include "notes/model/NotesSearchIndex.h"
 
 #include <QDir>
@@ -158,7 +157,7 @@ void BM_SearchIndexRebuild(benchmark::State &state)
     }
     state.counters["texts_MiB"] = plainTextMiB(notes);
 }
-BENCHMARK(BM_SearchIndexRebuild)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SearchIndexRebuild)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Filling the index at a later start, from a file that holds every note already.
 void BM_SearchIndexRefill(benchmark::State &state)
@@ -175,7 +174,7 @@ void BM_SearchIndexRefill(benchmark::State &state)
         waitForTask(index.rebuild(notes));
     }
 }
-BENCHMARK(BM_SearchIndexRefill)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchIndexRefill)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The queries of the keystroke benchmark: every prefix of two letters and more of a common
 // word (rank 60), of a rare one (rank 5,000), and of a word no note holds.
@@ -205,10 +204,11 @@ void BM_NoteSearchKeystroke(benchmark::State &state)
             hits += waitForTask(index.search(query, {})).hits.size();
     }
     state.SetItemsProcessed(state.iterations() * queries.size());
-    state.counters["ms_per_key"] =
+    state.counters["per_key"] =
         benchmark::Counter(double(state.iterations() * queries.size()) / 1000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["hits_per_key"] = double(hits) / double(std::max<qint64>(1, state.iterations() * queries.size()));
     state.counters["held_MiB"] = held;
+    state.counters["rss_MiB"] = residentMiB();
     state.counters["texts_MiB"] = plainTextMiB(notes);
     state.SetLabel(queries.last().toStdString());
 }
@@ -219,7 +219,8 @@ BENCHMARK(BM_NoteSearchKeystroke)
     ->Args({10000, 0})
     ->Args({10000, 1})
     ->Args({10000, 2})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The excerpt of one hit, as cut for each of the at most 60 hits of a query.
 void BM_SearchSnippet(benchmark::State &state)

@@ -1,6 +1,7 @@
 #include "notes/model/NotesSearchIndex.h"
 
 #include "core/TextFolding.h"
+#include "core/async/PoolPieces.h"
 #include "core/json/JsonObjectReader.h"
 #include "notes/model/NoteHtml.h"
 #include "notes/model/NoteText.h"
@@ -167,15 +168,13 @@ NotesSearchIndex::IndexedNote NotesSearchIndex::indexedNote(const LocalNoteDocum
     return note;
 }
 
-void NotesSearchIndex::store(const LocalNoteDocument &document, const std::optional<QByteArray> &storedFingerprint)
+void NotesSearchIndex::store(const LocalNoteDocument &document, const PreparedText *text)
 {
-    const QByteArray fingerprint = fingerprintOf(document.bodyHTML);
     std::optional<qint64> row;
-    if (storedFingerprint == fingerprint) {
+    if (!text) {
         row = m_rows.value(document.id, -1);
     } else {
-        const QString plaintext = plainTextFromHTML(document.bodyHTML);
-        row = m_texts.put(document.id, fingerprint, plaintext, SearchDoc::prepared(plaintext));
+        row = m_texts.put(document.id, text->fingerprint, text->plaintext, text->prepared);
     }
     if (const auto earlier = m_rows.constFind(document.id); earlier != m_rows.constEnd() && (!row || *earlier != *row))
         m_notes.erase(*earlier);
@@ -187,6 +186,13 @@ void NotesSearchIndex::store(const LocalNoteDocument &document, const std::optio
     m_notes.insert_or_assign(*row, indexedNote(document));
 }
 
+NotesSearchIndex::PreparedText NotesSearchIndex::PreparedText::of(const QString &bodyHTML)
+{
+    PreparedText text{fingerprintOf(bodyHTML), plainTextFromHTML(bodyHTML), {}};
+    text.prepared = SearchDoc::prepared(text.plaintext);
+    return text;
+}
+
 QCoro::Task<void> NotesSearchIndex::rebuild(QList<LocalNoteDocument> documents)
 {
     return m_worker.run([this, documents = std::move(documents)] {
@@ -196,14 +202,33 @@ QCoro::Task<void> NotesSearchIndex::rebuild(QList<LocalNoteDocument> documents)
         m_rows.clear();
         for (auto it = stored.begin(); it != stored.end(); ++it)
             m_rows.insert(it.key(), it->row);
+        // The first document of each id, and whether the texts lack its body as it is now.
+        QList<const LocalNoteDocument *> kept;
+        std::vector<bool> changed;
         QSet<QString> seen;
-        m_texts.beginBatch();
         for (const LocalNoteDocument &document : documents) {
             if (seen.contains(document.id))
                 continue;
             seen.insert(document.id);
+            kept.append(&document);
             const auto known = stored.constFind(document.id);
-            store(document, known == stored.constEnd() ? std::nullopt : std::optional(known->fingerprint));
+            changed.push_back(known == stored.constEnd() || known->fingerprint != fingerprintOf(document.bodyHTML));
+        }
+        // Changed texts are prepared in pieces on this thread and the pool's idle ones, then
+        // written here, one piece at a time.
+        constexpr qsizetype pieceSize = 256;
+        m_texts.beginBatch();
+        for (qsizetype start = 0; start < kept.size(); start += pieceSize) {
+            const qsizetype end = std::min(kept.size(), start + pieceSize);
+            std::vector<std::optional<PreparedText>> texts(size_t(end - start));
+            runPoolPieces(end - start, 8, [&](qsizetype from, qsizetype to) {
+                for (qsizetype i = from; i < to; ++i) {
+                    if (changed[size_t(start + i)])
+                        texts[size_t(i)] = PreparedText::of(kept[start + i]->bodyHTML);
+                }
+            });
+            for (qsizetype i = start; i < end; ++i)
+                store(*kept[i], texts[size_t(i - start)] ? &*texts[size_t(i - start)] : nullptr);
         }
         for (auto it = stored.begin(); it != stored.end(); ++it) {
             if (!seen.contains(it.key())) {
@@ -220,7 +245,8 @@ QCoro::Task<void> NotesSearchIndex::upsert(LocalNoteDocument document)
 {
     return m_worker.run([this, document = std::move(document)] {
         deleteLegacyFileOnce();
-        store(document, std::nullopt);
+        const PreparedText text = PreparedText::of(document.bodyHTML);
+        store(document, &text);
     });
 }
 

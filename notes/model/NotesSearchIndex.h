@@ -114,11 +114,21 @@ private:
         QList<TextWord> titleWords;
     };
 
+    // A body's texts as the texts index keeps them, with the fingerprint they are known by.
+    struct PreparedText {
+        QByteArray fingerprint;
+        QString plaintext;
+        QString prepared;
+
+        static PreparedText of(const QString &bodyHTML);
+    };
+
     // Touched only on the worker.
     void deleteLegacyFileOnce();
     IndexedNote indexedNote(const LocalNoteDocument &document) const;
-    // Writes the note's texts unless the index has them with `fingerprint`.
-    void store(const LocalNoteDocument &document, const std::optional<QByteArray> &storedFingerprint);
+    // Enters the note, writing `text` into the texts index; without it, the texts index has
+    // the note's body already.
+    void store(const LocalNoteDocument &document, const PreparedText *text);
     NoteSearchResult hitsFor(const QString &query, const QHash<QString, QString> &folderNames);
 
     CivilCalendar m_calendar;
