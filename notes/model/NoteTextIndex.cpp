@@ -184,27 +184,50 @@ void NoteTextIndex::recover(const SqliteError &error)
     open();
 }
 
+bool NoteTextIndex::eachRow(const QString &sql, const QList<SqliteValue> &values,
+                            const std::function<void(const SqliteStatement &)> &visit)
+{
+    SqliteDatabase *db = database();
+    if (!db)
+        return false;
+    const Result<void, SqliteError> ran = [&]() -> Result<void, SqliteError> {
+        auto statement = db->prepare(sql);
+        if (!statement)
+            return Failure{statement.error()};
+        if (auto bound = statement->bindAll(values); !bound)
+            return Failure{bound.error()};
+        for (;;) {
+            auto row = statement->step();
+            if (!row)
+                return Failure{row.error()};
+            if (!*row)
+                return {};
+            visit(*statement);
+        }
+    }();
+    if (!ran)
+        recover(ran.error());
+    return bool(ran);
+}
+
+Result<void, SqliteError> NoteTextIndex::run(SqliteDatabase &db, const QString &sql, const QList<SqliteValue> &values)
+{
+    auto statement = db.prepare(sql);
+    if (!statement)
+        return Failure{statement.error()};
+    if (auto bound = statement->bindAll(values); !bound)
+        return Failure{bound.error()};
+    return statement->run();
+}
+
 QHash<QString, NoteTextIndex::Stored> NoteTextIndex::stored()
 {
     QHash<QString, Stored> notes;
-    SqliteDatabase *db = database();
-    if (!db)
-        return notes;
-    auto statement = db->prepare(u"SELECT id, row, fingerprint FROM notes"_s);
-    if (!statement) {
-        recover(statement.error());
-        return notes;
-    }
-    for (;;) {
-        auto row = statement->step();
-        if (!row) {
-            recover(row.error());
-            return {};
-        }
-        if (!*row)
-            return notes;
-        notes.insert(statement->text(0), {statement->int64(1), statement->blob(2)});
-    }
+    if (!eachRow(u"SELECT id, row, fingerprint FROM notes"_s, {}, [&](const SqliteStatement &row) {
+            notes.insert(row.text(0), {row.int64(1), row.blob(2)});
+        }))
+        return {};
+    return notes;
 }
 
 void NoteTextIndex::beginBatch()
@@ -248,19 +271,11 @@ std::optional<qint64> NoteTextIndex::put(const QString &noteID, const QByteArray
         const qint64 row = upsert->int64(0);
         if (auto finished = upsert->run(); !finished)
             return Failure{finished.error()};
-        auto drop = db->prepare(u"DELETE FROM texts WHERE rowid = ?1"_s);
-        if (!drop)
-            return Failure{drop.error()};
-        if (auto bound = drop->bindAll({row}); !bound)
-            return Failure{bound.error()};
-        if (auto dropped = drop->run(); !dropped)
+        if (auto dropped = run(*db, u"DELETE FROM texts WHERE rowid = ?1"_s, {row}); !dropped)
             return Failure{dropped.error()};
-        auto insert = db->prepare(u"INSERT INTO texts(rowid, prepared, plaintext) VALUES(?1, ?2, ?3)"_s);
-        if (!insert)
-            return Failure{insert.error()};
-        if (auto bound = insert->bindAll({row, preparedText + QChar(endMark), plaintext}); !bound)
-            return Failure{bound.error()};
-        if (auto inserted = insert->run(); !inserted)
+        if (auto inserted = run(*db, u"INSERT INTO texts(rowid, prepared, plaintext) VALUES(?1, ?2, ?3)"_s,
+                                {row, preparedText + QChar(endMark), plaintext});
+            !inserted)
             return Failure{inserted.error()};
         return row;
     };
@@ -294,21 +309,10 @@ void NoteTextIndex::remove(const QString &noteID)
     SqliteDatabase *db = database();
     if (!db)
         return;
-    const Result<void, SqliteError> removed = [&]() -> Result<void, SqliteError> {
-        auto statement = db->prepare(u"DELETE FROM texts WHERE rowid = (SELECT row FROM notes WHERE id = ?1)"_s);
-        if (!statement)
-            return Failure{statement.error()};
-        if (auto bound = statement->bindAll({noteID}); !bound)
-            return Failure{bound.error()};
-        if (auto ran = statement->run(); !ran)
-            return Failure{ran.error()};
-        statement = db->prepare(u"DELETE FROM notes WHERE id = ?1"_s);
-        if (!statement)
-            return Failure{statement.error()};
-        if (auto bound = statement->bindAll({noteID}); !bound)
-            return Failure{bound.error()};
-        return statement->run();
-    }();
+    Result<void, SqliteError> removed =
+        run(*db, u"DELETE FROM texts WHERE rowid = (SELECT row FROM notes WHERE id = ?1)"_s, {noteID});
+    if (removed)
+        removed = run(*db, u"DELETE FROM notes WHERE id = ?1"_s, {noteID});
     if (!removed)
         recover(removed.error());
 }
@@ -322,33 +326,6 @@ void NoteTextIndex::removeAll()
         recover(cleared.error());
 }
 
-QList<qint64> NoteTextIndex::rowsMatching(const QString &expression)
-{
-    QList<qint64> rows;
-    SqliteDatabase *db = database();
-    if (!db)
-        return rows;
-    auto statement = db->prepare(u"SELECT rowid FROM texts WHERE texts MATCH ?1"_s);
-    if (!statement) {
-        recover(statement.error());
-        return rows;
-    }
-    if (auto bound = statement->bindAll({expression}); !bound) {
-        recover(bound.error());
-        return rows;
-    }
-    for (;;) {
-        auto row = statement->step();
-        if (!row) {
-            recover(row.error());
-            return {};
-        }
-        if (!*row)
-            return rows;
-        rows.append(statement->int64(0));
-    }
-}
-
 QSet<qint64> NoteTextIndex::holding(const QString &preparedNeedle)
 {
     const qsizetype length = codePoints(preparedNeedle);
@@ -360,78 +337,36 @@ QSet<qint64> NoteTextIndex::holding(const QString &preparedNeedle)
         expression = quoted(preparedNeedle);
     } else {
         // Two characters begin a piece of every text that holds them.
-        SqliteDatabase *db = database();
-        if (!db)
-            return {};
-        auto statement = db->prepare(u"SELECT term FROM pieces WHERE term >= ?1 AND term < ?2"_s);
-        if (!statement) {
-            recover(statement.error());
-            return {};
-        }
-        if (auto bound = statement->bindAll({preparedNeedle, preparedNeedle + u"\U0010FFFF"_s}); !bound) {
-            recover(bound.error());
-            return {};
-        }
         QStringList pieces;
-        for (;;) {
-            auto row = statement->step();
-            if (!row) {
-                recover(row.error());
-                return {};
-            }
-            if (!*row)
-                break;
-            pieces.append(quoted(statement->text(0)));
-        }
-        if (pieces.isEmpty())
+        if (!eachRow(u"SELECT term FROM pieces WHERE term >= ?1 AND term < ?2"_s,
+                     {preparedNeedle, preparedNeedle + u"\U0010FFFF"_s},
+                     [&](const SqliteStatement &row) { pieces.append(quoted(row.text(0))); }) ||
+            pieces.isEmpty())
             return {};
         expression = pieces.join(u" OR "_s);
     }
-    const QList<qint64> rows = rowsMatching(expression);
-    return QSet<qint64>(rows.begin(), rows.end());
+    QSet<qint64> rows;
+    if (!eachRow(u"SELECT rowid FROM texts WHERE texts MATCH ?1"_s, {expression},
+                 [&](const SqliteStatement &row) { rows.insert(row.int64(0)); }))
+        return {};
+    return rows;
 }
 
 QString NoteTextIndex::plaintext(qint64 row)
 {
-    SqliteDatabase *db = database();
-    if (!db)
-        return {};
-    auto statement = db->prepare(u"SELECT plaintext FROM texts WHERE rowid = ?1"_s);
-    if (!statement) {
-        recover(statement.error());
-        return {};
-    }
-    if (auto bound = statement->bindAll({row}); !bound)
-        return {};
-    auto found = statement->step();
-    if (!found) {
-        recover(found.error());
-        return {};
-    }
-    return *found ? statement->text(0) : QString();
+    QString text;
+    eachRow(u"SELECT plaintext FROM texts WHERE rowid = ?1"_s, {row},
+            [&](const SqliteStatement &found) { text = found.text(0); });
+    return text;
 }
 
 QHash<qint64, QString> NoteTextIndex::plaintexts()
 {
     QHash<qint64, QString> texts;
-    SqliteDatabase *db = database();
-    if (!db)
-        return texts;
-    auto statement = db->prepare(u"SELECT rowid, plaintext FROM texts"_s);
-    if (!statement) {
-        recover(statement.error());
-        return texts;
-    }
-    for (;;) {
-        auto row = statement->step();
-        if (!row) {
-            recover(row.error());
-            return {};
-        }
-        if (!*row)
-            return texts;
-        texts.insert(statement->int64(0), statement->text(1));
-    }
+    if (!eachRow(u"SELECT rowid, plaintext FROM texts"_s, {},
+                 [&](const SqliteStatement &row) { texts.insert(row.int64(0), row.text(1)); }))
+        return {};
+    return texts;
 }
 
 } // namespace talvor

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace talvor {
@@ -65,7 +66,10 @@ private:
     void recover(const SqliteError &error);
     void makeAnew();
     void fallBackToMemory();
-    QList<qint64> rowsMatching(const QString &expression);
+    // Calls `visit` on every row of the statement; false (the index recovered) when it failed.
+    bool eachRow(const QString &sql, const QList<SqliteValue> &values,
+                 const std::function<void(const SqliteStatement &)> &visit);
+    static Result<void, SqliteError> run(SqliteDatabase &db, const QString &sql, const QList<SqliteValue> &values);
 
     QString m_path;
     std::optional<SqliteDatabase> m_database;
