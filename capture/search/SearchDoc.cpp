@@ -98,42 +98,10 @@ bool holds(const QByteArray &text, const QByteArray &needle)
 double scoreWith(const PreparedSearchDoc &document, const QString &preparedQuery, const QList<TextWord> &terms,
                  const QueryNeedles &needles)
 {
-    // Whether the text holds each term, looked for once and only when needed.
-    QVarLengthArray<signed char, 8> inText(terms.size(), -1);
-    const auto textHolds = [&](qsizetype i) {
-        if (inText[i] < 0)
-            inText[i] = holds(document.text, needles.terms[i]) ? 1 : 0;
-        return inText[i] == 1;
-    };
-    double total = 0;
-    if (document.title == preparedQuery) {
-        total = 1000;
-    } else if (document.title.contains(preparedQuery)) {
-        total = 200;
-    } else {
-        // The terms are pieces of the query: a text without one of them cannot hold the query.
-        bool possible = true;
-        for (qsizetype i = 0; possible && i < terms.size(); ++i)
-            possible = textHolds(i);
-        if (possible && holds(document.text, needles.whole))
-            total = 90;
-    }
-    const auto anyTitleWord = [&document](auto test) {
-        return std::any_of(document.titleWords.begin(), document.titleWords.end(), test);
-    };
-    for (qsizetype i = 0; i < terms.size(); ++i) {
-        const TextWord &term = terms[i];
-        if (anyTitleWord([&term](const TextWord &word) { return word.text == term.text; }))
-            total += 30;
-        else if (anyTitleWord([&term](const TextWord &word) { return word.text.startsWith(term.text); }))
-            total += 18;
-        else if (term.characters >= shortestFuzzyTerm &&
-                 anyTitleWord([&term](const TextWord &word) { return withinOneEdit(word, term); }))
-            total += 8;
-        else if (textHolds(i))
-            total += 6;
-    }
-    return total;
+    return SearchDoc::score(
+        document.title, document.titleWords, preparedQuery, terms,
+        [&](qsizetype i) { return holds(document.text, needles.terms[i]); },
+        [&] { return holds(document.text, needles.whole); });
 }
 
 struct Scored {
@@ -179,6 +147,46 @@ double SearchDoc::score(const SearchDoc &document, const QString &preparedQuery,
 double SearchDoc::score(const PreparedSearchDoc &document, const QString &preparedQuery, const QList<TextWord> &terms)
 {
     return scoreWith(document, preparedQuery, terms, QueryNeedles(preparedQuery, terms));
+}
+
+double SearchDoc::score(const QString &preparedTitle, const QList<TextWord> &titleWords, const QString &preparedQuery,
+                        const QList<TextWord> &terms, qxp::function_ref<bool(qsizetype)> textHoldsTerm,
+                        qxp::function_ref<bool()> textHoldsQuery)
+{
+    // Whether the text holds each term, asked once and only when needed.
+    QVarLengthArray<signed char, 8> inText(terms.size(), -1);
+    const auto textHolds = [&](qsizetype i) {
+        if (inText[i] < 0)
+            inText[i] = textHoldsTerm(i) ? 1 : 0;
+        return inText[i] == 1;
+    };
+    double total = 0;
+    if (preparedTitle == preparedQuery) {
+        total = 1000;
+    } else if (preparedTitle.contains(preparedQuery)) {
+        total = 200;
+    } else {
+        // The terms are pieces of the query: a text without one of them cannot hold the query.
+        bool possible = true;
+        for (qsizetype i = 0; possible && i < terms.size(); ++i)
+            possible = textHolds(i);
+        if (possible && textHoldsQuery())
+            total = 90;
+    }
+    const auto anyTitleWord = [&titleWords](auto test) { return std::any_of(titleWords.begin(), titleWords.end(), test); };
+    for (qsizetype i = 0; i < terms.size(); ++i) {
+        const TextWord &term = terms[i];
+        if (anyTitleWord([&term](const TextWord &word) { return word.text == term.text; }))
+            total += 30;
+        else if (anyTitleWord([&term](const TextWord &word) { return word.text.startsWith(term.text); }))
+            total += 18;
+        else if (term.characters >= shortestFuzzyTerm &&
+                 anyTitleWord([&term](const TextWord &word) { return withinOneEdit(word, term); }))
+            total += 8;
+        else if (textHolds(i))
+            total += 6;
+    }
+    return total;
 }
 
 QList<SearchHit> SearchDoc::rankCalendarHits(QStringView query, const QList<SearchDoc> &documents, Date now, int limit)

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <QtCore/qxpfunctional.h>
 
 #include <optional>
 
@@ -56,6 +57,13 @@ struct SearchDoc {
     // edit away, else 6 when the text holds it. 0 for no match.
     static double score(const SearchDoc &document, const QString &preparedQuery, const QList<TextWord> &terms);
     static double score(const PreparedSearchDoc &document, const QString &preparedQuery, const QList<TextWord> &terms);
+    // The same score for a document known by its prepared title and the title's words, whose
+    // text is not at hand: `textHoldsTerm(i)` tells whether the prepared text holds terms[i],
+    // `textHoldsQuery()` whether it holds the whole prepared query; each is asked only when
+    // the score depends on it.
+    static double score(const QString &preparedTitle, const QList<TextWord> &titleWords, const QString &preparedQuery,
+                        const QList<TextWord> &terms, qxp::function_ref<bool(qsizetype)> textHoldsTerm,
+                        qxp::function_ref<bool()> textHoldsQuery);
 
     // The `limit` best documents as hits: one per id (the last document with an id taking its
     // place, with its own score), best score first, then nearest to `now` either way.

@@ -1,6 +1,7 @@
 #include "notes/model/NotesSearchIndex.h"
 
 #include "core/TextFolding.h"
+#include "core/async/PoolPieces.h"
 #include "core/json/JsonObjectReader.h"
 #include "notes/model/NoteHtml.h"
 #include "notes/model/NoteText.h"
@@ -9,6 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <QSet>
+
+#include <unicode/uvernum.h>
 
 #include <algorithm>
 
@@ -41,38 +46,6 @@ Result<NotesSearchEntry, JsonDecodeError> NotesSearchEntry::fromJson(const QJson
     entry.plaintext = reader.string("plaintext"_L1);
     entry.modStamp = reader.string("modStamp"_L1);
     return reader.result(entry);
-}
-
-SearchableNote SearchableNote::of(NotesSearchEntry entry)
-{
-    PreparedSearchDoc prepared = PreparedSearchDoc::of({entry.noteID, entry.title, entry.plaintext, Date(), std::nullopt, false});
-    return {std::move(entry), std::move(prepared)};
-}
-
-QList<NoteSearchHit> noteSearchHits(const QList<SearchableNote> &notes, const QString &query,
-                                    const QHash<QString, QString> &folderNames)
-{
-    constexpr int hitLimit = 60;
-    constexpr int snippetRadius = 80;
-    QList<PreparedSearchDoc> documents;
-    documents.reserve(notes.size());
-    QHash<QString, const NotesSearchEntry *> byID;
-    byID.reserve(notes.size());
-    for (const SearchableNote &note : notes) {
-        documents.append(note.prepared);
-        if (!byID.contains(note.entry.noteID))
-            byID.insert(note.entry.noteID, &note.entry);
-    }
-    QList<NoteSearchHit> hits;
-    for (const QString &id : SearchDoc::rankNoteIDs(query, documents, hitLimit)) {
-        const NotesSearchEntry *entry = byID.value(id);
-        if (!entry)
-            continue;
-        const QString &source = entry->plaintext.isEmpty() ? entry->title : entry->plaintext;
-        hits.append({entry->noteID, entry->folderID, folderNames.value(entry->folderID), entry->title,
-                     searchSnippet(source, query, snippetRadius)});
-    }
-    return hits;
 }
 
 QString modificationStamp(Date date, const CivilCalendar &calendar)
@@ -151,7 +124,21 @@ QString searchSnippet(const QString &text, const QString &query, int radius)
     return (start > 0 ? u"\u2026"_s : QString()) + excerpt.toString() + (end < t.size() ? u"\u2026"_s : QString());
 }
 
-NotesSearchIndex::NotesSearchIndex(CivilCalendar calendar) : m_calendar(std::move(calendar)) {}
+namespace {
+
+// What a text's prepared form is made of: the body, with the version of the folding rules.
+QByteArray fingerprintOf(const QString &bodyHTML)
+{
+    return QByteArray(U_ICU_VERSION) + ':' + QByteArray::number(bodyHTML.size()) + ':' +
+           QByteArray::number(quint64(qHash(bodyHTML, size_t(0x7461'6c76))), 16);
+}
+
+} // namespace
+
+NotesSearchIndex::NotesSearchIndex(QString databasePath, CivilCalendar calendar)
+    : m_calendar(std::move(calendar)), m_texts(std::move(databasePath))
+{
+}
 
 NotesSearchIndex::~NotesSearchIndex() = default;
 
@@ -173,17 +160,84 @@ void NotesSearchIndex::deleteLegacyFileOnce()
         m_legacyCleanupAttempted = true;
 }
 
+NotesSearchIndex::IndexedNote NotesSearchIndex::indexedNote(const LocalNoteDocument &document) const
+{
+    IndexedNote note{document.id, document.folderID, document.title, modificationStamp(document.updatedAt, m_calendar),
+                     SearchDoc::prepared(document.title), {}};
+    note.titleWords = splitIntoWords(note.preparedTitle);
+    return note;
+}
+
+void NotesSearchIndex::store(const LocalNoteDocument &document, const PreparedText *text)
+{
+    std::optional<qint64> row;
+    if (!text) {
+        row = m_rows.value(document.id, -1);
+    } else {
+        row = m_texts.put(document.id, text->fingerprint, text->plaintext, text->prepared);
+    }
+    if (const auto earlier = m_rows.constFind(document.id); earlier != m_rows.constEnd() && (!row || *earlier != *row))
+        m_notes.erase(*earlier);
+    if (!row) {
+        m_rows.remove(document.id);
+        return;
+    }
+    m_rows.insert(document.id, *row);
+    m_notes.insert_or_assign(*row, indexedNote(document));
+}
+
+NotesSearchIndex::PreparedText NotesSearchIndex::PreparedText::of(const QString &bodyHTML)
+{
+    PreparedText text{fingerprintOf(bodyHTML), plainTextFromHTML(bodyHTML), {}};
+    text.prepared = SearchDoc::prepared(text.plaintext);
+    return text;
+}
+
 QCoro::Task<void> NotesSearchIndex::rebuild(QList<LocalNoteDocument> documents)
 {
     return m_worker.run([this, documents = std::move(documents)] {
         deleteLegacyFileOnce();
-        QHash<QString, SearchableNote> entries;
-        entries.reserve(documents.size());
+        const QHash<QString, NoteTextIndex::Stored> stored = m_texts.stored();
+        m_notes.clear();
+        m_rows.clear();
+        for (auto it = stored.begin(); it != stored.end(); ++it)
+            m_rows.insert(it.key(), it->row);
+        // The first document of each id, and whether the texts lack its body as it is now.
+        QList<const LocalNoteDocument *> kept;
+        std::vector<bool> changed;
+        QSet<QString> seen;
         for (const LocalNoteDocument &document : documents) {
-            if (!entries.contains(document.id))
-                entries.insert(document.id, SearchableNote::of(NotesSearchEntry::of(document, m_calendar)));
+            if (seen.contains(document.id))
+                continue;
+            seen.insert(document.id);
+            kept.append(&document);
+            const auto known = stored.constFind(document.id);
+            changed.push_back(known == stored.constEnd() || known->fingerprint != fingerprintOf(document.bodyHTML));
         }
-        m_entries = std::move(entries);
+        // Changed texts are prepared in pieces on this thread and the pool's idle ones, then
+        // written here, one piece at a time.
+        constexpr qsizetype pieceSize = 256;
+        m_texts.beginBatch();
+        for (qsizetype start = 0; start < kept.size(); start += pieceSize) {
+            const qsizetype end = std::min(kept.size(), start + pieceSize);
+            std::vector<std::optional<PreparedText>> texts(size_t(end - start));
+            runPoolPieces(end - start, 8, [&](qsizetype from, qsizetype to) {
+                for (qsizetype i = from; i < to; ++i) {
+                    if (changed[size_t(start + i)])
+                        texts[size_t(i)] = PreparedText::of(kept[start + i]->bodyHTML);
+                }
+            });
+            for (qsizetype i = start; i < end; ++i)
+                store(*kept[i], texts[size_t(i - start)] ? &*texts[size_t(i - start)] : nullptr);
+        }
+        for (auto it = stored.begin(); it != stored.end(); ++it) {
+            if (!seen.contains(it.key())) {
+                m_texts.remove(it.key());
+                m_rows.remove(it.key());
+            }
+        }
+        m_texts.endBatch();
+        m_filledGeneration = m_texts.generation();
     });
 }
 
@@ -191,19 +245,28 @@ QCoro::Task<void> NotesSearchIndex::upsert(LocalNoteDocument document)
 {
     return m_worker.run([this, document = std::move(document)] {
         deleteLegacyFileOnce();
-        m_entries.insert(document.id, SearchableNote::of(NotesSearchEntry::of(document, m_calendar)));
+        const PreparedText text = PreparedText::of(document.bodyHTML);
+        store(document, &text);
     });
 }
 
 QCoro::Task<void> NotesSearchIndex::remove(QString noteID)
 {
-    return m_worker.run([this, noteID = std::move(noteID)] { m_entries.remove(noteID); });
+    return m_worker.run([this, noteID = std::move(noteID)] {
+        if (const auto row = m_rows.constFind(noteID); row != m_rows.constEnd()) {
+            m_notes.erase(*row);
+            m_rows.erase(row);
+        }
+        m_texts.remove(noteID);
+    });
 }
 
 QCoro::Task<void> NotesSearchIndex::removeAll()
 {
     return m_worker.run([this] {
-        m_entries.clear();
+        m_notes.clear();
+        m_rows.clear();
+        m_texts.removeAll();
         deleteLegacyFileOnce();
     });
 }
@@ -212,19 +275,63 @@ QCoro::Task<QList<NotesSearchEntry>> NotesSearchIndex::allEntries()
 {
     return m_worker.run([this] {
         deleteLegacyFileOnce();
+        const QHash<qint64, QString> texts = m_texts.plaintexts();
         QList<NotesSearchEntry> entries;
-        entries.reserve(m_entries.size());
-        for (const SearchableNote &note : std::as_const(m_entries))
-            entries.append(note.entry);
+        entries.reserve(qsizetype(m_notes.size()));
+        for (const auto &[row, note] : m_notes)
+            entries.append({note.noteID, note.folderID, note.title, texts.value(row), note.modStamp});
         return entries;
     });
 }
 
-QCoro::Task<QList<SearchableNote>> NotesSearchIndex::searchSnapshot()
+NoteSearchResult NotesSearchIndex::hitsFor(const QString &query, const QHash<QString, QString> &folderNames)
 {
-    return m_worker.run([this] {
+    constexpr int hitLimit = 60;
+    constexpr int snippetRadius = 80;
+    NoteSearchResult result;
+    const QString preparedQuery = SearchDoc::prepared(query);
+    const QList<TextWord> terms = SearchDoc::queryTerms(preparedQuery);
+    if (terms.isEmpty())
+        return result;
+    // Which notes' texts hold each term, and the whole query, asked of the texts once.
+    QList<QSet<qint64>> holdingTerm;
+    for (const TextWord &term : terms)
+        holdingTerm.append(m_texts.holding(term.text));
+    std::optional<QSet<qint64>> holdingQuery;
+    struct Ranked {
+        qint64 row;
+        const IndexedNote *note;
+        double score;
+    };
+    QList<Ranked> kept;
+    for (const auto &[row, note] : m_notes) {
+        const double score = SearchDoc::score(
+            note.preparedTitle, note.titleWords, preparedQuery, terms,
+            [&, row = row](qsizetype i) { return holdingTerm[i].contains(row); },
+            [&, row = row] {
+                if (!holdingQuery)
+                    holdingQuery = m_texts.holding(preparedQuery);
+                return holdingQuery->contains(row);
+            });
+        if (score > 0)
+            kept.append({row, &note, score});
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Ranked &a, const Ranked &b) { return a.score > b.score; });
+    for (qsizetype i = 0; i < std::min<qsizetype>(kept.size(), hitLimit); ++i) {
+        const IndexedNote &note = *kept[i].note;
+        const QString plaintext = m_texts.plaintext(kept[i].row);
+        result.hits.append({note.noteID, note.folderID, folderNames.value(note.folderID), note.title,
+                            searchSnippet(plaintext.isEmpty() ? note.title : plaintext, query, snippetRadius)});
+    }
+    result.indexLost = m_texts.generation() != m_filledGeneration;
+    return result;
+}
+
+QCoro::Task<NoteSearchResult> NotesSearchIndex::search(QString query, QHash<QString, QString> folderNames)
+{
+    return m_worker.run([this, query = std::move(query), folderNames = std::move(folderNames)] {
         deleteLegacyFileOnce();
-        return m_entries.values();
+        return hitsFor(query, folderNames);
     });
 }
 

@@ -7,11 +7,15 @@
 #include "core/async/SerialQueue.h"
 #include "core/json/JsonDecodeError.h"
 #include "notes/model/LocalNoteDocument.h"
+#include "notes/model/NoteTextIndex.h"
 
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+
+#include <map>
+#include <optional>
 
 #include <QCoro/QCoroTask>
 
@@ -37,15 +41,6 @@ struct NotesSearchEntry {
     bool operator==(const NotesSearchEntry &) const = default;
 };
 
-// An entry with its title and text prepared for scoring, once, when the note enters the
-// index, so that a keystroke's search folds nothing but the query.
-struct SearchableNote {
-    NotesSearchEntry entry;
-    PreparedSearchDoc prepared;
-
-    static SearchableNote of(NotesSearchEntry entry);
-};
-
 // One result of a notes search.
 struct NoteSearchHit {
     QString noteID;
@@ -59,11 +54,6 @@ struct NoteSearchHit {
     bool operator==(const NoteSearchHit &) const = default;
 };
 
-// The at most 60 best notes for `query`, best first, ranked by the shared search scoring;
-// equal scores keep the order of `notes`. Of two notes with one id the first gives the hit.
-QList<NoteSearchHit> noteSearchHits(const QList<SearchableNote> &notes, const QString &query,
-                                    const QHash<QString, QString> &folderNames);
-
 // "year-month-day-seconds of the day" of `date` in `calendar`, without leading zeros and
 // without the fraction of a second: 5 March 2025 09:05:07 is "2025-3-5-32707".
 QString modificationStamp(Date date, const CivilCalendar &calendar = CivilCalendar());
@@ -73,27 +63,40 @@ QString modificationStamp(Date date, const CivilCalendar &calendar = CivilCalend
 // "…" where the text goes on. Without any match, the first 2 × `radius` characters.
 QString searchSnippet(const QString &text, const QString &query, int radius);
 
-// The in-memory index of the notes: one entry per note id, never written to disk. A serial
-// store: its calls run one at a time on its own worker and callers await them. Each call but
-// `remove` also deletes, once, the file "notes-index.json" an earlier version kept in the data
-// folder.
+// What a notes search found.
+struct NoteSearchResult {
+    // The at most 60 best notes, best first.
+    QList<NoteSearchHit> hits;
+    // The index lost the texts it held since it was last filled: it must be filled again.
+    bool indexLost = false;
+};
+
+// The index of the notes: in memory, every note's ids, title, stamp and prepared title; the
+// texts, in a NoteTextIndex kept in the cache folder, which outlives the program so that a
+// later fill writes only the notes that changed. A serial store: its calls run one at a time
+// on its own worker and callers await them. Each call but `remove` also deletes, once, the
+// file "notes-index.json" an earlier version kept in the data folder.
 class NotesSearchIndex {
 public:
-    explicit NotesSearchIndex(CivilCalendar calendar = CivilCalendar());
+    // The texts in the file at `databasePath` (NoteTextIndex::pathFor), in memory when empty.
+    explicit NotesSearchIndex(QString databasePath = {}, CivilCalendar calendar = CivilCalendar());
     // Waits for the call under way.
     ~NotesSearchIndex();
     NotesSearchIndex(const NotesSearchIndex &) = delete;
     NotesSearchIndex &operator=(const NotesSearchIndex &) = delete;
 
-    // Replaces every entry; of two documents with one id the first wins.
+    // Replaces every entry; of two documents with one id the first wins. Only the texts of
+    // notes whose body changed since the index last had them are prepared and written.
     QCoro::Task<void> rebuild(QList<LocalNoteDocument> documents);
     QCoro::Task<void> upsert(LocalNoteDocument document);
     QCoro::Task<void> remove(QString noteID);
     QCoro::Task<void> removeAll();
     // In no particular order.
     QCoro::Task<QList<NotesSearchEntry>> allEntries();
-    // The entries with their prepared texts, for noteSearchHits; in no particular order.
-    QCoro::Task<QList<SearchableNote>> searchSnapshot();
+    // The at most 60 best notes for `query`, ranked by the shared search scoring; equal scores
+    // keep the order in which the notes entered the index. Each hit's snippet is searchSnippet
+    // with radius 80 of the plain text, or of the title when the note has none.
+    QCoro::Task<NoteSearchResult> search(QString query, QHash<QString, QString> folderNames);
     QCoro::Task<void> removeLegacyIndexFile();
 
     // The legacy file: "notes-index.json" in the application's data folder; empty when the
@@ -101,11 +104,40 @@ public:
     static QString legacyIndexPath();
 
 private:
+    // What the index keeps in memory of a note.
+    struct IndexedNote {
+        QString noteID;
+        QString folderID;
+        QString title;
+        QString modStamp;
+        QString preparedTitle;
+        QList<TextWord> titleWords;
+    };
+
+    // A body's texts as the texts index keeps them, with the fingerprint they are known by.
+    struct PreparedText {
+        QByteArray fingerprint;
+        QString plaintext;
+        QString prepared;
+
+        static PreparedText of(const QString &bodyHTML);
+    };
+
     // Touched only on the worker.
     void deleteLegacyFileOnce();
+    IndexedNote indexedNote(const LocalNoteDocument &document) const;
+    // Enters the note, writing `text` into the texts index; without it, the texts index has
+    // the note's body already.
+    void store(const LocalNoteDocument &document, const PreparedText *text);
+    NoteSearchResult hitsFor(const QString &query, const QHash<QString, QString> &folderNames);
 
     CivilCalendar m_calendar;
-    QHash<QString, SearchableNote> m_entries;
+    NoteTextIndex m_texts;
+    // By row in the texts: the order the notes entered the index.
+    std::map<qint64, IndexedNote> m_notes;
+    QHash<QString, qint64> m_rows;
+    // The texts' generation the entries were filled at.
+    quint64 m_filledGeneration = 0;
     bool m_legacyCleanupAttempted = false;
     SerialQueue m_worker;
 };

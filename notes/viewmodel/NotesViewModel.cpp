@@ -7,22 +7,12 @@
 #include "platform/defaults/UserDefaults.h"
 
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 
 namespace talvor {
 namespace {
-
-// The lambda is made outside any coroutine: GCC 12 destroys the captures of a lambda made
-// from a coroutine's parameters twice.
-QFuture<QList<NoteSearchHit>> hitsOffTheMainThread(const QList<SearchableNote> &snapshot, const QString &query,
-                                                   const QHash<QString, QString> &folderNames)
-{
-    return QtConcurrent::run([snapshot, query, folderNames] { return noteSearchHits(snapshot, query, folderNames); });
-}
 
 bool switchPreference(const UserDefaults &defaults)
 {
@@ -36,7 +26,9 @@ NotesViewModel::NotesViewModel(LocalNotesStore &store, NotesCloudSyncing &cloud,
                                Options options, QObject *parent)
     : QObject(parent), m_store(store), m_cloud(cloud), m_defaults(defaults), m_wallClock(*options.wallClock),
       m_diagnostics(options.diagnostics ? *options.diagnostics : DiagnosticsCenter::shared()),
-      m_cloudEntitled(options.cloudEntitled), m_timers(*options.timerClock), m_journal(store.directoryPath()),
+      m_cloudEntitled(options.cloudEntitled),
+      m_index(store.directoryPath() ? NoteTextIndex::pathFor(*store.directoryPath()) : QString()),
+      m_timers(*options.timerClock), m_journal(store.directoryPath()),
       m_folderOrder(defaults.stringArray(orderKey).value_or(QStringList())),
       m_cloudSyncEnabled(switchPreference(defaults))
 {
@@ -316,14 +308,16 @@ QCoro::Task<void> NotesViewModel::runSearch(quint64 searchID, QString query, QHa
                                             quint64 generation)
 {
     QPointer<NotesViewModel> self(this);
-    const QList<SearchableNote> snapshot = co_await m_index.searchSnapshot();
-    if (!self || searchID != m_searchID)
-        co_return;
-    QList<NoteSearchHit> hits = co_await hitsOffTheMainThread(snapshot, query, folderNames);
+    NoteSearchResult found = co_await m_index.search(query, std::move(folderNames));
     if (!self || searchID != m_searchID || generation != m_searchCacheGeneration ||
         m_notesSearchQuery.trimmed() != query)
         co_return;
-    m_notesResults = std::move(hits);
+    if (found.indexLost) {
+        // The texts were made anew: fill them again and search once they are back.
+        m_searchIndexReady = false;
+        warmSearchIndex();
+    }
+    m_notesResults = std::move(found.hits);
     Q_EMIT searchChanged();
 }
 

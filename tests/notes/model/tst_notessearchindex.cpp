@@ -32,6 +32,14 @@ QStringList idsOf(QList<NotesSearchEntry> entries)
     return ids;
 }
 
+QStringList hitIDs(NotesSearchIndex &index, const QString &query)
+{
+    QStringList ids;
+    for (const NoteSearchHit &hit : waitForTask(index.search(query, {})).hits)
+        ids.append(hit.noteID);
+    return ids;
+}
+
 void writeLegacyFile()
 {
     QVERIFY(QDir().mkpath(QFileInfo(NotesSearchIndex::legacyIndexPath()).absolutePath()));
@@ -62,7 +70,7 @@ private Q_SLOTS:
 
     void entriesFollowTheNotes()
     {
-        NotesSearchIndex index(berlin());
+        NotesSearchIndex index({}, berlin());
         waitForTask(index.rebuild({note(u"a"_s, u"first"_s), note(u"b"_s, u"bee"_s), note(u"a"_s, u"second"_s)}));
         QCOMPARE(idsOf(waitForTask(index.allEntries())), (QStringList {u"a:first"_s, u"b:bee"_s}));
         waitForTask(index.upsert(note(u"a"_s, u"<p>changed</p>"_s)));
@@ -99,7 +107,7 @@ private Q_SLOTS:
 
     void searchRanksThroughThePreparedTexts()
     {
-        NotesSearchIndex index(berlin());
+        NotesSearchIndex index({}, berlin());
         LocalNoteDocument titled = note(u"t"_s, QString());
         titled.title = u"Résumé draft"_s;
         LocalNoteDocument elsewhere = note(u"e"_s, u"<div>send the RESUME to Anna</div>"_s);
@@ -107,35 +115,127 @@ private Q_SLOTS:
         waitForTask(index.rebuild({note(u"x"_s, u"nothing here"_s), elsewhere, titled}));
         const QHash<QString, QString> folders{{u"F"_s, u"Work"_s}};
 
-        const QList<NoteSearchHit> hits = noteSearchHits(waitForTask(index.searchSnapshot()), u"resume"_s, folders);
-        QCOMPARE(hits,
+        const NoteSearchResult found = waitForTask(index.search(u"resume"_s, folders));
+        QVERIFY(!found.indexLost);
+        QCOMPARE(found.hits,
                  (QList<NoteSearchHit>{{u"t"_s, u"F"_s, u"Work"_s, u"Résumé draft"_s, u"Résumé draft"_s},
                                        {u"e"_s, u"gone"_s, QString(), u"Title e"_s, u"send the RESUME to Anna"_s}}));
-        QVERIFY(noteSearchHits(waitForTask(index.searchSnapshot()), u"r"_s, folders).isEmpty());
+        QVERIFY(waitForTask(index.search(u"r"_s, folders)).hits.isEmpty());
 
         // A saved note is found by its new text only.
         waitForTask(index.upsert(note(u"x"_s, u"<p>the resume again</p>"_s)));
         waitForTask(index.upsert(note(u"e"_s, u"moved on"_s)));
-        QStringList found;
-        for (const NoteSearchHit &hit : noteSearchHits(waitForTask(index.searchSnapshot()), u"resume"_s, folders))
-            found.append(hit.noteID);
-        QCOMPARE(found, (QStringList{u"t"_s, u"x"_s}));
+        QCOMPARE(hitIDs(index, u"resume"_s), (QStringList{u"t"_s, u"x"_s}));
+        waitForTask(index.remove(u"x"_s));
+        QCOMPARE(hitIDs(index, u"resume"_s), (QStringList{u"t"_s}));
+    }
+
+    // The texts are found by any piece of them, as a scan of the prepared texts finds them.
+    void searchFindsPiecesOfTheTexts_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("inside a word") << u"the quarterly report"_s << u"port"_s << true;
+        QTest::newRow("three characters") << u"the quarterly report"_s << u"uar"_s << true;
+        QTest::newRow("two characters inside") << u"the quarterly report"_s << u"rt"_s << true;
+        QTest::newRow("two characters at the end") << u"plan xq"_s << u"xq"_s << true;
+        QTest::newRow("a two-character text") << u"xq"_s << u"xq"_s << true;
+        QTest::newRow("two characters nowhere") << u"the quarterly report"_s << u"zz"_s << false;
+        QTest::newRow("case and diacritics folded") << u"Café MENU"_s << u"cafe menu"_s << true;
+        QTest::newRow("an accented query") << u"cafe menu"_s << u"Café"_s << true;
+        QTest::newRow("across words") << u"budget review today"_s << u"et rev"_s << true;
+        QTest::newRow("one word of two") << u"budget review"_s << u"budget xyzzy"_s << true;
+        QTest::newRow("quotes in the query") << u"say \"hi\" now"_s << u"\"hi\""_s << true;
+        QTest::newRow("miss") << u"the quarterly report"_s << u"invoice"_s << false;
+        QTest::newRow("beyond the basic plane") << u"a 𠀀𠀁 b"_s << u"𠀀𠀁"_s << true;
+    }
+    void searchFindsPiecesOfTheTexts()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, query);
+        QFETCH(bool, found);
+        NotesSearchIndex index;
+        LocalNoteDocument document = note(u"n"_s, body.toHtmlEscaped());
+        document.title = u"Untitled"_s;
+        waitForTask(index.rebuild({note(u"other"_s, u"empty"_s), document}));
+        QCOMPARE(hitIDs(index, query), found ? QStringList{u"n"_s} : QStringList());
+    }
+
+    void searchRanksLikeTheSharedScoring()
+    {
+        // The whole query in the text ranks first, a word of the title next, the words apart last.
+        NotesSearchIndex index;
+        QList<LocalNoteDocument> notes{note(u"apart"_s, u"review of the budget"_s),
+                                       note(u"whole"_s, u"the budget review"_s), note(u"title"_s, u"nothing"_s)};
+        notes[2].title = u"Budget"_s;
+        waitForTask(index.rebuild(notes));
+        QCOMPARE(hitIDs(index, u"budget review"_s), (QStringList{u"whole"_s, u"title"_s, u"apart"_s}));
+        // A title one edit away is found, though no text holds the word.
+        QCOMPARE(hitIDs(index, u"budgte"_s), QStringList());
+        QCOMPARE(hitIDs(index, u"budgat"_s), (QStringList{u"title"_s}));
     }
 
     void searchKeepsTheSixtyBestAndOneHitPerNote()
     {
-        QList<SearchableNote> notes;
-        for (int i = 0; i < 70; ++i)
-            notes.append(SearchableNote::of({u"n%1"_s.arg(i), u"F"_s, u"Note"_s, u"plan"_s, QString()}));
-        notes.append(SearchableNote::of({u"n5"_s, u"F"_s, u"plan ahead"_s, u"later copy"_s, QString()}));
-        notes.append(SearchableNote::of({u"best"_s, u"F"_s, u"plan"_s, u"plan"_s, QString()}));
-        const QList<NoteSearchHit> hits = noteSearchHits(notes, u"plan"_s, {});
+        NotesSearchIndex index;
+        QList<LocalNoteDocument> notes;
+        for (int i = 0; i < 70; ++i) {
+            notes.append(note(u"n%1"_s.arg(i), u"plan"_s));
+            notes.last().title = u"Note"_s;
+        }
+        notes.append(note(u"n5"_s, u"later copy"_s));
+        notes.last().title = u"plan ahead"_s;
+        notes.append(note(u"best"_s, u"plan"_s));
+        notes.last().title = u"plan"_s;
+        waitForTask(index.rebuild(notes));
+        const QList<NoteSearchHit> hits = waitForTask(index.search(u"plan"_s, {})).hits;
         QCOMPARE(hits.size(), 60);
         QCOMPARE(hits.first().noteID, u"best"_s);
-        // The later copy of n5 ranks second through its title, yet the hit is the first entry's.
-        QCOMPARE(hits.at(1).noteID, u"n5"_s);
-        QCOMPARE(hits.at(1).title, u"Note"_s);
-        QCOMPARE(hits.at(2).noteID, u"n0"_s);
+        // The later copy of n5 was left out: its first entry keeps its place.
+        QCOMPARE(hits.at(1).noteID, u"n0"_s);
+        QCOMPARE(hits.at(6).noteID, u"n5"_s);
+        QCOMPARE(hits.at(6).title, u"Note"_s);
+    }
+
+    void textsOutliveTheProgram()
+    {
+        const QString path = QDir(test::temporaryHome()).filePath(u"cache/notes-search.sqlite"_s);
+        {
+            NotesSearchIndex index(path);
+            waitForTask(index.rebuild({note(u"a"_s, u"the budget"_s), note(u"b"_s, u"old words"_s)}));
+        }
+        NotesSearchIndex index(path);
+        // A fill with what the file has writes nothing new and finds the same; a changed body
+        // is found by its new text only, and a note gone is gone from the file.
+        waitForTask(index.rebuild({note(u"a"_s, u"the budget"_s), note(u"c"_s, u"new budget"_s)}));
+        QCOMPARE(hitIDs(index, u"budget"_s), (QStringList{u"a"_s, u"c"_s}));
+        QCOMPARE(hitIDs(index, u"old"_s), QStringList());
+        waitForTask(index.rebuild({note(u"a"_s, u"changed"_s)}));
+        QCOMPARE(hitIDs(index, u"budget"_s), QStringList());
+        QCOMPARE(idsOf(waitForTask(index.allEntries())), (QStringList{u"a:changed"_s}));
+    }
+
+    void aDamagedFileIsSetAsideAndMadeAnew()
+    {
+        const QString folder = QDir(test::temporaryHome()).filePath(u"damaged"_s);
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + u"/notes-search.sqlite"_s;
+        const QByteArray garbage = QByteArray("not a database at all ").repeated(400);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(garbage);
+        }
+        NotesSearchIndex index(path);
+        waitForTask(index.rebuild({note(u"a"_s, u"the budget"_s)}));
+        QCOMPARE(hitIDs(index, u"budget"_s), (QStringList{u"a"_s}));
+        const QStringList kept = QDir(folder + u"/Quarantine"_s).entryList(QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QFile copy(folder + u"/Quarantine/"_s + kept.first());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), garbage);
+        QVERIFY(QFileInfo(path).size() > 0);
     }
 
     void snippets_data()
