@@ -2,7 +2,8 @@
 # Whole-process figures of listing one month, ours beside khal's, on generated trees.
 #   compare_khal.sh <talvor_eventstore_list> <work folder> <label> <events>...
 # For each size: a tree (made once), then the median wall time and the largest peak memory of
-# five runs for: our cold open (no index), warm open (index present), one file changed, and
+# five runs for: our cold open (no index), warm open (index present, files checked before the
+# answer), the same without that check, one file changed, and
 # khal with its cache warm. Set KHAL=0 to leave khal out. Trees stay in the work folder.
 set -eu
 tool=$1; work=$2; label=$3; shift 3
@@ -29,6 +30,7 @@ for events in "$@"; do
     echo "$label $events cold $(measure "$index" $list)"
     $list > /dev/null
     echo "$label $events warm $(measure : $list)"
+    echo "$label $events warm-unchecked $(measure : $tool unchecked $tree 2025-03-01 2025-04-01)"
     echo "$label $events changed $(measure "$tool touch $tree 7" $list)"
     echo "$label $events occurrences $($list | wc -l)"
     if [ "${KHAL:-1}" = 1 ] && command -v khal > /dev/null; then

@@ -1,7 +1,10 @@
 // A whole-process run of the calendar store, for side-by-side figures with other programs:
 //   talvor_eventstore_list generate <root> <events>   writes a tree of <events> events, 200 of them series
 //   talvor_eventstore_list list <root> <from> <to>    opens the store on <root> and lists [from, to),
-//                                                     read ahead first as the program's start does
+//                                                     read ahead first as the program's start does; as
+//                                                     a reader that exits, it checks the files first
+//   talvor_eventstore_list unchecked <root> <from> <to>  the same without that check (stale after
+//                                                     a file was rewritten in place)
 //   talvor_eventstore_list check <root> <from> <to>   the same, then checks the files the listing did
 //                                                     not read, as the program does after its first paint
 //   talvor_eventstore_list touch <root> <index>       rewrites one event of a generated tree
@@ -85,7 +88,7 @@ int touch(const QString &root, int index)
     return writeFile(temporary, bytes) && std::rename(QFile::encodeName(temporary), QFile::encodeName(path)) == 0 ? 0 : 1;
 }
 
-int list(const QString &root, const QString &from, const QString &to, bool check)
+int list(const QString &root, const QString &from, const QString &to, bool check, bool checkBeforeAnswering)
 {
     // Kept beside the tree and written once, as the program finds its own at a start.
     auto access = std::make_shared<StoreAccess>(root + QStringLiteral("-access.json"), nullptr);
@@ -94,6 +97,7 @@ int list(const QString &root, const QString &from, const QString &to, bool check
     EventStore::Options options;
     options.root = root;
     options.access = access;
+    options.checkBeforeAnswering = checkBeforeAnswering;
     EventStore store(options);
     const auto day = [](const QString &text) {
         return Date::fromDateTime(QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0), berlin()));
@@ -128,8 +132,9 @@ int main(int argc, char **argv)
         return generate(arguments.at(2), arguments.at(3).toInt());
     if (arguments.size() == 4 && arguments.at(1) == QLatin1String("touch"))
         return touch(arguments.at(2), arguments.at(3).toInt());
-    if (arguments.size() == 5 && (arguments.at(1) == QLatin1String("list") || arguments.at(1) == QLatin1String("check")))
-        return list(arguments.at(2), arguments.at(3), arguments.at(4), arguments.at(1) == QLatin1String("check"));
-    std::fprintf(stderr, "usage: %s generate <root> <events> | list|check <root> <from> <to> | touch <root> <index>\n", argv[0]);
+    const QString mode = arguments.value(1);
+    if (arguments.size() == 5 && (mode == QLatin1String("list") || mode == QLatin1String("check") || mode == QLatin1String("unchecked")))
+        return list(arguments.at(2), arguments.at(3), arguments.at(4), mode == QLatin1String("check"), mode == QLatin1String("list"));
+    std::fprintf(stderr, "usage: %s generate <root> <events> | list|unchecked|check <root> <from> <to> | touch <root> <index>\n", argv[0]);
     return 2;
 }

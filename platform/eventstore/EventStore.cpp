@@ -86,6 +86,7 @@ struct EventStore::State {
     State(const Options &options)
         : maximumPerQuery(size_t(std::max<qsizetype>(0, options.maximumOccurrencesPerQuery))),
           maximumPerFile(size_t(std::max<qsizetype>(0, options.maximumOccurrencesPerFile))),
+          checkBeforeAnswering(options.checkBeforeAnswering),
           token(nextToken()),
           tree(StoreLayout(options.root.isEmpty() ? StoreLayout::defaultRoot() : options.root)),
           factory(token),
@@ -395,6 +396,7 @@ struct EventStore::State {
 
     const size_t maximumPerQuery;
     const size_t maximumPerFile;
+    const bool checkBeforeAnswering;
     std::optional<ReadAhead> ahead;
     std::vector<std::pair<FileStamp, StoreIssue>> capped;
     std::recursive_mutex lock;
@@ -791,8 +793,24 @@ QList<EventPtr> EventStore::State::readEvents(TreeWatcher &watcher, Date from, D
     return result;
 }
 
+void EventStore::checkIfAsked()
+{
+    if (!d->checkBeforeAnswering)
+        return;
+    bool unchecked = false;
+    {
+        std::lock_guard guard(d->lock);
+        d->prepareFromIndex();
+        unchecked = d->needsCheck();
+    }
+    // Outside the store's lock, which the check takes after its own.
+    if (unchecked)
+        d->checkFiles();
+}
+
 QList<EventPtr> EventStore::events(Date from, Date to, const QStringList &calendarIdentifiers)
 {
+    checkIfAsked();
     QList<EventPtr> result;
     {
         std::lock_guard guard(d->lock);

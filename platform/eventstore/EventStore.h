@@ -49,6 +49,11 @@ public:
         // cut are reported among the issues.
         qsizetype maximumOccurrencesPerQuery = 25000;
         qsizetype maximumOccurrencesPerFile = 10000;
+        // For a process that reads and exits (a listing, anything gone before its event loop
+        // would check the files): each range read first checks the files the index would
+        // otherwise trust until that check, as `checkFiles` does, so that no answer is older
+        // than the disk, even after a file was rewritten in place with its folder untouched.
+        bool checkBeforeAnswering = false;
     };
 
     explicit EventStore(QObject *parent = nullptr);
@@ -171,6 +176,8 @@ private:
     void afterOwnChange();
     // Watches the folders the tree has now and schedules a report of unreported changes.
     void settle();
+    // Checks the files now when the options ask a range read to wait for that.
+    void checkIfAsked();
     void onTreeChanged(const QStringList &folders);
 
     std::shared_ptr<State> d;

@@ -91,6 +91,13 @@ void RemindersViewModel::setBadgeCount(int count)
     Q_EMIT badgeCountChanged();
 }
 
+void RemindersViewModel::countBadge()
+{
+    const ReminderDueWindow window = dueWindow();
+    setBadgeCount(int(talvor::reminderCount(m_unscheduled, Filter::Today, window) +
+                      talvor::reminderCount(m_unscheduled, Filter::Overdue, window)));
+}
+
 void RemindersViewModel::raiseReloadTick()
 {
     m_reloadTick = wrappingIncrement(m_reloadTick);
@@ -145,9 +152,7 @@ void RemindersViewModel::showReload(quint64 number, const QList<ReminderPtr> &re
     sortNewestCreatedFirst(open);
     setUnscheduled(std::move(open));
     raiseReloadTick();
-    const ReminderDueWindow window = dueWindow();
-    setBadgeCount(int(talvor::reminderCount(m_unscheduled, Filter::Today, window) +
-                      talvor::reminderCount(m_unscheduled, Filter::Overdue, window)));
+    countBadge();
 }
 
 QCoro::Task<std::optional<ReminderRowData>> RemindersViewModel::refreshReminder(QString identifier)
@@ -477,6 +482,21 @@ bool RemindersViewModel::setDuration(std::optional<double> seconds, const QStrin
     return true;
 }
 
+void RemindersViewModel::showSaved(const ReminderPtr &saved)
+{
+    const QString identifier = saved->calendarItemIdentifier();
+    const auto shown = std::find_if(m_unscheduled.cbegin(), m_unscheduled.cend(), [&](const ReminderPtr &open) {
+        return open->calendarItemIdentifier() == identifier;
+    });
+    if (shown == m_unscheduled.cend())
+        return;
+    QList<ReminderPtr> replaced = m_unscheduled;
+    replaced[shown - m_unscheduled.cbegin()] = saved;
+    setUnscheduled(std::move(replaced));
+    changedLocally();
+    countBadge();
+}
+
 void RemindersViewModel::applyDueDateLocally(std::optional<Date> due, const QString &externalIdentifier)
 {
     const ReminderPtr reminder = localReminder(externalIdentifier);
@@ -568,6 +588,7 @@ ReminderSaveResult RemindersViewModel::writeEdit(const QString &title, const QSt
         return {ReminderSaveOutcome::Failed, std::nullopt};
     }
     recordEditDiagnostic(true);
+    showSaved(reminder);
     ReminderSaveResult result {ReminderSaveOutcome::Saved, EventKitEditorRevision::reminderRevision(*reminder)};
     if (result.revision && expected)
         m_ownSaves.record(*expected, *result.revision);
@@ -591,8 +612,12 @@ QCoro::Task<ReminderSaveResult> RemindersViewModel::saveReminderEdit(QString tit
         co_return ReminderSaveResult {ReminderSaveOutcome::Failed, std::nullopt};
     // The check, the write and the metadata run without a pause, so nothing else runs between them.
     const ReminderSaveResult result = writeEdit(trimmed, notes, due, revision);
-    QCoro::Task<> reloading = reload();
-    co_await reloading;
+    // A written edit is shown at once and the store's change signal brings the reload of the
+    // whole list; one that was not written reloads now, as the store may not hold what is shown.
+    if (result.outcome != ReminderSaveOutcome::Saved && result.outcome != ReminderSaveOutcome::SavedWithoutMetadata) {
+        QCoro::Task<> reloading = reload();
+        co_await reloading;
+    }
     co_return result;
 }
 

@@ -167,7 +167,9 @@ public:
     bool setDuration(std::optional<double> seconds, const QString &externalIdentifier);
 
     // Writes an inline edit (title trimmed, notes, due date) when the reminder is still the
-    // version `revision` names, then its schedule metadata, then reloads. An empty title keeps
+    // version `revision` names, then its schedule metadata. The written reminder takes the
+    // place of its entry at once and the other entries stay (the store's change signal brings
+    // the reload of the whole list); an edit that was not written reloads the list. An empty title keeps
     // the stored one when that is empty too; clearing a stored title fails at once. The
     // revision the reminder has after a write comes with the outcome.
     QCoro::Task<ReminderSaveResult> saveReminderEdit(QString title, QString notes, std::optional<Date> due,
@@ -191,6 +193,8 @@ private:
     std::optional<StoreCalendar> writableList(const QString &identifier) const;
     void setUnscheduled(QList<ReminderPtr> reminders);
     void setBadgeCount(int count);
+    // Sets the badge from the reminders shown: due today plus overdue.
+    void countBadge();
     void raiseReloadTick();
     // A write changed the list: raises the tick, and reloads started before it are not applied.
     void changedLocally();
@@ -209,6 +213,8 @@ private:
     void recordEditDiagnostic(bool succeeded) const;
     // Starts a reload nobody waits for.
     void reloadLater();
+    // Puts a reminder just written in place of its shown entry; the others stay as they are.
+    void showSaved(const ReminderPtr &saved);
 
     Services m_services;
     RemindersPreferences m_preferences;

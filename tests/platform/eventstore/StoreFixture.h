@@ -38,9 +38,10 @@ public:
     FakeClock &clock() { return m_clock; }
 
     // Another store over the same tree.
-    std::unique_ptr<EventStore> open(int changeDelay = 20)
+    std::unique_ptr<EventStore> open(int changeDelay = 20, bool checkBeforeAnswering = false)
     {
         EventStore::Options options;
+        options.checkBeforeAnswering = checkBeforeAnswering;
         options.root = m_root;
         options.access = m_access;
         options.clock = &m_clock;

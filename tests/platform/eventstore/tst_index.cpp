@@ -127,6 +127,8 @@ private Q_SLOTS:
     void watcherKeepsTheIndexCurrent();
     void newStoreAnswersFromTheIndexAndChecksAfter_data();
     void newStoreAnswersFromTheIndexAndChecksAfter();
+    void oneShotReaderChecksBeforeItAnswers_data();
+    void oneShotReaderChecksBeforeItAnswers();
     void heldBackCheckWaitsForItsRelease();
     void lookUpsListAChangedFolderFirst_data();
     void lookUpsListAChangedFolderFirst();
@@ -488,6 +490,59 @@ void IndexTest::newStoreAnswersFromTheIndexAndChecksAfter()
     auto later = tree.open();
     QVERIFY(isCurrent(titles(later->events(berlin(2025, 3, 1), berlin(2025, 4, 1)))));
     QVERIFY(!later->checkFiles());
+}
+
+void IndexTest::oneShotReaderChecksBeforeItAnswers_data()
+{
+    // Rewritten in place by another program while no store was open: the folder's stamp and
+    // the file's inode stay, so only a stat of the file tells.
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<QString>("present");
+    QTest::addColumn<QString>("absent");
+    QTest::newRow("January moved into March") << QByteArray("20250320T100000") << QByteArray("jan-1 moved") << "jan-1 moved" << "";
+    QTest::newRow("January moved into March, same size") << QByteArray("20250320T100000") << QByteArray("jan-1") << "jan-1" << "";
+    QTest::newRow("March moved out into January") << QByteArray("20250115T100000") << QByteArray("mar-2") << "" << "mar-2";
+}
+
+void IndexTest::oneShotReaderChecksBeforeItAnswers()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, title);
+    QFETCH(QString, present);
+    QFETCH(QString, absent);
+    StoreFixture tree;
+    putIndexedTree(tree);
+    const QString folder = tree.folderOf(tree.calendar());
+    const QString name = title.startsWith("jan") ? QStringLiteral("jan-1.ics") : QStringLiteral("mar-2.ics");
+    const QString path = folder + QLatin1Char('/') + name;
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+    const QByteArray uid = title.left(5);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        QVERIFY(file.write(eventText(uid, start, {}, title)) > 0);
+    }
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+
+    // Each reader is gone before its event loop runs, as a listing process is.
+    const Date from = berlin(2025, 3, 1);
+    const Date to = berlin(2025, 4, 1);
+    for (const bool readAhead : {false, true}) {
+        ParseCache::shared().clear();
+        auto reader = tree.open(20, true);
+        if (readAhead)
+            reader->readAhead(from, to);
+        const QStringList listed = titles(reader->events(from, to));
+        if (!present.isEmpty())
+            QCOMPARE(listed.count(present), 1);
+        if (!absent.isEmpty())
+            QVERIFY(!listed.contains(absent));
+        QVERIFY(!reader->checkFiles());
+    }
 }
 
 void IndexTest::heldBackCheckWaitsForItsRelease()

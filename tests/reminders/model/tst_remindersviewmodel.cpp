@@ -61,6 +61,7 @@ private Q_SLOTS:
 
     void saveWritesTheEditAndPlacesTheReminder_data();
     void saveWritesTheEditAndPlacesTheReminder();
+    void aSaveLeavesTheOtherEntriesAsTheyAre();
     void saveRefusesAChangeMadeElsewhere();
     void saveKeepsUnchangedDueComponentsAndNotes();
     void saveWithoutWritableScheduleWritesNothing();
@@ -574,6 +575,29 @@ void RemindersViewModelTest::saveWritesTheEditAndPlacesTheReminder()
     QCOMPARE(f.open(u"a"_s)->title(), u"Call Anna back"_s);
     QVERIFY(f.takeToasts().isEmpty());
     QVERIFY(f.diagnostics.ran().contains(u"feature reminders/edit_item/success"_s));
+}
+
+void RemindersViewModelTest::aSaveLeavesTheOtherEntriesAsTheyAre()
+{
+    RemindersFixture f;
+    f.putReminder(u"a"_s, u"Call Anna"_s);
+    f.putReminder(u"b"_s, u"Buy rye bread"_s, berlinToday(15));
+    f.reload();
+    const ReminderPtr other = f.open(u"b"_s);
+    const QStringList before = f.openTitles();
+    const int tick = f.reminders().reloadTick();
+
+    const ReminderSaveResult result =
+        waitForTask(f.reminders().saveReminderEdit(u"Call Anna back"_s, {}, berlinToday(17), f.revisionOf(u"a"_s)));
+    QCOMPARE(result.outcome, Outcome::Saved);
+    // Only the saved reminder's entry is new: the list was not read again for one item.
+    QCOMPARE(f.open(u"b"_s).get(), other.get());
+    QCOMPARE(f.open(u"a"_s)->title(), u"Call Anna back"_s);
+    QCOMPARE(f.openTitles().size(), before.size());
+    QCOMPARE(f.openTitles().indexOf(u"Call Anna back"_s), before.indexOf(u"Call Anna"_s));
+    QVERIFY(f.reminders().reloadTick() != tick);
+    // Due today now: the badge counts it at once.
+    QCOMPARE(f.reminders().badgeCount(), 2);
 }
 
 void RemindersViewModelTest::saveRefusesAChangeMadeElsewhere()

@@ -1,0 +1,184 @@
+#include "app/AppEnvironment.h"
+#include "bench/support/BenchSupport.h"
+#include "core/async/BlockingWait.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/eventstore/EventStore.h"
+#include "reminders/model/RemindersViewModel.h"
+#include "store/eventkit/EventKitEditorRevision.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <optional>
+
+using namespace talvor;
+
+namespace {
+
+// The events beside the reminders, as a calendar of a few years holds them.
+constexpr int eventCount = 2000;
+
+qint64 allocatedBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
+double processCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// A tree of `reminders` open reminders in one list beside `eventCount` events.
+QString tree(int reminders, const std::shared_ptr<StoreAccess> &access)
+{
+    const QString root = bench::home() + QStringLiteral("/autosave-%1").arg(reminders);
+    EventStore store(bench::storeOptions(root, access));
+    const QString calendar = bench::defaultCollectionFolder(store, EntityType::Event);
+    const QString list = bench::defaultCollectionFolder(store, EntityType::Reminder);
+    QRandomGenerator random(42);
+    for (int i = 0; i < eventCount; ++i)
+        bench::writeFile(calendar + QStringLiteral("/bench-%1.ics").arg(i),
+                         bench::eventFile(i, random, 200, QDate(2025, 1, 1)));
+    for (int i = 0; i < reminders; ++i)
+        bench::writeFile(list + QStringLiteral("/task-%1.ics").arg(i), bench::reminderFile(i, QDate::currentDate().addDays(i % 30)));
+    return root;
+}
+
+// The whole program's models over a tree, started as a main window starts them.
+struct Desk {
+    explicit Desk(int reminders)
+        : access(bench::fullAccess(bench::home() + QStringLiteral("/autosave-access-%1.json").arg(reminders))),
+          defaults(bench::home() + QStringLiteral("/autosave-defaults-%1.json").arg(reminders)),
+          environment(options(tree(reminders, access)))
+    {
+        QCoro::Task<bool> allowing = environment.notifications().requestAuthorization();
+        waitForTask(allowing);
+        QCoro::Task<> starting = environment.start();
+        waitForTask(starting);
+        settle();
+    }
+
+    AppEnvironment::Options options(const QString &root)
+    {
+        AppEnvironment::Options options;
+        options.defaults = &defaults;
+        options.eventStore.root = root;
+        options.eventStore.access = access;
+        options.notifications.stateFilePath = root + QStringLiteral("-notifications.json");
+        options.notifications.authorizer = [](NotificationAuthorizationOptions) -> QCoro::Task<bool> { co_return true; };
+        options.bus = QDBusConnection(QStringLiteral("no bus"));
+        return options;
+    }
+
+    // Runs the event loop until the reload chain after a change has run, or a few seconds.
+    void awaitReloadChain()
+    {
+        QEventLoop loop;
+        QObject::connect(&environment.reloadChain(), &ReloadChain::reloadChainFinished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    // Lets what a start or a save left running (checks, a planning pass) end.
+    void settle()
+    {
+        QEventLoop loop;
+        QTimer::singleShot(1500, &loop, &QEventLoop::quit);
+        loop.exec();
+        environment.finishPlanningPass();
+    }
+
+    std::shared_ptr<StoreAccess> access;
+    UserDefaults defaults;
+    AppEnvironment environment;
+};
+
+bench::BuiltPerSize<Desk> desks;
+
+// The longest the main thread went without taking an event, sampled by a 1 ms timer: how late
+// a key typed meanwhile would be painted.
+class StallProbe {
+public:
+    StallProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_since.nsecsElapsed());
+            m_since.start();
+        });
+        m_since.start();
+        m_timer.start();
+    }
+    double longestMilliseconds() const { return double(std::max(m_longest, m_since.nsecsElapsed())) / 1e6; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
+
+} // namespace
+
+// One autosave of an inline edit of a reminder's title while `range(0)` reminders are open:
+// the revision check, the write, the model's reload, and the reload chain the store's change
+// signal starts (both models, the alarms, the widget snapshot). Timed is the wall from the
+// save to the end of that chain; "cpu ms" the process's CPU over it; "stall ms" the longest
+// the main thread took no event (a key typed then waits that long); "grown MiB" what the
+// allocator holds after the saves more than before them.
+static void BM_AutosaveOneReminder(benchmark::State &state)
+{
+    Desk &desk = desks[int(state.range(0))];
+    RemindersViewModel &model = desk.environment.reminders();
+    const qint64 before = allocatedBytes();
+    double cpu = 0;
+    double stall = 0;
+    int typed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const ReminderPtr reminder = model.unscheduled().value(typed % 7);
+        if (!reminder) {
+            state.SkipWithError("no reminder shown");
+            break;
+        }
+        const std::optional<ExternalEditRevision> revision = EventKitEditorRevision::reminderRevision(*reminder);
+        const QString title = QStringLiteral("Task edited %1").arg(++typed);
+        const double cpuBefore = processCpuSeconds();
+        StallProbe probe;
+        state.ResumeTiming();
+        QCoro::Task<ReminderSaveResult> saving = model.saveReminderEdit(title, QString(), std::nullopt, revision);
+        const ReminderSaveResult saved = waitForTask(saving);
+        desk.awaitReloadChain();
+        state.PauseTiming();
+        cpu += processCpuSeconds() - cpuBefore;
+        stall = std::max(stall, probe.longestMilliseconds());
+        if (saved.outcome != ReminderSaveOutcome::Saved && saved.outcome != ReminderSaveOutcome::SavedWithoutMetadata)
+            state.SkipWithError("the save failed");
+        desk.settle();
+        state.ResumeTiming();
+    }
+    state.counters["cpu ms"] = cpu * 1000 / double(state.iterations());
+    state.counters["stall ms"] = stall;
+    state.counters["grown MiB"] = double(allocatedBytes() - before) / (1024.0 * 1024.0);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_AutosaveOneReminder)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(std::getenv("TALVOR_SAVES") ? std::atoi(std::getenv("TALVOR_SAVES")) : 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    return bench::runBenchmarks(argc, argv, [] { desks.clear(); });
+}
