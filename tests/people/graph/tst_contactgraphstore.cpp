@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -89,7 +91,7 @@ class ContactGraphStoreTest : public QObject {
     QString m_path;
     FakeClock m_clock{start};
     // Fails every write while set.
-    bool m_failWrites = false;
+    std::atomic<bool> m_failWrites = false;
 
     std::unique_ptr<ContactGraphStore> makeStore()
     {
@@ -130,6 +132,7 @@ private Q_SLOTS:
         QVERIFY(store.people().isEmpty());
         QCOMPARE(store.storageIssue(), std::nullopt);
         QVERIFY(store.upsertPerson(person(u"a"_s)));
+        QVERIFY(store.flush());
         const QString path = RecoverableJSONFile::fileURL(GraphFile::fileName).value();
         QCOMPARE(QFileInfo(path).permissions(),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
@@ -161,6 +164,7 @@ private Q_SLOTS:
         auto store = makeStore();
         QVERIFY(store->load());
         QCOMPARE(store->people().size(), 3);
+        QVERIFY(store->flush());
         QCOMPARE(onDisk(m_path).people.size(), 3);
     }
 
@@ -182,6 +186,7 @@ private Q_SLOTS:
         QVERIFY(first->load());
         const QString id = first->people().at(0).id;
         QVERIFY(first->addMember(u"P"_s, id));
+        QVERIFY(first->flush());
 
         auto second = makeStore();
         QVERIFY(second->load());
@@ -224,6 +229,7 @@ private Q_SLOTS:
         QVERIFY(store->addClusterMember(u"P"_s, u"g"_s, u"c"_s));
         QVERIFY(store->upsertPerson(person(u""_s)));
         QVERIFY(store->setPersonCustomFamiliarity(u"a"_s, u"no-such-tag"_s));
+        QVERIFY(store->flush());
         const GraphData written = onDisk(m_path);
         const PeopleProject &p = written.projects.at(0);
         QVERIFY(!p.statuses.contains(u"c"_s));
@@ -322,14 +328,21 @@ private Q_SLOTS:
     {
         auto store = storeOverFixture();
         m_failWrites = true;
-        QVERIFY(!store->setStatus(u"b"_s, u"P"_s, AgreeStatus::Against));
+        // The change is shown at once; its failed write takes it back and says why.
+        QVERIFY(store->setStatus(u"b"_s, u"P"_s, AgreeStatus::Against));
+        QVERIFY(store->projects().at(0).statuses.contains(u"b"_s));
+        QSignalSpy finished(store.get(), &ContactGraphStore::writeFinished);
+        QVERIFY(!store->flush());
+        QCOMPARE(finished.size(), 1);
         QVERIFY(store->storageIssue());
         QVERIFY(!store->storageIssue()->blocksWrites);
         QVERIFY(store->allowsWrites());
         QVERIFY(!store->projects().at(0).statuses.contains(u"b"_s));
         m_failWrites = false;
         QVERIFY(store->setStatus(u"b"_s, u"P"_s, AgreeStatus::Against));
+        QVERIFY(store->flush());
         QCOMPARE(store->storageIssue(), std::nullopt);
+        QCOMPARE(onDisk(m_path).projects.at(0).statuses.value(u"b"_s), AgreeStatus::Against);
     }
 
     void restoreNoticeStaysAfterSuccessfulSaves()
@@ -340,6 +353,7 @@ private Q_SLOTS:
         QVERIFY(store->storageIssue());
         const LocalStoreIssue notice = *store->storageIssue();
         QVERIFY(store->addMember(u"Q"_s, u"a"_s));
+        QVERIFY(store->flush());
         QCOMPARE(store->storageIssue(), notice);
         store->dismissStorageIssue();
         QCOMPARE(store->storageIssue(), std::nullopt);
@@ -353,11 +367,14 @@ private Q_SLOTS:
         auto second = makeStore();
         QVERIFY(second->load());
         QVERIFY(first->addMember(u"Q"_s, u"a"_s));
+        QVERIFY(first->flush());
         QVERIFY(second->addMember(u"Q"_s, u"b"_s));
+        QVERIFY(second->flush());
         QCOMPARE(onDisk(m_path).projects.at(1).members, (QStringList{u"a"_s, u"b"_s}));
         QCOMPARE(second->projects().at(1).members, (QStringList{u"a"_s, u"b"_s}));
         // And back: the first store builds on the second's change in turn.
         QVERIFY(first->upsertPerson(person(u"d"_s)));
+        QVERIFY(first->flush());
         const GraphData both = onDisk(m_path);
         QCOMPARE(both.projects.at(1).members, (QStringList{u"a"_s, u"b"_s}));
         QCOMPARE(both.people.size(), 4);
@@ -384,12 +401,14 @@ private Q_SLOTS:
         };
         ContactGraphStore racing(options);
         QVERIFY(racing.load());
-        QVERIFY(!racing.addMember(u"Q"_s, u"a"_s));
+        QVERIFY(racing.addMember(u"Q"_s, u"a"_s));
+        QVERIFY(!racing.flush());
         QVERIFY(racing.storageIssue());
         QVERIFY(racing.storageIssue()->message.contains(u"another program changed the people file"_s));
         QCOMPARE(readBytes(m_path), theirBytes);
         QVERIFY(racing.projects().at(1).members.isEmpty());
         QVERIFY(racing.addMember(u"Q"_s, u"a"_s));
+        QVERIFY(racing.flush());
         const GraphData both = onDisk(m_path);
         QCOMPARE(both.projects.at(1).members, QStringList{u"a"_s});
         QCOMPARE(both.people.size(), 4);
