@@ -62,6 +62,8 @@ void storeLoad(benchmark::State &state)
 }
 BENCHMARK(storeLoad)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The caller's side of one change: the store is idle when it comes (the last write ended),
+// as it is between a user's clicks; the write itself runs on the store's thread.
 void storeMutation(benchmark::State &state)
 {
     ContactGraphStore store(ContactGraphStore::Options{graphFile(state.range(0))});
@@ -72,9 +74,28 @@ void storeMutation(benchmark::State &state)
         agree = !agree;
         benchmark::DoNotOptimize(
             store.setStatus(personID(1), u"PROJECT"_s, agree ? AgreeStatus::Agree : AgreeStatus::Against));
+        state.PauseTiming();
+        std::ignore = store.flush();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(storeMutation)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// One change with its write to the disk, as the program's quit waits for it.
+void storeMutationWritten(benchmark::State &state)
+{
+    ContactGraphStore store(ContactGraphStore::Options{graphFile(state.range(0))});
+    if (!store.load())
+        state.SkipWithError("the graph did not load");
+    bool agree = false;
+    for (auto _ : state) {
+        agree = !agree;
+        benchmark::DoNotOptimize(
+            store.setStatus(personID(1), u"PROJECT"_s, agree ? AgreeStatus::Agree : AgreeStatus::Against));
+        benchmark::DoNotOptimize(store.flush());
+    }
+}
+BENCHMARK(storeMutationWritten)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void orgTree(benchmark::State &state)
 {

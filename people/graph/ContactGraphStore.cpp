@@ -4,6 +4,7 @@
 #include "people/graph/GraphRepair.h"
 
 #include "core/DurableFile.h"
+#include "core/FileStamp.h"
 
 #include <QChar>
 #include <QCryptographicHash>
@@ -99,6 +100,8 @@ bool ContactGraphStore::load()
         m_allowsWrites = false;
         return false;
     }
+    // Taken first: a file replaced while it is read shows as changed at the next look.
+    m_knownStamp = FileStamp::of(path.value());
     auto loaded = RecoverableJSONFile::load(path.value(), GraphFile::codec(*m_options.clock), m_options.write);
     m_storageIssue = loaded.issue;
     m_issueFromSave = false;
@@ -151,6 +154,7 @@ void ContactGraphStore::startWrite()
                 return Failure{FileError{EBUSY, u"another program changed the people file meanwhile; try the change again"_s}};
             Result<void, FileError> done = writeFile(bytes, target);
             outcome.written = digestOf(bytes);
+            outcome.stamp = FileStamp::of(target);
             return done;
         };
         Result<void, RecoverableJSONFile::SaveFailure> saved =
@@ -184,6 +188,7 @@ void ContactGraphStore::finishWrite(quint64 write, const WriteOutcome &outcome)
         return;
     }
     m_knownDigest = outcome.written;
+    m_knownStamp = outcome.stamp;
     m_onDisk = m_writing;
     const bool clearsWarning = m_issueFromSave;
     if (clearsWarning)
@@ -223,8 +228,17 @@ bool ContactGraphStore::catchUpWithTheFile()
     if (writePending())
         return m_allowsWrites;
     const auto path = location();
-    if (!path || digestOfFile(path.value()) == m_knownDigest)
+    if (!path)
         return m_allowsWrites;
+    // The file's stamp is enough to see that nobody touched it; only a changed stamp costs a
+    // read of the file.
+    const FileStamp stamp = FileStamp::of(path.value());
+    if (stamp == m_knownStamp)
+        return m_allowsWrites;
+    if (digestOfFile(path.value()) == m_knownDigest) {
+        m_knownStamp = stamp;
+        return m_allowsWrites;
+    }
     m_loadAttempted = false;
     return load();
 }

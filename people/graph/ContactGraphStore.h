@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "core/FileStamp.h"
 #include "core/async/SerialQueue.h"
 #include "links/storage/LocalStoreIssue.h"
 #include "links/storage/RecoverableJSONFile.h"
@@ -120,6 +121,8 @@ private:
         std::optional<RecoverableJSONFile::SaveFailure> failure;
         // The digest of the written bytes.
         std::optional<QByteArray> written;
+        // The written file's stamp.
+        FileStamp stamp;
     };
 
 
@@ -147,6 +150,8 @@ private:
     // SHA-256 of the file's bytes as this store last read or wrote them; none while this
     // store has seen no file.
     std::optional<QByteArray> m_knownDigest;
+    // The file's stamp as this store last read or wrote it.
+    FileStamp m_knownStamp;
     // The graph as the file holds it: as read, or as last written.
     GraphData m_onDisk;
     // A change waits for its write to start.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -412,6 +413,89 @@ private Q_SLOTS:
         const GraphData both = onDisk(m_path);
         QCOMPARE(both.projects.at(1).members, QStringList{u"a"_s});
         QCOMPARE(both.people.size(), 4);
+    }
+
+    // Changes made before the event loop turns go out as one write of the last state, and
+    // changes made while a write runs as one more: the caller never waits for the disk.
+    void aBurstOfChangesIsOneWriteAndTheCallerNeverWaits()
+    {
+        writeBytes(m_path, fixtureBytes());
+        std::atomic<int> writes = 0;
+        QSemaphore entered;
+        QSemaphore release;
+        std::atomic<bool> holdWrites = false;
+        ContactGraphStore::Options options;
+        options.customFileURL = m_path;
+        options.clock = &m_clock;
+        options.write = [&](const QByteArray &bytes, const QString &path) -> Result<void, FileError> {
+            if (path == m_path) {
+                ++writes;
+                if (holdWrites) {
+                    entered.release();
+                    release.acquire();
+                }
+            }
+            return RecoverableJSONFile::writeDurably(bytes, path);
+        };
+        ContactGraphStore store(options);
+        QVERIFY(store.load());
+        for (int x = 1; x <= 20; ++x)
+            QVERIFY(store.setPosition(u"b"_s, u"P"_s, x, 0));
+        QCOMPARE(store.projects().at(0).positions.value(u"b"_s), QPointF(20, 0));
+        QTRY_VERIFY(!store.writePending());
+        QCOMPARE(writes.load(), 1);
+        QCOMPARE(onDisk(m_path).projects.at(0).positions.value(u"b"_s), QPointF(20, 0));
+
+        // The disk hangs in the middle of a write; the caller goes on changing the graph.
+        holdWrites = true;
+        QVERIFY(store.setPosition(u"b"_s, u"P"_s, 21, 0));
+        QVERIFY(QTest::qWaitFor([&] { return entered.tryAcquire(); }));
+        for (int x = 22; x <= 30; ++x)
+            QVERIFY(store.setPosition(u"b"_s, u"P"_s, x, 0));
+        QCOMPARE(store.projects().at(0).positions.value(u"b"_s), QPointF(30, 0));
+        QVERIFY(store.writePending());
+        holdWrites = false;
+        release.release();
+        QTRY_VERIFY(!store.writePending());
+        QCOMPARE(writes.load(), 3);
+        QCOMPARE(onDisk(m_path).projects.at(0).positions.value(u"b"_s), QPointF(30, 0));
+        QCOMPARE(store.storageIssue(), std::nullopt);
+    }
+
+    // A quit that comes before the write started, or while it runs, loses nothing.
+    void quitWritesWhatIsPending()
+    {
+        auto store = storeOverFixture();
+        QVERIFY(store->addMember(u"Q"_s, u"a"_s));
+        QVERIFY(store->writePending());
+        store.reset();
+        QCOMPARE(onDisk(m_path).projects.at(1).members, QStringList{u"a"_s});
+
+        store = makeStore();
+        QVERIFY(store->load());
+        QVERIFY(store->addMember(u"Q"_s, u"b"_s));
+        QVERIFY(store->flush());
+        QVERIFY(!store->writePending());
+        QCOMPARE(onDisk(m_path).projects.at(1).members, (QStringList{u"a"_s, u"b"_s}));
+    }
+
+    // The failure of a write that started from the event loop reaches the caller later, with
+    // the changes it could not write taken back.
+    void aWriteThatFailsLaterIsReported()
+    {
+        auto store = storeOverFixture();
+        const QByteArray before = readBytes(m_path);
+        QSignalSpy finished(store.get(), &ContactGraphStore::writeFinished);
+        m_failWrites = true;
+        QVERIFY(store->addMember(u"Q"_s, u"a"_s));
+        QVERIFY(store->addMember(u"Q"_s, u"b"_s));
+        QCOMPARE(store->projects().at(1).members, (QStringList{u"a"_s, u"b"_s}));
+        QTRY_COMPARE(finished.size(), 1);
+        QVERIFY(store->storageIssue());
+        QVERIFY(!store->storageIssue()->blocksWrites);
+        QVERIFY(store->projects().at(1).members.isEmpty());
+        QVERIFY(!store->writePending());
+        QCOMPARE(readBytes(m_path), before);
     }
 
     void fileDamagedBehindTheStoreBlocksForGood()
