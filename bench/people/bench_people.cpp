@@ -62,9 +62,10 @@ void storeLoad(benchmark::State &state)
 }
 BENCHMARK(storeLoad)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The caller's side of one change: the store is idle when it comes (the last write ended),
-// as it is between a user's clicks; the write itself runs on the store's thread.
-void storeMutation(benchmark::State &state)
+// Flips one person's stance once an iteration; `timesTheWrite` counts the write to the disk
+// in, else only the caller's side of the change, the store being idle when it comes (the
+// last write ended), as it is between a user's clicks.
+void changeStances(benchmark::State &state, bool timesTheWrite)
 {
     ContactGraphStore store(ContactGraphStore::Options{graphFile(state.range(0))});
     if (!store.load())
@@ -74,26 +75,24 @@ void storeMutation(benchmark::State &state)
         agree = !agree;
         benchmark::DoNotOptimize(
             store.setStatus(personID(1), u"PROJECT"_s, agree ? AgreeStatus::Agree : AgreeStatus::Against));
-        state.PauseTiming();
-        std::ignore = store.flush();
-        state.ResumeTiming();
+        if (!timesTheWrite)
+            state.PauseTiming();
+        benchmark::DoNotOptimize(store.flush());
+        if (!timesTheWrite)
+            state.ResumeTiming();
     }
+}
+
+void storeMutation(benchmark::State &state)
+{
+    changeStances(state, false);
 }
 BENCHMARK(storeMutation)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // One change with its write to the disk, as the program's quit waits for it.
 void storeMutationWritten(benchmark::State &state)
 {
-    ContactGraphStore store(ContactGraphStore::Options{graphFile(state.range(0))});
-    if (!store.load())
-        state.SkipWithError("the graph did not load");
-    bool agree = false;
-    for (auto _ : state) {
-        agree = !agree;
-        benchmark::DoNotOptimize(
-            store.setStatus(personID(1), u"PROJECT"_s, agree ? AgreeStatus::Agree : AgreeStatus::Against));
-        benchmark::DoNotOptimize(store.flush());
-    }
+    changeStances(state, true);
 }
 BENCHMARK(storeMutationWritten)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

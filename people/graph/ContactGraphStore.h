@@ -125,7 +125,6 @@ private:
         FileStamp stamp;
     };
 
-
     // Loads, applies `change` to a copy and saves the repaired copy; `change` answers false
     // to refuse.
     bool mutate(const std::function<bool(GraphData &)> &change);
