@@ -228,6 +228,10 @@ AppEnvironment::AppEnvironment(Options options, QObject *parent)
     connect(&m_planning, &MacPlanningCoordinator::journalReplaced, this,
             [this](const QString &description) { m_toasts.show(description, true); });
     m_noteIntakeRegistered = m_noteIntakeBus.registerOn(m_bus);
+    // People changes are written in the background: the last of them reaches the disk before
+    // the program ends, whichever way it quits.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] { std::ignore = m_peopleStore.flush(); });
     // The local chat model answers with more processors while every window is in the background.
     if (!options.localModel)
         LocalLLM::shared().setWindowIdle([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; });

@@ -62,7 +62,10 @@ void storeLoad(benchmark::State &state)
 }
 BENCHMARK(storeLoad)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void storeMutation(benchmark::State &state)
+// Flips one person's stance once an iteration; `timesTheWrite` counts the write to the disk
+// in, else only the caller's side of the change, the store being idle when it comes (the
+// last write ended), as it is between a user's clicks.
+void changeStances(benchmark::State &state, bool timesTheWrite)
 {
     ContactGraphStore store(ContactGraphStore::Options{graphFile(state.range(0))});
     if (!store.load())
@@ -72,9 +75,26 @@ void storeMutation(benchmark::State &state)
         agree = !agree;
         benchmark::DoNotOptimize(
             store.setStatus(personID(1), u"PROJECT"_s, agree ? AgreeStatus::Agree : AgreeStatus::Against));
+        if (!timesTheWrite)
+            state.PauseTiming();
+        benchmark::DoNotOptimize(store.flush());
+        if (!timesTheWrite)
+            state.ResumeTiming();
     }
 }
+
+void storeMutation(benchmark::State &state)
+{
+    changeStances(state, false);
+}
 BENCHMARK(storeMutation)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// One change with its write to the disk, as the program's quit waits for it.
+void storeMutationWritten(benchmark::State &state)
+{
+    changeStances(state, true);
+}
+BENCHMARK(storeMutationWritten)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void orgTree(benchmark::State &state)
 {

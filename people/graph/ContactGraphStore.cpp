@@ -4,6 +4,7 @@
 #include "people/graph/GraphRepair.h"
 
 #include "core/DurableFile.h"
+#include "core/FileStamp.h"
 
 #include <QChar>
 #include <QCryptographicHash>
@@ -70,6 +71,11 @@ std::optional<QByteArray> digestOfFile(const QString &path)
 
 ContactGraphStore::ContactGraphStore(Options options) : m_options(std::move(options)) {}
 
+ContactGraphStore::~ContactGraphStore()
+{
+    std::ignore = flush();
+}
+
 void ContactGraphStore::dismissStorageIssue()
 {
     m_storageIssue.reset();
@@ -94,6 +100,8 @@ bool ContactGraphStore::load()
         m_allowsWrites = false;
         return false;
     }
+    // Taken first: a file replaced while it is read shows as changed at the next look.
+    m_knownStamp = FileStamp::of(path.value());
     auto loaded = RecoverableJSONFile::load(path.value(), GraphFile::codec(*m_options.clock), m_options.write);
     m_storageIssue = loaded.issue;
     m_issueFromSave = false;
@@ -102,6 +110,7 @@ bool ContactGraphStore::load()
     m_knownDigest = digestOfFile(path.value());
     if (loaded.value) {
         GraphRepairResult repaired = repairGraph(std::move(loaded.value->graph));
+        m_onDisk = repaired.graph;
         adopt(repaired.graph);
         // Ids and dates invented while reading would change at the next read: fix them.
         if (!repaired.notes.isEmpty() || loaded.value->madeDefaults)
@@ -114,40 +123,95 @@ bool ContactGraphStore::save(const GraphData &graph)
 {
     if (!m_allowsWrites)
         return false;
-    const auto path = location();
-    // The file must still be the one this store knows: bytes another writer put there since
-    // are never overwritten.
-    const auto known = [this](const QByteArray &bytes) { return m_knownDigest && digestOf(bytes) == *m_knownDigest; };
-    std::optional<QByteArray> written;
-    const auto write = [this, &path, &written](const QByteArray &bytes, const QString &target) -> Result<void, FileError> {
-        if (target != path.value())
-            return m_options.write(bytes, target);
-        // Looked at again after the backup, just before the file is replaced.
-        if (digestOfFile(target) != m_knownDigest)
-            return Failure{FileError{EBUSY, u"another program changed the people file meanwhile; try the change again"_s}};
-        Result<void, FileError> done = m_options.write(bytes, target);
-        written = digestOf(bytes);
-        return done;
-    };
-    Result<void, RecoverableJSONFile::SaveFailure> saved =
-        path ? RecoverableJSONFile::save(GraphFile::Content{graph}, path.value(), GraphFile::codec(*m_options.clock),
-                                         false, known, write)
-             : Result<void, RecoverableJSONFile::SaveFailure>(Failure{path.error()});
-    // After a failed write the known bytes stay as they were: if the write got as far as its
-    // rename, the next change finds the file changed and reads it again first.
-    if (saved)
-        m_knownDigest = written;
-    if (!saved) {
-        m_storageIssue = saved.error().issue;
-        m_issueFromSave = true;
-        if (saved.error().issue.blocksWrites)
-            m_allowsWrites = false;
-        return false;
-    }
     adopt(graph);
-    if (m_issueFromSave)
-        dismissStorageIssue();
+    if (!m_writeQueued) {
+        m_writeQueued = true;
+        // Changes made before the event loop turns go out as one write.
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_writeQueued && !m_writeInFlight)
+                startWrite();
+        }, Qt::QueuedConnection);
+    }
     return true;
+}
+
+void ContactGraphStore::startWrite()
+{
+    m_writeQueued = false;
+    m_writeInFlight = ++m_lastWrite;
+    GraphData graph{GraphData::currentVersion, m_people, m_projects, m_tags};
+    m_write = m_queue.submit([path = location(), graph, known = m_knownDigest, writeFile = m_options.write,
+                              clock = m_options.clock]() {
+        WriteOutcome outcome;
+        // The file must still be the one this store knows: bytes another writer put there
+        // since are never overwritten.
+        const auto isKnown = [&known](const QByteArray &bytes) { return known && digestOf(bytes) == *known; };
+        const auto write = [&](const QByteArray &bytes, const QString &target) -> Result<void, FileError> {
+            if (target != path.value())
+                return writeFile(bytes, target);
+            // Looked at again after the backup, just before the file is replaced.
+            if (digestOfFile(target) != known)
+                return Failure{FileError{EBUSY, u"another program changed the people file meanwhile; try the change again"_s}};
+            Result<void, FileError> done = writeFile(bytes, target);
+            outcome.written = digestOf(bytes);
+            outcome.stamp = FileStamp::of(target);
+            return done;
+        };
+        Result<void, RecoverableJSONFile::SaveFailure> saved =
+            path ? RecoverableJSONFile::save(GraphFile::Content{graph}, path.value(), GraphFile::codec(*clock), false,
+                                             isKnown, write)
+                 : Result<void, RecoverableJSONFile::SaveFailure>(Failure{path.error()});
+        if (!saved)
+            outcome.failure = saved.error();
+        return outcome;
+    });
+    m_write.then(this, [this, write = m_writeInFlight](const WriteOutcome &outcome) { finishWrite(write, outcome); });
+    m_writing = std::move(graph);
+}
+
+void ContactGraphStore::finishWrite(quint64 write, const WriteOutcome &outcome)
+{
+    if (write != m_writeInFlight)
+        return;
+    m_writeInFlight = 0;
+    if (outcome.failure) {
+        // After a failed write the known bytes stay as they were: if the write got as far as
+        // its rename, the next change finds the file changed and reads it again first. The
+        // changes not yet written go with it: the store shows what the file holds.
+        m_storageIssue = outcome.failure->issue;
+        m_issueFromSave = true;
+        if (outcome.failure->issue.blocksWrites)
+            m_allowsWrites = false;
+        m_writeQueued = false;
+        adopt(m_onDisk);
+        Q_EMIT writeFinished();
+        return;
+    }
+    m_knownDigest = outcome.written;
+    m_knownStamp = outcome.stamp;
+    m_onDisk = m_writing;
+    const bool clearsWarning = m_issueFromSave;
+    if (clearsWarning)
+        dismissStorageIssue();
+    if (m_writeQueued)
+        startWrite();
+    if (clearsWarning)
+        Q_EMIT writeFinished();
+}
+
+bool ContactGraphStore::flush()
+{
+    bool failed = false;
+    while (writePending()) {
+        if (!m_writeInFlight)
+            startWrite();
+        const quint64 write = m_writeInFlight;
+        m_write.waitForFinished();
+        const WriteOutcome outcome = m_write.result();
+        failed = failed || outcome.failure.has_value();
+        finishWrite(write, outcome);
+    }
+    return !failed;
 }
 
 void ContactGraphStore::adopt(const GraphData &graph)
@@ -159,9 +223,22 @@ void ContactGraphStore::adopt(const GraphData &graph)
 
 bool ContactGraphStore::catchUpWithTheFile()
 {
-    const auto path = location();
-    if (!path || digestOfFile(path.value()) == m_knownDigest)
+    // While a write of this store is pending the file is about to become its own; that write
+    // checks the file again just before replacing it.
+    if (writePending())
         return m_allowsWrites;
+    const auto path = location();
+    if (!path)
+        return m_allowsWrites;
+    // The file's stamp is enough to see that nobody touched it; only a changed stamp costs a
+    // read of the file.
+    const FileStamp stamp = FileStamp::of(path.value());
+    if (stamp == m_knownStamp)
+        return m_allowsWrites;
+    if (digestOfFile(path.value()) == m_knownDigest) {
+        m_knownStamp = stamp;
+        return m_allowsWrites;
+    }
     m_loadAttempted = false;
     return load();
 }

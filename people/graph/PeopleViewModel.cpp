@@ -26,6 +26,8 @@ PeopleViewModel::PeopleViewModel(ContactGraphStore &store, DiagnosticsCenter &di
                                  QObject *parent)
     : QObject(parent), m_store(store), m_diagnostics(diagnostics), m_clock(clock)
 {
+    // A write that failed after its change was shown takes the change back and says why.
+    connect(&m_store, &ContactGraphStore::writeFinished, this, &PeopleViewModel::reload);
 }
 
 void PeopleViewModel::setSelectedProjectID(const std::optional<QString> &id)

@@ -19,7 +19,9 @@ class DiagnosticsCenter;
 // and storage issue that views read synchronously, and the selection and familiarity filter
 // the people views share. Every change goes to the store through one wrapper per operation,
 // which records the store's answer and reloads the copies whether or not it was accepted;
-// the model never edits its copies itself. Main thread only.
+// the model never edits its copies itself. The store writes in the background: a write that
+// fails after its change was shown reloads the copies again, with the store's issue. Main
+// thread only.
 class PeopleViewModel : public QObject {
     Q_OBJECT
 

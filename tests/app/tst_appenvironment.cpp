@@ -20,6 +20,8 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 using namespace talvor;
 using namespace Qt::StringLiterals;
@@ -332,6 +334,32 @@ private Q_SLOTS:
         QVERIFY(options.defaults->set(ListIconStore::orderKey, DefaultsValue(QStringList{QStringLiteral("b"), QStringLiteral("a")})));
         AppEnvironment environment(options);
         QCOMPARE(environment.listIcons().order(), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    }
+
+    // The people file is written in the background; a quit while that write runs waits for it.
+    void theQuitWaitsForThePeopleWrite()
+    {
+        test::EnvironmentFixture world;
+        AppEnvironment::Options options = world.options();
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"contact-graph.json"_s);
+        options.peopleStore.customFileURL = path;
+        options.peopleStore.write = [](const QByteArray &bytes, const QString &target) {
+            // A slow disk: the event loop is long gone before the write ends.
+            QThread::msleep(300);
+            return RecoverableJSONFile::writeDurably(bytes, target);
+        };
+        AppEnvironment environment(options);
+        environment.people().reload();
+        PersonNode person;
+        person.id = u"ann"_s;
+        QVERIFY(environment.people().upsertPerson(person));
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+        QCoreApplication::exec();
+        QVERIFY(!environment.peopleStore().writePending());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("\"ann\""));
     }
 
     void calendarErrorsAreShownAsErrorToasts()

@@ -7,9 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -89,7 +92,7 @@ class ContactGraphStoreTest : public QObject {
     QString m_path;
     FakeClock m_clock{start};
     // Fails every write while set.
-    bool m_failWrites = false;
+    std::atomic<bool> m_failWrites = false;
 
     std::unique_ptr<ContactGraphStore> makeStore()
     {
@@ -130,6 +133,7 @@ private Q_SLOTS:
         QVERIFY(store.people().isEmpty());
         QCOMPARE(store.storageIssue(), std::nullopt);
         QVERIFY(store.upsertPerson(person(u"a"_s)));
+        QVERIFY(store.flush());
         const QString path = RecoverableJSONFile::fileURL(GraphFile::fileName).value();
         QCOMPARE(QFileInfo(path).permissions(),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
@@ -161,6 +165,7 @@ private Q_SLOTS:
         auto store = makeStore();
         QVERIFY(store->load());
         QCOMPARE(store->people().size(), 3);
+        QVERIFY(store->flush());
         QCOMPARE(onDisk(m_path).people.size(), 3);
     }
 
@@ -182,6 +187,7 @@ private Q_SLOTS:
         QVERIFY(first->load());
         const QString id = first->people().at(0).id;
         QVERIFY(first->addMember(u"P"_s, id));
+        QVERIFY(first->flush());
 
         auto second = makeStore();
         QVERIFY(second->load());
@@ -224,6 +230,7 @@ private Q_SLOTS:
         QVERIFY(store->addClusterMember(u"P"_s, u"g"_s, u"c"_s));
         QVERIFY(store->upsertPerson(person(u""_s)));
         QVERIFY(store->setPersonCustomFamiliarity(u"a"_s, u"no-such-tag"_s));
+        QVERIFY(store->flush());
         const GraphData written = onDisk(m_path);
         const PeopleProject &p = written.projects.at(0);
         QVERIFY(!p.statuses.contains(u"c"_s));
@@ -322,14 +329,21 @@ private Q_SLOTS:
     {
         auto store = storeOverFixture();
         m_failWrites = true;
-        QVERIFY(!store->setStatus(u"b"_s, u"P"_s, AgreeStatus::Against));
+        // The change is shown at once; its failed write takes it back and says why.
+        QVERIFY(store->setStatus(u"b"_s, u"P"_s, AgreeStatus::Against));
+        QVERIFY(store->projects().at(0).statuses.contains(u"b"_s));
+        QSignalSpy finished(store.get(), &ContactGraphStore::writeFinished);
+        QVERIFY(!store->flush());
+        QCOMPARE(finished.size(), 1);
         QVERIFY(store->storageIssue());
         QVERIFY(!store->storageIssue()->blocksWrites);
         QVERIFY(store->allowsWrites());
         QVERIFY(!store->projects().at(0).statuses.contains(u"b"_s));
         m_failWrites = false;
         QVERIFY(store->setStatus(u"b"_s, u"P"_s, AgreeStatus::Against));
+        QVERIFY(store->flush());
         QCOMPARE(store->storageIssue(), std::nullopt);
+        QCOMPARE(onDisk(m_path).projects.at(0).statuses.value(u"b"_s), AgreeStatus::Against);
     }
 
     void restoreNoticeStaysAfterSuccessfulSaves()
@@ -340,6 +354,7 @@ private Q_SLOTS:
         QVERIFY(store->storageIssue());
         const LocalStoreIssue notice = *store->storageIssue();
         QVERIFY(store->addMember(u"Q"_s, u"a"_s));
+        QVERIFY(store->flush());
         QCOMPARE(store->storageIssue(), notice);
         store->dismissStorageIssue();
         QCOMPARE(store->storageIssue(), std::nullopt);
@@ -353,11 +368,14 @@ private Q_SLOTS:
         auto second = makeStore();
         QVERIFY(second->load());
         QVERIFY(first->addMember(u"Q"_s, u"a"_s));
+        QVERIFY(first->flush());
         QVERIFY(second->addMember(u"Q"_s, u"b"_s));
+        QVERIFY(second->flush());
         QCOMPARE(onDisk(m_path).projects.at(1).members, (QStringList{u"a"_s, u"b"_s}));
         QCOMPARE(second->projects().at(1).members, (QStringList{u"a"_s, u"b"_s}));
         // And back: the first store builds on the second's change in turn.
         QVERIFY(first->upsertPerson(person(u"d"_s)));
+        QVERIFY(first->flush());
         const GraphData both = onDisk(m_path);
         QCOMPARE(both.projects.at(1).members, (QStringList{u"a"_s, u"b"_s}));
         QCOMPARE(both.people.size(), 4);
@@ -384,15 +402,100 @@ private Q_SLOTS:
         };
         ContactGraphStore racing(options);
         QVERIFY(racing.load());
-        QVERIFY(!racing.addMember(u"Q"_s, u"a"_s));
+        QVERIFY(racing.addMember(u"Q"_s, u"a"_s));
+        QVERIFY(!racing.flush());
         QVERIFY(racing.storageIssue());
         QVERIFY(racing.storageIssue()->message.contains(u"another program changed the people file"_s));
         QCOMPARE(readBytes(m_path), theirBytes);
         QVERIFY(racing.projects().at(1).members.isEmpty());
         QVERIFY(racing.addMember(u"Q"_s, u"a"_s));
+        QVERIFY(racing.flush());
         const GraphData both = onDisk(m_path);
         QCOMPARE(both.projects.at(1).members, QStringList{u"a"_s});
         QCOMPARE(both.people.size(), 4);
+    }
+
+    // Changes made before the event loop turns go out as one write of the last state, and
+    // changes made while a write runs as one more: the caller never waits for the disk.
+    void aBurstOfChangesIsOneWriteAndTheCallerNeverWaits()
+    {
+        writeBytes(m_path, fixtureBytes());
+        std::atomic<int> writes = 0;
+        QSemaphore entered;
+        QSemaphore release;
+        std::atomic<bool> holdWrites = false;
+        ContactGraphStore::Options options;
+        options.customFileURL = m_path;
+        options.clock = &m_clock;
+        options.write = [&](const QByteArray &bytes, const QString &path) -> Result<void, FileError> {
+            if (path == m_path) {
+                ++writes;
+                if (holdWrites) {
+                    entered.release();
+                    release.acquire();
+                }
+            }
+            return RecoverableJSONFile::writeDurably(bytes, path);
+        };
+        ContactGraphStore store(options);
+        QVERIFY(store.load());
+        for (int x = 1; x <= 20; ++x)
+            QVERIFY(store.setPosition(u"b"_s, u"P"_s, x, 0));
+        QCOMPARE(store.projects().at(0).positions.value(u"b"_s), QPointF(20, 0));
+        QTRY_VERIFY(!store.writePending());
+        QCOMPARE(writes.load(), 1);
+        QCOMPARE(onDisk(m_path).projects.at(0).positions.value(u"b"_s), QPointF(20, 0));
+
+        // The disk hangs in the middle of a write; the caller goes on changing the graph.
+        holdWrites = true;
+        QVERIFY(store.setPosition(u"b"_s, u"P"_s, 21, 0));
+        QVERIFY(QTest::qWaitFor([&] { return entered.tryAcquire(); }));
+        for (int x = 22; x <= 30; ++x)
+            QVERIFY(store.setPosition(u"b"_s, u"P"_s, x, 0));
+        QCOMPARE(store.projects().at(0).positions.value(u"b"_s), QPointF(30, 0));
+        QVERIFY(store.writePending());
+        holdWrites = false;
+        release.release();
+        QTRY_VERIFY(!store.writePending());
+        QCOMPARE(writes.load(), 3);
+        QCOMPARE(onDisk(m_path).projects.at(0).positions.value(u"b"_s), QPointF(30, 0));
+        QCOMPARE(store.storageIssue(), std::nullopt);
+    }
+
+    // A quit that comes before the write started, or while it runs, loses nothing.
+    void quitWritesWhatIsPending()
+    {
+        auto store = storeOverFixture();
+        QVERIFY(store->addMember(u"Q"_s, u"a"_s));
+        QVERIFY(store->writePending());
+        store.reset();
+        QCOMPARE(onDisk(m_path).projects.at(1).members, QStringList{u"a"_s});
+
+        store = makeStore();
+        QVERIFY(store->load());
+        QVERIFY(store->addMember(u"Q"_s, u"b"_s));
+        QVERIFY(store->flush());
+        QVERIFY(!store->writePending());
+        QCOMPARE(onDisk(m_path).projects.at(1).members, (QStringList{u"a"_s, u"b"_s}));
+    }
+
+    // The failure of a write that started from the event loop reaches the caller later, with
+    // the changes it could not write taken back.
+    void aWriteThatFailsLaterIsReported()
+    {
+        auto store = storeOverFixture();
+        const QByteArray before = readBytes(m_path);
+        QSignalSpy finished(store.get(), &ContactGraphStore::writeFinished);
+        m_failWrites = true;
+        QVERIFY(store->addMember(u"Q"_s, u"a"_s));
+        QVERIFY(store->addMember(u"Q"_s, u"b"_s));
+        QCOMPARE(store->projects().at(1).members, (QStringList{u"a"_s, u"b"_s}));
+        QTRY_COMPARE(finished.size(), 1);
+        QVERIFY(store->storageIssue());
+        QVERIFY(!store->storageIssue()->blocksWrites);
+        QVERIFY(store->projects().at(1).members.isEmpty());
+        QVERIFY(!store->writePending());
+        QCOMPARE(readBytes(m_path), before);
     }
 
     void fileDamagedBehindTheStoreBlocksForGood()

@@ -82,6 +82,28 @@ private Q_SLOTS:
                  (QStringList{u"feature people/edit_item/failure"_s, u"feature people/create_item/success"_s}));
     }
 
+    // The window shows a change at once; a write that fails afterwards takes it back there
+    // and shows the problem.
+    void aWriteThatFailsAfterTheChangeWasShownReachesTheWindow()
+    {
+        ContactGraphStore::Options options{m_folder->filePath(u"contact-graph.json"_s),
+                                           [](const QByteArray &, const QString &) -> Result<void, FileError> {
+                                               return Failure{FileError{28, u"disk full"_s}};
+                                           },
+                                           &m_clock};
+        m_model.reset();
+        m_store = std::make_unique<ContactGraphStore>(options);
+        m_model = std::make_unique<PeopleViewModel>(*m_store, *m_diagnostics, m_clock);
+        m_model->reload();
+        QSignalSpy issue(m_model.get(), &PeopleViewModel::storageIssueChanged);
+        QVERIFY(m_model->upsertPerson(modelPerson(u"a"_s)));
+        QCOMPARE(m_model->people().size(), 1);
+        QCOMPARE(m_model->storageIssue(), std::nullopt);
+        QTRY_COMPARE(issue.count(), 1);
+        QVERIFY(m_model->storageIssue());
+        QVERIFY(m_model->people().isEmpty());
+    }
+
     void createProjectSelectsTheStoredProject()
     {
         m_model->reload();
