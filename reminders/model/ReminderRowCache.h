@@ -21,15 +21,25 @@ public:
 
     // The cached row of `reminder` for that counter value, built with `build` on a miss.
     ReminderRowData row(const ReminderPtr &reminder, int generation, const Build &build);
+    // The cached rows of `reminders`, in their order, built with `build` on a miss. The rows
+    // are shared with the cache, and the language is checked once for the whole list.
+    QList<ReminderRow> rows(const QList<ReminderPtr> &reminders, int generation, const Build &build);
 
     // The counter value the rows were built for; none before the first request.
     std::optional<int> generation() const { return m_generation; }
     qsizetype size() const { return m_rows.size(); }
 
 private:
+    // Empties the cache when the counter value or the language differs from the rows'.
+    void refresh(int generation);
+    const ReminderRow &take(const ReminderPtr &reminder, const Build &build);
+
     // The rows in the order they were first asked for, which is the order the next views ask
     // for them again: a pass over a long list reads them one after the other.
-    QList<ReminderRowData> m_rows;
+    QList<ReminderRow> m_rows;
+    // The reminder of each row, side by side, so that a pass in order compares them without
+    // reading the rows.
+    QList<const Reminder *> m_keys;
     // Each row holds its reminder, so no key is reused by another object while it is here.
     QHash<const Reminder *, qsizetype> m_index;
     // The row after the one asked for last: the next a pass in the same order asks for.

@@ -138,6 +138,8 @@ public:
     // The cached row, built on a miss; the cache empties after every change of the reload
     // tick or of the interface language.
     ReminderRowData rowData(const ReminderPtr &reminder);
+    // The cached rows of `reminders`, in their order, shared with the cache.
+    QList<ReminderRow> sharedRows(const QList<ReminderPtr> &reminders);
     // A row built now, with the stored duration of the reminder's schedule.
     ReminderRowData makeRow(const ReminderPtr &reminder) const;
     // The first open reminder with that external identifier; one without never matches.
@@ -191,6 +193,8 @@ private:
     std::optional<StoreCalendar> writableList(const QString &identifier) const;
     void setUnscheduled(QList<ReminderPtr> reminders);
     void setBadgeCount(int count);
+    // The row the cache keeps for `reminder` until the tick moves on.
+    ReminderRowData cachedRow(const ReminderPtr &reminder);
     void raiseReloadTick();
     // A write changed the list: raises the tick, and reloads started before it are not applied.
     void changedLocally();

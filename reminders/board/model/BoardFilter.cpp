@@ -33,22 +33,7 @@ BoardDays::BoardDays(Date now, const CivilCalendar &calendar) : m_todayStart(cal
 
 bool BoardDays::matches(BoardFilter filter, const std::optional<Date> &due) const
 {
-    if (filter == BoardFilter::All)
-        return true;
-    if (!due)
-        return filter == BoardFilter::NoDueDate;
-    switch (filter) {
-    case BoardFilter::Today:
-        return isToday(*due);
-    case BoardFilter::Overdue:
-        return isOverdue(*due);
-    case BoardFilter::Tomorrow:
-        return isTomorrow(*due);
-    case BoardFilter::All:
-    case BoardFilter::NoDueDate:
-        break;
-    }
-    return false;
+    return filter == BoardFilter::All || narrowestFilter(due) == filter;
 }
 
 } // namespace talvor
