@@ -5,16 +5,18 @@ namespace talvor {
 ReminderRowData ReminderRowCache::row(const ReminderPtr &reminder, int generation, const Build &build)
 {
     refresh(generation);
-    return *take(reminder, build);
+    return *m_rows.at(take(reminder, build));
 }
 
-QList<ReminderRow> ReminderRowCache::rows(const QList<ReminderPtr> &reminders, int generation, const Build &build)
+SharedReminderRows ReminderRowCache::rows(const QList<ReminderPtr> &reminders, int generation, const Build &build)
 {
     refresh(generation);
-    QList<ReminderRow> rows;
-    rows.reserve(reminders.size());
+    SharedReminderRows rows;
+    rows.positions.reserve(reminders.size());
     for (const ReminderPtr &reminder : reminders)
-        rows.append(take(reminder, build));
+        rows.positions.append(take(reminder, build));
+    // Shared once every row is built: a row added while it is shared copies the list.
+    rows.all = m_rows;
     return rows;
 }
 
@@ -31,21 +33,21 @@ void ReminderRowCache::refresh(int generation)
     m_untitled = untitled;
 }
 
-const ReminderRow &ReminderRowCache::take(const ReminderPtr &reminder, const Build &build)
+qsizetype ReminderRowCache::take(const ReminderPtr &reminder, const Build &build)
 {
     // A pass in the order of the last one finds each row right after the one before, without
     // a look-up in the index, whose table is spread over more memory than the rows.
     if (m_next < m_keys.size() && m_keys.at(m_next) == reminder.get())
-        return m_rows.at(m_next++);
+        return m_next++;
     if (const auto found = m_index.constFind(reminder.get()); found != m_index.cend()) {
         m_next = *found + 1;
-        return m_rows.at(*found);
+        return *found;
     }
     m_rows.append(std::make_shared<const ReminderRowData>(build(reminder)));
     m_keys.append(reminder.get());
     m_index.insert(reminder.get(), m_rows.size() - 1);
     m_next = m_rows.size();
-    return m_rows.constLast();
+    return m_rows.size() - 1;
 }
 
 } // namespace talvor

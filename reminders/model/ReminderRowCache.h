@@ -11,6 +11,17 @@
 
 namespace talvor {
 
+// The rows of some reminders, sharing the rows of the cache: handing them out takes no
+// reference count per row.
+struct SharedReminderRows {
+    // Every row of the cache at the time.
+    QList<ReminderRow> all;
+    // The place in `all` of each reminder's row, in the reminders' order.
+    QList<qsizetype> positions;
+
+    const ReminderRow &at(qsizetype index) const { return all.at(positions.at(index)); }
+};
+
 // The rows built since the last change of the reminder list, keyed by the reminder object
 // itself (a reminder the store hands out anew gets a row of its own, and a look-up compares
 // no text). The cache empties itself at the first request after the change counter or the
@@ -21,9 +32,9 @@ public:
 
     // The cached row of `reminder` for that counter value, built with `build` on a miss.
     ReminderRowData row(const ReminderPtr &reminder, int generation, const Build &build);
-    // The cached rows of `reminders`, in their order, built with `build` on a miss. The rows
-    // are shared with the cache, and the language is checked once for the whole list.
-    QList<ReminderRow> rows(const QList<ReminderPtr> &reminders, int generation, const Build &build);
+    // The cached rows of `reminders`, built with `build` on a miss; the language is checked
+    // once for the whole list.
+    SharedReminderRows rows(const QList<ReminderPtr> &reminders, int generation, const Build &build);
 
     // The counter value the rows were built for; none before the first request.
     std::optional<int> generation() const { return m_generation; }
@@ -32,7 +43,8 @@ public:
 private:
     // Empties the cache when the counter value or the language differs from the rows'.
     void refresh(int generation);
-    const ReminderRow &take(const ReminderPtr &reminder, const Build &build);
+    // The place of the row of `reminder`, built on a miss.
+    qsizetype take(const ReminderPtr &reminder, const Build &build);
 
     // The rows in the order they were first asked for, which is the order the next views ask
     // for them again: a pass over a long list reads them one after the other.

@@ -231,7 +231,7 @@ ReminderRowData RemindersViewModel::rowData(const ReminderPtr &reminder)
     return m_rows.row(reminder, m_reloadTick, [this](const ReminderPtr &missing) { return cachedRow(missing); });
 }
 
-QList<ReminderRow> RemindersViewModel::sharedRows(const QList<ReminderPtr> &reminders)
+SharedReminderRows RemindersViewModel::sharedRows(const QList<ReminderPtr> &reminders)
 {
     return m_rows.rows(reminders, m_reloadTick, [this](const ReminderPtr &missing) { return cachedRow(missing); });
 }

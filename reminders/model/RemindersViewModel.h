@@ -138,8 +138,8 @@ public:
     // The cached row, built on a miss; the cache empties after every change of the reload
     // tick or of the interface language.
     ReminderRowData rowData(const ReminderPtr &reminder);
-    // The cached rows of `reminders`, in their order, shared with the cache.
-    QList<ReminderRow> sharedRows(const QList<ReminderPtr> &reminders);
+    // The cached rows of `reminders`, shared with the cache.
+    SharedReminderRows sharedRows(const QList<ReminderPtr> &reminders);
     // A row built now, with the stored duration of the reminder's schedule.
     ReminderRowData makeRow(const ReminderPtr &reminder) const;
     // The first open reminder with that external identifier; one without never matches.

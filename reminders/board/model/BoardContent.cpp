@@ -38,16 +38,18 @@ BoardContent::BoardContent(const Inputs &inputs, const RowsOf &rowsOf)
         m_columns.append({list, {}, {}});
     }
     // The rows hold what the columns read, so that the reminders themselves are not read.
-    QList<ReminderRow> rows = rowsOf(inputs.unscheduled);
-    Q_ASSERT(rows.size() == inputs.unscheduled.size());
-    for (ReminderRow &row : rows) {
-        const auto column = columnOf.constFind(row->listID);
+    const SharedReminderRows rows = rowsOf(inputs.unscheduled);
+    Q_ASSERT(rows.positions.size() == inputs.unscheduled.size());
+    for (const qsizetype position : rows.positions) {
+        const ReminderRowData &row = *rows.all.at(position);
+        const auto column = columnOf.constFind(row.listID);
         if (column == columnOf.cend())
             continue;
         BoardColumnContent &content = m_columns[*column];
-        content.dues.append(row->due);
-        content.rows.append(std::move(row));
+        content.positions.append(position);
+        content.dues.append(row.due);
     }
+    m_rows = rows.all;
 }
 
 QList<ReminderRow> BoardContent::rows(qsizetype column, BoardFilter filter, const BoardDays &days) const
@@ -55,12 +57,12 @@ QList<ReminderRow> BoardContent::rows(qsizetype column, BoardFilter filter, cons
     if (column < 0 || column >= m_columns.size())
         return {};
     const BoardColumnContent &content = m_columns.at(column);
-    if (filter == BoardFilter::All)
-        return content.rows;
     QList<ReminderRow> passed;
-    for (qsizetype index = 0; index < content.dues.size(); ++index) {
-        if (days.narrowestFilter(content.dues.at(index)) == filter)
-            passed.append(content.rows.at(index));
+    if (filter == BoardFilter::All)
+        passed.reserve(content.positions.size());
+    for (qsizetype index = 0; index < content.positions.size(); ++index) {
+        if (filter == BoardFilter::All || days.narrowestFilter(content.dues.at(index)) == filter)
+            passed.append(m_rows.at(content.positions.at(index)));
     }
     return passed;
 }
@@ -71,7 +73,7 @@ qsizetype BoardContent::count(BoardFilter filter, const BoardDays &days) const
         return counts(days).at(qsizetype(filter));
     qsizetype total = 0;
     for (const BoardColumnContent &column : m_columns)
-        total += column.rows.size();
+        total += column.positions.size();
     return total;
 }
 
@@ -79,7 +81,7 @@ BoardCounts BoardContent::counts(const BoardDays &days) const
 {
     BoardCounts counts{};
     for (const BoardColumnContent &column : m_columns) {
-        counts.at(qsizetype(BoardFilter::All)) += column.rows.size();
+        counts.at(qsizetype(BoardFilter::All)) += column.dues.size();
         for (const std::optional<Date> &due : column.dues) {
             if (const std::optional<BoardFilter> filter = days.narrowestFilter(due))
                 ++counts.at(qsizetype(*filter));

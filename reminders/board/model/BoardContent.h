@@ -3,7 +3,7 @@
 #include "platform/eventstore/Reminder.h"
 #include "platform/eventstore/StoreCalendar.h"
 #include "reminders/board/model/BoardFilter.h"
-#include "reminders/model/ReminderRowData.h"
+#include "reminders/model/ReminderRowCache.h"
 
 #include <QList>
 #include <QSet>
@@ -19,8 +19,8 @@ namespace talvor {
 // One list of the board and its open reminders, newest created first.
 struct BoardColumnContent {
     StoreCalendar list;
-    // The rows, shared with the reminders' row cache.
-    QList<ReminderRow> rows;
+    // The places of its rows in the content's rows.
+    QList<qsizetype> positions;
     // The due date of each row, side by side, so that the filters read no row.
     QList<std::optional<Date>> dues;
 };
@@ -33,8 +33,8 @@ using BoardCounts = std::array<qsizetype, allBoardFilters.size()>;
 // The filter is applied when asked, against the day bounds of that moment.
 class BoardContent {
 public:
-    // The rows of the reminders asked for, in their order.
-    using RowsOf = std::function<QList<ReminderRow>(const QList<ReminderPtr> &)>;
+    // The rows of the reminders asked for.
+    using RowsOf = std::function<SharedReminderRows(const QList<ReminderPtr> &)>;
 
     struct Inputs {
         // The reminder lists not hidden in the settings, in store order.
@@ -67,6 +67,8 @@ public:
 
 private:
     QList<StoreCalendar> m_sortedLists;
+    // The rows the columns point into, shared with the reminders' row cache.
+    QList<ReminderRow> m_rows;
     QList<BoardColumnContent> m_columns;
 };
 

@@ -236,12 +236,14 @@ void ReminderRulesTest::rowCacheKeysByObjectAndGeneration()
 
     // A whole list at once: the rows are the cache's own, in the list's order, built on a miss.
     const ReminderPtr b = reminder(u"b"_s);
-    const QList<ReminderRow> rows = cache.rows({b, a}, 2, build);
+    const SharedReminderRows rows = cache.rows({b, a}, 2, build);
     QCOMPARE(built, 4);
-    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.positions.size(), 2);
     QCOMPARE(rows.at(0)->reminder, b);
     QCOMPARE(rows.at(1)->title, u"Untitled"_s);
-    QCOMPARE(cache.rows({a, b}, 2, build), (QList<ReminderRow>{rows.at(1), rows.at(0)}));
+    const SharedReminderRows again = cache.rows({a, b}, 2, build);
+    QCOMPARE(again.at(0), rows.at(1));
+    QCOMPARE(again.at(1), rows.at(0));
     QCOMPARE(built, 4);
 
     Localization::shared().setLanguage(Localization::Language::Russian);
