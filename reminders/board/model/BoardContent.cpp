@@ -61,7 +61,7 @@ QList<ReminderRow> BoardContent::rows(qsizetype column, BoardFilter filter, cons
     if (filter == BoardFilter::All)
         passed.reserve(content.positions.size());
     for (qsizetype index = 0; index < content.positions.size(); ++index) {
-        if (filter == BoardFilter::All || days.narrowestFilter(content.dues.at(index)) == filter)
+        if (days.matches(filter, content.dues.at(index)))
             passed.append(m_rows.at(content.positions.at(index)));
     }
     return passed;

@@ -31,9 +31,4 @@ BoardDays::BoardDays(Date now, const CivilCalendar &calendar) : m_todayStart(cal
     m_dayAfterStart = m_tomorrowStart == never ? never : calendar.startOfNextDay(m_tomorrowStart).value_or(never);
 }
 
-bool BoardDays::matches(BoardFilter filter, const std::optional<Date> &due) const
-{
-    return filter == BoardFilter::All || narrowestFilter(due) == filter;
-}
-
 } // namespace talvor

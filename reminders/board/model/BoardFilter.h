@@ -27,7 +27,10 @@ public:
 
     // Whether a reminder with that due date passes the filter. Due earlier today is Today,
     // not Overdue; without a due date only All and NoDueDate pass.
-    bool matches(BoardFilter filter, const std::optional<Date> &due) const;
+    bool matches(BoardFilter filter, const std::optional<Date> &due) const
+    {
+        return filter == BoardFilter::All || narrowestFilter(due) == filter;
+    }
     // The one filter besides All that a reminder with that due date passes; none when it is
     // due after tomorrow.
     std::optional<BoardFilter> narrowestFilter(const std::optional<Date> &due) const
