@@ -4,26 +4,50 @@ namespace talvor {
 
 ReminderRowData ReminderRowCache::row(const ReminderPtr &reminder, int generation, const Build &build)
 {
+    refresh(generation);
+    return *m_rows.at(take(reminder, build));
+}
+
+SharedReminderRows ReminderRowCache::rows(const QList<ReminderPtr> &reminders, int generation, const Build &build)
+{
+    refresh(generation);
+    SharedReminderRows rows;
+    rows.positions.reserve(reminders.size());
+    for (const ReminderPtr &reminder : reminders)
+        rows.positions.append(take(reminder, build));
+    // Shared once every row is built: a row added while it is shared copies the list.
+    rows.all = m_rows;
+    return rows;
+}
+
+void ReminderRowCache::refresh(int generation)
+{
     const QString untitled = ReminderRowData::untitled();
-    if (m_generation != generation || m_untitled != untitled) {
-        m_rows.clear();
-        m_index.clear();
-        m_next = 0;
-        m_generation = generation;
-        m_untitled = untitled;
-    }
+    if (m_generation == generation && m_untitled == untitled)
+        return;
+    m_rows.clear();
+    m_keys.clear();
+    m_index.clear();
+    m_next = 0;
+    m_generation = generation;
+    m_untitled = untitled;
+}
+
+qsizetype ReminderRowCache::take(const ReminderPtr &reminder, const Build &build)
+{
     // A pass in the order of the last one finds each row right after the one before, without
     // a look-up in the index, whose table is spread over more memory than the rows.
-    if (m_next < m_rows.size() && m_rows.at(m_next).reminder.get() == reminder.get())
-        return m_rows.at(m_next++);
+    if (m_next < m_keys.size() && m_keys.at(m_next) == reminder.get())
+        return m_next++;
     if (const auto found = m_index.constFind(reminder.get()); found != m_index.cend()) {
         m_next = *found + 1;
-        return m_rows.at(*found);
+        return *found;
     }
-    m_rows.append(build(reminder));
+    m_rows.append(std::make_shared<const ReminderRowData>(build(reminder)));
+    m_keys.append(reminder.get());
     m_index.insert(reminder.get(), m_rows.size() - 1);
     m_next = m_rows.size();
-    return m_rows.constLast();
+    return m_rows.size() - 1;
 }
 
 } // namespace talvor

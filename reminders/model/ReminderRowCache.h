@@ -11,6 +11,17 @@
 
 namespace talvor {
 
+// The rows of some reminders, sharing the rows of the cache: handing them out takes no
+// reference count per row.
+struct SharedReminderRows {
+    // Every row of the cache at the time.
+    QList<ReminderRow> all;
+    // The place in `all` of each reminder's row, in the reminders' order.
+    QList<qsizetype> positions;
+
+    const ReminderRow &at(qsizetype index) const { return all.at(positions.at(index)); }
+};
+
 // The rows built since the last change of the reminder list, keyed by the reminder object
 // itself (a reminder the store hands out anew gets a row of its own, and a look-up compares
 // no text). The cache empties itself at the first request after the change counter or the
@@ -21,15 +32,26 @@ public:
 
     // The cached row of `reminder` for that counter value, built with `build` on a miss.
     ReminderRowData row(const ReminderPtr &reminder, int generation, const Build &build);
+    // The cached rows of `reminders`, built with `build` on a miss; the language is checked
+    // once for the whole list.
+    SharedReminderRows rows(const QList<ReminderPtr> &reminders, int generation, const Build &build);
 
     // The counter value the rows were built for; none before the first request.
     std::optional<int> generation() const { return m_generation; }
     qsizetype size() const { return m_rows.size(); }
 
 private:
+    // Empties the cache when the counter value or the language differs from the rows'.
+    void refresh(int generation);
+    // The place of the row of `reminder`, built on a miss.
+    qsizetype take(const ReminderPtr &reminder, const Build &build);
+
     // The rows in the order they were first asked for, which is the order the next views ask
     // for them again: a pass over a long list reads them one after the other.
-    QList<ReminderRowData> m_rows;
+    QList<ReminderRow> m_rows;
+    // The reminder of each row, side by side, so that a pass in order compares them without
+    // reading the rows.
+    QList<const Reminder *> m_keys;
     // Each row holds its reminder, so no key is reused by another object while it is here.
     QHash<const Reminder *, qsizetype> m_index;
     // The row after the one asked for last: the next a pass in the same order asks for.

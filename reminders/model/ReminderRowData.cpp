@@ -11,6 +11,8 @@ ReminderRowData ReminderRowData::make(const ReminderPtr &reminder, std::optional
 {
     ReminderRowData row;
     row.reminder = reminder;
+    if (const std::optional<StoreCalendar> &list = reminder->calendar())
+        row.listID = list->identifier;
     row.id = reminder->calendarItemIdentifier();
     row.title = reminder->title().isNull() ? untitled() : reminder->title();
     row.notes = reminder->notes().value_or(QString());

@@ -43,14 +43,17 @@ private:
 // The display row of one reminder, as the reminder screens draw it.
 struct ReminderRowData {
     ReminderPtr reminder;
+    // The fields a pass over every row reads come first, next to the row's reference count.
+    std::optional<Date> due;
+    // Whether the due has a time of day; a date-only due shows none.
+    bool dueHasTime = true;
+    // The identifier of the reminder's list; empty without one.
+    QString listID;
     // The reminder's calendar item identifier, the row's identity.
     QString id;
     // The store's title; the localised "Untitled" only when the reminder has none at all.
     QString title;
     QString notes;
-    std::optional<Date> due;
-    // Whether the due has a time of day; a date-only due shows none.
-    bool dueHasTime = true;
     // Planned duration in seconds; only when the stored one is above 0.
     std::optional<double> duration;
     // The reminder's revision, worked out when first read: its digest costs more than the
@@ -65,9 +68,12 @@ struct ReminderRowData {
     // The placeholder title of a reminder without one, in the interface language.
     static QString untitled();
 
-    // Every field but the reminder object: texts up to canonical equivalence, dates as
-    // instants, durations by value.
+    // Every field but the reminder object and its list: texts up to canonical equivalence,
+    // dates as instants, durations by value.
     bool operator==(const ReminderRowData &other) const;
 };
+
+// A row held by every list that shows it: a copy touches one reference count, not the row's.
+using ReminderRow = std::shared_ptr<const ReminderRowData>;
 
 } // namespace talvor

@@ -233,15 +233,23 @@ qsizetype RemindersViewModel::reminderCount(Filter filter) const
 
 ReminderRowData RemindersViewModel::rowData(const ReminderPtr &reminder)
 {
-    return m_rows.row(reminder, m_reloadTick, [this](const ReminderPtr &missing) {
-        // The stored durations are read once each time the cache empties, not once per row.
-        if (m_rows.size() == 0)
-            m_durations = m_services.scheduleStore.durations();
-        const QString external = missing->externalIdentifier();
-        const double duration = external.isEmpty() ? 0 : m_durations.value(external, 0);
-        return ReminderRowData::make(missing, std::nullopt, duration > 0 ? std::optional(duration) : std::nullopt,
-                                     m_zone);
-    });
+    return m_rows.row(reminder, m_reloadTick, [this](const ReminderPtr &missing) { return cachedRow(missing); });
+}
+
+SharedReminderRows RemindersViewModel::sharedRows(const QList<ReminderPtr> &reminders)
+{
+    return m_rows.rows(reminders, m_reloadTick, [this](const ReminderPtr &missing) { return cachedRow(missing); });
+}
+
+ReminderRowData RemindersViewModel::cachedRow(const ReminderPtr &reminder)
+{
+    // The stored durations are read once each time the cache empties, not once per row.
+    if (m_rows.size() == 0)
+        m_durations = m_services.scheduleStore.durations();
+    const QString external = reminder->externalIdentifier();
+    const double duration = external.isEmpty() ? 0 : m_durations.value(external, 0);
+    return ReminderRowData::make(reminder, std::nullopt, duration > 0 ? std::optional(duration) : std::nullopt,
+                                 m_zone);
 }
 
 ReminderRowData RemindersViewModel::makeRow(const ReminderPtr &reminder) const

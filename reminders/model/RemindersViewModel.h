@@ -138,6 +138,8 @@ public:
     // The cached row, built on a miss; the cache empties after every change of the reload
     // tick or of the interface language.
     ReminderRowData rowData(const ReminderPtr &reminder);
+    // The cached rows of `reminders`, shared with the cache.
+    SharedReminderRows sharedRows(const QList<ReminderPtr> &reminders);
     // A row built now, with the stored duration of the reminder's schedule.
     ReminderRowData makeRow(const ReminderPtr &reminder) const;
     // The first open reminder with that external identifier; one without never matches.
@@ -195,6 +197,8 @@ private:
     void setBadgeCount(int count);
     // Sets the badge from the reminders shown: due today plus overdue.
     void countBadge();
+    // The row the cache keeps for `reminder` until the tick moves on.
+    ReminderRowData cachedRow(const ReminderPtr &reminder);
     void raiseReloadTick();
     // A write changed the list: raises the tick, and reloads started before it are not applied.
     void changedLocally();

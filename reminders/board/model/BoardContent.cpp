@@ -27,7 +27,7 @@ QList<StoreCalendar> BoardContent::sortedLists(QList<StoreCalendar> lists, const
     return lists;
 }
 
-BoardContent::BoardContent(const Inputs &inputs, const RowOf &rowOf)
+BoardContent::BoardContent(const Inputs &inputs, const RowsOf &rowsOf)
     : m_sortedLists(sortedLists(inputs.visibleLists, inputs.order))
 {
     QHash<QString, qsizetype> columnOf;
@@ -35,56 +35,59 @@ BoardContent::BoardContent(const Inputs &inputs, const RowOf &rowOf)
         if (inputs.hiddenOnBoard.contains(list.identifier))
             continue;
         columnOf.insert(list.identifier, m_columns.size());
-        m_columns.append({list, {}});
+        m_columns.append({list, {}, {}});
     }
-    // One pass finds each reminder's column (none without a list) and counts the columns'
-    // rows, so that every column is allocated once: rows are costly to move while a list grows.
-    QList<qsizetype> columns(inputs.unscheduled.size(), -1);
-    QList<qsizetype> sizes(m_columns.size(), 0);
-    for (qsizetype index = 0; index < inputs.unscheduled.size(); ++index) {
-        const std::optional<StoreCalendar> &list = inputs.unscheduled.at(index)->calendar();
-        if (!list)
+    // The rows hold what the columns read, so that the reminders themselves are not read.
+    const SharedReminderRows rows = rowsOf(inputs.unscheduled);
+    Q_ASSERT(rows.positions.size() == inputs.unscheduled.size());
+    for (const qsizetype position : rows.positions) {
+        const ReminderRowData &row = *rows.all.at(position);
+        const auto column = columnOf.constFind(row.listID);
+        if (column == columnOf.cend())
             continue;
-        const auto column = columnOf.constFind(list->identifier);
-        if (column != columnOf.cend()) {
-            columns[index] = *column;
-            ++sizes[*column];
-        }
+        BoardColumnContent &content = m_columns[*column];
+        content.positions.append(position);
+        content.dues.append(row.due);
     }
-    for (qsizetype column = 0; column < m_columns.size(); ++column)
-        m_columns[column].rows.reserve(sizes.at(column));
-    for (qsizetype index = 0; index < inputs.unscheduled.size(); ++index) {
-        if (const qsizetype column = columns.at(index); column >= 0)
-            m_columns[column].rows.append(rowOf(inputs.unscheduled.at(index)));
-    }
+    m_rows = rows.all;
 }
 
-QList<ReminderRowData> BoardContent::rows(qsizetype column, BoardFilter filter, const BoardDays &days) const
+QList<ReminderRow> BoardContent::rows(qsizetype column, BoardFilter filter, const BoardDays &days) const
 {
     if (column < 0 || column >= m_columns.size())
         return {};
-    const QList<ReminderRowData> &all = m_columns.at(column).rows;
+    const BoardColumnContent &content = m_columns.at(column);
+    QList<ReminderRow> passed;
     if (filter == BoardFilter::All)
-        return all;
-    const auto passes = [&](const ReminderRowData &row) { return days.matches(filter, row.due); };
-    QList<ReminderRowData> passed;
-    passed.reserve(std::count_if(all.cbegin(), all.cend(), passes));
-    std::copy_if(all.cbegin(), all.cend(), std::back_inserter(passed), passes);
+        passed.reserve(content.positions.size());
+    for (qsizetype index = 0; index < content.positions.size(); ++index) {
+        if (days.matches(filter, content.dues.at(index)))
+            passed.append(m_rows.at(content.positions.at(index)));
+    }
     return passed;
 }
 
 qsizetype BoardContent::count(BoardFilter filter, const BoardDays &days) const
 {
+    if (filter != BoardFilter::All)
+        return counts(days).at(qsizetype(filter));
     qsizetype total = 0;
-    for (const BoardColumnContent &column : m_columns) {
-        if (filter == BoardFilter::All) {
-            total += column.rows.size();
-            continue;
-        }
-        total += std::count_if(column.rows.cbegin(), column.rows.cend(),
-                               [&](const ReminderRowData &row) { return days.matches(filter, row.due); });
-    }
+    for (const BoardColumnContent &column : m_columns)
+        total += column.positions.size();
     return total;
+}
+
+BoardCounts BoardContent::counts(const BoardDays &days) const
+{
+    BoardCounts counts{};
+    for (const BoardColumnContent &column : m_columns) {
+        counts.at(qsizetype(BoardFilter::All)) += column.dues.size();
+        for (const std::optional<Date> &due : column.dues) {
+            if (const std::optional<BoardFilter> filter = days.narrowestFilter(due))
+                ++counts.at(qsizetype(*filter));
+        }
+    }
+    return counts;
 }
 
 int visibleColumnCount(qsizetype listCount, qint64 setting)

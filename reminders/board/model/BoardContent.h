@@ -3,29 +3,38 @@
 #include "platform/eventstore/Reminder.h"
 #include "platform/eventstore/StoreCalendar.h"
 #include "reminders/board/model/BoardFilter.h"
-#include "reminders/model/ReminderRowData.h"
+#include "reminders/model/ReminderRowCache.h"
 
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
+#include <optional>
 
 namespace talvor {
 
 // One list of the board and its open reminders, newest created first.
 struct BoardColumnContent {
     StoreCalendar list;
-    QList<ReminderRowData> rows;
+    // The places of its rows in the content's rows.
+    QList<qsizetype> positions;
+    // The due date of each row, side by side, so that the filters read no row.
+    QList<std::optional<Date>> dues;
 };
+
+// The number of reminders each filter passes, by the filter's place in `allBoardFilters`.
+using BoardCounts = std::array<qsizetype, allBoardFilters.size()>;
 
 // What the board shows, built once per reload of the reminders: the lists in the user's
 // order, the lists shown on the board, and each column's rows with their due dates resolved.
 // The filter is applied when asked, against the day bounds of that moment.
 class BoardContent {
 public:
-    using RowOf = std::function<ReminderRowData(const ReminderPtr &)>;
+    // The rows of the reminders asked for.
+    using RowsOf = std::function<SharedReminderRows(const QList<ReminderPtr> &)>;
 
     struct Inputs {
         // The reminder lists not hidden in the settings, in store order.
@@ -39,7 +48,7 @@ public:
     };
 
     BoardContent() = default;
-    BoardContent(const Inputs &inputs, const RowOf &rowOf);
+    BoardContent(const Inputs &inputs, const RowsOf &rowsOf);
 
     // The visible lists by their place in `order` (lists not in it last, by title).
     static QList<StoreCalendar> sortedLists(QList<StoreCalendar> lists, const QStringList &order);
@@ -50,12 +59,16 @@ public:
     const QList<BoardColumnContent> &columns() const { return m_columns; }
     bool isEmpty() const { return m_columns.isEmpty(); }
     // The rows of the column that pass the filter, in order.
-    QList<ReminderRowData> rows(qsizetype column, BoardFilter filter, const BoardDays &days) const;
+    QList<ReminderRow> rows(qsizetype column, BoardFilter filter, const BoardDays &days) const;
     // The number of the board's reminders that pass the filter: the sum of the columns' cards.
     qsizetype count(BoardFilter filter, const BoardDays &days) const;
+    // The counts of every filter, in one pass over the due dates.
+    BoardCounts counts(const BoardDays &days) const;
 
 private:
     QList<StoreCalendar> m_sortedLists;
+    // The rows the columns point into, shared with the reminders' row cache.
+    QList<ReminderRow> m_rows;
     QList<BoardColumnContent> m_columns;
 };
 

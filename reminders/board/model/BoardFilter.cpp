@@ -31,24 +31,4 @@ BoardDays::BoardDays(Date now, const CivilCalendar &calendar) : m_todayStart(cal
     m_dayAfterStart = m_tomorrowStart == never ? never : calendar.startOfNextDay(m_tomorrowStart).value_or(never);
 }
 
-bool BoardDays::matches(BoardFilter filter, const std::optional<Date> &due) const
-{
-    if (filter == BoardFilter::All)
-        return true;
-    if (!due)
-        return filter == BoardFilter::NoDueDate;
-    switch (filter) {
-    case BoardFilter::Today:
-        return isToday(*due);
-    case BoardFilter::Overdue:
-        return isOverdue(*due);
-    case BoardFilter::Tomorrow:
-        return isTomorrow(*due);
-    case BoardFilter::All:
-    case BoardFilter::NoDueDate:
-        break;
-    }
-    return false;
-}
-
 } // namespace talvor

@@ -27,7 +27,24 @@ public:
 
     // Whether a reminder with that due date passes the filter. Due earlier today is Today,
     // not Overdue; without a due date only All and NoDueDate pass.
-    bool matches(BoardFilter filter, const std::optional<Date> &due) const;
+    bool matches(BoardFilter filter, const std::optional<Date> &due) const
+    {
+        return filter == BoardFilter::All || narrowestFilter(due) == filter;
+    }
+    // The one filter besides All that a reminder with that due date passes; none when it is
+    // due after tomorrow.
+    std::optional<BoardFilter> narrowestFilter(const std::optional<Date> &due) const
+    {
+        if (!due)
+            return BoardFilter::NoDueDate;
+        if (isOverdue(*due))
+            return BoardFilter::Overdue;
+        if (isToday(*due))
+            return BoardFilter::Today;
+        if (isTomorrow(*due))
+            return BoardFilter::Tomorrow;
+        return std::nullopt;
+    }
     bool isOverdue(Date due) const { return due < m_todayStart; }
     bool isToday(Date due) const { return m_todayStart <= due && due < m_tomorrowStart; }
     bool isTomorrow(Date due) const { return m_tomorrowStart <= due && due < m_dayAfterStart; }

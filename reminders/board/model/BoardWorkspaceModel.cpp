@@ -26,7 +26,7 @@ void BoardWorkspaceModel::rebuild()
     RemindersViewModel &reminders = m_services.reminders;
     m_content = BoardContent({reminders.visibleLists(), m_services.listIcons.order(),
                               m_services.settings.boardHiddenListIDs(), reminders.unscheduled()},
-                             [&reminders](const ReminderPtr &reminder) { return reminders.rowData(reminder); });
+                             [&reminders](const QList<ReminderPtr> &shown) { return reminders.sharedRows(shown); });
     Q_EMIT contentChanged();
 }
 

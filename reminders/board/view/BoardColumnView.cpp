@@ -187,7 +187,7 @@ void BoardColumnView::showAddState()
     m_emptyHint->setVisible(m_cards.isEmpty() && !m_model.isAdding());
 }
 
-void BoardColumnView::setRows(const QList<ReminderRowData> &rows)
+void BoardColumnView::setRows(const QList<ReminderRow> &rows)
 {
     // A reload may come from a card's own click: the old cards go once it has returned.
     const qsizetype built = m_cards.size();
@@ -214,7 +214,7 @@ void BoardColumnView::showCards(qsizetype count)
     // After the add field and the cards built so far, before the empty hint.
     int at = m_stack->indexOf(m_addField) + 1 + int(m_cards.size());
     for (qsizetype index = m_cards.size(); index < upTo; ++index) {
-        auto *card = new BoardCardView(m_context.board, BoardCardActions(services, m_rows.at(index)), m_color,
+        auto *card = new BoardCardView(m_context.board, BoardCardActions(services, *m_rows.at(index)), m_color,
                                        m_addField->parentWidget());
         connect(card, &BoardCardView::editRequested, this, [this, card] { Q_EMIT editRequested(card); });
         m_stack->insertWidget(at++, card);

@@ -42,7 +42,7 @@ public:
     static constexpr qsizetype cardPage = 40;
 
     // Shows these rows (already filtered), newest first.
-    void setRows(const QList<ReminderRowData> &rows);
+    void setRows(const QList<ReminderRow> &rows);
     // The cards built so far, in row order.
     QList<BoardCardView *> cards() const { return m_cards; }
     bool isDropTargeted() const { return m_dropHighlight.isShown(); }
@@ -74,7 +74,7 @@ private:
     QWidget *m_emptyHint;
     QVBoxLayout *m_stack;
     QScrollArea *m_scroll;
-    QList<ReminderRowData> m_rows;
+    QList<ReminderRow> m_rows;
     QList<BoardCardView *> m_cards;
     DropHighlight m_dropHighlight {*this};
 };

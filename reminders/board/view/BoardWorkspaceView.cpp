@@ -277,11 +277,11 @@ void BoardWorkspaceView::refreshHeader()
         m_countButtons.at(index)->setChecked(index + 1 == m_model.columnSetting());
     m_listMenu->setText(boardListCountText(m_model.content().columns().size()));
     m_listMenu->setIcon(SymbolIcon::icon(u"rectangle.split.3x1"_qs, ShellColors::secondaryText(palette())));
-    const BoardDays days = m_model.days();
+    const BoardCounts counts = m_model.content().counts(m_model.days());
     for (BoardFilter filter : allBoardFilters) {
         CapsuleButton *chip = m_chips.value(filter);
         chip->setSelected(filter == m_model.filter());
-        chip->setCount(m_model.content().count(filter, days));
+        chip->setCount(counts.at(qsizetype(filter)));
     }
 }
 

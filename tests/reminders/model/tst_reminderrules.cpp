@@ -234,9 +234,26 @@ void ReminderRulesTest::rowCacheKeysByObjectAndGeneration()
     QCOMPARE(cache.size(), 1);
     QCOMPARE(cache.generation(), 2);
 
+    // A whole list at once: the rows are the cache's own, in the list's order, built on a miss.
+    const ReminderPtr b = reminder(u"b"_s);
+    const SharedReminderRows rows = cache.rows({b, a}, 2, build);
+    QCOMPARE(built, 4);
+    QCOMPARE(rows.positions.size(), 2);
+    QCOMPARE(rows.at(0)->reminder, b);
+    QCOMPARE(rows.at(1)->title, u"Untitled"_s);
+    const SharedReminderRows again = cache.rows({a, b}, 2, build);
+    QCOMPARE(again.at(0), rows.at(1));
+    QCOMPARE(again.at(1), rows.at(0));
+    QCOMPARE(built, 4);
+
     Localization::shared().setLanguage(Localization::Language::Russian);
     QCOMPARE(cache.row(a, 2, build).title, u"Без названия"_s);
-    QCOMPARE(built, 4);
+    QCOMPARE(built, 5);
+    QCOMPARE(cache.rows({a}, 2, build).at(0)->title, u"Без названия"_s);
+    QCOMPARE(built, 5);
+    Localization::shared().setLanguage(Localization::Language::English);
+    QCOMPARE(cache.rows({a}, 2, build).at(0)->title, u"Untitled"_s);
+    QCOMPARE(built, 6);
 }
 
 void ReminderRulesTest::ownSavesStandInForWhatTheyReplaced()

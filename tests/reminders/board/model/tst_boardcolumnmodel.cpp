@@ -161,10 +161,10 @@ private Q_SLOTS:
         f.r.reload();
         QCOMPARE(built.size(), 1);
         QCOMPARE(board.content().columns().size(), 1);
-        const QList<ReminderRowData> &rows = board.content().columns().first().rows;
+        const QList<ReminderRow> rows = board.content().rows(0, BoardFilter::All, board.days());
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows.first().title, u"Report"_s);
-        QCOMPARE(rows.first().reminder, f.r.reminders().unscheduled().first());
+        QCOMPARE(rows.first()->title, u"Report"_s);
+        QCOMPARE(rows.first()->reminder, f.r.reminders().unscheduled().first());
     }
 };
 

@@ -35,11 +35,11 @@ QStringList titles(const QList<StoreCalendar> &lists)
     return out;
 }
 
-QStringList rowTitles(const QList<ReminderRowData> &rows)
+QStringList rowTitles(const QList<ReminderRow> &rows)
 {
     QStringList out;
-    for (const ReminderRowData &row : rows)
-        out.append(row.title);
+    for (const ReminderRow &row : rows)
+        out.append(row->title);
     return out;
 }
 
@@ -103,7 +103,7 @@ private Q_SLOTS:
 
         BoardContent content({f.reminders().visibleLists(), {work.identifier, home.identifier}, {away.identifier},
                               f.reminders().unscheduled()},
-                             [&](const ReminderPtr &reminder) { return f.reminders().rowData(reminder); });
+                             [&](const QList<ReminderPtr> &shown) { return f.reminders().sharedRows(shown); });
         // The hidden list stays in the menu and has no column.
         QCOMPARE(titles(content.sortedLists()), (QStringList{u"Work"_s, home.title, u"Away"_s}));
         QCOMPARE(content.columns().size(), 2);
@@ -116,13 +116,14 @@ private Q_SLOTS:
         for (BoardFilter filter : allBoardFilters) {
             const qsizetype cards = content.rows(0, filter, days).size() + content.rows(1, filter, days).size();
             QCOMPARE(content.count(filter, days), cards);
+            QCOMPARE(content.counts(days).at(qsizetype(filter)), cards);
         }
         QCOMPARE(content.count(BoardFilter::All, days), 3); // not the hidden list's reminder
         QVERIFY(content.rows(5, BoardFilter::All, days).isEmpty());
 
         BoardContent allHidden({f.reminders().visibleLists(), {}, {home.identifier, work.identifier, away.identifier},
                                 f.reminders().unscheduled()},
-                               [&](const ReminderPtr &reminder) { return f.reminders().rowData(reminder); });
+                               [&](const QList<ReminderPtr> &shown) { return f.reminders().sharedRows(shown); });
         QVERIFY(allHidden.isEmpty());
         QCOMPARE(allHidden.sortedLists().size(), 3);
         QCOMPARE(allHidden.count(BoardFilter::All, days), 0);
