@@ -4,7 +4,7 @@
 // in percent; exact_sentences counts those heard without a fault). One run a voice.
 //
 // Anchors (this machine, espeak-ng 1.51, PocketSphinx 5prealpha US English model):
-//   general language model alone:               en-us 79.2  en-us+f3 72.7  en-gb 91.0  en+f3 85.3  (82.0 overall, 0 exact)
+//   general language model alone:               en-us 79.5  en-us+f3 73.6  en-gb 91.2  en+f3 85.8  (82.5 overall, 0 exact)
 //   mixed with the planner's phrases (0.8):     en-us 45.6  en-us+f3 33.9  en-gb 67.7  en+f3 56.4  (50.9 overall, 28 of 240 exact)
 #include "audio/speech/SystemSpeechTranscriber.h"
 #include "tests/support/SpokenText.h"
