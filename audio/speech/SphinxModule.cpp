@@ -3,6 +3,7 @@
 #include "audio/speech/internal/SphinxModule.h"
 
 #include <pocketsphinx.h>
+#include <sphinxbase/ngram_model.h>
 
 namespace talvor {
 namespace {
@@ -44,8 +45,41 @@ private:
 } // namespace
 } // namespace talvor
 
+namespace {
+
+// How far the planner's phrases count against the general model when the two are mixed, chosen by
+// the word error rate of spoken planner sentences (bench_audio_speech): the general model alone
+// heard four words in five wrong, the mix one in two; 0.5 and 0.95 were within two points. The
+// decoder's own language weight and word insertion penalty stay at their defaults, which did best.
+constexpr float plannerPhraseWeight = 0.8f;
+
+// The general language model mixed with the planner's phrases into one free-form search, made
+// the decoder's search over the language model; false when the phrases cannot be read.
+bool mixInPlannerPhrases(ps_decoder_t *decoder, cmd_ln_t *configuration, const QByteArray &plannerModel)
+{
+    ngram_model_t *general = ps_get_lm(decoder, ps_get_search(decoder));
+    ngram_model_t *planner = ngram_model_read(configuration, plannerModel.constData(), NGRAM_ARPA, ps_get_logmath(decoder));
+    if (!general || !planner) {
+        if (planner)
+            ngram_model_free(planner);
+        return false;
+    }
+    ngram_model_t *models[] = {ngram_model_retain(general), planner};
+    const char *names[] = {"general", "planner"};
+    float weights[] = {1 - plannerPhraseWeight, plannerPhraseWeight};
+    ngram_model_t *mixed = ngram_model_set_init(configuration, models, const_cast<char **>(names), weights, 2);
+    if (!mixed)
+        return false;
+    const bool added = ps_set_lm(decoder, "mixed", mixed) == 0 && ps_set_search(decoder, "mixed") == 0;
+    ngram_model_free(mixed);
+    return added;
+}
+
+} // namespace
+
 extern "C" Q_DECL_EXPORT std::unique_ptr<talvor::SphinxDecoder>
-talvor_sphinx_open_decoder(const QByteArray &acoustic, const QByteArray &languageModel, const QByteArray &dictionary)
+talvor_sphinx_open_decoder(const QByteArray &acoustic, const QByteArray &languageModel, const QByteArray &dictionary,
+                           const QByteArray &plannerModel)
 {
     cmd_ln_t *configuration = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-lm",
                                           languageModel.constData(), "-dict", dictionary.constData(), "-logfn",
@@ -53,6 +87,10 @@ talvor_sphinx_open_decoder(const QByteArray &acoustic, const QByteArray &languag
     if (!configuration)
         return nullptr;
     ps_decoder_t *decoder = ps_init(configuration);
+    if (decoder && !mixInPlannerPhrases(decoder, configuration, plannerModel)) {
+        ps_free(decoder);
+        decoder = nullptr;
+    }
     cmd_ln_free_r(configuration);
     if (!decoder)
         return nullptr;

@@ -9,11 +9,18 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+
+// Outside any namespace, as the resource's own start-up function is.
+static void initialisePlannerResource()
+{
+    Q_INIT_RESOURCE(talvor_audio_speech);
+}
 
 namespace talvor {
 
@@ -45,6 +52,17 @@ qint64 quietestCut(const QList<float> &samples, qint64 from, qint64 to, double s
 bool isWord(const QByteArray &text)
 {
     return !text.isEmpty() && !text.startsWith('<') && !text.startsWith('[') && text != "++NOISE++";
+}
+
+// The planner's phrases as a language model file for the decoder, kept while `folder` lives;
+// none when it cannot be written.
+std::optional<QString> plannerModelIn(const QTemporaryDir &folder)
+{
+    initialisePlannerResource();
+    const QString path = folder.filePath(u"planner.lm"_s);
+    if (!folder.isValid() || !QFile::copy(u":/talvor/speech/planner.lm"_s, path))
+        return std::nullopt;
+    return path;
 }
 
 // The module's decoder maker, loaded at the first recognition; none when it cannot be loaded.
@@ -132,7 +150,12 @@ SystemSpeechTranscriber::transcribe(const QList<float> &samples, double sampleRa
         SphinxOpenDecoder *open = moduleDecoders();
         if (!open)
             return Failure{TranscriberError{Case::Unavailable, {}}};
-        m_decoder->decoder = open(QFile::encodeName(acoustic), QFile::encodeName(languageModel), QFile::encodeName(dictionary));
+        const QTemporaryDir folder;
+        const std::optional<QString> plannerModel = plannerModelIn(folder);
+        if (!plannerModel)
+            return Failure{TranscriberError{Case::Unavailable, {}}};
+        m_decoder->decoder = open(QFile::encodeName(acoustic), QFile::encodeName(languageModel), QFile::encodeName(dictionary),
+                                  QFile::encodeName(*plannerModel));
         if (!m_decoder->decoder)
             return Failure{TranscriberError{Case::Unavailable, {}}};
     }

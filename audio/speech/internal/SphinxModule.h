@@ -33,10 +33,10 @@ public:
     virtual std::optional<QList<SphinxWord>> recognize(const std::vector<short> &samples) = 0;
 };
 
-// A decoder over the acoustic model folder, the language model and the dictionary, its log
-// going nowhere; none when the model cannot be loaded.
+// A decoder over the acoustic model folder, the language model mixed with the planner's phrases
+// (an ARPA file) and the dictionary, its log going nowhere; none when a model cannot be loaded.
 using SphinxOpenDecoder = std::unique_ptr<SphinxDecoder>(const QByteArray &acoustic, const QByteArray &languageModel,
-                                                         const QByteArray &dictionary);
+                                                         const QByteArray &dictionary, const QByteArray &plannerModel);
 inline constexpr char sphinxOpenDecoderEntry[] = "talvor_sphinx_open_decoder";
 
 } // namespace talvor

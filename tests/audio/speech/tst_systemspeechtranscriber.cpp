@@ -3,6 +3,8 @@
 #include "tests/support/SpokenText.h"
 #include "tests/support/TestMain.h"
 
+#include <QStringList>
+
 #include <cmath>
 
 using namespace talvor;
@@ -44,6 +46,31 @@ private Q_SLOTS:
         // The half second of silence before the speech is not part of it.
         QVERIFY(segments->first().start >= 0.3);
         QVERIFY(segments->first().end <= double(samples.size()) / 16000 + 0.01);
+    }
+
+    // Without a grammar the general model, mixed with the phrases a planner hears, takes these
+    // sentences word for word; the general model alone heard none of them.
+    void plannerSentencesAreHeardWithoutAGrammar_data()
+    {
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("cancel") << u"cancel the team meeting this afternoon"_s;
+        QTest::newRow("show") << u"show my reminders for this week"_s;
+        QTest::newRow("add") << u"add a birthday party on saturday evening"_s;
+        QTest::newRow("ask") << u"what do i have tomorrow afternoon"_s;
+        QTest::newRow("create") << u"create a shopping list for the weekend"_s;
+    }
+
+    void plannerSentencesAreHeardWithoutAGrammar()
+    {
+        QFETCH(QString, sentence);
+        const QList<float> samples = spoken(sentence);
+        QVERIFY(!samples.isEmpty());
+        const auto segments = m_transcriber.transcribe(samples, 16000, u"en"_s);
+        QVERIFY(segments);
+        QStringList heard;
+        for (const SystemSpeechTranscriber::Segment &segment : *segments)
+            heard.append(segment.text);
+        QCOMPARE(heard.join(u' '), sentence);
     }
 
     void aPauseBetweenSentencesEndsASegment()
