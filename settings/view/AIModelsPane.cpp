@@ -19,6 +19,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -260,7 +262,11 @@ QWidget *AIModelsPane::modelSection(int index, QWidget *parent)
     ShellLabel *verification = settingsNote(verificationText(state.verification), box);
     verification->setObjectName(name + u"verification"_s);
     form->addRow(settingsNote(localized(u"Проверка", u"Verification"), box), verification);
-    row(localized(u"Система", u"System"), descriptor.minimumMacOSVersion + u'+');
+    // The lowest kernel the catalogue asks for; a catalogue that asks for none runs on any.
+    const bool anyKernel = std::ranges::all_of(descriptor.minimumMacOSVersion.split(u'.'),
+                                               [](const QString &piece) { return piece.toLongLong() == 0; });
+    row(localized(u"Система", u"System"),
+        anyKernel ? localized(u"Любой Linux", u"Any Linux") : u"Linux "_s + descriptor.minimumMacOSVersion + u'+');
     if (descriptor.id == ModelID::GemmaModel) {
         const int processors = QThread::idealThreadCount();
         ShellLabel *threads = settingsNote(
