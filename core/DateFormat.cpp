@@ -89,7 +89,12 @@ namespace DateTexts {
 
 QString time(Date date, const QLocale &locale, const CivilCalendar &calendar)
 {
-    return DateFormatter::fromSkeleton(QStringLiteral("jmm"), locale, calendar).format(date);
+    return DateFormatter(timePattern(locale), locale, calendar).format(date);
+}
+
+QString timePattern(const QLocale &locale)
+{
+    return skeletonPattern(QStringLiteral("jmm"), locale);
 }
 
 QString dayMonth(Date date, const QLocale &locale, const CivilCalendar &calendar)

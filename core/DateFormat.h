@@ -46,6 +46,8 @@ QString formatDate(Date date, const QString &pattern, const QLocale &language, c
 namespace DateTexts {
 
 QString time(Date date, const QLocale &locale, const CivilCalendar &calendar = CivilCalendar());
+// The pattern time() writes with, for views that keep one formatter for many times.
+QString timePattern(const QLocale &locale);
 QString dayMonth(Date date, const QLocale &locale, const CivilCalendar &calendar = CivilCalendar());
 QString dayMonthYear(Date date, const QLocale &locale, const CivilCalendar &calendar = CivilCalendar());
 // "Mon 28 Dec", "Mon, Dec 28".

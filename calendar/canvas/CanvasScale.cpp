@@ -1,6 +1,8 @@
 #include "calendar/canvas/CanvasScale.h"
 
 #include "calendar/canvas/KeptDateFormatter.h"
+#include "core/DateFormat.h"
+#include "core/LocalizedText.h"
 #include "core/QuarterHour.h"
 
 #include <QHash>
@@ -31,20 +33,22 @@ Date dayEnd(Date dayStart, const CivilCalendar &calendar)
 
 namespace {
 
-// Labels written in the zone last asked for, up to a bound: every block writes its times at
-// every reload, and a week shows a few hundred times.
+// Labels written in the zone and the locale last asked for, up to a bound: every block writes
+// its times at every reload, and a week shows a few hundred times.
 template <typename Key>
 class KeptLabels {
 public:
-    // The label kept for `key` in `calendar`'s zone, or the one `write` makes, then kept.
+    // The label kept for `key` in `calendar`'s zone and `locale`, or the one `write` makes,
+    // then kept.
     template <typename Write>
-    QString find(const Key &key, const CivilCalendar &calendar, Write write)
+    QString find(const Key &key, const CivilCalendar &calendar, const QLocale &locale, Write write)
     {
         static constexpr qsizetype bound = 4096;
         const QString id = calendar.timeZoneId();
-        if (id != m_zone || m_labels.size() >= bound) {
+        if (id != m_zone || locale != m_locale || m_labels.size() >= bound) {
             m_labels.clear();
             m_zone = id;
+            m_locale = locale;
         }
         if (const auto kept = m_labels.constFind(key); kept != m_labels.constEnd())
             return *kept;
@@ -55,6 +59,7 @@ public:
 
 private:
     QString m_zone;
+    QLocale m_locale = QLocale::c();
     QHash<Key, QString> m_labels;
 };
 
@@ -62,19 +67,23 @@ private:
 
 QString clockLabel(Date instant, const CivilCalendar &calendar)
 {
-    thread_local KeptDateFormatter clock(QStringLiteral("HH:mm"));
+    thread_local KeptDateFormatter clock;
     thread_local KeptLabels<double> labels;
-    return labels.find(instant.secondsSinceReference(), calendar,
-                       [&] { return clock.format(instant, QLocale::c(), calendar); });
+    const QLocale locale = localizedLocale();
+    return labels.find(instant.secondsSinceReference(), calendar, locale, [&] {
+        return clock.format(instant, DateTexts::timePattern(locale), locale, calendar);
+    });
 }
 
 QString timeRangeLabel(Date start, Date end, const CivilCalendar &calendar)
 {
     // A day step brings back the ranges of the day it left.
     thread_local KeptLabels<std::pair<double, double>> labels;
-    return labels.find(std::pair(start.secondsSinceReference(), end.secondsSinceReference()), calendar, [&] {
-        return clockLabel(start, calendar) + QStringLiteral(" \u2013 ") + clockLabel(end, calendar);
-    });
+    return labels.find(std::pair(start.secondsSinceReference(), end.secondsSinceReference()), calendar,
+                       localizedLocale(), [&] {
+                           return clockLabel(start, calendar) + QStringLiteral(" \u2013 ") +
+                               clockLabel(end, calendar);
+                       });
 }
 
 } // namespace talvor::CanvasScale

@@ -29,9 +29,10 @@ Date snappedInstantAt(double y, Date dayStart);
 // The start of the next day: 23 or 25 hours later on the days the clocks change.
 Date dayEnd(Date dayStart, const CivilCalendar &calendar);
 
-// "09:00": the 24-hour clock of `calendar`'s zone.
+// The time of day in `calendar`'s zone as every time the user reads is written: "09:00" in
+// British English, "9:00 AM" in American English.
 QString clockLabel(Date instant, const CivilCalendar &calendar);
-// "09:00 – 10:30": both times on the 24-hour clock of `calendar`'s zone.
+// "09:00 – 10:30": both times as clockLabel writes them.
 QString timeRangeLabel(Date start, Date end, const CivilCalendar &calendar);
 
 } // namespace CanvasScale

@@ -204,11 +204,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("created");
         QTest::addColumn<double>("height");
-        QTest::newRow("down") << 504.0 << 560.0 << u"09:00 – 10:00"_s << u"09:00 – 10:00"_s << 56.0;
-        QTest::newRow("up") << 560.0 << 504.0 << u"09:00 – 10:00"_s << u"09:00 – 10:00"_s << 56.0;
-        QTest::newRow("both ends on one quarter") << 500.0 << 510.0 << u"09:00 – 09:00"_s << u"09:00 – 10:00"_s
+        QTest::newRow("down") << 504.0 << 560.0 << u"9:00\u202FAM – 10:00\u202FAM"_s << u"9:00\u202FAM – 10:00\u202FAM"_s << 56.0;
+        QTest::newRow("up") << 560.0 << 504.0 << u"9:00\u202FAM – 10:00\u202FAM"_s << u"9:00\u202FAM – 10:00\u202FAM"_s << 56.0;
+        QTest::newRow("both ends on one quarter") << 500.0 << 510.0 << u"9:00\u202FAM – 9:00\u202FAM"_s << u"9:00\u202FAM – 10:00\u202FAM"_s
                                                   << 3.0;
-        QTest::newRow("above the column") << 28.0 << -28.0 << u"23:30 – 00:30"_s << u"23:30 – 00:30"_s << 56.0;
+        QTest::newRow("above the column") << 28.0 << -28.0 << u"11:30\u202FPM – 12:30\u202FAM"_s << u"11:30\u202FPM – 12:30\u202FAM"_s << 56.0;
     }
 
     void createDrag()
@@ -232,7 +232,7 @@ private Q_SLOTS:
     void doubleClickMakesAnHour()
     {
         const CreateSpan span = CreateDrag::doubleClicked(532, local(2025, 3, 12));
-        QCOMPARE(CanvasScale::timeRangeLabel(span.start, span.end, calendar), u"09:30 – 10:30"_s);
+        QCOMPARE(CanvasScale::timeRangeLabel(span.start, span.end, calendar), u"9:30\u202FAM – 10:30\u202FAM"_s);
     }
 
     void previewOfTheUnsavedEvent()

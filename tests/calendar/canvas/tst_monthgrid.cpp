@@ -1,6 +1,7 @@
 #include "calendar/canvas/CanvasScale.h"
 #include "calendar/canvas/CanvasTexts.h"
 #include "calendar/canvas/MonthGrid.h"
+#include "core/LocalizedText.h"
 #include "tests/calendar/model/ItemFixtures.h"
 #include "tests/support/TestMain.h"
 
@@ -14,6 +15,20 @@ namespace {
 
 const CivilCalendar mondayFirst(QLocale(u"de_DE"_s));
 const CivilCalendar sundayFirst(QLocale(u"en_US"_s));
+
+// English words in the formats of the region the test sets.
+class EnglishIn final : public TextResolver {
+public:
+    QString text(QStringView, QStringView en) const override { return en.toString(); }
+    QString format(QStringView, QStringView en, const QList<FormatArgument> &arguments) const override
+    {
+        return formatString(en.toString(), arguments, locale());
+    }
+    QStringList everyForm(QStringView, QStringView en) const override { return {en.toString()}; }
+    QLocale locale() const override { return region; }
+
+    QLocale region = QLocale(u"en_GB"_s);
+};
 
 QString day(Date date)
 {
@@ -201,13 +216,47 @@ private Q_SLOTS:
             QCOMPARE(monthTitle(lateJanuary, QLocale(u"en_US"_s), berlin), u"January 2026"_s);
             QCOMPARE(monthTitle(lateJanuary, QLocale(u"ru_RU"_s), berlin), u"Январь 2026"_s);
             QCOMPARE(monthTitle(lateJanuary, QLocale(u"ru_RU"_s), tokyo), u"Февраль 2026"_s);
-            QCOMPARE(CanvasScale::clockLabel(lateJanuary, berlin), u"23:30"_s);
-            QCOMPARE(CanvasScale::clockLabel(lateJanuary, tokyo), u"07:30"_s);
+            QCOMPARE(CanvasScale::clockLabel(lateJanuary, berlin), u"11:30\u202FPM"_s);
+            QCOMPARE(CanvasScale::clockLabel(lateJanuary, tokyo), u"7:30\u202FAM"_s);
             QCOMPARE(CanvasScale::timeRangeLabel(lateJanuary, lateJanuary.addingSeconds(5400), berlin),
-                     u"23:30 \u2013 01:00"_s);
+                     u"11:30\u202FPM \u2013 1:00\u202FAM"_s);
             QCOMPARE(CanvasScale::timeRangeLabel(lateJanuary, lateJanuary.addingSeconds(5400), tokyo),
-                     u"07:30 \u2013 09:00"_s);
+                     u"7:30\u202FAM \u2013 9:00\u202FAM"_s);
         }
+    }
+
+    // Block times read as every other time in the program: on the clock of the user's locale,
+    // and again on the other clock once the locale changes, although the instants are kept.
+    void clockLabelsFollowTheLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("clock");
+        QTest::addColumn<QString>("range");
+        QTest::newRow("British") << u"en_GB"_s << u"13:00"_s << u"13:00 \u2013 14:30"_s;
+        QTest::newRow("American") << u"en_US"_s << u"1:00\u202FPM"_s << u"1:00\u202FPM \u2013 2:30\u202FPM"_s;
+        QTest::newRow("German") << u"de_DE"_s << u"13:00"_s << u"13:00 \u2013 14:30"_s;
+        QTest::newRow("Korean") << u"ko_KR"_s << u"오후 1:00"_s << u"오후 1:00 \u2013 오후 2:30"_s;
+    }
+
+    void clockLabelsFollowTheLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, clock);
+        QFETCH(QString, range);
+        const CivilCalendar berlin = *CivilCalendar::inTimeZone(u"Europe/Berlin"_s, QLocale(u"de_DE"_s));
+        const Date afternoon = Date::fromDateTime(QDateTime(QDate(2026, 12, 28), QTime(13, 0), QTimeZone("Europe/Berlin")));
+        EnglishIn resolver;
+        installTextResolver(&resolver);
+        for (const QString &other : {u"en_US"_s, u"en_GB"_s}) {
+            resolver.region = QLocale(other);
+            CanvasScale::timeRangeLabel(afternoon, afternoon.addingSeconds(5400), berlin);
+        }
+        resolver.region = QLocale(locale);
+        const QString written = CanvasScale::clockLabel(afternoon, berlin);
+        const QString writtenRange = CanvasScale::timeRangeLabel(afternoon, afternoon.addingSeconds(5400), berlin);
+        installTextResolver(nullptr);
+        QCOMPARE(written, clock);
+        QCOMPARE(writtenRange, range);
     }
 
     void dayCountTexts_data()

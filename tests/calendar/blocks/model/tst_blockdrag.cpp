@@ -165,7 +165,7 @@ void BlockDragTest::theGhostFollowsAndLands()
     QVERIFY(block.ghosts.ghost());
     // Not snapped: the ghost follows the pointer; its subtitle names the snapped times.
     QCOMPARE(block.ghosts.ghost()->rect, start.translated(5, 20.0 / 60 * 56));
-    QCOMPARE(block.ghosts.ghost()->subtitle, u"09:15 – 10:15"_qs);
+    QCOMPARE(block.ghosts.ghost()->subtitle, u"9:15\u202FAM – 10:15\u202FAM"_qs);
     QCOMPARE(block.ghosts.ghost()->title, u"Standup"_qs);
     QVERIFY(!block.ghosts.ghost()->isFree);
     // The same ghost again announces nothing.
@@ -217,7 +217,7 @@ void BlockDragTest::dropsOnTheSidebar()
     event.move(overRow);
     QVERIFY(event.drag->pointerOverSidebar());
     QCOMPARE(event.rows.highlighted(), std::optional(RowFrameRegistry::Row {event.window, u"task-1"_qs}));
-    QCOMPARE(event.ghosts.ghost()->subtitle, u"09:00 – 10:00"_qs);
+    QCOMPARE(event.ghosts.ghost()->subtitle, u"9:00\u202FAM – 10:00\u202FAM"_qs);
     event.drop(overRow);
     QCOMPARE(event.linkedRows, QStringList {u"task-1"_qs});
     QVERIFY(event.moves.isEmpty());
@@ -280,7 +280,7 @@ void BlockDragTest::resizes()
     block.drag->resizeChanged(Strip::Bottom, 20.0 / 60 * 56);
     QCOMPARE(block.ghosts.opacity(), 1.0);
     QCOMPARE(block.drag->bottomDelta(), 14.0);
-    QCOMPARE(block.previews.last(), std::optional(LocalGhost {QRectF(0, 504, 98, 70), u"09:00 – 10:15"_qs}));
+    QCOMPARE(block.previews.last(), std::optional(LocalGhost {QRectF(0, 504, 98, 70), u"9:00\u202FAM – 10:15\u202FAM"_qs}));
     block.expire(1);
     QVERIFY(block.ghosts.ghost());
     block.drag->resizeEnded(Strip::Bottom, 20.0 / 60 * 56);
@@ -297,7 +297,7 @@ void BlockDragTest::resizes()
     // The top edge.
     block.drag->resizeChanged(Strip::Top, -14);
     QCOMPARE(block.drag->topDelta(), -14.0);
-    QCOMPARE(block.previews.last(), std::optional(LocalGhost {QRectF(0, 490, 98, 70), u"08:45 – 10:00"_qs}));
+    QCOMPARE(block.previews.last(), std::optional(LocalGhost {QRectF(0, 490, 98, 70), u"8:45\u202FAM – 10:00\u202FAM"_qs}));
     block.drag->resizeEnded(Strip::Top, -14);
     QCOMPARE(block.starts, QList<Date> {local(2025, 3, 5, 8, 45)});
 

@@ -451,7 +451,7 @@ void ColumnJoinTest::resizeShowsTheGhostAndWritesTheEnd()
     const QPointF columnOrigin(saturday->mapTo(&j.window, QPoint(0, 0)));
     QCOMPARE(j.ghosts.ghost()->rect.topLeft(), columnOrigin + QPointF(standup->frame().left(), 9.5 * 56));
     QCOMPARE(j.ghosts.ghost()->rect.height(), 56.0);
-    QCOMPARE(j.ghosts.ghost()->subtitle, u"09:30 – 10:30"_qs);
+    QCOMPARE(j.ghosts.ghost()->subtitle, u"9:30\u202FAM – 10:30\u202FAM"_qs);
 
     const int tick = j.fx.screen.model.reloadTick();
     sendMouse(standup, QEvent::MouseButtonRelease, QPointF(20, standup->height() - 3 + 28), Qt::NoButton);

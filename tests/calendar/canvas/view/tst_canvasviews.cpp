@@ -146,11 +146,11 @@ private Q_SLOTS:
         mouse(monday, QEvent::MouseMove, QPointF(90, 560), Qt::NoButton, Qt::LeftButton);
         QVERIFY(monday->dragSpan());
         QCOMPARE(CanvasScale::timeRangeLabel(monday->dragSpan()->start, monday->dragSpan()->end, CivilCalendar()),
-                 u"09:00 – 10:00"_s);
+                 u"9:00\u202FAM – 10:00\u202FAM"_s);
         mouse(monday, QEvent::MouseButtonRelease, QPointF(90, 560), Qt::LeftButton, Qt::NoButton);
         QVERIFY(!monday->dragSpan());
         QCOMPARE(f.opened.size(), 1);
-        QCOMPARE(range(f.opened.at(0)), u"09:00 – 10:00"_s);
+        QCOMPARE(range(f.opened.at(0)), u"9:00\u202FAM – 10:00\u202FAM"_s);
         QCOMPARE(f.opened.at(0).start, local(2025, 3, 3, 9));
         QVERIFY(!f.opened.at(0).isAllDay);
     }
@@ -168,7 +168,7 @@ private Q_SLOTS:
         mouse(sunday, QEvent::MouseButtonDblClick, QPointF(30, 532), Qt::LeftButton, Qt::LeftButton);
         mouse(sunday, QEvent::MouseButtonRelease, QPointF(30, 532), Qt::LeftButton, Qt::NoButton);
         QCOMPARE(f.opened.size(), 1);
-        QCOMPARE(range(f.opened.at(0)), u"09:30 – 10:30"_s);
+        QCOMPARE(range(f.opened.at(0)), u"9:30\u202FAM – 10:30\u202FAM"_s);
         QCOMPARE(f.opened.at(0).start, local(2025, 3, 2, 9, 30));
     }
 
@@ -226,7 +226,7 @@ private Q_SLOTS:
         mouse(sunday, QEvent::MouseButtonDblClick, QPointF(30, 532), Qt::LeftButton, Qt::LeftButton);
         mouse(sunday, QEvent::MouseButtonRelease, QPointF(30, 532), Qt::LeftButton, Qt::NoButton);
         QVERIFY(fx.session.eventEditor());
-        QVERIFY2(sunday->accessibleDescription().endsWith(u"09:30 – 10:30"_s), qPrintable(sunday->accessibleDescription()));
+        QVERIFY2(sunday->accessibleDescription().endsWith(u"9:30\u202FAM – 10:30\u202FAM"_s), qPrintable(sunday->accessibleDescription()));
         // The title typed in the editor follows, and the preview goes with the editor.
         EditTarget typed = *fx.session.eventEditor();
         typed.title = u"Focus time"_s;
