@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -120,15 +121,22 @@ NotesSidebar::NotesSidebar(NotesViewModel &model, NotesSidebarActions actions, Q
     m_indexing->setContentsMargins(12, 6, 12, 6);
     layout->addWidget(m_indexing);
     m_results = list(QStringLiteral("notes.sidebar.results"), this);
+    m_results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_results, 2);
 
-    layout->addWidget(heading(localized(u"Папки", u"Folders"), this));
-    m_folders = list<NotesDragList>(QStringLiteral("notes.sidebar.folders"), this);
+    // While a search runs its results stand in place of the lists.
+    m_lists = new QWidget(this);
+    auto *lists = new QVBoxLayout(m_lists);
+    lists->setContentsMargins(0, 0, 0, 0);
+    lists->setSpacing(4);
+    lists->addWidget(heading(localized(u"Папки", u"Folders"), m_lists));
+    m_folders = list<NotesDragList>(QStringLiteral("notes.sidebar.folders"), m_lists);
     m_folders->setMaximumHeight(150);
-    layout->addWidget(m_folders);
-    layout->addWidget(heading(localized(u"Заметки", u"Notes"), this));
-    m_notes = list<NotesDragList>(QStringLiteral("notes.sidebar.notes"), this);
-    layout->addWidget(m_notes, 3);
+    lists->addWidget(m_folders);
+    lists->addWidget(heading(localized(u"Заметки", u"Notes"), m_lists));
+    m_notes = list<NotesDragList>(QStringLiteral("notes.sidebar.notes"), m_lists);
+    lists->addWidget(m_notes, 1);
+    layout->addWidget(m_lists, 3);
     m_trashHeading = heading(localized(u"Недавно удалённые", u"Recently Deleted"), this);
     layout->addWidget(m_trashHeading);
     m_trash = list(QStringLiteral("notes.sidebar.trash"), this);
@@ -307,9 +315,12 @@ void NotesSidebar::refreshResults()
 {
     const bool searching = !m_model.notesSearchQuery().trimmed().isEmpty();
     m_results->setVisible(searching);
+    m_lists->setVisible(!searching);
     m_indexing->setVisible(searching && m_model.indexWarming());
     m_results->clear();
-    const int width = std::max(m_results->viewport()->width(), 1);
+    // The sidebar keeps its width; the rows take it less a scroll bar, so that they never
+    // scroll sideways.
+    const int width = std::max(this->width() - m_results->verticalScrollBar()->sizeHint().width() - 2, 1);
     for (const NoteSearchHit &hit : m_model.notesResults()) {
         const NoteKind kind = m_model.noteKind(hit.noteID);
         if (!passesKindFilter(m_kindFilter, kind))
@@ -317,7 +328,9 @@ void NotesSidebar::refreshResults()
         auto *item = new QListWidgetItem(m_results);
         item->setData(Qt::UserRole, hit.noteID);
         auto *row = new NoteResultRow(hit, kind, m_search->text());
-        item->setSizeHint(QSize(width, row->heightForWidth(width)));
+        const QSize size(width, row->heightForWidth(width));
+        item->setSizeHint(size);
+        row->resize(size);
         m_results->setItemWidget(item, row);
         if (hit.noteID == m_model.selectedNoteID())
             m_results->setCurrentItem(item);

@@ -90,6 +90,7 @@ private:
     QButtonGroup *m_kinds;
     ShellLabel *m_indexing;
     QListWidget *m_results;
+    QWidget *m_lists;
     NotesDragList *m_folders;
     NotesDragList *m_notes;
     QLabel *m_trashHeading;
