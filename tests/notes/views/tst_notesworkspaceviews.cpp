@@ -303,6 +303,25 @@ private Q_SLOTS:
         QCOMPARE(results->item(0)->text(), u"Nothing found"_s);
     }
 
+    // While the index fills, the results area says so instead of "Nothing found".
+    void theIndexingNoticeStandsWhileTheIndexFills()
+    {
+        m_f->addNote(u"plan"_s, u"<div>Budget plan</div>"_s);
+        NotesWorkspace &workspace = show(QSize(900, 600));
+        QVERIFY(m_f->settle([&] { return !m_f->model->indexWarming(); }));
+        waitForTask(m_f->model->resetSearchIndex());
+        const auto *notice = workspace.findChild<QWidget *>(u"notes.sidebar.indexing"_s);
+        const auto *results = workspace.findChild<QListWidget *>(u"notes.sidebar.results"_s);
+        workspace.findChild<QLineEdit *>(u"notes.sidebar.search"_s)->setText(u"plan"_s);
+        workspace.sidebar().searchNow();
+        QVERIFY(m_f->model->indexWarming());
+        QVERIFY(notice->isVisibleTo(&workspace));
+        QCOMPARE(results->count(), 0);
+        QVERIFY(m_f->settle([&] { return !m_f->model->indexWarming() && m_f->model->notesResults().size() == 1; }));
+        QVERIFY(!notice->isVisibleTo(&workspace));
+        QCOMPARE(results->item(0)->data(Qt::UserRole).toString(), u"plan"_s);
+    }
+
     void notesAndFoldersDroppedOnAFolderMoveThere()
     {
         const NoteFolder work = waitForTask(m_f->store->createFolder(u"Work"_s)).value();
