@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace talvor;
@@ -320,6 +322,31 @@ private Q_SLOTS:
         QVERIFY(m_f->settle([&] { return !m_f->model->indexWarming() && m_f->model->notesResults().size() == 1; }));
         QVERIFY(!notice->isVisibleTo(&workspace));
         QCOMPARE(results->item(0)->data(Qt::UserRole).toString(), u"plan"_s);
+    }
+
+    void aResultOpensFromItsMenu()
+    {
+        m_f->addNote(u"plan"_s, u"<div>Budget plan</div>"_s);
+        m_f->addNote(u"other"_s, u"<div>Other</div>"_s);
+        NotesWorkspace &workspace = show(QSize(900, 600));
+        workspace.findChild<QLineEdit *>(u"notes.sidebar.search"_s)->setText(u"budget"_s);
+        workspace.sidebar().searchNow();
+        QVERIFY(m_f->settle([&] { return m_f->model->notesResults().size() == 1; }));
+        auto *results = workspace.findChild<QListWidget *>(u"notes.sidebar.results"_s);
+        QStringList offered;
+        QTimer::singleShot(0, this, [&offered] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction *action : menu->actions())
+                offered.append(action->text());
+            if (auto *open = menu->findChild<QAction *>(u"notes.sidebar.result.open"_s))
+                open->trigger();
+            menu->close();
+        });
+        Q_EMIT results->customContextMenuRequested(results->visualItemRect(results->item(0)).center());
+        QCOMPARE(offered, QStringList{u"Open"_s});
+        QVERIFY(m_f->settle([&] { return m_f->model->selectedNoteID() == u"plan"_s; }));
     }
 
     void notesAndFoldersDroppedOnAFolderMoveThere()
