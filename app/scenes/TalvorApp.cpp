@@ -545,6 +545,11 @@ QWidget *TalvorApp::makeNotes(QWidget *parent)
     QObject::connect(&e.interfaceState(), &InterfaceState::noteSearchFocusTickChanged, workspace,
                      [workspace] { workspace->sidebar().focusSearch(); });
     QObject::connect(&e.interfaceState(), &InterfaceState::newNoteRequested, workspace, &NotesWorkspace::createNote);
+    const auto followWorkspace = [&e, workspace] {
+        workspace->sidebar().setMeetingsWorkspace(e.interfaceState().workspace() == Workspace::Meetings);
+    };
+    QObject::connect(&e.interfaceState(), &InterfaceState::workspaceChanged, workspace, followWorkspace);
+    followWorkspace();
     return workspace;
 }
 

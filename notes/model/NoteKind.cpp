@@ -23,4 +23,22 @@ QString noteKindTitle(NoteKind kind)
     return kind == NoteKind::Transcript ? localized(u"Транскрипция", u"Transcript") : localized(u"Заметка", u"Note");
 }
 
+bool passesKindFilter(NoteKindFilter filter, std::optional<NoteKind> kind)
+{
+    switch (filter) {
+    case NoteKindFilter::All:
+        return true;
+    case NoteKindFilter::Notes:
+        return kind.value_or(NoteKind::Note) == NoteKind::Note;
+    case NoteKindFilter::Transcripts:
+        return kind == NoteKind::Transcript;
+    }
+    return true;
+}
+
+NoteKindFilter kindFilterForWorkspace(bool meetings)
+{
+    return meetings ? NoteKindFilter::Transcripts : NoteKindFilter::All;
+}
+
 } // namespace talvor

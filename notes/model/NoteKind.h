@@ -18,4 +18,13 @@ std::optional<NoteKind> noteKindFromRawValue(QStringView raw);
 // The label of the kind in the interface language.
 QString noteKindTitle(NoteKind kind);
 
+// Which documents a notes list shows: all of them, the notes (a document without a kind is a
+// note) or the transcripts.
+enum class NoteKindFilter { All, Notes, Transcripts };
+
+// Whether a document of `kind` (none: a note) is shown under `filter`.
+bool passesKindFilter(NoteKindFilter filter, std::optional<NoteKind> kind);
+// The filter a notes screen starts with: the transcripts in the meetings workspace, else all.
+NoteKindFilter kindFilterForWorkspace(bool meetings);
+
 } // namespace talvor

@@ -124,6 +124,16 @@ QString searchSnippet(const QString &text, const QString &query, int radius)
     return (start > 0 ? u"\u2026"_s : QString()) + excerpt.toString() + (end < t.size() ? u"\u2026"_s : QString());
 }
 
+QList<TextRange> queryWordRanges(const QString &text, const QString &query)
+{
+    QList<TextRange> ranges;
+    for (const QString &word : textWords(query)) {
+        if (characterCountUpTo(word, 1) > 1)
+            ranges += foldedOccurrences(text, word);
+    }
+    return ranges;
+}
+
 namespace {
 
 // What a text's prepared form is made of: the body, with the version of the folding rules.

@@ -4,6 +4,7 @@
 #include "core/CivilCalendar.h"
 #include "core/Date.h"
 #include "core/Result.h"
+#include "core/TextFolding.h"
 #include "core/async/SerialQueue.h"
 #include "core/json/JsonDecodeError.h"
 #include "notes/model/LocalNoteDocument.h"
@@ -62,6 +63,11 @@ QString modificationStamp(Date date, const CivilCalendar &calendar = CivilCalend
 // else of its earliest word of more than one character: `radius` / 2 characters on each side,
 // "…" where the text goes on. Without any match, the first 2 × `radius` characters.
 QString searchSnippet(const QString &text, const QString &query, int radius);
+
+// Where the words of `query` stand in `text`, ignoring case and diacritics: for each word of
+// more than one character, in the query's order, every occurrence (each search going on after
+// the previous one). Occurrences of different words may overlap.
+QList<TextRange> queryWordRanges(const QString &text, const QString &query);
 
 // What a notes search found.
 struct NoteSearchResult {

@@ -2,9 +2,13 @@
 
 #include "core/LocalizedText.h"
 #include "notes/viewmodel/NotesViewModel.h"
+#include "notes/views/NoteResultRow.h"
 #include "notes/views/NotesDragList.h"
+#include "shell/toolkit/ShellLabel.h"
+#include "shell/toolkit/SymbolLabel.h"
 
 #include <QAbstractItemDelegate>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +17,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -65,6 +71,12 @@ NotesSidebar::NotesSidebar(NotesViewModel &model, NotesSidebarActions actions, Q
     layout->setContentsMargins(0, 8, 0, 8);
     layout->setSpacing(4);
 
+    m_heading = new SymbolLabel(QStringLiteral("note.text"), localized(u"Заметки", u"Notes"), 13, QFont::DemiBold,
+                                1.0, this);
+    m_heading->setObjectName(QStringLiteral("notes.sidebar.heading"));
+    m_heading->setContentsMargins(12, 4, 12, 6);
+    layout->addWidget(m_heading);
+
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("notes.sidebar.search"));
     m_search->setPlaceholderText(localized(u"Поиск по заметкам", u"Search notes"));
@@ -74,16 +86,57 @@ NotesSidebar::NotesSidebar(NotesViewModel &model, NotesSidebarActions actions, Q
     searchRow->addWidget(m_search);
     layout->addLayout(searchRow);
 
+    auto *kinds = new QWidget(this);
+    kinds->setObjectName(QStringLiteral("notes.sidebar.kinds"));
+    kinds->setAccessibleName(localized(u"Документы", u"Documents"));
+    auto *kindRow = new QHBoxLayout(kinds);
+    kindRow->setContentsMargins(12, 0, 12, 4);
+    kindRow->setSpacing(0);
+    m_kinds = new QButtonGroup(this);
+    m_kinds->setExclusive(true);
+    const std::pair<NoteKindFilter, QString> segments[] = {
+        {NoteKindFilter::All, localized(u"Все", u"All")},
+        {NoteKindFilter::Notes, localized(u"Заметки", u"Notes")},
+        {NoteKindFilter::Transcripts, localized(u"Транскрипции", u"Transcripts")},
+    };
+    for (const auto &[filter, title] : segments) {
+        auto *segment = new QToolButton(kinds);
+        segment->setObjectName(QStringLiteral("notes.sidebar.kind.%1").arg(int(filter)));
+        segment->setText(title);
+        segment->setCheckable(true);
+        segment->setAutoRaise(false);
+        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_kinds->addButton(segment, int(filter));
+        kindRow->addWidget(segment);
+    }
+    m_kinds->button(int(m_kindFilter))->setChecked(true);
+    layout->addWidget(kinds);
+
+    m_indexing = new ShellLabel(localized(u"Индексирую заметки — результаты дополняются…",
+                                          u"Indexing notes — results are filling in…"),
+                                11, QFont::Normal, ShellLabel::secondary, this);
+    m_indexing->setObjectName(QStringLiteral("notes.sidebar.indexing"));
+    m_indexing->setAlignment(Qt::AlignCenter);
+    m_indexing->setWordWrap(true);
+    m_indexing->setContentsMargins(12, 6, 12, 6);
+    layout->addWidget(m_indexing);
     m_results = list(QStringLiteral("notes.sidebar.results"), this);
+    m_results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_results, 2);
 
-    layout->addWidget(heading(localized(u"Папки", u"Folders"), this));
-    m_folders = list<NotesDragList>(QStringLiteral("notes.sidebar.folders"), this);
+    // While a search runs its results stand in place of the lists.
+    m_lists = new QWidget(this);
+    auto *lists = new QVBoxLayout(m_lists);
+    lists->setContentsMargins(0, 0, 0, 0);
+    lists->setSpacing(4);
+    lists->addWidget(heading(localized(u"Папки", u"Folders"), m_lists));
+    m_folders = list<NotesDragList>(QStringLiteral("notes.sidebar.folders"), m_lists);
     m_folders->setMaximumHeight(150);
-    layout->addWidget(m_folders);
-    layout->addWidget(heading(localized(u"Заметки", u"Notes"), this));
-    m_notes = list<NotesDragList>(QStringLiteral("notes.sidebar.notes"), this);
-    layout->addWidget(m_notes, 3);
+    lists->addWidget(m_folders);
+    lists->addWidget(heading(localized(u"Заметки", u"Notes"), m_lists));
+    m_notes = list<NotesDragList>(QStringLiteral("notes.sidebar.notes"), m_lists);
+    lists->addWidget(m_notes, 1);
+    layout->addWidget(m_lists, 3);
     m_trashHeading = heading(localized(u"Недавно удалённые", u"Recently Deleted"), this);
     layout->addWidget(m_trashHeading);
     m_trash = list(QStringLiteral("notes.sidebar.trash"), this);
@@ -136,8 +189,12 @@ NotesSidebar::NotesSidebar(NotesViewModel &model, NotesSidebarActions actions, Q
             m_model.selectNote(*note);
     });
     connect(m_results, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        m_model.openNote(item->data(Qt::UserRole).toString());
+        const QString id = item->data(Qt::UserRole).toString();
+        if (!id.isEmpty())
+            m_model.openNote(id);
     });
+    connect(m_results, &QWidget::customContextMenuRequested, this, &NotesSidebar::showResultMenu);
+    connect(m_kinds, &QButtonGroup::idClicked, this, [this](int id) { setKindFilter(NoteKindFilter(id)); });
     m_notes->setPayload([this](QListWidgetItem *row) -> std::optional<NotesDrag> {
         const std::optional<NoteItem> note = noteAt(row);
         if (!note)
@@ -198,6 +255,30 @@ void NotesSidebar::searchNow()
     m_model.search(m_search->text());
 }
 
+void NotesSidebar::setMeetingsWorkspace(bool meetings)
+{
+    m_meetings = meetings;
+    m_heading->setSymbol(meetings ? QStringLiteral("waveform") : QStringLiteral("note.text"));
+    m_heading->setText(meetings ? localized(u"Встречи", u"Meetings") : localized(u"Заметки", u"Notes"));
+    setKindFilter(kindFilterForWorkspace(meetings));
+}
+
+void NotesSidebar::setKindFilter(NoteKindFilter filter)
+{
+    m_kinds->button(int(filter))->setChecked(true);
+    if (filter == m_kindFilter)
+        return;
+    m_kindFilter = filter;
+    refreshLists();
+    refreshResults();
+}
+
+void NotesSidebar::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    setKindFilter(kindFilterForWorkspace(m_meetings));
+}
+
 void NotesSidebar::refreshLists()
 {
     m_filling = true;
@@ -213,12 +294,19 @@ void NotesSidebar::refreshLists()
     m_notes->clear();
     const QLocale locale;
     for (const NoteItem &note : m_model.notes()) {
+        if (!passesKindFilter(m_kindFilter, note.documentKind))
+            continue;
         const QString when = locale.toString(note.updatedAt.toDateTime().toLocalTime(), QLocale::ShortFormat);
         auto *item = new QListWidgetItem(note.name + QStringLiteral("\n") + when, m_notes);
         item->setData(Qt::UserRole, note.id);
         item->setToolTip(note.name);
         if (note.id == m_model.selectedNoteID())
             m_notes->setCurrentItem(item);
+    }
+    if (m_notes->count() == 0) {
+        auto *empty = new QListWidgetItem(localized(u"Пусто", u"Empty"), m_notes);
+        empty->setFlags(Qt::NoItemFlags);
+        empty->setTextAlignment(Qt::AlignCenter);
     }
     m_filling = false;
 }
@@ -227,18 +315,32 @@ void NotesSidebar::refreshResults()
 {
     const bool searching = !m_model.notesSearchQuery().trimmed().isEmpty();
     m_results->setVisible(searching);
+    m_lists->setVisible(!searching);
+    m_indexing->setVisible(searching && m_model.indexWarming());
     m_results->clear();
+    // The sidebar keeps its width; the rows take it less a scroll bar, so that they never
+    // scroll sideways.
+    const int width = std::max(this->width() - m_results->verticalScrollBar()->sizeHint().width() - 2, 1);
     for (const NoteSearchHit &hit : m_model.notesResults()) {
-        QString text = hit.title;
-        if (!hit.folderName.isEmpty())
-            text += QStringLiteral(" · ") + hit.folderName;
-        if (!hit.snippet.isEmpty())
-            text += QStringLiteral("\n") + hit.snippet;
-        auto *item = new QListWidgetItem(text, m_results);
+        const NoteKind kind = m_model.noteKind(hit.noteID);
+        if (!passesKindFilter(m_kindFilter, kind))
+            continue;
+        auto *item = new QListWidgetItem(m_results);
         item->setData(Qt::UserRole, hit.noteID);
+        auto *row = new NoteResultRow(hit, kind, m_search->text());
+        const QSize size(width, row->heightForWidth(width));
+        item->setSizeHint(size);
+        row->resize(size);
+        m_results->setItemWidget(item, row);
+        if (hit.noteID == m_model.selectedNoteID())
+            m_results->setCurrentItem(item);
     }
-    if (searching && m_model.notesResults().isEmpty() && !m_model.indexWarming())
-        new QListWidgetItem(localized(u"Ничего не найдено", u"No matches"), m_results);
+    // Results the filter hides all are not "nothing found".
+    if (searching && m_model.notesResults().isEmpty() && !m_model.indexWarming()) {
+        auto *none = new QListWidgetItem(localized(u"Ничего не найдено", u"Nothing found"), m_results);
+        none->setFlags(Qt::NoItemFlags);
+        none->setTextAlignment(Qt::AlignCenter);
+    }
 }
 
 void NotesSidebar::refreshTrash()
@@ -347,6 +449,19 @@ void NotesSidebar::dropOnFolder(const NotesDrag &drag, const QString &folderID)
         m_model.moveNote(*noteAt(note->id), folderID);
     else
         m_model.moveFolder(std::get<NotesDrag::Folder>(drag.value).id, folderID);
+}
+
+void NotesSidebar::showResultMenu(const QPoint &position)
+{
+    QListWidgetItem *item = m_results->itemAt(position);
+    const QString id = item ? item->data(Qt::UserRole).toString() : QString();
+    if (id.isEmpty())
+        return;
+    QMenu menu(this);
+    QAction *open = menu.addAction(localized(u"Открыть", u"Open"));
+    open->setObjectName(QStringLiteral("notes.sidebar.result.open"));
+    connect(open, &QAction::triggered, this, [this, id] { m_model.openNote(id); });
+    menu.exec(m_results->viewport()->mapToGlobal(position));
 }
 
 void NotesSidebar::showTrashMenu(const QPoint &position)

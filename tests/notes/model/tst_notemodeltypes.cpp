@@ -19,6 +19,37 @@ class NoteModelTypesTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void kindFilterPassesItsKinds_data()
+    {
+        QTest::addColumn<NoteKindFilter>("filter");
+        QTest::addColumn<std::optional<NoteKind>>("kind");
+        QTest::addColumn<bool>("passes");
+        const std::optional<NoteKind> none;
+        const std::optional note(NoteKind::Note);
+        const std::optional transcript(NoteKind::Transcript);
+        QTest::newRow("all: no kind") << NoteKindFilter::All << none << true;
+        QTest::newRow("all: transcript") << NoteKindFilter::All << transcript << true;
+        QTest::newRow("notes: note") << NoteKindFilter::Notes << note << true;
+        QTest::newRow("notes: no kind") << NoteKindFilter::Notes << none << true;
+        QTest::newRow("notes: transcript") << NoteKindFilter::Notes << transcript << false;
+        QTest::newRow("transcripts: transcript") << NoteKindFilter::Transcripts << transcript << true;
+        QTest::newRow("transcripts: no kind") << NoteKindFilter::Transcripts << none << false;
+        QTest::newRow("transcripts: note") << NoteKindFilter::Transcripts << note << false;
+    }
+    void kindFilterPassesItsKinds()
+    {
+        QFETCH(NoteKindFilter, filter);
+        QFETCH(std::optional<NoteKind>, kind);
+        QFETCH(bool, passes);
+        QCOMPARE(passesKindFilter(filter, kind), passes);
+    }
+
+    void theMeetingsWorkspaceStartsWithTheTranscripts()
+    {
+        QCOMPARE(kindFilterForWorkspace(true), NoteKindFilter::Transcripts);
+        QCOMPARE(kindFilterForWorkspace(false), NoteKindFilter::All);
+    }
+
     void documentKindIsOptionalButExact_data()
     {
         QTest::addColumn<QJsonValue>("kind");

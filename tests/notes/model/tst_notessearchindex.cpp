@@ -11,6 +11,8 @@
 using namespace talvor;
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(QList<talvor::TextRange>)
+
 namespace {
 
 CivilCalendar berlin()
@@ -264,6 +266,32 @@ private Q_SLOTS:
         QFETCH(QString, query);
         QFETCH(QString, snippet);
         QCOMPARE(searchSnippet(text, query, 80), snippet);
+    }
+
+    // The words a result row marks in its excerpt.
+    void queryWordsAreFoundInTheExcerpt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QList<TextRange>>("ranges");
+        QTest::newRow("one-letter words are left out")
+            << u"a plan, A PLAN"_s << u"a plan"_s << QList<TextRange>{{2, 4}, {10, 4}};
+        QTest::newRow("case and accents ignored")
+            << u"Café and CAFE"_s << u"cafe"_s << QList<TextRange>{{0, 4}, {9, 4}};
+        QTest::newRow("an accented query finds plain text") << u"resume"_s << u"résumé"_s << QList<TextRange>{{0, 6}};
+        QTest::newRow("words of the query in its order, overlapping")
+            << u"planning"_s << u"ning, plan"_s << QList<TextRange>{{4, 4}, {0, 4}};
+        QTest::newRow("punctuation splits the query")
+            << u"budget-review"_s << u"review...budget"_s << QList<TextRange>{{7, 6}, {0, 6}};
+        QTest::newRow("no words") << u"anything"_s << u" - "_s << QList<TextRange>{};
+        QTest::newRow("not found") << u"anything"_s << u"zz"_s << QList<TextRange>{};
+    }
+    void queryWordsAreFoundInTheExcerpt()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, query);
+        QFETCH(QList<TextRange>, ranges);
+        QCOMPARE(queryWordRanges(text, query), ranges);
     }
 };
 

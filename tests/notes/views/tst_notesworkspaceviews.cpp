@@ -1,8 +1,10 @@
 #include "notes/views/NoteAISheet.h"
 #include "notes/views/NoteEditorPane.h"
+#include "notes/views/NoteResultRow.h"
 #include "notes/views/NoteTextView.h"
 #include "notes/views/NotesWorkspace.h"
 #include "shell/chrome/EmptyState.h"
+#include "shell/toolkit/SymbolLabel.h"
 #include "tests/notes/viewmodel/NotesModelFixture.h"
 #include "tests/notes/viewmodel/ScriptedNoteAnalysis.h"
 #include "tests/shell/support/Screens.h"
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QLabel>
@@ -18,6 +21,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace talvor;
@@ -219,6 +223,130 @@ private Q_SLOTS:
         waitForTask(m_f->model->restoreTrashedNote(m_f->model->deletedNotes().first()));
         QCOMPARE(trash->count(), 0);
         QCOMPARE(workspace.findChild<QListWidget *>(u"notes.sidebar.notes"_s)->count(), 1);
+    }
+
+    // The meetings workspace lists the transcripts, the filter narrows the notes and the
+    // results, and a result row shows its kind, marks the searched words and opens its note.
+    void theKindFilterNarrowsTheNotesAndTheResults_data() { addSchemeRows(); }
+    void theKindFilterNarrowsTheNotesAndTheResults()
+    {
+        QFETCH(Scheme, scheme);
+        applyScheme(scheme);
+        m_f->addNote(u"plan"_s, u"<div>Budget plan</div><div>Review the plan with finance</div>"_s);
+        m_f->addNote(u"memo"_s, u"<div>Memo</div><div>zebra</div>"_s);
+        QVERIFY(waitForTask(m_f->store->createNote(u"standup"_s, m_f->inbox(),
+                                           u"<div>Standup</div><div>Speaker 1: the plan for <b>today</b></div>"_s,
+                                           NoteKind::Transcript)));
+        NotesWorkspace &workspace = show(QSize(900, 600));
+        NotesSidebar &sidebar = workspace.sidebar();
+        waitForTask(m_f->model->selectFolder(m_f->inbox()));
+        const auto *notes = workspace.findChild<QListWidget *>(u"notes.sidebar.notes"_s);
+        const auto listed = [notes] {
+            QStringList ids;
+            for (int row = 0; row < notes->count(); ++row)
+                ids.append(notes->item(row)->data(Qt::UserRole).toString());
+            ids.sort();
+            return ids;
+        };
+        const auto *heading = workspace.findChild<SymbolLabel *>(u"notes.sidebar.heading"_s);
+        const auto segment = [&](NoteKindFilter filter) {
+            return workspace.findChild<QAbstractButton *>(u"notes.sidebar.kind.%1"_s.arg(int(filter)));
+        };
+        QCOMPARE(heading->text(), u"Notes"_s);
+        QCOMPARE(listed(), (QStringList{u"memo"_s, u"plan"_s, u"standup"_s}));
+
+        sidebar.setMeetingsWorkspace(true);
+        QCOMPARE(heading->text(), u"Meetings"_s);
+        QCOMPARE(heading->symbol(), u"waveform"_s);
+        QVERIFY(segment(NoteKindFilter::Transcripts)->isChecked());
+        QCOMPARE(listed(), QStringList{u"standup"_s});
+        segment(NoteKindFilter::Notes)->click();
+        QCOMPARE(sidebar.kindFilter(), NoteKindFilter::Notes);
+        QCOMPARE(listed(), (QStringList{u"memo"_s, u"plan"_s}));
+        // Shown again, the sidebar takes its workspace's filter back.
+        workspace.hide();
+        workspace.show();
+        QCOMPARE(sidebar.kindFilter(), NoteKindFilter::Transcripts);
+
+        auto *search = workspace.findChild<QLineEdit *>(u"notes.sidebar.search"_s);
+        search->setText(u"a plan"_s);
+        sidebar.searchNow();
+        QVERIFY(m_f->settle([&] { return m_f->model->notesResults().size() == 2 && !m_f->model->indexWarming(); }));
+        auto *results = workspace.findChild<QListWidget *>(u"notes.sidebar.results"_s);
+        QVERIFY(!workspace.findChild<QWidget *>(u"notes.sidebar.indexing"_s)->isVisibleTo(&workspace));
+        QCOMPARE(results->count(), 1);
+        auto *row = results->itemWidget(results->item(0));
+        QCOMPARE(row->objectName(), u"notes.sidebar.result.standup"_s);
+        QCOMPARE(row->findChild<SymbolLabel *>(u"notes.sidebar.result.title"_s)->symbol(), u"waveform"_s);
+        const auto *excerpt = row->findChild<HighlightedExcerpt *>(u"notes.sidebar.result.excerpt"_s);
+        QVERIFY(excerpt);
+        // "a" is too short to mark; "plan" is marked where it stands, and markup stays text.
+        QCOMPARE(excerpt->marked().size(), 1);
+        QCOMPARE(excerpt->text().mid(excerpt->marked().first().start, 4), u"plan"_s);
+        saveScreen(workspace, u"notes-results-transcripts"_s, scheme);
+
+        sidebar.setMeetingsWorkspace(false);
+        QCOMPARE(results->count(), 2);
+        const QRect first = results->visualItemRect(results->item(0));
+        QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, first.center());
+        const QString clicked = results->item(0)->data(Qt::UserRole).toString();
+        QVERIFY(m_f->settle([&] { return m_f->model->selectedNoteID() == clicked; }));
+        saveScreen(workspace, u"notes-results-all"_s, scheme);
+
+        // Results the filter hides all leave the area blank, without "Nothing found".
+        search->setText(u"zebra"_s);
+        sidebar.searchNow();
+        QVERIFY(m_f->settle([&] { return m_f->model->notesResults().size() == 1; }));
+        sidebar.setKindFilter(NoteKindFilter::Transcripts);
+        QCOMPARE(results->count(), 0);
+        search->setText(u"nowhere"_s);
+        sidebar.searchNow();
+        QVERIFY(m_f->settle([&] { return m_f->model->notesResults().isEmpty() && results->count() == 1; }));
+        QCOMPARE(results->item(0)->text(), u"Nothing found"_s);
+    }
+
+    // While the index fills, the results area says so instead of "Nothing found".
+    void theIndexingNoticeStandsWhileTheIndexFills()
+    {
+        m_f->addNote(u"plan"_s, u"<div>Budget plan</div>"_s);
+        NotesWorkspace &workspace = show(QSize(900, 600));
+        QVERIFY(m_f->settle([&] { return !m_f->model->indexWarming(); }));
+        waitForTask(m_f->model->resetSearchIndex());
+        const auto *notice = workspace.findChild<QWidget *>(u"notes.sidebar.indexing"_s);
+        const auto *results = workspace.findChild<QListWidget *>(u"notes.sidebar.results"_s);
+        workspace.findChild<QLineEdit *>(u"notes.sidebar.search"_s)->setText(u"plan"_s);
+        workspace.sidebar().searchNow();
+        QVERIFY(m_f->model->indexWarming());
+        QVERIFY(notice->isVisibleTo(&workspace));
+        QCOMPARE(results->count(), 0);
+        QVERIFY(m_f->settle([&] { return !m_f->model->indexWarming() && m_f->model->notesResults().size() == 1; }));
+        QVERIFY(!notice->isVisibleTo(&workspace));
+        QCOMPARE(results->item(0)->data(Qt::UserRole).toString(), u"plan"_s);
+    }
+
+    void aResultOpensFromItsMenu()
+    {
+        m_f->addNote(u"plan"_s, u"<div>Budget plan</div>"_s);
+        m_f->addNote(u"other"_s, u"<div>Other</div>"_s);
+        NotesWorkspace &workspace = show(QSize(900, 600));
+        workspace.findChild<QLineEdit *>(u"notes.sidebar.search"_s)->setText(u"budget"_s);
+        workspace.sidebar().searchNow();
+        QVERIFY(m_f->settle([&] { return m_f->model->notesResults().size() == 1; }));
+        auto *results = workspace.findChild<QListWidget *>(u"notes.sidebar.results"_s);
+        QStringList offered;
+        QTimer::singleShot(0, this, [&offered] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction *action : menu->actions())
+                offered.append(action->text());
+            if (auto *open = menu->findChild<QAction *>(u"notes.sidebar.result.open"_s))
+                open->trigger();
+            menu->close();
+        });
+        Q_EMIT results->customContextMenuRequested(results->visualItemRect(results->item(0)).center());
+        QCOMPARE(offered, QStringList{u"Open"_s});
+        QVERIFY(m_f->settle([&] { return m_f->model->selectedNoteID() == u"plan"_s; }));
     }
 
     void notesAndFoldersDroppedOnAFolderMoveThere()
