@@ -116,4 +116,14 @@ int NoteResultRow::heightForWidth(int width) const
     return layout()->totalHeightForWidth(width);
 }
 
+void NoteResultRow::setSelected(bool selected)
+{
+    QPalette shown = parentWidget() ? parentWidget()->palette() : QPalette();
+    if (selected) {
+        shown.setColor(QPalette::Window, shown.color(QPalette::Highlight));
+        shown.setColor(QPalette::WindowText, shown.color(QPalette::HighlightedText));
+    }
+    setPalette(shown);
+}
+
 } // namespace talvor

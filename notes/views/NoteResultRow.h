@@ -50,6 +50,9 @@ public:
     // The row's height at `width`.
     int heightForWidth(int width) const override;
     bool hasHeightForWidth() const override { return true; }
+    // A selected row lies on the list's selection fill: its texts take the colours that read
+    // on it.
+    void setSelected(bool selected);
 };
 
 } // namespace talvor

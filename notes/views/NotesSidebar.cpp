@@ -1,5 +1,6 @@
 #include "notes/views/NotesSidebar.h"
 
+#include "core/DateFormat.h"
 #include "core/LocalizedText.h"
 #include "notes/viewmodel/NotesViewModel.h"
 #include "notes/views/NoteResultRow.h"
@@ -58,6 +59,12 @@ QString cloudStatusText(const NotesViewModel &model)
     return model.cloudSyncEnabled()
                ? localized(u"Синхронизация с облаком включена", u"Cloud sync is on")
                : localized(u"Сохранено на этом компьютере", u"Saved on this computer");
+}
+
+// When a note changed or went to the trash, in the one form of the program's dates and times.
+QString shownWhen(Date date, const QLocale &locale)
+{
+    return DateTexts::dayMonthYear(date, locale) + u' ' + DateTexts::time(date, locale);
 }
 
 } // namespace
@@ -194,6 +201,12 @@ NotesSidebar::NotesSidebar(NotesViewModel &model, NotesSidebarActions actions, Q
             m_model.openNote(id);
     });
     connect(m_results, &QWidget::customContextMenuRequested, this, &NotesSidebar::showResultMenu);
+    connect(m_results, &QListWidget::itemSelectionChanged, this, [this] {
+        for (int i = 0; i < m_results->count(); ++i) {
+            if (auto *row = qobject_cast<NoteResultRow *>(m_results->itemWidget(m_results->item(i))))
+                row->setSelected(m_results->item(i)->isSelected());
+        }
+    });
     connect(m_kinds, &QButtonGroup::idClicked, this, [this](int id) { setKindFilter(NoteKindFilter(id)); });
     m_notes->setPayload([this](QListWidgetItem *row) -> std::optional<NotesDrag> {
         const std::optional<NoteItem> note = noteAt(row);
@@ -292,11 +305,11 @@ void NotesSidebar::refreshLists()
     }
     m_folders->setCurrentRow(selectedFolder);
     m_notes->clear();
-    const QLocale locale;
+    const QLocale locale = localizedLocale();
     for (const NoteItem &note : m_model.notes()) {
         if (!passesKindFilter(m_kindFilter, note.documentKind))
             continue;
-        const QString when = locale.toString(note.updatedAt.toDateTime().toLocalTime(), QLocale::ShortFormat);
+        const QString when = shownWhen(note.updatedAt, locale);
         auto *item = new QListWidgetItem(note.name + QStringLiteral("\n") + when, m_notes);
         item->setData(Qt::UserRole, note.id);
         item->setToolTip(note.name);
@@ -346,12 +359,11 @@ void NotesSidebar::refreshResults()
 void NotesSidebar::refreshTrash()
 {
     m_trash->clear();
-    const QLocale locale;
+    const QLocale locale = localizedLocale();
     for (const NoteTrashRecord &record : m_model.deletedNotes()) {
         const QString name = record.document ? record.document->name : record.originalID;
         auto *item = new QListWidgetItem(
-            name + QStringLiteral(" · ") + locale.toString(record.deletedAt.toDateTime().toLocalTime(), QLocale::ShortFormat),
-            m_trash);
+            name + QStringLiteral(" · ") + shownWhen(record.deletedAt, locale), m_trash);
         item->setData(Qt::UserRole, record.id);
     }
     m_trashHeading->setVisible(!m_model.deletedNotes().isEmpty());
