@@ -2,7 +2,7 @@
 
 #include "app/InterfaceTypes.h"
 #include "diagnostics/DiagnosticVocabulary.h"
-#include "shell/state/PromptRequests.h"
+#include "shell/model/PromptRequests.h"
 
 #include <QObject>
 #include <QSet>

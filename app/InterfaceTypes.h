@@ -1,7 +1,7 @@
 #pragma once
 
-#include "capture/panel/SpotlightSearchMode.h"
-#include "shell/state/Workspace.h"
+#include "capture/model/SpotlightSearchMode.h"
+#include "shell/model/Workspace.h"
 
 #include <QHashFunctions>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ai/speech/SpeechModel.h"
-#include "audio/dictation/VoiceCapture.h"
-#include "capture/panel/DictationSource.h"
+#include "voice/dictation/VoiceCapture.h"
+#include "capture/model/DictationSource.h"
 
 namespace talvor {
 

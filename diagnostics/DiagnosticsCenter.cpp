@@ -1,6 +1,7 @@
 #include "diagnostics/DiagnosticsCenter.h"
 
 #include "core/LocalizedText.h"
+#include "core/TimerInterval.h"
 #include "core/UuidText.h"
 #include "diagnostics/DiagnosticsDiskQueue.h"
 #include "diagnostics/DiagnosticsPrivacyStore.h"
@@ -59,11 +60,6 @@ std::optional<DiagnosticDurationBucket> bucketOf(std::optional<double> seconds)
     if (!seconds)
         return std::nullopt;
     return durationBucket(*seconds);
-}
-
-std::chrono::milliseconds millisecondsOf(double seconds)
-{
-    return std::chrono::milliseconds(qint64(std::ceil(std::max(0.0, seconds) * 1000)));
 }
 
 } // namespace
@@ -454,7 +450,7 @@ QCoro::Task<> DiagnosticsCenter::scheduleRetry()
     if (!self || !next)
         co_return;
     const double delay = std::clamp(next->secondsSince(now()), 0.0, longestWaitSeconds);
-    m_retryTimer.start(millisecondsOf(delay));
+    m_retryTimer.start(timerInterval(delay));
 }
 
 std::optional<double> DiagnosticsCenter::retryDelaySeconds() const
@@ -530,7 +526,7 @@ QCoro::Task<> DiagnosticsCenter::erasureTaskBody(QString token, DiagnosticsConfi
             break;
         }
         setErasureStatus(ErasureStatus::Pending);
-        QCoro::Task<> sleeping = QCoro::sleepFor(millisecondsOf(delay));
+        QCoro::Task<> sleeping = QCoro::sleepFor(timerInterval(delay));
         co_await sleeping;
         if (!self)
             co_return;
@@ -628,7 +624,7 @@ void DiagnosticsCenter::startEngagementTimer()
 {
     if (!m_enabled || !m_configuration || !m_sessionStarted || m_sessionEngaged || m_engagementTimer.isActive())
         return;
-    m_engagementTimer.start(millisecondsOf(m_options.engagementDelaySeconds));
+    m_engagementTimer.start(timerInterval(m_options.engagementDelaySeconds));
 }
 
 void DiagnosticsCenter::engagementFired()

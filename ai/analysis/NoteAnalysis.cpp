@@ -7,7 +7,7 @@
 #include "ai/engine/SystemModel.h"
 #include "ai/engine/TextAIEngine.h"
 #include "ai/jobs/MLJobQueue.h"
-#include "capture/text/CaptureText.h"
+#include "text/CaptureText.h"
 #include "core/LocalizedText.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "platform/defaults/UserDefaults.h"

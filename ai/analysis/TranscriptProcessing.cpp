@@ -1,6 +1,6 @@
 #include "ai/analysis/TranscriptProcessing.h"
 
-#include "capture/text/CaptureText.h"
+#include "text/CaptureText.h"
 #include "core/IcuBridge.h"
 
 #include <QHash>

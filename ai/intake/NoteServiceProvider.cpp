@@ -3,7 +3,7 @@
 #include "ai/engine/SystemModel.h"
 #include "ai/engine/TextAIEngine.h"
 #include "ai/analysis/LocalModelRequest.h"
-#include "capture/text/CaptureText.h"
+#include "text/CaptureText.h"
 #include "core/LocalizedText.h"
 
 #include <QPointer>

@@ -3,8 +3,8 @@
 #include "core/Clock.h"
 #include "platform/eventstore/Event.h"
 #include "platform/eventstore/Reminder.h"
-#include "reminders/records/DeletedItem.h"
-#include "reminders/records/PlanningRecreationReceipt.h"
+#include "store/deleted/DeletedItem.h"
+#include "store/deleted/PlanningRecreationReceipt.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reminders/records/PlanningRecreationReceipt.h"
+#include "store/deleted/PlanningRecreationReceipt.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "notes/viewmodel/NoteAISheetModel.h"
+#include "notes/model/NoteAISheetModel.h"
 
 #include <QPointer>
 #include <QString>

@@ -5,7 +5,7 @@
 #include "platform/eventstore/Event.h"
 #include "platform/eventstore/Reminder.h"
 #include "core/Result.h"
-#include "reminders/records/DeletedItem.h"
+#include "store/deleted/DeletedItem.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "app/scenes/AccessConsentDialog.h"
 
 #include "core/LocalizedText.h"
-#include "shell/toolkit/BoxAnswer.h"
+#include "toolkit/BoxAnswer.h"
 
 #include <QMessageBox>
 #include <QPushButton>

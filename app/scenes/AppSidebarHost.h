@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reminders/sidebar/state/RemindersSidebarHost.h"
+#include "reminders/sidebar/model/RemindersSidebarHost.h"
 
 namespace talvor {
 

@@ -7,13 +7,13 @@
 #include "app/AppEnvironment.h"
 #include "app/operations/NoteTaskSends.h"
 #include "app/scenes/AccessConsentDialog.h"
-#include "audio/meeting/MeetingTranscriber.h"
-#include "audio/meeting/MicrophoneConsent.h"
-#include "audio/view/TranscriptionLayer.h"
+#include "voice/meeting/MeetingTranscriber.h"
+#include "voice/meeting/MicrophoneConsent.h"
+#include "voice/view/TranscriptionLayer.h"
 #include "core/LocalizedText.h"
 #include "shell/chrome/EmptyState.h"
-#include "shell/toolkit/BoxAnswer.h"
-#include "shell/views/MenuBarView.h"
+#include "toolkit/BoxAnswer.h"
+#include "shell/view/MenuBarView.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/view/TranscriptionPanel.h"
+#include "voice/view/TranscriptionPanel.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -25,9 +25,9 @@
 #include "settings/view/SettingsView.h"
 #include "settings/view/SharingSupportPanes.h"
 #include "settings/view/TutorialSection.h"
-#include "shell/state/LiveOnboarding.h"
-#include "shell/state/ShellHost.h"
-#include "shell/toolkit/ShellLabel.h"
+#include "shell/model/LiveOnboarding.h"
+#include "shell/model/ShellHost.h"
+#include "toolkit/ShellLabel.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -19,10 +19,10 @@
 #include "platform/desktop/GlobalShortcuts.h"
 #include "platform/desktop/SystemAppearance.h"
 #include "shell/menubar/MenuBarModel.h"
-#include "shell/state/LiveOnboarding.h"
-#include "shell/toolkit/Motion.h"
-#include "shell/views/SettingsWindowController.h"
-#include "shell/views/ShellContext.h"
+#include "shell/model/LiveOnboarding.h"
+#include "toolkit/Motion.h"
+#include "shell/view/SettingsWindowController.h"
+#include "shell/view/ShellContext.h"
 #include "shell/window/WindowFrameSaver.h"
 
 #include <QFuture>

@@ -1,7 +1,7 @@
 #include "app/scenes/WidgetLinkRouter.h"
 
 #include "app/AppEnvironment.h"
-#include "capture/views/QuickTaskWindow.h"
+#include "capture/view/QuickTaskWindow.h"
 #include "planning/item/PlannedItem.h"
 
 namespace talvor {

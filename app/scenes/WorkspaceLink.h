@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/state/Workspace.h"
+#include "shell/model/Workspace.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #include "audio/recovery/AudioManifestCodec.h"
 
-#include "capture/text/CaptureText.h"
+#include "text/CaptureText.h"
 #include "core/CanonicalJson.h"
 #include "core/UuidText.h"
 #include "core/WholeSecondDate.h"

@@ -1,11 +1,11 @@
 #include "ai/analysis/TranscriptProcessing.h"
 #include "ai/jobs/MLJobQueue.h"
-#include "audio/meeting/DiarizationService.h"
-#include "audio/meeting/MeetingTranscriber.h"
+#include "voice/meeting/DiarizationService.h"
+#include "voice/meeting/MeetingTranscriber.h"
 #include "core/async/BlockingWait.h"
 #include "notes/store/LocalNotesStore.h"
 #include "notes/sync/NotesCloudSyncing.h"
-#include "notes/viewmodel/NotesViewModel.h"
+#include "notes/model/NotesViewModel.h"
 #include "platform/defaults/UserDefaults.h"
 
 #include <QCoreApplication>

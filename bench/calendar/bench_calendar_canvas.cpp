@@ -16,8 +16,8 @@
 #include "platform/defaults/UserDefaults.h"
 #include "reminders/model/ReminderDraftStore.h"
 #include "reminders/model/RemindersViewModel.h"
-#include "settings/AppSettings.h"
-#include "shell/toolkit/Motion.h"
+#include "preferences/AppSettings.h"
+#include "toolkit/Motion.h"
 #include "store/eventkit/EventKitService.h"
 
 #include <QCoreApplication>

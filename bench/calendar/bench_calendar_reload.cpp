@@ -3,7 +3,7 @@
 #include "core/async/BlockingWait.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "platform/defaults/UserDefaults.h"
-#include "settings/AppSettings.h"
+#include "preferences/AppSettings.h"
 #include "tests/support/FakeClock.h"
 
 #include <benchmark/benchmark.h>

@@ -1,10 +1,10 @@
 #include "bench/support/BenchSupport.h"
 #include "calendar/model/CalendarViewModel.h"
-#include "capture/panel/QuickPanelModel.h"
+#include "capture/model/QuickPanelModel.h"
 #include "core/async/BlockingWait.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "platform/defaults/UserDefaults.h"
-#include "settings/AppSettings.h"
+#include "preferences/AppSettings.h"
 #include "tests/support/FakeClock.h"
 
 #include <QElapsedTimer>

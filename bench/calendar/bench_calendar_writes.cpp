@@ -4,7 +4,7 @@
 #include "diagnostics/DiagnosticsCenter.h"
 #include "planning/store/TravelTimeStore.h"
 #include "platform/defaults/UserDefaults.h"
-#include "settings/AppSettings.h"
+#include "preferences/AppSettings.h"
 #include "store/eventkit/HolidayService.h"
 #include "tests/support/FakeClock.h"
 

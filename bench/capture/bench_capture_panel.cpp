@@ -1,5 +1,5 @@
-#include "capture/panel/QuickPanelModel.h"
-#include "capture/search/SearchDoc.h"
+#include "capture/model/QuickPanelModel.h"
+#include "text/search/SearchDoc.h"
 
 #include <QCoreApplication>
 

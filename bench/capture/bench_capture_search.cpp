@@ -1,5 +1,5 @@
-#include "capture/search/SearchDoc.h"
-#include "capture/search/SearchTerms.h"
+#include "text/search/SearchDoc.h"
+#include "text/search/SearchTerms.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 #include "diagnostics/DiagnosticsCenter.h"
 #include "notes/store/LocalNotesStore.h"
 #include "notes/sync/NotesCloudSync.h"
-#include "notes/viewmodel/NotesViewModel.h"
+#include "notes/model/NotesViewModel.h"
 #include "platform/cloud/LocalCloudContainer.h"
 #include "platform/defaults/UserDefaults.h"
 

@@ -1,7 +1,7 @@
 #include "bench/support/BenchSupport.h"
 #include "core/async/BlockingWait.h"
-#include "notes/model/NoteHtml.h"
-#include "notes/model/NotesSearchIndex.h"
+#include "notes/records/NoteHtml.h"
+#include "notes/records/NotesSearchIndex.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "bench/support/BenchSupport.h"
-#include "people/canvas/MapLayout.h"
+#include "people/model/MapLayout.h"
 #include "people/graph/ContactGraphStore.h"
 #include "people/graph/GraphFile.h"
 #include "people/graph/PeopleAI.h"

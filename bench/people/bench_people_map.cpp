@@ -1,10 +1,10 @@
 #include "bench/support/BenchSupport.h"
-#include "people/canvas/PeopleCanvasModel.h"
+#include "people/model/PeopleCanvasModel.h"
 #include "people/graph/ContactGraphStore.h"
 #include "people/graph/GraphFile.h"
 #include "people/graph/PeopleViewModel.h"
 #include "people/view/PeopleMapView.h"
-#include "shell/toolkit/Motion.h"
+#include "toolkit/Motion.h"
 #include "tests/support/RecordingDiagnostics.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "reminders/sidebar/state/SidebarSections.h"
+#include "reminders/sidebar/model/SidebarSections.h"
 #include "platform/eventstore/CalendarQColor.h"
 
 #include <QHash>

@@ -6,7 +6,7 @@
 #include "reminders/model/ReminderDraftFile.h"
 #include "reminders/model/ReminderDraftStore.h"
 #include "reminders/model/RemindersViewModel.h"
-#include "reminders/sidebar/state/DurableDraftMirror.h"
+#include "reminders/sidebar/model/DurableDraftMirror.h"
 #include "store/eventkit/EventKitService.h"
 
 #include <QDir>

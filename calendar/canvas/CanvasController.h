@@ -2,7 +2,7 @@
 
 #include "calendar/canvas/CanvasKeys.h"
 #include "calendar/canvas/SwipeAccumulator.h"
-#include "calendar/edittarget/EditTarget.h"
+#include "planning/edittarget/EditTarget.h"
 #include "calendar/model/CalendarViewModel.h"
 #include "core/Clock.h"
 #include "core/Date.h"

@@ -2,15 +2,15 @@
 
 #include "calendar/model/CalendarViewModel.h"
 
-#include "calendar/edittarget/EditTarget.h"
-#include "calendar/edittarget/EditTargetWriter.h"
+#include "planning/edittarget/EditTarget.h"
+#include "planning/edittarget/EditTargetWriter.h"
 #include "calendar/model/LossyEdits.h"
 #include "capture/rules/CaptureDraft.h"
 #include "core/LocalizedText.h"
 #include "core/SpacesAndTabs.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "planning/store/ScheduleStore.h"
-#include "settings/AppSettings.h"
+#include "preferences/AppSettings.h"
 #include "planning/store/TravelTimeStore.h"
 #include "store/eventkit/EventKitEditorRevision.h"
 #include "store/eventkit/EventKitService.h"

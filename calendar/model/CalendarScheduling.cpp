@@ -6,7 +6,7 @@
 #include "calendar/model/AutoScheduler.h"
 #include "core/QuarterHour.h"
 #include "planning/store/ScheduleStore.h"
-#include "settings/AppSettings.h"
+#include "preferences/AppSettings.h"
 #include "store/eventkit/EventKitService.h"
 #include "store/eventkit/HolidayService.h"
 

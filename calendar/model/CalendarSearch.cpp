@@ -4,7 +4,7 @@
 
 #include "diagnostics/DiagnosticsCenter.h"
 #include "platform/eventstore/CalendarQColor.h"
-#include "settings/AppSettings.h"
+#include "preferences/AppSettings.h"
 #include "store/eventkit/EventKitService.h"
 
 #include <QFuture>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/edittarget/EditTarget.h"
+#include "planning/edittarget/EditTarget.h"
 #include "core/CivilCalendar.h"
 #include "platform/eventstore/Event.h"
 #include "platform/eventstore/Reminder.h"

@@ -4,7 +4,7 @@
 #include "ai/analysis/TaskListJSON.h"
 #include "ai/engine/SystemModel.h"
 #include "ai/engine/TextAIEngine.h"
-#include "capture/text/CaptureText.h"
+#include "text/CaptureText.h"
 #include "core/Clock.h"
 #include "core/QuarterHour.h"
 #include "diagnostics/DiagnosticsCenter.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "capture/rules/CaptureDraft.h"
-#include "capture/text/DateDetector.h"
+#include "text/DateDetector.h"
 #include "core/CivilCalendar.h"
 #include "core/Clock.h"
 #include "core/Date.h"

@@ -2,7 +2,7 @@
 
 #include "capture/rules/CaptureParser.h"
 #include "capture/rules/PhrasePatterns.h"
-#include "capture/text/CaptureText.h"
+#include "text/CaptureText.h"
 
 #include <algorithm>
 

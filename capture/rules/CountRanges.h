@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/text/Patterns.h"
+#include "text/Patterns.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "capture/rules/CaptureParser.h"
 
-#include "capture/text/CaptureText.h"
+#include "text/CaptureText.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "capture/rules/CaptureParser.h"
 
-#include "capture/text/CaptureText.h"
-#include "capture/text/TextWords.h"
+#include "text/CaptureText.h"
+#include "text/TextWords.h"
 #include "core/TextFolding.h"
 
 #include <algorithm>

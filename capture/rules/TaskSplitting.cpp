@@ -1,8 +1,8 @@
 #include "capture/rules/CaptureParser.h"
 
 #include "capture/rules/PhrasePatterns.h"
-#include "capture/text/CaptureText.h"
-#include "capture/text/Patterns.h"
+#include "text/CaptureText.h"
+#include "text/Patterns.h"
 
 #include <algorithm>
 

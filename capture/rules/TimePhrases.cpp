@@ -2,8 +2,8 @@
 
 #include "capture/rules/CountRanges.h"
 #include "capture/rules/PhrasePatterns.h"
-#include "capture/text/CaptureText.h"
-#include "capture/text/Patterns.h"
+#include "text/CaptureText.h"
+#include "text/Patterns.h"
 #include "core/CheckedConversion.h"
 
 #include <algorithm>

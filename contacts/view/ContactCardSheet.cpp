@@ -3,7 +3,7 @@
 #include "contacts/view/ContactEditor.h"
 #include "core/LocalizedText.h"
 #include "platform/symbols/SymbolIcon.h"
-#include "shell/toolkit/ShellColors.h"
+#include "toolkit/ShellColors.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

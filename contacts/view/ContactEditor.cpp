@@ -3,8 +3,8 @@
 #include "core/LocalizedText.h"
 #include "platform/contactstore/ContactLabel.h"
 #include "platform/symbols/SymbolIcon.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

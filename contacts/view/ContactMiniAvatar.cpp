@@ -1,7 +1,7 @@
 #include "contacts/view/ContactMiniAvatar.h"
 
 #include "contacts/ContactsService.h"
-#include "shell/toolkit/ShellColors.h"
+#include "toolkit/ShellColors.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -2,7 +2,7 @@
 
 #include "core/LocalizedText.h"
 #include "core/SpacesAndTabs.h"
-#include "notes/viewmodel/NotesViewModel.h"
+#include "notes/model/NotesViewModel.h"
 
 #include <QPointer>
 

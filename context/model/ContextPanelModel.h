@@ -1,6 +1,6 @@
 #pragma once
 
-#include "notes/model/NoteFolder.h"
+#include "notes/records/NoteFolder.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "links/store/ObjectLink.h"
-#include "notes/model/NoteItem.h"
+#include "notes/records/NoteItem.h"
 
 #include <QList>
 #include <QSet>

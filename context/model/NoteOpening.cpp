@@ -1,7 +1,7 @@
 #include "context/model/NoteOpening.h"
 
 #include "core/LocalizedText.h"
-#include "notes/viewmodel/NotesViewModel.h"
+#include "notes/model/NotesViewModel.h"
 
 #include <QPointer>
 

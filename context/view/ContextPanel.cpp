@@ -9,9 +9,9 @@
 #include "context/view/PanelResizeHandle.h"
 #include "context/view/TaskContextPane.h"
 #include "platform/defaults/UserDefaults.h"
-#include "settings/ContextPanelWidth.h"
-#include "shell/toolkit/Divider.h"
-#include "shell/toolkit/GlassModal.h"
+#include "preferences/ContextPanelWidth.h"
+#include "toolkit/Divider.h"
+#include "toolkit/GlassModal.h"
 
 #include <QStackedLayout>
 #include <QVBoxLayout>

@@ -2,9 +2,9 @@
 
 #include "core/LocalizedText.h"
 #include "platform/symbols/SymbolIcon.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/SymbolButton.h"
-#include "shell/toolkit/SymbolView.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/SymbolButton.h"
+#include "toolkit/SymbolView.h"
 
 #include <QApplication>
 #include <QEnterEvent>

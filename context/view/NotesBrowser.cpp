@@ -6,14 +6,14 @@
 #include "context/view/ContextServices.h"
 #include "core/LocalizedText.h"
 #include "links/model/LinksViewModel.h"
-#include "notes/viewmodel/NotesViewModel.h"
+#include "notes/model/NotesViewModel.h"
 #include "platform/symbols/SymbolIcon.h"
-#include "shell/toolkit/Divider.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/SymbolButton.h"
-#include "shell/toolkit/SymbolView.h"
-#include "shell/toolkit/WindowDragArea.h"
+#include "toolkit/Divider.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/SymbolButton.h"
+#include "toolkit/SymbolView.h"
+#include "toolkit/WindowDragArea.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

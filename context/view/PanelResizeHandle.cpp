@@ -1,7 +1,7 @@
 #include "context/view/PanelResizeHandle.h"
 
 #include "core/LocalizedText.h"
-#include "shell/toolkit/ShellColors.h"
+#include "toolkit/ShellColors.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/edittarget/EditTarget.h"
+#include "planning/edittarget/EditTarget.h"
 
 #include <QString>
 

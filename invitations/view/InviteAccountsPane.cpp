@@ -1,10 +1,10 @@
 #include "invitations/view/InviteAccountsPane.h"
 
 #include "core/LocalizedText.h"
-#include "shell/toolkit/LatinPasswordField.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/SymbolView.h"
+#include "toolkit/LatinPasswordField.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/SymbolView.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

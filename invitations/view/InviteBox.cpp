@@ -1,6 +1,6 @@
 #include "invitations/view/InviteBox.h"
 
-#include "shell/toolkit/ShellColors.h"
+#include "toolkit/ShellColors.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,9 +1,9 @@
 #include "invitations/view/UnfinishedDeliveriesBox.h"
 
 #include "core/LocalizedText.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/SymbolView.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/SymbolView.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

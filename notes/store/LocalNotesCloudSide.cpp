@@ -4,7 +4,7 @@
 #include "core/Quarantine.h"
 #include "core/Sha256.h"
 #include "core/TextFolding.h"
-#include "notes/model/NoteHtml.h"
+#include "notes/records/NoteHtml.h"
 
 #include <QDir>
 #include <QFile>

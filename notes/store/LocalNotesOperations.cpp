@@ -2,7 +2,7 @@
 
 #include "core/TextFolding.h"
 #include "core/UuidText.h"
-#include "notes/model/NoteText.h"
+#include "notes/records/NoteText.h"
 #include "notes/store/NotesSyncRecord.h"
 
 #include <algorithm>

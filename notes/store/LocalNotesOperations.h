@@ -2,9 +2,9 @@
 
 #include "core/Date.h"
 #include "core/Result.h"
-#include "notes/model/LocalNoteDocument.h"
-#include "notes/model/NoteFolder.h"
-#include "notes/model/NoteKind.h"
+#include "notes/records/LocalNoteDocument.h"
+#include "notes/records/NoteFolder.h"
+#include "notes/records/NoteKind.h"
 #include "notes/store/LocalNotesFile.h"
 #include "notes/store/LocalNotesStoreError.h"
 #include "notes/store/NoteTrashRecord.h"

@@ -1,8 +1,8 @@
 #include "notes/store/NotesEnvelope.h"
 
 #include "core/LocalizedText.h"
-#include "notes/model/NoteHtml.h"
-#include "notes/model/NoteText.h"
+#include "notes/records/NoteHtml.h"
+#include "notes/records/NoteText.h"
 
 #include <cmath>
 

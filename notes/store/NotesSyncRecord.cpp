@@ -2,7 +2,7 @@
 
 #include "core/CanonicalJson.h"
 #include "core/Sha256.h"
-#include "notes/model/NoteText.h"
+#include "notes/records/NoteText.h"
 
 #include <QJsonArray>
 

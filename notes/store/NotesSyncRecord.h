@@ -2,7 +2,7 @@
 
 #include "core/Date.h"
 #include "core/Result.h"
-#include "notes/model/NoteKind.h"
+#include "notes/records/NoteKind.h"
 #include "notes/store/LocalNotesStoreError.h"
 
 #include <QString>

@@ -2,13 +2,13 @@
 
 #include "core/LocalizedText.h"
 #include "people/graph/PeopleViewModel.h"
-#include "people/panels/AIReviewModel.h"
+#include "people/model/AIReviewModel.h"
 #include "people/view/PanelParts.h"
 #include "people/view/PersonNodePainter.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/SymbolButton.h"
-#include "shell/toolkit/SymbolView.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/SymbolButton.h"
+#include "toolkit/SymbolView.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

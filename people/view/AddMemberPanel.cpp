@@ -3,10 +3,10 @@
 #include "contacts/ContactsService.h"
 #include "core/LocalizedText.h"
 #include "people/graph/PeopleViewModel.h"
-#include "people/panels/AddMemberModel.h"
+#include "people/model/AddMemberModel.h"
 #include "people/view/PanelParts.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "people/view/ColorPresetPicker.h"
 
 #include "planning/item/ColorHelpers.h"
-#include "shell/toolkit/FocusRing.h"
-#include "shell/toolkit/ShellColors.h"
+#include "toolkit/FocusRing.h"
+#include "toolkit/ShellColors.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
 #include "people/view/FamiliarityTabBar.h"
 
 #include "core/LocalizedText.h"
-#include "people/canvas/PeopleCanvasModel.h"
+#include "people/model/PeopleCanvasModel.h"
 #include "people/graph/PeopleViewModel.h"
 #include "platform/symbols/SymbolIcon.h"
-#include "shell/toolkit/FocusRing.h"
-#include "shell/toolkit/ShellColors.h"
+#include "toolkit/FocusRing.h"
+#include "toolkit/ShellColors.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>

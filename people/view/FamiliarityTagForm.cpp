@@ -2,10 +2,10 @@
 
 #include "core/LocalizedText.h"
 #include "core/SpacesAndTabs.h"
-#include "people/canvas/MapFilters.h"
-#include "people/canvas/PeopleCanvasModel.h"
+#include "people/model/MapFilters.h"
+#include "people/model/PeopleCanvasModel.h"
 #include "people/graph/GraphFile.h"
-#include "shell/toolkit/ShellLabel.h"
+#include "toolkit/ShellLabel.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

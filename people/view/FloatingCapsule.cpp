@@ -1,6 +1,6 @@
 #include "people/view/FloatingCapsule.h"
 
-#include "shell/toolkit/GlassSurface.h"
+#include "toolkit/GlassSurface.h"
 
 #include <QPainter>
 

@@ -4,9 +4,9 @@
 #include "core/SpacesAndTabs.h"
 #include "people/view/ColorPresetPicker.h"
 #include "platform/symbols/SymbolIcon.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/SymbolView.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/SymbolView.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

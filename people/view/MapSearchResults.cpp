@@ -1,11 +1,11 @@
 #include "people/view/MapSearchResults.h"
 
 #include "contacts/ContactsService.h"
-#include "people/canvas/PeopleCanvasModel.h"
+#include "people/model/PeopleCanvasModel.h"
 #include "people/view/PersonNodePainter.h"
-#include "shell/toolkit/FocusRing.h"
-#include "shell/toolkit/GlassSurface.h"
-#include "shell/toolkit/ShellColors.h"
+#include "toolkit/FocusRing.h"
+#include "toolkit/GlassSurface.h"
+#include "toolkit/ShellColors.h"
 
 #include <QAbstractButton>
 #include <QFontMetrics>

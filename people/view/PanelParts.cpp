@@ -1,10 +1,10 @@
 #include "people/view/PanelParts.h"
 
 #include "people/view/PersonNodePainter.h"
-#include "shell/toolkit/FocusRing.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/SymbolButton.h"
+#include "toolkit/FocusRing.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/SymbolButton.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

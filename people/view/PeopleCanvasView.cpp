@@ -1,12 +1,12 @@
 #include "people/view/PeopleCanvasView.h"
 
 #include "core/LocalizedText.h"
-#include "people/canvas/PeopleCanvasModel.h"
+#include "people/model/PeopleCanvasModel.h"
 #include "people/graph/PeopleViewModel.h"
 #include "contacts/view/ContactEditor.h"
-#include "people/panels/AIReviewModel.h"
-#include "people/panels/AddMemberModel.h"
-#include "people/panels/PersonInspectorModel.h"
+#include "people/model/AIReviewModel.h"
+#include "people/model/AddMemberModel.h"
+#include "people/model/PersonInspectorModel.h"
 #include "people/view/AIReviewSheet.h"
 #include "people/view/AddMemberPanel.h"
 #include "people/view/FamiliarityTabBar.h"
@@ -20,11 +20,11 @@
 #include "planning/item/ColorHelpers.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "shell/chrome/EmptyState.h"
-#include "shell/toolkit/CapsuleButton.h"
-#include "shell/toolkit/Divider.h"
-#include "shell/toolkit/GlassModal.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
+#include "toolkit/CapsuleButton.h"
+#include "toolkit/Divider.h"
+#include "toolkit/GlassModal.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

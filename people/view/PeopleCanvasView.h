@@ -1,8 +1,8 @@
 #pragma once
 
 #include "people/graph/PeopleRecords.h"
-#include "people/panels/ProjectChatModel.h"
-#include "people/panels/ProjectSettingsModel.h"
+#include "people/model/ProjectChatModel.h"
+#include "people/model/ProjectSettingsModel.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,15 +1,15 @@
 #include "people/view/PeopleChatSheet.h"
 
 #include "core/LocalizedText.h"
-#include "people/panels/ProjectChatModel.h"
+#include "people/model/ProjectChatModel.h"
 #include "people/view/PanelParts.h"
 #include "platform/symbols/SymbolIcon.h"
-#include "shell/toolkit/CapsuleButton.h"
-#include "shell/toolkit/Divider.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/SymbolButton.h"
-#include "shell/toolkit/SymbolView.h"
+#include "toolkit/CapsuleButton.h"
+#include "toolkit/Divider.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/SymbolButton.h"
+#include "toolkit/SymbolView.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

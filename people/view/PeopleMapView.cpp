@@ -2,18 +2,18 @@
 
 #include "contacts/ContactsService.h"
 #include "core/LocalizedText.h"
-#include "people/canvas/GroupFrames.h"
-#include "people/canvas/MapGeometry.h"
-#include "people/canvas/PeopleCanvasModel.h"
+#include "people/model/GroupFrames.h"
+#include "people/model/MapGeometry.h"
+#include "people/model/PeopleCanvasModel.h"
 #include "people/graph/PeopleViewModel.h"
 #include "people/view/FloatingCapsule.h"
 #include "people/view/PersonNodePainter.h"
 #include "planning/item/ColorHelpers.h"
 #include "platform/symbols/SymbolIcon.h"
-#include "shell/toolkit/Divider.h"
-#include "shell/toolkit/GlassSurface.h"
-#include "shell/toolkit/Motion.h"
-#include "shell/toolkit/ShellColors.h"
+#include "toolkit/Divider.h"
+#include "toolkit/GlassSurface.h"
+#include "toolkit/Motion.h"
+#include "toolkit/ShellColors.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>

@@ -8,15 +8,15 @@
 #include "people/view/FloatingCapsule.h"
 #include "people/view/PeopleCanvasView.h"
 #include "people/view/ProjectsSidebar.h"
-#include "people/workspace/PeopleWorkspaceModel.h"
+#include "people/model/PeopleWorkspaceModel.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "shell/chrome/EmptyState.h"
-#include "shell/toolkit/Divider.h"
-#include "shell/toolkit/FocusRing.h"
-#include "shell/toolkit/GlassSurface.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/ToolBarButton.h"
+#include "toolkit/Divider.h"
+#include "toolkit/FocusRing.h"
+#include "toolkit/GlassSurface.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/ToolBarButton.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

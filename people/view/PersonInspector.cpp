@@ -2,15 +2,15 @@
 
 #include "core/LocalizedText.h"
 #include "people/graph/PeopleViewModel.h"
-#include "people/panels/PersonInspectorModel.h"
+#include "people/model/PersonInspectorModel.h"
 #include "people/view/PanelParts.h"
 #include "people/view/PersonNodePainter.h"
 #include "platform/symbols/SymbolIcon.h"
-#include "shell/toolkit/Divider.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/SymbolButton.h"
-#include "shell/toolkit/SymbolView.h"
+#include "toolkit/Divider.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/SymbolButton.h"
+#include "toolkit/SymbolView.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "people/view/PersonNodePainter.h"
 
-#include "people/canvas/Avatar.h"
-#include "people/canvas/MapGeometry.h"
+#include "people/model/Avatar.h"
+#include "people/model/MapGeometry.h"
 #include "planning/item/ColorHelpers.h"
-#include "shell/toolkit/ShellColors.h"
+#include "toolkit/ShellColors.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

@@ -1,14 +1,14 @@
 #include "people/view/ProjectSettingsPanel.h"
 
 #include "core/LocalizedText.h"
-#include "people/panels/ProjectSettingsModel.h"
+#include "people/model/ProjectSettingsModel.h"
 #include "people/view/ColorPresetPicker.h"
 #include "people/view/PanelParts.h"
 #include "platform/symbols/SymbolIcon.h"
-#include "shell/toolkit/Divider.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/SymbolButton.h"
+#include "toolkit/Divider.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/SymbolButton.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

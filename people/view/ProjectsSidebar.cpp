@@ -2,13 +2,13 @@
 
 #include "core/LocalizedText.h"
 #include "people/graph/PeopleViewModel.h"
-#include "people/workspace/PeopleWorkspaceModel.h"
+#include "people/model/PeopleWorkspaceModel.h"
 #include "planning/item/ColorHelpers.h"
 #include "platform/symbols/SymbolIcon.h"
-#include "shell/toolkit/FocusRing.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/TintedPanel.h"
+#include "toolkit/FocusRing.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/TintedPanel.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>

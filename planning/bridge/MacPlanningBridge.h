@@ -13,7 +13,7 @@
 #include "planning/store/PlanningCandidate.h"
 #include "planning/store/PlanningSource.h"
 #include "planning/store/PlanningStore.h"
-#include "reminders/records/PlanningRecreationReceipt.h"
+#include "store/deleted/PlanningRecreationReceipt.h"
 #include "store/eventkit/EventIdentityJournal.h"
 
 #include <QList>

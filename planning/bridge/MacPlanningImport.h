@@ -17,7 +17,7 @@
 #include "planning/store/PlanningStoreEntry.h"
 #include "planning/store/PlanningStoreState.h"
 #include "planning/store/ScheduleStore.h"
-#include "reminders/records/PlanningRecreationReceipt.h"
+#include "store/deleted/PlanningRecreationReceipt.h"
 #include "store/eventkit/EventIdentityJournal.h"
 
 #include <QHash>

@@ -5,8 +5,8 @@
 #include "links/storage/LocalStoreIssue.h"
 #include "links/storage/RecoverableJSONFile.h"
 #include "platform/defaults/UserDefaults.h"
-#include "reminders/records/DeletedItem.h"
-#include "reminders/records/PlanningRecreationReceipt.h"
+#include "store/deleted/DeletedItem.h"
+#include "store/deleted/PlanningRecreationReceipt.h"
 
 #include <QList>
 #include <QObject>

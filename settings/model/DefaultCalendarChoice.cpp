@@ -2,7 +2,7 @@
 
 #include "core/LocalizedText.h"
 #include "platform/eventstore/CalendarQColor.h"
-#include "settings/AppSettings.h"
+#include "preferences/AppSettings.h"
 
 namespace talvor {
 

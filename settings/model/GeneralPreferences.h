@@ -1,7 +1,7 @@
 #pragma once
 
 #include "localization/Localization.h"
-#include "settings/AppSettings.h"
+#include "preferences/AppSettings.h"
 
 #include <QObject>
 

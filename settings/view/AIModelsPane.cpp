@@ -8,9 +8,9 @@
 #include "platform/defaults/UserDefaults.h"
 #include "settings/localdata/LocalDataInventory.h"
 #include "settings/view/SettingsForm.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/SymbolLabel.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/SymbolLabel.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -2,11 +2,11 @@
 
 #include "core/LocalizedText.h"
 #include "settings/view/SettingsForm.h"
-#include "shell/toolkit/DataLabel.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/SymbolView.h"
-#include "shell/toolkit/TintedPanel.h"
+#include "toolkit/DataLabel.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/SymbolView.h"
+#include "toolkit/TintedPanel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -4,7 +4,7 @@
 #include "settings/model/DefaultCalendarChoice.h"
 #include "settings/model/GeneralPreferences.h"
 #include "settings/view/SettingsForm.h"
-#include "shell/toolkit/ShellLabel.h"
+#include "toolkit/ShellLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

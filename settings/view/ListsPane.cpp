@@ -3,12 +3,12 @@
 #include "core/LocalizedText.h"
 #include "platform/eventstore/CalendarQColor.h"
 #include "reminders/sidebar/model/ListIconStore.h"
-#include "settings/AppSettings.h"
+#include "preferences/AppSettings.h"
 #include "settings/model/ReminderListOrdering.h"
 #include "settings/view/SettingsForm.h"
-#include "shell/toolkit/DataLabel.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/SymbolView.h"
+#include "toolkit/DataLabel.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/SymbolView.h"
 
 #include <QApplication>
 #include <QCheckBox>

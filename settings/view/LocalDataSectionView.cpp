@@ -3,9 +3,9 @@
 #include "core/LocalizedText.h"
 #include "settings/model/LocalDataSection.h"
 #include "settings/view/SettingsForm.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/TintedPanel.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/TintedPanel.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -3,8 +3,8 @@
 #include "core/DateFormat.h"
 #include "core/LocalizedText.h"
 #include "settings/view/SettingsForm.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/SymbolView.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/SymbolView.h"
 
 #include <QHBoxLayout>
 #include <QMenu>

@@ -6,9 +6,9 @@
 #include "diagnostics/DiagnosticsPrivacyStore.h"
 #include "diagnostics/DiagnosticVocabulary.h"
 #include "settings/view/SettingsForm.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/SymbolLabel.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/SymbolLabel.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -2,13 +2,13 @@
 
 #include "core/DateFormat.h"
 #include "core/LocalizedText.h"
-#include "notes/viewmodel/NotesViewModel.h"
+#include "notes/model/NotesViewModel.h"
 #include "reminders/model/RecentlyDeletedStore.h"
 #include "settings/view/SettingsForm.h"
-#include "shell/toolkit/DataLabel.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/SymbolView.h"
+#include "toolkit/DataLabel.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/SymbolView.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "core/Date.h"
 #include "notes/store/NoteTrashRecord.h"
-#include "reminders/records/DeletedItem.h"
+#include "store/deleted/DeletedItem.h"
 
 #include <QObject>
 #include <QSet>

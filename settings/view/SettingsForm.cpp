@@ -1,8 +1,8 @@
 #include "settings/view/SettingsForm.h"
 
 #include "core/LocalizedText.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
 
 #include <QMessageBox>
 #include <QPushButton>

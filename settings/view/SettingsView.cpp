@@ -2,8 +2,8 @@
 
 #include "core/LocalizedText.h"
 #include "platform/symbols/SymbolIcon.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

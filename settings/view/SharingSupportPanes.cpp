@@ -2,7 +2,7 @@
 
 #include "core/LocalizedText.h"
 #include "settings/view/SettingsForm.h"
-#include "shell/toolkit/ShellLabel.h"
+#include "toolkit/ShellLabel.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

@@ -3,7 +3,7 @@
 #include "core/LocalizedText.h"
 #include "settings/syncserver/SyncServerAccount.h"
 #include "settings/view/SettingsForm.h"
-#include "shell/toolkit/ShellLabel.h"
+#include "toolkit/ShellLabel.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

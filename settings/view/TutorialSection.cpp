@@ -1,11 +1,11 @@
 #include "settings/view/TutorialSection.h"
 
 #include "core/LocalizedText.h"
-#include "settings/AppSettings.h"
+#include "preferences/AppSettings.h"
 #include "settings/view/SettingsForm.h"
-#include "shell/state/LiveOnboarding.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/SymbolView.h"
+#include "shell/model/LiveOnboarding.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/SymbolView.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

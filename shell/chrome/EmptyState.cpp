@@ -1,8 +1,8 @@
 #include "shell/chrome/EmptyState.h"
 
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/SymbolView.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/SymbolView.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,11 +1,11 @@
 #include "shell/chrome/SidebarCard.h"
 
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/RoundedCardPaint.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/SoftShadow.h"
-#include "shell/toolkit/SymbolView.h"
-#include "shell/toolkit/WindowDragArea.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/RoundedCardPaint.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/SoftShadow.h"
+#include "toolkit/SymbolView.h"
+#include "toolkit/WindowDragArea.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

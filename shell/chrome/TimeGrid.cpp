@@ -1,6 +1,6 @@
 #include "shell/chrome/TimeGrid.h"
 
-#include "shell/toolkit/ShellColors.h"
+#include "toolkit/ShellColors.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,10 +1,10 @@
 #include "shell/chrome/WorkspaceFloatingToolbar.h"
 
 #include "core/LocalizedText.h"
-#include "shell/state/ShellHost.h"
-#include "shell/toolkit/Divider.h"
-#include "shell/toolkit/GlassSurface.h"
-#include "shell/toolkit/ToolBarButton.h"
+#include "shell/model/ShellHost.h"
+#include "toolkit/Divider.h"
+#include "toolkit/GlassSurface.h"
+#include "toolkit/ToolBarButton.h"
 
 #include <QAction>
 #include <QHBoxLayout>

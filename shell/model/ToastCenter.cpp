@@ -1,17 +1,13 @@
 #include "shell/model/ToastCenter.h"
 
+#include "core/TimerInterval.h"
+
 #include <chrono>
-#include <cmath>
 
 namespace talvor {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-std::chrono::milliseconds interval(double seconds)
-{
-    return std::chrono::milliseconds(qint64(std::ceil(seconds * 1000.0)));
-}
 
 } // namespace
 
@@ -31,7 +27,7 @@ void ToastCenter::show(const QString &message, bool isError, const std::optional
     const double seconds = isError ? errorSeconds : confirmationSeconds;
     m_current = Toast{QUuid::createUuid(), message, icon.value_or(isError ? errorIcon : confirmationIcon), isError, {}};
     m_hideAt = m_clock.now().addingSeconds(seconds);
-    m_hideTimer.start(interval(seconds));
+    m_hideTimer.start(timerInterval(seconds));
     Q_EMIT currentChanged();
 }
 
@@ -44,7 +40,7 @@ void ToastCenter::show(const QString &message, bool isError, QList<Action> actio
     const double seconds = m_actions.isEmpty() ? (isError ? errorSeconds : confirmationSeconds) : actionSeconds;
     m_current = Toast{QUuid::createUuid(), message, isError ? errorIcon : confirmationIcon, isError, titles};
     m_hideAt = m_clock.now().addingSeconds(seconds);
-    m_hideTimer.start(interval(seconds));
+    m_hideTimer.start(timerInterval(seconds));
     Q_EMIT currentChanged();
 }
 
@@ -68,7 +64,7 @@ void ToastCenter::hideExpired()
         return;
     const double left = m_hideAt.secondsSince(m_clock.now());
     if (left > 0) {
-        m_hideTimer.start(interval(left));
+        m_hideTimer.start(timerInterval(left));
         return;
     }
     m_hideTimer.stop();

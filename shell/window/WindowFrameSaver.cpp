@@ -1,5 +1,6 @@
 #include "shell/window/WindowFrameSaver.h"
 
+#include "core/TimerInterval.h"
 #include "platform/defaults/UserDefaults.h"
 #include "shell/window/WindowFrame.h"
 
@@ -8,17 +9,11 @@
 #include <QScreen>
 
 #include <chrono>
-#include <cmath>
 
 namespace talvor {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-std::chrono::milliseconds interval(double seconds)
-{
-    return std::chrono::milliseconds(qint64(std::ceil(std::max(seconds, 0.0) * 1000.0)));
-}
 
 QList<QRect> screenGeometries()
 {
@@ -101,7 +96,7 @@ bool WindowFrameSaver::eventFilter(QObject *watched, QEvent *event)
 void WindowFrameSaver::frameChanged()
 {
     m_lastChange = m_clock.now();
-    m_wakeUp.start(interval(quietSeconds));
+    m_wakeUp.start(timerInterval(quietSeconds));
 }
 
 void WindowFrameSaver::checkSaveDue()
@@ -110,7 +105,7 @@ void WindowFrameSaver::checkSaveDue()
         return;
     const double left = quietSeconds - m_clock.now().secondsSince(*m_lastChange);
     if (left > 0) {
-        m_wakeUp.start(interval(left));
+        m_wakeUp.start(timerInterval(left));
         return;
     }
     saveNow();

@@ -5,7 +5,7 @@
 #include "core/Date.h"
 #include "invitations/InviteAccount.h"
 #include "invitations/InviteOutcome.h"
-#include "calendar/model/EarliestDay.h"
+#include "core/EarliestDay.h"
 #include "slots/model/ProposalMessage.h"
 #include "slots/model/SlotProposal.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/model/TimeSpan.h"
+#include "core/TimeSpan.h"
 #include "core/Date.h"
 
 #include <QList>

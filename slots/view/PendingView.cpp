@@ -1,12 +1,12 @@
 #include "slots/view/PendingView.h"
 
 #include "core/LocalizedText.h"
-#include "shell/toolkit/DataLabel.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/SymbolButton.h"
-#include "shell/toolkit/SymbolView.h"
-#include "shell/toolkit/TintedPanel.h"
+#include "toolkit/DataLabel.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/SymbolButton.h"
+#include "toolkit/SymbolView.h"
+#include "toolkit/TintedPanel.h"
 #include "slots/model/ProposalMessage.h"
 #include "slots/model/ProposalStore.h"
 

@@ -1,9 +1,9 @@
 #include "slots/view/SlotProposalPanel.h"
 
 #include "core/LocalizedText.h"
-#include "shell/toolkit/PillButton.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/SymbolButton.h"
+#include "toolkit/PillButton.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/SymbolButton.h"
 #include "slots/model/ProposalStore.h"
 #include "slots/view/ComposeView.h"
 #include "slots/view/PendingView.h"

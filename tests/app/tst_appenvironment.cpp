@@ -1,7 +1,7 @@
 #include "localization/Localization.h"
 #include "app/AppEnvironment.h"
 #include "app/operations/NoteTaskSends.h"
-#include "audio/meeting/MeetingTranscriber.h"
+#include "voice/meeting/MeetingTranscriber.h"
 #include "core/async/BlockingWait.h"
 #include "ai/intake/NoteIntakeBus.h"
 #include "planning/store/LocalObjectStore.h"

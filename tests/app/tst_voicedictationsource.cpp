@@ -1,6 +1,6 @@
 #include "ai/jobs/MLJobQueue.h"
 #include "app/VoiceDictationSource.h"
-#include "capture/panel/CaptureDictation.h"
+#include "capture/model/CaptureDictation.h"
 #include "tests/audio/recovery/AudioStoreFixture.h"
 #include "tests/support/PulseServerTest.h"
 #include "tests/support/TestMain.h"

@@ -7,7 +7,7 @@
 #include "planning/item/ColorHelpers.h"
 #include "planning/store/TravelTimeStore.h"
 #include "reminders/model/RemindersViewModel.h"
-#include "settings/AppSettings.h"
+#include "preferences/AppSettings.h"
 
 #include <cmath>
 

@@ -6,9 +6,9 @@
 #include "core/LocalizedText.h"
 #include "links/drag/DragPayloads.h"
 #include "platform/symbols/SymbolIcon.h"
-#include "shell/toolkit/BandedPaint.h"
-#include "shell/toolkit/Motion.h"
-#include "shell/toolkit/ShellColors.h"
+#include "toolkit/BandedPaint.h"
+#include "toolkit/Motion.h"
+#include "toolkit/ShellColors.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -4,7 +4,7 @@
 #include "calendar/blocks/model/BlockLook.h"
 #include "calendar/blocks/view/BlockPictures.h"
 #include "calendar/blocks/view/RestingBlock.h"
-#include "shell/toolkit/DropHighlight.h"
+#include "toolkit/DropHighlight.h"
 
 #include <QPointF>
 #include <QWidget>

@@ -2,9 +2,9 @@
 
 #include "calendar/blocks/model/GhostBox.h"
 #include "calendar/blocks/view/BlockText.h"
-#include "shell/toolkit/Motion.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/SoftShadow.h"
+#include "toolkit/Motion.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/SoftShadow.h"
 
 #include <QPainter>
 #include <QPainterPath>

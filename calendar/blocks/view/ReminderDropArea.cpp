@@ -4,7 +4,7 @@
 #include "calendar/canvas/CanvasScale.h"
 #include "core/LocalizedText.h"
 #include "links/drag/DragPayloads.h"
-#include "shell/toolkit/ShellColors.h"
+#include "toolkit/ShellColors.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>

@@ -4,8 +4,8 @@
 #include "calendar/blocks/view/BlockText.h"
 #include "core/LocalizedText.h"
 #include "platform/symbols/SymbolIcon.h"
-#include "shell/toolkit/BandedPaint.h"
-#include "shell/toolkit/ShellColors.h"
+#include "toolkit/BandedPaint.h"
+#include "toolkit/ShellColors.h"
 
 #include <QCoreApplication>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "calendar/blocks/view/TravelTimeBar.h"
 
 #include "calendar/blocks/model/TravelTime.h"
-#include "shell/toolkit/ShellColors.h"
+#include "toolkit/ShellColors.h"
 
 #include <QPainter>
 

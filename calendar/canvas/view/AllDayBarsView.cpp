@@ -6,7 +6,7 @@
 #include "core/LocalizedText.h"
 #include "planning/item/ColorHelpers.h"
 #include "platform/symbols/SymbolIcon.h"
-#include "shell/toolkit/ShellColors.h"
+#include "toolkit/ShellColors.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>

@@ -11,9 +11,9 @@
 #include "platform/eventstore/CalendarQColor.h"
 #include "platform/keys/PhysicalShortcutKey.h"
 #include "shell/model/ToastCenter.h"
-#include "shell/toolkit/Divider.h"
-#include "shell/toolkit/GlassSurface.h"
-#include "shell/toolkit/Popover.h"
+#include "toolkit/Divider.h"
+#include "toolkit/GlassSurface.h"
+#include "toolkit/Popover.h"
 #include "slots/picker/SlotPickerModel.h"
 #include "store/eventkit/EventKitService.h"
 

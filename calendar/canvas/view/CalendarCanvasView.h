@@ -2,7 +2,7 @@
 
 #include "calendar/canvas/CanvasController.h"
 #include "calendar/canvas/view/DayColumnView.h"
-#include "calendar/edittarget/EditTarget.h"
+#include "planning/edittarget/EditTarget.h"
 
 #include <QMessageBox>
 #include <QPointer>

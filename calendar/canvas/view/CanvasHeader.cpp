@@ -6,12 +6,12 @@
 #include "calendar/canvas/view/ShortcutsCard.h"
 #include "core/LocalizedText.h"
 #include "platform/symbols/SymbolIcon.h"
-#include "shell/toolkit/BandedPaint.h"
-#include "shell/toolkit/FocusRing.h"
-#include "shell/toolkit/HeaderButton.h"
-#include "shell/toolkit/PillButton.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
+#include "toolkit/BandedPaint.h"
+#include "toolkit/FocusRing.h"
+#include "toolkit/HeaderButton.h"
+#include "toolkit/PillButton.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

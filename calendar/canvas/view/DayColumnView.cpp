@@ -8,9 +8,9 @@
 #include "calendar/model/UnchangedItems.h"
 #include "planning/item/ColorHelpers.h"
 #include "shell/chrome/TimeGrid.h"
-#include "shell/toolkit/BandedPaint.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/SymbolButton.h"
+#include "toolkit/BandedPaint.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/SymbolButton.h"
 #include "slots/picker/SlotPickerModel.h"
 
 #include <QCoreApplication>

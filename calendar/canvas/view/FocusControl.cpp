@@ -2,12 +2,12 @@
 
 #include "core/LocalizedText.h"
 #include "shell/focus/PomodoroTimer.h"
-#include "shell/toolkit/HeaderButton.h"
-#include "shell/toolkit/PillButton.h"
-#include "shell/toolkit/Popover.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/ToolBarButton.h"
+#include "toolkit/HeaderButton.h"
+#include "toolkit/PillButton.h"
+#include "toolkit/Popover.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/ToolBarButton.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

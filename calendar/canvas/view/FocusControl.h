@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/toolkit/Popover.h"
+#include "toolkit/Popover.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -3,9 +3,9 @@
 #include "calendar/canvas/CanvasTexts.h"
 #include "calendar/canvas/MonthGrid.h"
 #include "core/DateFormat.h"
-#include "shell/toolkit/HeaderButton.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
+#include "toolkit/HeaderButton.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
 
 #include <QAbstractButton>
 #include <QEvent>

@@ -6,8 +6,8 @@
 #include "calendar/canvas/MonthGrid.h"
 #include "planning/item/ColorHelpers.h"
 #include "shell/chrome/WorkspaceFloatingToolbar.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
 
 #include <QEvent>
 #include <QGridLayout>

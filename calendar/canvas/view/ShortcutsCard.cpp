@@ -1,8 +1,8 @@
 #include "calendar/canvas/view/ShortcutsCard.h"
 
 #include "core/LocalizedText.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

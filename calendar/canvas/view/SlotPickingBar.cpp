@@ -1,9 +1,9 @@
 #include "calendar/canvas/view/SlotPickingBar.h"
 
 #include "core/LocalizedText.h"
-#include "shell/toolkit/Divider.h"
-#include "shell/toolkit/GlassSurface.h"
-#include "shell/toolkit/SymbolView.h"
+#include "toolkit/Divider.h"
+#include "toolkit/GlassSurface.h"
+#include "toolkit/SymbolView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -13,10 +13,10 @@
 #include "core/WrappingTick.h"
 #include "shell/chrome/TimeGrid.h"
 #include "shell/chrome/WorkspaceFloatingToolbar.h"
-#include "shell/toolkit/BandedPaint.h"
-#include "shell/toolkit/Divider.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
+#include "toolkit/BandedPaint.h"
+#include "toolkit/Divider.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/edittarget/EditTarget.h"
+#include "planning/edittarget/EditTarget.h"
 #include "calendar/model/CalendarViewModel.h"
 #include "invitations/InviteOutcome.h"
 #include "platform/eventstore/Reminder.h"

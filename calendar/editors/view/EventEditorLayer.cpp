@@ -3,7 +3,7 @@
 #include "calendar/editors/session/EventEditorSession.h"
 #include "calendar/editors/view/InviteOutcomeBox.h"
 #include "calendar/editors/view/SessionInspector.h"
-#include "shell/toolkit/GlassModal.h"
+#include "toolkit/GlassModal.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

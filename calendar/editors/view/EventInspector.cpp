@@ -6,10 +6,10 @@
 #include "core/LocalizedText.h"
 #include "platform/eventstore/CalendarQColor.h"
 #include "platform/symbols/SymbolIcon.h"
-#include "shell/toolkit/Divider.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/SymbolView.h"
+#include "toolkit/Divider.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/SymbolView.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -5,9 +5,9 @@
 #include "core/LocalizedText.h"
 #include "links/drag/DragPayloads.h"
 #include "platform/symbols/SymbolIcon.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/SymbolView.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/SymbolView.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "calendar/edittarget/EditTarget.h"
-#include "shell/toolkit/DropHighlight.h"
+#include "planning/edittarget/EditTarget.h"
+#include "toolkit/DropHighlight.h"
 
 #include <QColor>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "calendar/editors/view/InspectorStyle.h"
 
 #include "core/LocalizedText.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/SymbolView.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/SymbolView.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

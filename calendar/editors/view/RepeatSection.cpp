@@ -4,8 +4,8 @@
 #include "calendar/editors/view/InspectorStyle.h"
 #include "core/DateFormat.h"
 #include "core/LocalizedText.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/SymbolView.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/SymbolView.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "core/LocalizedText.h"
 #include "reminders/board/model/BoardFilter.h"
 #include "reminders/model/RemindersViewModel.h"
-#include "reminders/sidebar/state/RemindersSidebarHost.h"
+#include "reminders/sidebar/model/RemindersSidebarHost.h"
 
 
 namespace talvor {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reminders/sidebar/state/InlineReminderEditor.h"
+#include "reminders/sidebar/model/InlineReminderEditor.h"
 
 #include <QObject>
 

@@ -3,7 +3,7 @@
 #include "diagnostics/DiagnosticsCenter.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/model/ListIconStore.h"
-#include "settings/AppSettings.h"
+#include "preferences/AppSettings.h"
 
 namespace talvor {
 

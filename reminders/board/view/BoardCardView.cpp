@@ -7,11 +7,11 @@
 #include "platform/symbols/SymbolIcon.h"
 #include "reminders/board/model/BoardWorkspaceModel.h"
 #include "reminders/model/RemindersViewModel.h"
-#include "reminders/sidebar/state/DurationEstimate.h"
-#include "shell/toolkit/DataLabel.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/SymbolButton.h"
-#include "shell/toolkit/WrapLayout.h"
+#include "reminders/sidebar/model/DurationEstimate.h"
+#include "toolkit/DataLabel.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/SymbolButton.h"
+#include "toolkit/WrapLayout.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -7,9 +7,9 @@
 #include "platform/symbols/SymbolIcon.h"
 #include "reminders/board/model/BoardWorkspaceModel.h"
 #include "reminders/board/view/BoardCardView.h"
-#include "shell/toolkit/DataLabel.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/SymbolButton.h"
+#include "toolkit/DataLabel.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/SymbolButton.h"
 
 #include <QDragEnterEvent>
 #include <QHBoxLayout>

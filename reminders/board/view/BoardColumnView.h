@@ -2,7 +2,7 @@
 
 #include "reminders/board/model/BoardColumnModel.h"
 #include "reminders/model/ReminderRowData.h"
-#include "shell/toolkit/DropHighlight.h"
+#include "toolkit/DropHighlight.h"
 
 #include <QColor>
 #include <QList>

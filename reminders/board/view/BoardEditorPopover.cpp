@@ -3,9 +3,9 @@
 #include "reminders/board/model/BoardCardEditor.h"
 #include "reminders/board/view/BoardCardView.h"
 #include "reminders/model/RemindersViewModel.h"
-#include "reminders/sidebar/state/DurableDraftMirror.h"
+#include "reminders/sidebar/model/DurableDraftMirror.h"
 #include "reminders/sidebar/view/InlineReminderEditorView.h"
-#include "shell/toolkit/Popover.h"
+#include "toolkit/Popover.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

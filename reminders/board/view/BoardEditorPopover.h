@@ -4,7 +4,7 @@
 #include "reminders/board/model/BoardCardEditor.h"
 #include "reminders/model/ReminderRowData.h"
 #include "reminders/sidebar/view/InlineReminderEditorView.h"
-#include "shell/toolkit/Popover.h"
+#include "toolkit/Popover.h"
 
 #include <QColor>
 #include <QObject>

@@ -6,10 +6,10 @@
 #include "reminders/board/view/BoardCardView.h"
 #include "reminders/board/view/BoardColumnView.h"
 #include "reminders/board/view/BoardEditorPopover.h"
-#include "shell/toolkit/CapsuleButton.h"
-#include "shell/toolkit/CountButton.h"
-#include "shell/toolkit/Divider.h"
-#include "shell/toolkit/ShellColors.h"
+#include "toolkit/CapsuleButton.h"
+#include "toolkit/CountButton.h"
+#include "toolkit/Divider.h"
+#include "toolkit/ShellColors.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

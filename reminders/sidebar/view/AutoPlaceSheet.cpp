@@ -2,11 +2,11 @@
 
 #include "core/DateFormat.h"
 #include "core/LocalizedText.h"
-#include "shell/toolkit/DataLabel.h"
-#include "shell/toolkit/Divider.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/SymbolView.h"
+#include "toolkit/DataLabel.h"
+#include "toolkit/Divider.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/SymbolView.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

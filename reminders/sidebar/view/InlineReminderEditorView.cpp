@@ -4,14 +4,14 @@
 #include "core/LocalizedText.h"
 #include "platform/symbols/SymbolIcon.h"
 #include "reminders/model/RemindersViewModel.h"
-#include "reminders/sidebar/state/DurationEstimate.h"
-#include "reminders/sidebar/state/InlineReminderEditor.h"
-#include "shell/toolkit/CapsuleButton.h"
-#include "shell/toolkit/Popover.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/SymbolButton.h"
-#include "shell/toolkit/SymbolView.h"
+#include "reminders/sidebar/model/DurationEstimate.h"
+#include "reminders/sidebar/model/InlineReminderEditor.h"
+#include "toolkit/CapsuleButton.h"
+#include "toolkit/Popover.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/SymbolButton.h"
+#include "toolkit/SymbolView.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>

@@ -3,7 +3,7 @@
 #include "core/LocalizedText.h"
 #include "core/SpacesAndTabs.h"
 #include "platform/eventstore/CalendarQColor.h"
-#include "shell/toolkit/ShellLabel.h"
+#include "toolkit/ShellLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "reminders/sidebar/view/ReminderRowStrip.h"
 
-#include "reminders/sidebar/state/ReminderRowActions.h"
-#include "reminders/sidebar/state/RemindersSidebarModel.h"
+#include "reminders/sidebar/model/ReminderRowActions.h"
+#include "reminders/sidebar/model/RemindersSidebarModel.h"
 
 #include <QLayout>
 #include <QAbstractScrollArea>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "reminders/model/ReminderRowData.h"
-#include "reminders/sidebar/state/RowFocus.h"
+#include "reminders/sidebar/model/RowFocus.h"
 #include "reminders/sidebar/view/InlineReminderEditorView.h"
 
 #include <QColor>

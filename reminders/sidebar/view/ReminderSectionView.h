@@ -1,9 +1,9 @@
 #pragma once
 
-#include "reminders/sidebar/state/ListHeaderDrag.h"
-#include "reminders/sidebar/state/SidebarSections.h"
+#include "reminders/sidebar/model/ListHeaderDrag.h"
+#include "reminders/sidebar/model/SidebarSections.h"
 #include "reminders/sidebar/view/ReminderRowView.h"
-#include "shell/toolkit/DropHighlight.h"
+#include "toolkit/DropHighlight.h"
 
 #include <QHash>
 #include <QPointer>

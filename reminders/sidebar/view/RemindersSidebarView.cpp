@@ -2,17 +2,17 @@
 
 #include "core/LocalizedText.h"
 #include "reminders/model/RemindersViewModel.h"
-#include "reminders/sidebar/state/RemindersSidebarModel.h"
+#include "reminders/sidebar/model/RemindersSidebarModel.h"
 #include "reminders/sidebar/view/AutoPlaceSheet.h"
 #include "reminders/sidebar/view/SidebarChipRow.h"
-#include "shell/toolkit/DataLabel.h"
-#include "shell/toolkit/Divider.h"
-#include "shell/toolkit/GlassModal.h"
-#include "shell/toolkit/ShellColors.h"
-#include "shell/toolkit/ShellLabel.h"
-#include "shell/toolkit/SymbolButton.h"
-#include "shell/toolkit/SymbolView.h"
-#include "shell/toolkit/WindowDragArea.h"
+#include "toolkit/DataLabel.h"
+#include "toolkit/Divider.h"
+#include "toolkit/GlassModal.h"
+#include "toolkit/ShellColors.h"
+#include "toolkit/ShellLabel.h"
+#include "toolkit/SymbolButton.h"
+#include "toolkit/SymbolView.h"
+#include "toolkit/WindowDragArea.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "reminders/sidebar/view/ReminderSectionView.h"
-#include "shell/toolkit/GlassModal.h"
+#include "toolkit/GlassModal.h"
 
 #include <QHash>
 #include <QPointer>

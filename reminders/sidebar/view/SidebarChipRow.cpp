@@ -1,8 +1,8 @@
 #include "reminders/sidebar/view/SidebarChipRow.h"
 
 #include "core/LocalizedText.h"
-#include "reminders/sidebar/state/RemindersSidebarModel.h"
-#include "shell/toolkit/CapsuleButton.h"
+#include "reminders/sidebar/model/RemindersSidebarModel.h"
+#include "toolkit/CapsuleButton.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

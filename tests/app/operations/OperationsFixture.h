@@ -15,7 +15,7 @@
 #include "reminders/model/RecentlyDeletedStore.h"
 #include "reminders/model/ReminderDraftStore.h"
 #include "reminders/model/RemindersViewModel.h"
-#include "settings/AppSettings.h"
+#include "preferences/AppSettings.h"
 #include "shell/model/ToastCenter.h"
 #include "store/eventkit/EventKitService.h"
 #include "tests/store/eventkit/GatewayFixture.h"

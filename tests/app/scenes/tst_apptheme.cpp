@@ -2,7 +2,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/desktop/ApplicationAppearance.h"
 #include "platform/desktop/DockBadge.h"
-#include "settings/AppSettings.h"
+#include "preferences/AppSettings.h"
 #include "tests/support/FakeAppearancePortal.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/RecordingDiagnostics.h"

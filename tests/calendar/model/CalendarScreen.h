@@ -6,7 +6,7 @@
 #include "planning/store/ScheduleStore.h"
 #include "planning/store/TravelTimeStore.h"
 #include "platform/defaults/UserDefaults.h"
-#include "settings/AppSettings.h"
+#include "preferences/AppSettings.h"
 #include "store/eventkit/EventKitService.h"
 #include "store/eventkit/HolidayService.h"
 #include "tests/store/eventkit/GatewayFixture.h"

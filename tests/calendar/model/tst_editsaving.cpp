@@ -1,4 +1,4 @@
-#include "calendar/edittarget/EditTarget.h"
+#include "planning/edittarget/EditTarget.h"
 #include "capture/rules/CaptureDraft.h"
 #include "localization/Localization.h"
 #include "store/eventkit/EventKitEditorRevision.h"

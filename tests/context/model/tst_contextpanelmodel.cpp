@@ -2,7 +2,7 @@
 #include "context/model/NoteOpening.h"
 #include "core/async/BlockingWait.h"
 #include "notes/sync/NotesCloudSyncing.h"
-#include "notes/viewmodel/NotesViewModel.h"
+#include "notes/model/NotesViewModel.h"
 #include "platform/defaults/UserDefaults.h"
 #include "tests/support/TestMain.h"
 

@@ -1,5 +1,5 @@
 #include "context/model/PanelResizeDrag.h"
-#include "settings/ContextPanelWidth.h"
+#include "preferences/ContextPanelWidth.h"
 #include "tests/support/TestMain.h"
 
 #include <QTest>

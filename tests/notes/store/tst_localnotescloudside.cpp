@@ -1,5 +1,5 @@
 #include "core/Sha256.h"
-#include "notes/model/NoteHtml.h"
+#include "notes/records/NoteHtml.h"
 #include "notes/store/LocalNotesCloudSide.h"
 #include "notes/store/LocalNotesOperations.h"
 #include "tests/notes/store/NotesFixtures.h"

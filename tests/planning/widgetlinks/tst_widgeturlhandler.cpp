@@ -4,7 +4,7 @@
 #include "planning/widgetlinks/WidgetLinkTarget.h"
 #include "planning/widgetlinks/WidgetURLHandler.h"
 #include "platform/defaults/UserDefaults.h"
-#include "settings/AppSettings.h"
+#include "preferences/AppSettings.h"
 #include "store/eventkit/EventKitService.h"
 #include "tests/store/eventkit/GatewayFixture.h"
 #include "tests/support/RecordingDiagnostics.h"

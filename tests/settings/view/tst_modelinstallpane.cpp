@@ -5,7 +5,7 @@
 #include "core/Sha256.h"
 #include "platform/defaults/UserDefaults.h"
 #include "settings/view/AIModelsPane.h"
-#include "shell/toolkit/SymbolLabel.h"
+#include "toolkit/SymbolLabel.h"
 #include "tests/ai/models/ModelTestSupport.h"
 #include "tests/ai/runtime/TinyModel.h"
 #include "tests/ai/speech/TinyWhisperModel.h"

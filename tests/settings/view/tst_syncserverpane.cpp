@@ -1,7 +1,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "settings/syncserver/SyncServerAccount.h"
 #include "settings/view/SyncServerPane.h"
-#include "shell/toolkit/ShellLabel.h"
+#include "toolkit/ShellLabel.h"
 #include "tests/shell/support/Screens.h"
 #include "tests/support/TestMain.h"
 

@@ -1,7 +1,7 @@
 #include "shell/chrome/TimeGrid.h"
 #include "shell/chrome/WorkspaceFloatingToolbar.h"
 #include "shell/chrome/WorkspaceShortcutMonitor.h"
-#include "shell/toolkit/ToolBarButton.h"
+#include "toolkit/ToolBarButton.h"
 #include "tests/shell/support/FakeShellHost.h"
 #include "tests/support/TestMain.h"
 

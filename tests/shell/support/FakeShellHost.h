@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/state/ShellHost.h"
+#include "shell/model/ShellHost.h"
 
 #include <QHash>
 #include <QStringList>

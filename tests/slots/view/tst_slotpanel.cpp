@@ -1,4 +1,4 @@
-#include "shell/toolkit/PillButton.h"
+#include "toolkit/PillButton.h"
 #include "slots/view/ComposeView.h"
 #include "slots/view/PendingView.h"
 #include "slots/view/SlotProposalPanel.h"

@@ -7,7 +7,7 @@
 #include "calendar/blocks/view/TravelTimeBar.h"
 #include "links/drag/DragPayloads.h"
 #include "localization/Localization.h"
-#include "shell/toolkit/Motion.h"
+#include "toolkit/Motion.h"
 #include "tests/calendar/model/ItemFixtures.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TestMain.h"

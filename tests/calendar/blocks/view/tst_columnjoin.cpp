@@ -14,7 +14,7 @@
 #include "links/model/LinksViewModel.h"
 #include "localization/Localization.h"
 #include "platform/eventstore/CalendarQColor.h"
-#include "shell/toolkit/Motion.h"
+#include "toolkit/Motion.h"
 #include "store/eventkit/EventLinkIdentity.h"
 #include "tests/calendar/editors/session/EditorFixture.h"
 #include "tests/shell/support/Screens.h"

@@ -3,8 +3,8 @@
 #include "calendar/canvas/view/CalendarCanvasView.h"
 #include "platform/eventstore/CalendarQColor.h"
 #include "shell/model/ToastCenter.h"
-#include "shell/toolkit/OverlayHost.h"
-#include "shell/toolkit/PopoverLayer.h"
+#include "toolkit/OverlayHost.h"
+#include "toolkit/PopoverLayer.h"
 #include "tests/calendar/model/CalendarScreen.h"
 #include "tests/calendar/model/ItemFixtures.h"
 

@@ -1,7 +1,7 @@
 #include "calendar/canvas/view/FocusControl.h"
 #include "platform/notifications/UserNotificationCenter.h"
 #include "shell/focus/PomodoroTimer.h"
-#include "shell/toolkit/ToolBarButton.h"
+#include "toolkit/ToolBarButton.h"
 #include "store/eventkit/NotificationService.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/PrivateSessionBus.h"

@@ -2,8 +2,8 @@
 #include "core/async/BlockingWait.h"
 #include "invitations/InviteOutcomeAlert.h"
 #include "localization/Localization.h"
-#include "shell/toolkit/GlassModal.h"
-#include "shell/toolkit/Motion.h"
+#include "toolkit/GlassModal.h"
+#include "toolkit/Motion.h"
 #include "tests/calendar/editors/session/EditorFixture.h"
 #include "tests/support/TestMain.h"
 

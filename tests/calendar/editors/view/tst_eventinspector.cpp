@@ -3,7 +3,7 @@
 #include "links/drag/DragPayloads.h"
 #include "localization/Localization.h"
 #include "platform/symbols/SymbolIcon.h"
-#include "shell/toolkit/SymbolView.h"
+#include "toolkit/SymbolView.h"
 #include "tests/calendar/model/ItemFixtures.h"
 #include "tests/support/TestMain.h"
 

@@ -2,8 +2,8 @@
 #include "reminders/board/model/BoardCardEditor.h"
 #include "reminders/board/model/BoardMoveGate.h"
 #include "reminders/model/ReminderDraftsModel.h"
-#include "reminders/sidebar/state/DurableDraftMirror.h"
-#include "tests/reminders/sidebar/state/SidebarFixture.h"
+#include "reminders/sidebar/model/DurableDraftMirror.h"
+#include "tests/reminders/sidebar/model/SidebarFixture.h"
 #include "tests/support/FsyncRecorder.h"
 #include "tests/support/TestMain.h"
 

@@ -1,7 +1,7 @@
 #include "reminders/board/model/BoardColumnModel.h"
 #include "reminders/board/model/BoardMoveGate.h"
 #include "reminders/board/model/BoardWorkspaceModel.h"
-#include "tests/reminders/sidebar/state/SidebarFixture.h"
+#include "tests/reminders/sidebar/model/SidebarFixture.h"
 #include "tests/support/TestMain.h"
 
 #include <QSignalSpy>

@@ -2,8 +2,8 @@
 
 #include "reminders/sidebar/view/RemindersSidebarView.h"
 #include "shell/model/RowFrameRegistry.h"
-#include "shell/toolkit/Motion.h"
-#include "tests/reminders/sidebar/state/SidebarFixture.h"
+#include "toolkit/Motion.h"
+#include "tests/reminders/sidebar/model/SidebarFixture.h"
 
 #include <QApplication>
 

@@ -1,0 +1,353 @@
+#include "notes/records/NotesSearchIndex.h"
+
+#include "core/TextFolding.h"
+#include "core/async/PoolPieces.h"
+#include "core/json/JsonObjectReader.h"
+#include "notes/records/NoteHtml.h"
+#include "notes/records/NoteText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <QSet>
+
+#include <unicode/uvernum.h>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace talvor {
+
+NotesSearchEntry NotesSearchEntry::of(const LocalNoteDocument &document, const CivilCalendar &calendar)
+{
+    return {document.id, document.folderID, document.title, plainTextFromHTML(document.bodyHTML),
+            modificationStamp(document.updatedAt, calendar)};
+}
+
+QJsonObject NotesSearchEntry::toJson() const
+{
+    return {{u"noteID"_s, noteID},
+            {u"folderID"_s, folderID},
+            {u"title"_s, title},
+            {u"plaintext"_s, plaintext},
+            {u"modStamp"_s, modStamp}};
+}
+
+Result<NotesSearchEntry, JsonDecodeError> NotesSearchEntry::fromJson(const QJsonValue &value, const QString &path)
+{
+    JsonObjectReader reader(value, path);
+    NotesSearchEntry entry;
+    entry.noteID = reader.string("noteID"_L1);
+    entry.folderID = reader.string("folderID"_L1);
+    entry.title = reader.string("title"_L1);
+    entry.plaintext = reader.string("plaintext"_L1);
+    entry.modStamp = reader.string("modStamp"_L1);
+    return reader.result(entry);
+}
+
+QString modificationStamp(Date date, const CivilCalendar &calendar)
+{
+    const CivilComponents civil = calendar.components(date);
+    return u"%1-%2-%3-%4"_s.arg(civil.year)
+        .arg(civil.month)
+        .arg(civil.day)
+        .arg(civil.hour * 3600 + civil.minute * 60 + civil.second);
+}
+
+namespace {
+
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// The first match of needles in one text, ignoring case and diacritics. Folding ASCII only
+// lowers its letters, so an ASCII text is lowered once and searched plainly; any other text
+// goes through the full folding for each needle.
+class FirstMatch {
+public:
+    explicit FirstMatch(const QString &text) : m_text(text), m_ascii(isAscii(text))
+    {
+        if (m_ascii)
+            m_lowered = text.toLower();
+    }
+
+    std::optional<TextRange> of(const QString &needle) const
+    {
+        if (needle.isEmpty())
+            return std::nullopt;
+        if (m_ascii && isAscii(needle)) {
+            const qsizetype at = m_lowered.indexOf(needle.toLower());
+            return at < 0 ? std::nullopt : std::optional(TextRange {at, needle.size()});
+        }
+        const QList<TextRange> occurrences = foldedOccurrences(m_text, needle);
+        return occurrences.isEmpty() ? std::nullopt : std::optional(occurrences.first());
+    }
+
+private:
+    const QString &m_text;
+    bool m_ascii;
+    QString m_lowered;
+};
+
+} // namespace
+
+QString searchSnippet(const QString &text, const QString &query, int radius)
+{
+    const QString t = QString(text).replace(u'\n', u' ');
+    if (t.isEmpty())
+        return {};
+    const FirstMatch firstMatch(t);
+    std::optional<TextRange> found = firstMatch.of(query);
+    if (!found) {
+        for (const QString &word : textWords(query)) {
+            if (characterCountUpTo(word, 1) <= 1)
+                continue;
+            const std::optional<TextRange> occurrence = firstMatch.of(word);
+            if (occurrence && (!found || occurrence->start < found->start))
+                found = occurrence;
+        }
+    }
+    if (!found)
+        return leadingCharacters(t, 2 * qsizetype(radius));
+
+    const qsizetype start = movedByCharacters(t, found->start, -(radius / 2));
+    const qsizetype end = movedByCharacters(t, found->start + found->length, radius / 2);
+    QStringView excerpt = QStringView(t).sliced(start, end - start);
+    while (!excerpt.isEmpty() && (excerpt.front() == u' ' || excerpt.front() == u'\t'))
+        excerpt = excerpt.sliced(1);
+    while (!excerpt.isEmpty() && (excerpt.back() == u' ' || excerpt.back() == u'\t'))
+        excerpt.chop(1);
+    return (start > 0 ? u"\u2026"_s : QString()) + excerpt.toString() + (end < t.size() ? u"\u2026"_s : QString());
+}
+
+QList<TextRange> queryWordRanges(const QString &text, const QString &query)
+{
+    QList<TextRange> ranges;
+    for (const QString &word : textWords(query)) {
+        if (characterCountUpTo(word, 1) > 1)
+            ranges += foldedOccurrences(text, word);
+    }
+    return ranges;
+}
+
+namespace {
+
+// What a text's prepared form is made of: the body, with the version of the folding rules.
+QByteArray fingerprintOf(const QString &bodyHTML)
+{
+    return QByteArray(U_ICU_VERSION) + ':' + QByteArray::number(bodyHTML.size()) + ':' +
+           QByteArray::number(quint64(qHash(bodyHTML, size_t(0x7461'6c76))), 16);
+}
+
+} // namespace
+
+NotesSearchIndex::NotesSearchIndex(QString databasePath, CivilCalendar calendar)
+    : m_calendar(std::move(calendar)), m_texts(std::move(databasePath))
+{
+}
+
+NotesSearchIndex::~NotesSearchIndex() = default;
+
+QString NotesSearchIndex::legacyIndexPath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(u"notes-index.json"_s);
+}
+
+void NotesSearchIndex::deleteLegacyFileOnce()
+{
+    if (m_legacyCleanupAttempted)
+        return;
+    const QString path = legacyIndexPath();
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (file.remove() || !QFileInfo::exists(path))
+        m_legacyCleanupAttempted = true;
+}
+
+NotesSearchIndex::IndexedNote NotesSearchIndex::indexedNote(const LocalNoteDocument &document) const
+{
+    IndexedNote note{document.id, document.folderID, document.title, modificationStamp(document.updatedAt, m_calendar),
+                     SearchDoc::prepared(document.title), {}};
+    note.titleWords = splitIntoWords(note.preparedTitle);
+    return note;
+}
+
+void NotesSearchIndex::store(const LocalNoteDocument &document, const PreparedText *text)
+{
+    std::optional<qint64> row;
+    if (!text) {
+        row = m_rows.value(document.id, -1);
+    } else {
+        row = m_texts.put(document.id, text->fingerprint, text->plaintext, text->prepared);
+    }
+    if (const auto earlier = m_rows.constFind(document.id); earlier != m_rows.constEnd() && (!row || *earlier != *row))
+        m_notes.erase(*earlier);
+    if (!row) {
+        m_rows.remove(document.id);
+        return;
+    }
+    m_rows.insert(document.id, *row);
+    m_notes.insert_or_assign(*row, indexedNote(document));
+}
+
+NotesSearchIndex::PreparedText NotesSearchIndex::PreparedText::of(const QString &bodyHTML)
+{
+    PreparedText text{fingerprintOf(bodyHTML), plainTextFromHTML(bodyHTML), {}};
+    text.prepared = SearchDoc::prepared(text.plaintext);
+    return text;
+}
+
+QCoro::Task<void> NotesSearchIndex::rebuild(QList<LocalNoteDocument> documents)
+{
+    return m_worker.run([this, documents = std::move(documents)] {
+        deleteLegacyFileOnce();
+        const QHash<QString, NoteTextIndex::Stored> stored = m_texts.stored();
+        m_notes.clear();
+        m_rows.clear();
+        for (auto it = stored.begin(); it != stored.end(); ++it)
+            m_rows.insert(it.key(), it->row);
+        // The first document of each id, and whether the texts lack its body as it is now.
+        QList<const LocalNoteDocument *> kept;
+        std::vector<bool> changed;
+        QSet<QString> seen;
+        for (const LocalNoteDocument &document : documents) {
+            if (seen.contains(document.id))
+                continue;
+            seen.insert(document.id);
+            kept.append(&document);
+            const auto known = stored.constFind(document.id);
+            changed.push_back(known == stored.constEnd() || known->fingerprint != fingerprintOf(document.bodyHTML));
+        }
+        // Changed texts are prepared in pieces on this thread and the pool's idle ones, then
+        // written here, one piece at a time.
+        constexpr qsizetype pieceSize = 256;
+        m_texts.beginBatch();
+        for (qsizetype start = 0; start < kept.size(); start += pieceSize) {
+            const qsizetype end = std::min(kept.size(), start + pieceSize);
+            std::vector<std::optional<PreparedText>> texts(size_t(end - start));
+            runPoolPieces(end - start, 8, [&](qsizetype from, qsizetype to) {
+                for (qsizetype i = from; i < to; ++i) {
+                    if (changed[size_t(start + i)])
+                        texts[size_t(i)] = PreparedText::of(kept[start + i]->bodyHTML);
+                }
+            });
+            for (qsizetype i = start; i < end; ++i)
+                store(*kept[i], texts[size_t(i - start)] ? &*texts[size_t(i - start)] : nullptr);
+        }
+        for (auto it = stored.begin(); it != stored.end(); ++it) {
+            if (!seen.contains(it.key())) {
+                m_texts.remove(it.key());
+                m_rows.remove(it.key());
+            }
+        }
+        m_texts.endBatch();
+        m_filledGeneration = m_texts.generation();
+    });
+}
+
+QCoro::Task<void> NotesSearchIndex::upsert(LocalNoteDocument document)
+{
+    return m_worker.run([this, document = std::move(document)] {
+        deleteLegacyFileOnce();
+        const PreparedText text = PreparedText::of(document.bodyHTML);
+        store(document, &text);
+    });
+}
+
+QCoro::Task<void> NotesSearchIndex::remove(QString noteID)
+{
+    return m_worker.run([this, noteID = std::move(noteID)] {
+        if (const auto row = m_rows.constFind(noteID); row != m_rows.constEnd()) {
+            m_notes.erase(*row);
+            m_rows.erase(row);
+        }
+        m_texts.remove(noteID);
+    });
+}
+
+QCoro::Task<void> NotesSearchIndex::removeAll()
+{
+    return m_worker.run([this] {
+        m_notes.clear();
+        m_rows.clear();
+        m_texts.removeAll();
+        deleteLegacyFileOnce();
+    });
+}
+
+QCoro::Task<QList<NotesSearchEntry>> NotesSearchIndex::allEntries()
+{
+    return m_worker.run([this] {
+        deleteLegacyFileOnce();
+        const QHash<qint64, QString> texts = m_texts.plaintexts();
+        QList<NotesSearchEntry> entries;
+        entries.reserve(qsizetype(m_notes.size()));
+        for (const auto &[row, note] : m_notes)
+            entries.append({note.noteID, note.folderID, note.title, texts.value(row), note.modStamp});
+        return entries;
+    });
+}
+
+NoteSearchResult NotesSearchIndex::hitsFor(const QString &query, const QHash<QString, QString> &folderNames)
+{
+    constexpr int hitLimit = 60;
+    constexpr int snippetRadius = 80;
+    NoteSearchResult result;
+    const QString preparedQuery = SearchDoc::prepared(query);
+    const QList<TextWord> terms = SearchDoc::queryTerms(preparedQuery);
+    if (terms.isEmpty())
+        return result;
+    // Which notes' texts hold each term, and the whole query, asked of the texts once.
+    QList<QSet<qint64>> holdingTerm;
+    for (const TextWord &term : terms)
+        holdingTerm.append(m_texts.holding(term.text));
+    std::optional<QSet<qint64>> holdingQuery;
+    struct Ranked {
+        qint64 row;
+        const IndexedNote *note;
+        double score;
+    };
+    QList<Ranked> kept;
+    for (const auto &[row, note] : m_notes) {
+        const double score = SearchDoc::score(
+            note.preparedTitle, note.titleWords, preparedQuery, terms,
+            [&, row = row](qsizetype i) { return holdingTerm[i].contains(row); },
+            [&, row = row] {
+                if (!holdingQuery)
+                    holdingQuery = m_texts.holding(preparedQuery);
+                return holdingQuery->contains(row);
+            });
+        if (score > 0)
+            kept.append({row, &note, score});
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Ranked &a, const Ranked &b) { return a.score > b.score; });
+    for (qsizetype i = 0; i < std::min<qsizetype>(kept.size(), hitLimit); ++i) {
+        const IndexedNote &note = *kept[i].note;
+        const QString plaintext = m_texts.plaintext(kept[i].row);
+        result.hits.append({note.noteID, note.folderID, folderNames.value(note.folderID), note.title,
+                            searchSnippet(plaintext.isEmpty() ? note.title : plaintext, query, snippetRadius)});
+    }
+    result.indexLost = m_texts.generation() != m_filledGeneration;
+    return result;
+}
+
+QCoro::Task<NoteSearchResult> NotesSearchIndex::search(QString query, QHash<QString, QString> folderNames)
+{
+    return m_worker.run([this, query = std::move(query), folderNames = std::move(folderNames)] {
+        deleteLegacyFileOnce();
+        return hitsFor(query, folderNames);
+    });
+}
+
+QCoro::Task<void> NotesSearchIndex::removeLegacyIndexFile()
+{
+    return m_worker.run([this] { deleteLegacyFileOnce(); });
+}
+
+} // namespace talvor

@@ -1,0 +1,88 @@
+#include "reminders/sidebar/model/SidebarSections.h"
+
+#include "core/LocalizedText.h"
+#include "platform/eventstore/CalendarQColor.h"
+
+#include <QCollator>
+
+#include <algorithm>
+#include <vector>
+
+namespace talvor {
+namespace {
+
+const QColor orange{255, 149, 0};
+
+QColor listColor(const QColor &color)
+{
+    return color.isValid() ? color : orange;
+}
+
+} // namespace
+
+const QString SidebarSection::noListKey = QStringLiteral("\u0001no-list");
+
+ListRanking::ListRanking(const QStringList &order)
+{
+    m_ranks.reserve(order.size());
+    for (qsizetype position = 0; position < order.size(); ++position) {
+        if (!m_ranks.contains(order.at(position)))
+            m_ranks.insert(order.at(position), position);
+    }
+}
+
+qsizetype ListRanking::rank(const std::optional<QString> &calendarID) const
+{
+    return calendarID ? m_ranks.value(*calendarID, unlisted) : unlisted;
+}
+
+QList<SidebarSection> buildSidebarSections(const SidebarSectionInput &input, const ListRanking &ranking)
+{
+    QList<SidebarSection> sections;
+    QHash<QString, qsizetype> byKey;
+    for (const ReminderPtr &reminder : input.reminders) {
+        const std::optional<StoreCalendar> &list = reminder->calendar();
+        const QString key = list ? list->identifier : SidebarSection::noListKey;
+        auto found = byKey.constFind(key);
+        if (found == byKey.cend()) {
+            SidebarSection section;
+            section.key = key;
+            section.name = list ? list->title : localized(u"Напоминания", u"Reminders");
+            section.color = list ? listColor(qColor(list->color)) : orange;
+            if (list)
+                section.calendarID = list->identifier;
+            found = byKey.insert(key, sections.size());
+            sections.append(std::move(section));
+        }
+        sections[*found].items.append(input.rowOf(reminder));
+    }
+    if (input.includeEmptyLists) {
+        for (const StoreCalendar &list : input.visibleLists) {
+            if (byKey.contains(list.identifier))
+                continue;
+            byKey.insert(list.identifier, sections.size());
+            sections.append({list.identifier, list.title, listColor(qColor(list.color)), list.identifier, {}});
+        }
+    }
+
+    QCollator collator;
+    std::vector<qsizetype> ranks;
+    ranks.reserve(sections.size());
+    for (const SidebarSection &section : sections)
+        ranks.push_back(ranking.rank(section.calendarID));
+    std::vector<qsizetype> positions(sections.size());
+    for (qsizetype i = 0; i < sections.size(); ++i)
+        positions[i] = i;
+    std::stable_sort(positions.begin(), positions.end(), [&](qsizetype a, qsizetype b) {
+        if (ranks[a] != ranks[b])
+            return ranks[a] < ranks[b];
+        return collator.compare(sections.at(a).name, sections.at(b).name) < 0;
+    });
+    QList<SidebarSection> sorted;
+    sorted.reserve(sections.size());
+    for (const qsizetype position : positions)
+        sorted.append(std::move(sections[position]));
+    return sorted;
+}
+
+} // namespace talvor

@@ -1,0 +1,299 @@
+#include "core/async/BlockingWait.h"
+#include "notes/records/NotesSearchIndex.h"
+#include "tests/support/TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+using namespace talvor;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(QList<talvor::TextRange>)
+
+namespace {
+
+CivilCalendar berlin()
+{
+    return *CivilCalendar::inTimeZone(u"Europe/Berlin"_s);
+}
+
+LocalNoteDocument note(const QString &id, const QString &body, Date updatedAt = Date(0))
+{
+    return {id, u"F"_s, u"Title "_s + id, body, 1, Date(0), updatedAt, std::nullopt};
+}
+
+QStringList idsOf(QList<NotesSearchEntry> entries)
+{
+    QStringList ids;
+    for (const NotesSearchEntry &entry : entries)
+        ids.append(entry.noteID + u':' + entry.plaintext);
+    ids.sort();
+    return ids;
+}
+
+QStringList hitIDs(NotesSearchIndex &index, const QString &query)
+{
+    QStringList ids;
+    for (const NoteSearchHit &hit : waitForTask(index.search(query, {})).hits)
+        ids.append(hit.noteID);
+    return ids;
+}
+
+void writeLegacyFile()
+{
+    QVERIFY(QDir().mkpath(QFileInfo(NotesSearchIndex::legacyIndexPath()).absolutePath()));
+    QFile file(NotesSearchIndex::legacyIndexPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{}");
+}
+
+} // namespace
+
+class NotesSearchIndexTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void entryOfADocument()
+    {
+        // 5 March 2025, 09:05:07 in Berlin.
+        const Date updated = Date::fromUnixSeconds(1741161907);
+        const NotesSearchEntry entry =
+            NotesSearchEntry::of(note(u"N"_s, u"<div>Hello<br>World</div>"_s, updated), berlin());
+        QCOMPARE(entry, (NotesSearchEntry {u"N"_s, u"F"_s, u"Title N"_s, u"Hello\nWorld"_s, u"2025-3-5-32707"_s}));
+        QCOMPARE(modificationStamp(Date::fromUnixSeconds(1741161907.9), berlin()), u"2025-3-5-32707"_s);
+        QCOMPARE(NotesSearchEntry::fromJson(entry.toJson()).value(), entry);
+        QJsonObject incomplete = entry.toJson();
+        incomplete.remove(u"modStamp"_s);
+        QVERIFY(!NotesSearchEntry::fromJson(incomplete));
+    }
+
+    void entriesFollowTheNotes()
+    {
+        NotesSearchIndex index({}, berlin());
+        waitForTask(index.rebuild({note(u"a"_s, u"first"_s), note(u"b"_s, u"bee"_s), note(u"a"_s, u"second"_s)}));
+        QCOMPARE(idsOf(waitForTask(index.allEntries())), (QStringList {u"a:first"_s, u"b:bee"_s}));
+        waitForTask(index.upsert(note(u"a"_s, u"<p>changed</p>"_s)));
+        waitForTask(index.remove(u"absent"_s));
+        QCOMPARE(idsOf(waitForTask(index.allEntries())), (QStringList {u"a:changed"_s, u"b:bee"_s}));
+        waitForTask(index.remove(u"b"_s));
+        QCOMPARE(idsOf(waitForTask(index.allEntries())), (QStringList {u"a:changed"_s}));
+        waitForTask(index.removeAll());
+        QVERIFY(waitForTask(index.allEntries()).isEmpty());
+        waitForTask(index.rebuild({note(u"c"_s, u"x"_s)}));
+        waitForTask(index.rebuild({}));
+        QVERIFY(waitForTask(index.allEntries()).isEmpty());
+    }
+
+    void legacyFileIsDeletedUntilItIsGone()
+    {
+        const QString path = NotesSearchIndex::legacyIndexPath();
+        QVERIFY(path.startsWith(test::temporaryHome()));
+        // Something that cannot be deleted as a file stands in the way first.
+        QVERIFY(QDir().mkpath(path + u"/inside"_s));
+        NotesSearchIndex index;
+        waitForTask(index.removeLegacyIndexFile());
+        QVERIFY(QFileInfo(path).isDir());
+        QVERIFY(QDir(path).removeRecursively());
+        writeLegacyFile();
+        waitForTask(index.upsert(note(u"a"_s, u"x"_s)));
+        QVERIFY(!QFileInfo::exists(path));
+        // Once gone, it is not looked for again.
+        writeLegacyFile();
+        waitForTask(index.allEntries());
+        QVERIFY(QFileInfo::exists(path));
+        QVERIFY(QFile::remove(path));
+    }
+
+    void searchRanksThroughThePreparedTexts()
+    {
+        NotesSearchIndex index({}, berlin());
+        LocalNoteDocument titled = note(u"t"_s, QString());
+        titled.title = u"Résumé draft"_s;
+        LocalNoteDocument elsewhere = note(u"e"_s, u"<div>send the RESUME to Anna</div>"_s);
+        elsewhere.folderID = u"gone"_s;
+        waitForTask(index.rebuild({note(u"x"_s, u"nothing here"_s), elsewhere, titled}));
+        const QHash<QString, QString> folders{{u"F"_s, u"Work"_s}};
+
+        const NoteSearchResult found = waitForTask(index.search(u"resume"_s, folders));
+        QVERIFY(!found.indexLost);
+        QCOMPARE(found.hits,
+                 (QList<NoteSearchHit>{{u"t"_s, u"F"_s, u"Work"_s, u"Résumé draft"_s, u"Résumé draft"_s},
+                                       {u"e"_s, u"gone"_s, QString(), u"Title e"_s, u"send the RESUME to Anna"_s}}));
+        QVERIFY(waitForTask(index.search(u"r"_s, folders)).hits.isEmpty());
+
+        // A saved note is found by its new text only.
+        waitForTask(index.upsert(note(u"x"_s, u"<p>the resume again</p>"_s)));
+        waitForTask(index.upsert(note(u"e"_s, u"moved on"_s)));
+        QCOMPARE(hitIDs(index, u"resume"_s), (QStringList{u"t"_s, u"x"_s}));
+        waitForTask(index.remove(u"x"_s));
+        QCOMPARE(hitIDs(index, u"resume"_s), (QStringList{u"t"_s}));
+    }
+
+    // The texts are found by any piece of them, as a scan of the prepared texts finds them.
+    void searchFindsPiecesOfTheTexts_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("inside a word") << u"the quarterly report"_s << u"port"_s << true;
+        QTest::newRow("three characters") << u"the quarterly report"_s << u"uar"_s << true;
+        QTest::newRow("two characters inside") << u"the quarterly report"_s << u"rt"_s << true;
+        QTest::newRow("two characters at the end") << u"plan xq"_s << u"xq"_s << true;
+        QTest::newRow("a two-character text") << u"xq"_s << u"xq"_s << true;
+        QTest::newRow("two characters nowhere") << u"the quarterly report"_s << u"zz"_s << false;
+        QTest::newRow("case and diacritics folded") << u"Café MENU"_s << u"cafe menu"_s << true;
+        QTest::newRow("an accented query") << u"cafe menu"_s << u"Café"_s << true;
+        QTest::newRow("across words") << u"budget review today"_s << u"et rev"_s << true;
+        QTest::newRow("one word of two") << u"budget review"_s << u"budget xyzzy"_s << true;
+        QTest::newRow("quotes in the query") << u"say \"hi\" now"_s << u"\"hi\""_s << true;
+        QTest::newRow("miss") << u"the quarterly report"_s << u"invoice"_s << false;
+        QTest::newRow("beyond the basic plane") << u"a 𠀀𠀁 b"_s << u"𠀀𠀁"_s << true;
+    }
+    void searchFindsPiecesOfTheTexts()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, query);
+        QFETCH(bool, found);
+        NotesSearchIndex index;
+        LocalNoteDocument document = note(u"n"_s, body.toHtmlEscaped());
+        document.title = u"Untitled"_s;
+        waitForTask(index.rebuild({note(u"other"_s, u"empty"_s), document}));
+        QCOMPARE(hitIDs(index, query), found ? QStringList{u"n"_s} : QStringList());
+    }
+
+    void searchRanksLikeTheSharedScoring()
+    {
+        // The whole query in the text ranks first, a word of the title next, the words apart last.
+        NotesSearchIndex index;
+        QList<LocalNoteDocument> notes{note(u"apart"_s, u"review of the budget"_s),
+                                       note(u"whole"_s, u"the budget review"_s), note(u"title"_s, u"nothing"_s)};
+        notes[2].title = u"Budget"_s;
+        waitForTask(index.rebuild(notes));
+        QCOMPARE(hitIDs(index, u"budget review"_s), (QStringList{u"whole"_s, u"title"_s, u"apart"_s}));
+        // A title one edit away is found, though no text holds the word.
+        QCOMPARE(hitIDs(index, u"budgte"_s), QStringList());
+        QCOMPARE(hitIDs(index, u"budgat"_s), (QStringList{u"title"_s}));
+    }
+
+    void searchKeepsTheSixtyBestAndOneHitPerNote()
+    {
+        NotesSearchIndex index;
+        QList<LocalNoteDocument> notes;
+        for (int i = 0; i < 70; ++i) {
+            notes.append(note(u"n%1"_s.arg(i), u"plan"_s));
+            notes.last().title = u"Note"_s;
+        }
+        notes.append(note(u"n5"_s, u"later copy"_s));
+        notes.last().title = u"plan ahead"_s;
+        notes.append(note(u"best"_s, u"plan"_s));
+        notes.last().title = u"plan"_s;
+        waitForTask(index.rebuild(notes));
+        const QList<NoteSearchHit> hits = waitForTask(index.search(u"plan"_s, {})).hits;
+        QCOMPARE(hits.size(), 60);
+        QCOMPARE(hits.first().noteID, u"best"_s);
+        // The later copy of n5 was left out: its first entry keeps its place.
+        QCOMPARE(hits.at(1).noteID, u"n0"_s);
+        QCOMPARE(hits.at(6).noteID, u"n5"_s);
+        QCOMPARE(hits.at(6).title, u"Note"_s);
+    }
+
+    void textsOutliveTheProgram()
+    {
+        const QString path = QDir(test::temporaryHome()).filePath(u"cache/notes-search.sqlite"_s);
+        {
+            NotesSearchIndex index(path);
+            waitForTask(index.rebuild({note(u"a"_s, u"the budget"_s), note(u"b"_s, u"old words"_s)}));
+        }
+        NotesSearchIndex index(path);
+        // A fill with what the file has writes nothing new and finds the same; a changed body
+        // is found by its new text only, and a note gone is gone from the file.
+        waitForTask(index.rebuild({note(u"a"_s, u"the budget"_s), note(u"c"_s, u"new budget"_s)}));
+        QCOMPARE(hitIDs(index, u"budget"_s), (QStringList{u"a"_s, u"c"_s}));
+        QCOMPARE(hitIDs(index, u"old"_s), QStringList());
+        waitForTask(index.rebuild({note(u"a"_s, u"changed"_s)}));
+        QCOMPARE(hitIDs(index, u"budget"_s), QStringList());
+        QCOMPARE(idsOf(waitForTask(index.allEntries())), (QStringList{u"a:changed"_s}));
+    }
+
+    void aDamagedFileIsSetAsideAndMadeAnew()
+    {
+        const QString folder = QDir(test::temporaryHome()).filePath(u"damaged"_s);
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + u"/notes-search.sqlite"_s;
+        const QByteArray garbage = QByteArray("not a database at all ").repeated(400);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(garbage);
+        }
+        NotesSearchIndex index(path);
+        waitForTask(index.rebuild({note(u"a"_s, u"the budget"_s)}));
+        QCOMPARE(hitIDs(index, u"budget"_s), (QStringList{u"a"_s}));
+        const QStringList kept = QDir(folder + u"/Quarantine"_s).entryList(QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QFile copy(folder + u"/Quarantine/"_s + kept.first());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), garbage);
+        QVERIFY(QFileInfo(path).size() > 0);
+    }
+
+    void snippets_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("snippet");
+        const QString before = QString(60, u'a') + u' ';
+        const QString after = u' ' + QString(60, u'z');
+        QTest::newRow("whole query, centred")
+            << before + u"Budget review"_s + after << u"budget review"_s
+            << u"\u2026"_s + QString(39, u'a') + u" Budget review "_s + QString(39, u'z') + u"\u2026"_s;
+        QTest::newRow("diacritics ignored") << u"Café menu"_s << u"cafe"_s << u"Café menu"_s;
+        QTest::newRow("case ignored in plain text") << u"The BUDGET"_s << u"Budget"_s << u"The BUDGET"_s;
+        QTest::newRow("an accented query finds plain text") << u"cafe menu"_s << u"Café"_s << u"cafe menu"_s;
+        QTest::newRow("earliest word") << u"one two three"_s << u"three x two"_s << u"one two three"_s;
+        QTest::newRow("match near the start")
+            << u"Budget"_s + after << u"budget"_s << u"Budget "_s + QString(39, u'z') + u"\u2026"_s;
+        QTest::newRow("line feeds become spaces") << u"a\nb"_s << u"b"_s << u"a b"_s;
+        QTest::newRow("no match: the first 160 characters") << QString(200, u'q') << u"zz"_s << QString(160, u'q');
+        QTest::newRow("empty text") << QString() << u"x"_s << QString();
+    }
+    void snippets()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, query);
+        QFETCH(QString, snippet);
+        QCOMPARE(searchSnippet(text, query, 80), snippet);
+    }
+
+    // The words a result row marks in its excerpt.
+    void queryWordsAreFoundInTheExcerpt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QList<TextRange>>("ranges");
+        QTest::newRow("one-letter words are left out")
+            << u"a plan, A PLAN"_s << u"a plan"_s << QList<TextRange>{{2, 4}, {10, 4}};
+        QTest::newRow("case and accents ignored")
+            << u"Café and CAFE"_s << u"cafe"_s << QList<TextRange>{{0, 4}, {9, 4}};
+        QTest::newRow("an accented query finds plain text") << u"resume"_s << u"résumé"_s << QList<TextRange>{{0, 6}};
+        QTest::newRow("words of the query in its order, overlapping")
+            << u"planning"_s << u"ning, plan"_s << QList<TextRange>{{4, 4}, {0, 4}};
+        QTest::newRow("punctuation splits the query")
+            << u"budget-review"_s << u"review...budget"_s << QList<TextRange>{{7, 6}, {0, 6}};
+        QTest::newRow("no words") << u"anything"_s << u" - "_s << QList<TextRange>{};
+        QTest::newRow("not found") << u"anything"_s << u"zz"_s << QList<TextRange>{};
+    }
+    void queryWordsAreFoundInTheExcerpt()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, query);
+        QFETCH(QList<TextRange>, ranges);
+        QCOMPARE(queryWordRanges(text, query), ranges);
+    }
+};
+
+TALVOR_TEST_MAIN(NotesSearchIndexTest)
+#include "tst_notessearchindex.moc"
