@@ -439,7 +439,7 @@ QWidget *TalvorApp::makeNoteAISheet(std::function<void()> close)
     if (!forSheet)
         forSheet = new SheetNoteAnalysis(analysis, analysis);
     const auto sends = std::make_shared<NoteTaskSends>(
-        NoteTaskSends{e.captureParser(), e.reminders(), e.calendar(), e.clock()});
+        NoteTaskSends{e.captureParser(), e.reminders(), e.captureWriter(), e.clock()});
     NoteAISheetServices services{
         [&e](const QString &text) {
             return TextAIEngines::label(

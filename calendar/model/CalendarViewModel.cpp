@@ -58,7 +58,7 @@ QString CalendarViewModel::text(EditorConflict conflict)
 CalendarViewModel::CalendarViewModel(EventKitService &eventKit, ScheduleStore &scheduleStore, AppSettings &settings,
                                      const Clock &clock, CivilCalendar calendar, ErrorToast errorToast,
                                      Services services, QObject *parent)
-    : QObject(parent),
+    : ReminderCalendar(parent),
       m_eventKit(eventKit),
       m_scheduleStore(scheduleStore),
       m_settings(settings),
@@ -122,6 +122,24 @@ void CalendarViewModel::setSelectedID(const std::optional<QString> &id)
         return;
     m_selectedID = id;
     Q_EMIT selectedIDChanged();
+}
+
+void CalendarViewModel::clearSelection()
+{
+    if (m_selectedID)
+        setSelectedID(std::nullopt);
+}
+
+void CalendarViewModel::showDay(Date date)
+{
+    setAnchorDate(date);
+    if (m_mode != Mode::Days)
+        setMode(Mode::Days);
+}
+
+qint64 CalendarViewModel::reminderDurationMinutes() const
+{
+    return m_settings.reminderDurationMinutes();
 }
 
 void CalendarViewModel::setEditorConflict(std::optional<EditorConflict> conflict)

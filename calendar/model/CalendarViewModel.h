@@ -14,6 +14,7 @@
 #include "core/Result.h"
 #include "planning/item/PlannedItem.h"
 #include "planning/store/ScheduleMutationError.h"
+#include "reminders/model/ReminderCalendar.h"
 #include "platform/eventstore/StoreError.h"
 
 #include <QColor>
@@ -42,7 +43,6 @@ class HolidayService;
 class ScheduleStore;
 class TravelTimeStore;
 struct AutoScheduler;
-struct CaptureDraft;
 struct EditTarget;
 
 // What the calendar model's writing and scheduling operations use beside the gateway and the
@@ -75,7 +75,7 @@ struct CalendarItemsShape {
 // conflict. It reads the store through the gateway and the reminders' lengths from the
 // schedule store; every observed value notifies only when it changes (the items on every
 // replacement, followed by a new reload tick). Main thread only.
-class CalendarViewModel : public QObject {
+class CalendarViewModel : public ReminderCalendar {
     Q_OBJECT
     Q_PROPERTY(talvor::CalendarViewModel::Mode mode READ mode WRITE setMode NOTIFY modeChanged)
     Q_PROPERTY(talvor::Date anchorDate READ anchorDate WRITE setAnchorDate NOTIFY anchorDateChanged)
@@ -98,16 +98,7 @@ public:
     using PeriodSummary = talvor::PeriodSummary;
     using SearchHit = talvor::SearchHit;
 
-    // A proposed place in time for a reminder without a due date.
-    struct ScheduleProposal {
-        // The reminder's external identifier.
-        QString id;
-        QString title;
-        Date start;
-        // Seconds: the reminder's planned duration.
-        double duration = 0;
-        friend bool operator==(const ScheduleProposal &, const ScheduleProposal &) = default;
-    };
+    using ScheduleProposal = talvor::ScheduleProposal;
 
     // Shows an error toast; the program's toast center once the shell owns one.
     using ErrorToast = std::function<void(const QString &message)>;
@@ -126,7 +117,8 @@ public:
     EventKitService &eventKit() const { return m_eventKit; }
     ScheduleStore &scheduleStore() const { return m_scheduleStore; }
     AppSettings &settings() const { return m_settings; }
-    const CivilCalendar &calendar() const { return m_calendar; }
+    qint64 reminderDurationMinutes() const override;
+    const CivilCalendar &calendar() const override { return m_calendar; }
     void setErrorToast(ErrorToast errorToast) { m_errorToast = std::move(errorToast); }
 
     // --- State ----------------------------------------------------------------------------
@@ -158,6 +150,7 @@ public:
     void setRecentlyScheduledID(const std::optional<QString> &id);
     std::optional<QString> selectedID() const { return m_selectedID; }
     void setSelectedID(const std::optional<QString> &id);
+    void clearSelection() override;
     std::optional<EditorConflict> editorConflict() const { return m_editorConflict; }
     void setEditorConflict(std::optional<EditorConflict> conflict);
 
@@ -174,6 +167,8 @@ public:
 
     // Stores the date as given (not moved to its day). None of the navigation reloads.
     void setAnchorDate(Date date);
+    // The anchor on `date`, in the days mode.
+    void showDay(Date date) override;
     void shiftDays(int days);
     // By whole periods of the mode: day columns, weeks or months. A step beyond the calendar's
     // range leaves the anchor where it is.
@@ -185,7 +180,8 @@ public:
     // Reloads the items of the visible range when calendar and reminder access are both full.
     // A reload that a later one overtook, whose range changed while it waited for the
     // reminders, or whose `cancellation` was requested, writes nothing.
-    QCoro::Task<> reload(std::stop_token cancellation = {});
+    QCoro::Task<> reload(std::stop_token cancellation);
+    QCoro::Task<> reload() override { return reload(std::stop_token()); }
     // The same after the visible range moved: only the days that came in are read, the events
     // of the others read before are kept, and the reminders the last reload read are shown
     // again. Both are read whole once the store told of a change; the reminders also when
@@ -267,13 +263,6 @@ public:
     // A new event from an editor copy without an item; true when it was saved (also when only
     // its travel time was not kept).
     QCoro::Task<bool> createEvent(EditTarget target);
-    // A timed, busy event without alarms from an accepted capture draft: its title trimmed of
-    // spaces and tabs (blank: false, nothing shown), its start or now at the nearest quarter
-    // hour, its end or the start plus the default length, in the draft's calendar, else the
-    // default calendar for new events. Failures are shown; true when the event was saved.
-    QCoro::Task<bool> addDraftEvent(CaptureDraft draft);
-    // The instant on the nearest quarter hour since the reference date, halves away from zero.
-    static Date nearestQuarterHour(Date instant);
     // Writes an editor copy over its event or reminder after checking it against changes by
     // other programs (`overwrite`: the user chose to keep their version over a newer one) and
     // refusing edits that could only be made lossy. True when the item and, for a reminder,
@@ -309,12 +298,12 @@ public:
     QCoro::Task<std::set<Date>> skippedDays(Date from, Date to);
     // Places the open reminders without a due date that have a stored duration into the free
     // working time of the next `days` days; writes nothing.
-    QCoro::Task<QList<ScheduleProposal>> proposeSchedule(int days);
+    QCoro::Task<QList<ScheduleProposal>> proposeSchedule(int days) override;
     // Writes the proposals' due dates and metadata; answers how many due dates were written.
-    QCoro::Task<int> applyScheduleProposals(QList<ScheduleProposal> proposals);
+    QCoro::Task<int> applyScheduleProposals(QList<ScheduleProposal> proposals) override;
     // Places one reminder at the first free start of the next `days` days (its own old time
     // not counting as busy) and answers that start.
-    QCoro::Task<std::optional<Date>> autoScheduleReminders(QString externalID, int days);
+    QCoro::Task<std::optional<Date>> autoScheduleReminders(QString externalID, int days) override;
     // The first start from `notBefore` (not before now) at which a task of `duration` seconds
     // fits; writes nothing.
     QCoro::Task<std::optional<Date>> firstFreeStart(Date notBefore, int days, double duration);
