@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calendar/model/CalendarSearch.h"
 #include "calendar/model/DayLayoutCache.h"
 #include "calendar/model/DayOverlapLayout.h"
 #include "calendar/model/KeptDayRun.h"
@@ -111,7 +112,6 @@ public:
     CalendarViewModel(EventKitService &eventKit, ScheduleStore &scheduleStore, AppSettings &settings,
                       const Clock &clock = Clock::system(), CivilCalendar calendar = CivilCalendar(),
                       ErrorToast errorToast = {}, Services services = {}, QObject *parent = nullptr);
-    // Waits for a read of the live search's index that is under way.
     ~CalendarViewModel() override;
 
     EventKitService &eventKit() const { return m_eventKit; }
@@ -270,21 +270,8 @@ public:
     QCoro::Task<bool> saveEdit(EditTarget target, bool overwrite);
 
     // --- Search -------------------------------------------------------------------------------
-    // Events and reminders outside the hidden calendars; every search is empty unless both
-    // calendar and reminder access are full.
-
-    // The quick-search panel's search: the best 50 of the 400 items nearest in time within two
-    // years either way, else the full-text search over its terms, else the title search.
-    QCoro::Task<QList<SearchHit>> search(QString query);
-    // Items matching any of the terms, by `scope` (events within two years either way, five
-    // years back or two years ahead; reminders whatever their date), ordered by `mode`.
-    QCoro::Task<QList<SearchHit>> searchFullText(SearchQuery query);
-    // Events within a year either way and reminders whose title contains the text, nearest
-    // in time first.
-    QCoro::Task<QList<SearchHit>> searchTitles(QString query);
-    // Starts reading the index of the full-text and title searches when it is not current, so
-    // that the first key typed waits less; nothing without full access.
-    void prepareLiveSearch();
+    // The quick panel's searches over the store.
+    CalendarSearch &searches() { return m_search; }
     // Shows the hit's day in the days mode and selects it once reloaded.
     QCoro::Task<> revealSearchHit(SearchHit hit);
 
@@ -377,29 +364,6 @@ private:
     // no known name.
     QString timedEventZone() const;
 
-    // What the searches read: the events of a window and every reminder, outside the hidden
-    // calendars.
-    struct SearchSources {
-        QList<EventPtr> events;
-        QList<ReminderPtr> reminders;
-    };
-    // None when the model went away while the reminders were read.
-    QCoro::Task<std::optional<SearchSources>> searchSources(TimeSpan window);
-    using SearchVisit = std::function<void(const PlannedItem &item, Date date)>;
-    // Visits the events that overlap the window, then every reminder, each with its date: an
-    // event's start, a reminder's due date or else now.
-    void visitSearchable(const SearchSources &sources, TimeSpan window, const SearchVisit &visit) const;
-    // The documents of the 400 items nearest in time to now.
-    QList<SearchDoc> searchDocuments(const SearchSources &sources) const;
-    // The index of the live search (the full-text and title searches of the quick panel):
-    // the items of five years back to two years ahead, read off the main thread once and again
-    // after each change of the store (or when a month has passed). A search that follows a
-    // change waits for the read it started; none when the model went away meanwhile.
-    QCoro::Task<std::shared_ptr<const SearchIndex>> liveSearchIndex();
-    void startSearchIndexRead();
-    QCoro::Task<> readSearchIndex(std::shared_ptr<QPromise<std::shared_ptr<const SearchIndex>>> promise,
-                                  quint64 changes);
-    bool searchIndexIsCurrent(Date now) const;
 
     // The end of `days` days from the day of `from`; `from` when the calendar cannot form it.
     Date horizon(Date from, int days) const;
@@ -496,20 +460,8 @@ private:
     std::optional<QString> m_selectedID;
     std::optional<EditorConflict> m_editorConflict;
     DayLayoutCache m_columnLayouts;
-    // The live search's index, the store changes and the moment it was read at; the read under
-    // way (its promise's future, the changes it started at and its work off the main thread).
-    std::shared_ptr<const SearchIndex> m_searchIndex;
-    quint64 m_searchIndexChanges = 0;
-    quint64 m_searchIndexRevision = 0;
-    Date m_searchIndexRead;
-    std::optional<QFuture<std::shared_ptr<const SearchIndex>>> m_searchIndexReading;
-    quint64 m_searchIndexReadingChanges = 0;
-    quint64 m_searchIndexReadingRevision = 0;
-    QFuture<std::shared_ptr<const SearchIndex>> m_searchIndexWork;
-    bool m_searchIndexReadQueued = false;
+    // Declared last: its reads call back into the members above.
+    CalendarSearch m_search;
 };
-
-// "#RRGGBB" of a colour in sRGB, each component rounded to 0...255; none for an invalid colour.
-std::optional<QString> calendarColorHex(const QColor &color);
 
 } // namespace talvor
