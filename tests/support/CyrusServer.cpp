@@ -10,7 +10,6 @@
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSet>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -29,14 +28,14 @@ namespace {
 
 const QString programs = QStringLiteral("/usr/lib/cyrus/bin/");
 
-// The owner the server's processes run as: as root the system's "cyrus" account, since Cyrus
-// refuses to serve as root, else the user running the test.
 struct ServerAccount {
     QString name;
     uid_t uid = 0;
     gid_t gid = 0;
 };
 
+// The account the server's processes run as: as root the system's "cyrus" account, since Cyrus
+// refuses to serve as root, else the user running the test.
 std::optional<ServerAccount> serverAccount()
 {
     const passwd *entry = ::geteuid() == 0 ? ::getpwnam("cyrus") : ::getpwuid(::geteuid());
@@ -45,6 +44,7 @@ std::optional<ServerAccount> serverAccount()
     return ServerAccount{QString::fromLocal8Bit(entry->pw_name), entry->pw_uid, entry->pw_gid};
 }
 
+// As root, gives the server's folder and everything in it to the account the server runs as.
 bool handOver(const QString &folder, const ServerAccount &account)
 {
     if (::geteuid() != 0)

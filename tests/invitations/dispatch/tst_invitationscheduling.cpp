@@ -1,17 +1,11 @@
 #include "invitations/CalDAVAccountCheck.h"
 #include "invitations/PendingInvitations.h"
-#include "invitations/dispatch/InvitationDispatch.h"
-#include "platform/defaults/UserDefaults.h"
-#include "store/eventkit/EventKitService.h"
-#include "tests/invitations/InviteTestSupport.h"
-#include "tests/store/eventkit/GatewayFixture.h"
+#include "tests/invitations/dispatch/DispatchFixture.h"
 #include "tests/support/CyrusServer.h"
 #include "tests/support/PrivateKeyring.h"
-#include "tests/support/RecordingDiagnostics.h"
 #include "tests/support/TestMain.h"
 
 #include <QDateTime>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -48,19 +42,9 @@ QString unfolded(QByteArray text)
 class InvitationSchedulingTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_folder;
     std::unique_ptr<test::PrivateKeyring> m_keyring;
     std::unique_ptr<test::CyrusServer> m_cyrus;
-    test::GatewayFixture m_tree;
-    test::RecordingDiagnostics m_diagnostics;
-    std::unique_ptr<EventKitService> m_eventKit;
-    std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<SecretStore> m_secrets;
-    std::unique_ptr<InviteAccount> m_account;
-    std::unique_ptr<InviteOutboxStore> m_outbox;
-    std::unique_ptr<InviteSender> m_sender;
-    std::unique_ptr<InvitationDispatch> m_dispatch;
-    StoreCalendar m_work;
+    std::unique_ptr<test::DispatchFixture> m_services;
 
     QUrl workCalendar() const { return QUrl(m_cyrus->calendarUrl(organizer, u"work"_s)); }
     // The invitations to the meeting of `uid` in the guest's schedule inbox.
@@ -86,30 +70,20 @@ private Q_SLOTS:
             QMap<QString, QString>{{organizer, organizerPassword}, {guest, guestPassword}});
         QVERIFY2(m_cyrus->start(), m_cyrus->output().constData());
         QVERIFY(m_cyrus->makeCalendar(organizer, u"work"_s, u"Work"_s));
-
-        m_work = m_tree.addCalendar(u"Work"_s);
-        m_eventKit = std::make_unique<EventKitService>(m_diagnostics, m_tree.options());
-        m_eventKit->refreshAccess();
-        m_defaults = std::make_unique<UserDefaults>(m_folder.filePath(u"defaults.json"_s));
-        m_secrets = std::make_unique<SecretStore>(InviteAccount::secretService);
-        m_account = std::make_unique<InviteAccount>(*m_defaults, *m_secrets);
-        m_outbox = std::make_unique<InviteOutboxStore>(m_folder.filePath(u"invite-outbox.json"_s));
-        m_sender = std::make_unique<InviteSender>(*m_outbox, Clock::system(), trusting());
-        m_dispatch =
-            std::make_unique<InvitationDispatch>(*m_eventKit, *m_account, *m_sender, trusting(), &m_diagnostics);
+        m_services = std::make_unique<test::DispatchFixture>(u"Work"_s);
     }
 
     void theCheckReadsThatTheServerSendsInvitations()
     {
-        m_account->setIcloudServer(m_cyrus->baseUrl());
-        m_account->setIcloudEmail(organizer);
-        m_account->setSourceIdentifier(InviteProvider::ICloud, m_work.source.identifier);
-        CalDAVAccountCheck check(*m_account, Clock::system(), trusting());
+        m_services->account.setIcloudServer(m_cyrus->baseUrl());
+        m_services->account.setIcloudEmail(organizer);
+        m_services->account.setSourceIdentifier(InviteProvider::ICloud, m_services->calendar.source.identifier);
+        CalDAVAccountCheck check(m_services->account, Clock::system(), trusting());
         QVERIFY(wait(check.run(organizerPassword)));
-        QCOMPARE(m_account->status(InviteProvider::ICloud), InviteAccountStatus::verified());
+        QCOMPARE(m_services->account.status(InviteProvider::ICloud), InviteAccountStatus::verified());
         // The calendar the server made and "Work"; the schedule inbox and outbox are no calendars.
-        QCOMPARE(m_account->icloudCalendarCount(), 2);
-        QCOMPARE(m_account->icloudSchedules(), true);
+        QCOMPARE(m_services->account.icloudCalendarCount(), 2);
+        QCOMPARE(m_services->account.icloudSchedules(), true);
     }
 
     void theGuestReceivesTheInvitation()
@@ -119,14 +93,14 @@ private Q_SLOTS:
         target.location = u"Room 2"_s;
         target.start = Date::fromDateTime(comingTime(10));
         target.end = Date::fromDateTime(comingTime(11));
-        target.calendarID = m_work.identifier;
+        target.calendarID = m_services->calendar.identifier;
         target.invitees = {{guest, EditTarget::Invitee::Status::Pending}};
         target.sendInvitations = true;
-        const InviteOutcome outcome = wait(m_dispatch->sendInvitationsForEditTarget(target));
+        const InviteOutcome outcome = wait(m_services->dispatch.sendInvitationsForEditTarget(target));
         QCOMPARE(outcome.identity(), u"sent1CalDAV"_s);
         QVERIFY(outcome.reachedGuests());
-        QCOMPARE(m_diagnostics.calls.filter(u"invites/invite_send"_s).last(), u"feature invites/invite_send/success"_s);
-        const QList<InviteOutboxRecord> records = wait(m_outbox->records()).value();
+        QCOMPARE(m_services->sendRecords().last(), u"feature invites/invite_send/success"_s);
+        const QList<InviteOutboxRecord> records = wait(m_services->outbox.records()).value();
         QCOMPARE(records.size(), 1);
         const QString uid = records.first().payload.uid;
         QCOMPARE(QUrl(records.first().payload.calendarUrl), workCalendar());
@@ -169,8 +143,8 @@ private Q_SLOTS:
         record.updatedAt = Date(800000500);
         record.payload = {InviteProvider::ICloud, organizer, meeting.title, meeting.attendeeEmails, uid,
                           workCalendar().toString(), inviteCalendarText(meeting, uid, operation, Date(800000500))};
-        QVERIFY(wait(m_outbox->prepare(record)));
-        QVERIFY(wait(m_outbox->transition(operation, {InviteOutboxRecord::State::Prepared},
+        QVERIFY(wait(m_services->outbox.prepare(record)));
+        QVERIFY(wait(m_services->outbox.transition(operation, {InviteOutboxRecord::State::Prepared},
                                           InviteOutboxRecord::State::Sending, {}, Date(800000501))));
         const CalDAVClient organizerAccount(QUrl(m_cyrus->baseUrl()), organizer, organizerPassword, trusting());
         QCOMPARE(wait(organizerAccount.createEvent(workCalendar(), uid, record.payload.calendarText)).value(),
@@ -178,13 +152,13 @@ private Q_SLOTS:
         QCOMPARE(requestsFor(uid).size(), 1);
 
         QStringList toasts;
-        PendingInvitations pending(*m_outbox, *m_sender, *m_account,
+        PendingInvitations pending(m_services->outbox, m_services->sender, m_services->account,
                                    [&toasts](const QString &text, bool) { toasts.append(text); });
         waitForTask(pending.refreshPendingInvitations(false));
         QCOMPARE(pending.pendingInviteOperations().size(), 1);
         waitForTask(pending.recoverInvitation(pending.pendingInviteOperations().first()));
         QCOMPARE(toasts, QStringList{u"Invitation delivery was confirmed."_s});
-        QCOMPARE(wait(m_outbox->record(operation)).value().state, InviteOutboxRecord::State::Sent);
+        QCOMPARE(wait(m_services->outbox.record(operation)).value().state, InviteOutboxRecord::State::Sent);
         QVERIFY(pending.pendingInviteOperations().isEmpty());
         QCOMPARE(requestsFor(uid).size(), 1);
     }
