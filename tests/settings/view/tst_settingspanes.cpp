@@ -88,10 +88,8 @@ struct Trash {
             .markRestored = {},
             .requestPlanningSync = {},
             .toast = [this](const QString &text, bool error) { toasts.append((error ? u"error: "_s : QString()) + text); },
-            .openRemindersApp = {},
             .now = [] { return Date(1'000'000'000); },
-            .confirmClear = [this](QWidget *) { return confirm; },
-        });
+        }, std::function<void()>(), [this](QWidget *) { return confirm; });
         section->resize(560, 600);
         section->show();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -208,14 +206,14 @@ private Q_SLOTS:
     void theSubtitleNamesTheKindAndItsDate()
     {
         DeletedItem reminder = copy(u"r"_s, DeletedItem::Kind::Reminder, Date(0));
-        QCOMPARE(RecentlyDeletedSection::subtitle(reminder), u"Reminder"_s);
+        QCOMPARE(RecentlyDeletedModel::subtitle(reminder), u"Reminder"_s);
         DeletedItem event = copy(u"e"_s, DeletedItem::Kind::Event, Date(0));
-        QCOMPARE(RecentlyDeletedSection::subtitle(event), u"Event"_s);
+        QCOMPARE(RecentlyDeletedModel::subtitle(event), u"Event"_s);
         // A reminder's date is its due date, an event's its start.
         reminder.start = Date::fromDateTime(QDateTime(QDate(2026, 12, 17), QTime(15, 30)));
-        QCOMPARE(RecentlyDeletedSection::subtitle(reminder), u"Reminder"_s);
+        QCOMPARE(RecentlyDeletedModel::subtitle(reminder), u"Reminder"_s);
         event.start = reminder.start;
-        const QString dated = RecentlyDeletedSection::subtitle(event);
+        const QString dated = RecentlyDeletedModel::subtitle(event);
         QVERIFY2(dated.startsWith(u"Event · 12/17/26"_s) && dated.contains(u"3:30"_s), qPrintable(dated));
     }
 
