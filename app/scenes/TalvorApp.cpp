@@ -666,6 +666,11 @@ QWidget *TalvorApp::makeContextPanel(RootView &root, QWidget *parent)
                                  return e.environmentLinks().linkObjectToReminder(std::move(drag), std::move(reminderID));
                              }};
     services.recordMeeting = [&e](const QString &title) { MeetingScene::recordEvent(e, title); };
+    services.taskContext = [&e](const QString &reminderID) {
+        return TaskContext({e.links(), e.notes().allNotes(), e.contacts(), e.clock(),
+                            [&e](const QString &identity) { return e.eventKit().resolveEvent(identity); }},
+                           reminderID);
+    };
     auto *panel = new ContextPanel(std::move(services), parent);
     panel->model().setContextReminderID(e.interfaceState().contextReminderID());
     connect(&e.interfaceState(), &InterfaceState::contextReminderIDChanged, panel,
