@@ -1,13 +1,11 @@
 #include "core/async/BlockingWait.h"
 #include "localization/Localization.h"
-#include "platform/defaults/UserDefaults.h"
-#include "reminders/model/RecentlyDeletedStore.h"
 #include "settings/model/RecentlyDeletedModel.h"
 #include "tests/notes/model/NotesModelFixture.h"
+#include "tests/settings/UndoJournalFixture.h"
 #include "tests/support/TestMain.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <QCoro/QCoroSignal>
@@ -22,31 +20,11 @@ constexpr Date now(1'000'000'000);
 
 DeletedItem copy(const QString &title, Date deletedAt)
 {
-    DeletedItem item;
-    item.id = QUuid::createUuid();
-    item.deletedAt = deletedAt;
-    item.snapshotVersion = 3;
-    item.kind = DeletedItem::Kind::Reminder;
-    item.title = title;
-    item.calendarID = u"cal"_s;
-    return item;
+    return test::deletedCopy(title, DeletedItem::Kind::Reminder, deletedAt);
 }
 
-// The undo journal in a folder of the test's own, whose writes can be made to fail, the notes
-// trash beside it, and the section model over both.
-struct Section {
-    QTemporaryDir root;
-    UserDefaults defaults{root.filePath(u"defaults.json"_s)};
-    bool failWrites = false;
-    RecentlyDeletedStore journal{defaults, RecentlyDeletedStoreOptions{
-                                               .file = root.filePath(u"recently-deleted.json"_s),
-                                               .write = [this](const QByteArray &bytes, const QString &path)
-                                                   -> Result<void, FileError> {
-                                                   if (failWrites)
-                                                       return Failure{FileError{28, u"No space left on device"_s}};
-                                                   return RecoverableJSONFile::writeDurably(bytes, path);
-                                               },
-                                           }};
+// The undo journal, the notes trash beside it, and the section model over both.
+struct Section : test::UndoJournalFixture {
     test::NotesModelFixture notes;
     RunningRestores running;
     QStringList said;
