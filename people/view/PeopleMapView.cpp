@@ -407,8 +407,7 @@ MapHitTest PeopleMapView::hitTest() const
     const PeopleProject &project = m_model.project();
     QSet<QString> withRole;
     for (const QString &id : project.members) {
-        const PersonNode *person = m_model.people().person(id);
-        if (person && person->role && !person->role->isEmpty())
+        if (const PersonNode *person = m_model.people().person(id); person && nodeShowsRole(*person))
             withRole.insert(id);
     }
     return {project.members, std::move(withRole), project.clusters, m_model.layout().positions,

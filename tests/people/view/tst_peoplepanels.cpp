@@ -171,6 +171,7 @@ private Q_SLOTS:
     // window's place and go with the screen.
     void theModalsStandInTheWindowsOverlay()
     {
+        applyScheme(Scheme::Light);
         GraphData graph = panelGraph();
         graph.people[0].contactID = m_annaID;
         PeopleFixture f(graph);
@@ -205,6 +206,8 @@ private Q_SLOTS:
         QCOMPARE(modal->parentWidget(), popovers);
         QVERIFY(popovers->isVisible());
         QCOMPARE(modal->geometry(), QRect(QPoint(), window.size()));
+        QTRY_VERIFY(child<QWidget>(*inspector, u"people.inspector.link.l1"_s)->isVisible());
+        saveScreen(window, u"people-panels-overlay"_s, Scheme::Light);
 
         view->hide();
         QVERIFY(modal->isHidden());
