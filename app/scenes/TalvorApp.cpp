@@ -553,7 +553,7 @@ QWidget *TalvorApp::makeNotes(QWidget *parent)
     return workspace;
 }
 
-QWidget *TalvorApp::makePeople(QWidget *parent)
+QWidget *TalvorApp::makePeople(RootView &root, QWidget *parent)
 {
     AppEnvironment &e = m_environment;
     PeopleWorkspaceServices services{
@@ -625,6 +625,7 @@ QWidget *TalvorApp::makePeople(QWidget *parent)
     canvasHooks.chat.physicalMemory = MemoryWarningCheck::physicalMemoryBytes().value_or(0);
     canvasHooks.chat.ai.diagnostics = &e.diagnostics();
     canvasHooks.chat.ai.model = &e.localModel();
+    canvasHooks.overlay = &root.popoverLayer();
     PeopleWorkspaceHooks hooks{[this](Workspace workspace) { m_host.setWorkspace(workspace); },
                                [&e] { e.interfaceState().openSettings(); },
                                [&e] {
@@ -666,6 +667,11 @@ QWidget *TalvorApp::makeContextPanel(RootView &root, QWidget *parent)
                                  return e.environmentLinks().linkObjectToReminder(std::move(drag), std::move(reminderID));
                              }};
     services.recordMeeting = [&e](const QString &title) { MeetingScene::recordEvent(e, title); };
+    services.taskContext = [&e](const QString &reminderID) {
+        return TaskContext({e.links(), e.notes().allNotes(), e.contacts(), e.clock(),
+                            [&e](const QString &identity) { return e.eventKit().resolveEvent(identity); }},
+                           reminderID);
+    };
     auto *panel = new ContextPanel(std::move(services), parent);
     panel->model().setContextReminderID(e.interfaceState().contextReminderID());
     connect(&e.interfaceState(), &InterfaceState::contextReminderIDChanged, panel,
@@ -706,7 +712,7 @@ ShellContext TalvorApp::shellContext()
                         [this](RootView &root, QWidget *parent) { return makeSidebar(root, parent); },
                         [this](RootView &root, QWidget *parent) { return makeBoard(root, parent); },
                         [this](RootView &, QWidget *parent) { return makeNotes(parent); },
-                        [this](RootView &, QWidget *parent) { return makePeople(parent); },
+                        [this](RootView &root, QWidget *parent) { return makePeople(root, parent); },
                         [this](RootView &root, QWidget *parent) { return makeContextPanel(root, parent); },
                         [this](RootView &, QWidget *parent) {
                             return MeetingScene::makeWorkspacePage(m_environment, parent);
