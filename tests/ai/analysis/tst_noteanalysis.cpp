@@ -10,7 +10,9 @@
 
 #include <QCoroSignal>
 #include <QPointer>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 using namespace talvor;
@@ -127,8 +129,21 @@ private Q_SLOTS:
     void condensingLeavesTheCallersThreadFree()
     {
         Fixture rules(u"rules"_s);
+        // Every thread of the pool held: a condensation on the caller's thread would be done
+        // before the call returns, one on a worker cannot start.
+        QThreadPool &pool = *QThreadPool::globalInstance();
+        const int threads = pool.maxThreadCount();
+        QSemaphore holding, release;
+        for (int i = 0; i < threads; ++i)
+            pool.start([&holding, &release] {
+                holding.release();
+                release.acquire();
+            });
+        holding.acquire(threads);
         QCoro::Task<std::optional<QString>> condensing = summarizeNoteText(longNote(), rules.services());
-        QVERIFY(!condensing.isReady());
+        const bool readyAtOnce = condensing.isReady();
+        release.release(threads);
+        QVERIFY(!readyAtOnce);
         QCOMPARE(waitForTask(std::move(condensing)), TranscriptProcessing::condense(longNote()));
         Fixture unanswered;
         unanswered.model.answers = {std::optional<QString>()};
