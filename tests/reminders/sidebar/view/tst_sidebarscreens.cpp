@@ -6,6 +6,8 @@
 #include "tests/shell/support/Screens.h"
 #include "tests/support/TestMain.h"
 
+#include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QPlainTextEdit>
@@ -154,6 +156,28 @@ private Q_SLOTS:
         // The context panel follows the edited reminder.
         QCOMPARE(lists.v.f.host.contextID, std::optional(u"w2"_s));
         saveScreen(*lists.v.window, u"sidebar-editing"_s, scheme);
+    }
+
+    void editingADay_data() { addSchemeRows(); }
+
+    // The editor of a date-only reminder: its date without a time, the Time switch off.
+    void editingADay()
+    {
+        QFETCH(Scheme, scheme);
+        applyScheme(scheme);
+        ListsFixture lists;
+        lists.v.f.r.putReminder(u"rent"_s, u"Pay the rent"_s, std::nullopt, lists.work, u"DUE;VALUE=DATE:20270107"_s);
+        lists.v.f.r.reload();
+        RemindersSidebarView &view = lists.v.show(QSize(320, 680));
+        const QString rowID = lists.v.f.row(u"rent"_s).id;
+        view.model().setSelection(rowID);
+        QApplication::processEvents();
+        ReminderRowView *row = view.sections().at(0)->row(rowID);
+        QVERIFY(row->isEditing());
+        QVERIFY(!row->editorView()->dueTimeSwitch()->isChecked());
+        QVERIFY(!row->editorView()->dueField()->text().contains(u':'));
+        QVERIFY(row->rect().contains(row->editorView()->geometry()));
+        saveScreen(*lists.v.window, u"sidebar-editing-day"_s, scheme);
     }
 
     // A recovered draft of a long title at the column's width in the main window: the banner
