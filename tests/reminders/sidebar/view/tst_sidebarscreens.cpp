@@ -55,6 +55,16 @@ QStringList rowIDs(const ReminderSectionView *section)
     return ids;
 }
 
+// The row of the Work list's reminder `uid` with its editor open, in the sidebar's column.
+ReminderRowView *editedRow(ListsFixture &lists, const QString &uid)
+{
+    RemindersSidebarView &view = lists.v.show(QSize(320, 680));
+    const QString rowID = lists.v.f.row(uid).id;
+    view.model().setSelection(rowID);
+    QApplication::processEvents();
+    return view.sections().at(0)->row(rowID);
+}
+
 } // namespace
 
 class SidebarScreensTest : public QObject {
@@ -141,11 +151,7 @@ private Q_SLOTS:
         QFETCH(Scheme, scheme);
         applyScheme(scheme);
         ListsFixture lists;
-        RemindersSidebarView &view = lists.v.show(QSize(320, 680));
-        const QString rowID = lists.v.f.row(u"w2"_s).id;
-        view.model().setSelection(rowID);
-        QApplication::processEvents();
-        ReminderRowView *row = view.sections().at(0)->row(rowID);
+        ReminderRowView *row = editedRow(lists, u"w2"_s);
         QVERIFY(row->isEditing());
         QVERIFY(row->editorView()->isVisible());
         QCOMPARE(row->editorView()->titleField()->toPlainText(), u"Prepare slides for the planning review"_s);
@@ -168,11 +174,7 @@ private Q_SLOTS:
         ListsFixture lists;
         lists.v.f.r.putReminder(u"rent"_s, u"Pay the rent"_s, std::nullopt, lists.work, u"DUE;VALUE=DATE:20270107"_s);
         lists.v.f.r.reload();
-        RemindersSidebarView &view = lists.v.show(QSize(320, 680));
-        const QString rowID = lists.v.f.row(u"rent"_s).id;
-        view.model().setSelection(rowID);
-        QApplication::processEvents();
-        ReminderRowView *row = view.sections().at(0)->row(rowID);
+        ReminderRowView *row = editedRow(lists, u"rent"_s);
         QVERIFY(row->isEditing());
         QVERIFY(!row->editorView()->dueTimeSwitch()->isChecked());
         QVERIFY(!row->editorView()->dueField()->text().contains(u':'));
