@@ -880,10 +880,10 @@ QuickPanelServices AppEnvironment::quickPanelServices()
     const CaptureHandoff handoff = captureHandoff();
     const CaptureItemWriter writer = captureWriter();
     QuickPanelServices services;
-    services.searchFullText = [this](SearchQuery query) { return m_calendar.searchFullText(std::move(query)); };
-    services.searchTitles = [this](QString text) { return m_calendar.searchTitles(std::move(text)); };
-    services.search = [this](QString text) { return m_calendar.search(std::move(text)); };
-    services.prepareSearch = [this] { m_calendar.prepareLiveSearch(); };
+    services.searchFullText = [this](SearchQuery query) { return m_calendar.searches().searchFullText(std::move(query)); };
+    services.searchTitles = [this](QString text) { return m_calendar.searches().searchTitles(std::move(text)); };
+    services.search = [this](QString text) { return m_calendar.searches().search(std::move(text)); };
+    services.prepareSearch = [this] { m_calendar.searches().prepareLiveSearch(); };
     services.parse = [this](QString text, Date now) { return m_capturePipeline.parse(std::move(text), now); };
     services.rules = &m_captureRules;
     services.periodSummary = [this](Date start, Date end) { return m_calendar.periodSummary(start, end); };

@@ -11,6 +11,8 @@
 #   program: it may reach only core/, platform/, store/widgetcontract and widget/,
 # - is marked WIDGETS outside the platform, views and app groups, or stands in the views group
 #   without the mark;
+# when two top folders include each other (a file under one includes a header of a library under
+# the other, and the other way round): a piece both use goes down to a folder of its own;
 # and when a program's own file (app/main.cpp) includes a header of a library it does not link,
 # or the widget program reaches a library of the main program.
 cmake_minimum_required(VERSION 3.25)
@@ -59,6 +61,15 @@ function(check_includes name group reached files)
         continue()
       endif()
       set(ownerGroup "${${owner}_GROUP}")
+      string(REGEX REPLACE "/.*" "" fromTop "${shown}")
+      string(REGEX REPLACE "/.*" "" toTop "${included}")
+      if(NOT fromTop STREQUAL toTop)
+        get_property(known GLOBAL PROPERTY TALVOR_TOP_INCLUDE_${fromTop}_${toTop} SET)
+        if(NOT known)
+          set_property(GLOBAL PROPERTY TALVOR_TOP_INCLUDE_${fromTop}_${toTop} "${shown} includes ${included}")
+          set_property(GLOBAL APPEND PROPERTY TALVOR_TOP_INCLUDES "${fromTop};${toTop}")
+        endif()
+      endif()
       if(group_index_${ownerGroup} GREATER group_index_${group})
         string(APPEND found "${shown} (${group}) includes ${included} of ${owner}, in the ${ownerGroup} group above it\n")
       elseif(included MATCHES "^app/" AND NOT shown MATCHES "^app/")
@@ -123,6 +134,20 @@ foreach(library IN LISTS TALVOR_LIBRARY_ORDER)
   check_includes(${library} ${group} "${reached}" "${files}")
   string(APPEND problems "${includeProblems}")
 endforeach()
+
+# Two top folders that include each other.
+get_property(topIncludes GLOBAL PROPERTY TALVOR_TOP_INCLUDES)
+while(topIncludes)
+  list(POP_FRONT topIncludes from to)
+  if(from STRLESS to)
+    get_property(back GLOBAL PROPERTY TALVOR_TOP_INCLUDE_${to}_${from} SET)
+    if(back)
+      get_property(there GLOBAL PROPERTY TALVOR_TOP_INCLUDE_${from}_${to})
+      get_property(again GLOBAL PROPERTY TALVOR_TOP_INCLUDE_${to}_${from})
+      string(APPEND problems "the top folders ${from} and ${to} include each other: ${there}; ${again}\n")
+    endif()
+  endif()
+endwhile()
 
 # The programs: their own files include only what they link, and the widget program stays apart.
 foreach(program IN LISTS TALVOR_PROGRAMS)

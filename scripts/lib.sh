@@ -10,6 +10,7 @@ TALVOR_PACKAGES=(
   libicu-dev libical-dev libpsl-dev publicsuffix libsqlite3-dev libbenchmark-dev libgl-dev libxkbcommon-dev libssl-dev openssl
   fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji dbus xdg-utils desktop-file-utils
   radicale vdirsyncer khard qtkeychain-qt6-dev gnome-keyring
+  cyrus-imapd cyrus-caldav sasl2-bin
   apache2-bin lighttpd lighttpd-mod-webdav rclone
   libpulse-dev pulseaudio pulseaudio-utils libpocketsphinx-dev pocketsphinx-en-us espeak-ng
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-rus
@@ -27,7 +28,18 @@ talvor_install_missing() {
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   echo "Installing: ${missing[*]}"
   "${sudo[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  # The test servers (Cyrus, lighttpd) are started by the tests alone: a policy that refuses
+  # every service start keeps their packages from starting system daemons while they install.
+  local policy=/usr/sbin/policy-rc.d ownPolicy=0
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | "${sudo[@]}" tee "$policy" >/dev/null
+    "${sudo[@]}" chmod 755 "$policy"
+    ownPolicy=1
+  fi
+  local status=0
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" || status=$?
+  if ((ownPolicy)); then "${sudo[@]}" rm -f "$policy"; fi
+  return $status
 }
 
 # talvor_build [target ...]: configures, then builds the targets named (everything without).

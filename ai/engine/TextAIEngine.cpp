@@ -36,12 +36,22 @@ std::optional<TextAIEngine> fromRawValue(QStringView text)
     return std::nullopt;
 }
 
-TextAIEngine storedChoice(const UserDefaults &defaults)
+std::optional<TextAIEngine> writtenChoice(const UserDefaults &defaults)
 {
     const std::optional<QString> stored = defaults.string(preferenceKey.toString());
     if (!stored)
         return TextAIEngine::Automatic;
-    return fromRawValue(*stored).value_or(TextAIEngine::Automatic);
+    return fromRawValue(*stored);
+}
+
+TextAIEngine storedChoice(const UserDefaults &defaults)
+{
+    return writtenChoice(defaults).value_or(TextAIEngine::Automatic);
+}
+
+bool storeChoice(UserDefaults &defaults, TextAIEngine engine)
+{
+    return defaults.set(preferenceKey.toString(), DefaultsValue(rawValue(engine))).hasValue();
 }
 
 QString menuTitle(TextAIEngine engine)

@@ -26,8 +26,13 @@ QList<TextAIEngine> all();
 QString rawValue(TextAIEngine engine);
 // Exactly the four raw values, case-sensitive.
 std::optional<TextAIEngine> fromRawValue(QStringView text);
+// The stored choice as written: automatic when nothing is stored, none when the stored value
+// names no engine.
+std::optional<TextAIEngine> writtenChoice(const UserDefaults &defaults);
 // The stored choice; a missing or unknown value reads as automatic (and is left as it is).
 TextAIEngine storedChoice(const UserDefaults &defaults);
+// Stores the user's choice.
+bool storeChoice(UserDefaults &defaults, TextAIEngine engine);
 QString menuTitle(TextAIEngine engine);
 
 // The engine that will run for `text`, never automatic. A chosen engine that is unavailable

@@ -1,9 +1,9 @@
 #include "app/operations/NoteTaskSends.h"
 
 #include "ai/analysis/NoteAnalysis.h"
-#include "calendar/model/CalendarViewModel.h"
 #include "capture/pipeline/CapturePipeline.h"
 #include "core/Clock.h"
+#include "core/SpacesAndTabs.h"
 #include "reminders/model/RemindersViewModel.h"
 
 namespace talvor {
@@ -28,7 +28,7 @@ QCoro::Task<bool> NoteTaskSends::toReminders(QString task) const
 
 QCoro::Task<bool> NoteTaskSends::toCalendar(QString task) const
 {
-    CalendarViewModel &model = calendar;
+    const CaptureItemWriter writer = events;
     QCoro::Task<QList<CaptureDraft>> parsing = parser.parse(task, clock.now());
     const QList<CaptureDraft> drafts = co_await parsing;
     CaptureDraft draft;
@@ -37,7 +37,10 @@ QCoro::Task<bool> NoteTaskSends::toCalendar(QString task) const
     else
         draft = drafts.first();
     draft.kind = DraftKind::Event;
-    QCoro::Task<bool> adding = model.addDraftEvent(std::move(draft));
+    const QString title = trimmedOfSpacesAndTabs(draft.title);
+    if (title.isEmpty())
+        co_return false;
+    QCoro::Task<bool> adding = writer.create(std::move(draft), title);
     co_return co_await adding;
 }
 

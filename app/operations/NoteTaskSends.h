@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/model/CaptureItemWriter.h"
 #include "notes/model/NoteAISheetModel.h"
 
 #include <QPointer>
@@ -9,7 +10,6 @@
 
 namespace talvor {
 
-class CalendarViewModel;
 class CapturePipeline;
 class Clock;
 class NoteAnalysis;
@@ -21,13 +21,14 @@ class RemindersViewModel;
 struct NoteTaskSends {
     CapturePipeline &parser;
     RemindersViewModel &reminders;
-    CalendarViewModel &calendar;
+    CaptureItemWriter events;
     const Clock &clock;
 
     // A reminder titled as the draft (or the task), in the draft's list, due at its start,
     // repeating as it does; whether the parser read an event does not matter.
     QCoro::Task<bool> toReminders(QString task) const;
-    // An event of the draft (or of the task's text alone), whatever kind the parser chose.
+    // An event of the draft (or of the task's text alone), whatever kind the parser chose,
+    // written as quick capture writes one; a task blank but for spaces and tabs makes none.
     QCoro::Task<bool> toCalendar(QString task) const;
 };
 

@@ -26,7 +26,7 @@ namespace talvor::MeetingScene {
 TranscriptionPanelServices panelServices(AppEnvironment &e, QWidget *window)
 {
     const auto sends = std::make_shared<NoteTaskSends>(
-        NoteTaskSends{e.captureParser(), e.reminders(), e.calendar(), e.clock()});
+        NoteTaskSends{e.captureParser(), e.reminders(), e.captureWriter(), e.clock()});
     const QPointer<QWidget> owner(window);
     TranscriptionPanelServices services;
     services.engineLabel = [&e](const QString &text) {

@@ -397,10 +397,8 @@ QWidget *SettingsContent::trashPane(QWidget *parent)
                          .markRestored = [&environment](const DeletedItem &copy) { environment.restore().toggleRestoredMark(copy, true); },
                          .requestPlanningSync = [&environment] { environment.planning().requestSync(); },
                          .toast = [&environment](const QString &text, bool error) { environment.toasts().show(text, error); },
-                         .openRemindersApp = openCalendarApp,
                          .now = [&environment] { return environment.clock().now(); },
-                         .confirmClear = {},
-                     }),
+                     }, openCalendarApp),
                      u"settings.section.recentlyDeleted"_s);
     auto *duplicates = new DuplicateMetadataBox({
         .duplicates = [&environment] { return environment.interfaceState().duplicateScheduleIDs(); },

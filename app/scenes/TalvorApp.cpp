@@ -441,7 +441,7 @@ QWidget *TalvorApp::makeNoteAISheet(std::function<void()> close)
     if (!forSheet)
         forSheet = new SheetNoteAnalysis(analysis, analysis);
     const auto sends = std::make_shared<NoteTaskSends>(
-        NoteTaskSends{e.captureParser(), e.reminders(), e.calendar(), e.clock()});
+        NoteTaskSends{e.captureParser(), e.reminders(), e.captureWriter(), e.clock()});
     NoteAISheetServices services{
         [&e](const QString &text) {
             return TextAIEngines::label(
@@ -555,7 +555,7 @@ QWidget *TalvorApp::makeNotes(QWidget *parent)
     return workspace;
 }
 
-QWidget *TalvorApp::makePeople(QWidget *parent)
+QWidget *TalvorApp::makePeople(RootView &root, QWidget *parent)
 {
     AppEnvironment &e = m_environment;
     PeopleWorkspaceServices services{
@@ -627,6 +627,7 @@ QWidget *TalvorApp::makePeople(QWidget *parent)
     canvasHooks.chat.physicalMemory = MemoryWarningCheck::physicalMemoryBytes().value_or(0);
     canvasHooks.chat.ai.diagnostics = &e.diagnostics();
     canvasHooks.chat.ai.model = &e.localModel();
+    canvasHooks.overlay = &root.popoverLayer();
     PeopleWorkspaceHooks hooks{[this](Workspace workspace) { m_host.setWorkspace(workspace); },
                                [&e] { e.interfaceState().openSettings(); },
                                [&e] {
@@ -668,6 +669,11 @@ QWidget *TalvorApp::makeContextPanel(RootView &root, QWidget *parent)
                                  return e.environmentLinks().linkObjectToReminder(std::move(drag), std::move(reminderID));
                              }};
     services.recordMeeting = [&e](const QString &title) { MeetingScene::recordEvent(e, title); };
+    services.taskContext = [&e](const QString &reminderID) {
+        return TaskContext({e.links(), e.notes().allNotes(), e.contacts(), e.clock(),
+                            [&e](const QString &identity) { return e.eventKit().resolveEvent(identity); }},
+                           reminderID);
+    };
     auto *panel = new ContextPanel(std::move(services), parent);
     panel->model().setContextReminderID(e.interfaceState().contextReminderID());
     connect(&e.interfaceState(), &InterfaceState::contextReminderIDChanged, panel,
@@ -708,7 +714,7 @@ ShellContext TalvorApp::shellContext()
                         [this](RootView &root, QWidget *parent) { return makeSidebar(root, parent); },
                         [this](RootView &root, QWidget *parent) { return makeBoard(root, parent); },
                         [this](RootView &, QWidget *parent) { return makeNotes(parent); },
-                        [this](RootView &, QWidget *parent) { return makePeople(parent); },
+                        [this](RootView &root, QWidget *parent) { return makePeople(root, parent); },
                         [this](RootView &root, QWidget *parent) { return makeContextPanel(root, parent); }};
 }
 

@@ -81,7 +81,7 @@ private:
     QWidget *makeSidebar(RootView &root, QWidget *parent);
     QWidget *makeBoard(RootView &root, QWidget *parent);
     QWidget *makeNotes(QWidget *parent);
-    QWidget *makePeople(QWidget *parent);
+    QWidget *makePeople(RootView &root, QWidget *parent);
     // The context panel beside the calendar, following the environment's task in context.
     QWidget *makeContextPanel(RootView &root, QWidget *parent);
     // The window's editor, drag-ghost and new-reminder layers.

@@ -60,16 +60,16 @@ struct SearchScreen {
         tree.eventKit.refreshAccess();
         QElapsedTimer reading;
         reading.start();
-        waitForTask(model.searchTitles(u"warm"_s));
+        waitForTask(model.searches().searchTitles(u"warm"_s));
         indexReadMilliseconds = double(reading.nsecsElapsed()) / 1e6;
     }
 
     QuickPanelServices services()
     {
         QuickPanelServices made;
-        made.searchFullText = [this](SearchQuery query) { return model.searchFullText(std::move(query)); };
-        made.searchTitles = [this](QString text) { return model.searchTitles(std::move(text)); };
-        made.prepareSearch = [this] { model.prepareLiveSearch(); };
+        made.searchFullText = [this](SearchQuery query) { return model.searches().searchFullText(std::move(query)); };
+        made.searchTitles = [this](QString text) { return model.searches().searchTitles(std::move(text)); };
+        made.prepareSearch = [this] { model.searches().prepareLiveSearch(); };
         return made;
     }
 

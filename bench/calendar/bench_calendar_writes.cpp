@@ -106,9 +106,9 @@ void BM_SearchFallback(benchmark::State &state)
 {
     Screen &built = screens[int(state.range(0))];
     const QString query = state.range(1) == 0 ? QStringLiteral("quarterly offsite") : QStringLiteral("zebra crossing");
-    qsizetype hits = waitForTask(built.model.search(query)).size();
+    qsizetype hits = waitForTask(built.model.searches().search(query)).size();
     for (auto _ : state)
-        hits = waitForTask(built.model.search(query)).size();
+        hits = waitForTask(built.model.searches().search(query)).size();
     state.counters["hits"] = double(hits);
     state.SetComplexityN(state.range(0));
 }
@@ -123,9 +123,9 @@ BENCHMARK(BM_SearchFallback)
 void BM_SearchRanked(benchmark::State &state)
 {
     Screen &built = screens[int(state.range(0))];
-    qsizetype hits = waitForTask(built.model.search(QStringLiteral("budget"))).size();
+    qsizetype hits = waitForTask(built.model.searches().search(QStringLiteral("budget"))).size();
     for (auto _ : state)
-        hits = waitForTask(built.model.search(QStringLiteral("budget"))).size();
+        hits = waitForTask(built.model.searches().search(QStringLiteral("budget"))).size();
     state.counters["hits"] = double(hits);
     state.SetComplexityN(state.range(0));
 }

@@ -5,7 +5,6 @@
 #include "planning/edittarget/EditTarget.h"
 #include "planning/edittarget/EditTargetWriter.h"
 #include "calendar/model/LossyEdits.h"
-#include "capture/rules/CaptureDraft.h"
 #include "core/LocalizedText.h"
 #include "core/SpacesAndTabs.h"
 #include "diagnostics/DiagnosticsCenter.h"
@@ -166,53 +165,6 @@ QCoro::Task<bool> CalendarViewModel::createEvent(EditTarget target)
     QCoro::Task<> refreshing = refreshAfterSave(true);
     co_await refreshing;
     co_return true;
-}
-
-Date CalendarViewModel::nearestQuarterHour(Date instant)
-{
-    constexpr double quarter = 900;
-    return Date(std::round(instant.secondsSinceReference() / quarter) * quarter);
-}
-
-QCoro::Task<bool> CalendarViewModel::addDraftEvent(CaptureDraft draft)
-{
-    const QString title = trimmedOfSpacesAndTabs(draft.title);
-    if (title.isEmpty())
-        co_return false;
-    const Date start = draft.start.value_or(nearestQuarterHour(m_clock.now()));
-    const qint64 minutes = m_settings.reminderDurationMinutes();
-    const Date end = draft.end.value_or(start.addingSeconds(minutes >= 1 ? double(minutes) * 60 : 3600));
-
-    bool reloadAfterFailure = false;
-    const std::optional<StoreCalendar> calendar =
-        calendarForNewEvent(draft.calendarID ? draft.calendarID : defaultEventCalendar(), reloadAfterFailure);
-    if (!calendar) {
-        if (reloadAfterFailure) {
-            QCoro::Task<> reloading = reload();
-            co_await reloading;
-        }
-        co_return false;
-    }
-
-    const EventPtr event = m_eventKit.store().newEvent();
-    event->setTitle(title);
-    event->setAllDay(false);
-    event->setStartDate(start);
-    event->setEndDate(end);
-    event->setCalendar(*calendar);
-    event->setAvailability(Availability::Busy);
-    event->setTimeZone(timedEventZone());
-    event->setLocation(std::nullopt);
-    event->setUrl(QString());
-    event->setNotes(nonEmpty(draft.notes));
-    EventKitService::setAlarm(std::nullopt, *event);
-    const std::optional<RecurrenceRule> rule = draft.recurrence.recurrenceRule();
-    event->setRecurrenceRules(rule ? QList<RecurrenceRule>{*rule} : QList<RecurrenceRule>());
-
-    const bool saved = saveNewEvent(event);
-    QCoro::Task<> reloading = reload();
-    co_await reloading;
-    co_return saved;
 }
 
 CalendarItemPtr CalendarViewModel::rereadItem(const EditTarget &target)

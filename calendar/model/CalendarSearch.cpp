@@ -1,14 +1,15 @@
-// The quick-search panel's searches over the calendar store.
+#include "calendar/model/CalendarSearch.h"
 
-#include "calendar/model/CalendarViewModel.h"
-
+#include "core/FormatString.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "platform/eventstore/CalendarQColor.h"
 #include "preferences/AppSettings.h"
 #include "store/eventkit/EventKitService.h"
 
 #include <QFuture>
+#include <QLocale>
 #include <QPointer>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -115,9 +116,53 @@ QList<SearchEntry> eventEntries(EventStore &store, const CivilCalendar &calendar
     return entries;
 }
 
+// Most users hide no calendar: an item's calendar is looked up only when some are.
+bool isHidden(const CalendarItem &item, const QSet<QString> &hidden)
+{
+    return !hidden.isEmpty() && item.calendar() && hidden.contains(item.calendar()->identifier);
+}
+
 } // namespace
 
-QCoro::Task<std::optional<CalendarViewModel::SearchSources>> CalendarViewModel::searchSources(TimeSpan window)
+CalendarSearch::CalendarSearch(EventKitService &eventKit, AppSettings &settings, DiagnosticsCenter &diagnostics,
+                               const Clock &clock, const CivilCalendar &calendar, Reads reads, QObject *parent)
+    : QObject(parent),
+      m_eventKit(eventKit),
+      m_settings(settings),
+      m_diagnostics(diagnostics),
+      m_clock(clock),
+      m_calendar(calendar),
+      m_reads(std::move(reads))
+{
+    const auto counted = [this] { ++m_storeChanges; };
+    connect(&m_eventKit.store(), &EventStore::changed, this, counted);
+    connect(&m_eventKit, &EventKitService::reminderAccessChanged, this, counted);
+    // Once there is an index, each change reads it again at once (a burst of changes once),
+    // so that the search after a change waits little or not at all.
+    const auto readSearchIndexAgain = [this] {
+        if (!m_searchIndex || m_searchIndexReadQueued)
+            return;
+        m_searchIndexReadQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_searchIndexReadQueued = false;
+            startSearchIndexRead();
+        });
+    };
+    connect(&m_eventKit.store(), &EventStore::changed, this, readSearchIndexAgain);
+}
+
+CalendarSearch::~CalendarSearch()
+{
+    m_searchIndexWork.waitForFinished();
+}
+
+bool CalendarSearch::hasFullAccess() const
+{
+    return m_eventKit.calendarAccess() == EventKitService::Access::FullAccess &&
+        m_eventKit.reminderAccess() == EventKitService::Access::FullAccess;
+}
+
+QCoro::Task<std::optional<CalendarSearch::SearchSources>> CalendarSearch::searchSources(TimeSpan window)
 {
     SearchSources sources;
     QSet<QString> hidden = m_settings.hiddenCalendarIDs();
@@ -136,18 +181,18 @@ QCoro::Task<std::optional<CalendarViewModel::SearchSources>> CalendarViewModel::
         }
         month = monthEnd;
     }
-    QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = fetchReminders();
+    QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = m_reads.reminders();
     std::optional<QList<ReminderPtr>> fetched = co_await fetch;
     if (!fetched)
         co_return std::nullopt;
     QList<ReminderPtr> reminders = std::move(*fetched);
     hidden = m_settings.hiddenCalendarIDs();
-    reminders.removeIf([this, &hidden](const ReminderPtr &reminder) { return isHidden(*reminder, hidden); });
+    reminders.removeIf([&hidden](const ReminderPtr &reminder) { return isHidden(*reminder, hidden); });
     sources.reminders = std::move(reminders);
     co_return sources;
 }
 
-void CalendarViewModel::visitSearchable(const SearchSources &sources, TimeSpan window, const SearchVisit &visit) const
+void CalendarSearch::visitSearchable(const SearchSources &sources, TimeSpan window, const SearchVisit &visit) const
 {
     const Date now = m_clock.now();
     for (const EventPtr &event : sources.events) {
@@ -156,12 +201,12 @@ void CalendarViewModel::visitSearchable(const SearchSources &sources, TimeSpan w
             visit(PlannedItem::event(event), start);
     }
     for (const ReminderPtr &reminder : sources.reminders) {
-        const Date date = dueDate(*reminder).value_or(now);
+        const Date date = m_reads.dueDate(*reminder).value_or(now);
         visit(PlannedItem::reminder(reminder, date, 0), date);
     }
 }
 
-QList<SearchDoc> CalendarViewModel::searchDocuments(const SearchSources &sources) const
+QList<SearchDoc> CalendarSearch::searchDocuments(const SearchSources &sources) const
 {
     const Date now = m_clock.now();
     struct Candidate {
@@ -187,12 +232,12 @@ QList<SearchDoc> CalendarViewModel::searchDocuments(const SearchSources &sources
     return documents;
 }
 
-QCoro::Task<QList<SearchHit>> CalendarViewModel::search(QString query)
+QCoro::Task<QList<SearchHit>> CalendarSearch::search(QString query)
 {
     if (!hasFullAccess())
         co_return QList<SearchHit>();
     const TimeSpan window = yearsAround(m_calendar, m_clock.now(), 2, 2);
-    const QPointer<CalendarViewModel> self(this);
+    const QPointer<CalendarSearch> self(this);
     QCoro::Task<std::optional<SearchSources>> reading = searchSources(window);
     const std::optional<SearchSources> sources = co_await reading;
     if (!sources)
@@ -223,7 +268,7 @@ QCoro::Task<QList<SearchHit>> CalendarViewModel::search(QString query)
     co_return co_await titles;
 }
 
-bool CalendarViewModel::searchIndexIsCurrent(Date now) const
+bool CalendarSearch::searchIndexIsCurrent(Date now) const
 {
     // The store's own commits count at once, before its change signal comes.
     return m_searchIndex && m_searchIndexChanges == m_storeChanges &&
@@ -232,7 +277,7 @@ bool CalendarViewModel::searchIndexIsCurrent(Date now) const
            !(now < m_searchIndexRead);
 }
 
-void CalendarViewModel::startSearchIndexRead()
+void CalendarSearch::startSearchIndexRead()
 {
     if (m_searchIndexReading && m_searchIndexReadingChanges == m_storeChanges &&
         m_searchIndexReadingRevision == m_eventKit.store().revision())
@@ -245,13 +290,13 @@ void CalendarViewModel::startSearchIndexRead()
     std::ignore = readSearchIndex(std::move(promise), m_storeChanges);
 }
 
-QCoro::Task<> CalendarViewModel::readSearchIndex(std::shared_ptr<QPromise<std::shared_ptr<const SearchIndex>>> promise,
+QCoro::Task<> CalendarSearch::readSearchIndex(std::shared_ptr<QPromise<std::shared_ptr<const SearchIndex>>> promise,
                                                  quint64 changes)
 {
-    const QPointer<CalendarViewModel> self(this);
+    const QPointer<CalendarSearch> self(this);
     const Date now = m_clock.now();
     const quint64 revision = m_eventKit.store().revision();
-    QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = fetchReminders();
+    QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = m_reads.reminders();
     const std::optional<QList<ReminderPtr>> reminders = co_await fetch;
     if (!self || !reminders) {
         promise->addResult(std::shared_ptr<const SearchIndex>());
@@ -261,7 +306,7 @@ QCoro::Task<> CalendarViewModel::readSearchIndex(std::shared_ptr<QPromise<std::s
     QList<SearchEntry> reminderEntries;
     reminderEntries.reserve(reminders->size());
     for (const ReminderPtr &reminder : *reminders) {
-        const std::optional<Date> due = dueDate(*reminder);
+        const std::optional<Date> due = m_reads.dueDate(*reminder);
         reminderEntries.append(entryOf(PlannedItem::reminder(reminder, due.value_or(now), 0), due, std::nullopt));
     }
     // The events are read and the whole index prepared off the main thread; only the
@@ -285,9 +330,9 @@ QCoro::Task<> CalendarViewModel::readSearchIndex(std::shared_ptr<QPromise<std::s
     promise->finish();
 }
 
-QCoro::Task<std::shared_ptr<const SearchIndex>> CalendarViewModel::liveSearchIndex()
+QCoro::Task<std::shared_ptr<const SearchIndex>> CalendarSearch::liveSearchIndex()
 {
-    const QPointer<CalendarViewModel> self(this);
+    const QPointer<CalendarSearch> self(this);
     // A change of the store during a read starts one more read; the one after that is used
     // whatever happens meanwhile.
     for (int round = 0; round < 2; ++round) {
@@ -303,13 +348,13 @@ QCoro::Task<std::shared_ptr<const SearchIndex>> CalendarViewModel::liveSearchInd
     co_return std::shared_ptr<const SearchIndex>(m_searchIndex);
 }
 
-void CalendarViewModel::prepareLiveSearch()
+void CalendarSearch::prepareLiveSearch()
 {
     if (hasFullAccess() && !searchIndexIsCurrent(m_clock.now()))
         startSearchIndexRead();
 }
 
-QCoro::Task<QList<SearchHit>> CalendarViewModel::searchFullText(SearchQuery query)
+QCoro::Task<QList<SearchHit>> CalendarSearch::searchFullText(SearchQuery query)
 {
     if (!hasFullAccess() || query.terms.isEmpty())
         co_return QList<SearchHit>();
@@ -326,7 +371,7 @@ QCoro::Task<QList<SearchHit>> CalendarViewModel::searchFullText(SearchQuery quer
     co_return co_await looking;
 }
 
-QCoro::Task<QList<SearchHit>> CalendarViewModel::searchTitles(QString query)
+QCoro::Task<QList<SearchHit>> CalendarSearch::searchTitles(QString query)
 {
     if (!hasFullAccess() || query.trimmed().isEmpty())
         co_return QList<SearchHit>();
@@ -343,16 +388,14 @@ QCoro::Task<QList<SearchHit>> CalendarViewModel::searchTitles(QString query)
     co_return co_await looking;
 }
 
-QCoro::Task<> CalendarViewModel::revealSearchHit(SearchHit hit)
+std::optional<QString> calendarColorHex(const QColor &color)
 {
-    setAnchorDate(hit.date);
-    if (m_mode == Mode::Week || m_mode == Mode::Month)
-        setMode(Mode::Days);
-    const QPointer<CalendarViewModel> self(this);
-    QCoro::Task<> reloading = reload();
-    co_await reloading;
-    if (self)
-        setSelectedID(hit.id);
+    if (!color.isValid())
+        return std::nullopt;
+    const QColor rgb = color.toRgb();
+    const auto component = [](float value) -> FormatArgument { return qint64(std::round(double(value) * 255)); };
+    return formatString(u"#%02X%02X%02X"_s, {component(rgb.redF()), component(rgb.greenF()), component(rgb.blueF())},
+                        QLocale::c());
 }
 
 } // namespace talvor

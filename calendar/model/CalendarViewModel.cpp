@@ -15,7 +15,6 @@
 
 #include <QMultiHash>
 #include <QPointer>
-#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -58,7 +57,7 @@ QString CalendarViewModel::text(EditorConflict conflict)
 CalendarViewModel::CalendarViewModel(EventKitService &eventKit, ScheduleStore &scheduleStore, AppSettings &settings,
                                      const Clock &clock, CivilCalendar calendar, ErrorToast errorToast,
                                      Services services, QObject *parent)
-    : QObject(parent),
+    : ReminderCalendar(parent),
       m_eventKit(eventKit),
       m_scheduleStore(scheduleStore),
       m_settings(settings),
@@ -70,7 +69,9 @@ CalendarViewModel::CalendarViewModel(EventKitService &eventKit, ScheduleStore &s
       m_holidays(services.holidays ? *services.holidays : HolidayService::shared()),
       m_diagnostics(services.diagnostics ? *services.diagnostics : DiagnosticsCenter::shared()),
       m_services(std::move(services)),
-      m_anchorDate(clock.now())
+      m_anchorDate(clock.now()),
+      m_search(eventKit, settings, m_diagnostics, clock, m_calendar,
+               {[this] { return fetchReminders(); }, [this](const Reminder &reminder) { return dueDate(reminder); }})
 {
     const auto forgetReminders = [this] {
         ++m_storeChanges;
@@ -79,24 +80,9 @@ CalendarViewModel::CalendarViewModel(EventKitService &eventKit, ScheduleStore &s
     };
     connect(&m_eventKit.store(), &EventStore::changed, this, forgetReminders);
     connect(&m_eventKit, &EventKitService::reminderAccessChanged, this, forgetReminders);
-    // Once the live search has an index, each change reads it again at once (a burst of
-    // changes once), so that the search after a change waits little or not at all.
-    const auto readSearchIndexAgain = [this] {
-        if (!m_searchIndex || m_searchIndexReadQueued)
-            return;
-        m_searchIndexReadQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_searchIndexReadQueued = false;
-            startSearchIndexRead();
-        });
-    };
-    connect(&m_eventKit.store(), &EventStore::changed, this, readSearchIndexAgain);
 }
 
-CalendarViewModel::~CalendarViewModel()
-{
-    m_searchIndexWork.waitForFinished();
-}
+CalendarViewModel::~CalendarViewModel() = default;
 
 // --- State ------------------------------------------------------------------------------------
 
@@ -122,6 +108,36 @@ void CalendarViewModel::setSelectedID(const std::optional<QString> &id)
         return;
     m_selectedID = id;
     Q_EMIT selectedIDChanged();
+}
+
+void CalendarViewModel::clearSelection()
+{
+    if (m_selectedID)
+        setSelectedID(std::nullopt);
+}
+
+void CalendarViewModel::showDay(Date date)
+{
+    setAnchorDate(date);
+    if (m_mode != Mode::Days)
+        setMode(Mode::Days);
+}
+
+qint64 CalendarViewModel::reminderDurationMinutes() const
+{
+    return m_settings.reminderDurationMinutes();
+}
+
+QCoro::Task<> CalendarViewModel::revealSearchHit(SearchHit hit)
+{
+    setAnchorDate(hit.date);
+    if (m_mode == Mode::Week || m_mode == Mode::Month)
+        setMode(Mode::Days);
+    const QPointer<CalendarViewModel> self(this);
+    QCoro::Task<> reloading = reload();
+    co_await reloading;
+    if (self)
+        setSelectedID(hit.id);
 }
 
 void CalendarViewModel::setEditorConflict(std::optional<EditorConflict> conflict)
@@ -719,15 +735,4 @@ void CalendarViewModel::presentLocalMetadataError(const QString &message)
         u"Repeat the action after repairing local storage.",
         {message}));
 }
-
-std::optional<QString> calendarColorHex(const QColor &color)
-{
-    if (!color.isValid())
-        return std::nullopt;
-    const QColor rgb = color.toRgb();
-    const auto component = [](float value) -> FormatArgument { return qint64(std::round(double(value) * 255)); };
-    return formatString(u"#%02X%02X%02X"_s, {component(rgb.redF()), component(rgb.greenF()), component(rgb.blueF())},
-                        QLocale::c());
-}
-
 } // namespace talvor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calendar/model/CalendarSearch.h"
 #include "calendar/model/DayLayoutCache.h"
 #include "calendar/model/DayOverlapLayout.h"
 #include "calendar/model/KeptDayRun.h"
@@ -14,6 +15,7 @@
 #include "core/Result.h"
 #include "planning/item/PlannedItem.h"
 #include "planning/store/ScheduleMutationError.h"
+#include "reminders/model/ReminderCalendar.h"
 #include "platform/eventstore/StoreError.h"
 
 #include <QColor>
@@ -42,7 +44,6 @@ class HolidayService;
 class ScheduleStore;
 class TravelTimeStore;
 struct AutoScheduler;
-struct CaptureDraft;
 struct EditTarget;
 
 // What the calendar model's writing and scheduling operations use beside the gateway and the
@@ -75,7 +76,7 @@ struct CalendarItemsShape {
 // conflict. It reads the store through the gateway and the reminders' lengths from the
 // schedule store; every observed value notifies only when it changes (the items on every
 // replacement, followed by a new reload tick). Main thread only.
-class CalendarViewModel : public QObject {
+class CalendarViewModel : public ReminderCalendar {
     Q_OBJECT
     Q_PROPERTY(talvor::CalendarViewModel::Mode mode READ mode WRITE setMode NOTIFY modeChanged)
     Q_PROPERTY(talvor::Date anchorDate READ anchorDate WRITE setAnchorDate NOTIFY anchorDateChanged)
@@ -98,16 +99,7 @@ public:
     using PeriodSummary = talvor::PeriodSummary;
     using SearchHit = talvor::SearchHit;
 
-    // A proposed place in time for a reminder without a due date.
-    struct ScheduleProposal {
-        // The reminder's external identifier.
-        QString id;
-        QString title;
-        Date start;
-        // Seconds: the reminder's planned duration.
-        double duration = 0;
-        friend bool operator==(const ScheduleProposal &, const ScheduleProposal &) = default;
-    };
+    using ScheduleProposal = talvor::ScheduleProposal;
 
     // Shows an error toast; the program's toast center once the shell owns one.
     using ErrorToast = std::function<void(const QString &message)>;
@@ -120,13 +112,13 @@ public:
     CalendarViewModel(EventKitService &eventKit, ScheduleStore &scheduleStore, AppSettings &settings,
                       const Clock &clock = Clock::system(), CivilCalendar calendar = CivilCalendar(),
                       ErrorToast errorToast = {}, Services services = {}, QObject *parent = nullptr);
-    // Waits for a read of the live search's index that is under way.
     ~CalendarViewModel() override;
 
     EventKitService &eventKit() const { return m_eventKit; }
     ScheduleStore &scheduleStore() const { return m_scheduleStore; }
     AppSettings &settings() const { return m_settings; }
-    const CivilCalendar &calendar() const { return m_calendar; }
+    qint64 reminderDurationMinutes() const override;
+    const CivilCalendar &calendar() const override { return m_calendar; }
     void setErrorToast(ErrorToast errorToast) { m_errorToast = std::move(errorToast); }
 
     // --- State ----------------------------------------------------------------------------
@@ -158,6 +150,7 @@ public:
     void setRecentlyScheduledID(const std::optional<QString> &id);
     std::optional<QString> selectedID() const { return m_selectedID; }
     void setSelectedID(const std::optional<QString> &id);
+    void clearSelection() override;
     std::optional<EditorConflict> editorConflict() const { return m_editorConflict; }
     void setEditorConflict(std::optional<EditorConflict> conflict);
 
@@ -174,6 +167,8 @@ public:
 
     // Stores the date as given (not moved to its day). None of the navigation reloads.
     void setAnchorDate(Date date);
+    // The anchor on `date`, in the days mode.
+    void showDay(Date date) override;
     void shiftDays(int days);
     // By whole periods of the mode: day columns, weeks or months. A step beyond the calendar's
     // range leaves the anchor where it is.
@@ -185,7 +180,8 @@ public:
     // Reloads the items of the visible range when calendar and reminder access are both full.
     // A reload that a later one overtook, whose range changed while it waited for the
     // reminders, or whose `cancellation` was requested, writes nothing.
-    QCoro::Task<> reload(std::stop_token cancellation = {});
+    QCoro::Task<> reload(std::stop_token cancellation);
+    QCoro::Task<> reload() override { return reload(std::stop_token()); }
     // The same after the visible range moved: only the days that came in are read, the events
     // of the others read before are kept, and the reminders the last reload read are shown
     // again. Both are read whole once the store told of a change; the reminders also when
@@ -267,13 +263,6 @@ public:
     // A new event from an editor copy without an item; true when it was saved (also when only
     // its travel time was not kept).
     QCoro::Task<bool> createEvent(EditTarget target);
-    // A timed, busy event without alarms from an accepted capture draft: its title trimmed of
-    // spaces and tabs (blank: false, nothing shown), its start or now at the nearest quarter
-    // hour, its end or the start plus the default length, in the draft's calendar, else the
-    // default calendar for new events. Failures are shown; true when the event was saved.
-    QCoro::Task<bool> addDraftEvent(CaptureDraft draft);
-    // The instant on the nearest quarter hour since the reference date, halves away from zero.
-    static Date nearestQuarterHour(Date instant);
     // Writes an editor copy over its event or reminder after checking it against changes by
     // other programs (`overwrite`: the user chose to keep their version over a newer one) and
     // refusing edits that could only be made lossy. True when the item and, for a reminder,
@@ -281,21 +270,8 @@ public:
     QCoro::Task<bool> saveEdit(EditTarget target, bool overwrite);
 
     // --- Search -------------------------------------------------------------------------------
-    // Events and reminders outside the hidden calendars; every search is empty unless both
-    // calendar and reminder access are full.
-
-    // The quick-search panel's search: the best 50 of the 400 items nearest in time within two
-    // years either way, else the full-text search over its terms, else the title search.
-    QCoro::Task<QList<SearchHit>> search(QString query);
-    // Items matching any of the terms, by `scope` (events within two years either way, five
-    // years back or two years ahead; reminders whatever their date), ordered by `mode`.
-    QCoro::Task<QList<SearchHit>> searchFullText(SearchQuery query);
-    // Events within a year either way and reminders whose title contains the text, nearest
-    // in time first.
-    QCoro::Task<QList<SearchHit>> searchTitles(QString query);
-    // Starts reading the index of the full-text and title searches when it is not current, so
-    // that the first key typed waits less; nothing without full access.
-    void prepareLiveSearch();
+    // The quick panel's searches over the store.
+    CalendarSearch &searches() { return m_search; }
     // Shows the hit's day in the days mode and selects it once reloaded.
     QCoro::Task<> revealSearchHit(SearchHit hit);
 
@@ -309,12 +285,12 @@ public:
     QCoro::Task<std::set<Date>> skippedDays(Date from, Date to);
     // Places the open reminders without a due date that have a stored duration into the free
     // working time of the next `days` days; writes nothing.
-    QCoro::Task<QList<ScheduleProposal>> proposeSchedule(int days);
+    QCoro::Task<QList<ScheduleProposal>> proposeSchedule(int days) override;
     // Writes the proposals' due dates and metadata; answers how many due dates were written.
-    QCoro::Task<int> applyScheduleProposals(QList<ScheduleProposal> proposals);
+    QCoro::Task<int> applyScheduleProposals(QList<ScheduleProposal> proposals) override;
     // Places one reminder at the first free start of the next `days` days (its own old time
     // not counting as busy) and answers that start.
-    QCoro::Task<std::optional<Date>> autoScheduleReminders(QString externalID, int days);
+    QCoro::Task<std::optional<Date>> autoScheduleReminders(QString externalID, int days) override;
     // The first start from `notBefore` (not before now) at which a task of `duration` seconds
     // fits; writes nothing.
     QCoro::Task<std::optional<Date>> firstFreeStart(Date notBefore, int days, double duration);
@@ -388,29 +364,6 @@ private:
     // no known name.
     QString timedEventZone() const;
 
-    // What the searches read: the events of a window and every reminder, outside the hidden
-    // calendars.
-    struct SearchSources {
-        QList<EventPtr> events;
-        QList<ReminderPtr> reminders;
-    };
-    // None when the model went away while the reminders were read.
-    QCoro::Task<std::optional<SearchSources>> searchSources(TimeSpan window);
-    using SearchVisit = std::function<void(const PlannedItem &item, Date date)>;
-    // Visits the events that overlap the window, then every reminder, each with its date: an
-    // event's start, a reminder's due date or else now.
-    void visitSearchable(const SearchSources &sources, TimeSpan window, const SearchVisit &visit) const;
-    // The documents of the 400 items nearest in time to now.
-    QList<SearchDoc> searchDocuments(const SearchSources &sources) const;
-    // The index of the live search (the full-text and title searches of the quick panel):
-    // the items of five years back to two years ahead, read off the main thread once and again
-    // after each change of the store (or when a month has passed). A search that follows a
-    // change waits for the read it started; none when the model went away meanwhile.
-    QCoro::Task<std::shared_ptr<const SearchIndex>> liveSearchIndex();
-    void startSearchIndexRead();
-    QCoro::Task<> readSearchIndex(std::shared_ptr<QPromise<std::shared_ptr<const SearchIndex>>> promise,
-                                  quint64 changes);
-    bool searchIndexIsCurrent(Date now) const;
 
     // The end of `days` days from the day of `from`; `from` when the calendar cannot form it.
     Date horizon(Date from, int days) const;
@@ -507,20 +460,8 @@ private:
     std::optional<QString> m_selectedID;
     std::optional<EditorConflict> m_editorConflict;
     DayLayoutCache m_columnLayouts;
-    // The live search's index, the store changes and the moment it was read at; the read under
-    // way (its promise's future, the changes it started at and its work off the main thread).
-    std::shared_ptr<const SearchIndex> m_searchIndex;
-    quint64 m_searchIndexChanges = 0;
-    quint64 m_searchIndexRevision = 0;
-    Date m_searchIndexRead;
-    std::optional<QFuture<std::shared_ptr<const SearchIndex>>> m_searchIndexReading;
-    quint64 m_searchIndexReadingChanges = 0;
-    quint64 m_searchIndexReadingRevision = 0;
-    QFuture<std::shared_ptr<const SearchIndex>> m_searchIndexWork;
-    bool m_searchIndexReadQueued = false;
+    // Declared last: its reads call back into the members above.
+    CalendarSearch m_search;
 };
-
-// "#RRGGBB" of a colour in sRGB, each component rounded to 0...255; none for an invalid colour.
-std::optional<QString> calendarColorHex(const QColor &color);
 
 } // namespace talvor

@@ -1,6 +1,7 @@
 #include "context/model/TaskContext.h"
 
 #include "contacts/ContactsService.h"
+#include "core/Clock.h"
 #include "core/LocalizedText.h"
 #include "links/model/LinksViewModel.h"
 
@@ -47,6 +48,11 @@ QList<TaskContext::ContactRow> TaskContext::contacts() const
         rows.append(std::move(row));
     }
     return rows;
+}
+
+TaskContext::EventSections TaskContext::events() const
+{
+    return events(m_sources.clock.now());
 }
 
 TaskContext::EventSections TaskContext::events(Date now) const

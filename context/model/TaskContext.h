@@ -14,6 +14,7 @@
 
 namespace talvor {
 
+class Clock;
 class ContactsService;
 class LinksViewModel;
 struct NoteItem;
@@ -27,6 +28,8 @@ public:
         const LinksViewModel &links;
         const QList<NoteItem> &allNotes;
         const ContactsService &contacts;
+        // What is now for the upcoming and past events.
+        const Clock &clock;
         // The event of a link identity text, or null when the store cannot find it.
         std::function<EventPtr(const QString &identity)> resolveEvent = {};
     };
@@ -59,11 +62,15 @@ public:
 
     TaskContext(Sources sources, QString reminderID);
 
+    const QString &reminderID() const { return m_reminderID; }
+
     // The reminder's links to objects of `type`, newest first.
     QList<ObjectLink> linkedTargets(LinkObjectType type) const;
     QList<LinkedNote> notes() const;
     QList<ContactRow> contacts() const;
     EventSections events(Date now) const;
+    // As they stand at the clock's now.
+    EventSections events() const;
 
     // "Linked %@" with the link's date.
     static QString linkedDateText(Date createdAt);

@@ -169,7 +169,7 @@ void ContextPanel::buildTaskFace()
         return;
     if (m_task)
         m_task->deleteLater();
-    m_task = new TaskContextPane(m_services, id, [this](const QString &contactID) { m_model.showContactCard(contactID); },
+    m_task = new TaskContextPane(m_services, m_services.taskContext(id), [this](const QString &contactID) { m_model.showContactCard(contactID); },
                                  this);
     m_stack->addWidget(m_task);
 }

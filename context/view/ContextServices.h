@@ -2,6 +2,7 @@
 
 #include "contacts/TaskContactPickerModel.h"
 #include "context/model/NoteOpening.h"
+#include "context/model/TaskContext.h"
 #include "platform/eventstore/Event.h"
 
 #include <QString>
@@ -46,6 +47,8 @@ struct ContextServices {
     TaskContactPickerModel::LinkToReminder linkToReminder;
     // The editor's Record: opens the meeting recording titled after the event; none: no button.
     std::function<void(const QString &title)> recordMeeting = {};
+    // What the task pane lists for a reminder, over the program's models and clock.
+    std::function<TaskContext(const QString &reminderID)> taskContext = {};
 };
 
 } // namespace talvor

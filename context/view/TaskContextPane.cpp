@@ -5,7 +5,6 @@
 #include "contacts/view/TaskContactPicker.h"
 #include "context/view/ContextRows.h"
 #include "context/view/ContextServices.h"
-#include "core/Clock.h"
 #include "core/LocalizedText.h"
 #include "links/model/LinksViewModel.h"
 #include "notes/model/NotesViewModel.h"
@@ -102,9 +101,9 @@ QColor withMinimumBrightness(QColor color)
 
 } // namespace
 
-TaskContextPane::TaskContextPane(const ContextServices &services, QString reminderID,
+TaskContextPane::TaskContextPane(const ContextServices &services, TaskContext context,
                                  std::function<void(const QString &)> onOpenContact, QWidget *parent)
-    : QWidget(parent), m_services(services), m_reminderID(std::move(reminderID)), m_onOpenContact(std::move(onOpenContact))
+    : QWidget(parent), m_services(services), m_context(std::move(context)), m_onOpenContact(std::move(onOpenContact))
 {
     setObjectName(u"context.task"_s);
     auto *column = new QVBoxLayout(this);
@@ -166,7 +165,7 @@ QWidget *TaskContextPane::buildHeader()
 
 void TaskContextPane::loadTitle()
 {
-    const auto reminder = std::dynamic_pointer_cast<Reminder>(m_services.eventKit.calendarItem(m_reminderID));
+    const auto reminder = std::dynamic_pointer_cast<Reminder>(m_services.eventKit.calendarItem(reminderID()));
     if (reminder && !reminder->title().isEmpty())
         m_taskTitle = reminder->title();
     m_title->setText(m_taskTitle.isEmpty() ? localized(u"Задача", u"Task") : m_taskTitle);
@@ -252,8 +251,7 @@ void TaskContextPane::refresh()
 
 void TaskContextPane::addNoteRows()
 {
-    TaskContext context({m_services.links, m_services.notes.allNotes(), m_services.contacts, {}}, m_reminderID);
-    const QList<LinkedNote> notes = context.notes();
+    const QList<LinkedNote> notes = m_context.notes();
     m_rows->addWidget(sectionHeader(Section::Notes, u"note.text"_s, localized(u"Заметки", u"Notes"), notes.size()));
     if (isCollapsed(Section::Notes))
         return;
@@ -283,8 +281,7 @@ void TaskContextPane::addNoteRows()
 
 void TaskContextPane::addContactRows()
 {
-    TaskContext context({m_services.links, m_services.notes.allNotes(), m_services.contacts, {}}, m_reminderID);
-    const QList<TaskContext::ContactRow> contacts = context.contacts();
+    const QList<TaskContext::ContactRow> contacts = m_context.contacts();
     m_rows->addWidget(sectionHeader(Section::Contacts, u"person.crop.circle"_s, localized(u"Контакты", u"Contacts"),
                                     contacts.size()));
     if (!isCollapsed(Section::Contacts)) {
@@ -332,11 +329,7 @@ void TaskContextPane::addContactRows()
 
 void TaskContextPane::addEventRows()
 {
-    EventKitService &eventKit = m_services.eventKit;
-    TaskContext context({m_services.links, m_services.notes.allNotes(), m_services.contacts,
-                         [&eventKit](const QString &identity) { return eventKit.resolveEvent(identity); }},
-                        m_reminderID);
-    const TaskContext::EventSections sections = context.events(Clock::system().now());
+    const TaskContext::EventSections sections = m_context.events();
     const qsizetype count = sections.upcoming.size() + sections.past.size();
     m_rows->addWidget(sectionHeader(Section::Events, u"calendar"_s, localized(u"События календаря", u"Calendar events"), count));
     if (isCollapsed(Section::Events))
@@ -421,7 +414,7 @@ void TaskContextPane::toggleContactPicker()
         connect(this, &QObject::destroyed, m_popover, &QObject::deleteLater);
     }
     m_popover->setGeometry(host->rect());
-    m_popover->setContent(new TaskContactPicker(m_services.contacts, m_services.links, m_reminderID, m_services.linkToReminder));
+    m_popover->setContent(new TaskContactPicker(m_services.contacts, m_services.links, reminderID(), m_services.linkToReminder));
     m_popover->raise();
     m_popover->open(m_addContact, Qt::LeftEdge);
 }

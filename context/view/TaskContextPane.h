@@ -30,10 +30,10 @@ class TaskContextPane : public QWidget {
 public:
     enum class Section { Notes, Contacts, Events };
 
-    TaskContextPane(const ContextServices &services, QString reminderID, std::function<void(const QString &)> onOpenContact,
-                    QWidget *parent = nullptr);
+    TaskContextPane(const ContextServices &services, TaskContext context,
+                    std::function<void(const QString &)> onOpenContact, QWidget *parent = nullptr);
 
-    const QString &reminderID() const { return m_reminderID; }
+    const QString &reminderID() const { return m_context.reminderID(); }
     const QString &taskTitle() const { return m_taskTitle; }
     bool isCollapsed(Section section) const { return m_collapsed.contains(int(section)); }
     void toggleSection(Section section);
@@ -61,7 +61,7 @@ private:
     void toggleContactPicker();
 
     const ContextServices &m_services;
-    const QString m_reminderID;
+    const TaskContext m_context;
     std::function<void(const QString &)> m_onOpenContact;
     QString m_taskTitle;
     // The collapsed sections, as numbers of Section.

@@ -1,10 +1,8 @@
 #include "notes/view/NoteEditorPane.h"
 
-#include "text/CaptureText.h"
-
 #include "core/LocalizedText.h"
-#include "notes/records/NoteFormatting.h"
 #include "notes/records/NoteHtml.h"
+#include "notes/model/NoteExport.h"
 #include "notes/model/NotesViewModel.h"
 #include "notes/view/NoteSymbolCommand.h"
 #include "notes/view/NoteTextView.h"
@@ -20,7 +18,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -179,11 +176,7 @@ NoteEditorPane::NoteEditorPane(NotesViewModel &model, QWidget *parent) : QWidget
 
 QString NoteEditorPane::noteTitle() const
 {
-    for (const NoteItem &item : m_model.notes()) {
-        if (item.id == m_model.selectedNoteID())
-            return item.name;
-    }
-    return localized(u"Заметка Talvor", u"Talvor note");
+    return NoteExport::openNoteTitle(m_model);
 }
 
 void NoteEditorPane::refresh()
@@ -251,39 +244,23 @@ void NoteEditorPane::refreshSaveState()
     }
 }
 
-QString NoteEditorPane::exportFileName(const QString &title)
-{
-    // A hundred characters as the reader counts them, so that no emoji or accent is cut in half.
-    QString name = leadingCharacters(title, 100);
-    for (QChar &c : name) {
-        if (c == u'/' || c.category() == QChar::Other_Control || c == QChar(0))
-            c = u'-';
-    }
-    if (name.trimmed().isEmpty() || std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c == u'.'; }))
-        name = localized(u"Заметка Talvor", u"Talvor note");
-    return name + QStringLiteral(".md");
-}
-
 void NoteEditorPane::exportMarkdown()
 {
-    QPointer<NoteEditorPane> self(this);
-    auto run = [](QPointer<NoteEditorPane> pane) -> QCoro::Task<> {
-        QCoro::Task<bool> flushing = pane->m_model.flushAllPendingEdits();
-        const bool flushed = co_await flushing;
-        if (!pane || !flushed)
-            co_return;
-        const QString markdown = noteMarkdownFromHTML(pane->m_model.body());
-        const QString path = QFileDialog::getSaveFileName(pane, localized(u"Экспорт Markdown", u"Export Markdown"),
-                                                          exportFileName(pane->noteTitle()),
-                                                          QStringLiteral("Markdown (*.md);;Text (*.txt)"));
-        if (!pane || path.isEmpty())
-            co_return;
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(markdown.toUtf8()) < 0 || !file.commit()) {
-            QMessageBox::warning(pane, localized(u"Не удалось экспортировать", u"Export failed"), file.errorString());
-        }
+    auto run = [](QPointer<NoteEditorPane> pane, NotesViewModel &model) -> QCoro::Task<> {
+        QCoro::Task<std::optional<QString>> exporting =
+            NoteExport::exportMarkdown(model, [pane](const QString &proposedName) {
+                if (!pane)
+                    return QString();
+                const QString path = QFileDialog::getSaveFileName(pane, localized(u"Экспорт Markdown", u"Export Markdown"),
+                                                                  proposedName,
+                                                                  QStringLiteral("Markdown (*.md);;Text (*.txt)"));
+                return pane ? path : QString();
+            });
+        const std::optional<QString> failure = co_await exporting;
+        if (pane && failure)
+            QMessageBox::warning(pane, localized(u"Не удалось экспортировать", u"Export failed"), *failure);
     };
-    run(self);
+    run(this, m_model);
 }
 
 void NoteEditorPane::share()

@@ -25,9 +25,6 @@ public:
     explicit NoteEditorPane(NotesViewModel &model, QWidget *parent = nullptr);
 
     NoteTextView &textView() const { return *m_text; }
-    // The file name the export proposes for a note title: at most 100 characters, "/", NUL
-    // and control characters replaced by "-", a name of dots only replaced by the fallback.
-    static QString exportFileName(const QString &title);
 
 private:
     void refresh();

@@ -81,6 +81,11 @@ std::optional<LinkCurve> linkCurve(const PersonLink &link, const QHash<QString, 
     return curve;
 }
 
+bool nodeShowsRole(const PersonNode &person)
+{
+    return person.role && !person.role->isEmpty();
+}
+
 QRectF nodeRect(QPointF centre, bool hasRole)
 {
     using namespace NodeMetrics;

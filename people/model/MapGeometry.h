@@ -60,6 +60,8 @@ inline constexpr double badgeSide = 22;
 inline constexpr QPointF missingPosition{120, 120};
 } // namespace NodeMetrics
 
+// Whether the person's node shows a role line under the name.
+bool nodeShowsRole(const PersonNode &person);
 // The node's column and its avatar group, for a node centred on `centre`.
 QRectF nodeRect(QPointF centre, bool hasRole);
 QRectF avatarGroupRect(QPointF centre, bool hasRole);

@@ -27,12 +27,14 @@
 #include "toolkit/ShellLabel.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadialGradient>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -152,7 +154,9 @@ PeopleCanvasView::PeopleCanvasView(PeopleViewModel &people, PeopleProject projec
 
 PeopleCanvasView::~PeopleCanvasView()
 {
-    // The children read the model while they go.
+    // The children and the modals read the model while they go; the modals may stand in the
+    // window's overlay, outside the screen.
+    qDeleteAll(modals());
     qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
 }
 
@@ -344,11 +348,35 @@ void PeopleCanvasView::syncModal(QPointer<GlassModal> &modal, bool shown, const 
     }
     if (modal)
         return;
-    modal = new GlassModal(m_motion, this);
-    modal->setContent(make());
-    modal->setGeometry(rect());
+    modal = presentModal(make());
     connect(modal, &GlassModal::dismissed, this, std::move(dismissed));
+}
+
+QWidget &PeopleCanvasView::modalHost()
+{
+    return m_hooks.overlay ? *m_hooks.overlay : *this;
+}
+
+QList<GlassModal *> PeopleCanvasView::modals() const
+{
+    QList<GlassModal *> open;
+    for (GlassModal *modal : {m_inspectorModal.data(), m_settingsModal.data(), m_addMemberModal.data(),
+                              m_linkModal.data(), m_groupModal.data(), m_groupEditModal.data(), m_chatModal.data(),
+                              m_reviewModal.data(), m_categoryModal.data(), m_contactModal.data()}) {
+        if (modal)
+            open.append(modal);
+    }
+    return open;
+}
+
+GlassModal *PeopleCanvasView::presentModal(QWidget *content)
+{
+    QWidget &host = modalHost();
+    auto *modal = new GlassModal(m_motion, &host);
+    modal->setContent(content);
+    modal->setGeometry(host.rect());
     modal->present();
+    return modal;
 }
 
 void PeopleCanvasView::followPanels()
@@ -412,18 +440,20 @@ QWidget *PeopleCanvasView::makeInspector()
          [this](const QString &contactID) {
              if (!m_contacts || m_contactModal)
                  return;
-             m_contactModal = new GlassModal(m_motion, this);
+             auto *editor = new ContactEditor(*m_contacts, contactID, {}, [this] {
+                 if (m_contactModal) {
+                     m_contactModal->close();
+                     m_contactModal->deleteLater();
+                 }
+             });
+             m_contactModal = presentModal(editor);
              const QPointer<GlassModal> modal = m_contactModal;
-             const auto closeEditor = [modal] {
+             connect(m_contactModal, &GlassModal::dismissed, this, [modal] {
                  if (modal) {
                      modal->close();
                      modal->deleteLater();
                  }
-             };
-             m_contactModal->setContent(new ContactEditor(*m_contacts, contactID, {}, closeEditor));
-             m_contactModal->setGeometry(rect());
-             connect(m_contactModal, &GlassModal::dismissed, this, closeEditor);
-             m_contactModal->present();
+             });
          },
          m_hooks.confirm});
     inspector->setParent(view);
@@ -529,13 +559,12 @@ void PeopleCanvasView::placeOverlays()
 {
     m_results->move(width() - MapSearchResults::listWidth - 16, 62);
     m_results->raise();
-    for (GlassModal *modal : {m_inspectorModal.data(), m_settingsModal.data(), m_addMemberModal.data(),
-                              m_linkModal.data(), m_groupModal.data(), m_groupEditModal.data(), m_chatModal.data(),
-                              m_reviewModal.data(), m_categoryModal.data(), m_contactModal.data()}) {
-        if (modal) {
+    // The overlay keeps its modals as large as itself.
+    const bool hostsModals = &modalHost() == this;
+    for (GlassModal *modal : modals()) {
+        if (hostsModals)
             modal->setGeometry(rect());
-            modal->raise();
-        }
+        modal->raise();
     }
 }
 
@@ -544,6 +573,26 @@ void PeopleCanvasView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     chooseToolbarWidth();
     placeOverlays();
+}
+
+void PeopleCanvasView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Another workspace took the window's place: the modals in the window's overlay wait for
+    // the screen to come back, as those it holds itself do.
+    if (!event->spontaneous() && &modalHost() != this) {
+        for (GlassModal *modal : modals())
+            modal->hide();
+    }
+}
+
+void PeopleCanvasView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && &modalHost() != this) {
+        for (GlassModal *modal : modals())
+            modal->show();
+    }
 }
 
 void PeopleCanvasView::keyPressEvent(QKeyEvent *event)

@@ -44,6 +44,9 @@ struct PeopleCanvasHooks {
     ProjectSettingsModel::Services settings;
     // The chat and its review sheet: the model, the job list, the notes.
     ProjectChatModel::Services chat;
+    // The window's layer of the views' sheets (its overlay host's popover layer), which holds
+    // the screen's modals; none: the screen holds them itself.
+    QWidget *overlay = nullptr;
 };
 
 // The screen of one people project: the header with the project's colour, name, settings and
@@ -66,6 +69,8 @@ public:
     int mapTop() const;
 
 protected:
+    void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -76,6 +81,12 @@ private:
     CapsuleButton *addTool(const QString &symbol, const QString &title, const QString &name, QHBoxLayout *row);
     void followProject();
     void followState();
+    // Where the modals stand: the overlay, else the screen.
+    QWidget &modalHost();
+    // The open modals, from the bottom.
+    QList<GlassModal *> modals() const;
+    // A new modal over the host with `content`, shown animating in.
+    GlassModal *presentModal(QWidget *content);
     // Shows `modal` with the content `make` builds while `shown` holds, and takes it down
     // otherwise; a dismissal runs `dismissed`.
     void syncModal(QPointer<GlassModal> &modal, bool shown, const std::function<QWidget *()> &make,

@@ -4,6 +4,7 @@
 #include "core/LocalizedText.h"
 #include "people/model/GroupFrames.h"
 #include "people/model/MapGeometry.h"
+#include "people/model/MapHitTest.h"
 #include "people/model/PeopleCanvasModel.h"
 #include "people/graph/PeopleViewModel.h"
 #include "people/view/FloatingCapsule.h"
@@ -28,7 +29,6 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace talvor {
@@ -39,22 +39,9 @@ using namespace Qt::StringLiterals;
 constexpr int pulseMilliseconds = 850;
 constexpr int pulseClearMilliseconds = 950;
 
-QFont chipFont(QFont font)
-{
-    font.setPixelSize(11);
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
-
 QColor clusterColor(const Cluster &cluster)
 {
     return colorFromHex(cluster.colorHex).value_or(QColor(Qt::gray));
-}
-
-QRectF chipRect(const Cluster &cluster, const QRectF &frame, const QFont &font)
-{
-    const QFontMetricsF metrics(chipFont(font));
-    return {frame.left() + 7, frame.top() + 7, metrics.horizontalAdvance(cluster.name) + 16, metrics.height() + 6};
 }
 
 // What the map paints, copied from the model on the interface thread so that the painting may
@@ -85,11 +72,11 @@ void paintFrames(QPainter &painter, const MapContent &content, const QRectF &sho
         pen.setDashPattern({7 / 1.5, 5 / 1.5});
         painter.setPen(pen);
         painter.drawRoundedRect(frame->adjusted(0.75, 0.75, -0.75, -0.75), 16, 16);
-        const QRectF chip = chipRect(cluster, *frame, content.font);
+        const QRectF chip = groupChipRect(cluster, *frame, content.font);
         painter.setPen(Qt::NoPen);
         painter.setBrush(ShellColors::withOpacity(color, 0.18));
         painter.drawRoundedRect(chip, chip.height() / 2, chip.height() / 2);
-        painter.setFont(chipFont(content.font));
+        painter.setFont(groupChipFont(content.font));
         painter.setPen(color);
         painter.drawText(chip, Qt::AlignCenter, cluster.name);
     }
@@ -415,37 +402,26 @@ QRectF PeopleMapView::shownMap() const
     return QRectF(viewport.toMap(QPointF()), viewport.toMap(QPointF(width(), height())));
 }
 
+MapHitTest PeopleMapView::hitTest() const
+{
+    const PeopleProject &project = m_model.project();
+    QSet<QString> withRole;
+    for (const QString &id : project.members) {
+        if (const PersonNode *person = m_model.people().person(id); person && nodeShowsRole(*person))
+            withRole.insert(id);
+    }
+    return {project.members, std::move(withRole), project.clusters, m_model.layout().positions,
+            m_model.drag().positions(), m_model.pulsingPersonID(), font()};
+}
+
 std::optional<QString> PeopleMapView::nodeAt(QPointF viewportPoint) const
 {
-    const QPointF point = m_model.viewport().toMap(viewportPoint);
-    const PeopleProject &project = m_model.project();
-    const NodeDragState &drag = m_model.drag();
-    std::optional<QString> found;
-    int foundOrder = 0;
-    for (const QString &id : project.members) {
-        const PersonNode *person = m_model.people().person(id);
-        const bool hasRole = person && person->role && !person->role->isEmpty();
-        const QPointF centre = drag.livePosition(id, m_model.layout().positions.value(id, NodeMetrics::missingPosition));
-        const int order = nodeStackingOrder(id, drag.draggingID(), m_model.pulsingPersonID());
-        // Later members lie over earlier ones of the same order.
-        if (nodeContains(centre, hasRole, point) && order >= foundOrder) {
-            found = id;
-            foundOrder = order;
-        }
-    }
-    return found;
+    return hitTest().nodeAt(m_model.viewport().toMap(viewportPoint));
 }
 
 std::optional<Cluster> PeopleMapView::chipAt(QPointF viewportPoint) const
 {
-    const QPointF point = m_model.viewport().toMap(viewportPoint);
-    const QList<Cluster> &clusters = m_model.project().clusters;
-    for (auto cluster = clusters.crbegin(); cluster != clusters.crend(); ++cluster) {
-        const std::optional<QRectF> frame = liveFrame(cluster->memberIDs, m_model.layout().positions, m_model.drag().positions());
-        if (frame && chipRect(*cluster, *frame, font()).contains(point))
-            return *cluster;
-    }
-    return std::nullopt;
+    return hitTest().chipAt(m_model.viewport().toMap(viewportPoint));
 }
 
 void PeopleMapView::mousePressEvent(QMouseEvent *event)
@@ -454,19 +430,7 @@ void PeopleMapView::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
         return;
     }
-    m_pressPoint = event->position();
-    m_pressMapPoint = m_model.viewport().toMap(m_pressPoint);
-    m_dragging = false;
-    if (const std::optional<QString> node = nodeAt(m_pressPoint)) {
-        m_press = PressTarget::Node;
-        m_pressedID = *node;
-    } else if (const std::optional<Cluster> chip = chipAt(m_pressPoint);
-               chip && m_model.mode() != PeopleCanvasModel::Mode::Group) {
-        m_press = PressTarget::Chip;
-        m_pressedID = chip->id;
-    } else {
-        m_press = PressTarget::Background;
-    }
+    m_drag.press(event->position(), m_model.viewport().toMap(event->position()), hitTest(), m_model.mode());
     event->accept();
 }
 
@@ -475,58 +439,48 @@ void PeopleMapView::mouseMoveEvent(QMouseEvent *event)
     m_model.viewport().setCursorInViewport(event->position());
     if (!(event->buttons() & Qt::LeftButton))
         return;
-    const QPointF moved = event->position() - m_pressPoint;
-    const QPointF mapPoint = m_model.viewport().toMap(event->position());
-    const QPointF mapMoved = mapPoint - m_pressMapPoint;
-    const double distance = std::hypot(moved.x(), moved.y());
-    switch (m_press) {
-    case PressTarget::Node:
-        if (!m_dragging && std::hypot(mapMoved.x(), mapMoved.y()) >= 5 && m_model.nodesDraggable())
-            m_dragging = true;
-        if (m_dragging)
-            m_model.nodeDragChanged(m_pressedID, mapMoved);
-        break;
-    case PressTarget::Background:
-        if (m_model.mode() == PeopleCanvasModel::Mode::Group) {
-            if (m_dragging || distance >= 3) {
-                m_dragging = true;
-                m_model.frameDragChanged(m_pressMapPoint, mapPoint);
-            }
-        } else if (m_dragging || distance >= 4) {
-            m_dragging = true;
-            m_model.viewport().backgroundDragChanged(moved, m_model.mode() == PeopleCanvasModel::Mode::Select);
-        }
-        break;
-    case PressTarget::Chip:
-    case PressTarget::None:
-        break;
-    }
+    const std::optional<MapDragStep> step = m_drag.move(event->position(), m_model.viewport().toMap(event->position()),
+                                                        m_model.mode(), m_model.nodesDraggable());
+    if (step)
+        apply(*step);
 }
 
 void PeopleMapView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const PressTarget press = std::exchange(m_press, PressTarget::None);
-    const bool dragged = std::exchange(m_dragging, false);
-    const QPointF mapMoved = m_model.viewport().toMap(event->position()) - m_pressMapPoint;
-    switch (press) {
-    case PressTarget::Node:
-        if (dragged)
-            m_model.nodeDragEnded(m_pressedID, mapMoved);
-        else
-            m_model.clickNode(m_pressedID);
+    const QPointF mapPoint = m_model.viewport().toMap(event->position());
+    const MapHitTest hits = m_drag.target() == MapDrag::Target::Chip ? hitTest() : MapHitTest();
+    for (const MapDragStep &step : m_drag.release(mapPoint, hits, m_model.mode()))
+        apply(step);
+}
+
+void PeopleMapView::apply(const MapDragStep &step)
+{
+    switch (step.kind) {
+    case MapDragStep::Kind::MoveNode:
+        m_model.nodeDragChanged(step.id, step.translation);
         break;
-    case PressTarget::Chip:
-        if (const std::optional<Cluster> chip = chipAt(event->position()); chip && chip->id == m_pressedID)
-            m_model.editCluster(*chip);
+    case MapDragStep::Kind::DropNode:
+        m_model.nodeDragEnded(step.id, step.translation);
         break;
-    case PressTarget::Background:
-        if (m_model.mode() == PeopleCanvasModel::Mode::Group && dragged)
-            m_model.frameDragEnded(m_model.viewport().toMap(event->position()));
+    case MapDragStep::Kind::ClickNode:
+        m_model.clickNode(step.id);
+        break;
+    case MapDragStep::Kind::EditGroup:
+        m_model.editCluster(*step.group);
+        break;
+    case MapDragStep::Kind::DrawFrame:
+        m_model.frameDragChanged(step.from, step.to);
+        break;
+    case MapDragStep::Kind::EndFrame:
+        m_model.frameDragEnded(step.to);
+        break;
+    case MapDragStep::Kind::Pan:
+        m_model.viewport().backgroundDragChanged(step.translation, step.selectMode);
+        break;
+    case MapDragStep::Kind::EndPan:
         m_model.viewport().backgroundDragEnded();
-        break;
-    case PressTarget::None:
         break;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "people/model/MapDrag.h"
 #include "people/view/MapMotionLayer.h"
 
 #include <QImage>
@@ -16,8 +17,6 @@ namespace talvor {
 
 class ContactsService;
 class Motion;
-class PeopleCanvasModel;
-struct Cluster;
 
 // The map of one people project: group frames, links and person nodes painted over the
 // geometry of the canvas model, zoomed and panned by the viewport state. Drags on a node move
@@ -69,8 +68,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    enum class PressTarget { None, Node, Chip, Background };
-
+    // What lies under the map's points now.
+    MapHitTest hitTest() const;
+    void apply(const MapDragStep &step);
     QWidget *makeZoomControls();
     void placeZoomControls();
     // The map's rectangle on screen now.
@@ -91,11 +91,7 @@ private:
     ContactsService *m_contacts;
     Motion &m_motion;
     QWidget *m_zoomControls = nullptr;
-    PressTarget m_press = PressTarget::None;
-    QString m_pressedID;
-    QPointF m_pressPoint;
-    QPointF m_pressMapPoint;
-    bool m_dragging = false;
+    MapDrag m_drag;
     double m_pinch = 1;
     std::optional<double> m_pulsePhase;
     QPointer<QVariantAnimation> m_pulseAnimation;

@@ -66,7 +66,7 @@ void paintPersonAvatar(QPainter &painter, const QRectF &disc, const QString &nam
 void paintPersonNode(QPainter &painter, QPointF centre, const PersonNodeLook &look, const QPalette &palette)
 {
     using namespace NodeMetrics;
-    const bool hasRole = look.person.role && !look.person.role->isEmpty();
+    const bool hasRole = nodeShowsRole(look.person);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(look.dimmed ? 0.15 : 1.0);

@@ -133,17 +133,18 @@ AIModelsPane::AIModelsPane(ModelAssets &assets, UserDefaults &defaults, Actions 
     engineForm->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     m_engine->setParent(engineBox);
     m_engine->setObjectName(u"settings.models.engine"_s);
-    const QString stored = m_defaults.string(TextAIEngines::preferenceKey.toString()).value_or(u"automatic"_s);
+    const std::optional<TextAIEngine> stored = TextAIEngines::writtenChoice(m_defaults);
     for (TextAIEngine engine : TextAIEngines::all()) {
         m_engine->addItem(TextAIEngines::menuTitle(engine), TextAIEngines::rawValue(engine));
-        if (TextAIEngines::rawValue(engine) == stored)
+        if (engine == stored)
             m_engine->setCurrentIndex(m_engine->count() - 1);
     }
     // A stored value that names no engine selects nothing and stays until the user picks one.
-    if (!TextAIEngines::fromRawValue(stored))
+    if (!stored)
         m_engine->setCurrentIndex(-1);
     connect(m_engine, &QComboBox::activated, this, [this](int index) {
-        std::ignore = m_defaults.set(TextAIEngines::preferenceKey.toString(), DefaultsValue(m_engine->itemData(index).toString()));
+        if (const std::optional<TextAIEngine> engine = TextAIEngines::fromRawValue(m_engine->itemData(index).toString()))
+            TextAIEngines::storeChoice(m_defaults, *engine);
     });
     engineForm->addRow(localized(u"Обработка текста", u"Text processing"), m_engine);
     engineColumn->addLayout(engineForm);

@@ -1,9 +1,6 @@
 #include "settings/view/RecentlyDeletedSection.h"
 
-#include "core/DateFormat.h"
 #include "core/LocalizedText.h"
-#include "notes/model/NotesViewModel.h"
-#include "reminders/model/RecentlyDeletedStore.h"
 #include "settings/view/SettingsForm.h"
 #include "toolkit/DataLabel.h"
 #include "toolkit/ShellColors.h"
@@ -11,29 +8,12 @@
 #include "toolkit/SymbolView.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <tuple>
 
 using namespace Qt::StringLiterals;
 
 namespace talvor {
-
-void RunningRestores::insert(const QUuid &id)
-{
-    if (!m_ids.contains(id)) {
-        m_ids.insert(id);
-        Q_EMIT changed();
-    }
-}
-
-void RunningRestores::remove(const QUuid &id)
-{
-    if (m_ids.remove(id))
-        Q_EMIT changed();
-}
 
 namespace {
 
@@ -60,44 +40,27 @@ SymbolView *rowSymbol(const QString &name, QWidget *parent)
 
 } // namespace
 
-RecentlyDeletedSection::RecentlyDeletedSection(RecentlyDeletedServices services, QWidget *parent)
-    : QWidget(parent), m_services(std::move(services)), m_rowsLayout(new QVBoxLayout())
+RecentlyDeletedSection::RecentlyDeletedSection(RecentlyDeletedServices services, std::function<void()> openRemindersApp,
+                                               std::function<bool(QWidget *)> confirmClear, QWidget *parent)
+    : QWidget(parent),
+      m_model(std::move(services)),
+      m_openRemindersApp(std::move(openRemindersApp)),
+      m_confirmClear(std::move(confirmClear)),
+      m_rowsLayout(new QVBoxLayout())
 {
     setObjectName(u"settings.deleted"_s);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_rowsLayout);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    RecentlyDeletedStore &journal = m_services.journal;
-    connect(&journal, &RecentlyDeletedStore::itemsChanged, this, &RecentlyDeletedSection::rebuild);
-    connect(&journal, &RecentlyDeletedStore::restoreInProgressIDsChanged, this, &RecentlyDeletedSection::rebuild);
-    connect(&m_services.notes, &NotesViewModel::trashChanged, this, &RecentlyDeletedSection::rebuild);
-    connect(&m_services.notes, &NotesViewModel::statusChanged, this, &RecentlyDeletedSection::rebuild);
-    connect(&m_services.running, &RunningRestores::changed, this, &RecentlyDeletedSection::rebuild);
+    connect(&m_model, &RecentlyDeletedModel::changed, this, &RecentlyDeletedSection::rebuild);
     rebuild();
-}
-
-QString RecentlyDeletedSection::subtitle(const DeletedItem &item)
-{
-    const bool event = item.kind == DeletedItem::Kind::Event;
-    const QString label = event ? localized(u"Событие", u"Event") : localized(u"Напоминание", u"Reminder");
-    const std::optional<Date> date = event ? item.start : item.due;
-    if (!date)
-        return label;
-    const QLocale locale = localizedLocale();
-    return label + u" · "_s + DateFormatter::fromSkeleton(u"yyMd"_s, locale).format(*date) + u", "_s +
-           DateFormatter::fromSkeleton(u"jm"_s, locale).format(*date);
 }
 
 void RecentlyDeletedSection::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_services.now)
-        m_services.journal.pruneExpired(m_services.now());
-    std::ignore = [](QPointer<NotesViewModel> notes) -> QCoro::Task<> {
-        if (notes)
-            co_await notes->refreshTrash();
-    }(&m_services.notes);
+    m_model.shown();
 }
 
 void RecentlyDeletedSection::rebuild()
@@ -110,7 +73,7 @@ void RecentlyDeletedSection::rebuild()
     auto *rows = new QVBoxLayout(m_rows);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(6);
-    const RecentlyDeletedStore::Items &items = m_services.journal.items();
+    const QList<DeletedItem> items = m_model.items();
 
     auto *heading = new QHBoxLayout();
     heading->addWidget(new ShellLabel(localized(u"НЕДАВНО УДАЛЁННЫЕ", u"RECENTLY DELETED"), 11, QFont::DemiBold,
@@ -128,15 +91,14 @@ void RecentlyDeletedSection::rebuild()
     QPushButton *reminders = flatButton(localized(u"Открыть приложение календаря", u"Open your calendar app"),
                                         u"settings.deleted.openReminders"_s, 13, QFont::Normal, m_rows);
     connect(reminders, &QPushButton::clicked, this, [this] {
-        if (m_services.openRemindersApp)
-            m_services.openRemindersApp();
+        if (m_openRemindersApp)
+            m_openRemindersApp();
     });
     rows->addWidget(reminders, 0, Qt::AlignLeft);
 
-    for (const NoteTrashRecord &record : m_services.notes.deletedNotes())
-        if (record.document)
-            rows->addWidget(noteRow(record, m_rows));
-    if (const std::optional<QString> &error = m_services.notes.loadError()) {
+    for (const NoteTrashRecord &record : m_model.notes())
+        rows->addWidget(noteRow(record, m_rows));
+    if (const std::optional<QString> &error = m_model.notesError()) {
         ShellLabel *failure = settingsNote(*error, m_rows);
         failure->setObjectName(u"settings.deleted.notesError"_s);
         failure->setBaseColor(ShellColors::red);
@@ -150,8 +112,8 @@ void RecentlyDeletedSection::rebuild()
         empty->setObjectName(u"settings.deleted.empty"_s);
         rows->addWidget(empty);
     }
-    for (auto item = items.crbegin(); item != items.crend(); ++item)
-        rows->addWidget(itemRow(*item, m_rows));
+    for (const DeletedItem &item : items)
+        rows->addWidget(itemRow(item, m_rows));
     m_rowsLayout->addWidget(m_rows);
     m_rows->show();
 }
@@ -177,15 +139,7 @@ QWidget *RecentlyDeletedSection::noteRow(const NoteTrashRecord &record, QWidget 
     } else {
         QPushButton *restore = flatButton(localized(u"Вернуть", u"Restore"), u"settings.deleted.restoreNote"_s, 12,
                                           QFont::DemiBold, row);
-        connect(restore, &QPushButton::clicked, this, [this, record] {
-            std::ignore = [](QPointer<NotesViewModel> notes, NoteTrashRecord copy, std::function<void()> sync) -> QCoro::Task<> {
-                if (!notes)
-                    co_return;
-                co_await notes->restoreTrashedNote(std::move(copy));
-                if (sync)
-                    sync();
-            }(&m_services.notes, record, m_services.requestPlanningSync);
-        });
+        connect(restore, &QPushButton::clicked, this, [this, record] { m_model.restoreNote(record); });
         layout->addWidget(restore);
     }
     return row;
@@ -205,7 +159,7 @@ QWidget *RecentlyDeletedSection::itemRow(const DeletedItem &item, QWidget *paren
                                  QFont::Normal, 1.0, row);
     title->setElideMode(Qt::ElideRight);
     texts->addWidget(title);
-    ShellLabel *details = settingsNote(subtitle(item), row);
+    ShellLabel *details = settingsNote(RecentlyDeletedModel::subtitle(item), row);
     details->setObjectName(u"subtitle"_s);
     texts->addWidget(details);
     if (item.restoredAsStandaloneOccurrence.value_or(false))
@@ -216,8 +170,8 @@ QWidget *RecentlyDeletedSection::itemRow(const DeletedItem &item, QWidget *paren
     layout->addSpacing(4);
     // A restore started here and still running: its copy is marked by now, but settling or
     // restoring it again would race the restore that is going to settle it itself.
-    const bool running = m_services.running.contains(item.id);
-    if (m_services.journal.restoreInProgressIDs().contains(item.id)) {
+    const bool running = m_model.isRestoring(item.id);
+    if (m_model.needsCheck(item.id)) {
         auto *check = new QVBoxLayout();
         check->setSpacing(3);
         auto *required = new ShellLabel(localized(u"Нужна проверка", u"Check required"), 10, QFont::DemiBold, 1.0, row);
@@ -231,11 +185,8 @@ QWidget *RecentlyDeletedSection::itemRow(const DeletedItem &item, QWidget *paren
                                               10, QFont::Normal, row);
         already->setEnabled(!running);
         notRestored->setEnabled(!running);
-        connect(already, &QPushButton::clicked, this, [this, item] {
-            if (m_services.markRestored)
-                m_services.markRestored(item);
-        });
-        connect(notRestored, &QPushButton::clicked, this, [this, item] { allowRetry(item); });
+        connect(already, &QPushButton::clicked, this, [this, item] { m_model.markRestored(item); });
+        connect(notRestored, &QPushButton::clicked, this, [this, item] { m_model.allowRetry(item); });
         buttons->addWidget(already);
         buttons->addWidget(notRestored);
         check->addLayout(buttons);
@@ -243,7 +194,7 @@ QWidget *RecentlyDeletedSection::itemRow(const DeletedItem &item, QWidget *paren
     } else {
         QPushButton *restore = flatButton(localized(u"Вернуть", u"Restore"), u"settings.deleted.restore"_s, 12, QFont::DemiBold, row);
         restore->setEnabled(!running);
-        connect(restore, &QPushButton::clicked, this, [this, item] { startRestore(item); });
+        connect(restore, &QPushButton::clicked, this, [this, item] { m_model.restore(item); });
         layout->addWidget(restore);
     }
     return row;
@@ -252,42 +203,13 @@ QWidget *RecentlyDeletedSection::itemRow(const DeletedItem &item, QWidget *paren
 void RecentlyDeletedSection::clear()
 {
     const bool confirmed =
-        m_services.confirmClear
-            ? m_services.confirmClear(this)
-            : confirmDestructive(this,
-                                 localized(u"Удалить копии напоминаний и событий без возможности восстановления?",
-                                           u"Permanently delete reminder and event recovery copies?"),
-                                 QString(), localized(u"Удалить навсегда", u"Delete Permanently"));
-    if (!confirmed)
-        return;
-    RecentlyDeletedStore &journal = m_services.journal;
-    if (!journal.allowsWrites())
-        return;
-    if (!journal.persist({}, {}, true, std::nullopt) && m_services.toast)
-        m_services.toast(localized(u"Не удалось обновить журнал Undo.", u"Couldn't update the Undo journal."), true);
-}
-
-void RecentlyDeletedSection::startRestore(const DeletedItem &item)
-{
-    if (!m_services.restoreItem)
-        return;
-    RunningRestores &running = m_services.running;
-    running.insert(item.id);
-    // Runs to its end on its own, also once the section is gone.
-    std::ignore = [](QPointer<RunningRestores> running, QCoro::Task<bool> restore, QUuid id) -> QCoro::Task<> {
-        co_await std::move(restore);
-        if (running)
-            running->remove(id);
-    }(&running, m_services.restoreItem(item), item.id);
-}
-
-void RecentlyDeletedSection::allowRetry(const DeletedItem &item)
-{
-    const bool ended = m_services.journal.endRestore(item.id);
-    if (m_services.toast)
-        m_services.toast(ended ? localized(u"Повтор восстановления снова разрешён.", u"Restore retry is allowed again.")
-                               : localized(u"Не удалось обновить журнал Undo.", u"Couldn't update the Undo journal."),
-                         !ended);
+        m_confirmClear ? m_confirmClear(this)
+                       : confirmDestructive(this,
+                                            localized(u"Удалить копии напоминаний и событий без возможности восстановления?",
+                                                      u"Permanently delete reminder and event recovery copies?"),
+                                            QString(), localized(u"Удалить навсегда", u"Delete Permanently"));
+    if (confirmed)
+        m_model.clear();
 }
 
 } // namespace talvor

@@ -176,7 +176,7 @@ private Q_SLOTS:
         Fixture f;
         AppEnvironment &e = f.environment;
         f.world.run(e.start());
-        const NoteTaskSends sends{e.captureParser(), e.reminders(), e.calendar(), e.clock()};
+        const NoteTaskSends sends{e.captureParser(), e.reminders(), e.captureWriter(), e.clock()};
         const CivilCalendar &days = e.calendar().calendar();
         const Date tomorrowAtTen = days.startOfNextDay(days.startOfDay(e.clock().now()))->addingSeconds(10 * 3600);
 
@@ -192,6 +192,9 @@ private Q_SLOTS:
         QCOMPARE(events.size(), 1);
         QCOMPARE(events.first()->title(), QStringLiteral("Call Anna"));
         QCOMPARE(events.first()->startDate(), std::optional(tomorrowAtTen));
+        // A task blank but for spaces and tabs makes no event.
+        QVERIFY(!waitForTask(sends.toCalendar(QStringLiteral(" \t "))));
+        QCOMPARE(e.eventKit().events(tomorrowAtTen.addingSeconds(-86400), tomorrowAtTen.addingSeconds(86400)).size(), 1);
     }
 
     // A dictation left in the program's audio store is offered by the meeting transcriber and

@@ -8,11 +8,13 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# The tree: core (base) < calendar/model and app/operations (models) < shell/views (views),
-# and the program Talvor (app/main.cpp) over calendar/model and shell/views.
+# The tree: core (base) < shell/state, calendar/model and app/operations (models) < shell/views
+# (views), and the program Talvor (app/main.cpp) over calendar/model and shell/views.
 reset_tree() {
   rm -rf "${root:?}"/*
-  mkdir -p "$root/core" "$root/calendar/model" "$root/app/operations" "$root/shell/views" "$root/widget"
+  mkdir -p "$root/core" "$root/calendar/model" "$root/app/operations" "$root/shell/views" "$root/shell/state" "$root/widget"
+  echo '#pragma once' > "$root/shell/state/State.h"
+  printf '#include "core/Value.h"\n' > "$root/shell/state/State.cpp"
   echo '#pragma once' > "$root/core/Value.h"
   printf '#include "core/Value.h"\n' > "$root/calendar/model/Model.cpp"
   printf '#include "core/Value.h"\n' > "$root/app/operations/Operation.cpp"
@@ -35,6 +37,11 @@ set(talvor_core_GROUP "base")
 set(talvor_core_WIDGETS "FALSE")
 set(talvor_core_SOURCES "")
 set(talvor_core_DEPENDS "Qt6::Core")
+set(talvor_shell_state_FOLDER "shell/state")
+set(talvor_shell_state_GROUP "models")
+set(talvor_shell_state_WIDGETS "FALSE")
+set(talvor_shell_state_SOURCES "State.cpp")
+set(talvor_shell_state_DEPENDS "talvor_core")
 set(talvor_calendar_model_FOLDER "calendar/model")
 set(talvor_calendar_model_GROUP "models")
 set(talvor_calendar_model_WIDGETS "$model_widgets")
@@ -56,7 +63,7 @@ set(Talvor_DEPENDS "$program_depends")
 set(talvor-widget_FOLDER "widget")
 set(talvor-widget_SOURCES "main.cpp")
 set(talvor-widget_DEPENDS "$widget_depends")
-set(TALVOR_LIBRARY_ORDER "talvor_core;talvor_app_operations;talvor_calendar_model;talvor_shell_views")
+set(TALVOR_LIBRARY_ORDER "talvor_core;talvor_shell_state;talvor_app_operations;talvor_calendar_model;talvor_shell_views")
 set(TALVOR_PROGRAMS "Talvor;talvor-widget")
 EOF
 }
@@ -114,5 +121,10 @@ expect "the program includes what it does not link" "app/main.cpp includes shell
 reset_tree
 widget_depends="talvor_calendar_model"
 expect "the widget program reaches the main program" "talvor-widget of the widget program reaches talvor_calendar_model of the main program"
+
+reset_tree
+printf '#include "shell/state/State.h"\n' >> "$root/calendar/model/Model.cpp"
+model_depends="talvor_core;talvor_shell_state"
+expect "two top folders include each other" "the top folders calendar and shell include each other: calendar/model/Model.cpp includes shell/state/State.h; shell/views/View.cpp includes calendar/model/Model.h"
 
 echo "layering rules: every case holds"

@@ -2,9 +2,9 @@
 
 #include "reminders/board/model/BoardMoveGate.h"
 
-#include "calendar/model/CalendarViewModel.h"
 #include "core/LocalizedText.h"
 #include "reminders/board/model/BoardFilter.h"
+#include "reminders/model/ReminderCalendar.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/model/RemindersSidebarHost.h"
 
@@ -44,7 +44,7 @@ QCoro::Task<> BoardCardActions::complete()
 QCoro::Task<> BoardCardActions::findTime()
 {
     RemindersViewModel &reminders = m_services.reminders;
-    CalendarViewModel &calendar = m_services.calendar;
+    ReminderCalendar &calendar = m_services.calendar;
     QCoro::Task<std::optional<Date>> placing = calendar.autoScheduleReminders(externalID(), 14);
     co_await placing;
     QCoro::Task<> reloadingCalendar = calendar.reload();
@@ -55,7 +55,7 @@ QCoro::Task<> BoardCardActions::findTime()
 
 QCoro::Task<> BoardCardActions::removeFromCalendar()
 {
-    CalendarViewModel &calendar = m_services.calendar;
+    ReminderCalendar &calendar = m_services.calendar;
     QCoro::Task<bool> removing = m_services.reminders.removeFromCalendar(externalID());
     co_await removing;
     QCoro::Task<> reloading = calendar.reload();
@@ -65,7 +65,7 @@ QCoro::Task<> BoardCardActions::removeFromCalendar()
 QCoro::Task<> BoardCardActions::moveTo(QString listID)
 {
     // The card may go with the reload that follows; what the move needs is kept here.
-    CalendarViewModel &calendar = m_services.calendar;
+    ReminderCalendar &calendar = m_services.calendar;
     RemindersViewModel &reminders = m_services.reminders;
     const QString id = externalID();
     QCoro::Task<bool> moving = BoardMoveGate::run(m_services.moves, id, [&reminders, id, listID] {

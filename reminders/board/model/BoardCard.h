@@ -17,7 +17,7 @@ namespace talvor {
 
 class BoardMoveGate;
 
-class CalendarViewModel;
+class ReminderCalendar;
 class RemindersSidebarHost;
 class RemindersViewModel;
 
@@ -38,7 +38,7 @@ class BoardCardActions {
 public:
     struct Services {
         RemindersViewModel &reminders;
-        CalendarViewModel &calendar;
+        ReminderCalendar &calendar;
         RemindersSidebarHost &host;
         // The board's moves under way, shared with its columns and its card editor.
         std::shared_ptr<BoardMoveGate> moves;

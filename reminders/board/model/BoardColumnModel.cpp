@@ -1,8 +1,8 @@
 #include "reminders/board/model/BoardColumnModel.h"
 
-#include "calendar/model/CalendarViewModel.h"
 #include "core/SpacesAndTabs.h"
 #include "reminders/board/model/BoardMoveGate.h"
+#include "reminders/model/ReminderCalendar.h"
 #include "reminders/model/RemindersViewModel.h"
 
 namespace talvor {
@@ -89,7 +89,7 @@ bool BoardColumnModel::acceptDrop(const QList<ReminderDragPayload> &items)
     return true;
 }
 
-QCoro::Task<> BoardColumnModel::runMove(Move move, CalendarViewModel &calendar, std::shared_ptr<BoardMoveGate> moves,
+QCoro::Task<> BoardColumnModel::runMove(Move move, ReminderCalendar &calendar, std::shared_ptr<BoardMoveGate> moves,
                                         QString externalID, QString listID)
 {
     // The move goes on when the column goes.

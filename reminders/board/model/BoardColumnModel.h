@@ -18,7 +18,7 @@
 namespace talvor {
 
 class BoardMoveGate;
-class CalendarViewModel;
+class ReminderCalendar;
 class RemindersViewModel;
 
 // The state and rules of one board column: the inline field that adds a reminder to the list,
@@ -32,7 +32,7 @@ public:
 
     struct Services {
         RemindersViewModel &reminders;
-        CalendarViewModel &calendar;
+        ReminderCalendar &calendar;
         // Shared by the columns of one board; kept by running moves.
         std::shared_ptr<BoardMoveGate> moves;
         // Moves a reminder to a list; the reminders model's moveReminder when not given.
@@ -70,7 +70,7 @@ Q_SIGNALS:
     void focusRequested();
 
 private:
-    static QCoro::Task<> runMove(Move move, CalendarViewModel &calendar, std::shared_ptr<BoardMoveGate> moves,
+    static QCoro::Task<> runMove(Move move, ReminderCalendar &calendar, std::shared_ptr<BoardMoveGate> moves,
                                  QString externalID, QString listID);
     void setAdding(bool adding, QString title);
 

@@ -28,7 +28,7 @@ class BoardColumnView : public QWidget {
 public:
     struct Context {
         BoardWorkspaceModel &board;
-        CalendarViewModel &calendar;
+        ReminderCalendar &calendar;
         RemindersSidebarHost &host;
     };
 

@@ -55,7 +55,7 @@ private:
 
 } // namespace
 
-BoardWorkspaceView::BoardWorkspaceView(BoardWorkspaceModel &model, CalendarViewModel &calendar,
+BoardWorkspaceView::BoardWorkspaceView(BoardWorkspaceModel &model, ReminderCalendar &calendar,
                                        RemindersSidebarHost &host, QWidget *overlay, QWidget *parent)
     : QWidget(parent), m_model(model), m_calendar(calendar), m_host(host),
       m_editorPopover(new BoardEditorPopover({model.reminders(), calendar, host, model.moves()},

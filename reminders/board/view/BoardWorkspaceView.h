@@ -19,7 +19,7 @@ class BoardCardView;
 class BoardColumnView;
 class BoardEditorPopover;
 class BoardWorkspaceModel;
-class CalendarViewModel;
+class ReminderCalendar;
 class CapsuleButton;
 class RemindersSidebarHost;
 
@@ -32,7 +32,7 @@ class BoardWorkspaceView : public QWidget {
 public:
     // A card's editor opens in a popover on `overlay`, a widget covering the window (the
     // window's popover layer; the board itself when none is given).
-    BoardWorkspaceView(BoardWorkspaceModel &model, CalendarViewModel &calendar, RemindersSidebarHost &host,
+    BoardWorkspaceView(BoardWorkspaceModel &model, ReminderCalendar &calendar, RemindersSidebarHost &host,
                        QWidget *overlay = nullptr, QWidget *parent = nullptr);
 
     QList<BoardColumnView *> columns() const { return m_columns; }
@@ -57,7 +57,7 @@ private:
     void layOutColumns();
 
     BoardWorkspaceModel &m_model;
-    CalendarViewModel &m_calendar;
+    ReminderCalendar &m_calendar;
     RemindersSidebarHost &m_host;
     QLabel *m_badge;
     QList<QAbstractButton *> m_countButtons;

@@ -1,15 +1,15 @@
 #include "reminders/sidebar/model/InlineReminderEditor.h"
 
-#include "calendar/model/CalendarViewModel.h"
-#include "text/TaskDurationGuess.h"
 #include "core/LocalizedText.h"
 #include "core/QuarterHour.h"
+#include "preferences/AppSettings.h"
+#include "reminders/model/ReminderCalendar.h"
 #include "reminders/model/ReminderDraftsModel.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/model/DurableDraftMirror.h"
 #include "reminders/sidebar/model/DurationEstimate.h"
 #include "reminders/sidebar/model/RemindersSidebarHost.h"
-#include "preferences/AppSettings.h"
+#include "text/TaskDurationGuess.h"
 
 #include <QPointer>
 
@@ -179,7 +179,7 @@ void InlineReminderEditor::suggestDuration(const ReminderRowData &row)
     QList<DurationExample> examples;
     for (const ReminderDurationExample &example : m_services.reminders.drafts().durationExamples(externalID()))
         examples.append({example.title, example.seconds});
-    const double fallback = double(m_services.calendar.settings().reminderDurationMinutes()) * 60;
+    const double fallback = double(m_services.calendar.reminderDurationMinutes()) * 60;
     const DurationGuess guess = guessTaskDuration(row.title, examples, fallback);
     if (guess.source == DurationGuessSource::Fallback) {
         m_durationMinutes = 0;
@@ -230,7 +230,7 @@ QCoro::Task<> InlineReminderEditor::runSaveAttempt(quint64 generation)
     const QPointer self(this);
     // The save goes on when the row goes: everything after the first wait is held here.
     ReminderDraftsModel &drafts = m_services.reminders.drafts();
-    CalendarViewModel &calendar = m_services.calendar;
+    ReminderCalendar &calendar = m_services.calendar;
     const QPointer draftsAlive(&drafts);
     const QPointer calendarAlive(&calendar);
     const Save save = m_services.save;
@@ -337,7 +337,7 @@ void InlineReminderEditor::dismissSuggestion()
 QCoro::Task<> InlineReminderEditor::moveToList(QString listID)
 {
     Q_EMIT edited();
-    CalendarViewModel &calendar = m_services.calendar;
+    ReminderCalendar &calendar = m_services.calendar;
     QCoro::Task<bool> moving = m_services.move(externalID(), listID, m_row.revision);
     if (co_await moving) {
         QCoro::Task<> reloading = calendar.reload();

@@ -18,7 +18,7 @@
 
 namespace talvor {
 
-class CalendarViewModel;
+class ReminderCalendar;
 class DurableDraftMirror;
 class RemindersSidebarHost;
 class RemindersViewModel;
@@ -42,7 +42,7 @@ public:
 
     struct Services {
         RemindersViewModel &reminders;
-        CalendarViewModel &calendar;
+        ReminderCalendar &calendar;
         DurableDraftMirror &mirror;
         RemindersSidebarHost &host;
         // Writes an edit; the reminders model's saveReminderEdit when not given.

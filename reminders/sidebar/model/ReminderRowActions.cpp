@@ -1,7 +1,7 @@
 #include "reminders/sidebar/model/ReminderRowActions.h"
 
-#include "calendar/model/CalendarViewModel.h"
 #include "core/LocalizedText.h"
+#include "reminders/model/ReminderCalendar.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/model/RemindersSidebarHost.h"
 
@@ -56,7 +56,7 @@ QCoro::Task<> ReminderRowActions::findFreeWindow()
     if (m_isScheduling)
         co_return;
     const QPointer self(this);
-    CalendarViewModel &calendar = m_services.calendar;
+    ReminderCalendar &calendar = m_services.calendar;
     RemindersViewModel &reminders = m_services.reminders;
     m_isScheduling = true;
     m_notice.reset();
@@ -75,9 +75,7 @@ QCoro::Task<> ReminderRowActions::findFreeWindow()
     }
     if (!start)
         co_return;
-    calendar.setAnchorDate(*start);
-    if (calendar.mode() != CalendarViewModel::Mode::Days)
-        calendar.setMode(CalendarViewModel::Mode::Days);
+    calendar.showDay(*start);
     QCoro::Task<> reloadingCalendar = calendar.reload();
     co_await reloadingCalendar;
     QCoro::Task<> reloadingReminders = reminders.reload();
@@ -127,8 +125,7 @@ void ReminderRowActions::editingChanged(bool started)
     host.setContextReminderID(next);
     if (started && next == external) {
         host.closeEventEditor();
-        if (m_services.calendar.selectedID())
-            m_services.calendar.setSelectedID(std::nullopt);
+        m_services.calendar.clearSelection();
     }
 }
 

@@ -16,7 +16,7 @@
 
 namespace talvor {
 
-class CalendarViewModel;
+class ReminderCalendar;
 class RemindersSidebarHost;
 class RemindersViewModel;
 
@@ -34,7 +34,7 @@ class ReminderRowActions : public QObject {
 public:
     struct Services {
         RemindersViewModel &reminders;
-        CalendarViewModel &calendar;
+        ReminderCalendar &calendar;
         RemindersSidebarHost &host;
     };
 

@@ -4,8 +4,8 @@
 #include "links/model/LinksViewModel.h"
 #include "platform/eventstore/EventStore.h"
 #include "reminders/model/RemindersViewModel.h"
-#include "reminders/sidebar/model/ListIconStore.h"
 #include "reminders/sidebar/model/DurableDraftMirror.h"
+#include "reminders/sidebar/model/ListIconStore.h"
 #include "reminders/sidebar/model/NewReminderDrafts.h"
 #include "reminders/sidebar/model/RemindersSidebarHost.h"
 #include "shell/model/ToastCenter.h"
@@ -16,7 +16,7 @@
 namespace talvor {
 namespace {
 
-QCoro::Task<> moveReminder(RemindersViewModel &reminders, CalendarViewModel &calendar, QString externalID,
+QCoro::Task<> moveReminder(RemindersViewModel &reminders, ReminderCalendar &calendar, QString externalID,
                            QString listID)
 {
     QCoro::Task<bool> moving = reminders.moveReminder(externalID, listID, std::nullopt);
@@ -235,9 +235,9 @@ QCoro::Task<> RemindersSidebarModel::requestProposals()
         co_return;
     const QPointer self(this);
     setProposing(true);
-    QCoro::Task<QList<CalendarViewModel::ScheduleProposal>> proposing =
+    QCoro::Task<QList<ScheduleProposal>> proposing =
         m_services.calendar.proposeSchedule(autoPlaceDays);
-    QList<CalendarViewModel::ScheduleProposal> proposals = co_await proposing;
+    QList<ScheduleProposal> proposals = co_await proposing;
     if (!self)
         co_return;
     self->m_proposals = std::move(proposals);
@@ -258,7 +258,7 @@ QCoro::Task<> RemindersSidebarModel::applyProposals()
     if (!m_showsProposals || m_isApplying)
         co_return;
     const QPointer self(this);
-    const QList<CalendarViewModel::ScheduleProposal> proposals = m_proposals;
+    const QList<ScheduleProposal> proposals = m_proposals;
     m_showsProposals = false;
     m_isApplying = true;
     Q_EMIT autoPlaceChanged();

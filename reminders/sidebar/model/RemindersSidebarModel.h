@@ -1,7 +1,7 @@
 #pragma once
 
-#include "calendar/model/CalendarViewModel.h"
 #include "reminders/model/RecoveredReminderDraft.h"
+#include "reminders/model/ReminderCalendar.h"
 #include "reminders/model/ReminderFilter.h"
 #include "reminders/sidebar/model/RowFocus.h"
 #include "reminders/sidebar/model/SidebarSections.h"
@@ -36,7 +36,7 @@ class RemindersSidebarModel : public QObject {
 public:
     struct Services {
         RemindersViewModel &reminders;
-        CalendarViewModel &calendar;
+        ReminderCalendar &calendar;
         ListIconStore &listIcons;
         LinksViewModel &links;
         RemindersSidebarHost &host;
@@ -99,7 +99,7 @@ public:
     bool isApplying() const { return m_isApplying; }
     // The button takes no press while a proposal is computed or applied.
     bool canAutoPlace() const { return !m_isProposing && !m_isApplying; }
-    const QList<CalendarViewModel::ScheduleProposal> &proposals() const { return m_proposals; }
+    const QList<ScheduleProposal> &proposals() const { return m_proposals; }
     bool showsProposals() const { return m_showsProposals; }
     QCoro::Task<> requestProposals();
     void cancelProposals();
@@ -131,7 +131,7 @@ private:
 
     bool m_isProposing = false;
     bool m_isApplying = false;
-    QList<CalendarViewModel::ScheduleProposal> m_proposals;
+    QList<ScheduleProposal> m_proposals;
     bool m_showsProposals = false;
 };
 

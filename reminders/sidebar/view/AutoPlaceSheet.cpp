@@ -16,7 +16,7 @@
 
 namespace talvor {
 
-AutoPlaceSheet::AutoPlaceSheet(const QList<CalendarViewModel::ScheduleProposal> &proposals,
+AutoPlaceSheet::AutoPlaceSheet(const QList<ScheduleProposal> &proposals,
                                const CivilCalendar &calendar, QWidget *parent)
     : QWidget(parent)
 {
@@ -42,7 +42,7 @@ AutoPlaceSheet::AutoPlaceSheet(const QList<CalendarViewModel::ScheduleProposal> 
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(16, 16, 16, 16);
     rows->setSpacing(8);
-    for (const CalendarViewModel::ScheduleProposal &proposal : proposals) {
+    for (const ScheduleProposal &proposal : proposals) {
         auto *line = new QHBoxLayout;
         line->setSpacing(10);
         auto *dot = new SymbolView(QStringLiteral("circle.fill"), 6, list);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/model/CalendarViewModel.h"
+#include "reminders/model/ReminderCalendar.h"
 
 #include <QList>
 #include <QWidget>
@@ -17,7 +17,7 @@ class AutoPlaceSheet : public QWidget {
 public:
     static constexpr int width = 380;
 
-    explicit AutoPlaceSheet(const QList<CalendarViewModel::ScheduleProposal> &proposals,
+    explicit AutoPlaceSheet(const QList<ScheduleProposal> &proposals,
                             const CivilCalendar &calendar, QWidget *parent = nullptr);
 
     QPushButton *cancelButton() const { return m_cancel; }

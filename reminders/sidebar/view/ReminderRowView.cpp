@@ -1,12 +1,12 @@
 #include "reminders/sidebar/view/ReminderRowView.h"
 
-#include "calendar/model/CalendarViewModel.h"
 #include "core/DateFormat.h"
 #include "core/LocalizedText.h"
 #include "links/drag/DragPayloads.h"
 #include "localization/Localization.h"
 #include "planning/item/ColorHelpers.h"
 #include "platform/symbols/SymbolIcon.h"
+#include "reminders/model/ReminderCalendar.h"
 #include "reminders/model/RemindersViewModel.h"
 #include "reminders/sidebar/model/DurationEstimate.h"
 #include "reminders/sidebar/model/InlineReminderEditor.h"

@@ -17,7 +17,7 @@ class QLabel;
 
 namespace talvor {
 
-class CalendarViewModel;
+class ReminderCalendar;
 class InlineReminderEditor;
 class ReminderRowActions;
 class RemindersSidebarModel;

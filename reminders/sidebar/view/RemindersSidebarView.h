@@ -17,7 +17,7 @@ class QVBoxLayout;
 
 namespace talvor {
 
-class CalendarViewModel;
+class ReminderCalendar;
 class LinksViewModel;
 class ListIconStore;
 class Motion;
@@ -39,7 +39,7 @@ class RemindersSidebarView : public QWidget {
 public:
     struct Collaborators {
         RemindersViewModel &reminders;
-        CalendarViewModel &calendar;
+        ReminderCalendar &calendar;
         ListIconStore &listIcons;
         LinksViewModel &links;
         RemindersSidebarHost &host;

@@ -48,6 +48,23 @@ private Q_SLOTS:
         QCOMPARE(defaults.string(u"textAIEngine"_s), stored);
     }
 
+    // What the settings menu shows: nothing stored is automatic, an unknown value is no engine
+    // (and not automatic); a stored choice reads back as itself.
+    void theWrittenChoiceTellsAnUnknownValueApart()
+    {
+        QTemporaryDir folder;
+        UserDefaults defaults(folder.path() + u"/defaults.json"_s);
+        QCOMPARE(TextAIEngines::writtenChoice(defaults), std::optional(TextAIEngine::Automatic));
+        QVERIFY(defaults.set(u"textAIEngine"_s, DefaultsValue(u"Rules"_s)).hasValue());
+        QCOMPARE(TextAIEngines::writtenChoice(defaults), std::nullopt);
+        for (TextAIEngine engine : TextAIEngines::all()) {
+            QVERIFY(TextAIEngines::storeChoice(defaults, engine));
+            QCOMPARE(defaults.string(u"textAIEngine"_s), TextAIEngines::rawValue(engine));
+            QCOMPARE(TextAIEngines::writtenChoice(defaults), std::optional(engine));
+            QCOMPARE(TextAIEngines::storedChoice(defaults), engine);
+        }
+    }
+
     void theEffectiveEngineFallsBackToRulesNeverToTheOtherModel_data()
     {
         QTest::addColumn<TextAIEngine>("choice");

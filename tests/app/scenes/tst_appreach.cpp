@@ -21,6 +21,7 @@
 #include "notes/view/NoteTextView.h"
 #include "notes/view/NotesWorkspace.h"
 #include "toolkit/GlassModal.h"
+#include "toolkit/PopoverLayer.h"
 #include "shell/view/PalettesLayer.h"
 #include "shell/view/RootView.h"
 #include "tests/app/scenes/AppFixture.h"
@@ -489,17 +490,19 @@ private Q_SLOTS:
         QTRY_VERIFY(people->canvas() && people->canvas()->isVisible());
         PeopleCanvasView *canvas = people->canvas();
         QCOMPARE(e.people().projects().size(), 1);
+        // The map's sheets stand in the window's overlay, over the whole window.
+        PopoverLayer &sheets = a.app.rootView().popoverLayer();
 
         // Two members, each typed into the add-member panel.
         for (const QString &member : {u"Ann Lee"_s, u"Ben Roe"_s}) {
             shown<QAbstractButton>(*canvas, u"people.canvas.member"_s)->click();
-            auto *panel = canvas->findChild<AddMemberPanel *>();
+            auto *panel = sheets.findChild<AddMemberPanel *>();
             QVERIFY(panel);
             QTRY_VERIFY(panel->queryField()->hasFocus());
             QTest::keyClicks(panel->queryField(), member);
             QTest::keyClick(panel->queryField(), Qt::Key_Return);
             QTest::keyClick(panel->queryField(), Qt::Key_Return);
-            QTRY_VERIFY(!canvas->findChild<AddMemberPanel *>());
+            QTRY_VERIFY(!sheets.findChild<AddMemberPanel *>());
         }
         PeopleCanvasModel &model = canvas->model();
         QCOMPARE(model.project().members.size(), 2);
@@ -509,24 +512,24 @@ private Q_SLOTS:
 
         // A click on a member opens the inspector.
         click(canvas->map(), nodeOnScreen(model, ann));
-        QTRY_VERIFY(canvas->findChild<PersonInspector *>());
+        QTRY_VERIFY(sheets.findChild<PersonInspector *>());
         model.setInspectedPersonID(std::nullopt);
 
         shown<QAbstractButton>(*canvas, u"people.canvas.settings"_s)->click();
-        QVERIFY(canvas->findChild<ProjectSettingsPanel *>());
+        QVERIFY(sheets.findChild<ProjectSettingsPanel *>());
         model.setShowsProjectSettings(false);
 
         shown<QAbstractButton>(*canvas, u"people.canvas.link"_s)->click();
         click(canvas->map(), nodeOnScreen(model, ann));
         click(canvas->map(), nodeOnScreen(model, ben));
-        auto *linkForm = canvas->findChild<LinkForm *>();
+        auto *linkForm = sheets.findChild<LinkForm *>();
         QVERIFY(linkForm);
         shown<QAbstractButton>(*linkForm, u"people.linkForm.cancel"_s)->click();
 
         shown<QAbstractButton>(*canvas, u"people.canvas.group"_s)->click();
         const QPointF at = nodeOnScreen(model, ann);
         drag(canvas->map(), at + QPointF(-80, -80), at + QPointF(80, 80));
-        QVERIFY(canvas->findChild<GroupForm *>(u"people.groupForm"_s));
+        QVERIFY(sheets.findChild<GroupForm *>(u"people.groupForm"_s));
         QTest::keyClick(canvas, Qt::Key_Escape);
 
         // The chat asks for its model where none is installed.

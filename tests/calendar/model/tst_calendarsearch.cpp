@@ -54,13 +54,13 @@ struct SearchScreen : CalendarScreen {
                     QStringLiteral("DESCRIPTION:about the 10:30 train\n"));
     }
 
-    QList<SearchHit> search(const QString &query) { return waitForTask(model.search(query)); }
+    QList<SearchHit> search(const QString &query) { return waitForTask(model.searches().search(query)); }
     QList<SearchHit> fullText(const QStringList &terms, SearchQuery::Scope scope,
                               SearchQuery::Mode mode = SearchQuery::Mode::All)
     {
-        return waitForTask(model.searchFullText({terms, scope, mode}));
+        return waitForTask(model.searches().searchFullText({terms, scope, mode}));
     }
-    QList<SearchHit> titles(const QString &query) { return waitForTask(model.searchTitles(query)); }
+    QList<SearchHit> titles(const QString &query) { return waitForTask(model.searches().searchTitles(query)); }
 };
 
 } // namespace

@@ -1,5 +1,4 @@
 #include "planning/edittarget/EditTarget.h"
-#include "capture/rules/CaptureDraft.h"
 #include "localization/Localization.h"
 #include "store/eventkit/EventKitEditorRevision.h"
 #include "tests/calendar/model/CalendarScreen.h"
@@ -80,9 +79,6 @@ private Q_SLOTS:
     void newEvents();
     void newEventsWhereNoCalendarTakesThem();
 
-    void quarterHours_data();
-    void quarterHours();
-    void eventsFromCaptureDrafts();
 
 private:
     static EditTarget editorCopy(CalendarScreen &screen, const PlannedItem &item)
@@ -649,77 +645,6 @@ void EditSavingTest::newEventsWhereNoCalendarTakesThem()
              u"Couldn't save the change: "_qs + (StoreError{StoreError::Code::CalendarReadOnly, {}, {}}).description());
     QCOMPARE(ticks.count(), 1);
     QVERIFY(screen.eventsOn(local(2025, 3, 7)).isEmpty());
-}
-
-void EditSavingTest::quarterHours_data()
-{
-    QTest::addColumn<double>("seconds");
-    QTest::addColumn<double>("rounded");
-    // 10:07:00 and 10:07:30 after a whole hour; halves go away from zero on both sides.
-    QTest::newRow("down") << 36000.0 + 420 << 36000.0;
-    QTest::newRow("half up") << 36000.0 + 450 << 36900.0;
-    QTest::newRow("exact") << 36900.0 << 36900.0;
-    QTest::newRow("before the reference") << -450.0 << -900.0;
-}
-
-void EditSavingTest::quarterHours()
-{
-    QFETCH(double, seconds);
-    QFETCH(double, rounded);
-    QCOMPARE(CalendarViewModel::nearestQuarterHour(Date(seconds)).secondsSinceReference(), rounded);
-}
-
-void EditSavingTest::eventsFromCaptureDrafts()
-{
-    CalendarScreen screen;
-    screen.settings.setReminderDurationMinutes(30);
-    // 13:07:20: the event starts on the nearest quarter hour, 13:00, and lasts the default length.
-    screen.tree.clock().advance(440);
-    CaptureDraft draft;
-    draft.kind = DraftKind::Reminder;
-    draft.title = u" \tStand-up\t "_qs;
-    draft.notes = QString();
-    draft.recurrence = CaptureDraft::Recurrence::daily();
-    QVERIFY(waitForTask(screen.model.addDraftEvent(draft)));
-    const QList<EventPtr> created = screen.eventsOn(local(2025, 3, 1));
-    QCOMPARE(created.size(), 1);
-    const EventPtr event = created.first();
-    QCOMPARE(event->title(), u"Stand-up"_qs);
-    QVERIFY(!event->isAllDay());
-    QCOMPARE(clock(*event->startDate()), u"01 13:00"_qs);
-    QCOMPARE(clock(*event->endDate()), u"01 13:30"_qs);
-    QCOMPARE(event->calendar()->identifier, *screen.model.defaultEventCalendar());
-    QCOMPARE(event->availability(), Availability::Busy);
-    QVERIFY(!event->notes());
-    QVERIFY(event->alarms().isEmpty());
-    QCOMPARE(event->recurrenceRules().size(), 1);
-    QVERIFY(screen.diagnostics.ran().contains(u"feature calendar/create_item/success"_qs));
-
-    // A given span and notes stay; a default length under a minute makes an hour.
-    screen.settings.setReminderDurationMinutes(0);
-    CaptureDraft timed;
-    timed.title = u"Dentist"_qs;
-    timed.start = local(2025, 3, 4, 9, 10);
-    timed.notes = u"Bring the card"_qs;
-    QVERIFY(waitForTask(screen.model.addDraftEvent(timed)));
-    // The stand-up repeats into that day too.
-    QList<EventPtr> dentist = screen.eventsOn(local(2025, 3, 4));
-    dentist.removeIf([](const EventPtr &each) { return each->title() != u"Dentist"_qs; });
-    QCOMPARE(dentist.size(), 1);
-    QCOMPARE(clock(*dentist.first()->endDate()), u"04 10:10"_qs);
-    QCOMPARE(dentist.first()->notes(), std::optional(u"Bring the card"_qs));
-    QVERIFY(dentist.first()->recurrenceRules().isEmpty());
-
-    // A blank title is refused without a word; a calendar that is gone is told.
-    CaptureDraft blank;
-    blank.title = u" \t "_qs;
-    QVERIFY(!waitForTask(screen.model.addDraftEvent(blank)));
-    QVERIFY(screen.toasts.isEmpty());
-    CaptureDraft elsewhere{};
-    elsewhere.title = u"Lunch"_qs;
-    elsewhere.calendarID = u"gone"_qs;
-    QVERIFY(!waitForTask(screen.model.addDraftEvent(elsewhere)));
-    QCOMPARE(screen.toasts, QStringList{u"Couldn't save the change: The selected calendar is no longer writable."_qs});
 }
 
 TALVOR_TEST_MAIN(EditSavingTest)

@@ -8,6 +8,7 @@
 #include "people/graph/PeopleRecords.h"
 #include "tests/contacts/ContactTreeFixture.h"
 #include "tests/links/store/LinkFixtures.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/TestMain.h"
 
 #include <QTemporaryDir>
@@ -207,8 +208,10 @@ private Q_SLOTS:
         const ContactsService contacts(options);
         const QList<NoteItem> notes;
         // Every event is gone from the store: the metadata carries the rows.
-        const TaskContext context({stored.links, notes, contacts, [](const QString &) { return EventPtr(); }}, u"task"_s);
-        const TaskContext::EventSections sections = context.events(now);
+        const test::FakeClock clock(now);
+        const TaskContext context({stored.links, notes, contacts, clock, [](const QString &) { return EventPtr(); }},
+                                  u"task"_s);
+        const TaskContext::EventSections sections = context.events();
         QStringList upcoming;
         for (const auto &row : sections.upcoming)
             upcoming.append(row.link.id);
@@ -240,7 +243,7 @@ private Q_SLOTS:
                             // The other direction counts too, without metadata.
                             makeLink(u"K0"_s, Type::Note, u"n"_s, Type::Reminder, u"task"_s, {}, Date(5))});
         const QList<NoteItem> notes;
-        const TaskContext context({stored.links, notes, contacts, {}}, u"task"_s);
+        const TaskContext context({stored.links, notes, contacts, Clock::system(), {}}, u"task"_s);
         const QList<TaskContext::ContactRow> rows = context.contacts();
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.at(0).name, u"Contact"_s);

@@ -12,6 +12,7 @@
 #include "toolkit/GlassModal.h"
 #include "toolkit/Motion.h"
 #include "toolkit/Popover.h"
+#include "toolkit/ShellLabel.h"
 #include "store/eventkit/EventLinkIdentity.h"
 #include "tests/app/EnvironmentFixture.h"
 #include "tests/contacts/ContactTreeFixture.h"
@@ -70,6 +71,11 @@ struct PanelWorld {
                                      calls.append(u"link to "_s + reminderID);
                                      co_return true;
                                  }};
+        services.taskContext = [this](const QString &reminderID) {
+            return TaskContext({e.links(), e.notes().allNotes(), e.contacts(), e.clock(),
+                                [this](const QString &identity) { return e.eventKit().resolveEvent(identity); }},
+                               reminderID);
+        };
         auto *layout = new QHBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addStretch(1);
@@ -190,6 +196,8 @@ private Q_SLOTS:
         QCOMPARE(child<QWidget>(*pane, u"context.task.title"_s)->property("text").toString(), u"Task"_s);
         QVERIFY(pane->findChild<QWidget *>(u"context.task.link.C1"_s));
         QVERIFY(pane->findChild<QWidget *>(u"context.task.link.E1"_s));
+        // The event a day after the program's now is upcoming, whatever the wall clock says.
+        QCOMPARE(child<ShellLabel>(*pane, u"context.task.subheading"_s)->text(), u"UPCOMING"_s);
         QTest::qWait(50);
         saveScreen(world.window, u"context-task"_s, scheme);
 

@@ -1,12 +1,7 @@
-#include "invitations/dispatch/InvitationDispatch.h"
-#include "platform/defaults/UserDefaults.h"
-#include "store/eventkit/EventKitService.h"
-#include "tests/invitations/InviteTestSupport.h"
-#include "tests/store/eventkit/GatewayFixture.h"
+#include "tests/invitations/dispatch/DispatchFixture.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/PrivateKeyring.h"
 #include "tests/support/RadicaleServer.h"
-#include "tests/support/RecordingDiagnostics.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
@@ -34,16 +29,7 @@ class InvitationDispatchTest : public QObject {
     QTemporaryDir m_folder;
     std::unique_ptr<test::PrivateKeyring> m_keyring;
     std::unique_ptr<test::RadicaleServer> m_radicale;
-    test::GatewayFixture m_tree;
-    test::RecordingDiagnostics m_diagnostics;
-    std::unique_ptr<EventKitService> m_eventKit;
-    std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<SecretStore> m_secrets;
-    std::unique_ptr<InviteAccount> m_account;
-    std::unique_ptr<InviteOutboxStore> m_outbox;
-    std::unique_ptr<InviteSender> m_sender;
-    std::unique_ptr<InvitationDispatch> m_dispatch;
-    StoreCalendar m_work;
+    std::unique_ptr<test::DispatchFixture> m_services;
 
     EditTarget newMeeting() const
     {
@@ -51,16 +37,12 @@ class InvitationDispatchTest : public QObject {
         target.title = u"Planning"_s;
         target.start = Date(800000000);
         target.end = Date(800003600);
-        target.calendarID = m_work.identifier;
+        target.calendarID = m_services->calendar.identifier;
         target.invitees = {{u"ben@example.org"_s, EditTarget::Invitee::Status::Pending}};
         target.sendInvitations = true;
         return target;
     }
-    // The diagnostics of the editor's sends, one outcome each.
-    QStringList sendRecords() const
-    {
-        return m_diagnostics.calls.filter(u"invites/invite_send"_s);
-    }
+    QStringList sendRecords() const { return m_services->sendRecords(); }
     int meetingsOnServer() const
     {
         return int(QDir(m_radicale->collectionFolder(user, u"work"_s)).entryList({u"*.ics"_s}, QDir::Files).size());
@@ -78,47 +60,38 @@ private Q_SLOTS:
         QVERIFY(m_radicale->makeCalendar(user, u"work"_s, u"Work"_s));
         QVERIFY(m_radicale->makeCalendar(user, u"other"_s, u"Other"_s));
         QVERIFY2(m_radicale->start(), m_radicale->output().constData());
-
-        m_work = m_tree.addCalendar(u"Work"_s);
-        m_eventKit = std::make_unique<EventKitService>(m_diagnostics, m_tree.options());
-        m_eventKit->refreshAccess();
-        m_defaults = std::make_unique<UserDefaults>(m_folder.filePath(u"defaults.json"_s));
-        m_secrets = std::make_unique<SecretStore>(InviteAccount::secretService);
-        m_account = std::make_unique<InviteAccount>(*m_defaults, *m_secrets);
-        m_outbox = std::make_unique<InviteOutboxStore>(m_folder.filePath(u"invite-outbox.json"_s));
-        m_sender = std::make_unique<InviteSender>(*m_outbox, Clock::system(), trusting());
-        m_dispatch = std::make_unique<InvitationDispatch>(*m_eventKit, *m_account, *m_sender, trusting(), &m_diagnostics);
+        m_services = std::make_unique<test::DispatchFixture>(u"Work"_s);
     }
 
     void withoutAnAccountTheEditorKeepsTheGuests()
     {
-        QCOMPARE(wait(m_dispatch->sendInvitationsForEditTarget(newMeeting())).identity(), u"needsAccount"_s);
+        QCOMPARE(wait(m_services->dispatch.sendInvitationsForEditTarget(newMeeting())).identity(), u"needsAccount"_s);
         QCOMPARE(sendRecords(), QStringList{u"feature invites/invite_send/denied"_s});
     }
 
     void onlyTheVerifiedAccountOfTheCalendarServesIt()
     {
-        m_account->setIcloudServer(m_radicale->baseUrl());
-        m_account->setIcloudEmail(user);
-        m_account->setSourceIdentifier(InviteProvider::ICloud, m_work.source.identifier);
-        InviteCredential credential{2, u"other@example.test"_s, std::nullopt, m_work.source.identifier, password,
+        m_services->account.setIcloudServer(m_radicale->baseUrl());
+        m_services->account.setIcloudEmail(user);
+        m_services->account.setSourceIdentifier(InviteProvider::ICloud, m_services->calendar.source.identifier);
+        InviteCredential credential{2, u"other@example.test"_s, std::nullopt, m_services->calendar.source.identifier, password,
                                     Date(800000000)};
-        QVERIFY(wait(m_account->saveCredential(InviteProvider::ICloud, credential)));
+        QVERIFY(wait(m_services->account.saveCredential(InviteProvider::ICloud, credential)));
         // A credential stored for another address is not this account's.
-        QCOMPARE(wait(m_dispatch->sendInvitationsForEditTarget(newMeeting())).identity(), u"needsAccount"_s);
+        QCOMPARE(wait(m_services->dispatch.sendInvitationsForEditTarget(newMeeting())).identity(), u"needsAccount"_s);
         credential.email = user;
         credential.sourceIdentifier = u"another-source"_s;
-        QVERIFY(wait(m_account->saveCredential(InviteProvider::ICloud, credential)));
-        QCOMPARE(wait(m_dispatch->sendInvitationsForEditTarget(newMeeting())).identity(), u"needsAccount"_s);
-        credential.sourceIdentifier = m_work.source.identifier;
-        QVERIFY(wait(m_account->saveCredential(InviteProvider::ICloud, credential)));
-        m_account->setStatus(InviteProvider::ICloud, InviteAccountStatus::verified());
+        QVERIFY(wait(m_services->account.saveCredential(InviteProvider::ICloud, credential)));
+        QCOMPARE(wait(m_services->dispatch.sendInvitationsForEditTarget(newMeeting())).identity(), u"needsAccount"_s);
+        credential.sourceIdentifier = m_services->calendar.source.identifier;
+        QVERIFY(wait(m_services->account.saveCredential(InviteProvider::ICloud, credential)));
+        m_services->account.setStatus(InviteProvider::ICloud, InviteAccountStatus::verified());
 
         // A calendar the server has no calendar of the same name for.
         EditTarget target = newMeeting();
-        target.calendarID = m_tree.addCalendar(u"Home"_s).identifier;
-        m_eventKit->refreshAccess();
-        QCOMPARE(wait(m_dispatch->sendInvitationsForEditTarget(target)).identity(),
+        target.calendarID = m_services->tree.addCalendar(u"Home"_s).identifier;
+        m_services->eventKit.refreshAccess();
+        QCOMPARE(wait(m_services->dispatch.sendInvitationsForEditTarget(target)).identity(),
                  u"failedNo exact CalDAV calendar was selected for the invitation"_s);
         QCOMPARE(meetingsOnServer(), 0);
     }
@@ -158,7 +131,7 @@ private Q_SLOTS:
         case 7: target.invitees = {{u"  "_s, EditTarget::Invitee::Status::Pending}}; break;
         }
         const int before = meetingsOnServer();
-        QCOMPARE(wait(m_dispatch->sendInvitationsForEditTarget(target)).identity(), u"failed"_s + message);
+        QCOMPARE(wait(m_services->dispatch.sendInvitationsForEditTarget(target)).identity(), u"failed"_s + message);
         QCOMPARE(meetingsOnServer(), before);
         QCOMPARE(sendRecords().last(), u"feature invites/invite_send/failure"_s);
     }
@@ -170,12 +143,12 @@ private Q_SLOTS:
     {
         const EditTarget target = newMeeting();
         const int before = meetingsOnServer();
-        const InviteOutcome outcome = wait(m_dispatch->sendInvitationsForEditTarget(target));
+        const InviteOutcome outcome = wait(m_services->dispatch.sendInvitationsForEditTarget(target));
         QCOMPARE(outcome.identity(), u"savedWithoutInvitations1"_s);
         QVERIFY(!outcome.reachedGuests());
         QCOMPARE(meetingsOnServer(), before + 1);
         QCOMPARE(sendRecords().last(), u"feature invites/invite_send/failure"_s);
-        const QList<InviteOutboxRecord> records = wait(m_outbox->records()).value();
+        const QList<InviteOutboxRecord> records = wait(m_services->outbox.records()).value();
         QCOMPARE(records.size(), 1);
         QCOMPARE(outcome.mail.guests, QStringList{u"ben@example.org"_s});
         QCOMPARE(outcome.mail.subject, u"Planning"_s);
@@ -186,13 +159,13 @@ private Q_SLOTS:
         QVERIFY(request.contains(u"mailto:ben@example.org"_s, Qt::CaseInsensitive));
         QVERIFY(request.contains(u"ORGANIZER"_s));
         QVERIFY(!request.contains(u"X-TALVOR-OPERATION"_s));
-        const QList<CalendarItemPtr> local = m_eventKit->store().calendarItems(records.first().payload.uid);
+        const QList<CalendarItemPtr> local = m_services->eventKit.store().calendarItems(records.first().payload.uid);
         QCOMPARE(local.size(), 1);
-        QCOMPARE(local.first()->calendar()->identifier, m_work.identifier);
+        QCOMPARE(local.first()->calendar()->identifier, m_services->calendar.identifier);
         QCOMPARE(local.first()->title(), u"Planning"_s);
 
         // The same copy again is never sent twice.
-        const InviteOutcome again = wait(m_dispatch->sendInvitationsForEditTarget(target));
+        const InviteOutcome again = wait(m_services->dispatch.sendInvitationsForEditTarget(target));
         QCOMPARE(again.kind, InviteOutcome::Kind::Uncertain);
         QCOMPARE(meetingsOnServer(), before + 1);
         // An unconfirmed send is no success.

@@ -1,3 +1,4 @@
+#include "notes/model/NoteExport.h"
 #include "notes/view/NoteAISheet.h"
 #include "notes/view/NoteEditorPane.h"
 #include "notes/view/NoteResultRow.h"
@@ -477,7 +478,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, title);
         QFETCH(QString, name);
-        QCOMPARE(NoteEditorPane::exportFileName(title), name);
+        QCOMPARE(NoteExport::fileName(title), name);
     }
 
 private:

@@ -135,6 +135,17 @@ private Q_SLOTS:
         QCOMPARE(curve.labelPoint(), QPointF(200, 150));
     }
 
+    // An empty role draws no role line, so the node is as short as one without a role.
+    void onlyARoleWithTextShowsItsLine()
+    {
+        PersonNode person;
+        QVERIFY(!nodeShowsRole(person));
+        person.role = QString();
+        QVERIFY(!nodeShowsRole(person));
+        person.role = u"Lead"_s;
+        QVERIFY(nodeShowsRole(person));
+    }
+
     void nodesAnswerWhereTheyDraw()
     {
         const QPointF centre(200, 200);

@@ -1,4 +1,5 @@
 #include "ai/jobs/MLJobQueue.h"
+#include "contacts/view/ContactEditor.h"
 #include "contacts/ContactsService.h"
 #include "localization/Localization.h"
 #include "people/model/PeopleCanvasModel.h"
@@ -10,7 +11,10 @@
 #include "people/view/PersonInspector.h"
 #include "people/view/ProjectSettingsPanel.h"
 #include "toolkit/CapsuleButton.h"
+#include "toolkit/GlassModal.h"
 #include "toolkit/Motion.h"
+#include "toolkit/OverlayHost.h"
+#include "toolkit/PopoverLayer.h"
 #include "toolkit/ShellLabel.h"
 #include "toolkit/SymbolButton.h"
 #include "tests/ai/engine/ScriptedModel.h"
@@ -20,6 +24,7 @@
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestMain.h"
 
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -159,6 +164,72 @@ private Q_SLOTS:
         QCOMPARE(f.people.people().size(), before + 1);
         QCOMPARE(f.people.people().constLast().name, u"Zoe Park"_s);
         QTRY_VERIFY(!view->findChild<AddMemberPanel *>());
+    }
+
+    // In a window the screen's sheets stand in the overlay host's layer, over the whole window
+    // (the sidebar too), like every other sheet: they wait while another workspace takes the
+    // window's place and go with the screen.
+    void theModalsStandInTheWindowsOverlay()
+    {
+        applyScheme(Scheme::Light);
+        GraphData graph = panelGraph();
+        graph.people[0].contactID = m_annaID;
+        PeopleFixture f(graph);
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *host = new OverlayHost(&window);
+        layout->addWidget(host);
+        auto *popovers = new PopoverLayer(host);
+        host->setLayer(OverlayHost::Layer::Popovers, popovers);
+        auto *content = new QWidget(host);
+        auto *columns = new QHBoxLayout(content);
+        columns->setContentsMargins(0, 0, 0, 0);
+        auto *sidebar = new QWidget(content);
+        sidebar->setFixedWidth(240);
+        columns->addWidget(sidebar);
+        PeopleCanvasHooks withOverlay = hooks(f, true);
+        withOverlay.overlay = popovers;
+        auto *view = new PeopleCanvasView(f.people, f.project(u"p1"_s), m_contacts.get(), m_motion,
+                                          std::move(withOverlay), content);
+        columns->addWidget(view, 1);
+        host->setContent(content);
+        window.resize(1180, 770);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        view->model().setInspectedPersonID(u"ann"_s);
+        QVERIFY(!view->findChild<PersonInspector *>());
+        auto *inspector = popovers->findChild<PersonInspector *>();
+        QVERIFY(inspector);
+        auto *modal = popovers->findChild<GlassModal *>();
+        QCOMPARE(modal->parentWidget(), popovers);
+        QVERIFY(popovers->isVisible());
+        QCOMPARE(modal->geometry(), QRect(QPoint(), window.size()));
+        QTRY_VERIFY(child<QWidget>(*inspector, u"people.inspector.link.l1"_s)->isVisible());
+        saveScreen(window, u"people-panels-overlay"_s, Scheme::Light);
+
+        view->hide();
+        QVERIFY(modal->isHidden());
+        QVERIFY(popovers->isHidden());
+        view->show();
+        QVERIFY(modal->isVisible());
+        QVERIFY(popovers->isVisible());
+
+        // The contact editor stands over the inspector.
+        Q_EMIT child<SymbolButton>(*inspector, u"people.inspector.editContact"_s)->clicked();
+        auto *editor = popovers->findChild<ContactEditor *>();
+        QVERIFY(editor);
+        QCOMPARE(editor->window(), &window);
+        QCOMPARE(popovers->findChildren<GlassModal *>(Qt::FindDirectChildrenOnly).size(), 2);
+
+        // Escape on the inspector's modal closes it through the model.
+        QTest::keyClick(modal, Qt::Key_Escape);
+        QTRY_VERIFY(!view->model().inspectedPersonID());
+
+        delete view;
+        QTRY_VERIFY(popovers->findChildren<GlassModal *>(Qt::FindDirectChildrenOnly).isEmpty());
+        QVERIFY(popovers->isHidden());
     }
 
     void inspectingAPerson_data() { addSchemeRows(); }

@@ -13,6 +13,7 @@
 #include "settings/view/TutorialSection.h"
 #include "toolkit/ShellLabel.h"
 #include "tests/notes/model/NotesModelFixture.h"
+#include "tests/settings/UndoJournalFixture.h"
 #include "tests/shell/support/Screens.h"
 #include "tests/support/RecordingDiagnostics.h"
 #include "tests/support/MarkupShownLiterally.h"
@@ -34,33 +35,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-DeletedItem copy(const QString &title, DeletedItem::Kind kind, Date deletedAt)
-{
-    DeletedItem item;
-    item.id = QUuid::createUuid();
-    item.deletedAt = deletedAt;
-    item.snapshotVersion = 3;
-    item.kind = kind;
-    item.title = title;
-    item.calendarID = u"cal"_s;
-    return item;
-}
-
 // The undo journal in a folder of the test's own, whose writes can be made to fail, with the
 // notes model's trash beside it.
-struct Trash {
-    QTemporaryDir root;
-    UserDefaults defaults{root.filePath(u"defaults.json"_s)};
-    bool failWrites = false;
-    RecentlyDeletedStore journal{defaults, RecentlyDeletedStoreOptions{
-                                               .file = root.filePath(u"recently-deleted.json"_s),
-                                               .write = [this](const QByteArray &bytes, const QString &path)
-                                                   -> Result<void, FileError> {
-                                                   if (failWrites)
-                                                       return Failure{FileError{28, u"No space left on device"_s}};
-                                                   return RecoverableJSONFile::writeDurably(bytes, path);
-                                               },
-                                           }};
+struct Trash : test::UndoJournalFixture {
     test::NotesModelFixture notes;
     RunningRestores running;
     QStringList toasts;
@@ -88,10 +65,8 @@ struct Trash {
             .markRestored = {},
             .requestPlanningSync = {},
             .toast = [this](const QString &text, bool error) { toasts.append((error ? u"error: "_s : QString()) + text); },
-            .openRemindersApp = {},
             .now = [] { return Date(1'000'000'000); },
-            .confirmClear = [this](QWidget *) { return confirm; },
-        });
+        }, std::function<void()>(), [this](QWidget *) { return confirm; });
         section->resize(560, 600);
         section->show();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -163,11 +138,11 @@ private Q_SLOTS:
     void recentlyDeletedListsTheCopiesNewestFirst()
     {
         Trash trash;
-        DeletedItem untitled = copy(QString(), DeletedItem::Kind::Reminder, Date(999'000'000));
-        DeletedItem meeting = copy(u"Planning meeting"_s, DeletedItem::Kind::Event, Date(999'100'000));
+        DeletedItem untitled = test::deletedCopy(QString(), DeletedItem::Kind::Reminder, Date(999'000'000));
+        DeletedItem meeting = test::deletedCopy(u"Planning meeting"_s, DeletedItem::Kind::Event, Date(999'100'000));
         meeting.start = Date(999'200'000);
         meeting.restoredAsStandaloneOccurrence = true;
-        DeletedItem marked = copy(u"Call the bank"_s, DeletedItem::Kind::Reminder, Date(999'300'000));
+        DeletedItem marked = test::deletedCopy(u"Call the bank"_s, DeletedItem::Kind::Reminder, Date(999'300'000));
         for (const DeletedItem &item : {untitled, meeting, marked})
             QVERIFY(trash.journal.record(item));
         QVERIFY(trash.journal.beginRestore(marked.id));
@@ -199,7 +174,7 @@ private Q_SLOTS:
     void aDeletedTitleIsShownLiterally()
     {
         Trash trash;
-        QVERIFY(trash.journal.record(copy(test::markupTitle, DeletedItem::Kind::Reminder, Date(999'900'000))));
+        QVERIFY(trash.journal.record(test::deletedCopy(test::markupTitle, DeletedItem::Kind::Reminder, Date(999'900'000))));
         trash.show();
         const QString problem = test::markupShownLiterally(*trash.section);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
@@ -207,15 +182,15 @@ private Q_SLOTS:
 
     void theSubtitleNamesTheKindAndItsDate()
     {
-        DeletedItem reminder = copy(u"r"_s, DeletedItem::Kind::Reminder, Date(0));
-        QCOMPARE(RecentlyDeletedSection::subtitle(reminder), u"Reminder"_s);
-        DeletedItem event = copy(u"e"_s, DeletedItem::Kind::Event, Date(0));
-        QCOMPARE(RecentlyDeletedSection::subtitle(event), u"Event"_s);
+        DeletedItem reminder = test::deletedCopy(u"r"_s, DeletedItem::Kind::Reminder, Date(0));
+        QCOMPARE(RecentlyDeletedModel::subtitle(reminder), u"Reminder"_s);
+        DeletedItem event = test::deletedCopy(u"e"_s, DeletedItem::Kind::Event, Date(0));
+        QCOMPARE(RecentlyDeletedModel::subtitle(event), u"Event"_s);
         // A reminder's date is its due date, an event's its start.
         reminder.start = Date::fromDateTime(QDateTime(QDate(2026, 12, 17), QTime(15, 30)));
-        QCOMPARE(RecentlyDeletedSection::subtitle(reminder), u"Reminder"_s);
+        QCOMPARE(RecentlyDeletedModel::subtitle(reminder), u"Reminder"_s);
         event.start = reminder.start;
-        const QString dated = RecentlyDeletedSection::subtitle(event);
+        const QString dated = RecentlyDeletedModel::subtitle(event);
         QVERIFY2(dated.startsWith(u"Event · 12/17/26"_s) && dated.contains(u"3:30"_s), qPrintable(dated));
     }
 
@@ -223,7 +198,7 @@ private Q_SLOTS:
     void aRunningRestoreDisablesItsRowAndAFailedClearIsReported()
     {
         Trash trash;
-        const DeletedItem item = copy(u"Pay rent"_s, DeletedItem::Kind::Reminder, Date(999'900'000));
+        const DeletedItem item = test::deletedCopy(u"Pay rent"_s, DeletedItem::Kind::Reminder, Date(999'900'000));
         QVERIFY(trash.journal.record(item));
         trash.holdRestores = true;
         trash.show();
