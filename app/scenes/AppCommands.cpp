@@ -8,7 +8,8 @@
 namespace talvor {
 AppCommands::AppCommands(QObject *parent)
     : QObject(parent), m_today(new QAction(this)), m_restoreDeleted(new QAction(this)), m_quit(new QAction(this)),
-      m_sidebar(new QAction(this)), m_notesPanel(new QAction(this)), m_workspaces(new QActionGroup(this))
+      m_sidebar(new QAction(this)), m_notesPanel(new QAction(this)), m_recordMeeting(new QAction(this)),
+      m_workspaces(new QActionGroup(this))
 {
     m_today->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     m_restoreDeleted->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
@@ -16,6 +17,9 @@ AppCommands::AppCommands(QObject *parent)
     m_quit->setMenuRole(QAction::QuitRole);
     m_sidebar->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
     m_notesPanel->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N));
+    // The window's shortcut monitor takes the same physical key first, under any layout.
+    m_recordMeeting->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    m_recordMeeting->setShortcutContext(Qt::WindowShortcut);
     // Checked by the window while the column shows; a trigger asks to switch it.
     for (QAction *action : {m_sidebar, m_notesPanel}) {
         action->setCheckable(true);
@@ -30,6 +34,7 @@ AppCommands::AppCommands(QObject *parent)
     connect(m_quit, &QAction::triggered, this, &AppCommands::quitRequested);
     connect(m_sidebar, &QAction::triggered, this, &AppCommands::sidebarToggleRequested);
     connect(m_notesPanel, &QAction::triggered, this, &AppCommands::notesPanelToggleRequested);
+    connect(m_recordMeeting, &QAction::triggered, this, &AppCommands::recordMeetingRequested);
     // The digits of the main row; the window's shortcut monitor matches the same physical keys
     // under layouts that put other characters there.
     int digit = Qt::Key_1;
@@ -76,6 +81,7 @@ void AppCommands::retranslate()
     m_quit->setText(localized(u"Выйти из Talvor", u"Quit Talvor"));
     m_sidebar->setText(localized(u"Панель напоминаний", u"Reminders sidebar"));
     m_notesPanel->setText(localized(u"Панель заметок", u"Notes panel"));
+    m_recordMeeting->setText(localized(u"Открыть запись встречи", u"Open meeting recording"));
     for (QAction *action : m_workspaces->actions())
         action->setText(workspaceTitle(Workspace(action->data().toInt())));
 }

@@ -26,6 +26,7 @@ MainWindow::MainWindow(const AppCommands &commands, QAction *panelAction, QWidge
     m_viewMenu->addSeparator();
     for (const Workspace workspace : AppCommands::menuWorkspaces())
         m_viewMenu->addAction(commands.workspace(workspace));
+    m_viewMenu->addAction(commands.recordMeeting());
     if (m_panelAction)
         m_viewMenu->addAction(m_panelAction);
 

@@ -11,7 +11,6 @@
 #include "voice/meeting/MicrophoneConsent.h"
 #include "voice/view/TranscriptionLayer.h"
 #include "core/LocalizedText.h"
-#include "shell/chrome/EmptyState.h"
 #include "toolkit/BoxAnswer.h"
 #include "shell/view/MenuBarView.h"
 
@@ -63,25 +62,6 @@ TranscriptionLayer *makeLayer(AppEnvironment &e, Motion &motion, QWidget *window
     QObject::connect(&e.interfaceState(), &InterfaceState::transcriptionShownChanged, layer,
                      &TranscriptionLayer::refresh);
     return layer;
-}
-
-QWidget *makeWorkspacePage(AppEnvironment &e, QWidget *parent)
-{
-    auto *page = new EmptyState(u"waveform"_s, localized(u"Транскрипции встреч", u"Meeting transcripts"),
-                                localized(u"Запишите встречу: расшифровка со спикерами сохранится в заметки.",
-                                          u"Record a meeting: its transcript with speakers is saved to your notes."),
-                                parent);
-    QPushButton *open = page->addButton(localized(u"Открыть запись встречи", u"Open meeting recording"), true);
-    open->setObjectName(u"meetings.open"_s);
-    QObject::connect(open, &QPushButton::clicked, page, [&e] { openRecording(e); });
-    const auto followWorkspace = [&e] {
-        if (e.interfaceState().workspace() == Workspace::Meetings)
-            e.interfaceState().setTranscriptionShown(true);
-    };
-    QObject::connect(&e.interfaceState(), &InterfaceState::workspaceChanged, page, followWorkspace);
-    // The page is made at the workspace's first showing, after that change was told.
-    followWorkspace();
-    return page;
 }
 
 void recordEvent(AppEnvironment &e, const QString &title)

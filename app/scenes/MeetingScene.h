@@ -16,23 +16,20 @@ class MenuBarView;
 class Motion;
 class TranscriptionLayer;
 
-// Meeting recording in the main window: the transcription layer over the content, the
-// meetings workspace's page, and the window's questions before a recording and before an
-// unfinished recording is deleted.
+// Meeting recording in the main window: the transcription layer over the content and the
+// window's questions before a recording and before an unfinished recording is deleted.
 namespace MeetingScene {
 
 // What the panel reaches of the program; the questions are asked over `window`.
 TranscriptionPanelServices panelServices(AppEnvironment &environment, QWidget *window);
 // The layer over the window's content, following the application's open state.
 TranscriptionLayer *makeLayer(AppEnvironment &environment, Motion &motion, QWidget *window);
-// The meetings workspace: showing it opens the panel; its page leads back to a hidden panel.
-QWidget *makeWorkspacePage(AppEnvironment &environment, QWidget *parent);
 
 // Opens the meeting recording of an event (the event editor's Record): titled after the event.
 // A panel already open before anything was recorded is opened afresh under the new title; a
 // running recording or a transcript on it is left as it is.
 void recordEvent(AppEnvironment &environment, const QString &title);
-// Opens the meeting recording for no event (the toolbar, the meetings page).
+// Opens the meeting recording for no event (the notes screen's toolbar button, its key).
 void openRecording(AppEnvironment &environment);
 
 // The tray's recording bar shows the running recording (one already running when the bar is

@@ -197,6 +197,8 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
 
     InterfaceState &interface = m_environment.interfaceState();
     connect(&m_commands, &AppCommands::workspaceRequested, &interface, &InterfaceState::setWorkspace);
+    connect(&m_commands, &AppCommands::recordMeetingRequested, this,
+            [this] { MeetingScene::openRecording(m_environment); });
     connect(&interface, &InterfaceState::workspaceChanged, this,
             [this] { m_commands.followWorkspace(m_environment.interfaceState().workspace()); });
     m_commands.followWorkspace(interface.workspace());
@@ -713,10 +715,7 @@ ShellContext TalvorApp::shellContext()
                         [this](RootView &root, QWidget *parent) { return makeBoard(root, parent); },
                         [this](RootView &, QWidget *parent) { return makeNotes(parent); },
                         [this](RootView &root, QWidget *parent) { return makePeople(root, parent); },
-                        [this](RootView &root, QWidget *parent) { return makeContextPanel(root, parent); },
-                        [this](RootView &, QWidget *parent) {
-                            return MeetingScene::makeWorkspacePage(m_environment, parent);
-                        }};
+                        [this](RootView &root, QWidget *parent) { return makeContextPanel(root, parent); }};
 }
 
 void TalvorApp::onMainWindowFirstShown()

@@ -3,6 +3,7 @@
 #include "notes/model/NotesViewModel.h"
 #include "notes/view/NoteEditorPane.h"
 #include "notes/view/NoteTextView.h"
+#include "shell/chrome/WorkspaceFloatingToolbar.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -64,6 +65,10 @@ NotesWorkspace::NotesWorkspace(NotesViewModel &model, NotesSidebarActions action
     layout->addWidget(m_editor, 1);
     layout->addWidget(divider);
     layout->addWidget(m_sidebar);
+    // The window's floating toolbar lies over the bottom of both columns: the note's last
+    // lines and the sidebar's switch end above it.
+    for (QWidget *column : {static_cast<QWidget *>(m_editor), static_cast<QWidget *>(m_sidebar)})
+        column->setContentsMargins(0, 0, 0, WorkspaceFloatingToolbar::bottomRoom);
     connect(m_sidebar, &NotesSidebar::newNoteRequested, this, &NotesWorkspace::createNote);
 }
 

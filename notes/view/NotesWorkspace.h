@@ -9,8 +9,9 @@ namespace talvor {
 class NoteEditorPane;
 class NotesViewModel;
 
-// The notes screen of the main window: the editor pane beside the notes sidebar (320 px, on
-// the right). Each time it is shown it loads the model when nothing is loaded and no error
+// The notes screen of the main window, of the notes and the meetings workspaces: the editor
+// pane beside the notes sidebar (320 px, on the right), both ending above the floating
+// toolbar. Each time it is shown it loads the model when nothing is loaded and no error
 // stands, warms the search index and starts the model; each time it is hidden it writes every
 // pending edit.
 class NotesWorkspace : public QWidget {

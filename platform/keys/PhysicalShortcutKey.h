@@ -30,6 +30,7 @@ enum class Action {
     ShowNotes,
     ShowPeople,
     ShowMeetings,
+    RecordMeeting,
 };
 
 inline size_t qHash(Action action, size_t seed = 0) noexcept

@@ -19,6 +19,8 @@ QJsonObject RecoveredReminderDraft::toJson() const
     };
     insertOptional(object, "rowID"_L1, rowID);
     insertOptional(object, "due"_L1, due);
+    if (due && !dueHasTime)
+        object.insert("dueHasTime"_L1, false);
     return object;
 }
 
@@ -32,6 +34,7 @@ Result<RecoveredReminderDraft, JsonDecodeError> RecoveredReminderDraft::fromJson
     draft.title = reader.string("title"_L1);
     draft.notes = reader.string("notes"_L1);
     draft.due = reader.optionalDate("due"_L1);
+    draft.dueHasTime = reader.optionalBoolean("dueHasTime"_L1).value_or(true);
     draft.recordTitle = reader.string("recordTitle"_L1);
     draft.updatedAt = reader.date("updatedAt"_L1);
     return reader.result(draft);
@@ -43,7 +46,8 @@ bool RecoveredReminderDraft::operator==(const RecoveredReminderDraft &other) con
         return a.has_value() == b.has_value() && (!a || canonicallyEqual(*a, *b));
     };
     return canonicallyEqual(key, other.key) && sameOptional(rowID, other.rowID) && canonicallyEqual(title, other.title)
-        && canonicallyEqual(notes, other.notes) && due == other.due && canonicallyEqual(recordTitle, other.recordTitle)
+        && canonicallyEqual(notes, other.notes) && due == other.due && dueHasTime == other.dueHasTime
+        && canonicallyEqual(recordTitle, other.recordTitle)
         && updatedAt == other.updatedAt;
 }
 

@@ -25,15 +25,18 @@ struct RecoveredReminderDraft {
     QString recordTitle;
     // When the draft was last written; drafts are ordered by it, newest first.
     Date updatedAt;
+    // False for a date-only due.
+    bool dueHasTime = true;
 
-    ReminderEditDraft draft() const { return ReminderEditDraft{title, notes, due}; }
+    ReminderEditDraft draft() const { return ReminderEditDraft{title, notes, due, dueHasTime}; }
 
-    // Dates as seconds since 2001 with fraction; "rowID" and "due" only when present.
+    // Dates as seconds since 2001 with fraction; "rowID" and "due" only when present,
+    // "dueHasTime" only for a date-only due (a copy written before it was kept has a time).
     QJsonObject toJson() const;
     // A missing required key or a value of the wrong type fails.
     static Result<RecoveredReminderDraft, JsonDecodeError> fromJson(const QJsonValue &value, const QString &path = {});
 
-    // All seven fields: texts up to canonical equivalence, dates exactly.
+    // All fields: texts up to canonical equivalence, dates exactly.
     bool operator==(const RecoveredReminderDraft &other) const;
 };
 

@@ -27,7 +27,7 @@ ReminderPtr reminderOfDraft(const QList<ReminderPtr> &reminders, const Recovered
 
 ReminderEditDraft draftOfRow(const ReminderRowData &row)
 {
-    return ReminderEditDraft {row.title, row.notes, row.due};
+    return ReminderEditDraft {row.title, row.notes, row.due, row.dueHasTime};
 }
 
 } // namespace
@@ -203,6 +203,7 @@ void ReminderDraftsModel::saveDurableDraft(const ReminderEditDraft &draft, const
     durable.title = draft.title;
     durable.notes = draft.notes;
     durable.due = draft.due;
+    durable.dueHasTime = draft.dueHasTime;
     durable.recordTitle = reminder && !reminder->title().isEmpty() ? reminder->title() : draft.title.trimmed();
     durable.updatedAt = m_model.clock().now();
     m_durableDraftsByKey.insert(key, durable);
@@ -398,7 +399,8 @@ QCoro::Task<std::optional<bool>> ReminderDraftsModel::flushDraftsForQuit(std::st
         }
         // The revision names the reminder and is compared with it before anything is written.
         QCoro::Task<ReminderSaveResult> save =
-            m_model.saveReminderEdit(title, attempt.draft.notes, attempt.draft.due, attempt.revision);
+            m_model.saveReminderEdit(title, attempt.draft.notes, attempt.draft.due, attempt.revision,
+                                     attempt.draft.dueHasTime);
         const ReminderSaveResult result = co_await save;
         if (!self)
             co_return gone;

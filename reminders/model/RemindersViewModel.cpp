@@ -559,6 +559,7 @@ bool RemindersViewModel::mayLeaveTitleEmpty(const std::optional<ExternalEditRevi
 }
 
 ReminderSaveResult RemindersViewModel::writeEdit(const QString &title, const QString &notes, std::optional<Date> due,
+                                                 std::optional<bool> dueHasTime,
                                                  const std::optional<ExternalEditRevision> &revision)
 {
     // Checked against what our own last save of it left when the editor's revision is older.
@@ -578,17 +579,26 @@ ReminderSaveResult RemindersViewModel::writeEdit(const QString &title, const QSt
         }
     }
 
-    // Components are rewritten only when the instant changes, so a date-only due date stays so.
-    const std::optional<Date> oldDue =
-        reminder->dueDateComponents() ? reminder->dueDateComponents()->date(m_zone) : std::nullopt;
+    // Components are rewritten only when the instant or the form changes, so a due the edit
+    // kept stays as stored (a zone, seconds).
+    const std::optional<DateComponents> &oldComponents = reminder->dueDateComponents();
+    const std::optional<Date> oldDue = oldComponents ? oldComponents->date(m_zone) : std::nullopt;
+    const bool oldHasTime = !oldComponents || oldComponents->hour.has_value();
     // An untitled reminder keeps the title it has.
     if (!title.isEmpty())
         reminder->setTitle(title);
     // A calendar file holds no value of white space alone: such notes are none.
     reminder->setNotes(notes.trimmed().isEmpty() ? std::nullopt : std::optional(notes));
-    if (due != oldDue)
-        reminder->setDueDateComponents(due ? std::optional(DateComponents::floatingMinute(*due, m_zone))
-                                           : std::nullopt);
+    if (due != oldDue || (due && dueHasTime && *dueHasTime != oldHasTime)) {
+        std::optional<DateComponents> components;
+        if (due && dueHasTime.value_or(true)) {
+            components = DateComponents::floatingMinute(*due, m_zone);
+        } else if (due) {
+            const CivilComponents day = m_calendar.components(*due);
+            components = DateComponents::dateOnly(day.year, day.month, day.day);
+        }
+        reminder->setDueDateComponents(components);
+    }
 
     if (auto saved = m_services.eventKit.saveReminder(reminder); !saved) {
         recordEditDiagnostic(false);
@@ -613,13 +623,14 @@ ReminderSaveResult RemindersViewModel::writeEdit(const QString &title, const QSt
 
 QCoro::Task<ReminderSaveResult> RemindersViewModel::saveReminderEdit(QString title, QString notes,
                                                                      std::optional<Date> due,
-                                                                     std::optional<ExternalEditRevision> revision)
+                                                                     std::optional<ExternalEditRevision> revision,
+                                                                     std::optional<bool> dueHasTime)
 {
     const QString trimmed = title.trimmed();
     if (trimmed.isEmpty() && !mayLeaveTitleEmpty(revision))
         co_return ReminderSaveResult {ReminderSaveOutcome::Failed, std::nullopt};
     // The check, the write and the metadata run without a pause, so nothing else runs between them.
-    const ReminderSaveResult result = writeEdit(trimmed, notes, due, revision);
+    const ReminderSaveResult result = writeEdit(trimmed, notes, due, dueHasTime, revision);
     // A written edit is shown at once and the store's change signal brings the reload of the
     // whole list; one that was not written reloads now, as the store may not hold what is shown.
     if (result.outcome != ReminderSaveOutcome::Saved && result.outcome != ReminderSaveOutcome::SavedWithoutMetadata) {

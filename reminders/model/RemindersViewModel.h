@@ -169,13 +169,16 @@ public:
     bool setDuration(std::optional<double> seconds, const QString &externalIdentifier);
 
     // Writes an inline edit (title trimmed, notes, due date) when the reminder is still the
-    // version `revision` names, then its schedule metadata. The written reminder takes the
+    // version `revision` names, then its schedule metadata. `dueHasTime` false writes the due
+    // as a date only, true with its time of day; a due that keeps its instant and its form (or
+    // its instant, when no form is given) keeps its stored components. The written reminder takes the
     // place of its entry at once and the other entries stay (the store's change signal brings
     // the reload of the whole list); an edit that was not written reloads the list. An empty title keeps
     // the stored one when that is empty too; clearing a stored title fails at once. The
     // revision the reminder has after a write comes with the outcome.
     QCoro::Task<ReminderSaveResult> saveReminderEdit(QString title, QString notes, std::optional<Date> due,
-                                                     std::optional<ExternalEditRevision> revision);
+                                                     std::optional<ExternalEditRevision> revision,
+                                                     std::optional<bool> dueHasTime = std::nullopt);
     // Sets the due date of the open reminder with that external identifier in memory only.
     void applyDueDateLocally(std::optional<Date> due, const QString &externalIdentifier);
 
@@ -211,6 +214,7 @@ private:
     bool mayLeaveTitleEmpty(const std::optional<ExternalEditRevision> &revision) const;
     // Steps of saveReminderEdit up to the reload, for a title already trimmed.
     ReminderSaveResult writeEdit(const QString &title, const QString &notes, std::optional<Date> due,
+                                 std::optional<bool> dueHasTime,
                                  const std::optional<ExternalEditRevision> &revision);
     // Writes the schedule metadata that a saved edit implies; the error's description.
     std::optional<QString> writeEditMetadata(const QString &externalIdentifier, std::optional<Date> due);

@@ -9,8 +9,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace talvor {
 
 EmptyState::EmptyState(const QString &symbol, const QString &title, const QString &message, QWidget *parent)
@@ -18,13 +16,16 @@ EmptyState::EmptyState(const QString &symbol, const QString &title, const QStrin
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(40, 40, 40, 40);
+    // The column takes the width there is, up to its own, and is centred in it (an item the
+    // layout may not widen to the whole row is centred when it has no alignment of its own);
+    // its wrapped texts take the height they need at that width in the same layout pass.
     auto *column = new QWidget(this);
-    m_columnWidget = column;
+    column->setMaximumWidth(maximumColumnWidth);
     m_column = new QVBoxLayout(column);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(18);
     outer->addStretch(1);
-    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addWidget(column);
     outer->addStretch(1);
 
     auto *icon = new SymbolView(symbol, 38, column);
@@ -43,18 +44,6 @@ EmptyState::EmptyState(const QString &symbol, const QString &title, const QStrin
     m_message->setWordWrap(true);
     m_message->setVisible(!message.isEmpty());
     m_column->addWidget(m_message);
-}
-
-void EmptyState::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    // The column takes the width there is, up to its own: its wrapped texts then get the
-    // height they need at that width, instead of the width of their first words.
-    const QMargins margins = layout()->contentsMargins();
-    const int column = std::max(0, std::min(maximumColumnWidth, width() - margins.left() - margins.right()));
-    m_columnWidget->setFixedWidth(column);
-    for (QLabel *label : {m_title, m_message})
-        label->setMinimumHeight(label->heightForWidth(column));
 }
 
 QString EmptyState::title() const

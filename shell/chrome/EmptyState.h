@@ -31,10 +31,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QWidget *m_columnWidget;
     QVBoxLayout *m_column;
     QLabel *m_title;
     QLabel *m_message;

@@ -54,6 +54,8 @@ std::optional<Action> action(Qt::KeyboardModifiers modifiers, std::optional<quin
             return Action::Dictation;
         case 17:
             return Action::TodaysReminders;
+        case 15:
+            return Action::RecordMeeting;
         default:
             return std::nullopt;
         }

@@ -17,7 +17,8 @@ namespace talvor {
 // keyboard layout: with Ctrl alone K search, N new reminder, comma settings, [ and ] collapse
 // and expand the lists, T today, Z restore deleted (not while text is edited, which keeps its
 // own undo), 1 to 5 the calendar, the reminders board, the notes, the people and the meeting
-// transcripts; with Shift and Ctrl, D dictation and T today's reminders. Any other modifier
+// transcripts; with Shift and Ctrl, D dictation, T today's reminders and R the meeting
+// recording. Any other modifier
 // (Alt, Meta) makes no shortcut; Caps Lock and the keypad flag do not count.
 namespace WorkspaceShortcuts {
 

@@ -189,6 +189,9 @@ void PalettesLayer::perform(PhysicalShortcutKey::Action action)
     case Action::ShowMeetings:
         m_host.setWorkspace(Workspace::Meetings);
         break;
+    case Action::RecordMeeting:
+        m_host.showTranscription();
+        break;
     }
 }
 

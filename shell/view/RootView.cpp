@@ -265,12 +265,15 @@ void RootView::updateContent()
 
 QWidget *RootView::workspacePage(Workspace workspace)
 {
+    // Both workspaces of the notes family show the one notes screen, which follows the
+    // workspace itself.
+    if (isNotesWorkspace(workspace))
+        workspace = Workspace::Notes;
     if (QWidget *page = m_workspacePages.value(workspace))
         return page;
-    const ShellContext::ViewFactory &factory = workspace == Workspace::Board    ? m_context.board
-                                               : workspace == Workspace::Notes  ? m_context.notes
-                                               : workspace == Workspace::People ? m_context.people
-                                                                                : m_context.meetings;
+    const ShellContext::ViewFactory &factory = workspace == Workspace::Board   ? m_context.board
+                                               : workspace == Workspace::Notes ? m_context.notes
+                                                                               : m_context.people;
     QWidget *page = factory ? factory(*this, m_pages)
                             : new EmptyState(workspaceSymbol(workspace), workspaceTitle(workspace), QString(), m_pages);
     page->setObjectName(u"shell.workspace.%1"_s.arg(int(workspace)));

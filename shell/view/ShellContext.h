@@ -41,15 +41,13 @@ struct ShellContext {
     ViewFactory remindersSidebar;
     // The board workspace; none shows its name.
     ViewFactory board;
-    // The notes workspace; none shows its name.
+    // The notes screen, of the notes and the meetings workspaces; none shows its name.
     ViewFactory notes;
     // The people workspace; none shows its name.
     ViewFactory people;
     // The context panel beside the calendar; none shows its name. Its minimum width is the
     // least width the window draws it at.
     ViewFactory contextPanel;
-    // The meetings workspace; none shows its name.
-    ViewFactory meetings;
 };
 
 } // namespace talvor

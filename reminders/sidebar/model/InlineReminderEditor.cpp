@@ -30,8 +30,9 @@ InlineReminderEditor::InlineReminderEditor(Services services, ReminderRowData ro
     if (!m_services.save) {
         RemindersViewModel &reminders = m_services.reminders;
         m_services.save = [&reminders](QString title, QString notes, std::optional<Date> due,
-                                       std::optional<ExternalEditRevision> revision) {
-            return reminders.saveReminderEdit(std::move(title), std::move(notes), due, std::move(revision));
+                                       std::optional<ExternalEditRevision> revision, bool dueHasTime) {
+            return reminders.saveReminderEdit(std::move(title), std::move(notes), due, std::move(revision),
+                                              dueHasTime);
         };
     }
     if (!m_services.move)
@@ -76,7 +77,7 @@ ReminderEditDraft InlineReminderEditor::storedDraft(const ReminderRowData &row)
     QString title = row.reminder ? row.reminder->title() : row.title;
     if (!row.reminder && title == ReminderRowData::untitled())
         title.clear();
-    return {title, row.notes, row.due};
+    return {title, row.notes, row.due, row.dueHasTime};
 }
 
 void InlineReminderEditor::setTitle(const QString &title)
@@ -111,9 +112,27 @@ void InlineReminderEditor::setHasDue(bool hasDue)
 
 void InlineReminderEditor::setDue(Date due)
 {
+    if (!m_dueHasTime)
+        due = m_services.calendar.calendar().startOfDay(due);
     if (due == m_due)
         return;
     m_due = due;
+    Q_EMIT edited();
+    scheduleAutosave();
+}
+
+void InlineReminderEditor::setDueHasTime(bool hasTime)
+{
+    if (hasTime == m_dueHasTime)
+        return;
+    m_dueHasTime = hasTime;
+    const CivilCalendar &calendar = m_services.calendar.calendar();
+    if (hasTime) {
+        const CivilComponents now = calendar.components(snappedToQuarterHour(m_services.reminders.clock().now()));
+        m_due = calendar.settingTime(m_due, now.hour, now.minute).value_or(m_due);
+    } else {
+        m_due = calendar.startOfDay(m_due);
+    }
     Q_EMIT edited();
     scheduleAutosave();
 }
@@ -125,7 +144,7 @@ bool InlineReminderEditor::needsTitle() const
 
 ReminderEditDraft InlineReminderEditor::currentDraft() const
 {
-    return {m_title, m_notes, m_hasDue ? std::optional(m_due) : std::nullopt};
+    return {m_title, m_notes, m_hasDue ? std::optional(m_due) : std::nullopt, m_dueHasTime};
 }
 
 void InlineReminderEditor::loadEditorState(const ReminderRowData &row)
@@ -139,6 +158,8 @@ void InlineReminderEditor::loadEditorState(const ReminderRowData &row)
     m_notes = shown.notes;
     m_hasDue = shown.due.has_value();
     m_due = shown.due.value_or(snappedToQuarterHour(m_services.reminders.clock().now()));
+    // A due switched on later has the time it opens with.
+    m_dueHasTime = !shown.due || shown.dueHasTime;
     if (row.duration && *row.duration > 0) {
         m_durationMinutes = int(*row.duration / 60);
         m_durationSuggested = false;
@@ -225,13 +246,15 @@ QCoro::Task<> InlineReminderEditor::runSaveAttempt(quint64 generation)
         drafts.finishDraftAttempt(*attempt, {ReminderSaveOutcome::Failed, std::nullopt});
         co_return;
     }
-    const ReminderEditDraft edited{title, attempt->draft.notes, attempt->draft.due};
-    if (!attempt->resumed && edited == ReminderEditDraft{baseTitle, attempt->base.notes, attempt->base.due}) {
+    const ReminderEditDraft edited{title, attempt->draft.notes, attempt->draft.due, attempt->draft.dueHasTime};
+    if (!attempt->resumed &&
+        edited == ReminderEditDraft{baseTitle, attempt->base.notes, attempt->base.due, attempt->base.dueHasTime}) {
         drafts.finishDraftAttempt(*attempt, {ReminderSaveOutcome::Saved, std::nullopt});
         co_return;
     }
 
-    QCoro::Task<ReminderSaveResult> saving = save(title, attempt->draft.notes, attempt->draft.due, attempt->revision);
+    QCoro::Task<ReminderSaveResult> saving =
+        save(title, attempt->draft.notes, attempt->draft.due, attempt->revision, attempt->draft.dueHasTime);
     const ReminderSaveResult result = co_await saving;
     // The program may be closing: what the save left is for a model still there.
     if (!draftsAlive)

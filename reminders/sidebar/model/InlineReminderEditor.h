@@ -35,7 +35,8 @@ class InlineReminderEditor : public QObject {
 
 public:
     using Save = std::function<QCoro::Task<ReminderSaveResult>(QString title, QString notes, std::optional<Date> due,
-                                                               std::optional<ExternalEditRevision> revision)>;
+                                                               std::optional<ExternalEditRevision> revision,
+                                                               bool dueHasTime)>;
     using Move = std::function<QCoro::Task<bool>(QString externalID, QString listID,
                                                  std::optional<ExternalEditRevision> revision)>;
 
@@ -69,13 +70,19 @@ public:
     const QString &notes() const { return m_notes; }
     bool hasDue() const { return m_hasDue; }
     Date due() const { return m_due; }
+    // Whether the due has a time of day; a date-only due is edited as a day.
+    bool dueHasTime() const { return m_dueHasTime; }
     int durationMinutes() const { return m_durationMinutes; }
     bool durationSuggested() const { return m_durationSuggested; }
     // Each change of the text or the due date schedules an autosave.
     void setTitle(const QString &title);
     void setNotes(const QString &notes);
     void setHasDue(bool hasDue);
+    // A date-only due takes the start of the day of `due`.
     void setDue(Date due);
+    // Gives the due a time of day (the current quarter hour, on its day) or takes it away
+    // (the start of its day).
+    void setDueHasTime(bool hasTime);
     // The user cleared the title of a reminder that has one: nothing can be saved.
     bool needsTitle() const;
     ReminderEditDraft currentDraft() const;
@@ -151,6 +158,7 @@ private:
     QString m_notes;
     bool m_hasDue = false;
     Date m_due;
+    bool m_dueHasTime = true;
     int m_durationMinutes = 0;
     bool m_durationSuggested = false;
     std::optional<ReminderEditDraft> m_baseDraft;

@@ -28,6 +28,8 @@
 #include <QTimeZone>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace talvor {
 namespace {
 
@@ -211,9 +213,16 @@ InlineReminderEditorView::InlineReminderEditorView(InlineReminderEditor &editor,
     m_due = new QDateTimeEdit(this);
     m_due->setObjectName(QStringLiteral("reminder.editor.due"));
     m_due->setCalendarPopup(true);
-    m_due->setDisplayFormat(DateTexts::fieldPattern(localizedLocale(), true));
     m_due->setFont(pixelFont(this, 12));
-    column->addWidget(m_due, 0, Qt::AlignLeft);
+    m_dueHasTime = new QCheckBox(localized(u"Время", u"Time"), this);
+    m_dueHasTime->setFont(pixelFont(this, 12));
+    m_dueHasTime->setObjectName(QStringLiteral("reminder.editor.dueHasTime"));
+    auto *dueLine = new QHBoxLayout;
+    dueLine->setSpacing(8);
+    dueLine->addWidget(m_due);
+    dueLine->addWidget(m_dueHasTime);
+    dueLine->addStretch(1);
+    column->addLayout(dueLine);
 
     m_duration = new CapsuleButton({QString(), 9, 12}, this);
     m_duration->setTrailingSymbol(QStringLiteral("chevron.down"));
@@ -240,7 +249,7 @@ InlineReminderEditorView::InlineReminderEditorView(InlineReminderEditor &editor,
     // title and Escape close as well).
     QWidget *previous = m_keep;
     for (QWidget *next : std::initializer_list<QWidget *>{m_apply, m_title, m_notes, m_list, m_hasDue, m_due,
-                                                          m_duration, remove, close}) {
+                                                          m_dueHasTime, m_duration, remove, close}) {
         setTabOrder(previous, next);
         previous = next;
     }
@@ -255,8 +264,15 @@ InlineReminderEditorView::InlineReminderEditorView(InlineReminderEditor &editor,
     });
     connect(m_hasDue, &QCheckBox::toggled, this, [this](bool on) {
         m_due->setVisible(on);
+        m_dueHasTime->setVisible(on);
         if (!m_showing)
             m_editor.setHasDue(on);
+    });
+    connect(m_dueHasTime, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_showing)
+            return;
+        m_editor.setDueHasTime(on);
+        showDue();
     });
     connect(m_due, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &value) {
         if (!m_showing)
@@ -282,13 +298,25 @@ void InlineReminderEditorView::showFields()
         m_notes->setPlainText(m_editor.notes());
     m_hasDue->setChecked(m_editor.hasDue());
     m_due->setVisible(m_editor.hasDue());
-    m_due->setDateTime(m_editor.due().toDateTime().toLocalTime());
+    m_dueHasTime->setVisible(m_editor.hasDue());
+    showDue();
     const std::optional<StoreCalendar> &list = m_editor.row().reminder ? m_editor.row().reminder->calendar()
                                                                        : std::nullopt;
     m_list->setTitle(list ? list->title : localized(u"Напоминания", u"Reminders"));
     m_titleWarning->setVisible(m_frame == Frame::Row && m_editor.needsTitle());
     m_showing = false;
     showDuration();
+}
+
+void InlineReminderEditorView::showDue()
+{
+    const bool wasShowing = std::exchange(m_showing, true);
+    // A date-only due is edited as a day: its field has no time to set.
+    const bool hasTime = m_editor.dueHasTime();
+    m_dueHasTime->setChecked(hasTime);
+    m_due->setDisplayFormat(DateTexts::fieldPattern(localizedLocale(), hasTime));
+    m_due->setDateTime(m_editor.due().toDateTime().toLocalTime());
+    m_showing = wasShowing;
 }
 
 void InlineReminderEditorView::showDuration()

@@ -18,7 +18,7 @@ class RemindersViewModel;
 class SymbolButton;
 
 // The inline editor's form: the banner of a blocked draft, the title, the notes, the list,
-// the due date, the planned duration and delete. It shows and edits the editor's state; every
+// the due date (a date only, or with its time), the planned duration and delete. It shows and edits the editor's state; every
 // rule is the editor's.
 class InlineReminderEditorView : public QWidget {
     Q_OBJECT
@@ -41,6 +41,9 @@ public:
     QPushButton *keepButton() const { return m_keep; }
     QPushButton *applyButton() const { return m_apply; }
     QCheckBox *dueSwitch() const { return m_hasDue; }
+    QDateTimeEdit *dueField() const { return m_due; }
+    // Gives the due a time of day; off, the due is a date only.
+    QCheckBox *dueTimeSwitch() const { return m_dueHasTime; }
     CapsuleButton *durationButton() const { return m_duration; }
     CapsuleButton *listButton() const { return m_list; }
 
@@ -55,6 +58,7 @@ protected:
 
 private:
     void showFields();
+    void showDue();
     void showDuration();
     void showBanner();
     void showListMenu();
@@ -76,6 +80,7 @@ private:
     CapsuleButton *m_list;
     QCheckBox *m_hasDue;
     QDateTimeEdit *m_due;
+    QCheckBox *m_dueHasTime;
     CapsuleButton *m_duration;
     bool m_showing = false;
 };

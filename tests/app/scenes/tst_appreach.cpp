@@ -14,6 +14,7 @@
 #include "people/view/ProjectSettingsPanel.h"
 #include "people/view/ProjectsSidebar.h"
 #include "shell/chrome/WorkspaceFloatingToolbar.h"
+#include "toolkit/SymbolLabel.h"
 #include "toolkit/ToolBarButton.h"
 #include "notes/model/NotesViewModel.h"
 #include "notes/view/NoteEditorPane.h"
@@ -374,15 +375,10 @@ private Q_SLOTS:
         QCOMPARE(state.workspace(), workspace);
         state.setWorkspace(Workspace::Calendar);
 
-        // A button of the floating toolbar, the meetings' by the notes' transcript button.
-        if (workspace == Workspace::Meetings) {
-            state.setWorkspace(Workspace::Notes);
-            auto *transcript = shown<QAbstractButton>(window, u"shell.toolbar.Transcript"_s);
-            QVERIFY(transcript);
-            transcript->click();
-            QVERIFY(state.transcriptionShown());
+        // The meetings workspace has no button of its own (the menu item is its click); the
+        // others a button of the floating toolbar.
+        if (workspace == Workspace::Meetings)
             return;
-        }
         auto *button = shown<QAbstractButton>(window, workspaceButton(workspace));
         QVERIFY(button);
         button->click();
@@ -393,6 +389,55 @@ private Q_SLOTS:
         QVERIFY(back);
         back->click();
         QCOMPARE(state.workspace(), Workspace::Calendar);
+    }
+
+    // From the calendar, Ctrl+5 shows the notes screen with the transcripts; the meeting
+    // recording opens from there by the toolbar's transcript button, by Shift+Ctrl+R and by
+    // the View menu, and closing it leaves the transcripts in place.
+    void theMeetingsWorkspaceListsTranscriptsAndOpensTheRecording()
+    {
+        Application a(AuthorizationStatus::FullAccess);
+        pastTheWelcome(a);
+        InterfaceState &state = a.app.environment().interfaceState();
+        MainWindow &window = a.app.mainWindow();
+        QTest::keyClick(window.windowHandle(), Qt::Key_5, Qt::ControlModifier);
+        QCOMPARE(state.workspace(), Workspace::Meetings);
+        auto *notes = window.findChild<NotesWorkspace *>();
+        QVERIFY(notes && notes->isVisible());
+        QCOMPARE(notes->sidebar().kindFilter(), NoteKindFilter::Transcripts);
+        QCOMPARE(shown<SymbolLabel>(window, u"notes.sidebar.heading"_s)->text(), u"Meetings"_s);
+        QVERIFY(!state.transcriptionShown());
+
+        const auto closePanel = [&] {
+            state.setTranscriptionShown(false);
+            QCOMPARE(state.workspace(), Workspace::Meetings);
+            QVERIFY(notes->isVisible());
+        };
+        auto *transcript = shown<QAbstractButton>(window, u"shell.toolbar.Transcript"_s);
+        QVERIFY(transcript);
+        transcript->click();
+        QVERIFY(state.transcriptionShown());
+        QTRY_VERIFY(shown(window, u"transcription.panel"_s));
+        closePanel();
+
+        QTest::keyClick(window.windowHandle(), Qt::Key_R, Qt::ShiftModifier | Qt::ControlModifier);
+        QVERIFY(state.transcriptionShown());
+        closePanel();
+
+        QMenu *view = nullptr;
+        for (QAction *menu : window.menuBar()->actions())
+            if (menu->text() == u"View"_s)
+                view = menu->menu();
+        QVERIFY(view && view->actions().contains(a.app.commands().recordMeeting()));
+        QCOMPARE(a.app.commands().recordMeeting()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+        a.app.commands().recordMeeting()->trigger();
+        QVERIFY(state.transcriptionShown());
+        closePanel();
+
+        // The notes workspace shows every note again.
+        QTest::keyClick(window.windowHandle(), Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(notes->sidebar().kindFilter(), NoteKindFilter::All);
+        QCOMPARE(shown<SymbolLabel>(window, u"notes.sidebar.heading"_s)->text(), u"Notes"_s);
     }
 
     // Tab from the calendar reaches every button of the floating toolbar, so that what they

@@ -329,6 +329,24 @@ private Q_SLOTS:
         a.app.mainWindow().resize(size);
         QTRY_COMPARE(a.app.mainWindow().size(), size);
         a.app.environment().interfaceState().setWorkspace(Workspace::Meetings);
+        QApplication::processEvents();
+        // The notes screen with the transcripts, whole at every size.
+        auto *notes = a.app.mainWindow().findChild<QWidget *>(u"shell.workspace.%1"_s.arg(int(Workspace::Notes)));
+        QVERIFY(notes && notes->isVisible());
+        const QStringList notesCut = clippedTexts(*notes);
+        QVERIFY2(notesCut.isEmpty(), qPrintable(notesCut.join(u"; ")));
+        // Nothing of the notes lies under the floating toolbar.
+        const WorkspaceFloatingToolbar &toolbar = a.app.rootView().toolbar();
+        QVERIFY(toolbar.isVisible());
+        const QWidget &window = a.app.mainWindow();
+        const QRect capsule = toolbar.capsuleRect().translated(toolbar.mapTo(&window, QPoint(0, 0)));
+        for (const char *name : {"notes.sidebar.cloudSwitch", "notes.sidebar.cloudStatus", "notes.sidebar.newNote"}) {
+            const auto *control = notes->findChild<QWidget *>(QString::fromLatin1(name));
+            QVERIFY(control && control->isVisible());
+            QVERIFY2(!QRect(control->mapTo(&window, QPoint()), control->size()).intersects(capsule), name);
+        }
+        saveScreen(a.app.mainWindow(), u"meetings-notes-app-%1"_s.arg(sizeName(size)), scheme);
+        a.app.mainWindow().findChild<QAbstractButton *>(u"shell.toolbar.Transcript"_s)->click();
         QTRY_VERIFY(a.app.mainWindow().findChild<QWidget *>(u"transcription.panel"_s));
         QTest::qWait(20);
         QTRY_VERIFY(!a.app.environment().meetingTranscriber().isCheckingRecovery());

@@ -148,8 +148,8 @@ private Q_SLOTS:
         QCOMPARE(started.environment().calendar().items().size(), 2);
     }
 
-    // The meetings workspace opens the transcription panel; the first start asks for the
-    // microphone in the program's own dialog, and a yes is not asked again.
+    // The meetings workspace's transcript button opens the transcription panel; the first
+    // start asks for the microphone in the program's own dialog, and a yes is not asked again.
     void theMeetingsWorkspaceRecordsAfterTheMicrophoneQuestion()
     {
         Application a(AuthorizationStatus::FullAccess);
@@ -158,15 +158,19 @@ private Q_SLOTS:
         e.settings().setWelcomeShown(true);
         e.interfaceState().setWorkspace(Workspace::Meetings);
         QCoreApplication::processEvents();
+        QVERIFY(!e.interfaceState().transcriptionShown());
+        auto *transcript = window.findChild<QAbstractButton *>(u"shell.toolbar.Transcript"_s);
+        QVERIFY(transcript && transcript->isVisible());
+        transcript->click();
         QVERIFY(e.interfaceState().transcriptionShown());
         QTRY_VERIFY(window.findChild<TranscriptionPanel *>());
         MeetingTranscriber &t = e.meetingTranscriber();
         QTRY_VERIFY(!t.isCheckingRecovery());
-        // Closing the empty panel hides it; the workspace's page brings it back.
+        // Closing the empty panel hides it; the button brings it back.
         window.findChild<QAbstractButton *>(u"transcription.close"_s)->click();
         QTRY_VERIFY(!e.interfaceState().transcriptionShown());
         QTRY_VERIFY(!window.findChild<TranscriptionPanel *>());
-        window.findChild<QPushButton *>(u"meetings.open"_s)->click();
+        transcript->click();
         QVERIFY(e.interfaceState().transcriptionShown());
         QTRY_VERIFY(window.findChild<TranscriptionPanel *>());
         QCoreApplication::processEvents();

@@ -188,6 +188,54 @@ private Q_SLOTS:
         QCOMPARE(text.toPlainText(), u"theirs"_s);
     }
 
+    // At the smallest window every page of the editor lies inside its pane, beside the
+    // sidebar: the placeholders' texts wrap to the pane, and every control of the note (with
+    // every notice of the header up) can be reached.
+    void everyEditorPageFitsItsPaneAtTheSmallestWindow_data()
+    {
+        QTest::addColumn<QString>("page");
+        for (const char *page : {"notes.editor.failedStore", "notes.editor.noSelection", "notes.editor.loading",
+                                 "notes.editor.failedNote", "notes.editor.surface"})
+            QTest::newRow(page) << QString::fromLatin1(page);
+    }
+    void everyEditorPageFitsItsPaneAtTheSmallestWindow()
+    {
+        QFETCH(QString, page);
+        m_f->addNote(u"n"_s, u"<div>start</div>"_s);
+        NotesWorkspace &workspace = show(QSize(900, 600));
+        waitForTask(m_f->model->openNote(u"n"_s));
+        QWidget &editor = workspace.editor();
+        QVERIFY(m_f->settle([&] { return pages().currentWidget()->objectName() == u"notes.editor.surface"_s; }));
+        QWidget *shown = editor.findChild<QWidget *>(page);
+        QVERIFY(shown);
+        for (const char *notice : {"notes.editor.saveState", "notes.editor.saveCopy", "notes.editor.reload",
+                                   "notes.editor.retry", "notes.editor.recovery"}) {
+            auto *widget = editor.findChild<QWidget *>(QString::fromLatin1(notice));
+            if (auto *label = qobject_cast<QLabel *>(widget); label && label->text().isEmpty())
+                label->setText(u"Couldn't save — retrying"_s);
+            widget->show();
+        }
+        pages().setCurrentWidget(shown);
+        QVERIFY(editor.geometry().right() < workspace.sidebar().geometry().left());
+        const QRect pane = editor.rect();
+        QStringList outside;
+        for (QWidget *child : shown->findChildren<QWidget *>()) {
+            if (!child->isVisible() || child->size().isEmpty())
+                continue;
+            const QRect at(child->mapTo(&editor, QPoint()), child->size());
+            if (!pane.contains(at))
+                outside.append(u"%1 at %2,%3 %4x%5"_s.arg(child->objectName(), QString::number(at.x()),
+                                                          QString::number(at.y()), QString::number(at.width()),
+                                                          QString::number(at.height())));
+        }
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u"; "_s)));
+        // The placeholders' texts are whole at the width they are given.
+        for (QLabel *label : shown->findChildren<QLabel *>()) {
+            if (label->isVisible() && label->wordWrap())
+                QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+        }
+    }
+
     void aNewUserWritesFindsTrashesAndRestoresANoteThroughTheWindow()
     {
         NotesWorkspace &workspace = show(QSize(1180, 770));

@@ -85,9 +85,19 @@ void ReminderDraftFileTest::newFileStartsWithItsBackup()
     const QJsonObject stored = QJsonDocument::fromJson(folder.read(folder.file)).object().value(QStringLiteral("drafts")).toArray().first().toObject();
     QVERIFY(!stored.contains(QStringLiteral("rowID")) && !stored.contains(QStringLiteral("due")));
 
+    // A date-only due says so; a due with a time, as every copy written before, does not.
+    RecoveredReminderDraft day = draftOf(QStringLiteral("e"), 50);
+    day.dueHasTime = false;
+    QVERIFY(file.upsert(day));
+    const QJsonArray written2 = QJsonDocument::fromJson(folder.read(folder.file)).object().value(QStringLiteral("drafts")).toArray();
+    QCOMPARE(written2.first().toObject().value(QStringLiteral("dueHasTime")), QJsonValue(false));
+    QVERIFY(!written2.last().toObject().contains(QStringLiteral("dueHasTime")));
+
     ReminderDraftFile reread = fileIn(folder);
     QCOMPARE(reread.drafts().value(QStringLiteral("d")), bare);
     QCOMPARE(reread.drafts().value(QStringLiteral("a")), draftOf(QStringLiteral("a"), 10));
+    QCOMPARE(reread.drafts().value(QStringLiteral("e")), day);
+    QVERIFY(!reread.drafts().value(QStringLiteral("e")).draft().dueHasTime);
 }
 
 void ReminderDraftFileTest::fileStates_data()

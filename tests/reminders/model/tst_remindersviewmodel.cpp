@@ -64,6 +64,8 @@ private Q_SLOTS:
     void aSaveLeavesTheOtherEntriesAsTheyAre();
     void saveRefusesAChangeMadeElsewhere();
     void saveKeepsUnchangedDueComponentsAndNotes();
+    void saveWritesTheDueInTheFormGiven_data();
+    void saveWritesTheDueInTheFormGiven();
     void saveWithoutWritableScheduleWritesNothing();
     void saveWhoseMetadataFailsIsStillSaved();
     void aBlankTitleIsRefusedQuietly();
@@ -632,6 +634,46 @@ void RemindersViewModelTest::saveRefusesAChangeMadeElsewhere()
     QCOMPARE(result.outcome, Outcome::Conflict);
     QVERIFY(!f.stored(u"b"_s));
     QCOMPARE(f.takeToasts().size(), 2);
+}
+
+void RemindersViewModelTest::saveWritesTheDueInTheFormGiven_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<Date>("due");
+    QTest::addColumn<std::optional<bool>>("hasTime");
+    QTest::addColumn<DateComponents>("written");
+    DateComponents fifthAtMidnight = DateComponents::dateOnly(2025, 3, 5);
+    fifthAtMidnight.hour = 0;
+    fifthAtMidnight.minute = 0;
+    const DateComponents fifth = DateComponents::dateOnly(2025, 3, 5);
+    const QString day = u"DUE;VALUE=DATE:20250305"_s;
+    const QString timed = u"DUE:20250305T000000"_s;
+    QTest::newRow("a day kept, no form given") << day << berlin(2025, 3, 5, 0, 0) << std::optional<bool>() << fifth;
+    QTest::newRow("a day kept as a day") << day << berlin(2025, 3, 5, 0, 0) << std::optional(false) << fifth;
+    QTest::newRow("a day given midnight as its time") << day << berlin(2025, 3, 5, 0, 0) << std::optional(true)
+                                                       << fifthAtMidnight;
+    QTest::newRow("a day moved, as a day") << day << berlin(2025, 3, 9, 0, 0) << std::optional(false)
+                                           << DateComponents::dateOnly(2025, 3, 9);
+    QTest::newRow("a time at midnight made a day") << timed << berlin(2025, 3, 5, 0, 0) << std::optional(false) << fifth;
+    QTest::newRow("none before, a day") << QString() << berlin(2025, 3, 5, 0, 0) << std::optional(false) << fifth;
+}
+
+// The form a due is saved in is the one the edit gives; the instant and the form kept keep
+// what is stored.
+void RemindersViewModelTest::saveWritesTheDueInTheFormGiven()
+{
+    QFETCH(QString, stored);
+    QFETCH(Date, due);
+    QFETCH(std::optional<bool>, hasTime);
+    QFETCH(DateComponents, written);
+    RemindersFixture f;
+    f.putReminder(u"r"_s, u"Pay rent"_s, std::nullopt, std::nullopt, stored);
+    f.reload();
+    QCOMPARE(waitForTask(f.reminders().saveReminderEdit(u"Pay the rent"_s, {}, due, f.revisionOf(u"r"_s), hasTime))
+                 .outcome,
+             Outcome::Saved);
+    QCOMPARE(f.stored(u"r"_s)->dueDateComponents(), std::optional(written));
+    QCOMPARE(f.reminders().rowData(f.open(u"r"_s)).dueHasTime, written.hour.has_value());
 }
 
 void RemindersViewModelTest::saveKeepsUnchangedDueComponentsAndNotes()

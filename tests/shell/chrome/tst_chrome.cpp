@@ -126,6 +126,8 @@ private Q_SLOTS:
         QTest::newRow("Ctrl-6") << ctrl << 22 << false << none;
         QTest::newRow("Shift-Ctrl-D") << shiftCtrl << 2 << false << std::optional(Action::Dictation);
         QTest::newRow("Shift-Ctrl-T") << shiftCtrl << 17 << false << std::optional(Action::TodaysReminders);
+        QTest::newRow("Shift-Ctrl-R while editing") << shiftCtrl << 15 << true << std::optional(Action::RecordMeeting);
+        QTest::newRow("Ctrl-R") << ctrl << 15 << false << none;
         QTest::newRow("Shift-Ctrl-K") << shiftCtrl << 40 << false << none;
         QTest::newRow("Alt-Ctrl-K") << int(ctrl | Qt::AltModifier) << 40 << false << none;
         QTest::newRow("Meta-Ctrl-K") << int(ctrl | Qt::MetaModifier) << 40 << false << none;

@@ -56,7 +56,7 @@ struct ShellFixture {
     ShellContext context()
     {
         return ShellContext{host,  onboarding, settings,       toasts, defaults,
-                            motion, frameSaver, settingsWindow, bundle, memory, {}, {}, {}, {}, {}, {}, {}};
+                            motion, frameSaver, settingsWindow, bundle, memory, {}, {}, {}, {}, {}, {}};
     }
 
     // A main window holding a root view, shown at `size`.

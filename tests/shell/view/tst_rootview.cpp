@@ -154,7 +154,6 @@ private Q_SLOTS:
         context.notes = factory(Workspace::Notes);
         context.people = factory(Workspace::People);
         context.board = factory(Workspace::Board);
-        context.meetings = factory(Workspace::Meetings);
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
         auto *root = new RootView(context, &window);
@@ -165,14 +164,18 @@ private Q_SLOTS:
         QVERIFY(made.isEmpty());
         QVERIFY(!root->welcome());
 
-        for (Workspace workspace : {Workspace::Notes, Workspace::Calendar, Workspace::Board, Workspace::Notes}) {
+        for (Workspace workspace :
+             {Workspace::Notes, Workspace::Calendar, Workspace::Board, Workspace::Meetings, Workspace::Notes}) {
             f.host.setWorkspace(workspace);
             QVERIFY(root->currentPage()->isVisible());
         }
+        // The meetings workspace shows the one notes screen.
         QCOMPARE(made.value(Workspace::Notes), 1);
         QCOMPARE(made.value(Workspace::Board), 1);
         QVERIFY(!made.contains(Workspace::People));
-        QVERIFY(!made.contains(Workspace::Meetings));
+        f.host.setWorkspace(Workspace::Meetings);
+        QCOMPARE(root->currentPage()->objectName(), u"shell.workspace.%1"_s.arg(int(Workspace::Notes)));
+        f.host.setWorkspace(Workspace::Notes);
         QCOMPARE(pageTitle(*root), u"page %1"_s.arg(int(Workspace::Notes)));
 
         f.settings.setWelcomeShown(false);

@@ -76,7 +76,7 @@ private Q_SLOTS:
         f.r.reload();
         QList<RecordedSave> saves;
         auto editor = f.editor(u"r1"_s, [&](QString title, QString notes, std::optional<Date> due,
-                                          std::optional<ExternalEditRevision>) -> QCoro::Task<ReminderSaveResult> {
+                                          std::optional<ExternalEditRevision>, bool) -> QCoro::Task<ReminderSaveResult> {
             saves.append({title, notes, due});
             co_return ReminderSaveResult{ReminderSaveOutcome::Saved, std::nullopt};
         });
@@ -108,7 +108,7 @@ private Q_SLOTS:
 
         QList<RecordedSave> saves;
         auto editor = f.editor(u"bare"_s, [&](QString title, QString notes, std::optional<Date> due,
-                                            std::optional<ExternalEditRevision>) -> QCoro::Task<ReminderSaveResult> {
+                                            std::optional<ExternalEditRevision>, bool) -> QCoro::Task<ReminderSaveResult> {
             saves.append({title, notes, due});
             co_return ReminderSaveResult{ReminderSaveOutcome::Saved, std::nullopt};
         });
@@ -260,6 +260,67 @@ private Q_SLOTS:
         f.restart();
         waitForTask(f.r.drafts().loadRecoveredDrafts());
         QCOMPARE(f.r.drafts().pendingDraft(u"r1"_s)->title, text.left(200));
+    }
+
+    void aDueIsEditedInTheFormItHas_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("hasTime");
+        // None: the components as they were stored.
+        QTest::addColumn<std::optional<DateComponents>>("written");
+        const DateComponents fifth = DateComponents::dateOnly(2025, 3, 5);
+        // The time it is given is the quarter hour of now (13:00 in Berlin), on its own day.
+        DateComponents fifthAtOne = fifth;
+        fifthAtOne.hour = 13;
+        fifthAtOne.minute = 0;
+        QTest::newRow("date only, kept") << u"DUE;VALUE=DATE:20250305"_s << u"title"_s << false
+                                         << std::optional<DateComponents>();
+        QTest::newRow("date only, another day") << u"DUE;VALUE=DATE:20250305"_s << u"day"_s << false
+                                                << std::optional(DateComponents::dateOnly(2025, 3, 7));
+        QTest::newRow("date only, given a time") << u"DUE;VALUE=DATE:20250305"_s << u"time on"_s << true
+                                                 << std::optional(fifthAtOne);
+        QTest::newRow("timed, time taken away") << u"DUE:20250305T183000"_s << u"time off"_s << false
+                                                << std::optional(fifth);
+        QTest::newRow("timed, kept") << u"DUE:20250305T183000"_s << u"title"_s << true
+                                     << std::optional<DateComponents>();
+    }
+
+    // A date-only due is edited as a day: saved with another title or another day it stays a
+    // date; only the user's choice gives it a time, and takes one away.
+    void aDueIsEditedInTheFormItHas()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, edit);
+        QFETCH(bool, hasTime);
+        QFETCH(std::optional<DateComponents>, written);
+        SidebarFixture f;
+        f.r.putReminder(u"r1"_s, u"Pay rent"_s, std::nullopt, std::nullopt, stored);
+        f.r.reload();
+        const std::optional<DateComponents> before = f.r.stored(u"r1"_s)->dueDateComponents();
+        auto editor = f.editor(u"r1"_s);
+        QVERIFY(editor->hasDue());
+        QCOMPARE(editor->dueHasTime(), !stored.contains(u"VALUE=DATE"_s));
+        if (edit == u"title"_s)
+            editor->setTitle(u"Pay the rent"_s);
+        else if (edit == u"day"_s)
+            editor->setDue(Date::fromDateTime(QDateTime(QDate(2025, 3, 7), QTime(15, 20))));
+        else
+            editor->setDueHasTime(edit == u"time on"_s);
+        QCOMPARE(editor->dueHasTime(), hasTime);
+        if (!hasTime)
+            QCOMPARE(editor->due(), f.calendar.calendar().startOfDay(editor->due()));
+        f.passAutosave(*editor);
+        QCOMPARE(f.r.stored(u"r1"_s)->title(), edit == u"title"_s ? u"Pay the rent"_s : u"Pay rent"_s);
+        QCOMPARE(f.r.stored(u"r1"_s)->dueDateComponents(), written ? written : before);
+
+        // Opened again, it shows what was written, and closing it unchanged writes nothing.
+        auto reopened = f.editor(u"r1"_s);
+        QCOMPARE(reopened->dueHasTime(), hasTime);
+        const Date modified = *f.r.stored(u"r1"_s)->lastModifiedDate();
+        reopened->finishEditing();
+        f.settle(*reopened);
+        QCOMPARE(*f.r.stored(u"r1"_s)->lastModifiedDate(), modified);
     }
 
     void durationIsSuggestedAndKeptOnClose()

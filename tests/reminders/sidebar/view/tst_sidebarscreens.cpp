@@ -6,6 +6,8 @@
 #include "tests/shell/support/Screens.h"
 #include "tests/support/TestMain.h"
 
+#include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QPlainTextEdit>
@@ -51,6 +53,16 @@ QStringList rowIDs(const ReminderSectionView *section)
     for (const ReminderRowView *row : section->rows())
         ids.append(row->row().reminder->externalIdentifier());
     return ids;
+}
+
+// The row of the Work list's reminder `uid` with its editor open, in the sidebar's column.
+ReminderRowView *editedRow(ListsFixture &lists, const QString &uid)
+{
+    RemindersSidebarView &view = lists.v.show(QSize(320, 680));
+    const QString rowID = lists.v.f.row(uid).id;
+    view.model().setSelection(rowID);
+    QApplication::processEvents();
+    return view.sections().at(0)->row(rowID);
 }
 
 } // namespace
@@ -139,11 +151,7 @@ private Q_SLOTS:
         QFETCH(Scheme, scheme);
         applyScheme(scheme);
         ListsFixture lists;
-        RemindersSidebarView &view = lists.v.show(QSize(320, 680));
-        const QString rowID = lists.v.f.row(u"w2"_s).id;
-        view.model().setSelection(rowID);
-        QApplication::processEvents();
-        ReminderRowView *row = view.sections().at(0)->row(rowID);
+        ReminderRowView *row = editedRow(lists, u"w2"_s);
         QVERIFY(row->isEditing());
         QVERIFY(row->editorView()->isVisible());
         QCOMPARE(row->editorView()->titleField()->toPlainText(), u"Prepare slides for the planning review"_s);
@@ -154,6 +162,24 @@ private Q_SLOTS:
         // The context panel follows the edited reminder.
         QCOMPARE(lists.v.f.host.contextID, std::optional(u"w2"_s));
         saveScreen(*lists.v.window, u"sidebar-editing"_s, scheme);
+    }
+
+    void editingADay_data() { addSchemeRows(); }
+
+    // The editor of a date-only reminder: its date without a time, the Time switch off.
+    void editingADay()
+    {
+        QFETCH(Scheme, scheme);
+        applyScheme(scheme);
+        ListsFixture lists;
+        lists.v.f.r.putReminder(u"rent"_s, u"Pay the rent"_s, std::nullopt, lists.work, u"DUE;VALUE=DATE:20270107"_s);
+        lists.v.f.r.reload();
+        ReminderRowView *row = editedRow(lists, u"rent"_s);
+        QVERIFY(row->isEditing());
+        QVERIFY(!row->editorView()->dueTimeSwitch()->isChecked());
+        QVERIFY(!row->editorView()->dueField()->text().contains(u':'));
+        QVERIFY(row->rect().contains(row->editorView()->geometry()));
+        saveScreen(*lists.v.window, u"sidebar-editing-day"_s, scheme);
     }
 
     // A recovered draft of a long title at the column's width in the main window: the banner

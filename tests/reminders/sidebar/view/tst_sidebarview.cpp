@@ -8,6 +8,8 @@
 #include "tests/support/MarkupShownLiterally.h"
 #include "tests/support/TestMain.h"
 
+#include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -618,6 +620,40 @@ private Q_SLOTS:
         ReminderSectionView *section = view.sections().at(0);
         QCOMPARE(section->row(v.f.row(u"day"_s).id)->dueText(), u"Mar 20"_s);
         QCOMPARE(section->row(v.f.row(u"timed"_s).id)->dueText(), u"Mar 20 2:00\u202FPM"_s);
+    }
+
+    // A date-only due is edited as a day: its field has no time until the user gives it one,
+    // and taken away again the due is stored as a date.
+    void aDateOnlyDueIsEditedAsADay()
+    {
+        SidebarViewFixture v;
+        v.f.r.putReminder(u"day"_s, u"Pay the rent"_s, std::nullopt, std::nullopt, u"DUE;VALUE=DATE:20250320"_s);
+        v.f.r.reload();
+        RemindersSidebarView &view = v.show();
+        const QString id = v.f.row(u"day"_s).id;
+        view.model().setSelection(id);
+        ReminderRowView *row = view.sections().at(0)->row(id);
+        QVERIFY(row->isEditing());
+        InlineReminderEditorView *form = row->editorView();
+        QTRY_VERIFY(form->dueField()->isVisible());
+        QVERIFY(form->dueTimeSwitch()->isVisible());
+        QVERIFY(!form->dueTimeSwitch()->isChecked());
+        QCOMPARE(form->dueField()->date(), QDate(2025, 3, 20));
+        QCOMPARE(form->dueField()->displayedSections() & QDateTimeEdit::TimeSections_Mask, QDateTimeEdit::NoSection);
+        QVERIFY(!form->dueField()->text().contains(u':'));
+
+        form->dueTimeSwitch()->click();
+        QVERIFY(form->dueField()->displayedSections() & QDateTimeEdit::HourSection);
+        QCOMPARE(form->dueField()->date(), QDate(2025, 3, 20));
+        v.f.passAutosave(*row->editor());
+        QVERIFY(v.f.r.stored(u"day"_s)->dueDateComponents()->hour.has_value());
+
+        form->dueTimeSwitch()->click();
+        QCOMPARE(form->dueField()->displayedSections() & QDateTimeEdit::TimeSections_Mask, QDateTimeEdit::NoSection);
+        QTest::keyClick(form->titleField(), Qt::Key_Escape);
+        QVERIFY(!row->isEditing());
+        waitForTask(row->editor()->savesSettled());
+        QTRY_COMPARE(v.f.r.stored(u"day"_s)->dueDateComponents(), std::optional(DateComponents::dateOnly(2025, 3, 20)));
     }
 
     // Titles, notes and list names are shown as written, never read as markup.
