@@ -89,14 +89,6 @@ Date readDate(JsonObjectReader &reader, QLatin1StringView key)
     return date.value_or(Date());
 }
 
-quint64 readUnsigned(JsonObjectReader &reader, QLatin1StringView key)
-{
-    const qint64 value = reader.integer(key);
-    if (value < 0)
-        reader.reject(key, u"Expected an unsigned integer."_s);
-    return quint64(std::max<qint64>(value, 0));
-}
-
 template <typename T, typename DecodeElement>
 Result<QList<T>, Decoded> decodeList(const QJsonValue &value, const QString &path, DecodeElement decodeElement)
 {
@@ -190,7 +182,7 @@ Result<NotesFolderRecord, Decoded> decodeFolder(const QJsonValue &value, const Q
     NotesFolderRecord folder;
     folder.id = reader.string("id"_L1);
     folder.name = reader.string("name"_L1);
-    folder.revision = readUnsigned(reader, "revision"_L1);
+    folder.revision = reader.unsignedInteger("revision"_L1);
     folder.createdAt = readDate(reader, "createdAt"_L1);
     folder.updatedAt = readDate(reader, "updatedAt"_L1);
     return reader.result(folder);
@@ -204,7 +196,7 @@ Result<NotesNoteRecord, Decoded> decodeNote(const QJsonValue &value, const QStri
     note.folderID = reader.string("folderID"_L1);
     note.title = reader.string("title"_L1);
     note.bodyHTML = reader.string("bodyHTML"_L1);
-    note.revision = readUnsigned(reader, "revision"_L1);
+    note.revision = reader.unsignedInteger("revision"_L1);
     note.createdAt = readDate(reader, "createdAt"_L1);
     note.updatedAt = readDate(reader, "updatedAt"_L1);
     if (const auto kind = reader.optionalString("kind"_L1); kind && !reader.error()) {
@@ -227,7 +219,7 @@ Result<NotesEnvelope, Decoded> decodeEnvelope(const QJsonValue &value)
     JsonObjectReader reader(value);
     NotesEnvelope envelope;
     envelope.schemaVersion = reader.integer("schemaVersion"_L1);
-    envelope.storeRevision = readUnsigned(reader, "storeRevision"_L1);
+    envelope.storeRevision = reader.unsignedInteger("storeRevision"_L1);
     envelope.folders = reader.value<QList<NotesFolderRecord>>("folders"_L1, listOf(decodeFolder));
     envelope.notes = reader.value<QList<NotesNoteRecord>>("notes"_L1, listOf(decodeNote));
     envelope.syncBaselines = reader.optionalValue<QMap<QString, QString>>("syncBaselines"_L1, decodeStringMap);
