@@ -7,6 +7,7 @@
 #include "calendar/model/LossyEdits.h"
 #include "capture/rules/CaptureDraft.h"
 #include "core/LocalizedText.h"
+#include "core/QuarterHour.h"
 #include "core/SpacesAndTabs.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "planning/store/ScheduleStore.h"
@@ -168,18 +169,12 @@ QCoro::Task<bool> CalendarViewModel::createEvent(EditTarget target)
     co_return true;
 }
 
-Date CalendarViewModel::nearestQuarterHour(Date instant)
-{
-    constexpr double quarter = 900;
-    return Date(std::round(instant.secondsSinceReference() / quarter) * quarter);
-}
-
 QCoro::Task<bool> CalendarViewModel::addDraftEvent(CaptureDraft draft)
 {
     const QString title = trimmedOfSpacesAndTabs(draft.title);
     if (title.isEmpty())
         co_return false;
-    const Date start = draft.start.value_or(nearestQuarterHour(m_clock.now()));
+    const Date start = draft.start.value_or(snappedToQuarterHour(m_clock.now()));
     const qint64 minutes = m_settings.reminderDurationMinutes();
     const Date end = draft.end.value_or(start.addingSeconds(minutes >= 1 ? double(minutes) * 60 : 3600));
 

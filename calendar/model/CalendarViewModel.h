@@ -272,8 +272,6 @@ public:
     // hour, its end or the start plus the default length, in the draft's calendar, else the
     // default calendar for new events. Failures are shown; true when the event was saved.
     QCoro::Task<bool> addDraftEvent(CaptureDraft draft);
-    // The instant on the nearest quarter hour since the reference date, halves away from zero.
-    static Date nearestQuarterHour(Date instant);
     // Writes an editor copy over its event or reminder after checking it against changes by
     // other programs (`overwrite`: the user chose to keep their version over a newer one) and
     // refusing edits that could only be made lossy. True when the item and, for a reminder,

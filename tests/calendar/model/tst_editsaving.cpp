@@ -1,5 +1,6 @@
 #include "planning/edittarget/EditTarget.h"
 #include "capture/rules/CaptureDraft.h"
+#include "core/QuarterHour.h"
 #include "localization/Localization.h"
 #include "store/eventkit/EventKitEditorRevision.h"
 #include "tests/calendar/model/CalendarScreen.h"
@@ -666,7 +667,7 @@ void EditSavingTest::quarterHours()
 {
     QFETCH(double, seconds);
     QFETCH(double, rounded);
-    QCOMPARE(CalendarViewModel::nearestQuarterHour(Date(seconds)).secondsSinceReference(), rounded);
+    QCOMPARE(snappedToQuarterHour(Date(seconds)).secondsSinceReference(), rounded);
 }
 
 void EditSavingTest::eventsFromCaptureDrafts()
