@@ -115,4 +115,8 @@ reset_tree
 widget_depends="talvor_calendar_model"
 expect "the widget program reaches the main program" "talvor-widget of the widget program reaches talvor_calendar_model of the main program"
 
+reset_tree
+printf '#include <libical/ical.h>\n' >> "$root/calendar/model/Model.cpp"
+expect "libical outside the event store" "calendar/model/Model.cpp includes libical: only the event store does, others use its ICalendarText"
+
 echo "layering rules: every case holds"
