@@ -188,10 +188,10 @@ Result<NotesFolderRecord, Decoded> decodeFolder(const QJsonValue &value, const Q
     return reader.result(folder);
 }
 
-Result<NotesNoteRecord, Decoded> decodeNote(const QJsonValue &value, const QString &path)
+Result<LocalNoteDocument, Decoded> decodeNote(const QJsonValue &value, const QString &path)
 {
     JsonObjectReader reader(value, path);
-    NotesNoteRecord note;
+    LocalNoteDocument note;
     note.id = reader.string("id"_L1);
     note.folderID = reader.string("folderID"_L1);
     note.title = reader.string("title"_L1);
@@ -200,8 +200,8 @@ Result<NotesNoteRecord, Decoded> decodeNote(const QJsonValue &value, const QStri
     note.createdAt = readDate(reader, "createdAt"_L1);
     note.updatedAt = readDate(reader, "updatedAt"_L1);
     if (const auto kind = reader.optionalString("kind"_L1); kind && !reader.error()) {
-        note.kind = noteKindFromRawValue(*kind);
-        if (!note.kind)
+        note.documentKind = noteKindFromRawValue(*kind);
+        if (!note.documentKind)
             reader.reject("kind"_L1, u"Unknown kind."_s);
     }
     return reader.result(note);
@@ -221,7 +221,7 @@ Result<NotesEnvelope, Decoded> decodeEnvelope(const QJsonValue &value)
     envelope.schemaVersion = reader.integer("schemaVersion"_L1);
     envelope.storeRevision = reader.unsignedInteger("storeRevision"_L1);
     envelope.folders = reader.value<QList<NotesFolderRecord>>("folders"_L1, listOf(decodeFolder));
-    envelope.notes = reader.value<QList<NotesNoteRecord>>("notes"_L1, listOf(decodeNote));
+    envelope.notes = reader.value<QList<LocalNoteDocument>>("notes"_L1, listOf(decodeNote));
     envelope.syncBaselines = reader.optionalValue<QMap<QString, QString>>("syncBaselines"_L1, decodeStringMap);
     envelope.tombstones = reader.optionalValue<QList<NotesSyncRecord>>("tombstones"_L1, listOf(decodeSyncRecord));
     envelope.cloudAccount = reader.optionalString("cloudAccount"_L1);
@@ -264,7 +264,7 @@ public:
         if (envelope.localTrashCopies)
             list("localTrashCopies", *envelope.localTrashCopies,
                  [this](const NoteTrashRecord &record) { trashRecord(record); });
-        list("notes", envelope.notes, [this](const NotesNoteRecord &note) { this->note(note); });
+        list("notes", envelope.notes, [this](const LocalNoteDocument &note) { this->note(note); });
         integer("schemaVersion", envelope.schemaVersion);
         integer("storeRevision", qint64(envelope.storeRevision));
         if (envelope.syncBaselines)
@@ -290,15 +290,15 @@ private:
         close('}');
     }
 
-    void note(const NotesNoteRecord &note)
+    void note(const LocalNoteDocument &note)
     {
         open('{');
         text("bodyHTML", note.bodyHTML);
         date("createdAt", note.createdAt);
         text("folderID", note.folderID);
         text("id", note.id);
-        if (note.kind)
-            text("kind", rawValue(*note.kind));
+        if (note.documentKind)
+            text("kind", rawValue(*note.documentKind));
         integer("revision", qint64(note.revision));
         text("title", note.title);
         date("updatedAt", note.updatedAt);
@@ -457,7 +457,7 @@ Result<QByteArray, LocalNotesStoreError> NotesEnvelope::encoded() const
 {
     // Room for the bodies and the rest of each record, so that the bytes rarely move.
     qsizetype expected = 4096;
-    for (const NotesNoteRecord &note : notes)
+    for (const LocalNoteDocument &note : notes)
         expected += note.bodyHTML.size() + note.title.size() + 256;
     EnvelopeWriter writer(expected + expected / 4);
     writer.envelope(*this);
