@@ -6,13 +6,10 @@
 #include "reminders/model/ReminderRowData.h"
 
 #include <QColor>
-#include <QHash>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
-#include <limits>
 #include <optional>
 
 namespace talvor {
