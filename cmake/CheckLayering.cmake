@@ -6,6 +6,8 @@
 # - lies outside app/ and includes a header under app/,
 # - has a file that includes a header of a library it does not depend on,
 # - includes a header from another library's "internal" folder,
+# - includes libical outside the event store (its state is guarded by the store's lock, and
+#   ICalendarText is the store's way in for others),
 # - links Qt Widgets, directly or through its dependencies, without the WIDGETS mark,
 # - lies under widget/ (the desktop widget program) and depends on a library of the main
 #   program: it may reach only core/, platform/, store/widgetcontract and widget/,
@@ -53,6 +55,12 @@ function(check_includes name group reached files)
       continue()
     endif()
     file(RELATIVE_PATH shown "${TALVOR_ROOT}" "${file}")
+    if(NOT name STREQUAL "talvor_platform_eventstore")
+      file(STRINGS "${file}" icalIncludes REGEX "^[ \t]*#[ \t]*include[ \t]*<libical/")
+      if(icalIncludes)
+        string(APPEND found "${shown} includes libical: only the event store does, others use its ICalendarText\n")
+      endif()
+    endif()
     file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[^\"]+\"")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\".*" "\\1" included "${line}")

@@ -3,13 +3,15 @@
 #include "core/LocalizedText.h"
 
 #include <array>
+#include <cmath>
 
 namespace talvor {
 
-QString byteCountText(qint64 bytes)
+QString byteCountText(qint64 bytes, ByteCountStyle style)
 {
     const qint64 n = std::max<qint64>(bytes, 0);
-    if (n < 1000) {
+    const double step = style == ByteCountStyle::Memory ? 1024 : 1000;
+    if (n < step) {
         // Russian: 1, 21, 101 байт; 2–4, 22–24 байта; the rest, and 11–14, байт.
         const qint64 ones = n % 10;
         const qint64 tens = n % 100;
@@ -25,14 +27,15 @@ QString byteCountText(qint64 bytes)
                                                 {u"%@ ГБ", u"%@ GB"},
                                                 {u"%@ ТБ", u"%@ TB"},
                                                 {u"%@ ПБ", u"%@ PB"}}};
-    double value = double(n) / 1000;
+    double value = double(n) / step;
     size_t unit = 0;
     // One decimal, so a size just below the next unit that rounds up moves to it ("1.0 MB").
-    while (unit + 1 < units.size() && value >= 999.95) {
-        value /= 1000;
+    while (unit + 1 < units.size() && value >= step - 0.05) {
+        value /= step;
         ++unit;
     }
-    const QString number = localizedLocale().toString(value, 'f', 1);
+    const bool whole = style == ByteCountStyle::Memory && value == std::floor(value);
+    const QString number = localizedLocale().toString(value, 'f', whole ? 0 : 1);
     return localizedFormat(units[unit].russian, units[unit].english, {number});
 }
 

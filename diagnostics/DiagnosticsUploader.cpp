@@ -2,6 +2,7 @@
 
 #include "core/CanonicalJson.h"
 #include "diagnostics/DiagnosticsPrivacyStore.h"
+#include "platform/network/HardenedRequest.h"
 
 #include <QCoroSignal>
 #include <QJsonArray>
@@ -40,17 +41,8 @@ struct Answer {
 QNetworkRequest requestFor(const QUrl &url, const DiagnosticsConfiguration &configuration, const QString &token,
                            const std::optional<QSslConfiguration> &ssl, int timeoutMilliseconds)
 {
-    QNetworkRequest request(url);
-    if (ssl)
-        request.setSslConfiguration(*ssl);
-    request.setTransferTimeout(timeoutMilliseconds);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    QNetworkRequest request = hardenedRequest(
+        url, {.timeoutMilliseconds = timeoutMilliseconds, .ssl = ssl, .verifiedRedirects = std::nullopt, .http2 = false});
     request.setRawHeader("apikey", configuration.anonKey.toUtf8());
     request.setRawHeader(tokenHeader, token.toUtf8());
     return request;

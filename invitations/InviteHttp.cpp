@@ -1,6 +1,7 @@
 #include "invitations/InviteHttp.h"
 
 #include "core/LocalizedText.h"
+#include "platform/network/HardenedRequest.h"
 
 #include <QCoroSignal>
 #include <QHostAddress>
@@ -127,17 +128,10 @@ QCoro::Task<Result<InviteHttpAnswer, InviteHttpError>> InviteHttp::send(QByteArr
     for (int hop = 0; hop <= maximumRedirects; ++hop) {
         if (!m_trust.allows(url))
             co_return Failure{InviteHttpError{InviteHttpError::Code::Untrusted, url.host()}};
-        QNetworkRequest request(url);
-        if (m_options.ssl)
-            request.setSslConfiguration(*m_options.ssl);
-        request.setTransferTimeout(m_options.timeoutMilliseconds);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-        request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        QNetworkRequest request = hardenedRequest(url, {.timeoutMilliseconds = m_options.timeoutMilliseconds,
+                                                        .ssl = m_options.ssl,
+                                                        .verifiedRedirects = std::nullopt,
+                                                        .http2 = false});
         // The password goes only where the request was sent: a redirect to another host or
         // port is asked without it.
         if (sameOrigin(url, first))

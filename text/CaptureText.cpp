@@ -11,11 +11,6 @@
 namespace talvor {
 namespace {
 
-bool isLineBreak(char32_t c)
-{
-    return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
 template<typename Drop>
 QString trimmedBy(QStringView text, Drop drop)
 {
@@ -45,11 +40,6 @@ bool isWhitespace(char16_t c)
 QString trimmedWhitespace(QStringView text)
 {
     return trimmedBy(text, isWhitespace);
-}
-
-QString trimmedSpaces(QStringView text)
-{
-    return trimmedBy(text, [](char16_t c) { return isWhitespace(c) && !isLineBreak(c); });
 }
 
 QString trimmedCharacters(QStringView text, QStringView characters)

@@ -15,8 +15,6 @@ QString lowercased(QStringView text);
 
 // Without white space and line breaks at either end.
 QString trimmedWhitespace(QStringView text);
-// Without spaces and tabs (white space other than line breaks) at either end.
-QString trimmedSpaces(QStringView text);
 // Without the characters of `characters` at either end.
 QString trimmedCharacters(QStringView text, QStringView characters);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/analysis/AnalysisServices.h"
 #include "ai/engine/LocalModel.h"
 
 #include <QCoroTask>
@@ -14,23 +15,6 @@
 #include <optional>
 
 namespace talvor {
-
-class DiagnosticsCenter;
-class MLJobQueue;
-class SystemModel;
-class UserDefaults;
-
-// What note analysis asks: the engine choice, the models, the job queue and the diagnostics.
-struct AnalysisServices {
-    const UserDefaults *defaults = nullptr;
-    LocalModel *local = nullptr;
-    SystemModel *system = nullptr;
-    MLJobQueue *jobs = nullptr;
-    DiagnosticsCenter *diagnostics = nullptr;
-
-    // The program's own: the standard defaults, the shared runner, queue and diagnostics.
-    static AnalysisServices standard(LocalModel &local);
-};
 
 // A short bullet summary of a note or transcript by the effective engine, piece by piece; the
 // model-free summary of the whole text when a piece gets no usable answer. None when the

@@ -118,17 +118,6 @@ bool passesPathRule(const QString &text)
     return true;
 }
 
-bool passesDigestRule(const QString &text)
-{
-    if (text.size() != 64)
-        return false;
-    for (const QChar c : text) {
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
-            return false;
-    }
-    return true;
-}
-
 bool isSourceLocation(const QString &text)
 {
     if (!text.startsWith(QLatin1String("https:")) && !text.startsWith(QLatin1String("bundle:")))
@@ -265,7 +254,7 @@ private:
         const std::optional<qint64> size = integerValue(c[4]);
         if (!size || *size < 0)
             return QStringLiteral("bad file size \"%1\"").arg(c[4]);
-        if (!passesDigestRule(c[5]))
+        if (!isSha256Hex(c[5]))
             return QStringLiteral("bad SHA-256 \"%1\"").arg(c[5]);
         m_pathKeys.insert(key);
         m_files[*id].append(ManifestFile{c[1], c[3], *size, c[5]});

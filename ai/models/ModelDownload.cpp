@@ -1,6 +1,7 @@
 #include "ai/models/ModelDownload.h"
 
 #include "ai/models/ModelFolders.h"
+#include "platform/network/HardenedRequest.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -278,16 +279,10 @@ InstallError networkFailure(const QString &detail)
 
 QNetworkRequest makeRequest(const DownloadRequest &request, qint64 existing)
 {
-    QNetworkRequest made(request.url);
-    made.setTransferTimeout(int(request.configuration.transferTimeout.count()));
-    made.setSslConfiguration(request.configuration.ssl.value_or(QSslConfiguration::defaultConfiguration()));
-    made.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    made.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    made.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    made.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    made.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    made.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    made.setMaximumRedirectsAllowed(request.configuration.maximumRedirects);
+    QNetworkRequest made = hardenedRequest(request.url, {.timeoutMilliseconds = int(request.configuration.transferTimeout.count()),
+                                                         .ssl = request.configuration.ssl,
+                                                         .verifiedRedirects = request.configuration.maximumRedirects,
+                                                         .http2 = true});
     // The bytes as stored: a compressed answer would break the count and the range.
     made.setRawHeader("Accept-Encoding", "identity");
     if (existing > 0)

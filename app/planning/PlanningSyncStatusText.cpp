@@ -1,39 +1,15 @@
 #include "app/planning/PlanningSyncStatusText.h"
 
 #include "core/LocalizedText.h"
+#include "notes/sync/NotesSyncError.h"
 
 namespace talvor {
 namespace {
 
+// The text the notes sync shows for the same cloud error: both halves of sync speak alike.
 QString cloudCodeText(CloudErrorCode code)
 {
-    switch (code) {
-    case CloudErrorCode::NetworkUnavailable:
-    case CloudErrorCode::NetworkFailure:
-    case CloudErrorCode::ServiceUnavailable:
-    case CloudErrorCode::RequestRateLimited:
-    case CloudErrorCode::ZoneBusy:
-        return localized(u"Нет связи с облачной синхронизацией. Изменения сохранены на этом компьютере; синхронизация "
-                         u"повторится позже.",
-                         u"Cloud sync is unavailable. Changes are saved on this computer; sync will retry later.");
-    case CloudErrorCode::NotAuthenticated:
-        return localized(u"Вход на сервер синхронизации не выполнен: настройте его в Настройки > Сервер "
-                         u"синхронизации. Слоты и связи хранятся на этом компьютере.",
-                         u"Not signed in to a sync server: set one up in Settings > Sync Server. Schedules and links "
-                         u"are kept on this computer.");
-    case CloudErrorCode::ServerRecordChanged:
-        return localized(u"В облаке появилась новая версия. Изменения сохранены; синхронизация повторится.",
-                         u"A newer version is in the cloud. Changes are saved; sync will retry.");
-    case CloudErrorCode::QuotaExceeded:
-        return localized(u"В облаке не хватает места. Изменения сохранены на этом компьютере.",
-                         u"Cloud storage is full. Changes are saved on this computer.");
-    default:
-        break;
-    }
-    return localized(u"Не удалось синхронизировать заметки с облаком. Изменения сохранены на этом компьютере. Если ошибка "
-                     u"повторяется, обратитесь в поддержку Talvor.",
-                     u"Couldn't sync notes with the cloud. Changes are saved on this computer. If the problem persists, "
-                     u"contact Talvor support.");
+    return cloudSyncErrorMessage(CloudError::make(code));
 }
 
 QString cloudFailureText(const PlanningCoordinatorError::Cause &cause)

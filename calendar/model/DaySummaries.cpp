@@ -1,20 +1,13 @@
 #include "calendar/model/DaySummaries.h"
 
 #include "calendar/model/PlannedItemOrder.h"
+#include "core/QuarterHour.h"
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 namespace talvor {
 namespace {
-
-constexpr double quarterHour = 900;
-
-Date roundedToQuarterHour(Date date)
-{
-    return Date(std::round(date.secondsSinceReference() / quarterHour) * quarterHour);
-}
 
 QList<ItemOverlap> overlapsOf(const QList<PlannedItem> &timed)
 {
@@ -87,7 +80,7 @@ DaySummary summarizeDay(const QList<PlannedItem> &items, Date day, const CivilCa
     const std::optional<Date> windowEnd = calendar.settingTime(dayStart, summaryWindowEndHour, 0, 0);
     if (!windowStart || !windowEnd)
         return summary;
-    const Date cursor = calendar.isSameDay(day, now) ? std::max(roundedToQuarterHour(now), *windowStart) : *windowStart;
+    const Date cursor = calendar.isSameDay(day, now) ? std::max(snappedToQuarterHour(now), *windowStart) : *windowStart;
     summary.freeWindows = freeWindowsOf(summary.timedItems, cursor, *windowEnd);
     return summary;
 }

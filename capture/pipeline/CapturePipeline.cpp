@@ -54,7 +54,7 @@ bool readText(const QJsonObject &object, const char *key, std::optional<QString>
 
 } // namespace
 
-CapturePipeline::CapturePipeline(const CaptureParser &parser, CaptureServices services)
+CapturePipeline::CapturePipeline(const CaptureParser &parser, AnalysisServices services)
     : m_parser(parser)
     , m_services(services)
 {

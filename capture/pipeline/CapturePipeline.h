@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/analysis/AnalysisServices.h"
 #include "ai/engine/LocalModel.h"
 #include "capture/rules/CaptureDraft.h"
 #include "capture/rules/CaptureParser.h"
@@ -14,20 +15,6 @@
 #include <optional>
 
 namespace talvor {
-
-class DiagnosticsCenter;
-class MLJobQueue;
-class SystemModel;
-class UserDefaults;
-
-// What the pipeline asks: the engine choice, the models, the job queue and the diagnostics.
-struct CaptureServices {
-    const UserDefaults *defaults = nullptr;
-    LocalModel *local = nullptr;
-    SystemModel *system = nullptr;
-    MLJobQueue *jobs = nullptr;
-    DiagnosticsCenter *diagnostics = nullptr;
-};
 
 // One element of a model's answer, every field optional text. A non-text kind, title, when,
 // recur or notes rejects the whole answer; a numeric duration N reads as "N minutes".
@@ -46,7 +33,7 @@ struct JSONDraft {
 // refined against the text's own segments. Main thread.
 class CapturePipeline {
 public:
-    CapturePipeline(const CaptureParser &parser, CaptureServices services);
+    CapturePipeline(const CaptureParser &parser, AnalysisServices services);
 
     // The drafts of `text`, possibly none; never fails. A cancelled parse gives none.
     QCoro::Task<QList<CaptureDraft>> parse(QString text, Date now, CancelToken cancel = {});
@@ -77,7 +64,7 @@ private:
                                const CancelToken &cancel) const;
 
     const CaptureParser &m_parser;
-    CaptureServices m_services;
+    AnalysisServices m_services;
 };
 
 } // namespace talvor

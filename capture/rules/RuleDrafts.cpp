@@ -3,6 +3,7 @@
 #include "capture/rules/CountRanges.h"
 #include "capture/rules/PhrasePatterns.h"
 #include "text/CaptureText.h"
+#include "core/SpacesAndTabs.h"
 #include "text/Patterns.h"
 #include "core/QuarterHour.h"
 
@@ -169,7 +170,7 @@ QStringList nonBlankLines(QStringView text)
 {
     QStringList lines;
     for (QStringView line : lineFeedPieces(text)) {
-        if (!trimmedSpaces(line).isEmpty())
+        if (!trimmedOfSpacesAndTabs(line).isEmpty())
             lines.append(line.toString());
     }
     return lines;
@@ -263,7 +264,7 @@ QList<CaptureDraft> CaptureParser::draftsFromListLines(const QStringList &lines,
     QList<CaptureDraft> drafts;
     for (const QString &line : lines) {
         QString cleaned = replacingMatches(u"^\\s*\\d{1,2}\\s*[.)\\-–—]\\s*", trimmedWhitespace(line), u"");
-        cleaned = trimmedSpaces(trimmedCharacters(cleaned, u"-•*–—□☐○●◦▪✓✔☑·.)( "));
+        cleaned = trimmedOfSpacesAndTabs(trimmedCharacters(cleaned, u"-•*–—□☐○●◦▪✓✔☑·.)( "));
         if (characterCount(cleaned) < 3)
             continue;
         const QList<CaptureDraft> found = ruleDrafts(cleaned, now);

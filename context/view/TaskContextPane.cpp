@@ -8,6 +8,7 @@
 #include "core/LocalizedText.h"
 #include "links/model/LinksViewModel.h"
 #include "notes/model/NotesViewModel.h"
+#include "planning/item/ColorHelpers.h"
 #include "platform/eventstore/CalendarQColor.h"
 #include "platform/eventstore/Reminder.h"
 #include "platform/symbols/SymbolIcon.h"
@@ -36,7 +37,11 @@ namespace {
 // The colour bar of an event row.
 class EventBar : public QWidget {
 public:
-    EventBar(QColor color, QWidget *parent) : QWidget(parent), m_color(color) { setFixedSize(3, 30); }
+    EventBar(QColor color, QWidget *parent) : QWidget(parent), m_color(color)
+    {
+        setObjectName(u"context.task.eventBar"_s);
+        setFixedSize(3, 30);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -87,16 +92,6 @@ QString sectionKeyName(TaskContextPane::Section section)
         return u"events"_s;
     }
     return {};
-}
-
-// Lifts a colour's brightness to at least 0.35 so that a dark calendar colour still shows.
-QColor withMinimumBrightness(QColor color)
-{
-    float h = 0, s = 0, v = 0, a = 0;
-    color.getHsvF(&h, &s, &v, &a);
-    if (v < 0.35f)
-        color.setHsvF(h, s, 0.35f, a);
-    return color;
 }
 
 } // namespace

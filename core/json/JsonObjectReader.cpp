@@ -71,6 +71,16 @@ std::optional<QString> JsonObjectReader::optionalString(QLatin1StringView key)
     return hasValue(key) ? std::optional(string(key)) : std::nullopt;
 }
 
+quint64 JsonObjectReader::unsignedInteger(QLatin1StringView key)
+{
+    const qint64 value = integer(key);
+    if (value < 0) {
+        reject(key, QStringLiteral("Expected an unsigned integer."));
+        return 0;
+    }
+    return quint64(value);
+}
+
 qint64 JsonObjectReader::integer(QLatin1StringView key)
 {
     const std::optional<QJsonValue> member = required(key);

@@ -33,6 +33,8 @@ public:
     // Absent or null gives none.
     std::optional<QString> optionalString(QLatin1StringView key);
     qint64 integer(QLatin1StringView key);
+    // An integer of at least 0; a negative one is corrupted data.
+    quint64 unsignedInteger(QLatin1StringView key);
     std::optional<qint64> optionalInteger(QLatin1StringView key);
     double number(QLatin1StringView key);
     std::optional<double> optionalNumber(QLatin1StringView key);

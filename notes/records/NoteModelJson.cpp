@@ -24,14 +24,6 @@ std::optional<NoteKind> readKind(JsonObjectReader &reader)
     return kind;
 }
 
-quint64 readRevision(JsonObjectReader &reader)
-{
-    const qint64 revision = reader.integer("revision"_L1);
-    if (revision < 0)
-        reader.reject("revision"_L1, u"Expected an unsigned integer."_s);
-    return quint64(std::max<qint64>(revision, 0));
-}
-
 } // namespace
 
 QJsonObject toJson(const NoteItem &item)
@@ -77,7 +69,7 @@ Result<NoteItem, JsonDecodeError> noteItemFromJson(const QJsonValue &value, cons
     item.id = reader.string("id"_L1);
     item.name = reader.string("name"_L1);
     item.folderID = reader.string("folderID"_L1);
-    item.revision = readRevision(reader);
+    item.revision = reader.unsignedInteger("revision"_L1);
     item.createdAt = reader.date("createdAt"_L1);
     item.updatedAt = reader.date("updatedAt"_L1);
     item.documentKind = readKind(reader);
@@ -92,7 +84,7 @@ Result<NoteFolder, JsonDecodeError> noteFolderFromJson(const QJsonValue &value, 
     folder.name = reader.string("name"_L1);
     folder.account = reader.string("account"_L1);
     folder.noteCount = reader.integer("noteCount"_L1);
-    folder.revision = readRevision(reader);
+    folder.revision = reader.unsignedInteger("revision"_L1);
     folder.createdAt = reader.date("createdAt"_L1);
     folder.updatedAt = reader.date("updatedAt"_L1);
     return reader.result(folder);
@@ -106,7 +98,7 @@ Result<LocalNoteDocument, JsonDecodeError> noteDocumentFromJson(const QJsonValue
     document.folderID = reader.string("folderID"_L1);
     document.title = reader.string("title"_L1);
     document.bodyHTML = reader.string("bodyHTML"_L1);
-    document.revision = readRevision(reader);
+    document.revision = reader.unsignedInteger("revision"_L1);
     document.createdAt = reader.date("createdAt"_L1);
     document.updatedAt = reader.date("updatedAt"_L1);
     document.documentKind = readKind(reader);

@@ -1,5 +1,6 @@
 #include "notes/records/NotesSearchIndex.h"
 
+#include "core/SpacesAndTabs.h"
 #include "core/TextFolding.h"
 #include "core/async/PoolPieces.h"
 #include "core/json/JsonObjectReader.h"
@@ -116,12 +117,8 @@ QString searchSnippet(const QString &text, const QString &query, int radius)
 
     const qsizetype start = movedByCharacters(t, found->start, -(radius / 2));
     const qsizetype end = movedByCharacters(t, found->start + found->length, radius / 2);
-    QStringView excerpt = QStringView(t).sliced(start, end - start);
-    while (!excerpt.isEmpty() && (excerpt.front() == u' ' || excerpt.front() == u'\t'))
-        excerpt = excerpt.sliced(1);
-    while (!excerpt.isEmpty() && (excerpt.back() == u' ' || excerpt.back() == u'\t'))
-        excerpt.chop(1);
-    return (start > 0 ? u"\u2026"_s : QString()) + excerpt.toString() + (end < t.size() ? u"\u2026"_s : QString());
+    const QString excerpt = trimmedOfSpacesAndTabs(QStringView(t).sliced(start, end - start));
+    return (start > 0 ? u"\u2026"_s : QString()) + excerpt + (end < t.size() ? u"\u2026"_s : QString());
 }
 
 QList<TextRange> queryWordRanges(const QString &text, const QString &query)

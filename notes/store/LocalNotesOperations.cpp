@@ -31,10 +31,10 @@ NoteFolder folderValue(const NotesFolderRecord &folder, qint64 noteCount)
             folder.updatedAt};
 }
 
-NotesNoteRecord *findNote(NotesEnvelope &envelope, const QString &id)
+LocalNoteDocument *findNote(NotesEnvelope &envelope, const QString &id)
 {
     const auto found = std::find_if(envelope.notes.begin(), envelope.notes.end(),
-                                    [&id](const NotesNoteRecord &note) { return note.id == id; });
+                                    [&id](const LocalNoteDocument &note) { return note.id == id; });
     return found == envelope.notes.end() ? nullptr : &*found;
 }
 
@@ -77,12 +77,6 @@ bool nameTooLong(const QString &name)
 
 } // namespace
 
-LocalNoteDocument LocalNotesOperations::document(const NotesNoteRecord &note)
-{
-    return {note.id,       note.folderID,  note.title,     note.bodyHTML,
-            note.revision, note.createdAt, note.updatedAt, note.kind};
-}
-
 Result<void, Error> LocalNotesOperations::commitChange(NotesEnvelope &envelope, bool updatingBackup)
 {
     envelope.storeRevision += 1;
@@ -96,8 +90,8 @@ Result<QList<LocalNoteDocument>, Error> LocalNotesOperations::allNotes()
         return Failure {envelope.error()};
     QList<LocalNoteDocument> documents;
     documents.reserve(envelope->notes.size());
-    for (const NotesNoteRecord &note : envelope->notes)
-        documents.append(document(note));
+    for (const LocalNoteDocument &note : envelope->notes)
+        documents.append(note);
     return newestFirst(std::move(documents));
 }
 
@@ -109,9 +103,9 @@ Result<QList<LocalNoteDocument>, Error> LocalNotesOperations::notes(const QStrin
     if (!hasFolder(*envelope, folderID))
         return Failure {Error::of(Error::Kind::FolderNotFound)};
     QList<LocalNoteDocument> documents;
-    for (const NotesNoteRecord &note : envelope->notes) {
+    for (const LocalNoteDocument &note : envelope->notes) {
         if (note.folderID == folderID)
-            documents.append(document(note));
+            documents.append(note);
     }
     return newestFirst(std::move(documents));
 }
@@ -121,8 +115,8 @@ Result<LocalNoteDocument, Error> LocalNotesOperations::note(const QString &id)
     auto envelope = m_file.loadEnvelope();
     if (!envelope)
         return Failure {envelope.error()};
-    if (const NotesNoteRecord *found = findNote(*envelope, id))
-        return document(*found);
+    if (const LocalNoteDocument *found = findNote(*envelope, id))
+        return *found;
     return Failure {Error::of(Error::Kind::NoteNotFound)};
 }
 
@@ -137,19 +131,19 @@ Result<LocalNotesCreateResult, Error> LocalNotesOperations::createNote(const QSt
     auto envelope = m_file.loadEnvelope();
     if (!envelope)
         return Failure {envelope.error()};
-    if (const NotesNoteRecord *existing = findNote(*envelope, id))
-        return LocalNotesCreateResult {document(*existing), false};
+    if (const LocalNoteDocument *existing = findNote(*envelope, id))
+        return LocalNotesCreateResult {*existing, false};
     if (hasTombstone(*envelope, id))
         return Failure {Error::of(Error::Kind::NoteDeleted)};
     if (!hasFolder(*envelope, folderID))
         return Failure {Error::of(Error::Kind::FolderNotFound)};
     const Date now = m_file.now();
-    const NotesNoteRecord note {id, folderID, noteTitle(bodyHTML), bodyHTML, 1, now, now, kind};
+    const LocalNoteDocument note {id, folderID, noteTitle(bodyHTML), bodyHTML, 1, now, now, kind};
     envelope->notes.append(note);
     touchFolder(*envelope, folderID, now);
     if (auto committed = commitChange(*envelope, false); !committed)
         return Failure {committed.error()};
-    return LocalNotesCreateResult {document(note), true};
+    return LocalNotesCreateResult {note, true};
 }
 
 Result<LocalNoteDocument, Error> LocalNotesOperations::updateNote(const QString &id, const QString &bodyHTML,
@@ -160,7 +154,7 @@ Result<LocalNoteDocument, Error> LocalNotesOperations::updateNote(const QString 
     auto envelope = m_file.loadEnvelope();
     if (!envelope)
         return Failure {envelope.error()};
-    NotesNoteRecord *note = findNote(*envelope, id);
+    LocalNoteDocument *note = findNote(*envelope, id);
     if (!note)
         return Failure {Error::of(Error::Kind::NoteNotFound)};
     if (note->revision != expectedRevision)
@@ -169,7 +163,7 @@ Result<LocalNoteDocument, Error> LocalNotesOperations::updateNote(const QString 
     note->title = noteTitle(bodyHTML);
     note->revision += 1;
     note->updatedAt = m_file.now();
-    const LocalNoteDocument updated = document(*note);
+    const LocalNoteDocument updated = *note;
     if (auto committed = commitChange(*envelope, false); !committed)
         return Failure {committed.error()};
     return updated;
@@ -182,17 +176,17 @@ Result<LocalNoteDocument, Error> LocalNotesOperations::moveNote(const QString &i
         return Failure {envelope.error()};
     if (!hasFolder(*envelope, folderID))
         return Failure {Error::of(Error::Kind::FolderNotFound)};
-    NotesNoteRecord *note = findNote(*envelope, id);
+    LocalNoteDocument *note = findNote(*envelope, id);
     if (!note)
         return Failure {Error::of(Error::Kind::NoteNotFound)};
     if (note->folderID == folderID)
-        return document(*note);
+        return *note;
     const Date now = m_file.now();
     const QString previousFolder = note->folderID;
     note->folderID = folderID;
     note->revision += 1;
     note->updatedAt = now;
-    const LocalNoteDocument moved = document(*note);
+    const LocalNoteDocument moved = *note;
     touchFolder(*envelope, previousFolder, now);
     touchFolder(*envelope, folderID, now);
     if (auto committed = commitChange(*envelope, false); !committed)
@@ -205,7 +199,7 @@ Result<void, Error> LocalNotesOperations::trashNote(const QString &id, Date dele
     auto envelope = m_file.loadEnvelope();
     if (!envelope)
         return Failure {envelope.error()};
-    const NotesNoteRecord *note = findNote(*envelope, id);
+    const LocalNoteDocument *note = findNote(*envelope, id);
     if (!note)
         return Failure {Error::of(Error::Kind::NoteNotFound)};
     const Date deletion = wholeSeconds(deletedAt);
@@ -223,7 +217,7 @@ Result<void, Error> LocalNotesOperations::trashNote(const QString &id, Date dele
     envelope->tombstones->append(tombstone);
 
     const QString folderID = note->folderID;
-    envelope->notes.removeIf([&id](const NotesNoteRecord &record) { return record.id == id; });
+    envelope->notes.removeIf([&id](const LocalNoteDocument &record) { return record.id == id; });
     touchFolder(*envelope, folderID, m_file.now());
     return commitChange(*envelope, true);
 }
@@ -262,7 +256,7 @@ Result<QList<NoteTrashRecord>, Error> LocalNotesOperations::purgeExpiredTrash(Da
     if (!envelope)
         return Failure {envelope.error()};
     QSet<QString> ids;
-    for (const NotesNoteRecord &note : envelope->notes)
+    for (const LocalNoteDocument &note : envelope->notes)
         ids.insert(note.id);
     for (const NotesSyncRecord &tombstone : envelope->tombstones.value_or(QList<NotesSyncRecord>()))
         ids.insert(tombstone.id);
@@ -291,8 +285,8 @@ Result<LocalNoteDocument, Error> LocalNotesOperations::restoreTrashedNote(const 
         return Failure {Error::of(Error::Kind::NoteNotFound)};
     const auto record = envelope->trash->begin() + (seen - view.begin());
     const QString restoredID = restoredPrefix.toString() + record->id;
-    if (const NotesNoteRecord *restored = findNote(*envelope, restoredID))
-        return document(*restored);
+    if (const LocalNoteDocument *restored = findNote(*envelope, restoredID))
+        return *restored;
     if (hasTombstone(*envelope, restoredID) || record->restored)
         return Failure {Error::of(Error::Kind::NoteNotFound)};
 
@@ -345,9 +339,9 @@ Result<void, Error> LocalNotesOperations::markAsTranscripts(const QSet<QString> 
         return Failure {envelope.error()};
     const Date now = m_file.now();
     bool changed = false;
-    for (NotesNoteRecord &note : envelope->notes) {
-        if (!note.kind && ids.contains(note.id)) {
-            note.kind = NoteKind::Transcript;
+    for (LocalNoteDocument &note : envelope->notes) {
+        if (!note.documentKind && ids.contains(note.id)) {
+            note.documentKind = NoteKind::Transcript;
             note.revision += 1;
             note.updatedAt = now;
             changed = true;
@@ -364,14 +358,14 @@ Result<LocalNotesSnapshot, Error> LocalNotesOperations::snapshot()
     if (!envelope)
         return Failure {envelope.error()};
     QHash<QString, qint64> counts;
-    for (const NotesNoteRecord &note : envelope->notes)
+    for (const LocalNoteDocument &note : envelope->notes)
         counts[note.folderID] += 1;
     LocalNotesSnapshot snapshot;
     for (const NotesFolderRecord &folder : envelope->folders)
         snapshot.folders.append(folderValue(folder, counts.value(folder.id)));
     snapshot.notes.reserve(envelope->notes.size());
-    for (const NotesNoteRecord &note : envelope->notes)
-        snapshot.notes.append(document(note));
+    for (const LocalNoteDocument &note : envelope->notes)
+        snapshot.notes.append(note);
     snapshot.recoveredFromBackup = m_file.recoveredFromBackup();
     return snapshot;
 }

@@ -78,8 +78,6 @@ public:
 
     Result<LocalNotesSnapshot, LocalNotesStoreError> snapshot();
 
-    static LocalNoteDocument document(const NotesNoteRecord &note);
-
 private:
     // Raises the store revision and commits.
     Result<void, LocalNotesStoreError> commitChange(NotesEnvelope &envelope, bool updatingBackup);

@@ -20,7 +20,6 @@ public:
     using StoreError = LocalNotesStoreError;
     using Envelope = NotesEnvelope;
     using FolderRecord = NotesFolderRecord;
-    using NoteRecord = NotesNoteRecord;
     using CreateResult = LocalNotesCreateResult;
     using Snapshot = LocalNotesSnapshot;
     template <typename T> using Outcome = QCoro::Task<Result<T, StoreError>>;

@@ -10,17 +10,6 @@ using namespace Qt::StringLiterals;
 namespace talvor {
 namespace {
 
-bool isLowerHexDigest(const QString &text)
-{
-    if (text.size() != 64)
-        return false;
-    for (const QChar c : text) {
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
-            return false;
-    }
-    return true;
-}
-
 void writeDocument(CanonicalJsonText &out, const NotesSyncRecord &document)
 {
     CanonicalObjectWriter object(out);
@@ -57,7 +46,7 @@ QString NoteTrashRecord::identity(const NotesSyncRecord &document)
 
 Result<NoteTrashRecord, LocalNotesStoreError> NoteTrashRecord::checkedIdentity() const
 {
-    if (schemaVersion != 1 || !isLowerHexDigest(id) || originalID.isEmpty() ||
+    if (schemaVersion != 1 || !isSha256Hex(id) || originalID.isEmpty() ||
         !std::isfinite(deletedAt.secondsSinceReference()) || expired != !document.has_value())
         return Failure {LocalNotesStoreError::invalidData(u"invalid trash record"_s)};
     if (!document)

@@ -75,7 +75,7 @@ Result<void, LocalNotesStoreError> NotesEnvelope::validate() const
         return Failure {LocalNotesStoreError::invalidData(u"duplicate folder id"_s)};
     QSet<QString> noteIDs;
     noteIDs.reserve(notes.size());
-    for (const NotesNoteRecord &note : notes) {
+    for (const LocalNoteDocument &note : notes) {
         if (noteIDs.contains(note.id))
             return Failure {LocalNotesStoreError::invalidData(u"duplicate note id"_s)};
         noteIDs.insert(note.id);
@@ -99,7 +99,7 @@ Result<void, LocalNotesStoreError> NotesEnvelope::validate() const
     folderIDs.reserve(folders.size());
     for (const NotesFolderRecord &folder : folders)
         folderIDs.insert(folder.id);
-    for (const NotesNoteRecord &note : notes) {
+    for (const LocalNoteDocument &note : notes) {
         if (!folderIDs.contains(note.folderID))
             return Failure {LocalNotesStoreError::invalidData(u"orphan note"_s)};
     }
@@ -107,14 +107,14 @@ Result<void, LocalNotesStoreError> NotesEnvelope::validate() const
         if (folder.id.isEmpty() || folder.name.trimmed().isEmpty() || folder.revision == 0)
             return Failure {LocalNotesStoreError::invalidData(u"invalid folder"_s)};
     }
-    for (const NotesNoteRecord &note : notes) {
+    for (const LocalNoteDocument &note : notes) {
         if (note.id.isEmpty() || note.revision == 0)
             return Failure {LocalNotesStoreError::invalidData(u"invalid note"_s)};
     }
     return {};
 }
 
-NotesSyncRecord NotesEnvelope::document(const NotesNoteRecord &note)
+NotesSyncRecord NotesEnvelope::document(const LocalNoteDocument &note)
 {
     NotesSyncRecord record;
     record.id = note.id;
@@ -122,7 +122,7 @@ NotesSyncRecord NotesEnvelope::document(const NotesNoteRecord &note)
     record.folderID = note.folderID;
     record.name = note.title;
     record.bodyHTML = note.bodyHTML;
-    record.kind = note.kind.value_or(NoteKind::Note);
+    record.kind = note.documentKind.value_or(NoteKind::Note);
     record.createdAt = note.createdAt;
     record.updatedAt = note.updatedAt;
     return record;
@@ -141,7 +141,7 @@ QList<NotesSyncRecord> NotesEnvelope::syncRecords() const
         record.updatedAt = folder.updatedAt;
         records.append(record);
     }
-    for (const NotesNoteRecord &note : notes)
+    for (const LocalNoteDocument &note : notes)
         records.append(document(note));
     if (tombstones)
         records.append(*tombstones);
@@ -201,13 +201,13 @@ void NotesEnvelope::apply(const NotesSyncRecord &record)
     }
 
     if (record.deleted) {
-        for (const NotesNoteRecord &note : notes) {
+        for (const LocalNoteDocument &note : notes) {
             if (note.id == record.id) {
                 addToTrash(NoteTrashRecord(document(note), record.updatedAt));
                 break;
             }
         }
-        notes.removeIf([&record](const NotesNoteRecord &note) { return note.id == record.id; });
+        notes.removeIf([&record](const LocalNoteDocument &note) { return note.id == record.id; });
         removeTombstones();
         if (!tombstones)
             tombstones.emplace();
@@ -223,13 +223,13 @@ void NotesEnvelope::apply(const NotesSyncRecord &record)
     if (!folderExists)
         folders.append({*record.folderID, u"Notes"_s, 1, record.createdAt, record.updatedAt});
     quint64 revision = 1;
-    for (const NotesNoteRecord &note : notes) {
+    for (const LocalNoteDocument &note : notes) {
         if (note.id == record.id) {
             revision = note.revision + 1;
             break;
         }
     }
-    notes.removeIf([&record](const NotesNoteRecord &note) { return note.id == record.id; });
+    notes.removeIf([&record](const LocalNoteDocument &note) { return note.id == record.id; });
     notes.append({record.id, *record.folderID, record.name, record.bodyHTML, revision, record.createdAt,
                   record.updatedAt, record.kind});
     removeTombstones();
@@ -246,7 +246,7 @@ void NotesEnvelope::truncateDatesToWholeSeconds()
         truncate(folder.createdAt);
         truncate(folder.updatedAt);
     }
-    for (NotesNoteRecord &note : notes) {
+    for (LocalNoteDocument &note : notes) {
         truncate(note.createdAt);
         truncate(note.updatedAt);
     }

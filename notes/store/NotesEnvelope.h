@@ -2,6 +2,7 @@
 
 #include "core/Date.h"
 #include "core/Result.h"
+#include "notes/records/LocalNoteDocument.h"
 #include "notes/records/NoteKind.h"
 #include "notes/store/LocalNotesStoreError.h"
 #include "notes/store/NoteTrashRecord.h"
@@ -27,20 +28,6 @@ struct NotesFolderRecord {
     bool operator==(const NotesFolderRecord &) const = default;
 };
 
-struct NotesNoteRecord {
-    QString id;
-    QString folderID;
-    QString title;
-    QString bodyHTML;
-    quint64 revision = 1;
-    Date createdAt;
-    Date updatedAt;
-    // Absent for notes whose kind was never set; they count as notes.
-    std::optional<NoteKind> kind;
-
-    bool operator==(const NotesNoteRecord &) const = default;
-};
-
 // The whole notes file: folders, notes, the deletion history, the trash and the bookkeeping
 // of the cloud sync. Optional members stay absent until an operation sets them.
 struct NotesEnvelope {
@@ -51,7 +38,8 @@ struct NotesEnvelope {
     qint64 schemaVersion = currentVersion;
     quint64 storeRevision = 1;
     QList<NotesFolderRecord> folders;
-    QList<NotesNoteRecord> notes;
+    // A note without a kind counts as a note.
+    QList<LocalNoteDocument> notes;
     // Document key to the fingerprint last confirmed in the cloud.
     std::optional<QMap<QString, QString>> syncBaselines;
     std::optional<QList<NotesSyncRecord>> tombstones;
@@ -84,7 +72,7 @@ struct NotesEnvelope {
     void apply(const NotesSyncRecord &record);
 
     // The document of a note, as syncRecords makes it.
-    static NotesSyncRecord document(const NotesNoteRecord &note);
+    static NotesSyncRecord document(const LocalNoteDocument &note);
     // Adds a trash record, or moves the deletion of the same record already kept earlier.
     void addToTrash(const NoteTrashRecord &record);
     // The trash as this computer sees it: each record with this computer's own copy, when it

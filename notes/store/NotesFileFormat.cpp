@@ -89,14 +89,6 @@ Date readDate(JsonObjectReader &reader, QLatin1StringView key)
     return date.value_or(Date());
 }
 
-quint64 readUnsigned(JsonObjectReader &reader, QLatin1StringView key)
-{
-    const qint64 value = reader.integer(key);
-    if (value < 0)
-        reader.reject(key, u"Expected an unsigned integer."_s);
-    return quint64(std::max<qint64>(value, 0));
-}
-
 template <typename T, typename DecodeElement>
 Result<QList<T>, Decoded> decodeList(const QJsonValue &value, const QString &path, DecodeElement decodeElement)
 {
@@ -190,26 +182,26 @@ Result<NotesFolderRecord, Decoded> decodeFolder(const QJsonValue &value, const Q
     NotesFolderRecord folder;
     folder.id = reader.string("id"_L1);
     folder.name = reader.string("name"_L1);
-    folder.revision = readUnsigned(reader, "revision"_L1);
+    folder.revision = reader.unsignedInteger("revision"_L1);
     folder.createdAt = readDate(reader, "createdAt"_L1);
     folder.updatedAt = readDate(reader, "updatedAt"_L1);
     return reader.result(folder);
 }
 
-Result<NotesNoteRecord, Decoded> decodeNote(const QJsonValue &value, const QString &path)
+Result<LocalNoteDocument, Decoded> decodeNote(const QJsonValue &value, const QString &path)
 {
     JsonObjectReader reader(value, path);
-    NotesNoteRecord note;
+    LocalNoteDocument note;
     note.id = reader.string("id"_L1);
     note.folderID = reader.string("folderID"_L1);
     note.title = reader.string("title"_L1);
     note.bodyHTML = reader.string("bodyHTML"_L1);
-    note.revision = readUnsigned(reader, "revision"_L1);
+    note.revision = reader.unsignedInteger("revision"_L1);
     note.createdAt = readDate(reader, "createdAt"_L1);
     note.updatedAt = readDate(reader, "updatedAt"_L1);
     if (const auto kind = reader.optionalString("kind"_L1); kind && !reader.error()) {
-        note.kind = noteKindFromRawValue(*kind);
-        if (!note.kind)
+        note.documentKind = noteKindFromRawValue(*kind);
+        if (!note.documentKind)
             reader.reject("kind"_L1, u"Unknown kind."_s);
     }
     return reader.result(note);
@@ -227,9 +219,9 @@ Result<NotesEnvelope, Decoded> decodeEnvelope(const QJsonValue &value)
     JsonObjectReader reader(value);
     NotesEnvelope envelope;
     envelope.schemaVersion = reader.integer("schemaVersion"_L1);
-    envelope.storeRevision = readUnsigned(reader, "storeRevision"_L1);
+    envelope.storeRevision = reader.unsignedInteger("storeRevision"_L1);
     envelope.folders = reader.value<QList<NotesFolderRecord>>("folders"_L1, listOf(decodeFolder));
-    envelope.notes = reader.value<QList<NotesNoteRecord>>("notes"_L1, listOf(decodeNote));
+    envelope.notes = reader.value<QList<LocalNoteDocument>>("notes"_L1, listOf(decodeNote));
     envelope.syncBaselines = reader.optionalValue<QMap<QString, QString>>("syncBaselines"_L1, decodeStringMap);
     envelope.tombstones = reader.optionalValue<QList<NotesSyncRecord>>("tombstones"_L1, listOf(decodeSyncRecord));
     envelope.cloudAccount = reader.optionalString("cloudAccount"_L1);
@@ -272,7 +264,7 @@ public:
         if (envelope.localTrashCopies)
             list("localTrashCopies", *envelope.localTrashCopies,
                  [this](const NoteTrashRecord &record) { trashRecord(record); });
-        list("notes", envelope.notes, [this](const NotesNoteRecord &note) { this->note(note); });
+        list("notes", envelope.notes, [this](const LocalNoteDocument &note) { this->note(note); });
         integer("schemaVersion", envelope.schemaVersion);
         integer("storeRevision", qint64(envelope.storeRevision));
         if (envelope.syncBaselines)
@@ -298,15 +290,15 @@ private:
         close('}');
     }
 
-    void note(const NotesNoteRecord &note)
+    void note(const LocalNoteDocument &note)
     {
         open('{');
         text("bodyHTML", note.bodyHTML);
         date("createdAt", note.createdAt);
         text("folderID", note.folderID);
         text("id", note.id);
-        if (note.kind)
-            text("kind", rawValue(*note.kind));
+        if (note.documentKind)
+            text("kind", rawValue(*note.documentKind));
         integer("revision", qint64(note.revision));
         text("title", note.title);
         date("updatedAt", note.updatedAt);
@@ -465,7 +457,7 @@ Result<QByteArray, LocalNotesStoreError> NotesEnvelope::encoded() const
 {
     // Room for the bodies and the rest of each record, so that the bytes rarely move.
     qsizetype expected = 4096;
-    for (const NotesNoteRecord &note : notes)
+    for (const LocalNoteDocument &note : notes)
         expected += note.bodyHTML.size() + note.title.size() + 256;
     EnvelopeWriter writer(expected + expected / 4);
     writer.envelope(*this);

@@ -5,6 +5,7 @@
 #include "notes/model/NotesViewModel.h"
 #include "notes/view/NoteResultRow.h"
 #include "notes/view/NotesDragList.h"
+#include "toolkit/SegmentButton.h"
 #include "toolkit/ShellLabel.h"
 #include "toolkit/SymbolLabel.h"
 
@@ -107,12 +108,8 @@ NotesSidebar::NotesSidebar(NotesViewModel &model, NotesSidebarActions actions, Q
         {NoteKindFilter::Transcripts, localized(u"Транскрипции", u"Transcripts")},
     };
     for (const auto &[filter, title] : segments) {
-        auto *segment = new QToolButton(kinds);
+        auto *segment = new SegmentButton(title, kinds);
         segment->setObjectName(QStringLiteral("notes.sidebar.kind.%1").arg(int(filter)));
-        segment->setText(title);
-        segment->setCheckable(true);
-        segment->setAutoRaise(false);
-        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_kinds->addButton(segment, int(filter));
         kindRow->addWidget(segment);
     }

@@ -5,8 +5,8 @@
 
 #include "core/DurableFile.h"
 #include "core/FileStamp.h"
+#include "core/SpacesAndTabs.h"
 
-#include <QChar>
 #include <QCryptographicHash>
 #include <QFileInfo>
 
@@ -29,19 +29,6 @@ bool appendOnce(QStringList &list, const QString &id)
         return false;
     list.append(id);
     return true;
-}
-
-// Spaces, tabs and other space separators at both ends; line breaks stay.
-QString trimmedOfSpaces(const QString &text)
-{
-    const auto isSpace = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isSpace(text.at(begin)))
-        ++begin;
-    while (end > begin && isSpace(text.at(end - 1)))
-        --end;
-    return text.sliced(begin, end - begin);
 }
 
 void removeMemberFrom(PeopleProject &project, const QString &personID)
@@ -360,7 +347,7 @@ bool ContactGraphStore::deleteProject(const QString &projectID)
 bool ContactGraphStore::updateProject(const QString &projectID, const QString &name, const QString &colorHex)
 {
     return mutateProject(projectID, [&](PeopleProject &project) {
-        const QString trimmed = trimmedOfSpaces(name);
+        const QString trimmed = trimmedOfSpacesAndTabs(name);
         if (!trimmed.isEmpty())
             project.name = trimmed;
         project.colorHex = colorHex;

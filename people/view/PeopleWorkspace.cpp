@@ -12,8 +12,8 @@
 #include "platform/symbols/SymbolIcon.h"
 #include "shell/chrome/EmptyState.h"
 #include "toolkit/Divider.h"
-#include "toolkit/FocusRing.h"
 #include "toolkit/GlassSurface.h"
+#include "toolkit/SegmentButton.h"
 #include "toolkit/ShellColors.h"
 #include "toolkit/ShellLabel.h"
 #include "toolkit/ToolBarButton.h"
@@ -29,20 +29,6 @@
 
 namespace talvor {
 namespace {
-
-// A segment of the projects/contacts switch, with the focus ring the style leaves out.
-class SegmentButton : public QToolButton {
-public:
-    using QToolButton::QToolButton;
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        QToolButton::paintEvent(event);
-        QPainter painter(this);
-        FocusRing::paint(painter, *this, QRectF(rect()), 5);
-    }
-};
 
 using namespace Qt::StringLiterals;
 
@@ -127,12 +113,9 @@ QWidget *PeopleWorkspace::makeSidebar()
     segments->setSpacing(0);
     auto *group = new QButtonGroup(column);
     const auto addSegment = [&](const QString &title, const QString &name) {
-        auto *segment = new SegmentButton(column);
+        auto *segment = new SegmentButton(title, column);
         segment->setObjectName(name);
-        segment->setText(title);
-        segment->setCheckable(true);
         segment->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         group->addButton(segment);
         segments->addWidget(segment);
         return segment;

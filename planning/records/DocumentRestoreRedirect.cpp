@@ -4,6 +4,7 @@
 #include "core/json/JsonObjectReader.h"
 #include "planning/preview/PlanningIdentifier.h"
 #include "planning/records/PlanningTextRules.h"
+#include "core/Sha256.h"
 
 using namespace Qt::StringLiterals;
 
@@ -16,7 +17,7 @@ QString restoredDocumentIDForArchive(const QString &archiveID)
 
 Result<void, Invalid> DocumentRestoreRedirect::validate() const
 {
-    if (schemaVersion != 1 || !isValidPlanningID(originalDocumentID) || !isLowerCaseDigest(archiveID)
+    if (schemaVersion != 1 || !isValidPlanningID(originalDocumentID) || !isSha256Hex(archiveID)
         || restoredDocumentID != restoredDocumentIDForArchive(archiveID)
         || originalDocumentID == restoredDocumentID)
         return Failure{Invalid::InvalidRecord};

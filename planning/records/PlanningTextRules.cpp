@@ -11,12 +11,6 @@
 
 namespace talvor {
 
-bool isLowerCaseDigest(QStringView text)
-{
-    return text.size() == 64
-           && std::all_of(text.begin(), text.end(), [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
-}
-
 bool isKnownTimeZone(const QString &text)
 {
     if (text.isEmpty())

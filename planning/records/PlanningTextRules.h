@@ -9,9 +9,6 @@ namespace talvor {
 
 // Text rules shared by the planning records, beside isValidPlanningID and isUuidText.
 
-// A SHA-256 digest in hexadecimal: exactly 64 characters of "0123456789abcdef".
-bool isLowerCaseDigest(QStringView text);
-
 // Whether `text` names a time zone of the time-zone database: a zone or link name known to
 // ICU or to the system's database. Fixed offsets that only a parser knows ("GMT+5") and
 // file names of the database that are no zones ("localtime") are not time zones here.

@@ -1,4 +1,5 @@
 #include "platform/webdav/WebDavClient.h"
+#include "platform/network/HardenedRequest.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -164,16 +165,10 @@ QList<Result<WebDavAnswer, WebDavTransportError>> WebDavClient::sendAll(const QL
     for (const WebDavRequest &request : requests) {
         QUrl url = m_endpoint.folderURL;
         url.setPath(basePath + request.path);
-        QNetworkRequest http(url);
-        http.setTransferTimeout(m_endpoint.timeoutMilliseconds);
-        http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        http.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        http.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-        http.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-        http.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-        http.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-        if (m_endpoint.ssl)
-            http.setSslConfiguration(*m_endpoint.ssl);
+        QNetworkRequest http = hardenedRequest(url, {.timeoutMilliseconds = m_endpoint.timeoutMilliseconds,
+                                                     .ssl = m_endpoint.ssl,
+                                                     .verifiedRedirects = std::nullopt,
+                                                     .http2 = true});
         http.setRawHeader("Authorization", authorization);
         http.setRawHeader("User-Agent", "Talvor");
         for (const auto &[name, value] : request.headers)

@@ -103,16 +103,4 @@ std::optional<QString> WebDavLayout::zoneNameOfFolder(QStringView folder)
     return name;
 }
 
-bool WebDavLayout::isDigest(QStringView text)
-{
-    if (text.size() != 64)
-        return false;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f')))
-            return false;
-    }
-    return true;
-}
-
 } // namespace talvor

@@ -25,7 +25,6 @@ public:
     // byte as "~" and two upper-case hexadecimal digits; none for a name too long for a path.
     static std::optional<QString> zoneFolder(QStringView zoneName);
     static std::optional<QString> zoneNameOfFolder(QStringView folder);
-    static bool isDigest(QStringView text);
 
     QString containerFolder() const { return m_container + u'/'; }
     QString accountFile() const { return m_container + QStringLiteral("/account.json"); }

@@ -1,6 +1,7 @@
 #include "platform/webdav/WebDavZoneState.h"
 
 #include "core/CanonicalJson.h"
+#include "core/Sha256.h"
 #include "core/UuidText.h"
 #include "platform/cloud/CloudIdentifiers.h"
 #include "platform/webdav/WebDavLayout.h"
@@ -52,7 +53,7 @@ std::optional<WebDavFields> decodedFields(const QJsonValue &value)
             fields.insert(member.key(), field.at(1).toString());
         else if (tag == u"i" && field.size() == 2 && isInteger(field.at(1)))
             fields.insert(member.key(), field.at(1).toInteger());
-        else if (tag == u"a" && field.size() == 3 && WebDavLayout::isDigest(field.at(1).toString()) &&
+        else if (tag == u"a" && field.size() == 3 && isSha256Hex(field.at(1).toString()) &&
                  isInteger(field.at(2)) && field.at(2).toInteger() >= 0)
             fields.insert(member.key(), WebDavAssetReference{field.at(1).toString(), field.at(2).toInteger()});
         else

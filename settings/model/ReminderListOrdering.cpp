@@ -1,8 +1,7 @@
 #include "settings/model/ReminderListOrdering.h"
 
-#include "core/LocalizedText.h"
+#include "reminders/model/ListOrder.h"
 
-#include <QCollator>
 #include <QHash>
 #include <QSet>
 
@@ -13,17 +12,9 @@ namespace talvor::ReminderListOrdering {
 QStringList initialOrder(const QList<StoreCalendar> &lists, const QStringList &saved)
 {
     QList<StoreCalendar> sorted = lists;
-    QCollator collator(localizedLocale());
-    const auto rank = [&saved](const StoreCalendar &list) {
-        const qsizetype at = saved.indexOf(list.identifier);
-        return at < 0 ? saved.size() : at;
-    };
-    std::stable_sort(sorted.begin(), sorted.end(), [&](const StoreCalendar &a, const StoreCalendar &b) {
-        const qsizetype left = rank(a), right = rank(b);
-        if (left != right)
-            return left < right;
-        return collator.compare(a.title, b.title) < 0;
-    });
+    sortListsInOrder(
+        sorted, ListRanking(saved), [](const StoreCalendar &list) { return list.identifier; },
+        [](const StoreCalendar &list) { return list.title; });
     QStringList order;
     for (const StoreCalendar &list : std::as_const(sorted))
         order.append(list.identifier);

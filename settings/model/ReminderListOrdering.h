@@ -12,8 +12,8 @@ namespace talvor {
 // list store when it is dropped.
 namespace ReminderListOrdering {
 
-// The lists' identifiers by their place in `saved`; lists it does not name follow, by title in
-// the interface language's collation.
+// The lists' identifiers in the order of the lists side by side (ListOrder.h), ranked by
+// `saved`.
 QStringList initialOrder(const QList<StoreCalendar> &lists, const QStringList &saved);
 
 // The lists to show: those of `working` that still exist in its order, then the others in the

@@ -257,8 +257,7 @@ QWidget *AIModelsPane::modelSection(int index, QWidget *parent)
     row(localized(u"Формат", u"Format"), descriptor.id == ModelID::GemmaModel
                                              ? localized(u"GGUF · 4 бита (Q4_K_M) · llama.cpp", u"GGUF · 4-bit (Q4_K_M) · llama.cpp")
                                              : u"ggml · whisper.cpp"_s);
-    row(localized(u"Память", u"Memory"), QLocale(localizedLocale()).formattedDataSize(descriptor.minimumMemoryGB << 30, 0,
-                                                                                      QLocale::DataSizeTraditionalFormat) +
+    row(localized(u"Память", u"Memory"), byteCountText(descriptor.minimumMemoryGB << 30, ByteCountStyle::Memory) +
                                              u'+');
     ShellLabel *verification = settingsNote(verificationText(state.verification), box);
     verification->setObjectName(name + u"verification"_s);

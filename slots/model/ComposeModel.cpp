@@ -2,6 +2,7 @@
 
 #include "contacts/ContactsService.h"
 #include "core/LocalizedText.h"
+#include "core/SpacesAndTabs.h"
 #include "slots/model/ProposalStore.h"
 #include "slots/picker/SlotPickerModel.h"
 
@@ -13,22 +14,6 @@
 namespace talvor {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QString trimmed(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (first < last && blank(text.at(first)))
-        ++first;
-    while (last > first && blank(text.at(last - 1)))
-        --last;
-    return text.mid(first, last - first);
-}
-
-} // namespace
 
 ComposeModel::ComposeModel(SlotPanelServices services, std::function<void()> close, QObject *parent)
     : QObject(parent), m_services(std::move(services)), m_close(std::move(close))
@@ -146,12 +131,12 @@ bool ComposeModel::offersProviderChoice() const
 
 bool ComposeModel::canSendMail() const
 {
-    return m_guestEmail.contains(u'@') && !trimmed(m_title).isEmpty() && !m_selectedSlots.isEmpty();
+    return m_guestEmail.contains(u'@') && !trimmedOfSpacesAndTabs(m_title).isEmpty() && !m_selectedSlots.isEmpty();
 }
 
 bool ComposeModel::canSendMessage() const
 {
-    return !m_guestPhone.isEmpty() && !trimmed(m_title).isEmpty() && !m_selectedSlots.isEmpty();
+    return !m_guestPhone.isEmpty() && !trimmedOfSpacesAndTabs(m_title).isEmpty() && !m_selectedSlots.isEmpty();
 }
 
 QList<ContactEntry> ComposeModel::suggestions() const
@@ -261,11 +246,11 @@ void ComposeModel::closePanel()
 SlotProposal ComposeModel::makeProposal() const
 {
     SlotProposal proposal = SlotProposal::create(m_services.clock.now());
-    proposal.guestEmail = trimmed(m_guestEmail);
-    proposal.guestName = trimmed(m_guestName);
-    proposal.title = trimmed(m_title);
+    proposal.guestEmail = trimmedOfSpacesAndTabs(m_guestEmail);
+    proposal.guestName = trimmedOfSpacesAndTabs(m_guestName);
+    proposal.title = trimmedOfSpacesAndTabs(m_title);
     proposal.durationMinutes = m_minutes;
-    proposal.location = trimmed(m_location);
+    proposal.location = trimmedOfSpacesAndTabs(m_location);
     for (const Date &slot : m_foundSlots) {
         if (m_selectedSlots.contains(slot) && !proposal.slots.contains(slot))
             proposal.slots.append(slot);

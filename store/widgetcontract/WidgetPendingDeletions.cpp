@@ -22,12 +22,6 @@ constexpr int formatVersion = 1;
 constexpr QLatin1StringView versionKey = "version"_L1;
 constexpr QLatin1StringView commandsKey = "commands"_L1;
 
-bool isDigestText(const QString &text)
-{
-    return text.size() == 64
-        && std::all_of(text.begin(), text.end(), [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
-}
-
 } // namespace
 
 WidgetPendingDeletions::WidgetPendingDeletions(QString filePath) : m_filePath(std::move(filePath))
@@ -94,7 +88,7 @@ void WidgetPendingDeletions::load()
     for (auto entry = commands.begin(); entry != commands.end(); ++entry) {
         const std::optional<QUuid> id = parseUuidText(entry.key());
         const QString text = entry.value().toString();
-        if (!id || !isDigestText(text))
+        if (!id || !isSha256Hex(text))
             return refuse(u"the entry \"%1\" is damaged"_s.arg(entry.key()));
         m_digests.insert(*id, text);
     }

@@ -35,6 +35,27 @@ private Q_SLOTS:
         QCOMPARE(text.size(), 64);
         QCOMPARE(sha256HexBytes(QCryptographicHash::hash(data, QCryptographicHash::Sha256)).join(QString()), text);
     }
+
+    void recognisesDigestTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("isDigest");
+        const QString digest = u"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"_qs;
+        QTest::newRow("a digest") << digest << true;
+        QTest::newRow("upper case") << digest.toUpper() << false;
+        QTest::newRow("one digit short") << digest.left(63) << false;
+        QTest::newRow("one digit more") << digest + u'0' << false;
+        QTest::newRow("a letter past f") << u'g' + digest.mid(1) << false;
+        QTest::newRow("full-width digit") << u"\uFF10"_qs + digest.mid(1) << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+
+    void recognisesDigestTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, isDigest);
+        QCOMPARE(isSha256Hex(text), isDigest);
+    }
 };
 
 TALVOR_TEST_MAIN(Sha256Test)

@@ -15,6 +15,9 @@ private Q_SLOTS:
         QTest::newRow("inner spaces stay") << u"  Call  Anna  "_qs << u"Call  Anna"_qs;
         QTest::newRow("no-break and em spaces") << u"\u00A0Report\u2003"_qs << u"Report"_qs;
         QTest::newRow("line breaks stay") << u"\nNotes\n"_qs << u"\nNotes\n"_qs;
+        QTest::newRow("blanks outside line breaks go") << u" \t\ntext\n\t "_qs << u"\ntext\n"_qs;
+        QTest::newRow("every kind of line break stays")
+            << u"\u000B\u000C\r\u0085 Notes \u2028\u2029"_qs << u"\u000B\u000C\r\u0085 Notes \u2028\u2029"_qs;
         QTest::newRow("only blanks") << u" \t\u00A0"_qs << QString();
         QTest::newRow("empty") << QString() << QString();
     }

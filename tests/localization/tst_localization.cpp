@@ -154,6 +154,29 @@ private Q_SLOTS:
         QTEST(text, "text");
     }
 
+    // Memory counts in binary units, whole figures without a decimal.
+    void memorySizesCountInBinaryUnits_data()
+    {
+        QTest::addColumn<Language>("language");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("en 16 GB") << Language::English << (qint64(16) << 30) << u"16 GB"_s;
+        QTest::newRow("en 1.5 GB") << Language::English << (qint64(3) << 29) << u"1.5 GB"_s;
+        QTest::newRow("en 1000 bytes") << Language::English << qint64(1000) << u"1000 bytes"_s;
+        QTest::newRow("en 1 KB") << Language::English << qint64(1024) << u"1 KB"_s;
+        QTest::newRow("ru 4 ГБ") << Language::Russian << (qint64(4) << 30) << u"4 ГБ"_s;
+    }
+
+    void memorySizesCountInBinaryUnits()
+    {
+        QFETCH(Language, language);
+        QFETCH(qint64, bytes);
+        Localization::shared().setLanguage(language);
+        const QString text = byteCountText(bytes, ByteCountStyle::Memory);
+        Localization::shared().setLanguage(Language::System);
+        QTEST(text, "text");
+    }
+
     void preferredLanguagesAreReadAtEveryCall()
     {
         Fixture fixture;

@@ -127,4 +127,8 @@ printf '#include "shell/state/State.h"\n' >> "$root/calendar/model/Model.cpp"
 model_depends="talvor_core;talvor_shell_state"
 expect "two top folders include each other" "the top folders calendar and shell include each other: calendar/model/Model.cpp includes shell/state/State.h; shell/views/View.cpp includes calendar/model/Model.h"
 
+reset_tree
+printf '#include <libical/ical.h>\n' >> "$root/calendar/model/Model.cpp"
+expect "libical outside the event store" "calendar/model/Model.cpp includes libical: only the event store does, others use its ICalendarText"
+
 echo "layering rules: every case holds"

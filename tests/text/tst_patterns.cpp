@@ -78,7 +78,6 @@ void PatternsTest::textConventions()
 {
     QCOMPARE(lowercased(u"ВСТРЕЧА Ёж İstanbul ÜBER"), u"встреча ёж i̇stanbul über"_s);
     QCOMPARE(trimmedWhitespace(u" \t\n text \r\n"), u"text"_s);
-    QCOMPARE(trimmedSpaces(u" \t\ntext\n\t "), u"\ntext\n"_s);
     QCOMPARE(trimmedWhitespaceAnd(u" -- Встреча!, . ", u",.—-!"), u"Встреча"_s);
     QCOMPARE(characterCount(u"e\u0301te"), 3);
     QCOMPARE(leadingCharacters(u"e\u0301tudes", 2), u"e\u0301t"_s);

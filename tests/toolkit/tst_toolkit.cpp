@@ -5,6 +5,7 @@
 #include "toolkit/Motion.h"
 #include "toolkit/OverlayHost.h"
 #include "toolkit/PillButton.h"
+#include "toolkit/SegmentButton.h"
 #include "toolkit/Popover.h"
 #include "toolkit/PopoverLayer.h"
 #include "toolkit/RoundedCardPaint.h"
@@ -674,6 +675,26 @@ private Q_SLOTS:
         pill->update();
         QVERIFY2(edgeContrast() >= 3.0, qPrintable(QString::number(edgeContrast())));
         QVERIFY(unringed < 1.5);
+    }
+
+    // A segment of a switch shows the focus ring the style leaves out, only while the keyboard
+    // put the focus there.
+    void aSegmentShowsTheFocusRingOfTheKeyboard()
+    {
+        QWidget window;
+        auto *segment = new SegmentButton(QStringLiteral("Notes"), &window);
+        segment->setGeometry(10, 10, 90, 26);
+        window.resize(120, 50);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(segment->isCheckable());
+        segment->setFocus(Qt::OtherFocusReason);
+        const QImage unringed = segment->grab().toImage();
+        window.setAttribute(Qt::WA_KeyboardFocusChange);
+        segment->update();
+        const QImage ringed = segment->grab().toImage();
+        QVERIFY(ringed != unringed);
     }
 
     // Nothing behind a modal's card shows through it: the card reads the same over a red and a

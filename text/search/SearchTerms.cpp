@@ -1,6 +1,7 @@
 #include "text/search/SearchTerms.h"
 
 #include "text/CaptureText.h"
+#include "core/SpacesAndTabs.h"
 #include "text/Patterns.h"
 #include "text/TextWords.h"
 #include "core/TextFolding.h"
@@ -94,7 +95,7 @@ SearchTermMatcher::SearchTermMatcher(const QStringList &terms)
 {
     for (const QString &term : terms) {
         Term prepared;
-        prepared.text = trimmedSpaces(foldedText(term));
+        prepared.text = trimmedOfSpacesAndTabs(foldedText(term));
         prepared.characters = characterCount(prepared.text);
         prepared.prefix = leadingCharacters(prepared.text, prefixCharacters);
         prepared.hasLetter = std::any_of(prepared.text.begin(), prepared.text.end(), [](QChar c) { return c.isLetter(); });

@@ -3,6 +3,7 @@
 #include "ai/jobs/MLJobQueue.h"
 #include "voice/meeting/DiarizationService.h"
 #include "core/LocalizedText.h"
+#include "core/SpacesAndTabs.h"
 #include "core/async/SerialQueue.h"
 #include "diagnostics/DiagnosticsCenter.h"
 #include "notes/records/NoteHtml.h"
@@ -35,18 +36,6 @@ MeetingTranscriber::RecoveryCandidate candidateOf(const AudioRecoverySession &se
     return {session.id,       session.kind,           session.title,
             session.createdAt, session.duration, session.hasSystemAudio,
             session.pendingDictationText};
-}
-
-// Spaces and tabs off both ends; line breaks stay.
-QString trimmedOfSpacesAndTabs(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && (text.at(first) == u' ' || text.at(first) == u'\t'))
-        ++first;
-    while (last > first && (text.at(last - 1) == u' ' || text.at(last - 1) == u'\t'))
-        --last;
-    return text.mid(first, last - first);
 }
 
 } // namespace

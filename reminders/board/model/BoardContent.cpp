@@ -1,29 +1,19 @@
 #include "reminders/board/model/BoardContent.h"
 
 #include "core/LocalizedText.h"
+#include "reminders/model/ListOrder.h"
 
-#include <QCollator>
 #include <QHash>
 
 #include <algorithm>
-#include <limits>
 
 namespace talvor {
 
 QList<StoreCalendar> BoardContent::sortedLists(QList<StoreCalendar> lists, const QStringList &order)
 {
-    QHash<QString, qsizetype> position;
-    for (qsizetype index = order.size() - 1; index >= 0; --index)
-        position.insert(order.at(index), index);
-    const qsizetype absent = std::numeric_limits<qsizetype>::max();
-    QCollator collator;
-    std::stable_sort(lists.begin(), lists.end(), [&](const StoreCalendar &a, const StoreCalendar &b) {
-        const qsizetype left = position.value(a.identifier, absent);
-        const qsizetype right = position.value(b.identifier, absent);
-        if (left != right)
-            return left < right;
-        return collator.compare(a.title, b.title) < 0;
-    });
+    sortListsInOrder(
+        lists, ListRanking(order), [](const StoreCalendar &list) { return list.identifier; },
+        [](const StoreCalendar &list) { return list.title; });
     return lists;
 }
 

@@ -54,15 +54,4 @@ bool ListIconStore::moveList(const QString &id, const QString &target, const QSt
     return reorder(moved);
 }
 
-QHash<QString, qsizetype> ListIconStore::rankOf() const
-{
-    QHash<QString, qsizetype> ranks;
-    ranks.reserve(m_order.size());
-    for (qsizetype position = 0; position < m_order.size(); ++position) {
-        if (!ranks.contains(m_order[position]))
-            ranks.insert(m_order[position], position);
-    }
-    return ranks;
-}
-
 } // namespace talvor

@@ -2,16 +2,13 @@
 
 #include "core/JournalTicket.h"
 #include "core/Result.h"
+#include "reminders/model/ListOrder.h"
 
-#include <QCollator>
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <algorithm>
 #include <functional>
-#include <limits>
 
 namespace talvor {
 
@@ -55,29 +52,17 @@ public:
     // equal or either is missing.
     bool moveList(const QString &id, const QString &target, const QStringList &identifiers);
 
-    // Sorts lists side by side: by first place in the order, lists not in it last, ties by
-    // title in the collation of the locale.
+    // Sorts lists side by side in the user's order (ListOrder.h).
     template <typename List, typename IdOf, typename TitleOf>
     void sortLists(List &lists, IdOf idOf, TitleOf titleOf) const
     {
-        const QHash<QString, qsizetype> ranks = rankOf();
-        constexpr qsizetype unlisted = std::numeric_limits<qsizetype>::max();
-        const auto rank = [&](const QString &id) { return ranks.value(id, unlisted); };
-        QCollator collator;
-        std::stable_sort(lists.begin(), lists.end(), [&](const auto &a, const auto &b) {
-            const qsizetype rankA = rank(idOf(a));
-            const qsizetype rankB = rank(idOf(b));
-            if (rankA != rankB)
-                return rankA < rankB;
-            return collator.compare(titleOf(a), titleOf(b)) < 0;
-        });
+        sortListsInOrder(lists, ListRanking(m_order), idOf, titleOf);
     }
 
 Q_SIGNALS:
     void orderChanged();
 
 private:
-    QHash<QString, qsizetype> rankOf() const;
 
     UserDefaults &m_defaults;
     PlanningJournal m_planningJournal;

@@ -3,8 +3,6 @@
 #include "core/LocalizedText.h"
 #include "platform/eventstore/CalendarQColor.h"
 
-#include <QCollator>
-
 #include <algorithm>
 #include <vector>
 
@@ -21,20 +19,6 @@ QColor listColor(const QColor &color)
 } // namespace
 
 const QString SidebarSection::noListKey = QStringLiteral("\u0001no-list");
-
-ListRanking::ListRanking(const QStringList &order)
-{
-    m_ranks.reserve(order.size());
-    for (qsizetype position = 0; position < order.size(); ++position) {
-        if (!m_ranks.contains(order.at(position)))
-            m_ranks.insert(order.at(position), position);
-    }
-}
-
-qsizetype ListRanking::rank(const std::optional<QString> &calendarID) const
-{
-    return calendarID ? m_ranks.value(*calendarID, unlisted) : unlisted;
-}
 
 QList<SidebarSection> buildSidebarSections(const SidebarSectionInput &input, const ListRanking &ranking)
 {
@@ -65,7 +49,7 @@ QList<SidebarSection> buildSidebarSections(const SidebarSectionInput &input, con
         }
     }
 
-    QCollator collator;
+    const ListTitleOrder byTitle;
     std::vector<qsizetype> ranks;
     ranks.reserve(sections.size());
     for (const SidebarSection &section : sections)
@@ -76,7 +60,7 @@ QList<SidebarSection> buildSidebarSections(const SidebarSectionInput &input, con
     std::stable_sort(positions.begin(), positions.end(), [&](qsizetype a, qsizetype b) {
         if (ranks[a] != ranks[b])
             return ranks[a] < ranks[b];
-        return collator.compare(sections.at(a).name, sections.at(b).name) < 0;
+        return byTitle(sections.at(a).name, sections.at(b).name);
     });
     QList<SidebarSection> sorted;
     sorted.reserve(sections.size());

@@ -2,16 +2,14 @@
 
 #include "platform/eventstore/Reminder.h"
 #include "platform/eventstore/StoreCalendar.h"
+#include "reminders/model/ListOrder.h"
 #include "reminders/model/ReminderRowData.h"
 
 #include <QColor>
-#include <QHash>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
-#include <limits>
 #include <optional>
 
 namespace talvor {
@@ -33,21 +31,6 @@ struct SidebarSection {
     bool operator==(const SidebarSection &) const = default;
 };
 
-// The place of each list in the user's order, built once per change of the order: a list
-// ranks at its first position; lists not in the order rank after every listed one.
-class ListRanking {
-public:
-    static constexpr qsizetype unlisted = std::numeric_limits<qsizetype>::max();
-
-    ListRanking() = default;
-    explicit ListRanking(const QStringList &order);
-
-    qsizetype rank(const std::optional<QString> &calendarID) const;
-
-private:
-    QHash<QString, qsizetype> m_ranks;
-};
-
 struct SidebarSectionInput {
     // The reminders that pass the filter, in the model's order.
     QList<ReminderPtr> reminders;
@@ -59,7 +42,7 @@ struct SidebarSectionInput {
 };
 
 // Groups the reminders by list (keeping their order within a list), adds the empty visible
-// lists when asked, and sorts the sections by rank, then by name in the locale's collation.
+// lists when asked, and sorts the sections by rank, then by name (the order of ListOrder.h).
 // A list's colour falls back to orange; the section of no list is named "Reminders".
 QList<SidebarSection> buildSidebarSections(const SidebarSectionInput &input, const ListRanking &ranking);
 

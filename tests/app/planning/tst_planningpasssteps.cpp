@@ -282,12 +282,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("text");
         const QString unavailable =
-            u"Cloud sync is unavailable. Changes are saved on this computer; sync will retry later."_s;
+            u"The cloud is unavailable. Changes are saved on this computer; sync will retry later."_s;
         for (const int code : {3, 4, 6, 7, 23})
             QTest::addRow("code %d", code) << code << unavailable;
         QTest::newRow("signed out") << 9
                                     << u"Not signed in to a sync server: set one up in Settings > Sync Server. "
-                                       u"Schedules and links are kept on this computer."_s;
+                                       u"Notes are kept on this computer."_s;
         QTest::newRow("newer version") << 14 << u"A newer version is in the cloud. Changes are saved; sync will retry."_s;
         QTest::newRow("storage full") << 25 << u"Cloud storage is full. Changes are saved on this computer."_s;
         QTest::newRow("anything else") << 28

@@ -18,7 +18,7 @@ namespace {
 
 struct Fixture : ModelServices {
     CaptureParser parser;
-    CapturePipeline pipeline{parser, CaptureServices{&defaults, &model, &system, &jobs, &diagnostics}};
+    CapturePipeline pipeline{parser, AnalysisServices{&defaults, &model, &system, &jobs, &diagnostics}};
 
     explicit Fixture(const QString &engine = u"gemma"_s)
         : ModelServices(engine)

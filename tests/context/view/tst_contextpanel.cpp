@@ -8,6 +8,7 @@
 #include "context/view/NotesBrowser.h"
 #include "context/view/PanelResizeHandle.h"
 #include "context/view/TaskContextPane.h"
+#include "planning/item/ColorHelpers.h"
 #include "preferences/ContextPanelWidth.h"
 #include "toolkit/GlassModal.h"
 #include "toolkit/Motion.h"
@@ -240,6 +241,27 @@ private Q_SLOTS:
         QTRY_VERIFY(world.panel->taskPane() && world.panel->taskPane()->reminderID() == u"task-2"_s);
         child<QAbstractButton>(*world.panel->taskPane(), u"context.task.back"_s)->click();
         QCOMPARE(world.panel->face(), ContextPanelModel::Face::Notes);
+    }
+
+    void taskPaneLiftsADarkCalendarColour()
+    {
+        PanelWorld world;
+        StoreCalendar calendar = world.e.eventEditor().writableEventCalendars().first();
+        calendar.color = CalendarColor::fromText(u"#1A1A40"_s);
+        QVERIFY(world.e.eventKit().store().saveCalendar(calendar));
+        const EventPtr event = world.savedEvent(u"Night review"_s);
+        world.seedLinks({link(u"D1"_s, LinkObjectType::Reminder, u"task-dark"_s, LinkObjectType::Event,
+                              EventLinkIdentity::of(*event)->encoded(), {}, 10)});
+        world.show();
+        world.e.interfaceState().setContextReminderID(u"task-dark"_s);
+        TaskContextPane *pane = world.panel->taskPane();
+        QVERIFY(pane);
+        // The bar shows the calendar's hue at the brightness every item colour is lifted to.
+        const auto shown = [pane] {
+            QWidget *bar = pane->findChild<QWidget *>(u"context.task.eventBar"_s);
+            return bar ? bar->grab().toImage().pixelColor(1, 15).rgb() : QRgb(0);
+        };
+        QTRY_COMPARE(shown(), withMinimumBrightness(QColor(0x1A, 0x1A, 0x40)).rgb());
     }
 
     void editorFaceShowsTheFooterOfAnExistingEvent_data() { addSchemeRows(); }

@@ -58,6 +58,32 @@ private Q_SLOTS:
             QCOMPARE(reader.error()->kind, JsonDecodeError::Kind::DataCorrupted);
     }
 
+    void readsUnsignedIntegersFromZeroUp_data()
+    {
+        QTest::addColumn<QByteArray>("number");
+        QTest::addColumn<bool>("reads");
+        QTest::addColumn<quint64>("expected");
+        QTest::newRow("zero") << QByteArray("0") << true << quint64(0);
+        QTest::newRow("int64 max") << QByteArray("9223372036854775807") << true
+                                   << quint64(std::numeric_limits<qint64>::max());
+        QTest::newRow("minus one") << QByteArray("-1") << false << quint64(0);
+        QTest::newRow("fraction") << QByteArray("2.5") << false << quint64(0);
+    }
+    void readsUnsignedIntegersFromZeroUp()
+    {
+        QFETCH(QByteArray, number);
+        QFETCH(bool, reads);
+        QFETCH(quint64, expected);
+        JsonObjectReader reader(json("{\"n\":" + number + "}"));
+        const quint64 value = reader.unsignedInteger("n"_L1);
+        QCOMPARE(!reader.error(), reads);
+        QCOMPARE(value, expected);
+        if (!reads) {
+            QCOMPARE(reader.error()->kind, JsonDecodeError::Kind::DataCorrupted);
+            QCOMPARE(reader.error()->codingPath, u"n"_s);
+        }
+    }
+
     void reportsTheFirstProblemWithItsPlace_data()
     {
         QTest::addColumn<QByteArray>("payload");

@@ -257,6 +257,7 @@ private Q_SLOTS:
         QTest::newRow("match near the start")
             << u"Budget"_s + after << u"budget"_s << u"Budget "_s + QString(39, u'z') + u"\u2026"_s;
         QTest::newRow("line feeds become spaces") << u"a\nb"_s << u"b"_s << u"a b"_s;
+        QTest::newRow("no-break and em spaces at the ends go") << u"\u00A0 Budget\u2003"_s << u"budget"_s << u"Budget"_s;
         QTest::newRow("no match: the first 160 characters") << QString(200, u'q') << u"zz"_s << QString(160, u'q');
         QTest::newRow("empty text") << QString() << u"x"_s << QString();
     }

@@ -43,7 +43,7 @@ inline NotesSyncRecord tombstone(const QString &id, Date deletedAt = Date(3000),
     return record;
 }
 
-inline NotesNoteRecord noteRecord(const QString &id, const QString &folderID = QStringLiteral("F"),
+inline LocalNoteDocument noteRecord(const QString &id, const QString &folderID = QStringLiteral("F"),
                                   quint64 revision = 1, Date updatedAt = Date(2000))
 {
     return {id,        folderID,    QStringLiteral("Title"), QStringLiteral("<div>Title</div>"), revision, Date(1000),
@@ -51,7 +51,7 @@ inline NotesNoteRecord noteRecord(const QString &id, const QString &folderID = Q
 }
 
 // One folder "F" named "Inbox" and the given notes.
-inline NotesEnvelope envelopeWith(QList<NotesNoteRecord> notes = {})
+inline NotesEnvelope envelopeWith(QList<LocalNoteDocument> notes = {})
 {
     NotesEnvelope envelope;
     envelope.folders = {{QStringLiteral("F"), QStringLiteral("Inbox"), 1, Date(1000), Date(1000)}};

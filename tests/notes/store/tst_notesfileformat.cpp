@@ -115,7 +115,7 @@ private Q_SLOTS:
     void everyMemberSurvivesTheFile()
     {
         NotesEnvelope envelope = envelopeWith({noteRecord(u"N"_s)});
-        envelope.notes[0].kind = NoteKind::Transcript;
+        envelope.notes[0].documentKind = NoteKind::Transcript;
         envelope.syncBaselines = QMap<QString, QString> {{u"note-N"_s, u"f"_s}};
         envelope.tombstones = QList {tombstone(u"gone"_s)};
         envelope.cloudAccount = u"acct"_s;
@@ -163,7 +163,7 @@ private Q_SLOTS:
         QTest::newRow("duplicate note") << envelopeWith({noteRecord(u"N"_s), noteRecord(u"N"_s)})
                                         << u"duplicate note id"_s;
 
-        const auto withTombstones = [](QList<NotesSyncRecord> tombstones, QList<NotesNoteRecord> notes = {}) {
+        const auto withTombstones = [](QList<NotesSyncRecord> tombstones, QList<LocalNoteDocument> notes = {}) {
             NotesEnvelope envelope = envelopeWith(std::move(notes));
             envelope.tombstones = std::move(tombstones);
             return envelope;

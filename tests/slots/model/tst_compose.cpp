@@ -122,6 +122,11 @@ void ComposeTest::proposalListsTickedSlotsInTimeOrder()
     compose.setSlotSelected(berlin(6, 3, 14), true);
     compose.setTitle(u"   "_s);
     QVERIFY(!compose.canSendMail());
+    // A no-break space is as blank as a space: the title is still empty.
+    compose.setTitle(u"\u00A0\t"_s);
+    QVERIFY(!compose.canSendMail());
+    compose.setTitle(u"\u00A0Sync\u00A0"_s);
+    QCOMPARE(compose.makeProposal().title, u"Sync"_s);
 }
 
 void ComposeTest::mailSendStoresThenOpens()

@@ -413,6 +413,11 @@ private Q_SLOTS:
         QCOMPARE(t.displayName(u"Speaker 2"_s), u"\n"_s);
         t.renameSpeaker(u"Speaker 2"_s, u"   "_s);
         QCOMPARE(t.displayName(u"Speaker 2"_s), u"Speaker 2"_s);
+        // A name pasted with no-break spaces around it is trimmed like one typed with spaces.
+        t.renameSpeaker(u"Speaker 2"_s, u"\u00A0Bo\u00A0"_s);
+        QCOMPARE(t.displayName(u"Speaker 2"_s), u"Bo"_s);
+        t.renameSpeaker(u"Speaker 2"_s, u"\u00A0"_s);
+        QCOMPARE(t.displayName(u"Speaker 2"_s), u"Speaker 2"_s);
 
         // One speaker: both sentences become one turn; two quick changes apply the last.
         t.changeSpeakerCount(2);

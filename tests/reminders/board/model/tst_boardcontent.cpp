@@ -88,6 +88,22 @@ private Q_SLOTS:
         QCOMPARE(titles(BoardContent::sortedLists(lists, {})), (QStringList{u"Apps"_s, u"Home"_s, u"Work"_s, u"Zoo"_s}));
     }
 
+    // Titles sort as the interface language sorts them, whatever the system's locale: Spanish
+    // puts "ñ" after "n", German sorts it as an "n".
+    void listTitlesSortInTheInterfaceLanguage()
+    {
+        const QLocale system;
+        QLocale::setDefault(QLocale(u"de_DE"_s));
+        const QList<StoreCalendar> lists{listNamed(u"n"_s, u"Nube"_s), listNamed(u"ñ"_s, u"Ñandú"_s)};
+        Localization::shared().setLanguage(Localization::Language::Spanish);
+        const QStringList spanish = titles(BoardContent::sortedLists(lists, {}));
+        Localization::shared().setLanguage(Localization::Language::German);
+        const QStringList german = titles(BoardContent::sortedLists(lists, {}));
+        QLocale::setDefault(system);
+        QCOMPARE(spanish, (QStringList{u"Nube"_s, u"Ñandú"_s}));
+        QCOMPARE(german, (QStringList{u"Ñandú"_s, u"Nube"_s}));
+    }
+
     void columnsHoldTheirListsRemindersAndCountsMatchTheCards()
     {
         RemindersFixture f;
