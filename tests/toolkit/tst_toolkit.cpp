@@ -697,6 +697,37 @@ private Q_SLOTS:
         QVERIFY(ringed != unringed);
     }
 
+    // The chosen segment of a switch stands apart from the others in either scheme: its fill
+    // differs clearly from an unchosen segment's.
+    void theChosenSegmentStandsApart_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void theChosenSegmentStandsApart()
+    {
+        QFETCH(bool, dark);
+        QWidget window;
+        window.setPalette(ApplicationAppearance::palette(dark ? SystemAppearance::Appearance::Dark
+                                                              : SystemAppearance::Appearance::Light));
+        auto *chosen = new SegmentButton(QStringLiteral("All"), &window);
+        auto *other = new SegmentButton(QStringLiteral("All"), &window);
+        chosen->setGeometry(10, 10, 90, 26);
+        other->setGeometry(110, 10, 90, 26);
+        chosen->setChecked(true);
+        window.resize(220, 50);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // A point of the fill beside the title, clear of the frame.
+        const QPoint fill(8, 13);
+        const QColor chosenFill = chosen->grab().toImage().pixelColor(fill);
+        const QColor otherFill = other->grab().toImage().pixelColor(fill);
+        QVERIFY2(std::abs(chosenFill.lightness() - otherFill.lightness()) >= 20,
+                 qPrintable(chosenFill.name() + u" "_s + otherFill.name()));
+    }
+
     // Nothing behind a modal's card shows through it: the card reads the same over a red and a
     // green window.
     void aModalsCardIsOpaque()
