@@ -4,7 +4,7 @@
 #include "diagnostics/DiagnosticsCenter.h"
 #include "platform/eventstore/CalendarQColor.h"
 #include "preferences/AppSettings.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 
 #include <QFuture>
 #include <QLocale>
@@ -124,10 +124,10 @@ bool isHidden(const CalendarItem &item, const QSet<QString> &hidden)
 
 } // namespace
 
-CalendarSearch::CalendarSearch(EventKitService &eventKit, AppSettings &settings, DiagnosticsCenter &diagnostics,
+CalendarSearch::CalendarSearch(StoreGateway &storeGateway, AppSettings &settings, DiagnosticsCenter &diagnostics,
                                const Clock &clock, const CivilCalendar &calendar, Reads reads, QObject *parent)
     : QObject(parent),
-      m_eventKit(eventKit),
+      m_storeGateway(storeGateway),
       m_settings(settings),
       m_diagnostics(diagnostics),
       m_clock(clock),
@@ -135,8 +135,8 @@ CalendarSearch::CalendarSearch(EventKitService &eventKit, AppSettings &settings,
       m_reads(std::move(reads))
 {
     const auto counted = [this] { ++m_storeChanges; };
-    connect(&m_eventKit.store(), &EventStore::changed, this, counted);
-    connect(&m_eventKit, &EventKitService::reminderAccessChanged, this, counted);
+    connect(&m_storeGateway.store(), &EventStore::changed, this, counted);
+    connect(&m_storeGateway, &StoreGateway::reminderAccessChanged, this, counted);
     // Once there is an index, each change reads it again at once (a burst of changes once),
     // so that the search after a change waits little or not at all.
     const auto readSearchIndexAgain = [this] {
@@ -148,7 +148,7 @@ CalendarSearch::CalendarSearch(EventKitService &eventKit, AppSettings &settings,
             startSearchIndexRead();
         });
     };
-    connect(&m_eventKit.store(), &EventStore::changed, this, readSearchIndexAgain);
+    connect(&m_storeGateway.store(), &EventStore::changed, this, readSearchIndexAgain);
 }
 
 CalendarSearch::~CalendarSearch()
@@ -158,8 +158,8 @@ CalendarSearch::~CalendarSearch()
 
 bool CalendarSearch::hasFullAccess() const
 {
-    return m_eventKit.calendarAccess() == EventKitService::Access::FullAccess &&
-        m_eventKit.reminderAccess() == EventKitService::Access::FullAccess;
+    return m_storeGateway.calendarAccess() == StoreGateway::Access::FullAccess &&
+        m_storeGateway.reminderAccess() == StoreGateway::Access::FullAccess;
 }
 
 QCoro::Task<std::optional<CalendarSearch::SearchSources>> CalendarSearch::searchSources(TimeSpan window)
@@ -172,7 +172,7 @@ QCoro::Task<std::optional<CalendarSearch::SearchSources>> CalendarSearch::search
         const Date monthEnd = std::min(m_calendar.addingMonths(month, 1).value_or(window.end), window.end);
         if (!(month < monthEnd))
             break;
-        for (EventPtr &event : m_eventKit.events(month, monthEnd)) {
+        for (EventPtr &event : m_storeGateway.events(month, monthEnd)) {
             // One that runs into this month from the last was read with it.
             if (month != window.start && event->startDate().value_or(month) < month)
                 continue;
@@ -272,7 +272,7 @@ bool CalendarSearch::searchIndexIsCurrent(Date now) const
 {
     // The store's own commits count at once, before its change signal comes.
     return m_searchIndex && m_searchIndexChanges == m_storeChanges &&
-           m_searchIndexRevision == m_eventKit.store().revision() &&
+           m_searchIndexRevision == m_storeGateway.store().revision() &&
            now < m_calendar.addingMonths(m_searchIndexRead, indexMarginMonths).value_or(m_searchIndexRead) &&
            !(now < m_searchIndexRead);
 }
@@ -280,13 +280,13 @@ bool CalendarSearch::searchIndexIsCurrent(Date now) const
 void CalendarSearch::startSearchIndexRead()
 {
     if (m_searchIndexReading && m_searchIndexReadingChanges == m_storeChanges &&
-        m_searchIndexReadingRevision == m_eventKit.store().revision())
+        m_searchIndexReadingRevision == m_storeGateway.store().revision())
         return;
     auto promise = std::make_shared<QPromise<std::shared_ptr<const SearchIndex>>>();
     promise->start();
     m_searchIndexReading = promise->future();
     m_searchIndexReadingChanges = m_storeChanges;
-    m_searchIndexReadingRevision = m_eventKit.store().revision();
+    m_searchIndexReadingRevision = m_storeGateway.store().revision();
     std::ignore = readSearchIndex(std::move(promise), m_storeChanges);
 }
 
@@ -295,7 +295,7 @@ QCoro::Task<> CalendarSearch::readSearchIndex(std::shared_ptr<QPromise<std::shar
 {
     const QPointer<CalendarSearch> self(this);
     const Date now = m_clock.now();
-    const quint64 revision = m_eventKit.store().revision();
+    const quint64 revision = m_storeGateway.store().revision();
     QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = m_reads.reminders();
     const std::optional<QList<ReminderPtr>> reminders = co_await fetch;
     if (!self || !reminders) {
@@ -312,7 +312,7 @@ QCoro::Task<> CalendarSearch::readSearchIndex(std::shared_ptr<QPromise<std::shar
     // The events are read and the whole index prepared off the main thread; only the
     // finished index comes back.
     m_searchIndexWork = QtConcurrent::run(
-        [&store = m_eventKit.store(), calendar = m_calendar, window = indexWindow(m_calendar, now),
+        [&store = m_storeGateway.store(), calendar = m_calendar, window = indexWindow(m_calendar, now),
          reminderEntries = std::move(reminderEntries)]() mutable {
             QList<SearchEntry> entries = eventEntries(store, calendar, window);
             entries += std::move(reminderEntries);

@@ -27,7 +27,7 @@ namespace talvor {
 
 class AppSettings;
 class DiagnosticsCenter;
-class EventKitService;
+class StoreGateway;
 
 // The quick panel's searches over the calendar store: the ranked search of the items nearest
 // in time, and the live full-text and title searches over an index of five years back to two
@@ -46,7 +46,7 @@ public:
         std::function<std::optional<Date>(const Reminder &reminder)> dueDate;
     };
 
-    CalendarSearch(EventKitService &eventKit, AppSettings &settings, DiagnosticsCenter &diagnostics, const Clock &clock,
+    CalendarSearch(StoreGateway &storeGateway, AppSettings &settings, DiagnosticsCenter &diagnostics, const Clock &clock,
                    const CivilCalendar &calendar, Reads reads, QObject *parent = nullptr);
     // Waits for a read of the index that is under way.
     ~CalendarSearch() override;
@@ -89,7 +89,7 @@ private:
                                   quint64 changes);
     bool searchIndexIsCurrent(Date now) const;
 
-    EventKitService &m_eventKit;
+    StoreGateway &m_storeGateway;
     AppSettings &m_settings;
     DiagnosticsCenter &m_diagnostics;
     const Clock &m_clock;

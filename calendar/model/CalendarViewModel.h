@@ -39,7 +39,7 @@ namespace talvor {
 
 class AppSettings;
 class DiagnosticsCenter;
-class EventKitService;
+class StoreGateway;
 class HolidayService;
 class ScheduleStore;
 class TravelTimeStore;
@@ -109,12 +109,12 @@ public:
     static constexpr int maximumDayCount = 6;
 
     // Starts in the week mode at the clock's now, with nothing loaded.
-    CalendarViewModel(EventKitService &eventKit, ScheduleStore &scheduleStore, AppSettings &settings,
+    CalendarViewModel(StoreGateway &storeGateway, ScheduleStore &scheduleStore, AppSettings &settings,
                       const Clock &clock = Clock::system(), CivilCalendar calendar = CivilCalendar(),
                       ErrorToast errorToast = {}, Services services = {}, QObject *parent = nullptr);
     ~CalendarViewModel() override;
 
-    EventKitService &eventKit() const { return m_eventKit; }
+    StoreGateway &storeGateway() const { return m_storeGateway; }
     ScheduleStore &scheduleStore() const { return m_scheduleStore; }
     AppSettings &settings() const { return m_settings; }
     qint64 reminderDurationMinutes() const override;
@@ -401,7 +401,7 @@ private:
                                const QSet<QString> &hidden, Date start, Date end) const;
     void showError(const QString &message) const;
 
-    EventKitService &m_eventKit;
+    StoreGateway &m_storeGateway;
     ScheduleStore &m_scheduleStore;
     AppSettings &m_settings;
     const Clock &m_clock;

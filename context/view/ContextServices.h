@@ -13,7 +13,7 @@ namespace talvor {
 
 class ContactsService;
 class EventEditorSession;
-class EventKitService;
+class StoreGateway;
 class LinksViewModel;
 class Motion;
 class NotesViewModel;
@@ -28,7 +28,7 @@ struct ContextServices {
     LinksViewModel &links;
     ContactsService &contacts;
     EventEditorSession &editor;
-    EventKitService &eventKit;
+    StoreGateway &storeGateway;
     ToastCenter &toasts;
     Motion &motion;
     // Keeps the panel's width ("contextPanelWidth").

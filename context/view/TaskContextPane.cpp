@@ -8,7 +8,7 @@
 #include "core/LocalizedText.h"
 #include "links/model/LinksViewModel.h"
 #include "notes/model/NotesViewModel.h"
-#include "planning/item/ColorHelpers.h"
+#include "planning/item/ItemColors.h"
 #include "platform/eventstore/CalendarQColor.h"
 #include "platform/eventstore/Reminder.h"
 #include "platform/symbols/SymbolIcon.h"
@@ -19,7 +19,7 @@
 #include "toolkit/ShellLabel.h"
 #include "toolkit/SymbolButton.h"
 #include "toolkit/SymbolView.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -160,7 +160,7 @@ QWidget *TaskContextPane::buildHeader()
 
 void TaskContextPane::loadTitle()
 {
-    const auto reminder = std::dynamic_pointer_cast<Reminder>(m_services.eventKit.calendarItem(reminderID()));
+    const auto reminder = std::dynamic_pointer_cast<Reminder>(m_services.storeGateway.calendarItem(reminderID()));
     if (reminder && !reminder->title().isEmpty())
         m_taskTitle = reminder->title();
     m_title->setText(m_taskTitle.isEmpty() ? localized(u"Задача", u"Task") : m_taskTitle);

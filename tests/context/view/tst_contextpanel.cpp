@@ -8,7 +8,7 @@
 #include "context/view/NotesBrowser.h"
 #include "context/view/PanelResizeHandle.h"
 #include "context/view/TaskContextPane.h"
-#include "planning/item/ColorHelpers.h"
+#include "planning/item/ItemColors.h"
 #include "preferences/ContextPanelWidth.h"
 #include "toolkit/GlassModal.h"
 #include "toolkit/Motion.h"
@@ -55,7 +55,7 @@ struct PanelWorld {
                                  e.links(),
                                  e.contacts(),
                                  e.eventEditor(),
-                                 e.eventKit(),
+                                 e.storeGateway(),
                                  e.toasts(),
                                  motion,
                                  e.defaults(),
@@ -74,7 +74,7 @@ struct PanelWorld {
                                  }};
         services.taskContext = [this](const QString &reminderID) {
             return TaskContext({e.links(), e.notes().allNotes(), e.contacts(), e.clock(),
-                                [this](const QString &identity) { return e.eventKit().resolveEvent(identity); }},
+                                [this](const QString &identity) { return e.storeGateway().resolveEvent(identity); }},
                                reminderID);
         };
         auto *layout = new QHBoxLayout(&window);
@@ -98,12 +98,12 @@ struct PanelWorld {
 
     EventPtr savedEvent(const QString &title)
     {
-        const EventPtr event = e.eventKit().store().newEvent();
+        const EventPtr event = e.storeGateway().store().newEvent();
         event->setTitle(title);
         event->setCalendar(e.eventEditor().writableEventCalendars().first());
         event->setStartDate(fixture.clock().now().addingSeconds(3600));
         event->setEndDate(fixture.clock().now().addingSeconds(7200));
-        if (!e.eventKit().saveEvent(event))
+        if (!e.storeGateway().saveEvent(event))
             qFatal("cannot save an event");
         return event;
     }
@@ -248,7 +248,7 @@ private Q_SLOTS:
         PanelWorld world;
         StoreCalendar calendar = world.e.eventEditor().writableEventCalendars().first();
         calendar.color = CalendarColor::fromText(u"#1A1A40"_s);
-        QVERIFY(world.e.eventKit().store().saveCalendar(calendar));
+        QVERIFY(world.e.storeGateway().store().saveCalendar(calendar));
         const EventPtr event = world.savedEvent(u"Night review"_s);
         world.seedLinks({link(u"D1"_s, LinkObjectType::Reminder, u"task-dark"_s, LinkObjectType::Event,
                               EventLinkIdentity::of(*event)->encoded(), {}, 10)});
@@ -318,11 +318,11 @@ private Q_SLOTS:
     {
         PanelWorld world;
         const EventPtr event = world.savedEvent(u"Kickoff"_s);
-        const ReminderPtr task = world.e.eventKit()
+        const ReminderPtr task = world.e.storeGateway()
                                      .createReminder(u"Prepare"_s, std::nullopt, std::nullopt, QString(), std::nullopt,
                                                      std::nullopt)
                                      .value();
-        QVERIFY(world.e.eventKit().saveReminder(task));
+        QVERIFY(world.e.storeGateway().saveReminder(task));
         const QString listID = task->calendar()->identifier;
         world.seedLinks({link(u"T1"_s, LinkObjectType::Reminder, task->externalIdentifier(), LinkObjectType::Event,
                               EventLinkIdentity::of(*event)->encoded(), {}, 10),

@@ -2,7 +2,7 @@
 
 #include "invitations/dispatch/InvitationDispatch.h"
 #include "platform/defaults/UserDefaults.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 #include "tests/invitations/InviteTestSupport.h"
 #include "tests/store/eventkit/GatewayFixture.h"
 #include "tests/support/RecordingDiagnostics.h"
@@ -17,12 +17,12 @@ namespace talvor::test {
 // once the test's keyring runs.
 struct DispatchFixture {
     explicit DispatchFixture(const QString &calendarTitle)
-        : calendar(tree.addCalendar(calendarTitle)), eventKit(diagnostics, tree.options()),
+        : calendar(tree.addCalendar(calendarTitle)), storeGateway(diagnostics, tree.options()),
           defaults(folder.filePath(QStringLiteral("defaults.json"))), secrets(InviteAccount::secretService),
           account(defaults, secrets), outbox(folder.filePath(QStringLiteral("invite-outbox.json"))),
-          sender(outbox, Clock::system(), trusting()), dispatch(eventKit, account, sender, trusting(), &diagnostics)
+          sender(outbox, Clock::system(), trusting()), dispatch(storeGateway, account, sender, trusting(), &diagnostics)
     {
-        eventKit.refreshAccess();
+        storeGateway.refreshAccess();
     }
 
     // The diagnostics of the editor's sends, one outcome each.
@@ -32,7 +32,7 @@ struct DispatchFixture {
     GatewayFixture tree;
     RecordingDiagnostics diagnostics;
     StoreCalendar calendar;
-    EventKitService eventKit;
+    StoreGateway storeGateway;
     UserDefaults defaults;
     SecretStore secrets;
     InviteAccount account;

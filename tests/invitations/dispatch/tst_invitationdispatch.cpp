@@ -71,26 +71,26 @@ private Q_SLOTS:
 
     void onlyTheVerifiedAccountOfTheCalendarServesIt()
     {
-        m_services->account.setIcloudServer(m_radicale->baseUrl());
-        m_services->account.setIcloudEmail(user);
-        m_services->account.setSourceIdentifier(InviteProvider::ICloud, m_services->calendar.source.identifier);
+        m_services->account.setCalDAVServer(m_radicale->baseUrl());
+        m_services->account.setCalDAVEmail(user);
+        m_services->account.setSourceIdentifier(InviteProvider::CalDAV, m_services->calendar.source.identifier);
         InviteCredential credential{2, u"other@example.test"_s, std::nullopt, m_services->calendar.source.identifier, password,
                                     Date(800000000)};
-        QVERIFY(wait(m_services->account.saveCredential(InviteProvider::ICloud, credential)));
+        QVERIFY(wait(m_services->account.saveCredential(InviteProvider::CalDAV, credential)));
         // A credential stored for another address is not this account's.
         QCOMPARE(wait(m_services->dispatch.sendInvitationsForEditTarget(newMeeting())).identity(), u"needsAccount"_s);
         credential.email = user;
         credential.sourceIdentifier = u"another-source"_s;
-        QVERIFY(wait(m_services->account.saveCredential(InviteProvider::ICloud, credential)));
+        QVERIFY(wait(m_services->account.saveCredential(InviteProvider::CalDAV, credential)));
         QCOMPARE(wait(m_services->dispatch.sendInvitationsForEditTarget(newMeeting())).identity(), u"needsAccount"_s);
         credential.sourceIdentifier = m_services->calendar.source.identifier;
-        QVERIFY(wait(m_services->account.saveCredential(InviteProvider::ICloud, credential)));
-        m_services->account.setStatus(InviteProvider::ICloud, InviteAccountStatus::verified());
+        QVERIFY(wait(m_services->account.saveCredential(InviteProvider::CalDAV, credential)));
+        m_services->account.setStatus(InviteProvider::CalDAV, InviteAccountStatus::verified());
 
         // A calendar the server has no calendar of the same name for.
         EditTarget target = newMeeting();
         target.calendarID = m_services->tree.addCalendar(u"Home"_s).identifier;
-        m_services->eventKit.refreshAccess();
+        m_services->storeGateway.refreshAccess();
         QCOMPARE(wait(m_services->dispatch.sendInvitationsForEditTarget(target)).identity(),
                  u"failedNo exact CalDAV calendar was selected for the invitation"_s);
         QCOMPARE(meetingsOnServer(), 0);
@@ -159,7 +159,7 @@ private Q_SLOTS:
         QVERIFY(request.contains(u"mailto:ben@example.org"_s, Qt::CaseInsensitive));
         QVERIFY(request.contains(u"ORGANIZER"_s));
         QVERIFY(!request.contains(u"X-TALVOR-OPERATION"_s));
-        const QList<CalendarItemPtr> local = m_services->eventKit.store().calendarItems(records.first().payload.uid);
+        const QList<CalendarItemPtr> local = m_services->storeGateway.store().calendarItems(records.first().payload.uid);
         QCOMPARE(local.size(), 1);
         QCOMPARE(local.first()->calendar()->identifier, m_services->calendar.identifier);
         QCOMPARE(local.first()->title(), u"Planning"_s);

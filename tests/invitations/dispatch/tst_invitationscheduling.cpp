@@ -75,15 +75,15 @@ private Q_SLOTS:
 
     void theCheckReadsThatTheServerSendsInvitations()
     {
-        m_services->account.setIcloudServer(m_cyrus->baseUrl());
-        m_services->account.setIcloudEmail(organizer);
-        m_services->account.setSourceIdentifier(InviteProvider::ICloud, m_services->calendar.source.identifier);
+        m_services->account.setCalDAVServer(m_cyrus->baseUrl());
+        m_services->account.setCalDAVEmail(organizer);
+        m_services->account.setSourceIdentifier(InviteProvider::CalDAV, m_services->calendar.source.identifier);
         CalDAVAccountCheck check(m_services->account, Clock::system(), trusting());
         QVERIFY(wait(check.run(organizerPassword)));
-        QCOMPARE(m_services->account.status(InviteProvider::ICloud), InviteAccountStatus::verified());
+        QCOMPARE(m_services->account.status(InviteProvider::CalDAV), InviteAccountStatus::verified());
         // The calendar the server made and "Work"; the schedule inbox and outbox are no calendars.
-        QCOMPARE(m_services->account.icloudCalendarCount(), 2);
-        QCOMPARE(m_services->account.icloudSchedules(), true);
+        QCOMPARE(m_services->account.calDAVCalendarCount(), 2);
+        QCOMPARE(m_services->account.calDAVSchedules(), true);
     }
 
     void theGuestReceivesTheInvitation()
@@ -141,7 +141,7 @@ private Q_SLOTS:
         record.sourceKey = u"edit:review"_s;
         record.createdAt = Date(800000500);
         record.updatedAt = Date(800000500);
-        record.payload = {InviteProvider::ICloud, organizer, meeting.title, meeting.attendeeEmails, uid,
+        record.payload = {InviteProvider::CalDAV, organizer, meeting.title, meeting.attendeeEmails, uid,
                           workCalendar().toString(), inviteCalendarText(meeting, uid, operation, Date(800000500))};
         QVERIFY(wait(m_services->outbox.prepare(record)));
         QVERIFY(wait(m_services->outbox.transition(operation, {InviteOutboxRecord::State::Prepared},
