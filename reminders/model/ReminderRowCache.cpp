@@ -15,8 +15,11 @@ SharedReminderRows ReminderRowCache::rows(const QList<ReminderPtr> &reminders, i
     rows.positions.reserve(reminders.size());
     for (const ReminderPtr &reminder : reminders)
         rows.positions.append(take(reminder, build));
-    // Shared once every row is built: a row added while it is shared copies the list.
+    // Shared once every row is built: a row added while they are shared copies the lists.
     rows.all = m_rows;
+    rows.listPlaces = m_listPlaces;
+    rows.dues = m_dues;
+    rows.lists = m_lists;
     return rows;
 }
 
@@ -28,6 +31,10 @@ void ReminderRowCache::refresh(int generation)
     m_rows.clear();
     m_keys.clear();
     m_index.clear();
+    m_listPlaces.clear();
+    m_dues.clear();
+    m_lists.clear();
+    m_listPlace.clear();
     m_next = 0;
     m_generation = generation;
     m_untitled = untitled;
@@ -43,8 +50,17 @@ qsizetype ReminderRowCache::take(const ReminderPtr &reminder, const Build &build
         m_next = *found + 1;
         return *found;
     }
-    m_rows.append(std::make_shared<const ReminderRowData>(build(reminder)));
+    const ReminderRow &row = m_rows.emplace_back(std::make_shared<const ReminderRowData>(build(reminder)));
     m_keys.append(reminder.get());
+    const auto list = m_listPlace.constFind(row->listID);
+    if (list != m_listPlace.cend()) {
+        m_listPlaces.append(*list);
+    } else {
+        m_listPlace.insert(row->listID, m_lists.size());
+        m_listPlaces.append(m_lists.size());
+        m_lists.append(row->listID);
+    }
+    m_dues.append(row->due);
     m_index.insert(reminder.get(), m_rows.size() - 1);
     m_next = m_rows.size();
     return m_rows.size() - 1;
