@@ -70,20 +70,28 @@ void ReloadChain::checkReloadDue()
 
 QCoro::Task<> ReloadChain::reloadModels()
 {
-    QCoro::Task<> reloading =
+    QCoro::Task<std::optional<QList<ReminderPtr>>> reading = readModels();
+    co_await reading;
+}
+
+QCoro::Task<std::optional<QList<ReminderPtr>>> ReloadChain::readModels()
+{
+    QCoro::Task<std::optional<QList<ReminderPtr>>> reading =
         reloadRemindersAndCalendar(m_services.eventKit, m_services.reminders, m_services.calendar);
-    co_await reloading;
+    std::optional<QList<ReminderPtr>> read = co_await reading;
+    co_return read;
 }
 
 QCoro::Task<> ReloadChain::runReloadChain()
 {
-    // A chain that has begun runs to its end; a change meanwhile schedules the next one.
+    // A chain that has begun runs to its end; a change meanwhile schedules the next one. The
+    // store's reminders are read once, for the models, the alarms and the widget alike.
     const QPointer<ReloadChain> self(this);
-    QCoro::Task<> reloading = reloadModels();
-    co_await reloading;
+    QCoro::Task<std::optional<QList<ReminderPtr>>> reading = readModels();
+    std::optional<QList<ReminderPtr>> read = co_await reading;
     if (!self)
         co_return;
-    QCoro::Task<> refreshing = refreshNotificationsAndWidgets();
+    QCoro::Task<> refreshing = refreshNotificationsAndWidgets(std::move(read));
     co_await refreshing;
     if (!self)
         co_return;
@@ -91,16 +99,16 @@ QCoro::Task<> ReloadChain::runReloadChain()
     Q_EMIT reloadChainFinished();
 }
 
-QCoro::Task<> ReloadChain::refreshNotificationsAndWidgets()
+QCoro::Task<> ReloadChain::refreshNotificationsAndWidgets(std::optional<QList<ReminderPtr>> reminders)
 {
     const QPointer<ReloadChain> self(this);
     if (m_services.accessGranted()) {
-        QCoro::Task<> mirroring = m_services.notifications.syncAlarms(m_services.eventKit);
+        QCoro::Task<> mirroring = m_services.notifications.syncAlarms(m_services.eventKit, reminders);
         co_await mirroring;
         if (!self)
             co_return;
     }
-    QCoro::Task<> writing = writeWidgetSnapshot();
+    QCoro::Task<> writing = writeWidgetSnapshot(std::move(reminders));
     co_await writing;
 }
 
@@ -127,13 +135,14 @@ QCoro::Task<> ReloadChain::processWidgetCommands()
             eventKit.setLastReset(m_services.clock.now());
         }
         // Nothing taken in changed nothing: the models stay as they were read.
+        std::optional<QList<ReminderPtr>> read;
         if (!handled.isEmpty()) {
-            QCoro::Task<> reloading = reloadModels();
-            co_await reloading;
+            QCoro::Task<std::optional<QList<ReminderPtr>>> reading = readModels();
+            read = co_await reading;
             if (!self)
                 co_return;
         }
-        QCoro::Task<> writing = writeWidgetSnapshot();
+        QCoro::Task<> writing = writeWidgetSnapshot(std::move(read));
         co_await writing;
         if (!self)
             co_return;
@@ -142,7 +151,7 @@ QCoro::Task<> ReloadChain::processWidgetCommands()
     Q_EMIT widgetCommandsProcessed();
 }
 
-QCoro::Task<> ReloadChain::writeWidgetSnapshot()
+QCoro::Task<> ReloadChain::writeWidgetSnapshot(std::optional<QList<ReminderPtr>> reminders)
 {
     EventKitService &eventKit = m_services.eventKit;
     eventKit.refreshAccess();
@@ -150,7 +159,7 @@ QCoro::Task<> ReloadChain::writeWidgetSnapshot()
         co_return;
     const QPointer<ReloadChain> self(this);
     const Clock &clock = m_services.clock;
-    QCoro::Task<QList<PlannedItem>> loading = m_services.calendar.loadDayItems(clock.now(), true);
+    QCoro::Task<QList<PlannedItem>> loading = m_services.calendar.loadDayItems(clock.now(), true, std::move(reminders));
     const QList<PlannedItem> items = co_await loading;
     if (!self)
         co_return;

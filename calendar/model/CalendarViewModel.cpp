@@ -249,6 +249,18 @@ double CalendarViewModel::plannedDuration(const QString &externalID) const
     return double(m_settings.reminderDurationMinutes()) * 60;
 }
 
+double CalendarViewModel::PlacedLengths::of(const Reminder &reminder)
+{
+    const QString external = reminder.externalIdentifier();
+    if (!external.isEmpty()) {
+        if (!m_stored)
+            m_stored = m_model.m_scheduleStore.durations();
+        if (const double stored = m_stored->value(external, 0); stored > 0)
+            return stored;
+    }
+    return double(m_model.m_settings.reminderDurationMinutes()) * 60;
+}
+
 QList<PlannedItem> CalendarViewModel::visibleEventItems(Date from, Date to, const QSet<QString> &hidden)
 {
     return shownEventItems(m_eventKit.events(from, to), hidden);
@@ -599,40 +611,46 @@ bool CalendarViewModel::keptFromTickBefore(Date from, Date to) const
 void CalendarViewModel::appendPlacedReminders(QList<PlannedItem> &items, const QList<ReminderPtr> &reminders,
                                               const QSet<QString> &hidden, Date start, Date end) const
 {
+    PlacedLengths lengths(*this);
     for (const ReminderPtr &reminder : reminders) {
         if (isHidden(*reminder, hidden))
             continue;
         const std::optional<Date> due = dueDate(*reminder);
         if (due && start <= *due && *due < end)
-            items.append(PlannedItem::reminder(reminder, *due, plannedDuration(*reminder)));
+            items.append(PlannedItem::reminder(reminder, *due, lengths.of(*reminder)));
     }
 }
 
-QCoro::Task<QList<PlannedItem>> CalendarViewModel::loadDayItems(Date day, bool includeUndatedToday)
+QCoro::Task<QList<PlannedItem>> CalendarViewModel::loadDayItems(Date day, bool includeUndatedToday,
+                                                                std::optional<QList<ReminderPtr>> given)
 {
     const Date dayStart = m_calendar.startOfDay(day);
     const Date dayEnd = m_calendar.startOfNextDay(dayStart).value_or(dayStart);
     const bool today = m_calendar.isSameDay(day, m_clock.now());
     QList<PlannedItem> items = visibleEventItems(dayStart, dayEnd, m_settings.hiddenCalendarIDs());
 
-    QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = fetchReminders();
-    std::optional<QList<ReminderPtr>> fetched = co_await fetch;
-    if (!fetched)
-        co_return QList<PlannedItem>();
+    std::optional<QList<ReminderPtr>> fetched = std::move(given);
+    if (!fetched) {
+        QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = fetchReminders();
+        fetched = co_await fetch;
+        if (!fetched)
+            co_return QList<PlannedItem>();
+    }
     const QList<ReminderPtr> reminders = std::move(*fetched);
 
     const QSet<QString> hidden = m_settings.hiddenCalendarIDs();
+    PlacedLengths lengths(*this);
     for (const ReminderPtr &reminder : reminders) {
         if (reminder->isCompleted() || isHidden(*reminder, hidden))
             continue;
         const std::optional<Date> due = dueDate(*reminder);
         if (!due) {
             if (includeUndatedToday && today)
-                items.append(PlannedItem::reminder(reminder, dayEnd, plannedDuration(*reminder)));
+                items.append(PlannedItem::reminder(reminder, dayEnd, lengths.of(*reminder)));
             continue;
         }
         if (*due < dayEnd && (*due >= dayStart || today))
-            items.append(PlannedItem::reminder(reminder, *due, plannedDuration(*reminder)));
+            items.append(PlannedItem::reminder(reminder, *due, lengths.of(*reminder)));
     }
     sortPlannedItemsByStart(items);
     co_return items;

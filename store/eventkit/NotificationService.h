@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 #include <QCoro/QCoroTask>
 
 namespace talvor {
@@ -55,10 +57,12 @@ public:
     QCoro::Task<bool> requestAuthorization();
 
     // Adds or replaces the request of every alarm still to come in the window, then removes
-    // the mirrored requests that were not added again. A failed addition ends the run: the
-    // rest is not added and nothing is removed. A call during a run is answered by one more
-    // run (over the gateway of the latest call) once the current one ends.
-    QCoro::Task<> syncAlarms(EventKitService &eventKit);
+    // the mirrored requests that were not added again; a request pending just as it would be
+    // added again is left as it is. A failed addition ends the run: the rest is not added and
+    // nothing is removed. The reminders are `reminders` when the caller has just read them,
+    // else a read of the run's own. A call during a run is answered by one more run (over the
+    // gateway and the reminders of the latest call) once the current one ends.
+    QCoro::Task<> syncAlarms(EventKitService &eventKit, std::optional<QList<ReminderPtr>> reminders = std::nullopt);
 
     // Shows the end of a focus run of `minutes` at once; a refusal is dropped.
     void scheduleFocusTimerNotification(qint64 minutes);
@@ -83,7 +87,7 @@ Q_SIGNALS:
     void syncFinished();
 
 private:
-    QCoro::Task<> mirrorAlarms(EventKitService &eventKit);
+    QCoro::Task<> mirrorAlarms(EventKitService &eventKit, std::optional<QList<ReminderPtr>> reminders);
     QList<NotificationRequest> eventRequests(const QList<EventPtr> &events, Date now,
                                              const DateFormatter &format) const;
     QList<NotificationRequest> reminderRequests(const QList<ReminderPtr> &reminders, Date now, Date horizon,
@@ -93,6 +97,8 @@ private:
     const Clock &m_clock;
     bool m_authorized = false;
     EventKitService *m_gateway = nullptr;
+    // The reminders of the latest call, for the run that answers it.
+    std::optional<QList<ReminderPtr>> m_reminders;
     bool m_syncing = false;
     bool m_syncAgain = false;
 };
