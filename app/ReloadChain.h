@@ -96,6 +96,12 @@ private:
     QCoro::Task<> runReloadChain();
     // `reloadModels`, answering the reminders it read (none when neither model reloaded).
     QCoro::Task<std::optional<QList<ReminderPtr>>> readModels();
+    // Whether every change since the models last read the stores is an inline edit of the
+    // program's own that they showed as it was written.
+    bool onlyShownEdits() const;
+    // The chain for those edits alone: the calendar places them, their alarms are mirrored,
+    // the widget's snapshot is written from the reminders shown; nothing is read again.
+    QCoro::Task<> followShownEdits();
 
     Services m_services;
     WidgetSignalBus m_widgetSignals;
@@ -105,6 +111,13 @@ private:
     QList<QMetaObject::Connection> m_observers;
     WidgetCommandMonitor *m_commandMonitor = nullptr;
     QuietTimer m_reloadTimer;
+    // The calendar store's revision the models show: the one of their last read, moved on by
+    // each of the program's own edits they showed since; none when unknown.
+    std::optional<quint64> m_shownRevision;
+    // Those edits, for the next chain.
+    QList<ReminderPtr> m_shownEdits;
+    // The object store was written since that read by something else than those edits.
+    bool m_objectsChanged = false;
 };
 
 } // namespace talvor

@@ -557,6 +557,43 @@ void CalendarViewModel::showReload(const ReloadTicket &ticket, const QList<Remin
     showRead(ticket, &reminders, EventRead::Whole);
 }
 
+void CalendarViewModel::showSavedReminder(const ReminderPtr &saved)
+{
+    // The reminders kept for a step of the range hold the object before the write.
+    m_reminders.reset();
+    if (!m_shownRange)
+        return;
+    std::optional<PlannedItem> placed;
+    if (!saved->isCompleted() && !isHidden(*saved, m_shownHidden)) {
+        const std::optional<Date> due = dueDate(*saved);
+        if (due && m_shownRange->first <= *due && *due < m_shownRange->second)
+            placed = PlannedItem::reminder(saved, *due, plannedDuration(*saved));
+    }
+    const QString identifier = saved->calendarItemIdentifier();
+    QList<PlannedItem> items = m_items;
+    bool changed = false;
+    for (qsizetype index = m_itemsShape.events; index < items.size(); ++index) {
+        const PlannedItem::ReminderCase *shown = items.at(index).asReminder();
+        if (!shown || shown->reminder->calendarItemIdentifier() != identifier)
+            continue;
+        if (placed)
+            items[index] = *std::exchange(placed, std::nullopt);
+        else
+            items.removeAt(index--);
+        changed = true;
+    }
+    if (placed) {
+        items.append(*placed);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    // Every day keeps its events; only the days the reminder left or reached are laid out anew.
+    ItemsShape shape = m_itemsShape;
+    shape.kept = m_shownRange;
+    publishItems(std::move(items), std::move(shape));
+}
+
 void CalendarViewModel::showRead(const ReloadTicket &ticket, const QList<ReminderPtr> *reminders, EventRead read)
 {
     if (ticket.generation != m_reloadGeneration || rangeStart() != ticket.start || rangeEnd() != ticket.end)

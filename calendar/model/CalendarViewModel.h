@@ -208,6 +208,9 @@ public:
     };
     std::optional<ReloadTicket> beginReload();
     void showReload(const ReloadTicket &ticket, const QList<ReminderPtr> &reminders);
+    // Places a reminder the program has just written as its due date now says, in place of
+    // the object placed for it, and leaves every other item as it is.
+    void showSavedReminder(const ReminderPtr &saved);
     // The items of one day sorted by start, without touching the state: open reminders only,
     // and on today also the overdue ones and, with `includeUndatedToday`, those without a
     // due date (after every dated item). The reminders are those given, else read now.

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QPointer>
+#include <QSet>
 
 #include <QCoro/QCoroSignal>
 
@@ -190,6 +191,51 @@ QCoro::Task<> NotificationService::mirrorAlarms(EventKitService &eventKit, std::
         if (kept == mirrored.cend() || !firesAsPending(request, *kept, now)) {
             if (!m_center.add(request))
                 co_return;
+        }
+        if (kept != mirrored.cend())
+            mirrored.erase(kept);
+    }
+    m_center.removePendingRequests(mirrored.keys());
+}
+
+void NotificationService::mirrorReminderAlarms(const QList<ReminderPtr> &reminders)
+{
+    if (!m_authorized)
+        return;
+    if (m_syncing) {
+        // The run under way may have read these reminders before the write: the next reads them.
+        m_syncAgain = true;
+        m_reminders.reset();
+        return;
+    }
+    const Date now = m_clock.now();
+    const Date horizon = CivilCalendar().addingDays(now, windowDays).value_or(now);
+    const DateFormatter format = DateFormatter::fromSkeleton(u"Ejm"_s, QLocale::system());
+    const QString reminderPrefix = eventPrefix + u"rem."_s;
+    // The requests pending for these reminders, by identifier: an alarm's position ends each.
+    QSet<QString> keys;
+    for (const ReminderPtr &reminder : reminders)
+        keys.insert(reminderKey(*reminder));
+    QHash<QString, NotificationSchedule::Entry> mirrored;
+    for (const NotificationSchedule::Entry &pending : m_center.pendingEntries()) {
+        const QString &identifier = pending.request.identifier;
+        if (!identifier.startsWith(reminderPrefix))
+            continue;
+        const qsizetype dot = identifier.lastIndexOf(u'.');
+        bool isPosition = false;
+        const qsizetype position = identifier.mid(dot + 1).toLongLong(&isPosition);
+        if (!isPosition)
+            continue;
+        for (const QString &key : std::as_const(keys)) {
+            if (reminderAlarmIdentifier(key, position) == identifier)
+                mirrored.insert(identifier, pending);
+        }
+    }
+    for (const NotificationRequest &request : reminderRequests(reminders, now, horizon, format)) {
+        const auto kept = mirrored.constFind(request.identifier);
+        if (kept == mirrored.cend() || !firesAsPending(request, *kept, now)) {
+            if (!m_center.add(request))
+                return;
         }
         if (kept != mirrored.cend())
             mirrored.erase(kept);

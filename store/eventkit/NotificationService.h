@@ -64,6 +64,11 @@ public:
     // gateway and the reminders of the latest call) once the current one ends.
     QCoro::Task<> syncAlarms(EventKitService &eventKit, std::optional<QList<ReminderPtr>> reminders = std::nullopt);
 
+    // Brings the requests of these reminders' alarms alone to what a run would make of them
+    // now (added, replaced, or removed), leaving every other request as it is: for reminders
+    // the program has just written. During a run, one more run follows it instead.
+    void mirrorReminderAlarms(const QList<ReminderPtr> &reminders);
+
     // Shows the end of a focus run of `minutes` at once; a refusal is dropped.
     void scheduleFocusTimerNotification(qint64 minutes);
 
