@@ -564,7 +564,8 @@ void CalendarViewModel::showSavedReminder(const ReminderPtr &saved)
     if (!m_shownRange)
         return;
     std::optional<PlannedItem> placed;
-    if (!saved->isCompleted() && !isHidden(*saved, m_shownHidden)) {
+    // As a reload places them: completed ones too, those of hidden lists not.
+    if (!isHidden(*saved, m_shownHidden)) {
         const std::optional<Date> due = dueDate(*saved);
         if (due && m_shownRange->first <= *due && *due < m_shownRange->second)
             placed = PlannedItem::reminder(saved, *due, plannedDuration(*saved));

@@ -143,6 +143,7 @@ private Q_SLOTS:
     void aRunReplacesOnlyTheRequestsThatChanged_data();
     void aRunReplacesOnlyTheRequestsThatChanged();
     void aRunTakesTheRemindersItIsGiven();
+    void mirroringWrittenRemindersLeavesTheOthers();
     void withoutAuthorizationNothingChanges();
     void failedAdditionKeepsEveryStaleRequest();
     void overlappingRunsEndWithTheLatestState();
@@ -357,6 +358,37 @@ void NotificationServiceTest::aRunTakesTheRemindersItIsGiven()
     mirror.sync();
     QCOMPARE(mirror.pending().keys(), (QStringList{u"talvor.alarm.rem.later@example.com.0"_s,
                                                    u"talvor.alarm.rem.read@example.com.0"_s}));
+}
+
+// Mirroring reminders the program has just written touches their requests alone: an alarm
+// that went loses its request, a changed one is replaced, another reminder's stays as it was
+// added even when the disk holds a newer version of it.
+void NotificationServiceTest::mirroringWrittenRemindersLeavesTheOthers()
+{
+    Mirror mirror;
+    const QString task = u"BEGIN:VTODO\nUID:%1@example.com\nDTSTAMP:20250301T120000Z\nSUMMARY:%2\n"
+                         "DUE;TZID=Europe/Berlin:20250303T090000\n%3\nEND:VTODO"_s;
+    mirror.put(EntityType::Reminder, u"a.ics"_s,
+               task.arg(u"a"_s, u"Call back"_s, alarm(u"TRIGGER:-PT1H"_s) + u"\n"_s + alarm(u"TRIGGER:-PT30M"_s)));
+    mirror.put(EntityType::Reminder, u"b.ics"_s, task.arg(u"b"_s, u"Pay rent"_s, alarm(u"TRIGGER:-PT1H"_s)));
+    mirror.sync();
+    const double hourBefore = berlin(2025, 3, 3, 8).secondsSince(mirror.now());
+    QCOMPARE(mirror.pending(), (Delays{{u"talvor.alarm.rem.a@example.com.0"_s, hourBefore},
+                                       {u"talvor.alarm.rem.a@example.com.1"_s, hourBefore + 1800},
+                                       {u"talvor.alarm.rem.b@example.com.0"_s, hourBefore}}));
+
+    mirror.tree.clock().advance(60);
+    mirror.put(EntityType::Reminder, u"a.ics"_s, task.arg(u"a"_s, u"Call her back"_s, alarm(u"TRIGGER:-PT1H"_s)));
+    mirror.put(EntityType::Reminder, u"b.ics"_s, task.arg(u"b"_s, u"Pay the rent"_s, alarm(u"TRIGGER:-PT2H"_s)));
+    QList<ReminderPtr> written = waitForTask(mirror.eventKit.allReminders());
+    written.removeIf([](const ReminderPtr &reminder) { return reminder->title() != u"Call her back"_s; });
+    QCOMPARE(written.size(), 1);
+    mirror.notifications.mirrorReminderAlarms(written);
+
+    QCOMPARE(mirror.pending(), (Delays{{u"talvor.alarm.rem.a@example.com.0"_s, hourBefore - 60},
+                                       {u"talvor.alarm.rem.b@example.com.0"_s, hourBefore}}));
+    QCOMPARE(mirror.pendingRequest(u"talvor.alarm.rem.a@example.com.0"_s).title, u"Call her back"_s);
+    QCOMPARE(mirror.pendingRequest(u"talvor.alarm.rem.b@example.com.0"_s).title, u"Pay rent"_s);
 }
 
 void NotificationServiceTest::withoutAuthorizationNothingChanges()
