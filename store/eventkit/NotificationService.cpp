@@ -186,16 +186,7 @@ QCoro::Task<> NotificationService::mirrorAlarms(EventKitService &eventKit, std::
         if (pending.request.identifier.startsWith(eventPrefix))
             mirrored.insert(pending.request.identifier, pending);
     }
-    for (const NotificationRequest &request : std::as_const(requests)) {
-        const auto kept = mirrored.constFind(request.identifier);
-        if (kept == mirrored.cend() || !firesAsPending(request, *kept, now)) {
-            if (!m_center.add(request))
-                co_return;
-        }
-        if (kept != mirrored.cend())
-            mirrored.erase(kept);
-    }
-    m_center.removePendingRequests(mirrored.keys());
+    replaceMirrored(requests, std::move(mirrored), now);
 }
 
 void NotificationService::mirrorReminderAlarms(const QList<ReminderPtr> &reminders)
@@ -231,7 +222,13 @@ void NotificationService::mirrorReminderAlarms(const QList<ReminderPtr> &reminde
                 mirrored.insert(identifier, pending);
         }
     }
-    for (const NotificationRequest &request : reminderRequests(reminders, now, horizon, format)) {
+    replaceMirrored(reminderRequests(reminders, now, horizon, format), std::move(mirrored), now);
+}
+
+void NotificationService::replaceMirrored(const QList<NotificationRequest> &requests,
+                                          QHash<QString, NotificationSchedule::Entry> mirrored, Date now)
+{
+    for (const NotificationRequest &request : requests) {
         const auto kept = mirrored.constFind(request.identifier);
         if (kept == mirrored.cend() || !firesAsPending(request, *kept, now)) {
             if (!m_center.add(request))

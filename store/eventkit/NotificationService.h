@@ -5,7 +5,9 @@
 #include "platform/eventstore/Event.h"
 #include "platform/eventstore/Reminder.h"
 #include "platform/notifications/NotificationRequest.h"
+#include "platform/notifications/NotificationSchedule.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -95,6 +97,11 @@ private:
     QCoro::Task<> mirrorAlarms(EventKitService &eventKit, std::optional<QList<ReminderPtr>> reminders);
     QList<NotificationRequest> eventRequests(const QList<EventPtr> &events, Date now,
                                              const DateFormatter &format) const;
+    // Adds each of `requests` that is not pending as `mirrored` (the mirrored requests it may
+    // replace, by identifier) holds it, then removes those of `mirrored` not among them; a
+    // failed addition ends it there, removing nothing.
+    void replaceMirrored(const QList<NotificationRequest> &requests, QHash<QString, NotificationSchedule::Entry> mirrored,
+                         Date now);
     QList<NotificationRequest> reminderRequests(const QList<ReminderPtr> &reminders, Date now, Date horizon,
                                                 const DateFormatter &format) const;
 
