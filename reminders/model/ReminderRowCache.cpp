@@ -23,6 +23,22 @@ SharedReminderRows ReminderRowCache::rows(const QList<ReminderPtr> &reminders, i
     return rows;
 }
 
+void ReminderRowCache::replace(const Reminder *replaced, const ReminderPtr &replacement, int generation,
+                               const Build &build)
+{
+    refresh(generation);
+    const auto found = m_index.constFind(replaced);
+    if (found == m_index.cend() || m_index.contains(replacement.get()))
+        return;
+    const qsizetype place = *found;
+    m_index.erase(found);
+    const ReminderRow &row = m_rows[place] = std::make_shared<const ReminderRowData>(build(replacement));
+    m_keys[place] = replacement.get();
+    m_index.insert(replacement.get(), place);
+    m_listPlaces[place] = listPlace(row->listID);
+    m_dues[place] = row->due;
+}
+
 void ReminderRowCache::refresh(int generation)
 {
     const QString untitled = ReminderRowData::untitled();
@@ -52,18 +68,20 @@ qsizetype ReminderRowCache::take(const ReminderPtr &reminder, const Build &build
     }
     const ReminderRow &row = m_rows.emplace_back(std::make_shared<const ReminderRowData>(build(reminder)));
     m_keys.append(reminder.get());
-    const auto list = m_listPlace.constFind(row->listID);
-    if (list != m_listPlace.cend()) {
-        m_listPlaces.append(*list);
-    } else {
-        m_listPlace.insert(row->listID, m_lists.size());
-        m_listPlaces.append(m_lists.size());
-        m_lists.append(row->listID);
-    }
+    m_listPlaces.append(listPlace(row->listID));
     m_dues.append(row->due);
     m_index.insert(reminder.get(), m_rows.size() - 1);
     m_next = m_rows.size();
     return m_rows.size() - 1;
+}
+
+qsizetype ReminderRowCache::listPlace(const QString &listID)
+{
+    if (const auto found = m_listPlace.constFind(listID); found != m_listPlace.cend())
+        return *found;
+    m_listPlace.insert(listID, m_lists.size());
+    m_lists.append(listID);
+    return m_lists.size() - 1;
 }
 
 } // namespace talvor

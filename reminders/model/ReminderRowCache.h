@@ -45,6 +45,11 @@ public:
     // once for the whole list.
     SharedReminderRows rows(const QList<ReminderPtr> &reminders, int generation, const Build &build);
 
+    // Puts the row of `replacement`, built now, in the place of the cached row of `replaced`
+    // (an object that took its place in the lists), so that neither the old row stays nor a
+    // pass in the old order misses; nothing when `replaced` has no row for that counter value.
+    void replace(const Reminder *replaced, const ReminderPtr &replacement, int generation, const Build &build);
+
     // The counter value the rows were built for; none before the first request.
     std::optional<int> generation() const { return m_generation; }
     qsizetype size() const { return m_rows.size(); }
@@ -54,6 +59,8 @@ private:
     void refresh(int generation);
     // The place of the row of `reminder`, built on a miss.
     qsizetype take(const ReminderPtr &reminder, const Build &build);
+    // The place in `m_lists` of a list identifier, added when new.
+    qsizetype listPlace(const QString &listID);
 
     // The rows in the order they were first asked for, which is the order the next views ask
     // for them again: a pass over a long list reads them one after the other.

@@ -501,10 +501,11 @@ void RemindersViewModel::showSaved(const ReminderPtr &saved)
     });
     if (shown == m_unscheduled.cend())
         return;
+    // Only the saved reminder's row is built anew, in the place of the one it replaces.
+    m_rows.replace(shown->get(), saved, m_rowsGeneration, [this](const ReminderPtr &missing) { return cachedRow(missing); });
     QList<ReminderPtr> replaced = m_unscheduled;
     replaced[shown - m_unscheduled.cbegin()] = saved;
     setUnscheduled(std::move(replaced));
-    // The saved object is another key of the cache: only its row is built anew.
     changedLocally(true);
     countBadge();
 }

@@ -304,6 +304,18 @@ void ReminderRulesTest::sharedRowsCarryEachRowsListAndDue()
     const SharedReminderRows fresh = cache.rows({home, loose}, 2, build);
     QCOMPARE(sideBySide(fresh), u"home,@%1"_s.arg(ten));
     QCOMPARE(fresh.lists, (QStringList{u"home"_s, QString()}));
+
+    // An object that takes another's place in the lists takes its row's place: no row stays
+    // behind, and a pass in the old order finds the new row where the old one was.
+    const ReminderPtr moved = task(u"work"_s, 9);
+    cache.replace(home.get(), moved, 2, build);
+    const SharedReminderRows after = cache.rows({moved, loose}, 2, build);
+    QCOMPARE(after.all.size(), 2);
+    QCOMPARE(after.positions, (QList<qsizetype>{0, 1}));
+    QCOMPARE(sideBySide(after), u"work@%1,@%2"_s.arg(nine, ten));
+    // One that has no row yet is left to be built when asked for.
+    cache.replace(work2.get(), task(u"home"_s, 10), 2, build);
+    QCOMPARE(cache.size(), 2);
 }
 
 void ReminderRulesTest::ownSavesStandInForWhatTheyReplaced()
