@@ -1,6 +1,6 @@
 #include "app/ReloadChain.h"
 
-#include "app/EventKitReminderGateway.h"
+#include "app/StoreReminderGateway.h"
 #include "app/WidgetRows.h"
 #include "app/operations/ModelReload.h"
 #include "calendar/model/CalendarViewModel.h"
@@ -8,7 +8,7 @@
 #include "planning/store/LocalObjectStore.h"
 #include "platform/signals/WidgetCommandMonitor.h"
 #include "reminders/model/RemindersViewModel.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 #include "store/eventkit/NotificationService.h"
 
 #include <QGuiApplication>
@@ -48,7 +48,7 @@ void ReloadChain::installObservers()
 {
     if (!m_observers.isEmpty())
         return;
-    m_observers.append(connect(&m_services.eventKit.store(), &EventStore::changed, this, &ReloadChain::scheduleReload));
+    m_observers.append(connect(&m_services.storeGateway.store(), &EventStore::changed, this, &ReloadChain::scheduleReload));
     if (m_services.objectStore.context)
         m_observers.append(connect(m_services.objectStore.context.get(), &ObjectContext::saved, this, [this] {
             // The schedule an inline edit writes is placed with the edit.
@@ -91,13 +91,13 @@ QCoro::Task<> ReloadChain::reloadModels()
 QCoro::Task<std::optional<QList<ReminderPtr>>> ReloadChain::readModels()
 {
     const QPointer<ReloadChain> self(this);
-    const EventStore &store = m_services.eventKit.store();
+    const EventStore &store = m_services.storeGateway.store();
     const quint64 revision = store.revision();
     m_shownRevision.reset();
     m_shownEdits.clear();
     m_objectsChanged = false;
     QCoro::Task<std::optional<QList<ReminderPtr>>> reading =
-        reloadRemindersAndCalendar(m_services.eventKit, m_services.reminders, m_services.calendar);
+        reloadRemindersAndCalendar(m_services.storeGateway, m_services.reminders, m_services.calendar);
     std::optional<QList<ReminderPtr>> read = co_await reading;
     // What the models show is known only when the store did not change during the read.
     if (self && read && store.revision() == revision && !m_objectsChanged)
@@ -107,7 +107,7 @@ QCoro::Task<std::optional<QList<ReminderPtr>>> ReloadChain::readModels()
 
 bool ReloadChain::onlyShownEdits() const
 {
-    return m_shownRevision && *m_shownRevision == m_services.eventKit.store().revision() && !m_objectsChanged &&
+    return m_shownRevision && *m_shownRevision == m_services.storeGateway.store().revision() && !m_objectsChanged &&
         !m_shownEdits.isEmpty();
 }
 
@@ -148,7 +148,7 @@ QCoro::Task<> ReloadChain::refreshNotificationsAndWidgets(std::optional<QList<Re
 {
     const QPointer<ReloadChain> self(this);
     if (m_services.accessGranted()) {
-        QCoro::Task<> mirroring = m_services.notifications.syncAlarms(m_services.eventKit, reminders);
+        QCoro::Task<> mirroring = m_services.notifications.syncAlarms(m_services.storeGateway, reminders);
         co_await mirroring;
         if (!self)
             co_return;
@@ -163,11 +163,11 @@ QCoro::Task<> ReloadChain::processWidgetCommands()
     if (m_processingWidgetCommands || !folder)
         co_return;
     const QPointer<ReloadChain> self(this);
-    EventKitService &eventKit = m_services.eventKit;
+    StoreGateway &storeGateway = m_services.storeGateway;
     m_processingWidgetCommands = true;
-    eventKit.refreshAccess();
+    storeGateway.refreshAccess();
     m_widgetCommands.beginRun();
-    EventKitReminderGateway gateway(eventKit);
+    StoreReminderGateway gateway(storeGateway);
     do {
         const QList<WidgetCommandIntake::Handled> handled = m_widgetCommands.takeIn(*folder, gateway);
         const bool refused = std::any_of(handled.begin(), handled.end(), [](const WidgetCommandIntake::Handled &command) {
@@ -175,9 +175,9 @@ QCoro::Task<> ReloadChain::processWidgetCommands()
         });
         if (refused) {
             // What the store held may be why a command did not fit: read it afresh.
-            eventKit.store().refreshSources();
-            eventKit.store().reset();
-            eventKit.setLastReset(m_services.clock.now());
+            storeGateway.store().refreshSources();
+            storeGateway.store().reset();
+            storeGateway.setLastReset(m_services.clock.now());
         }
         // Nothing taken in changed nothing: the models stay as they were read.
         std::optional<QList<ReminderPtr>> read;
@@ -198,8 +198,8 @@ QCoro::Task<> ReloadChain::processWidgetCommands()
 
 QCoro::Task<> ReloadChain::writeWidgetSnapshot(std::optional<QList<ReminderPtr>> reminders)
 {
-    EventKitService &eventKit = m_services.eventKit;
-    eventKit.refreshAccess();
+    StoreGateway &storeGateway = m_services.storeGateway;
+    storeGateway.refreshAccess();
     if (!m_services.widgetFolder)
         co_return;
     const QPointer<ReloadChain> self(this);
@@ -208,8 +208,8 @@ QCoro::Task<> ReloadChain::writeWidgetSnapshot(std::optional<QList<ReminderPtr>>
     const QList<PlannedItem> items = co_await loading;
     if (!self)
         co_return;
-    const bool hasAccess = eventKit.calendarAccess() == EventKitService::Access::FullAccess
-        || eventKit.reminderAccess() == EventKitService::Access::FullAccess;
+    const bool hasAccess = storeGateway.calendarAccess() == StoreGateway::Access::FullAccess
+        || storeGateway.reminderAccess() == StoreGateway::Access::FullAccess;
     const WidgetSnapshot snapshot =
         widgetSnapshot(items, clock.now(), Localization::shared().locale().name(), hasAccess);
     // A snapshot that cannot be written leaves the last one, and the widget is not disturbed.

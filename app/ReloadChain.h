@@ -20,7 +20,7 @@ namespace talvor {
 
 class CalendarViewModel;
 class Clock;
-class EventKitService;
+class StoreGateway;
 class NotificationService;
 class RemindersViewModel;
 class WidgetCommandMonitor;
@@ -38,7 +38,7 @@ class ReloadChain : public QObject {
 public:
     // What the chain reads and writes; everything outlives it.
     struct Services {
-        EventKitService &eventKit;
+        StoreGateway &storeGateway;
         RemindersViewModel &reminders;
         CalendarViewModel &calendar;
         NotificationService &notifications;

@@ -2,13 +2,13 @@
 
 #include "calendar/model/CalendarViewModel.h"
 #include "reminders/model/RemindersViewModel.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 
 #include <QPointer>
 
 namespace talvor {
 
-QCoro::Task<std::optional<QList<ReminderPtr>>> reloadRemindersAndCalendar(EventKitService &eventKit,
+QCoro::Task<std::optional<QList<ReminderPtr>>> reloadRemindersAndCalendar(StoreGateway &storeGateway,
                                                                           RemindersViewModel &reminders,
                                                                           CalendarViewModel &calendar)
 {
@@ -18,8 +18,8 @@ QCoro::Task<std::optional<QList<ReminderPtr>>> reloadRemindersAndCalendar(EventK
         co_return std::nullopt;
     const QPointer<RemindersViewModel> remindersShown(&reminders);
     const QPointer<CalendarViewModel> calendarShown(&calendar);
-    eventKit.resetStore();
-    QCoro::Task<QList<ReminderPtr>> fetch = eventKit.allReminders();
+    storeGateway.resetStore();
+    QCoro::Task<QList<ReminderPtr>> fetch = storeGateway.allReminders();
     const QList<ReminderPtr> fetched = co_await fetch;
     if (remindersReload && remindersShown)
         remindersShown->showReload(*remindersReload, fetched);

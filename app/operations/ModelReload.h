@@ -11,7 +11,7 @@
 namespace talvor {
 
 class CalendarViewModel;
-class EventKitService;
+class StoreGateway;
 class RemindersViewModel;
 
 // Reloads the sidebar's reminders and the calendar's range from one read of the store's
@@ -19,7 +19,7 @@ class RemindersViewModel;
 // came, unless a later reload or a local change overtook it. A model without access stays.
 // Answers the reminders read, for whatever else follows the store in the same pass; none when
 // neither model reloaded.
-QCoro::Task<std::optional<QList<ReminderPtr>>> reloadRemindersAndCalendar(EventKitService &eventKit, RemindersViewModel &reminders,
+QCoro::Task<std::optional<QList<ReminderPtr>>> reloadRemindersAndCalendar(StoreGateway &storeGateway, RemindersViewModel &reminders,
                                          CalendarViewModel &calendar);
 
 } // namespace talvor

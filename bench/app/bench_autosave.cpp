@@ -4,7 +4,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/eventstore/EventStore.h"
 #include "reminders/model/RemindersViewModel.h"
-#include "store/eventkit/EventKitEditorRevision.h"
+#include "store/eventkit/StoreEditorRevision.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -161,7 +161,7 @@ static void BM_AutosaveOneReminder(benchmark::State &state)
             state.SkipWithError("no reminder shown");
             break;
         }
-        const std::optional<ExternalEditRevision> revision = EventKitEditorRevision::reminderRevision(*reminder);
+        const std::optional<ExternalEditRevision> revision = StoreEditorRevision::reminderRevision(*reminder);
         const QString title = QStringLiteral("Task edited %1").arg(++typed);
         const double cpuBefore = processCpuSeconds();
         StallProbe probe;
@@ -190,7 +190,7 @@ BENCHMARK(BM_AutosaveOneReminder)->Arg(1000)->Arg(10000)->Arg(100000)->Iteration
 static void BM_StoreWritesOneReminder(benchmark::State &state)
 {
     Desk &desk = desks[int(state.range(0))];
-    EventStore &store = desk.environment.eventKit().store();
+    EventStore &store = desk.environment.storeGateway().store();
     double cpu = 0;
     int typed = 0;
     for (auto _ : state) {

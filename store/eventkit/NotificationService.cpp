@@ -6,7 +6,7 @@
 #include "core/Sha256.h"
 #include "core/UuidText.h"
 #include "platform/notifications/UserNotificationCenter.h"
-#include "store/eventkit/EventKitService.h"
+#include "store/eventkit/StoreGateway.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -135,9 +135,9 @@ QCoro::Task<bool> NotificationService::requestAuthorization()
     co_return allowed;
 }
 
-QCoro::Task<> NotificationService::syncAlarms(EventKitService &eventKit, std::optional<QList<ReminderPtr>> reminders)
+QCoro::Task<> NotificationService::syncAlarms(StoreGateway &storeGateway, std::optional<QList<ReminderPtr>> reminders)
 {
-    m_gateway = &eventKit;
+    m_gateway = &storeGateway;
     m_reminders = std::move(reminders);
     if (m_syncing) {
         m_syncAgain = true;
@@ -158,7 +158,7 @@ QCoro::Task<> NotificationService::syncAlarms(EventKitService &eventKit, std::op
     Q_EMIT syncFinished();
 }
 
-QCoro::Task<> NotificationService::mirrorAlarms(EventKitService &eventKit, std::optional<QList<ReminderPtr>> known)
+QCoro::Task<> NotificationService::mirrorAlarms(StoreGateway &storeGateway, std::optional<QList<ReminderPtr>> known)
 {
     if (!m_authorized)
         co_return;
@@ -166,13 +166,13 @@ QCoro::Task<> NotificationService::mirrorAlarms(EventKitService &eventKit, std::
     const Date horizon = CivilCalendar().addingDays(now, windowDays).value_or(now);
     const DateFormatter format = DateFormatter::fromSkeleton(u"Ejm"_s, QLocale::system());
 
-    QList<NotificationRequest> requests = eventRequests(eventKit.events(now, horizon), now, format);
+    QList<NotificationRequest> requests = eventRequests(storeGateway.events(now, horizon), now, format);
     QList<ReminderPtr> reminders;
     if (known) {
         reminders = std::move(*known);
     } else {
         const QPointer<NotificationService> self(this);
-        QCoro::Task<QList<ReminderPtr>> fetch = eventKit.allReminders();
+        QCoro::Task<QList<ReminderPtr>> fetch = storeGateway.allReminders();
         reminders = co_await fetch;
         if (!self)
             co_return;

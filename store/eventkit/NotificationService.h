@@ -20,7 +20,7 @@
 namespace talvor {
 
 class DateFormatter;
-class EventKitService;
+class StoreGateway;
 class UserNotificationCenter;
 
 // Mirrors the alarms of the next `windowDays` days of events and reminders as pending local
@@ -64,7 +64,7 @@ public:
     // nothing is removed. The reminders are `reminders` when the caller has just read them,
     // else a read of the run's own. A call during a run is answered by one more run (over the
     // gateway and the reminders of the latest call) once the current one ends.
-    QCoro::Task<> syncAlarms(EventKitService &eventKit, std::optional<QList<ReminderPtr>> reminders = std::nullopt);
+    QCoro::Task<> syncAlarms(StoreGateway &storeGateway, std::optional<QList<ReminderPtr>> reminders = std::nullopt);
 
     // Brings the requests of these reminders' alarms alone to what a run would make of them
     // now (added, replaced, or removed), leaving every other request as it is: for reminders
@@ -94,7 +94,7 @@ Q_SIGNALS:
     void syncFinished();
 
 private:
-    QCoro::Task<> mirrorAlarms(EventKitService &eventKit, std::optional<QList<ReminderPtr>> reminders);
+    QCoro::Task<> mirrorAlarms(StoreGateway &storeGateway, std::optional<QList<ReminderPtr>> reminders);
     QList<NotificationRequest> eventRequests(const QList<EventPtr> &events, Date now,
                                              const DateFormatter &format) const;
     // Adds each of `requests` that is not pending as `mirrored` (the mirrored requests it may
@@ -108,7 +108,7 @@ private:
     UserNotificationCenter &m_center;
     const Clock &m_clock;
     bool m_authorized = false;
-    EventKitService *m_gateway = nullptr;
+    StoreGateway *m_gateway = nullptr;
     // The reminders of the latest call, for the run that answers it.
     std::optional<QList<ReminderPtr>> m_reminders;
     bool m_syncing = false;

@@ -6,7 +6,7 @@
 #include "planning/item/PlannedItem.h"
 #include "planning/store/ScheduleStore.h"
 #include "reminders/model/ReminderDraftStore.h"
-#include "store/eventkit/EventKitEditorRevision.h"
+#include "store/eventkit/StoreEditorRevision.h"
 #include "store/widgetcontract/WidgetSnapshot.h"
 #include "tests/app/EnvironmentFixture.h"
 #include "tests/support/TestMain.h"
@@ -129,7 +129,7 @@ private Q_SLOTS:
         world.run(environment.start());
 
         QCOMPARE(world.authorizer().questions, 0);
-        QCOMPARE(environment.eventKit().calendarAccess(), EventKitService::Access::NotDetermined);
+        QCOMPARE(environment.storeGateway().calendarAccess(), StoreGateway::Access::NotDetermined);
         QVERIFY(!environment.accessGranted());
         // The short tail: the commands were taken in (the snapshot with them) and the
         // observers are there.
@@ -280,7 +280,7 @@ private Q_SLOTS:
         world.run(environment.start());
         QVERIFY(environment.calendar().items().isEmpty());
         QSignalSpy chains(&environment.reloadChain(), &ReloadChain::reloadChainFinished);
-        QSignalSpy changes(&environment.eventKit().store(), &EventStore::changed);
+        QSignalSpy changes(&environment.storeGateway().store(), &EventStore::changed);
 
         // Another program adds an event; the store's watch sees it.
         addEventWithAlarm(world, u"Review"_s);
@@ -342,7 +342,7 @@ private Q_SLOTS:
         Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
         QTRY_COMPARE(runs.size(), 1);
         QSignalSpy chains(&environment.reloadChain(), &ReloadChain::reloadChainFinished);
-        Q_EMIT environment.eventKit().store().changed();
+        Q_EMIT environment.storeGateway().store().changed();
         world.timerClock().advance(ReloadChain::reloadQuietSeconds);
         environment.reloadChain().checkReloadDue();
         QTRY_COMPARE(chains.size(), 1);
@@ -356,7 +356,7 @@ private Q_SLOTS:
         QSignalSpy chains(&environment.reloadChain(), &ReloadChain::reloadChainFinished);
 
         for (int change = 0; change < 10; ++change) {
-            Q_EMIT environment.eventKit().store().changed();
+            Q_EMIT environment.storeGateway().store().changed();
             world.timerClock().advance(0.03);
             environment.reloadChain().checkReloadDue();
         }
@@ -387,7 +387,7 @@ private Q_SLOTS:
         world.run(environment.start());
         QSignalSpy chains(&environment.reloadChain(), &ReloadChain::reloadChainFinished);
 
-        Q_EMIT environment.eventKit().store().changed();
+        Q_EMIT environment.storeGateway().store().changed();
         world.clock().advance(step);
         environment.reloadChain().checkReloadDue();
         QVERIFY(environment.reloadChain().reloadPending());
@@ -406,11 +406,11 @@ private Q_SLOTS:
         world.run(environment.start());
         QSignalSpy chains(&environment.reloadChain(), &ReloadChain::reloadChainFinished);
 
-        Q_EMIT environment.eventKit().store().changed();
+        Q_EMIT environment.storeGateway().store().changed();
         world.timerClock().advance(ReloadChain::reloadQuietSeconds);
         environment.reloadChain().checkReloadDue();
         // The chain now waits for the reminders of the store; a change meanwhile does not stop it.
-        Q_EMIT environment.eventKit().store().changed();
+        Q_EMIT environment.storeGateway().store().changed();
         QVERIFY(environment.reloadChain().reloadPending());
         QTRY_COMPARE(chains.size(), 1);
         world.timerClock().advance(ReloadChain::reloadQuietSeconds);
@@ -423,12 +423,12 @@ private Q_SLOTS:
         EnvironmentFixture world;
         AppEnvironment &environment = world.environment();
         world.run(environment.start());
-        QSignalSpy changes(&environment.eventKit().store(), &EventStore::changed);
+        QSignalSpy changes(&environment.storeGateway().store(), &EventStore::changed);
         QSignalSpy chains(&environment.reloadChain(), &ReloadChain::reloadChainFinished);
 
         // A new reminder placed with a duration: a write of the calendar store and one of the
         // object store.
-        const auto created = environment.eventKit().createReminder(u"Call the bank"_s, std::nullopt, std::nullopt,
+        const auto created = environment.storeGateway().createReminder(u"Call the bank"_s, std::nullopt, std::nullopt,
                                                                    QString(), std::nullopt, std::nullopt);
         QVERIFY(created);
         QVERIFY(environment.scheduleStore().setDuration(created.value()->externalIdentifier(), 1800));
@@ -457,7 +457,7 @@ private Q_SLOTS:
         addDueReminder(world, u"Water plants"_s, berlinOn5March(11));
         world.run(environment.start());
         QSignalSpy chains(&environment.reloadChain(), &ReloadChain::reloadChainFinished);
-        QSignalSpy changes(&environment.eventKit().store(), &EventStore::changed);
+        QSignalSpy changes(&environment.storeGateway().store(), &EventStore::changed);
         // What the start itself left for the chain.
         if (environment.reloadChain().reloadPending())
             runChain(world, chains);
@@ -470,7 +470,7 @@ private Q_SLOTS:
         QVERIFY(placed(environment, u"Water plants"_s));
 
         QCoro::Task<ReminderSaveResult> saving = reminders.saveReminderEdit(
-            u"Call Anna back"_s, QString(), berlinOn5March(9, 30), EventKitEditorRevision::reminderRevision(*edited));
+            u"Call Anna back"_s, QString(), berlinOn5March(9, 30), StoreEditorRevision::reminderRevision(*edited));
         QCOMPARE(waitForTask(saving).outcome, ReminderSaveOutcome::Saved);
         QVERIFY(changes.wait());
         runChain(world, chains);
@@ -512,11 +512,11 @@ private Q_SLOTS:
         QVERIFY(edited);
 
         QCoro::Task<ReminderSaveResult> saving = reminders.saveReminderEdit(
-            u"Call Anna back"_s, QString(), berlinOn5March(9), EventKitEditorRevision::reminderRevision(*edited));
+            u"Call Anna back"_s, QString(), berlinOn5March(9), StoreEditorRevision::reminderRevision(*edited));
         QCOMPARE(waitForTask(saving).outcome, ReminderSaveOutcome::Saved);
-        const quint64 edit = environment.eventKit().store().revision();
+        const quint64 edit = environment.storeGateway().store().revision();
         addDueReminder(world, u"Water plants"_s, berlinOn5March(11));
-        QTRY_VERIFY(environment.eventKit().store().revision() > edit);
+        QTRY_VERIFY(environment.storeGateway().store().revision() > edit);
         runChain(world, chains);
 
         QVERIFY(shownReminder(environment, u"Water plants"_s));
@@ -577,7 +577,7 @@ private Q_SLOTS:
                 record.createdAt = at;
                 record.updatedAt = at;
                 const QString uid = inviteMeetingUid(meeting, id);
-                record.payload = {InviteProvider::ICloud, meeting.organizerEmail, id, meeting.attendeeEmails, uid,
+                record.payload = {InviteProvider::CalDAV, meeting.organizerEmail, id, meeting.attendeeEmails, uid,
                                   u"https://caldav.example.test/ana/work/"_s, inviteCalendarText(meeting, uid, id, at)};
                 QVERIFY(waitForTask(outbox.prepare(record)));
                 if (state != InviteOutboxRecord::State::Prepared)
