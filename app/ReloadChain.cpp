@@ -29,6 +29,16 @@ ReloadChain::ReloadChain(Services services, QObject *parent)
       m_widgetCommands(m_services.clock), m_reloadTimer(m_services.timerClock, reloadQuietSeconds)
 {
     connect(&m_reloadTimer, &QuietTimer::elapsed, this, [this] { runReloadChain(); });
+    connect(&m_services.reminders, &RemindersViewModel::editShown, this,
+            [this](const ReminderPtr &saved, quint64 before, quint64 after) {
+                // Shown on top of what the models read, and the write was the store's only change.
+                if (m_shownRevision == before && after == before + 1) {
+                    m_shownRevision = after;
+                    m_shownEdits.append(saved);
+                } else {
+                    m_shownRevision.reset();
+                }
+            });
 }
 
 // Every awaited task below is held in a variable: GCC 12 destroys temporaries of a co_await
@@ -40,8 +50,12 @@ void ReloadChain::installObservers()
         return;
     m_observers.append(connect(&m_services.storeGateway.store(), &EventStore::changed, this, &ReloadChain::scheduleReload));
     if (m_services.objectStore.context)
-        m_observers.append(
-            connect(m_services.objectStore.context.get(), &ObjectContext::saved, this, &ReloadChain::scheduleReload));
+        m_observers.append(connect(m_services.objectStore.context.get(), &ObjectContext::saved, this, [this] {
+            // The schedule an inline edit writes is placed with the edit.
+            if (!m_services.reminders.writingEdit())
+                m_objectsChanged = true;
+            scheduleReload();
+        }));
     if (qGuiApp) {
         m_observers.append(connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
                                    [this](Qt::ApplicationState state) {
@@ -70,37 +84,76 @@ void ReloadChain::checkReloadDue()
 
 QCoro::Task<> ReloadChain::reloadModels()
 {
-    QCoro::Task<> reloading =
+    QCoro::Task<std::optional<QList<ReminderPtr>>> reading = readModels();
+    co_await reading;
+}
+
+QCoro::Task<std::optional<QList<ReminderPtr>>> ReloadChain::readModels()
+{
+    const QPointer<ReloadChain> self(this);
+    const EventStore &store = m_services.storeGateway.store();
+    const quint64 revision = store.revision();
+    m_shownRevision.reset();
+    m_shownEdits.clear();
+    m_objectsChanged = false;
+    QCoro::Task<std::optional<QList<ReminderPtr>>> reading =
         reloadRemindersAndCalendar(m_services.storeGateway, m_services.reminders, m_services.calendar);
-    co_await reloading;
+    std::optional<QList<ReminderPtr>> read = co_await reading;
+    // What the models show is known only when the store did not change during the read.
+    if (self && read && store.revision() == revision && !m_objectsChanged)
+        m_shownRevision = revision;
+    co_return read;
+}
+
+bool ReloadChain::onlyShownEdits() const
+{
+    return m_shownRevision && *m_shownRevision == m_services.storeGateway.store().revision() && !m_objectsChanged &&
+        !m_shownEdits.isEmpty();
+}
+
+QCoro::Task<> ReloadChain::followShownEdits()
+{
+    const QList<ReminderPtr> edits = std::exchange(m_shownEdits, {});
+    for (const ReminderPtr &edit : edits)
+        m_services.calendar.showSavedReminder(edit);
+    if (m_services.accessGranted())
+        m_services.notifications.mirrorReminderAlarms(edits);
+    QCoro::Task<> writing = writeWidgetSnapshot(m_services.reminders.unscheduled());
+    co_await writing;
 }
 
 QCoro::Task<> ReloadChain::runReloadChain()
 {
-    // A chain that has begun runs to its end; a change meanwhile schedules the next one.
+    // A chain that has begun runs to its end; a change meanwhile schedules the next one. The
+    // store's reminders are read once, for the models, the alarms and the widget alike.
     const QPointer<ReloadChain> self(this);
-    QCoro::Task<> reloading = reloadModels();
-    co_await reloading;
-    if (!self)
-        co_return;
-    QCoro::Task<> refreshing = refreshNotificationsAndWidgets();
-    co_await refreshing;
+    if (onlyShownEdits()) {
+        QCoro::Task<> following = followShownEdits();
+        co_await following;
+    } else {
+        QCoro::Task<std::optional<QList<ReminderPtr>>> reading = readModels();
+        std::optional<QList<ReminderPtr>> read = co_await reading;
+        if (!self)
+            co_return;
+        QCoro::Task<> refreshing = refreshNotificationsAndWidgets(std::move(read));
+        co_await refreshing;
+    }
     if (!self)
         co_return;
     m_services.requestPlanningSync();
     Q_EMIT reloadChainFinished();
 }
 
-QCoro::Task<> ReloadChain::refreshNotificationsAndWidgets()
+QCoro::Task<> ReloadChain::refreshNotificationsAndWidgets(std::optional<QList<ReminderPtr>> reminders)
 {
     const QPointer<ReloadChain> self(this);
     if (m_services.accessGranted()) {
-        QCoro::Task<> mirroring = m_services.notifications.syncAlarms(m_services.storeGateway);
+        QCoro::Task<> mirroring = m_services.notifications.syncAlarms(m_services.storeGateway, reminders);
         co_await mirroring;
         if (!self)
             co_return;
     }
-    QCoro::Task<> writing = writeWidgetSnapshot();
+    QCoro::Task<> writing = writeWidgetSnapshot(std::move(reminders));
     co_await writing;
 }
 
@@ -127,13 +180,14 @@ QCoro::Task<> ReloadChain::processWidgetCommands()
             storeGateway.setLastReset(m_services.clock.now());
         }
         // Nothing taken in changed nothing: the models stay as they were read.
+        std::optional<QList<ReminderPtr>> read;
         if (!handled.isEmpty()) {
-            QCoro::Task<> reloading = reloadModels();
-            co_await reloading;
+            QCoro::Task<std::optional<QList<ReminderPtr>>> reading = readModels();
+            read = co_await reading;
             if (!self)
                 co_return;
         }
-        QCoro::Task<> writing = writeWidgetSnapshot();
+        QCoro::Task<> writing = writeWidgetSnapshot(std::move(read));
         co_await writing;
         if (!self)
             co_return;
@@ -142,7 +196,7 @@ QCoro::Task<> ReloadChain::processWidgetCommands()
     Q_EMIT widgetCommandsProcessed();
 }
 
-QCoro::Task<> ReloadChain::writeWidgetSnapshot()
+QCoro::Task<> ReloadChain::writeWidgetSnapshot(std::optional<QList<ReminderPtr>> reminders)
 {
     StoreGateway &storeGateway = m_services.storeGateway;
     storeGateway.refreshAccess();
@@ -150,7 +204,7 @@ QCoro::Task<> ReloadChain::writeWidgetSnapshot()
         co_return;
     const QPointer<ReloadChain> self(this);
     const Clock &clock = m_services.clock;
-    QCoro::Task<QList<PlannedItem>> loading = m_services.calendar.loadDayItems(clock.now(), true);
+    QCoro::Task<QList<PlannedItem>> loading = m_services.calendar.loadDayItems(clock.now(), true, std::move(reminders));
     const QList<PlannedItem> items = co_await loading;
     if (!self)
         co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/QuietTimer.h"
+#include "platform/eventstore/Reminder.h"
 #include "platform/signals/WidgetSignalBus.h"
 #include "store/widgetcontract/WidgetCommandIntake.h"
 #include "store/widgetcontract/WidgetSharedStore.h"
@@ -72,16 +73,18 @@ public:
     // The reminders, then the calendar, read again from the store.
     QCoro::Task<> reloadModels();
     // Mirrors the alarms of the next days into notifications (with access) and writes the
-    // widget snapshot.
-    QCoro::Task<> refreshNotificationsAndWidgets();
+    // widget snapshot, from `reminders` when the caller has just read them, else from a read of
+    // their own.
+    QCoro::Task<> refreshNotificationsAndWidgets(std::optional<QList<ReminderPtr>> reminders = std::nullopt);
 
     // Takes in the widget's pending completion commands: completes each reminder that still
     // fits the command and deletes the file, or marks the command failed; then writes the
     // snapshot and takes in what arrived meanwhile. A call during a run returns at once.
     QCoro::Task<> processWidgetCommands();
     bool processingWidgetCommands() const { return m_processingWidgetCommands; }
-    // Writes today's items as "WidgetTodayV2.json" and asks the widget to reload.
-    QCoro::Task<> writeWidgetSnapshot();
+    // Writes today's items as "WidgetTodayV2.json" and asks the widget to reload; today's
+    // reminders come from `reminders` when given, else from a read.
+    QCoro::Task<> writeWidgetSnapshot(std::optional<QList<ReminderPtr>> reminders = std::nullopt);
 
 Q_SIGNALS:
     // A reload chain ran to its end.
@@ -91,6 +94,14 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> runReloadChain();
+    // `reloadModels`, answering the reminders it read (none when neither model reloaded).
+    QCoro::Task<std::optional<QList<ReminderPtr>>> readModels();
+    // Whether every change since the models last read the stores is an inline edit of the
+    // program's own that they showed as it was written.
+    bool onlyShownEdits() const;
+    // The chain for those edits alone: the calendar places them, their alarms are mirrored,
+    // the widget's snapshot is written from the reminders shown; nothing is read again.
+    QCoro::Task<> followShownEdits();
 
     Services m_services;
     WidgetSignalBus m_widgetSignals;
@@ -100,6 +111,13 @@ private:
     QList<QMetaObject::Connection> m_observers;
     WidgetCommandMonitor *m_commandMonitor = nullptr;
     QuietTimer m_reloadTimer;
+    // The calendar store's revision the models show: the one of their last read, moved on by
+    // each of the program's own edits they showed since; none when unknown.
+    std::optional<quint64> m_shownRevision;
+    // Those edits, for the next chain.
+    QList<ReminderPtr> m_shownEdits;
+    // The object store was written since that read by something else than those edits.
+    bool m_objectsChanged = false;
 };
 
 } // namespace talvor

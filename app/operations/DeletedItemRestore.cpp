@@ -481,7 +481,7 @@ QCoro::Task<> DeletedItemRestore::rollBack(const DeletedItem &copy, const Create
 
 QCoro::Task<> DeletedItemRestore::reloadModels()
 {
-    QCoro::Task<> reloading =
+    QCoro::Task<std::optional<QList<ReminderPtr>>> reloading =
         reloadRemindersAndCalendar(m_services.storeGateway, m_services.reminders, m_services.calendar);
     co_await reloading;
 }

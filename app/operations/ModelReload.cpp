@@ -8,13 +8,14 @@
 
 namespace talvor {
 
-QCoro::Task<> reloadRemindersAndCalendar(StoreGateway &storeGateway, RemindersViewModel &reminders,
-                                         CalendarViewModel &calendar)
+QCoro::Task<std::optional<QList<ReminderPtr>>> reloadRemindersAndCalendar(StoreGateway &storeGateway,
+                                                                          RemindersViewModel &reminders,
+                                                                          CalendarViewModel &calendar)
 {
     const std::optional<quint64> remindersReload = reminders.beginReload();
     const std::optional<CalendarViewModel::ReloadTicket> calendarReload = calendar.beginReload();
     if (!remindersReload && !calendarReload)
-        co_return;
+        co_return std::nullopt;
     const QPointer<RemindersViewModel> remindersShown(&reminders);
     const QPointer<CalendarViewModel> calendarShown(&calendar);
     storeGateway.resetStore();
@@ -24,6 +25,7 @@ QCoro::Task<> reloadRemindersAndCalendar(StoreGateway &storeGateway, RemindersVi
         remindersShown->showReload(*remindersReload, fetched);
     if (calendarReload && calendarShown)
         calendarShown->showReload(*calendarReload, fetched);
+    co_return fetched;
 }
 
 } // namespace talvor

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "platform/eventstore/Reminder.h"
+
+#include <QList>
+
 #include <QCoro/QCoroTask>
+
+#include <optional>
 
 namespace talvor {
 
@@ -11,7 +17,9 @@ class RemindersViewModel;
 // Reloads the sidebar's reminders and the calendar's range from one read of the store's
 // reminders: the store is reset (as throttled) and read once, then each model shows what
 // came, unless a later reload or a local change overtook it. A model without access stays.
-QCoro::Task<> reloadRemindersAndCalendar(StoreGateway &storeGateway, RemindersViewModel &reminders,
+// Answers the reminders read, for whatever else follows the store in the same pass; none when
+// neither model reloaded.
+QCoro::Task<std::optional<QList<ReminderPtr>>> reloadRemindersAndCalendar(StoreGateway &storeGateway, RemindersViewModel &reminders,
                                          CalendarViewModel &calendar);
 
 } // namespace talvor

@@ -109,6 +109,12 @@ struct Desk {
 
 bench::BuiltPerSize<Desk> desks;
 
+// The saves each benchmark makes: TALVOR_SAVES, else 4.
+int saves()
+{
+    return std::getenv("TALVOR_SAVES") ? std::atoi(std::getenv("TALVOR_SAVES")) : 4;
+}
+
 // The longest the main thread went without taking an event, sampled by a 1 ms timer: how late
 // a key typed meanwhile would be painted.
 class StallProbe {
@@ -176,7 +182,42 @@ static void BM_AutosaveOneReminder(benchmark::State &state)
     state.counters["grown MiB"] = double(allocatedBytes() - before) / (1024.0 * 1024.0);
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_AutosaveOneReminder)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(std::getenv("TALVOR_SAVES") ? std::atoi(std::getenv("TALVOR_SAVES")) : 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AutosaveOneReminder)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(saves())->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of an autosave over the same tree: the store's own write of one reminder, as a
+// fresh object read for it, with nothing that follows (the models, the reload chain). Timed
+// is the write alone; "cpu ms" its CPU. What the write starts runs outside the timing.
+static void BM_StoreWritesOneReminder(benchmark::State &state)
+{
+    Desk &desk = desks[int(state.range(0))];
+    EventStore &store = desk.environment.storeGateway().store();
+    double cpu = 0;
+    int typed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const ReminderPtr shown = desk.environment.reminders().unscheduled().value(typed % 7);
+        const ReminderPtr reminder =
+            shown ? std::dynamic_pointer_cast<Reminder>(store.calendarItem(shown->calendarItemIdentifier())) : nullptr;
+        if (!reminder) {
+            state.SkipWithError("no reminder to write");
+            break;
+        }
+        reminder->setTitle(QStringLiteral("Task written %1").arg(++typed));
+        const double cpuBefore = processCpuSeconds();
+        state.ResumeTiming();
+        const Result<void, StoreError> written = store.saveReminder(reminder);
+        state.PauseTiming();
+        cpu += processCpuSeconds() - cpuBefore;
+        if (!written)
+            state.SkipWithError("the write failed");
+        desk.awaitReloadChain();
+        desk.settle();
+        state.ResumeTiming();
+    }
+    state.counters["cpu ms"] = cpu * 1000 / double(state.iterations());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_StoreWritesOneReminder)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(saves())->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

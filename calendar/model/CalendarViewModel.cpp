@@ -265,6 +265,18 @@ double CalendarViewModel::plannedDuration(const QString &externalID) const
     return double(m_settings.reminderDurationMinutes()) * 60;
 }
 
+double CalendarViewModel::PlacedLengths::of(const Reminder &reminder)
+{
+    const QString external = reminder.externalIdentifier();
+    if (!external.isEmpty()) {
+        if (!m_stored)
+            m_stored = m_model.m_scheduleStore.durations();
+        if (const double stored = m_stored->value(external, 0); stored > 0)
+            return stored;
+    }
+    return double(m_model.m_settings.reminderDurationMinutes()) * 60;
+}
+
 QList<PlannedItem> CalendarViewModel::visibleEventItems(Date from, Date to, const QSet<QString> &hidden)
 {
     return shownEventItems(m_storeGateway.events(from, to), hidden);
@@ -561,6 +573,44 @@ void CalendarViewModel::showReload(const ReloadTicket &ticket, const QList<Remin
     showRead(ticket, &reminders, EventRead::Whole);
 }
 
+void CalendarViewModel::showSavedReminder(const ReminderPtr &saved)
+{
+    // The reminders kept for a step of the range hold the object before the write.
+    m_reminders.reset();
+    if (!m_shownRange)
+        return;
+    std::optional<PlannedItem> placed;
+    // As a reload places them: completed ones too, those of hidden lists not.
+    if (!isHidden(*saved, m_shownHidden)) {
+        const std::optional<Date> due = dueDate(*saved);
+        if (due && m_shownRange->first <= *due && *due < m_shownRange->second)
+            placed = PlannedItem::reminder(saved, *due, plannedDuration(*saved));
+    }
+    const QString identifier = saved->calendarItemIdentifier();
+    QList<PlannedItem> items = m_items;
+    bool changed = false;
+    for (qsizetype index = m_itemsShape.events; index < items.size(); ++index) {
+        const PlannedItem::ReminderCase *shown = items.at(index).asReminder();
+        if (!shown || shown->reminder->calendarItemIdentifier() != identifier)
+            continue;
+        if (placed)
+            items[index] = *std::exchange(placed, std::nullopt);
+        else
+            items.removeAt(index--);
+        changed = true;
+    }
+    if (placed) {
+        items.append(*placed);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    // Every day keeps its events; only the days the reminder left or reached are laid out anew.
+    ItemsShape shape = m_itemsShape;
+    shape.kept = m_shownRange;
+    publishItems(std::move(items), std::move(shape));
+}
+
 void CalendarViewModel::showRead(const ReloadTicket &ticket, const QList<ReminderPtr> *reminders, EventRead read)
 {
     if (ticket.generation != m_reloadGeneration || rangeStart() != ticket.start || rangeEnd() != ticket.end)
@@ -615,40 +665,46 @@ bool CalendarViewModel::keptFromTickBefore(Date from, Date to) const
 void CalendarViewModel::appendPlacedReminders(QList<PlannedItem> &items, const QList<ReminderPtr> &reminders,
                                               const QSet<QString> &hidden, Date start, Date end) const
 {
+    PlacedLengths lengths(*this);
     for (const ReminderPtr &reminder : reminders) {
         if (isHidden(*reminder, hidden))
             continue;
         const std::optional<Date> due = dueDate(*reminder);
         if (due && start <= *due && *due < end)
-            items.append(PlannedItem::reminder(reminder, *due, plannedDuration(*reminder)));
+            items.append(PlannedItem::reminder(reminder, *due, lengths.of(*reminder)));
     }
 }
 
-QCoro::Task<QList<PlannedItem>> CalendarViewModel::loadDayItems(Date day, bool includeUndatedToday)
+QCoro::Task<QList<PlannedItem>> CalendarViewModel::loadDayItems(Date day, bool includeUndatedToday,
+                                                                std::optional<QList<ReminderPtr>> given)
 {
     const Date dayStart = m_calendar.startOfDay(day);
     const Date dayEnd = m_calendar.startOfNextDay(dayStart).value_or(dayStart);
     const bool today = m_calendar.isSameDay(day, m_clock.now());
     QList<PlannedItem> items = visibleEventItems(dayStart, dayEnd, m_settings.hiddenCalendarIDs());
 
-    QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = fetchReminders();
-    std::optional<QList<ReminderPtr>> fetched = co_await fetch;
-    if (!fetched)
-        co_return QList<PlannedItem>();
+    std::optional<QList<ReminderPtr>> fetched = std::move(given);
+    if (!fetched) {
+        QCoro::Task<std::optional<QList<ReminderPtr>>> fetch = fetchReminders();
+        fetched = co_await fetch;
+        if (!fetched)
+            co_return QList<PlannedItem>();
+    }
     const QList<ReminderPtr> reminders = std::move(*fetched);
 
     const QSet<QString> hidden = m_settings.hiddenCalendarIDs();
+    PlacedLengths lengths(*this);
     for (const ReminderPtr &reminder : reminders) {
         if (reminder->isCompleted() || isHidden(*reminder, hidden))
             continue;
         const std::optional<Date> due = dueDate(*reminder);
         if (!due) {
             if (includeUndatedToday && today)
-                items.append(PlannedItem::reminder(reminder, dayEnd, plannedDuration(*reminder)));
+                items.append(PlannedItem::reminder(reminder, dayEnd, lengths.of(*reminder)));
             continue;
         }
         if (*due < dayEnd && (*due >= dayStart || today))
-            items.append(PlannedItem::reminder(reminder, *due, plannedDuration(*reminder)));
+            items.append(PlannedItem::reminder(reminder, *due, lengths.of(*reminder)));
     }
     sortPlannedItemsByStart(items);
     co_return items;

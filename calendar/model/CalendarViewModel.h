@@ -20,6 +20,7 @@
 
 #include <QColor>
 #include <QFuture>
+#include <QHash>
 #include <QPromise>
 #include <QList>
 #include <QObject>
@@ -203,10 +204,14 @@ public:
     };
     std::optional<ReloadTicket> beginReload();
     void showReload(const ReloadTicket &ticket, const QList<ReminderPtr> &reminders);
+    // Places a reminder the program has just written as its due date now says, in place of
+    // the object placed for it, and leaves every other item as it is.
+    void showSavedReminder(const ReminderPtr &saved);
     // The items of one day sorted by start, without touching the state: open reminders only,
     // and on today also the overdue ones and, with `includeUndatedToday`, those without a
-    // due date (after every dated item).
-    QCoro::Task<QList<PlannedItem>> loadDayItems(Date day, bool includeUndatedToday);
+    // due date (after every dated item). The reminders are those given, else read now.
+    QCoro::Task<QList<PlannedItem>> loadDayItems(Date day, bool includeUndatedToday,
+                                                 std::optional<QList<ReminderPtr>> reminders = std::nullopt);
     // The item the calendar shows for a store object; none for a reminder without a due date.
     std::optional<PlannedItem> plannedItem(const CalendarItemPtr &item) const;
     // A reminder's length: its schedule's duration when positive, else the default length.
@@ -396,6 +401,17 @@ private:
     enum class EventRead { Whole, Step };
     // Without reminders (none read yet), the events alone.
     void showRead(const ReloadTicket &ticket, const QList<ReminderPtr> *reminders, EventRead read);
+    // The lengths of the reminders placed in one pass, from one read of the stored durations
+    // when the first is asked for, not one read per reminder.
+    class PlacedLengths {
+    public:
+        explicit PlacedLengths(const CalendarViewModel &model) : m_model(model) {}
+        double of(const Reminder &reminder);
+
+    private:
+        const CalendarViewModel &m_model;
+        std::optional<QHash<QString, double>> m_stored;
+    };
     // The reminders outside the hidden lists due from `start` to `end`, as placed items.
     void appendPlacedReminders(QList<PlannedItem> &items, const QList<ReminderPtr> &reminders,
                                const QSet<QString> &hidden, Date start, Date end) const;

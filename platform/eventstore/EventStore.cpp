@@ -542,12 +542,11 @@ void EventStore::onTreeChanged(const QStringList &folders)
         changedNow = d->tree.refresh(false, false);
         // The folder stamp does not tell apart a change of ours and one of another program made
         // in the same moment, nor tell of a file written in place; a folder the watcher saw
-        // change is listed again, and is news even when another store indexed it first.
+        // change is listed again. It is news when the listing found what this store did not
+        // know, or another store indexed the folder's files first; our own writes it knows.
         for (const auto &collection : d->tree.collections()) {
-            if (folders.contains(collection->folder.path)) {
-                collection->index->refresh(true);
+            if (folders.contains(collection->folder.path) && collection->index->relist())
                 changedNow = true;
-            }
         }
         changedNow = std::exchange(d->unreported, false) || changedNow;
         // Our own commits were counted when they were made.

@@ -69,6 +69,8 @@ public:
     Result<void, NotificationError> add(const NotificationRequest &request);
     // Soonest first.
     QList<NotificationRequest> pendingRequests() const;
+    // The same, each with the moment it fires.
+    const QList<NotificationSchedule::Entry> &pendingEntries() const { return m_schedule.entries(); }
     void removePendingRequests(const QStringList &identifiers);
     void removeAllPendingRequests();
     // Takes shown notifications of these identifiers off the screen.

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -18,6 +19,14 @@ struct SharedReminderRows {
     QList<ReminderRow> all;
     // The place in `all` of each reminder's row, in the reminders' order.
     QList<qsizetype> positions;
+    // Side by side with `all`, what a pass over many rows groups and filters them by, so that
+    // it reads neither the rows nor their texts: each row's list, as its place in `lists`,
+    // and its due date.
+    QList<qsizetype> listPlaces;
+    QList<std::optional<Date>> dues;
+    // The list identifiers the rows name, each once, in the order they were first met; an
+    // empty one for rows without a list.
+    QStringList lists;
 
     const ReminderRow &at(qsizetype index) const { return all.at(positions.at(index)); }
 };
@@ -36,6 +45,11 @@ public:
     // once for the whole list.
     SharedReminderRows rows(const QList<ReminderPtr> &reminders, int generation, const Build &build);
 
+    // Puts the row of `replacement`, built now, in the place of the cached row of `replaced`
+    // (an object that took its place in the lists), so that neither the old row stays nor a
+    // pass in the old order misses; nothing when `replaced` has no row for that counter value.
+    void replace(const Reminder *replaced, const ReminderPtr &replacement, int generation, const Build &build);
+
     // The counter value the rows were built for; none before the first request.
     std::optional<int> generation() const { return m_generation; }
     qsizetype size() const { return m_rows.size(); }
@@ -45,6 +59,8 @@ private:
     void refresh(int generation);
     // The place of the row of `reminder`, built on a miss.
     qsizetype take(const ReminderPtr &reminder, const Build &build);
+    // The place in `m_lists` of a list identifier, added when new.
+    qsizetype listPlace(const QString &listID);
 
     // The rows in the order they were first asked for, which is the order the next views ask
     // for them again: a pass over a long list reads them one after the other.
@@ -52,6 +68,11 @@ private:
     // The reminder of each row, side by side, so that a pass in order compares them without
     // reading the rows.
     QList<const Reminder *> m_keys;
+    // Each row's list and due date, side by side, as `SharedReminderRows` hands them out.
+    QList<qsizetype> m_listPlaces;
+    QList<std::optional<Date>> m_dues;
+    QStringList m_lists;
+    QHash<QString, qsizetype> m_listPlace;
     // Each row holds its reminder, so no key is reused by another object while it is here.
     QHash<const Reminder *, qsizetype> m_index;
     // The row after the one asked for last: the next a pass in the same order asks for.

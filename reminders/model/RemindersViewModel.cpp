@@ -11,6 +11,7 @@
 #include "store/eventkit/StoreGateway.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -98,16 +99,18 @@ void RemindersViewModel::countBadge()
                       talvor::reminderCount(m_unscheduled, Filter::Overdue, window)));
 }
 
-void RemindersViewModel::raiseReloadTick()
+void RemindersViewModel::raiseReloadTick(bool rowsStay)
 {
+    if (!rowsStay)
+        m_rowsGeneration = wrappingIncrement(m_rowsGeneration);
     m_reloadTick = wrappingIncrement(m_reloadTick);
     Q_EMIT reloadTickChanged();
 }
 
-void RemindersViewModel::changedLocally()
+void RemindersViewModel::changedLocally(bool rowsStay)
 {
     m_shownReload = m_reloadsStarted;
-    raiseReloadTick();
+    raiseReloadTick(rowsStay);
 }
 
 // --- Loading ----------------------------------------------------------------------------------
@@ -233,12 +236,12 @@ qsizetype RemindersViewModel::reminderCount(Filter filter) const
 
 ReminderRowData RemindersViewModel::rowData(const ReminderPtr &reminder)
 {
-    return m_rows.row(reminder, m_reloadTick, [this](const ReminderPtr &missing) { return cachedRow(missing); });
+    return m_rows.row(reminder, m_rowsGeneration, [this](const ReminderPtr &missing) { return cachedRow(missing); });
 }
 
 SharedReminderRows RemindersViewModel::sharedRows(const QList<ReminderPtr> &reminders)
 {
-    return m_rows.rows(reminders, m_reloadTick, [this](const ReminderPtr &missing) { return cachedRow(missing); });
+    return m_rows.rows(reminders, m_rowsGeneration, [this](const ReminderPtr &missing) { return cachedRow(missing); });
 }
 
 ReminderRowData RemindersViewModel::cachedRow(const ReminderPtr &reminder)
@@ -498,10 +501,12 @@ void RemindersViewModel::showSaved(const ReminderPtr &saved)
     });
     if (shown == m_unscheduled.cend())
         return;
+    // Only the saved reminder's row is built anew, in the place of the one it replaces.
+    m_rows.replace(shown->get(), saved, m_rowsGeneration, [this](const ReminderPtr &missing) { return cachedRow(missing); });
     QList<ReminderPtr> replaced = m_unscheduled;
     replaced[shown - m_unscheduled.cbegin()] = saved;
     setUnscheduled(std::move(replaced));
-    changedLocally();
+    changedLocally(true);
     countBadge();
 }
 
@@ -571,6 +576,8 @@ ReminderSaveResult RemindersViewModel::writeEdit(const QString &title, const QSt
         return {ReminderSaveOutcome::Conflict, std::nullopt};
     }
     const ReminderPtr reminder = std::static_pointer_cast<Reminder>(check.item);
+    m_writingEdit = true;
+    const auto written = qScopeGuard([this] { m_writingEdit = false; });
     // Nothing reaches the store while the planning metadata could not follow it.
     if (!reminder->externalIdentifier().isEmpty()) {
         if (auto writable = m_services.scheduleStore.ensureWritable(); !writable) {
@@ -600,13 +607,14 @@ ReminderSaveResult RemindersViewModel::writeEdit(const QString &title, const QSt
         reminder->setDueDateComponents(components);
     }
 
+    const quint64 before = m_services.storeGateway.store().revision();
     if (auto saved = m_services.storeGateway.saveReminder(reminder); !saved) {
         recordEditDiagnostic(false);
         reportSaveFailure(saved.error().description());
         return {ReminderSaveOutcome::Failed, std::nullopt};
     }
+    const quint64 after = m_services.storeGateway.store().revision();
     recordEditDiagnostic(true);
-    showSaved(reminder);
     ReminderSaveResult result {ReminderSaveOutcome::Saved, StoreEditorRevision::reminderRevision(*reminder)};
     if (result.revision && expected)
         m_ownSaves.record(*expected, *result.revision);
@@ -617,7 +625,16 @@ ReminderSaveResult RemindersViewModel::writeEdit(const QString &title, const QSt
             reportMetadataFailure(*failure);
             result.outcome = ReminderSaveOutcome::SavedWithoutMetadata;
         }
+        // Its row is built with the duration just written.
+        const std::shared_ptr<ReminderSchedule> schedule = m_services.scheduleStore.schedule(external);
+        if (schedule && schedule->duration() > 0)
+            m_durations.insert(external, schedule->duration());
+        else
+            m_durations.remove(external);
     }
+    // Shown once its metadata is written, so that what the screens read of it is whole.
+    showSaved(reminder);
+    Q_EMIT editShown(reminder, before, after);
     return result;
 }
 

@@ -181,6 +181,8 @@ public:
                                                      std::optional<bool> dueHasTime = std::nullopt);
     // Sets the due date of the open reminder with that external identifier in memory only.
     void applyDueDateLocally(std::optional<Date> due, const QString &externalIdentifier);
+    // Whether an inline edit is being written now (its store write and schedule metadata).
+    bool writingEdit() const { return m_writingEdit; }
 
     // Drops the store's cached state and shows "Couldn't save the reminder: <message>".
     void reportSaveFailure(const QString &message);
@@ -191,6 +193,9 @@ Q_SIGNALS:
     void listsCollapseTickChanged();
     void unscheduledChanged();
     void reloadTickChanged();
+    // An inline edit was written and `saved` took its entry's place; the calendar store's
+    // revision went from `before` to `after` with the write.
+    void editShown(const talvor::ReminderPtr &saved, quint64 before, quint64 after);
     void badgeCountChanged();
 
 private:
@@ -202,9 +207,11 @@ private:
     void countBadge();
     // The row the cache keeps for `reminder` until the tick moves on.
     ReminderRowData cachedRow(const ReminderPtr &reminder);
-    void raiseReloadTick();
+    // Raises the tick; the cached rows are built again unless `rowsStay` (every reminder that
+    // stays shown is the same object, as it was).
+    void raiseReloadTick(bool rowsStay = false);
     // A write changed the list: raises the tick, and reloads started before it are not applied.
-    void changedLocally();
+    void changedLocally(bool rowsStay = false);
     // The store reset without the throttle, stamped now.
     void resetStoreNow();
     void showError(const QString &message) const;
@@ -237,6 +244,9 @@ private:
     int m_reloadTick = 0;
     int m_badgeCount = 0;
     ReminderRowCache m_rows;
+    // The counter the cached rows are built for.
+    int m_rowsGeneration = 0;
+    bool m_writingEdit = false;
     // The stored durations the cached rows are built with, read when the cache empties.
     QHash<QString, double> m_durations;
     OwnReminderSaves m_ownSaves;

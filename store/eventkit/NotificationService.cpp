@@ -8,6 +8,7 @@
 #include "platform/notifications/UserNotificationCenter.h"
 #include "store/eventkit/StoreGateway.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QLocale>
 #include <QPointer>
@@ -55,6 +56,22 @@ std::optional<double> delayOf(const Alarm &alarm, Date anchor, Date now)
     const Date fires = alarm.absoluteDate.value_or(anchor.addingSeconds(alarm.relativeOffset));
     const double delay = fires.secondsSince(now);
     return delay > 0 ? std::optional(delay) : std::nullopt;
+}
+
+// Whether `request`, added at `now`, would be what `pending` is: the same texts, sound and item,
+// firing at the same moment (within half a second, as the two were measured at other moments).
+bool firesAsPending(const NotificationRequest &request, const NotificationSchedule::Entry &pending, Date now)
+{
+    const NotificationRequest &was = pending.request;
+    if (was.title != request.title || was.body != request.body || was.sound != request.sound ||
+        was.userInfo != request.userInfo || !was.trigger || !request.trigger ||
+        was.trigger->kind != request.trigger->kind || was.trigger->repeats != request.trigger->repeats)
+        return false;
+    const NotificationTrigger &trigger = *request.trigger;
+    const Date fires = trigger.kind == NotificationTrigger::Kind::CalendarDate ? trigger.date
+                                                                               : now.addingSeconds(trigger.interval);
+    return std::abs(fires.secondsSince(pending.fireDate)) < 0.5 &&
+        (!trigger.repeats || was.trigger->interval == trigger.interval);
 }
 
 const QString itemKey = u"item"_s;
@@ -118,9 +135,10 @@ QCoro::Task<bool> NotificationService::requestAuthorization()
     co_return allowed;
 }
 
-QCoro::Task<> NotificationService::syncAlarms(StoreGateway &storeGateway)
+QCoro::Task<> NotificationService::syncAlarms(StoreGateway &storeGateway, std::optional<QList<ReminderPtr>> reminders)
 {
     m_gateway = &storeGateway;
+    m_reminders = std::move(reminders);
     if (m_syncing) {
         m_syncAgain = true;
         auto finished = qCoro(this, &NotificationService::syncFinished);
@@ -131,7 +149,7 @@ QCoro::Task<> NotificationService::syncAlarms(StoreGateway &storeGateway)
     m_syncing = true;
     do {
         m_syncAgain = false;
-        QCoro::Task<> pass = mirrorAlarms(*m_gateway);
+        QCoro::Task<> pass = mirrorAlarms(*m_gateway, std::exchange(m_reminders, std::nullopt));
         co_await pass;
         if (!self)
             co_return;
@@ -140,7 +158,7 @@ QCoro::Task<> NotificationService::syncAlarms(StoreGateway &storeGateway)
     Q_EMIT syncFinished();
 }
 
-QCoro::Task<> NotificationService::mirrorAlarms(StoreGateway &storeGateway)
+QCoro::Task<> NotificationService::mirrorAlarms(StoreGateway &storeGateway, std::optional<QList<ReminderPtr>> known)
 {
     if (!m_authorized)
         co_return;
@@ -148,26 +166,78 @@ QCoro::Task<> NotificationService::mirrorAlarms(StoreGateway &storeGateway)
     const Date horizon = CivilCalendar().addingDays(now, windowDays).value_or(now);
     const DateFormatter format = DateFormatter::fromSkeleton(u"Ejm"_s, QLocale::system());
 
-    QSet<QString> stale;
-    for (const NotificationRequest &pending : m_center.pendingRequests()) {
-        if (pending.identifier.startsWith(eventPrefix))
-            stale.insert(pending.identifier);
-    }
-
     QList<NotificationRequest> requests = eventRequests(storeGateway.events(now, horizon), now, format);
-    const QPointer<NotificationService> self(this);
-    QCoro::Task<QList<ReminderPtr>> fetch = storeGateway.allReminders();
-    const QList<ReminderPtr> reminders = co_await fetch;
-    if (!self)
-        co_return;
+    QList<ReminderPtr> reminders;
+    if (known) {
+        reminders = std::move(*known);
+    } else {
+        const QPointer<NotificationService> self(this);
+        QCoro::Task<QList<ReminderPtr>> fetch = storeGateway.allReminders();
+        reminders = co_await fetch;
+        if (!self)
+            co_return;
+    }
     requests += reminderRequests(reminders, now, horizon, format);
 
-    for (const NotificationRequest &request : std::as_const(requests)) {
-        if (!m_center.add(request))
-            co_return;
-        stale.remove(request.identifier);
+    // What is pending now, read after the wait: the mirrored requests of earlier runs, each
+    // with the moment it fires.
+    QHash<QString, NotificationSchedule::Entry> mirrored;
+    for (const NotificationSchedule::Entry &pending : m_center.pendingEntries()) {
+        if (pending.request.identifier.startsWith(eventPrefix))
+            mirrored.insert(pending.request.identifier, pending);
     }
-    m_center.removePendingRequests(stale.values());
+    replaceMirrored(requests, std::move(mirrored), now);
+}
+
+void NotificationService::mirrorReminderAlarms(const QList<ReminderPtr> &reminders)
+{
+    if (!m_authorized)
+        return;
+    if (m_syncing) {
+        // The run under way may have read these reminders before the write: the next reads them.
+        m_syncAgain = true;
+        m_reminders.reset();
+        return;
+    }
+    const Date now = m_clock.now();
+    const Date horizon = CivilCalendar().addingDays(now, windowDays).value_or(now);
+    const DateFormatter format = DateFormatter::fromSkeleton(u"Ejm"_s, QLocale::system());
+    const QString reminderPrefix = eventPrefix + u"rem."_s;
+    // The requests pending for these reminders, by identifier: an alarm's position ends each.
+    QSet<QString> keys;
+    for (const ReminderPtr &reminder : reminders)
+        keys.insert(reminderKey(*reminder));
+    QHash<QString, NotificationSchedule::Entry> mirrored;
+    for (const NotificationSchedule::Entry &pending : m_center.pendingEntries()) {
+        const QString &identifier = pending.request.identifier;
+        if (!identifier.startsWith(reminderPrefix))
+            continue;
+        const qsizetype dot = identifier.lastIndexOf(u'.');
+        bool isPosition = false;
+        const qsizetype position = identifier.mid(dot + 1).toLongLong(&isPosition);
+        if (!isPosition)
+            continue;
+        for (const QString &key : std::as_const(keys)) {
+            if (reminderAlarmIdentifier(key, position) == identifier)
+                mirrored.insert(identifier, pending);
+        }
+    }
+    replaceMirrored(reminderRequests(reminders, now, horizon, format), std::move(mirrored), now);
+}
+
+void NotificationService::replaceMirrored(const QList<NotificationRequest> &requests,
+                                          QHash<QString, NotificationSchedule::Entry> mirrored, Date now)
+{
+    for (const NotificationRequest &request : requests) {
+        const auto kept = mirrored.constFind(request.identifier);
+        if (kept == mirrored.cend() || !firesAsPending(request, *kept, now)) {
+            if (!m_center.add(request))
+                return;
+        }
+        if (kept != mirrored.cend())
+            mirrored.erase(kept);
+    }
+    m_center.removePendingRequests(mirrored.keys());
 }
 
 QList<NotificationRequest> NotificationService::eventRequests(const QList<EventPtr> &events, Date now,

@@ -5,11 +5,15 @@
 #include "platform/eventstore/Event.h"
 #include "platform/eventstore/Reminder.h"
 #include "platform/notifications/NotificationRequest.h"
+#include "platform/notifications/NotificationSchedule.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 #include <QCoro/QCoroTask>
 
@@ -55,10 +59,17 @@ public:
     QCoro::Task<bool> requestAuthorization();
 
     // Adds or replaces the request of every alarm still to come in the window, then removes
-    // the mirrored requests that were not added again. A failed addition ends the run: the
-    // rest is not added and nothing is removed. A call during a run is answered by one more
-    // run (over the gateway of the latest call) once the current one ends.
-    QCoro::Task<> syncAlarms(StoreGateway &storeGateway);
+    // the mirrored requests that were not added again; a request pending just as it would be
+    // added again is left as it is. A failed addition ends the run: the rest is not added and
+    // nothing is removed. The reminders are `reminders` when the caller has just read them,
+    // else a read of the run's own. A call during a run is answered by one more run (over the
+    // gateway and the reminders of the latest call) once the current one ends.
+    QCoro::Task<> syncAlarms(StoreGateway &storeGateway, std::optional<QList<ReminderPtr>> reminders = std::nullopt);
+
+    // Brings the requests of these reminders' alarms alone to what a run would make of them
+    // now (added, replaced, or removed), leaving every other request as it is: for reminders
+    // the program has just written. During a run, one more run follows it instead.
+    void mirrorReminderAlarms(const QList<ReminderPtr> &reminders);
 
     // Shows the end of a focus run of `minutes` at once; a refusal is dropped.
     void scheduleFocusTimerNotification(qint64 minutes);
@@ -83,9 +94,14 @@ Q_SIGNALS:
     void syncFinished();
 
 private:
-    QCoro::Task<> mirrorAlarms(StoreGateway &storeGateway);
+    QCoro::Task<> mirrorAlarms(StoreGateway &storeGateway, std::optional<QList<ReminderPtr>> reminders);
     QList<NotificationRequest> eventRequests(const QList<EventPtr> &events, Date now,
                                              const DateFormatter &format) const;
+    // Adds each of `requests` that is not pending as `mirrored` (the mirrored requests it may
+    // replace, by identifier) holds it, then removes those of `mirrored` not among them; a
+    // failed addition ends it there, removing nothing.
+    void replaceMirrored(const QList<NotificationRequest> &requests, QHash<QString, NotificationSchedule::Entry> mirrored,
+                         Date now);
     QList<NotificationRequest> reminderRequests(const QList<ReminderPtr> &reminders, Date now, Date horizon,
                                                 const DateFormatter &format) const;
 
@@ -93,6 +109,8 @@ private:
     const Clock &m_clock;
     bool m_authorized = false;
     StoreGateway *m_gateway = nullptr;
+    // The reminders of the latest call, for the run that answers it.
+    std::optional<QList<ReminderPtr>> m_reminders;
     bool m_syncing = false;
     bool m_syncAgain = false;
 };

@@ -6,6 +6,7 @@
 #include "planning/item/PlannedItem.h"
 #include "planning/store/ScheduleStore.h"
 #include "reminders/model/ReminderDraftStore.h"
+#include "store/eventkit/StoreEditorRevision.h"
 #include "store/widgetcontract/WidgetSnapshot.h"
 #include "tests/app/EnvironmentFixture.h"
 #include "tests/support/TestMain.h"
@@ -61,6 +62,53 @@ QString addReminder(EnvironmentFixture &world, const QString &title)
     if (!other.saveReminder(reminder))
         qFatal("cannot save a reminder");
     return reminder->externalIdentifier();
+}
+
+Date berlinOn5March(int hour, int minute = 0)
+{
+    return Date::fromDateTime(QDateTime(QDate(2025, 3, 5), QTime(hour, minute), QTimeZone("Europe/Berlin")));
+}
+
+// An open reminder due on 5 March at that time with an alarm five minutes before, written by
+// another program.
+void addDueReminder(EnvironmentFixture &world, const QString &title, Date due)
+{
+    EventStore other(otherProgram(world));
+    const ReminderPtr reminder = other.newReminder();
+    reminder->setTitle(title);
+    reminder->setCalendar(*other.defaultCalendar(EntityType::Reminder));
+    reminder->setDueDateComponents(DateComponents::floatingMinute(due, QTimeZone("Europe/Berlin")));
+    reminder->setAlarms({Alarm::relative(-5 * 60)});
+    if (!other.saveReminder(reminder))
+        qFatal("cannot save a reminder");
+}
+
+ReminderPtr shownReminder(AppEnvironment &environment, const QString &title)
+{
+    for (const ReminderPtr &reminder : environment.reminders().unscheduled()) {
+        if (reminder->title() == title)
+            return reminder;
+    }
+    return nullptr;
+}
+
+// The calendar's placed reminder of that title.
+const PlannedItem::ReminderCase *placed(AppEnvironment &environment, const QString &title)
+{
+    for (const PlannedItem &item : environment.calendar().items()) {
+        if (const PlannedItem::ReminderCase *reminder = item.asReminder(); reminder && reminder->reminder->title() == title)
+            return reminder;
+    }
+    return nullptr;
+}
+
+// Runs the reload chain the changes so far scheduled, to its end.
+void runChain(EnvironmentFixture &world, QSignalSpy &chains)
+{
+    const qsizetype before = chains.size();
+    world.timerClock().advance(ReloadChain::reloadQuietSeconds);
+    world.environment().reloadChain().checkReloadDue();
+    QTRY_COMPARE(chains.size(), before + 1);
 }
 
 std::optional<WidgetSnapshot> snapshot(EnvironmentFixture &world)
@@ -395,6 +443,85 @@ private Q_SLOTS:
         QVERIFY(!changes.wait(300));
         QVERIFY(!environment.reloadChain().reloadPending());
         QCOMPARE(chains.size(), 1);
+    }
+
+    // An inline edit is shown as it is written; the chain after it reads nothing again: every
+    // other reminder stays the object it was, with the row it had, in the sidebar and on the
+    // calendar, while the edit is placed, its alarm follows it and the widget shows it.
+    void anInlineEditIsFollowedWithoutReadingAgain()
+    {
+        EnvironmentFixture world;
+        AppEnvironment &environment = world.environment();
+        world.allowNotifications();
+        addDueReminder(world, u"Call Anna"_s, berlinOn5March(9));
+        addDueReminder(world, u"Water plants"_s, berlinOn5March(11));
+        world.run(environment.start());
+        QSignalSpy chains(&environment.reloadChain(), &ReloadChain::reloadChainFinished);
+        QSignalSpy changes(&environment.storeGateway().store(), &EventStore::changed);
+        // What the start itself left for the chain.
+        if (environment.reloadChain().reloadPending())
+            runChain(world, chains);
+        RemindersViewModel &reminders = environment.reminders();
+        const ReminderPtr other = shownReminder(environment, u"Water plants"_s);
+        const ReminderPtr edited = shownReminder(environment, u"Call Anna"_s);
+        QVERIFY(other && edited);
+        const QList<ReminderPtr> others{other};
+        const ReminderRow otherRow = reminders.sharedRows(others).at(0);
+        QVERIFY(placed(environment, u"Water plants"_s));
+
+        QCoro::Task<ReminderSaveResult> saving = reminders.saveReminderEdit(
+            u"Call Anna back"_s, QString(), berlinOn5March(9, 30), StoreEditorRevision::reminderRevision(*edited));
+        QCOMPARE(waitForTask(saving).outcome, ReminderSaveOutcome::Saved);
+        QVERIFY(changes.wait());
+        runChain(world, chains);
+
+        QCOMPARE(reminders.unscheduled().size(), 2);
+        QCOMPARE(shownReminder(environment, u"Water plants"_s), other);
+        QCOMPARE(reminders.sharedRows(others).at(0), otherRow);
+        QCOMPARE(reminders.rowData(shownReminder(environment, u"Call Anna back"_s)).due, berlinOn5March(9, 30));
+        QCOMPARE(placed(environment, u"Water plants"_s)->reminder, other);
+        QVERIFY(placed(environment, u"Call Anna back"_s));
+        QCOMPARE(placed(environment, u"Call Anna back"_s)->start, berlinOn5March(9, 30));
+        QVERIFY(!placed(environment, u"Call Anna"_s));
+
+        QMap<QString, Date> alarms;
+        for (const NotificationSchedule::Entry &entry : environment.notifications().center().pendingEntries())
+            alarms.insert(entry.request.title, entry.fireDate);
+        QCOMPARE(alarms.keys(), (QStringList{u"Call Anna back"_s, u"Water plants"_s}));
+        QCOMPARE(alarms.value(u"Call Anna back"_s), berlinOn5March(9, 25));
+        QCOMPARE(alarms.value(u"Water plants"_s), berlinOn5March(10, 55));
+        QStringList tasks;
+        const std::optional<WidgetSnapshot> written = snapshot(world);
+        QVERIFY(written);
+        for (const WidgetTask &task : written->tasks)
+            tasks.append(task.title);
+        QCOMPARE(tasks, (QStringList{u"Call Anna back"_s, u"Water plants"_s}));
+    }
+
+    // What another program changes while an edit waits for its chain is read: the chain reads
+    // the store again.
+    void anotherProgramsChangeBesideAnEditIsRead()
+    {
+        EnvironmentFixture world;
+        AppEnvironment &environment = world.environment();
+        addDueReminder(world, u"Call Anna"_s, berlinOn5March(9));
+        world.run(environment.start());
+        QSignalSpy chains(&environment.reloadChain(), &ReloadChain::reloadChainFinished);
+        RemindersViewModel &reminders = environment.reminders();
+        const ReminderPtr edited = shownReminder(environment, u"Call Anna"_s);
+        QVERIFY(edited);
+
+        QCoro::Task<ReminderSaveResult> saving = reminders.saveReminderEdit(
+            u"Call Anna back"_s, QString(), berlinOn5March(9), StoreEditorRevision::reminderRevision(*edited));
+        QCOMPARE(waitForTask(saving).outcome, ReminderSaveOutcome::Saved);
+        const quint64 edit = environment.storeGateway().store().revision();
+        addDueReminder(world, u"Water plants"_s, berlinOn5March(11));
+        QTRY_VERIFY(environment.storeGateway().store().revision() > edit);
+        runChain(world, chains);
+
+        QVERIFY(shownReminder(environment, u"Water plants"_s));
+        QVERIFY(placed(environment, u"Water plants"_s));
+        QVERIFY(shownReminder(environment, u"Call Anna back"_s));
     }
 
     void aChangeOfTheObjectStoreSchedulesAReload()

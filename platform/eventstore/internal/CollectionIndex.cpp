@@ -359,6 +359,19 @@ bool CollectionIndex::refresh(bool force)
     return takeListing(listFolder(m_path));
 }
 
+bool CollectionIndex::relist()
+{
+    // What another store wrote into the index before the listing is news even when the
+    // listing finds it taken in already; from here on this index follows it, as the listing
+    // takes in everything up to it.
+    const auto known = m_database.revision(m_key);
+    const bool others = !known || !m_revision || *known != *m_revision;
+    if (known)
+        m_revision = *known;
+    const bool changedHere = refresh(true);
+    return others || changedHere;
+}
+
 bool CollectionIndex::takeListing(const FolderListing &listing)
 {
     const bool folderChanged = listing.folder != m_folderStamp;
@@ -380,6 +393,9 @@ bool CollectionIndex::takeListing(const FolderListing &listing)
     size_t next = 0;
     // Another store may write the index between this read and the write of what it gave.
     const auto readVersion = m_database.othersVersion();
+    // An index that never followed the collection's revision starts to with a whole listing,
+    // which takes in every write before it.
+    const auto followed = m_revision ? IndexDatabase::Answer<qint64>(*m_revision) : m_database.revision(m_key);
     const auto passNew = [&](const QByteArray *until) {
         for (; next < files.size() && (!until || files[next].first < *until); ++next)
             changed.emplace_back(QFile::decodeName(files[next].first), next);
@@ -421,6 +437,8 @@ bool CollectionIndex::takeListing(const FolderListing &listing)
     }
     const bool trusted = m_folderStamp.isValid() && m_generation == m_database.generation() && m_unreadable.isEmpty()
         && m_unnamed.isEmpty() && !listing.temporaries && isSettled(listing.folder);
+    if (followed && indexed)
+        m_revision = *followed;
     save(IndexDatabase::Listing{readVersion ? std::optional<qint64>(*readVersion) : std::nullopt,
                                 trusted ? std::optional<FileStamp>(listing.folder) : std::nullopt});
     // Another store may have indexed the change already; the folder tells of it all the same.

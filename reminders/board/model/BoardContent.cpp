@@ -27,17 +27,29 @@ BoardContent::BoardContent(const Inputs &inputs, const RowsOf &rowsOf)
         columnOf.insert(list.identifier, m_columns.size());
         m_columns.append({list, {}, {}});
     }
-    // The rows hold what the columns read, so that the reminders themselves are not read.
+    // The rows' lists and due dates side by side are what the columns read: neither a row nor
+    // a list identifier is read per reminder.
     const SharedReminderRows rows = rowsOf(inputs.unscheduled);
     Q_ASSERT(rows.positions.size() == inputs.unscheduled.size());
+    QList<qsizetype> columnOfList(rows.lists.size(), -1);
+    for (qsizetype place = 0; place < rows.lists.size(); ++place)
+        columnOfList[place] = columnOf.value(rows.lists.at(place), -1);
+    QList<qsizetype> sizes(m_columns.size(), 0);
     for (const qsizetype position : rows.positions) {
-        const ReminderRowData &row = *rows.all.at(position);
-        const auto column = columnOf.constFind(row.listID);
-        if (column == columnOf.cend())
+        if (const qsizetype column = columnOfList.at(rows.listPlaces.at(position)); column >= 0)
+            ++sizes[column];
+    }
+    for (qsizetype column = 0; column < m_columns.size(); ++column) {
+        m_columns[column].positions.reserve(sizes.at(column));
+        m_columns[column].dues.reserve(sizes.at(column));
+    }
+    for (const qsizetype position : rows.positions) {
+        const qsizetype column = columnOfList.at(rows.listPlaces.at(position));
+        if (column < 0)
             continue;
-        BoardColumnContent &content = m_columns[*column];
+        BoardColumnContent &content = m_columns[column];
         content.positions.append(position);
-        content.dues.append(row.due);
+        content.dues.append(rows.dues.at(position));
     }
     m_rows = rows.all;
 }

@@ -15,6 +15,7 @@ using namespace talvor;
 using namespace talvor::test;
 
 Q_DECLARE_METATYPE(talvor::CalendarViewModel::Mode)
+Q_DECLARE_METATYPE(std::optional<talvor::Date>)
 
 namespace {
 
@@ -86,6 +87,8 @@ private Q_SLOTS:
 
     void reloadReadsTheVisibleRange();
     void reminderLengths();
+    void aSavedReminderTakesItsPlaceAlone_data();
+    void aSavedReminderTakesItsPlaceAlone();
     void reloadWithoutAccessKeepsTheItems();
     void anOverlappedReloadWritesNothing();
     void aReloadWhoseRangeMovedWritesNothing();
@@ -410,6 +413,62 @@ void CalendarViewModelTest::reminderLengths()
     QCOMPARE(itemLines(screen.model.items()),
              (QStringList {u"Planned 10 09:00 45"_qs, u"Unplanned 10 11:00 20"_qs, u"Zero 10 10:00 20"_qs}));
     QCOMPARE(screen.model.reloadTick(), 2);
+}
+
+void CalendarViewModelTest::aSavedReminderTakesItsPlaceAlone_data()
+{
+    QTest::addColumn<std::optional<Date>>("before");
+    QTest::addColumn<std::optional<Date>>("after");
+    QTest::addColumn<bool>("toHiddenList");
+    QTest::addColumn<QStringList>("lines");
+
+    const std::optional<Date> monday(local(2025, 3, 10, 9));
+    const QString other = u"Other 10 10:00 60"_qs;
+    QTest::newRow("later the same day") << monday << std::optional(local(2025, 3, 10, 11)) << false
+                                        << QStringList{other, u"Report 10 11:00 60"_qs};
+    QTest::newRow("to next week") << monday << std::optional(local(2025, 3, 18, 9)) << false << QStringList{other};
+    QTest::newRow("due date cleared") << monday << std::optional<Date>() << false << QStringList{other};
+    QTest::newRow("into a hidden list") << monday << monday << true << QStringList{other};
+    QTest::newRow("from next week") << std::optional(local(2025, 3, 18, 9)) << std::optional(local(2025, 3, 12, 8))
+                                    << false << QStringList{other, u"Report 12 08:00 60"_qs};
+    QTest::newRow("from no due date") << std::optional<Date>() << monday << false
+                                      << QStringList{other, u"Report 10 09:00 60"_qs};
+    QTest::newRow("next week to none") << std::optional(local(2025, 3, 18, 9)) << std::optional<Date>() << false
+                                       << QStringList{other};
+}
+
+// A reminder the program has just written is placed as its due date says, in place of the
+// object placed for it; every other item stays the object it was.
+void CalendarViewModelTest::aSavedReminderTakesItsPlaceAlone()
+{
+    QFETCH(std::optional<Date>, before);
+    QFETCH(std::optional<Date>, after);
+    QFETCH(bool, toHiddenList);
+    QFETCH(QStringList, lines);
+
+    Screen screen;
+    const StoreCalendar hiddenList = screen.tree.addCalendar(u"Hidden list"_qs, EntityType::Reminder);
+    screen.settings.setHiddenCalendarIDs({hiddenList.identifier});
+    screen.model.setAnchorDate(local(2025, 3, 10));
+    screen.putReminder(u"Other"_qs, local(2025, 3, 10, 10));
+    screen.putReminder(u"Report"_qs, before);
+    screen.reload();
+    const CalendarItemPtr other = screen.model.items().first().calendarItem();
+    QCOMPARE(other->title(), u"Other"_qs);
+
+    const ReminderPtr saved = screen.reminderNamed(u"Report"_qs);
+    QVERIFY(saved);
+    saved->setDueDateComponents(after ? std::optional(DateComponents::floatingMinute(*after, QTimeZone("Europe/Berlin")))
+                                      : std::nullopt);
+    if (toHiddenList)
+        saved->setCalendar(hiddenList);
+    QSignalSpy ticks(&screen.model, &CalendarViewModel::reloadTickChanged);
+    screen.model.showSavedReminder(saved);
+
+    QCOMPARE(itemLines(screen.model.items()), lines);
+    QCOMPARE(screen.model.items().first().calendarItem(), other);
+    // Nothing is published when the reminder was placed neither before nor after.
+    QCOMPARE(ticks.count(), QTest::currentDataTag() == QByteArray("next week to none") ? 0 : 1);
 }
 
 void CalendarViewModelTest::reloadWithoutAccessKeepsTheItems()

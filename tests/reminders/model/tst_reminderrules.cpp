@@ -8,6 +8,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QTest>
+#include <QSet>
 #include <QTimeZone>
 
 using namespace talvor;
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void dueWindow();
     void orders();
     void rowCacheKeysByObjectAndGeneration();
+    void sharedRowsCarryEachRowsListAndDue();
     void ownSavesStandInForWhatTheyReplaced();
 };
 
@@ -254,6 +256,66 @@ void ReminderRulesTest::rowCacheKeysByObjectAndGeneration()
     Localization::shared().setLanguage(Localization::Language::English);
     QCOMPARE(cache.rows({a}, 2, build).at(0)->title, u"Untitled"_s);
     QCOMPARE(built, 6);
+}
+
+void ReminderRulesTest::sharedRowsCarryEachRowsListAndDue()
+{
+    ReminderRowCache cache;
+    const ReminderRowCache::Build build = [](const ReminderPtr &item) {
+        return ReminderRowData::make(item, std::nullopt, std::nullopt);
+    };
+    // A reminder of that list (none when empty), due at that hour of 1 March when given.
+    const auto task = [](const QString &list, std::optional<int> hour) {
+        auto item = std::make_shared<Reminder>();
+        if (!list.isEmpty()) {
+            StoreCalendar calendar;
+            calendar.identifier = list;
+            item->setCalendar(calendar);
+        }
+        if (hour)
+            item->setDueDateComponents(DateComponents::floatingMinute(berlinDate(2025, 3, 1, *hour)));
+        return ReminderPtr(item);
+    };
+    // Every row's list and due date, read through the side-by-side lists, are the row's own.
+    const auto sideBySide = [](const SharedReminderRows &rows) {
+        QStringList read;
+        for (const qsizetype position : rows.positions) {
+            const ReminderRowData &row = *rows.all.at(position);
+            if (rows.lists.at(rows.listPlaces.at(position)) != row.listID || rows.dues.at(position) != row.due)
+                return QStringLiteral("row %1 differs").arg(position);
+            read.append(row.listID + (row.due ? u"@"_s + QString::number(row.due->secondsSinceReference()) : QString()));
+        }
+        if (QSet<QString>(rows.lists.cbegin(), rows.lists.cend()).size() != rows.lists.size())
+            return QStringLiteral("a list is named twice");
+        return read.join(u',');
+    };
+    const ReminderPtr work = task(u"work"_s, 9);
+    const ReminderPtr loose = task(QString(), 10);
+    const ReminderPtr home = task(u"home"_s, std::nullopt);
+    const ReminderPtr work2 = task(u"work"_s, std::nullopt);
+    const QString nine = QString::number(berlinDate(2025, 3, 1, 9).secondsSinceReference());
+    const QString ten = QString::number(berlinDate(2025, 3, 1, 10).secondsSinceReference());
+
+    QCOMPARE(sideBySide(cache.rows({work, loose, home}, 1, build)), u"work@%1,@%2,home"_s.arg(nine, ten));
+    // Asked in another order, with rows built since the last time and rows left out.
+    QCOMPARE(sideBySide(cache.rows({work2, home, work}, 1, build)), u"work,home,work@%1"_s.arg(nine));
+    QCOMPARE(cache.rows({work2}, 1, build).lists.size(), 3);
+    // A new counter value starts the lists again, from the rows built for it.
+    const SharedReminderRows fresh = cache.rows({home, loose}, 2, build);
+    QCOMPARE(sideBySide(fresh), u"home,@%1"_s.arg(ten));
+    QCOMPARE(fresh.lists, (QStringList{u"home"_s, QString()}));
+
+    // An object that takes another's place in the lists takes its row's place: no row stays
+    // behind, and a pass in the old order finds the new row where the old one was.
+    const ReminderPtr moved = task(u"work"_s, 9);
+    cache.replace(home.get(), moved, 2, build);
+    const SharedReminderRows after = cache.rows({moved, loose}, 2, build);
+    QCOMPARE(after.all.size(), 2);
+    QCOMPARE(after.positions, (QList<qsizetype>{0, 1}));
+    QCOMPARE(sideBySide(after), u"work@%1,@%2"_s.arg(nine, ten));
+    // One that has no row yet is left to be built when asked for.
+    cache.replace(work2.get(), task(u"home"_s, 10), 2, build);
+    QCOMPARE(cache.size(), 2);
 }
 
 void ReminderRulesTest::ownSavesStandInForWhatTheyReplaced()

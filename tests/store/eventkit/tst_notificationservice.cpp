@@ -140,6 +140,10 @@ private Q_SLOTS:
     void reminderAlarms_data();
     void reminderAlarms();
     void completedReminderLosesItsRequests();
+    void aRunReplacesOnlyTheRequestsThatChanged_data();
+    void aRunReplacesOnlyTheRequestsThatChanged();
+    void aRunTakesTheRemindersItIsGiven();
+    void mirroringWrittenRemindersLeavesTheOthers();
     void withoutAuthorizationNothingChanges();
     void failedAdditionKeepsEveryStaleRequest();
     void overlappingRunsEndWithTheLatestState();
@@ -289,6 +293,102 @@ void NotificationServiceTest::completedReminderLosesItsRequests()
                task.arg(alarm(u"TRIGGER:-PT1H"_s), u"STATUS:COMPLETED\nCOMPLETED:20250301T120000Z\n"_s));
     mirror.sync();
     QVERIFY(mirror.pending().isEmpty());
+}
+
+void NotificationServiceTest::aRunReplacesOnlyTheRequestsThatChanged_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("dueMinute");
+    QTest::addColumn<QString>("alarmTrigger");
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("as before") << u"Call back"_s << 0 << u"TRIGGER:-PT1H"_s << false;
+    QTest::newRow("another title") << u"Call her back"_s << 0 << u"TRIGGER:-PT1H"_s << true;
+    QTest::newRow("due a minute later") << u"Call back"_s << 1 << u"TRIGGER:-PT1H"_s << true;
+    // The same moment, reached from another due time: the text names the new due time.
+    QTest::newRow("same moment, later due") << u"Call back"_s << 30 << u"TRIGGER:-PT90M"_s << true;
+}
+
+// A run leaves a pending request alone when it would add it again as it is, and replaces it
+// when anything it shows or its moment changed: a replaced interval counts from the run.
+void NotificationServiceTest::aRunReplacesOnlyTheRequestsThatChanged()
+{
+    QFETCH(QString, title);
+    QFETCH(int, dueMinute);
+    QFETCH(QString, alarmTrigger);
+    QFETCH(bool, replaced);
+
+    Mirror mirror;
+    const QString task = u"BEGIN:VTODO\nUID:task@example.com\nDTSTAMP:20250301T120000Z\nSUMMARY:%1\n"
+                         "DUE;TZID=Europe/Berlin:20250303T09%2\n%3\nEND:VTODO"_s;
+    mirror.put(EntityType::Reminder, u"task.ics"_s, task.arg(u"Call back"_s, u"0000"_s, alarm(u"TRIGGER:-PT1H"_s)));
+    mirror.sync();
+    const QString identifier = u"talvor.alarm.rem.task@example.com.0"_s;
+    const double first = berlin(2025, 3, 3, 8).secondsSince(mirror.now());
+    QCOMPARE(mirror.pending(), (Delays{{identifier, first}}));
+
+    mirror.tree.clock().advance(60);
+    mirror.put(EntityType::Reminder, u"task.ics"_s,
+               task.arg(title, u"%1"_s.arg(dueMinute, 2, 10, QChar(u'0')) + u"00"_s, alarm(alarmTrigger)));
+    mirror.sync();
+    const NotificationRequest request = mirror.pendingRequest(identifier);
+    QCOMPARE(request.title, title);
+    const Date fires = berlin(2025, 3, 3, 9, dueMinute).addingSeconds(alarmTrigger.contains(u"90M"_s) ? -5400 : -3600);
+    QCOMPARE(request.trigger->interval, replaced ? fires.secondsSince(mirror.now()) : first);
+    QCOMPARE(mirror.pending().size(), 1);
+}
+
+// The reminders a caller has just read are mirrored without a read of the run's own: a
+// reminder on disk that the caller's list does not hold gets no request, and one that went
+// from the list loses its request.
+void NotificationServiceTest::aRunTakesTheRemindersItIsGiven()
+{
+    Mirror mirror;
+    const QString task = u"BEGIN:VTODO\nUID:%1@example.com\nDTSTAMP:20250301T120000Z\n"
+                         "DUE;TZID=Europe/Berlin:20250303T090000\n%2\nEND:VTODO"_s;
+    mirror.put(EntityType::Reminder, u"read.ics"_s, task.arg(u"read"_s, alarm(u"TRIGGER:-PT1H"_s)));
+    const QList<ReminderPtr> read = waitForTask(mirror.storeGateway.allReminders());
+    QCOMPARE(read.size(), 1);
+    mirror.put(EntityType::Reminder, u"later.ics"_s, task.arg(u"later"_s, alarm(u"TRIGGER:-PT1H"_s)));
+
+    waitForTask(mirror.notifications.syncAlarms(mirror.storeGateway, read));
+    QCOMPARE(mirror.pending().keys(), QStringList{u"talvor.alarm.rem.read@example.com.0"_s});
+    waitForTask(mirror.notifications.syncAlarms(mirror.storeGateway, QList<ReminderPtr>()));
+    QVERIFY(mirror.pending().isEmpty());
+    mirror.sync();
+    QCOMPARE(mirror.pending().keys(), (QStringList{u"talvor.alarm.rem.later@example.com.0"_s,
+                                                   u"talvor.alarm.rem.read@example.com.0"_s}));
+}
+
+// Mirroring reminders the program has just written touches their requests alone: an alarm
+// that went loses its request, a changed one is replaced, another reminder's stays as it was
+// added even when the disk holds a newer version of it.
+void NotificationServiceTest::mirroringWrittenRemindersLeavesTheOthers()
+{
+    Mirror mirror;
+    const QString task = u"BEGIN:VTODO\nUID:%1@example.com\nDTSTAMP:20250301T120000Z\nSUMMARY:%2\n"
+                         "DUE;TZID=Europe/Berlin:20250303T090000\n%3\nEND:VTODO"_s;
+    mirror.put(EntityType::Reminder, u"a.ics"_s,
+               task.arg(u"a"_s, u"Call back"_s, alarm(u"TRIGGER:-PT1H"_s) + u"\n"_s + alarm(u"TRIGGER:-PT30M"_s)));
+    mirror.put(EntityType::Reminder, u"b.ics"_s, task.arg(u"b"_s, u"Pay rent"_s, alarm(u"TRIGGER:-PT1H"_s)));
+    mirror.sync();
+    const double hourBefore = berlin(2025, 3, 3, 8).secondsSince(mirror.now());
+    QCOMPARE(mirror.pending(), (Delays{{u"talvor.alarm.rem.a@example.com.0"_s, hourBefore},
+                                       {u"talvor.alarm.rem.a@example.com.1"_s, hourBefore + 1800},
+                                       {u"talvor.alarm.rem.b@example.com.0"_s, hourBefore}}));
+
+    mirror.tree.clock().advance(60);
+    mirror.put(EntityType::Reminder, u"a.ics"_s, task.arg(u"a"_s, u"Call her back"_s, alarm(u"TRIGGER:-PT1H"_s)));
+    mirror.put(EntityType::Reminder, u"b.ics"_s, task.arg(u"b"_s, u"Pay the rent"_s, alarm(u"TRIGGER:-PT2H"_s)));
+    QList<ReminderPtr> written = waitForTask(mirror.storeGateway.allReminders());
+    written.removeIf([](const ReminderPtr &reminder) { return reminder->title() != u"Call her back"_s; });
+    QCOMPARE(written.size(), 1);
+    mirror.notifications.mirrorReminderAlarms(written);
+
+    QCOMPARE(mirror.pending(), (Delays{{u"talvor.alarm.rem.a@example.com.0"_s, hourBefore - 60},
+                                       {u"talvor.alarm.rem.b@example.com.0"_s, hourBefore}}));
+    QCOMPARE(mirror.pendingRequest(u"talvor.alarm.rem.a@example.com.0"_s).title, u"Call her back"_s);
+    QCOMPARE(mirror.pendingRequest(u"talvor.alarm.rem.b@example.com.0"_s).title, u"Pay rent"_s);
 }
 
 void NotificationServiceTest::withoutAuthorizationNothingChanges()
