@@ -1,10 +1,11 @@
 #include "notes/records/NotesSearchIndex.h"
 
 #include "core/TextFolding.h"
-#include "core/async/PoolPieces.h"
 #include "core/json/JsonObjectReader.h"
 #include "notes/records/NoteHtml.h"
 #include "notes/records/NoteText.h"
+#include "notes/records/NoteWords.h"
+#include "notes/records/WorkAhead.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <unicode/uvernum.h>
 
 #include <algorithm>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -198,10 +200,23 @@ void NotesSearchIndex::store(const LocalNoteDocument &document, const PreparedTe
 
 NotesSearchIndex::PreparedText NotesSearchIndex::PreparedText::of(const QString &bodyHTML)
 {
-    PreparedText text{fingerprintOf(bodyHTML), plainTextFromHTML(bodyHTML), {}};
-    text.prepared = SearchDoc::prepared(text.plaintext);
-    return text;
+    const QString plaintext = plainTextFromHTML(bodyHTML);
+    return {fingerprintOf(bodyHTML), plaintext.toUtf8(), SearchDoc::prepared(plaintext).toUtf8()};
 }
+
+namespace {
+
+// Adds the pieces `prepared` is cut into that `terms` lacks.
+void addPiecesOf(const QByteArray &prepared, QSet<QByteArray> &terms)
+{
+    forEachNoteWord(prepared, [&](const NoteWord &word) {
+        const QByteArray piece = QByteArray::fromRawData(prepared.constData() + word.start, word.end - word.start);
+        if (!terms.contains(piece))
+            terms.insert(QByteArray(piece.constData(), piece.size()));
+    });
+}
+
+} // namespace
 
 QCoro::Task<void> NotesSearchIndex::rebuild(QList<LocalNoteDocument> documents)
 {
@@ -224,22 +239,34 @@ QCoro::Task<void> NotesSearchIndex::rebuild(QList<LocalNoteDocument> documents)
             const auto known = stored.constFind(document.id);
             changed.push_back(known == stored.constEnd() || known->fingerprint != fingerprintOf(document.bodyHTML));
         }
-        // Changed texts are prepared in pieces on this thread and the pool's idle ones, then
-        // written here, one piece at a time.
-        constexpr qsizetype pieceSize = 256;
+        // Changed texts are prepared on idle pool threads a stretch ahead of this thread, which
+        // writes them in order (and prepares those no helper took). The pieces they are cut
+        // into are gathered on the way and made known once all are written.
+        std::vector<std::optional<PreparedText>> texts(size_t(kept.size()));
+        QSet<QByteArray> pieces;
+        std::mutex piecesLock;
+        WorkAhead ahead(kept.size(), [&](qsizetype i) {
+            if (!changed[size_t(i)])
+                return;
+            PreparedText text = PreparedText::of(kept[i]->bodyHTML);
+            {
+                const std::lock_guard guard(piecesLock);
+                addPiecesOf(text.prepared, pieces);
+            }
+            texts[size_t(i)] = std::move(text);
+        });
+        constexpr qsizetype stretch = 256;
         m_texts.beginBatch();
-        for (qsizetype start = 0; start < kept.size(); start += pieceSize) {
-            const qsizetype end = std::min(kept.size(), start + pieceSize);
-            std::vector<std::optional<PreparedText>> texts(size_t(end - start));
-            runPoolPieces(end - start, 8, [&](qsizetype from, qsizetype to) {
-                for (qsizetype i = from; i < to; ++i) {
-                    if (changed[size_t(start + i)])
-                        texts[size_t(i)] = PreparedText::of(kept[start + i]->bodyHTML);
-                }
-            });
-            for (qsizetype i = start; i < end; ++i)
-                store(*kept[i], texts[size_t(i - start)] ? &*texts[size_t(i - start)] : nullptr);
+        ahead.startOn(0, stretch);
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            if (i % stretch == 0)
+                ahead.startOn(i + stretch, i + 2 * stretch);
+            ahead.await(i);
+            std::optional<PreparedText> &text = texts[size_t(i)];
+            store(*kept[i], text ? &*text : nullptr);
+            text.reset();
         }
+        m_texts.learn(pieces);
         for (auto it = stored.begin(); it != stored.end(); ++it) {
             if (!seen.contains(it.key())) {
                 m_texts.remove(it.key());
@@ -257,6 +284,9 @@ QCoro::Task<void> NotesSearchIndex::upsert(LocalNoteDocument document)
         deleteLegacyFileOnce();
         const PreparedText text = PreparedText::of(document.bodyHTML);
         store(document, &text);
+        QSet<QByteArray> pieces;
+        addPiecesOf(text.prepared, pieces);
+        m_texts.learn(pieces);
     });
 }
 
@@ -307,7 +337,16 @@ NoteSearchResult NotesSearchIndex::hitsFor(const QString &query, const QHash<QSt
     QList<QSet<qint64>> holdingTerm;
     for (const TextWord &term : terms)
         holdingTerm.append(m_texts.holding(term.text));
+    // The whole query is asked of the texts only for notes that hold every term.
     std::optional<QSet<qint64>> holdingQuery;
+    const auto findHoldingQuery = [&] {
+        if (terms.size() == 1 && terms.first().text == preparedQuery)
+            return holdingTerm.first();
+        QSet<qint64> holdingAll = holdingTerm.first();
+        for (qsizetype i = 1; i < holdingTerm.size(); ++i)
+            holdingAll.intersect(holdingTerm[i]);
+        return holdingAll.isEmpty() ? holdingAll : m_texts.holding(preparedQuery, &holdingAll);
+    };
     struct Ranked {
         qint64 row;
         const IndexedNote *note;
@@ -320,7 +359,7 @@ NoteSearchResult NotesSearchIndex::hitsFor(const QString &query, const QHash<QSt
             [&, row = row](qsizetype i) { return holdingTerm[i].contains(row); },
             [&, row = row] {
                 if (!holdingQuery)
-                    holdingQuery = m_texts.holding(preparedQuery);
+                    holdingQuery = findHoldingQuery();
                 return holdingQuery->contains(row);
             });
         if (score > 0)

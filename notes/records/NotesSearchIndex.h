@@ -120,11 +120,11 @@ private:
         QList<TextWord> titleWords;
     };
 
-    // A body's texts as the texts index keeps them, with the fingerprint they are known by.
+    // A body's texts as the texts index keeps them (UTF-8), with the fingerprint they are known by.
     struct PreparedText {
         QByteArray fingerprint;
-        QString plaintext;
-        QString prepared;
+        QByteArray plaintext;
+        QByteArray prepared;
 
         static PreparedText of(const QString &bodyHTML);
     };
