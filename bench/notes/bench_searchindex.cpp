@@ -135,7 +135,7 @@ void BM_ReadPlainTexts(benchmark::State &state)
     }
     state.counters["texts_MiB"] = plainTextMiB(notes);
 }
-BENCHMARK(BM_ReadPlainTexts)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadPlainTexts)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Filling the index from every note into a file that holds none of them: the first start.
 void BM_SearchIndexRebuild(benchmark::State &state)
@@ -157,7 +157,7 @@ void BM_SearchIndexRebuild(benchmark::State &state)
     }
     state.counters["texts_MiB"] = plainTextMiB(notes);
 }
-BENCHMARK(BM_SearchIndexRebuild)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SearchIndexRebuild)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Filling the index at a later start, from a file that holds every note already.
 void BM_SearchIndexRefill(benchmark::State &state)
@@ -174,7 +174,7 @@ void BM_SearchIndexRefill(benchmark::State &state)
         waitForTask(index.rebuild(notes));
     }
 }
-BENCHMARK(BM_SearchIndexRefill)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchIndexRefill)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The queries of the keystroke benchmark: every prefix of two letters and more of a common
 // word (rank 60), of a rare one (rank 5,000), and of a word no note holds.
@@ -219,6 +219,9 @@ BENCHMARK(BM_NoteSearchKeystroke)
     ->Args({10000, 0})
     ->Args({10000, 1})
     ->Args({10000, 2})
+    ->Args({30000, 0})
+    ->Args({30000, 1})
+    ->Args({30000, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -219,6 +219,9 @@ Result<bool, SqliteError> NoteTextIndex::adopt()
     if (!empty && (identifier != applicationId || *version != schemaVersion))
         return false;
     if (empty) {
+        // Pages of 16 KiB take a note's plain text whole, and a fill writes fewer of them.
+        if (auto sized = db.exec(u"PRAGMA page_size=16384"_s); !sized)
+            return Failure{sized.error()};
         auto begun = SqliteTransaction::begin(db);
         if (!begun)
             return Failure{begun.error()};

@@ -2,6 +2,8 @@
 
 #include <QChar>
 
+#include <array>
+
 #include <sqlite3.h>
 
 namespace talvor {
@@ -16,12 +18,20 @@ bool isIdeographOrKana(char32_t c)
            (c >= 0x20000 && c < 0x40000);
 }
 
+// The kind of every ASCII character: letters and digits make words.
+constexpr std::array<NoteWordKind, 128> asciiKinds = [] {
+    std::array<NoteWordKind, 128> kinds{};
+    for (int c = 0; c < 128; ++c) {
+        const bool alphanumeric = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        kinds[size_t(c)] = alphanumeric ? NoteWordKind::Word : NoteWordKind::Separator;
+    }
+    return kinds;
+}();
+
 NoteWordKind kindOf(char32_t c)
 {
-    if (c < 0x80) {
-        const bool alphanumeric = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        return alphanumeric ? NoteWordKind::Word : NoteWordKind::Separator;
-    }
+    if (c < 0x80)
+        return asciiKinds[c];
     if (isIdeographOrKana(c))
         return NoteWordKind::Ideograph;
     return QChar::isLetterOrNumber(c) || QChar::isMark(c) ? NoteWordKind::Word : NoteWordKind::Separator;
@@ -47,8 +57,12 @@ char32_t codePointAt(const unsigned char *text, qsizetype size, qsizetype at, in
     return value;
 }
 
-NoteWordKind kindAt(const unsigned char *text, qsizetype size, qsizetype at, int *length)
+inline NoteWordKind kindAt(const unsigned char *text, qsizetype size, qsizetype at, int *length)
 {
+    if (text[at] < 0x80) {
+        *length = 1;
+        return asciiKinds[text[at]];
+    }
     return kindOf(codePointAt(text, size, at, length));
 }
 

@@ -17,6 +17,7 @@
 #include <unicode/uvernum.h>
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -77,6 +78,8 @@ public:
             m_lowered = text.toLower();
     }
 
+    bool asciiOnly() const { return m_ascii; }
+
     std::optional<TextRange> of(const QString &needle) const
     {
         if (needle.isEmpty())
@@ -113,11 +116,15 @@ QString searchSnippet(const QString &text, const QString &query, int radius)
                 found = occurrence;
         }
     }
+    // In a text of ASCII only (its line feeds made spaces), every code unit is a character.
+    const bool oneUnitEach = firstMatch.asciiOnly();
     if (!found)
-        return leadingCharacters(t, 2 * qsizetype(radius));
-
-    const qsizetype start = movedByCharacters(t, found->start, -(radius / 2));
-    const qsizetype end = movedByCharacters(t, found->start + found->length, radius / 2);
+        return oneUnitEach ? t.left(2 * qsizetype(radius)) : leadingCharacters(t, 2 * qsizetype(radius));
+    const auto moved = [&](qsizetype at, qsizetype count) {
+        return oneUnitEach ? std::clamp<qsizetype>(at + count, 0, t.size()) : movedByCharacters(t, at, count);
+    };
+    const qsizetype start = moved(found->start, -(radius / 2));
+    const qsizetype end = moved(found->start + found->length, radius / 2);
     QStringView excerpt = QStringView(t).sliced(start, end - start);
     while (!excerpt.isEmpty() && (excerpt.front() == u' ' || excerpt.front() == u'\t'))
         excerpt = excerpt.sliced(1);
@@ -180,7 +187,7 @@ NotesSearchIndex::IndexedNote NotesSearchIndex::indexedNote(const LocalNoteDocum
     return note;
 }
 
-void NotesSearchIndex::store(const LocalNoteDocument &document, const PreparedText *text)
+void NotesSearchIndex::store(const LocalNoteDocument &document, IndexedNote note, const PreparedText *text)
 {
     std::optional<qint64> row;
     if (!text) {
@@ -195,7 +202,7 @@ void NotesSearchIndex::store(const LocalNoteDocument &document, const PreparedTe
         return;
     }
     m_rows.insert(document.id, *row);
-    m_notes.insert_or_assign(*row, indexedNote(document));
+    m_notes.insert_or_assign(*row, std::move(note));
 }
 
 NotesSearchIndex::PreparedText NotesSearchIndex::PreparedText::of(const QString &bodyHTML)
@@ -206,15 +213,37 @@ NotesSearchIndex::PreparedText NotesSearchIndex::PreparedText::of(const QString 
 
 namespace {
 
-// Adds the pieces `prepared` is cut into that `terms` lacks.
-void addPiecesOf(const QByteArray &prepared, QSet<QByteArray> &terms)
-{
-    forEachNoteWord(prepared, [&](const NoteWord &word) {
-        const QByteArray piece = QByteArray::fromRawData(prepared.constData() + word.start, word.end - word.start);
-        if (!terms.contains(piece))
-            terms.insert(QByteArray(piece.constData(), piece.size()));
-    });
-}
+// The pieces (NoteWords) of prepared texts, gathered from several threads at once: each piece
+// goes to one of a few sets, each with its own lock.
+class GatheredPieces {
+public:
+    void addPiecesOf(const QByteArray &prepared)
+    {
+        forEachNoteWord(prepared, [&](const NoteWord &word) {
+            const QByteArray piece = QByteArray::fromRawData(prepared.constData() + word.start, word.end - word.start);
+            Part &part = m_parts[qHash(piece) % m_parts.size()];
+            const std::lock_guard guard(part.lock);
+            if (!part.pieces.contains(piece))
+                part.pieces.insert(QByteArray(piece.constData(), piece.size()));
+        });
+    }
+
+    // Every piece, once no thread adds any.
+    QSet<QByteArray> all()
+    {
+        QSet<QByteArray> pieces;
+        for (Part &part : m_parts)
+            pieces.unite(part.pieces);
+        return pieces;
+    }
+
+private:
+    struct Part {
+        std::mutex lock;
+        QSet<QByteArray> pieces;
+    };
+    std::array<Part, 64> m_parts;
+};
 
 } // namespace
 
@@ -227,33 +256,34 @@ QCoro::Task<void> NotesSearchIndex::rebuild(QList<LocalNoteDocument> documents)
         m_rows.clear();
         for (auto it = stored.begin(); it != stored.end(); ++it)
             m_rows.insert(it.key(), it->row);
-        // The first document of each id, and whether the texts lack its body as it is now.
+        // The first document of each id.
         QList<const LocalNoteDocument *> kept;
-        std::vector<bool> changed;
         QSet<QString> seen;
         for (const LocalNoteDocument &document : documents) {
             if (seen.contains(document.id))
                 continue;
             seen.insert(document.id);
             kept.append(&document);
-            const auto known = stored.constFind(document.id);
-            changed.push_back(known == stored.constEnd() || known->fingerprint != fingerprintOf(document.bodyHTML));
         }
-        // Changed texts are prepared on idle pool threads a stretch ahead of this thread, which
-        // writes them in order (and prepares those no helper took). The pieces they are cut
-        // into are gathered on the way and made known once all are written.
-        std::vector<std::optional<PreparedText>> texts(size_t(kept.size()));
-        QSet<QByteArray> pieces;
-        std::mutex piecesLock;
+        // The notes are prepared on idle pool threads a stretch ahead of this thread, which
+        // writes them in order (and prepares those no helper took): the texts only of bodies
+        // the texts index lacks as they are now. The pieces of those texts are gathered on the
+        // way and made known once all are written.
+        struct Prepared {
+            IndexedNote note;
+            std::optional<PreparedText> text;
+        };
+        std::vector<std::optional<Prepared>> prepared(size_t(kept.size()));
+        GatheredPieces pieces;
         WorkAhead ahead(kept.size(), [&](qsizetype i) {
-            if (!changed[size_t(i)])
-                return;
-            PreparedText text = PreparedText::of(kept[i]->bodyHTML);
-            {
-                const std::lock_guard guard(piecesLock);
-                addPiecesOf(text.prepared, pieces);
+            const LocalNoteDocument &document = *kept[i];
+            Prepared made{indexedNote(document), std::nullopt};
+            const auto known = stored.constFind(document.id);
+            if (known == stored.constEnd() || known->fingerprint != fingerprintOf(document.bodyHTML)) {
+                made.text = PreparedText::of(document.bodyHTML);
+                pieces.addPiecesOf(made.text->prepared);
             }
-            texts[size_t(i)] = std::move(text);
+            prepared[size_t(i)] = std::move(made);
         });
         constexpr qsizetype stretch = 256;
         m_texts.beginBatch();
@@ -262,11 +292,11 @@ QCoro::Task<void> NotesSearchIndex::rebuild(QList<LocalNoteDocument> documents)
             if (i % stretch == 0)
                 ahead.startOn(i + stretch, i + 2 * stretch);
             ahead.await(i);
-            std::optional<PreparedText> &text = texts[size_t(i)];
-            store(*kept[i], text ? &*text : nullptr);
-            text.reset();
+            std::optional<Prepared> &made = prepared[size_t(i)];
+            store(*kept[i], std::move(made->note), made->text ? &*made->text : nullptr);
+            made.reset();
         }
-        m_texts.learn(pieces);
+        m_texts.learn(pieces.all());
         for (auto it = stored.begin(); it != stored.end(); ++it) {
             if (!seen.contains(it.key())) {
                 m_texts.remove(it.key());
@@ -283,10 +313,10 @@ QCoro::Task<void> NotesSearchIndex::upsert(LocalNoteDocument document)
     return m_worker.run([this, document = std::move(document)] {
         deleteLegacyFileOnce();
         const PreparedText text = PreparedText::of(document.bodyHTML);
-        store(document, &text);
-        QSet<QByteArray> pieces;
-        addPiecesOf(text.prepared, pieces);
-        m_texts.learn(pieces);
+        store(document, indexedNote(document), &text);
+        GatheredPieces pieces;
+        pieces.addPiecesOf(text.prepared);
+        m_texts.learn(pieces.all());
     });
 }
 

@@ -129,12 +129,12 @@ private:
         static PreparedText of(const QString &bodyHTML);
     };
 
-    // Touched only on the worker.
+    // Touched only on the worker; `indexedNote` also on the helpers of a fill.
     void deleteLegacyFileOnce();
     IndexedNote indexedNote(const LocalNoteDocument &document) const;
     // Enters the note, writing `text` into the texts index; without it, the texts index has
     // the note's body already.
-    void store(const LocalNoteDocument &document, const PreparedText *text);
+    void store(const LocalNoteDocument &document, IndexedNote note, const PreparedText *text);
     NoteSearchResult hitsFor(const QString &query, const QHash<QString, QString> &folderNames);
 
     CivilCalendar m_calendar;
