@@ -34,14 +34,16 @@ const QString schema =
     " fingerprint BLOB NOT NULL, plaintext BLOB NOT NULL);"
     "CREATE TABLE IF NOT EXISTS terms(term BLOB PRIMARY KEY) WITHOUT ROWID;"
     "CREATE TABLE IF NOT EXISTS rules(text TEXT NOT NULL);"
-    "CREATE VIRTUAL TABLE IF NOT EXISTS words USING fts5(prepared, content='', tokenize='talvor_note_words');"_s;
+    "CREATE VIRTUAL TABLE IF NOT EXISTS words USING fts5(prepared, content='', columnsize=0, tokenize='"_s +
+    QLatin1StringView(noteWordsTokenizer) + u"');"_s;
 
 // A fill gathers this much of the index in memory before it writes a part of it: fewer, larger
 // parts to merge than FTS5's 1 MiB.
 const QString newIndexSettings = u"INSERT INTO words(words, rank) VALUES('hashsize', 16777216)"_s;
 
-// Longer lists of alternatives are asked in parts: FTS5 looks at every alternative for each row.
-constexpr qsizetype alternativesPerQuery = 64;
+// Alternatives are asked a few at a time: FTS5 looks at every alternative of a query for each
+// row it answers.
+constexpr qsizetype alternativesPerQuery = 4;
 // A needle whose first piece ends this many terms or more is looked for in the texts.
 constexpr qsizetype mostPhraseStarts = 64;
 
@@ -539,16 +541,34 @@ void NoteTextIndex::removeAll()
 std::optional<QSet<qint64>> NoteTextIndex::matchingAny(const QList<QByteArray> &expressions,
                                                        const QSet<qint64> *within)
 {
+    SqliteDatabase *db = database();
+    if (!db)
+        return std::nullopt;
     QSet<qint64> rows;
-    for (qsizetype start = 0; start < expressions.size(); start += alternativesPerQuery) {
-        const QByteArray expression =
-            expressions.mid(start, alternativesPerQuery).join(QByteArrayView(" OR "));
-        if (!eachRow(u"SELECT rowid FROM words WHERE words MATCH ?1"_s, {expression}, [&](const SqliteStatement &row) {
-                const qint64 found = row.int64(0);
+    const Result<void, SqliteError> ran = [&]() -> Result<void, SqliteError> {
+        auto statement = db->prepare(u"SELECT rowid FROM words WHERE words MATCH ?1"_s);
+        if (!statement)
+            return Failure{statement.error()};
+        for (qsizetype start = 0; start < expressions.size(); start += alternativesPerQuery) {
+            statement->reset();
+            if (auto bound = statement->bindAll({expressions.mid(start, alternativesPerQuery).join(QByteArrayView(" OR "))}); !bound)
+                return bound;
+            for (;;) {
+                auto row = statement->step();
+                if (!row)
+                    return Failure{row.error()};
+                if (!*row)
+                    break;
+                const qint64 found = statement->int64(0);
                 if (!within || within->contains(found))
                     rows.insert(found);
-            }))
-            return std::nullopt;
+            }
+        }
+        return {};
+    }();
+    if (!ran) {
+        recover(ran.error());
+        return std::nullopt;
     }
     return rows;
 }
@@ -582,20 +602,46 @@ QSet<qint64> NoteTextIndex::holding(const QString &preparedNeedle, const QSet<qi
     // that hold the rest of the needle are read.
     const std::optional<QSet<qint64>> candidates =
         matchingAny({ftsString(needle.mid(pieces.at(1).start)) + " *"}, within);
+    const QList<qint64> read = candidates.value_or(QSet<qint64>()).values();
     QSet<qint64> rows;
-    for (const qint64 row : candidates.value_or(QSet<qint64>())) {
-        if (SearchDoc::prepared(plaintext(row)).toUtf8().contains(needle))
-            rows.insert(row);
-    }
+    forEachPlaintext(read, [&](qsizetype i, const QByteArray &text) {
+        if (SearchDoc::prepared(QString::fromUtf8(text)).toUtf8().contains(needle))
+            rows.insert(read[i]);
+    });
     return rows;
 }
 
-QString NoteTextIndex::plaintext(qint64 row)
+QList<QString> NoteTextIndex::plaintexts(const QList<qint64> &rows)
 {
-    QString text;
-    eachRow(u"SELECT plaintext FROM notes WHERE row = ?1"_s, {row},
-            [&](const SqliteStatement &found) { text = QString::fromUtf8(found.blob(0)); });
-    return text;
+    QList<QString> texts(rows.size());
+    forEachPlaintext(rows, [&](qsizetype i, const QByteArray &text) { texts[i] = QString::fromUtf8(text); });
+    return texts;
+}
+
+void NoteTextIndex::forEachPlaintext(const QList<qint64> &rows,
+                                     const std::function<void(qsizetype, const QByteArray &)> &visit)
+{
+    SqliteDatabase *db = database();
+    if (!db || rows.isEmpty())
+        return;
+    const Result<void, SqliteError> read = [&]() -> Result<void, SqliteError> {
+        auto statement = db->prepare(u"SELECT plaintext FROM notes WHERE row = ?1"_s);
+        if (!statement)
+            return Failure{statement.error()};
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            statement->reset();
+            if (auto bound = statement->bindAll({rows[i]}); !bound)
+                return bound;
+            auto row = statement->step();
+            if (!row)
+                return Failure{row.error()};
+            if (*row)
+                visit(i, statement->blob(0));
+        }
+        return {};
+    }();
+    if (!read)
+        recover(read.error());
 }
 
 QHash<qint64, QString> NoteTextIndex::plaintexts()

@@ -60,7 +60,8 @@ public:
     // at either end; empty for a needle of fewer than two characters. With `within`, only its
     // rows are answered.
     QSet<qint64> holding(const QString &preparedNeedle, const QSet<qint64> *within = nullptr);
-    QString plaintext(qint64 row);
+    // The plain texts of `rows`, in their order; empty for a row the index lacks.
+    QList<QString> plaintexts(const QList<qint64> &rows);
     // Every row's plain text.
     QHash<qint64, QString> plaintexts();
 
@@ -87,6 +88,8 @@ private:
                                                      const QByteArray &preparedText);
     // The rows that match any of the full-text expressions, asked a few at a time.
     std::optional<QSet<qint64>> matchingAny(const QList<QByteArray> &expressions, const QSet<qint64> *within);
+    // Calls `visit` with the place in `rows` and the plain text (UTF-8) of each row it holds.
+    void forEachPlaintext(const QList<qint64> &rows, const std::function<void(qsizetype, const QByteArray &)> &visit);
     // Calls `visit` on every row of the statement; false (the index recovered) when it failed.
     bool eachRow(const QString &sql, const QList<SqliteValue> &values,
                  const std::function<void(const SqliteStatement &)> &visit);

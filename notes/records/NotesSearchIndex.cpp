@@ -74,8 +74,14 @@ class FirstMatch {
 public:
     explicit FirstMatch(const QString &text) : m_text(text), m_ascii(isAscii(text))
     {
-        if (m_ascii)
-            m_lowered = text.toLower();
+        if (m_ascii) {
+            // Lowering ASCII letters by hand: QString::toLower looks every character up.
+            m_lowered = text;
+            for (QChar &c : m_lowered) {
+                if (c >= u'A' && c <= u'Z')
+                    c = QChar(c.unicode() + (u'a' - u'A'));
+            }
+        }
     }
 
     bool asciiOnly() const { return m_ascii; }
@@ -207,8 +213,13 @@ void NotesSearchIndex::store(const LocalNoteDocument &document, IndexedNote note
 
 NotesSearchIndex::PreparedText NotesSearchIndex::PreparedText::of(const QString &bodyHTML)
 {
-    const QString plaintext = plainTextFromHTML(bodyHTML);
-    return {fingerprintOf(bodyHTML), plaintext.toUtf8(), SearchDoc::prepared(plaintext).toUtf8()};
+    QString plaintext = plainTextFromHTML(bodyHTML);
+    QByteArray stored = plaintext.toUtf8();
+    // The index prepares the stored text again to take it out: a text whose UTF-8 form differs
+    // (a lone surrogate) is prepared as stored.
+    if (std::any_of(plaintext.cbegin(), plaintext.cend(), [](QChar c) { return c.isSurrogate(); }))
+        plaintext = QString::fromUtf8(stored);
+    return {fingerprintOf(bodyHTML), std::move(stored), SearchDoc::prepared(plaintext).toUtf8()};
 }
 
 namespace {
@@ -395,10 +406,20 @@ NoteSearchResult NotesSearchIndex::hitsFor(const QString &query, const QHash<QSt
         if (score > 0)
             kept.append({row, &note, score});
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const Ranked &a, const Ranked &b) { return a.score > b.score; });
-    for (qsizetype i = 0; i < std::min<qsizetype>(kept.size(), hitLimit); ++i) {
+    // The best first; equal scores in the order the notes entered the index, which is the
+    // order of `kept`.
+    const qsizetype shown = std::min<qsizetype>(kept.size(), hitLimit);
+    std::partial_sort(kept.begin(), kept.begin() + shown, kept.end(), [](const Ranked &a, const Ranked &b) {
+        return a.score != b.score ? a.score > b.score : a.row < b.row;
+    });
+    kept.resize(shown);
+    QList<qint64> hitRows;
+    for (const Ranked &hit : std::as_const(kept))
+        hitRows.append(hit.row);
+    const QList<QString> plaintexts = m_texts.plaintexts(hitRows);
+    for (qsizetype i = 0; i < kept.size(); ++i) {
         const IndexedNote &note = *kept[i].note;
-        const QString plaintext = m_texts.plaintext(kept[i].row);
+        const QString &plaintext = plaintexts[i];
         result.hits.append({note.noteID, note.folderID, folderNames.value(note.folderID), note.title,
                             searchSnippet(plaintext.isEmpty() ? note.title : plaintext, query, snippetRadius)});
     }
