@@ -53,6 +53,23 @@ bool isDamage(const SqliteError &error)
            error.primaryCode() == SQLITE_FORMAT || error.code == SQLITE_IOERR_SHORT_READ;
 }
 
+// Runs `statement` anew with `values`, calling `visit` on every row it answers.
+Result<void, SqliteError> eachResult(SqliteStatement &statement, const QList<SqliteValue> &values,
+                                     const std::function<void(const SqliteStatement &)> &visit)
+{
+    statement.reset();
+    if (auto bound = statement.bindAll(values); !bound)
+        return bound;
+    for (;;) {
+        auto row = statement.step();
+        if (!row)
+            return Failure{row.error()};
+        if (!*row)
+            return {};
+        visit(statement);
+    }
+}
+
 // `text` as one FTS5 string: in double quotes, each double quote doubled.
 QByteArray ftsString(QByteArray text)
 {
@@ -263,14 +280,7 @@ Result<void, SqliteError> NoteTextIndex::loadTerms()
     auto statement = m_database->prepare(u"SELECT term FROM terms"_s);
     if (!statement)
         return Failure{statement.error()};
-    for (;;) {
-        auto row = statement->step();
-        if (!row)
-            return Failure{row.error()};
-        if (!*row)
-            return {};
-        m_terms.add(statement->blob(0));
-    }
+    return eachResult(*statement, {}, [&](const SqliteStatement &row) { m_terms.add(row.blob(0)); });
 }
 
 void NoteTextIndex::forget()
@@ -337,16 +347,7 @@ bool NoteTextIndex::eachRow(const QString &sql, const QList<SqliteValue> &values
         auto statement = db->prepare(sql);
         if (!statement)
             return Failure{statement.error()};
-        if (auto bound = statement->bindAll(values); !bound)
-            return Failure{bound.error()};
-        for (;;) {
-            auto row = statement->step();
-            if (!row)
-                return Failure{row.error()};
-            if (!*row)
-                return {};
-            visit(*statement);
-        }
+        return eachResult(*statement, values, visit);
     }();
     if (!ran)
         recover(ran.error());
@@ -550,19 +551,14 @@ std::optional<QSet<qint64>> NoteTextIndex::matchingAny(const QList<QByteArray> &
         if (!statement)
             return Failure{statement.error()};
         for (qsizetype start = 0; start < expressions.size(); start += alternativesPerQuery) {
-            statement->reset();
-            if (auto bound = statement->bindAll({expressions.mid(start, alternativesPerQuery).join(QByteArrayView(" OR "))}); !bound)
-                return bound;
-            for (;;) {
-                auto row = statement->step();
-                if (!row)
-                    return Failure{row.error()};
-                if (!*row)
-                    break;
-                const qint64 found = statement->int64(0);
-                if (!within || within->contains(found))
-                    rows.insert(found);
-            }
+            const QByteArray expression = expressions.mid(start, alternativesPerQuery).join(QByteArrayView(" OR "));
+            if (auto ran = eachResult(*statement, {expression}, [&](const SqliteStatement &row) {
+                    const qint64 found = row.int64(0);
+                    if (!within || within->contains(found))
+                        rows.insert(found);
+                });
+                !ran)
+                return ran;
         }
         return {};
     }();
@@ -629,14 +625,9 @@ void NoteTextIndex::forEachPlaintext(const QList<qint64> &rows,
         if (!statement)
             return Failure{statement.error()};
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            statement->reset();
-            if (auto bound = statement->bindAll({rows[i]}); !bound)
-                return bound;
-            auto row = statement->step();
-            if (!row)
-                return Failure{row.error()};
-            if (*row)
-                visit(i, statement->blob(0));
+            if (auto ran = eachResult(*statement, {rows[i]}, [&](const SqliteStatement &row) { visit(i, row.blob(0)); });
+                !ran)
+                return ran;
         }
         return {};
     }();
