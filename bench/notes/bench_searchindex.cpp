@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <malloc.h>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -96,9 +97,11 @@ QList<LocalNoteDocument> documents(int count)
     return list;
 }
 
-// The resident memory of the process, in MiB.
+// The resident memory of the process, in MiB, once the allocator has given back what it keeps
+// free (the fill's helpers leave freed memory in their threads' arenas).
 double residentMiB()
 {
+    malloc_trim(0);
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
