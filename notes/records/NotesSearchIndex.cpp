@@ -375,18 +375,31 @@ NoteSearchResult NotesSearchIndex::hitsFor(const QString &query, const QHash<QSt
     if (terms.isEmpty())
         return result;
     // Which notes' texts hold each term, and the whole query, asked of the texts once.
+    // Each set is also marked in a list by row, for the look-ups of the loop over every note.
+    const qint64 largestRow = m_notes.empty() ? 0 : m_notes.rbegin()->first;
+    const auto marked = [largestRow](const QSet<qint64> &rows) {
+        std::vector<bool> marks(size_t(largestRow + 1));
+        for (const qint64 row : rows) {
+            if (row >= 0 && row <= largestRow)
+                marks[size_t(row)] = true;
+        }
+        return marks;
+    };
     QList<QSet<qint64>> holdingTerm;
-    for (const TextWord &term : terms)
+    std::vector<std::vector<bool>> termMarks;
+    for (const TextWord &term : terms) {
         holdingTerm.append(m_texts.holding(term.text));
+        termMarks.push_back(marked(holdingTerm.last()));
+    }
     // The whole query is asked of the texts only for notes that hold every term.
-    std::optional<QSet<qint64>> holdingQuery;
+    std::optional<std::vector<bool>> holdingQuery;
     const auto findHoldingQuery = [&] {
         if (terms.size() == 1 && terms.first().text == preparedQuery)
-            return holdingTerm.first();
+            return termMarks.front();
         QSet<qint64> holdingAll = holdingTerm.first();
         for (qsizetype i = 1; i < holdingTerm.size(); ++i)
             holdingAll.intersect(holdingTerm[i]);
-        return holdingAll.isEmpty() ? holdingAll : m_texts.holding(preparedQuery, &holdingAll);
+        return marked(holdingAll.isEmpty() ? holdingAll : m_texts.holding(preparedQuery, &holdingAll));
     };
     struct Ranked {
         qint64 row;
@@ -397,11 +410,11 @@ NoteSearchResult NotesSearchIndex::hitsFor(const QString &query, const QHash<QSt
     for (const auto &[row, note] : m_notes) {
         const double score = SearchDoc::score(
             note.preparedTitle, note.titleWords, preparedQuery, terms,
-            [&, row = row](qsizetype i) { return holdingTerm[i].contains(row); },
+            [&, row = row](qsizetype i) { return bool(termMarks[size_t(i)][size_t(row)]); },
             [&, row = row] {
                 if (!holdingQuery)
                     holdingQuery = findHoldingQuery();
-                return holdingQuery->contains(row);
+                return bool((*holdingQuery)[size_t(row)]);
             });
         if (score > 0)
             kept.append({row, &note, score});
