@@ -25,9 +25,12 @@ Q_LOGGING_CATEGORY(lcNoteTextIndex, "talvor.notes.search")
 constexpr qint64 applicationId = 0x54764e73;
 
 // What decides the pieces a text is cut into: the folding of the prepared texts (ICU), the
-// letters and numbers (Qt) and the cutting itself. A file made under other rules is made anew,
-// since the index takes a note out by cutting its text again.
-const QString textRules = u"ICU " U_ICU_VERSION " · Qt " QT_VERSION_STR " · pieces 1"_s;
+// letters and numbers (the Qt library that runs) and the cutting itself. A file made under
+// other rules is made anew, since the index takes a note out by cutting its text again.
+QString textRules()
+{
+    return u"ICU " U_ICU_VERSION " · Qt %1 · pieces 1"_s.arg(QLatin1StringView(qVersion()));
+}
 
 const QString schema =
     u"CREATE TABLE IF NOT EXISTS notes(row INTEGER PRIMARY KEY, id TEXT NOT NULL UNIQUE,"
@@ -251,7 +254,7 @@ Result<bool, SqliteError> NoteTextIndex::adopt()
         auto rules = db.prepare(u"INSERT INTO rules(text) VALUES(?1)"_s);
         if (!rules)
             return Failure{rules.error()};
-        if (auto bound = rules->bindAll({textRules}); !bound)
+        if (auto bound = rules->bindAll({textRules()}); !bound)
             return Failure{bound.error()};
         if (auto ran = rules->run(); !ran)
             return Failure{ran.error()};
@@ -267,7 +270,7 @@ Result<bool, SqliteError> NoteTextIndex::adopt()
     row = statement->step();
     if (!row)
         return Failure{row.error()};
-    if (!*row || statement->text(0) != textRules)
+    if (!*row || statement->text(0) != textRules())
         return false;
     if (auto loaded = loadTerms(); !loaded)
         return Failure{loaded.error()};
