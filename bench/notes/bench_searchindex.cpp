@@ -228,6 +228,22 @@ BENCHMARK(BM_NoteSearchKeystroke)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// A search for two words typed whole, at 10,000 notes: two common words, and a word of one
+// letter before a common one (many words end like the first, so the notes that hold the second
+// are read to see what stands before it).
+void BM_NoteSearchTwoWords(benchmark::State &state)
+{
+    const QList<LocalNoteDocument> notes = documents(10000);
+    NotesSearchIndex index(databasePath(10000));
+    waitForTask(index.rebuild(notes));
+    const QString query = state.range(0) == 0 ? vocabulary().word(60) + u' ' + vocabulary().word(61).left(3)
+                                              : QStringLiteral("a ") + vocabulary().word(60).left(4);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(waitForTask(index.search(query, {})).hits.size());
+    state.SetLabel(query.toStdString());
+}
+BENCHMARK(BM_NoteSearchTwoWords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The excerpt of one hit, as cut for each of the at most 60 hits of a query.
 void BM_SearchSnippet(benchmark::State &state)
 {

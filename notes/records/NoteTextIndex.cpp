@@ -73,6 +73,21 @@ Result<void, SqliteError> eachResult(SqliteStatement &statement, const QList<Sql
     }
 }
 
+// Whether the prepared form of the plain text `text` holds `needle` (a prepared text without
+// white space at either end), both UTF-8. An ASCII text is prepared by lowering its letters:
+// trimming it changes nothing a needle without white space at its ends can match. Any other
+// text is folded whole (its ASCII letters lowered on the way fold as they did before).
+bool preparedHolds(QByteArray text, const QByteArray &needle)
+{
+    for (char &c : text) {
+        if (uchar(c) >= 0x80)
+            return SearchDoc::prepared(QString::fromUtf8(text)).toUtf8().contains(needle);
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + ('a' - 'A'));
+    }
+    return text.contains(needle);
+}
+
 // `text` as one FTS5 string: in double quotes, each double quote doubled.
 QByteArray ftsString(QByteArray text)
 {
@@ -601,10 +616,12 @@ QSet<qint64> NoteTextIndex::holding(const QString &preparedNeedle, const QSet<qi
     // that hold the rest of the needle are read.
     const std::optional<QSet<qint64>> candidates =
         matchingAny({ftsString(needle.mid(pieces.at(1).start)) + " *"}, within);
-    const QList<qint64> read = candidates.value_or(QSet<qint64>()).values();
+    // In the order of the file, which reads the texts one page after the other.
+    QList<qint64> read = candidates.value_or(QSet<qint64>()).values();
+    std::sort(read.begin(), read.end());
     QSet<qint64> rows;
     forEachPlaintext(read, [&](qsizetype i, const QByteArray &text) {
-        if (SearchDoc::prepared(QString::fromUtf8(text)).toUtf8().contains(needle))
+        if (preparedHolds(text, needle))
             rows.insert(read[i]);
     });
     return rows;
@@ -624,6 +641,14 @@ void NoteTextIndex::forEachPlaintext(const QList<qint64> &rows,
     if (!db || rows.isEmpty())
         return;
     const Result<void, SqliteError> read = [&]() -> Result<void, SqliteError> {
+        // One read for all rows: each statement on its own would take and drop the file's lock.
+        std::optional<SqliteTransaction> reading;
+        if (!db->inTransaction()) {
+            auto begun = SqliteTransaction::begin(*db, SqliteTransaction::Kind::Deferred);
+            if (!begun)
+                return Failure{begun.error()};
+            reading.emplace(std::move(*begun));
+        }
         auto statement = db->prepare(u"SELECT plaintext FROM notes WHERE row = ?1"_s);
         if (!statement)
             return Failure{statement.error()};
