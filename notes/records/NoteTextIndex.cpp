@@ -214,22 +214,22 @@ void NoteTextIndex::open()
             m_database.reset();
             return;
         }
-        const Result<bool, SqliteError> adopted = adopt();
-        if (adopted && *adopted)
+        const Result<Adoption, SqliteError> adopted = adopt();
+        if (adopted && *adopted == Adoption::Adopted)
             return;
         if (!adopted && !isDamage(adopted.error())) {
             qCWarning(lcNoteTextIndex, "Notes search: the index %s cannot be used: %s", qPrintable(m_path),
                       qPrintable(adopted.error().description()));
             break;
         }
-        makeAnew();
+        makeAnew(!adopted || *adopted == Adoption::Foreign);
     }
     fallBackToMemory();
 }
 
 // Whether the open file is this index at this version and under these text rules (made ready
 // when it was new); a failure when it cannot be read.
-Result<bool, SqliteError> NoteTextIndex::adopt()
+Result<NoteTextIndex::Adoption, SqliteError> NoteTextIndex::adopt()
 {
     SqliteDatabase &db = *m_database;
     std::ignore = db.setBusyTimeout(5000);
@@ -253,8 +253,10 @@ Result<bool, SqliteError> NoteTextIndex::adopt()
     const auto version = db.userVersion();
     if (!version)
         return Failure{version.error()};
-    if (!empty && (identifier != applicationId || *version != schemaVersion))
-        return false;
+    if (!empty && identifier != applicationId)
+        return Adoption::Foreign;
+    if (!empty && *version != schemaVersion)
+        return Adoption::Outdated;
     if (empty) {
         // Pages of 16 KiB take a note's plain text whole, and a fill writes fewer of them.
         if (auto sized = db.exec(u"PRAGMA page_size=16384"_s); !sized)
@@ -277,7 +279,7 @@ Result<bool, SqliteError> NoteTextIndex::adopt()
             return Failure{versioned.error()};
         if (auto committed = begun->commit(); !committed)
             return Failure{committed.error()};
-        return true;
+        return Adoption::Adopted;
     }
     statement = db.prepare(u"SELECT text FROM rules"_s);
     if (!statement)
@@ -286,10 +288,10 @@ Result<bool, SqliteError> NoteTextIndex::adopt()
     if (!row)
         return Failure{row.error()};
     if (!*row || statement->text(0) != textRules())
-        return false;
+        return Adoption::Outdated;
     if (auto loaded = loadTerms(); !loaded)
         return Failure{loaded.error()};
-    return true;
+    return Adoption::Adopted;
 }
 
 Result<void, SqliteError> NoteTextIndex::loadTerms()
@@ -309,10 +311,10 @@ void NoteTextIndex::forget()
     m_terms.clear();
 }
 
-void NoteTextIndex::makeAnew()
+void NoteTextIndex::makeAnew(bool setAside)
 {
     forget();
-    if (QFile::exists(m_path)) {
+    if (setAside && QFile::exists(m_path)) {
         if (auto kept = Quarantine::copy(m_path); !kept) {
             qCWarning(lcNoteTextIndex, "Notes search: the index %s cannot be set aside (%s); it is kept in memory",
                       qPrintable(m_path), qPrintable(kept.error().description));

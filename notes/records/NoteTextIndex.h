@@ -73,13 +73,23 @@ public:
 private:
     struct Writes;
 
+    // What an opened file turned out to be.
+    enum class Adoption {
+        Adopted,
+        // This index of another version, or made under other text rules: only a copy of the notes.
+        Outdated,
+        // No index of this program: kept in quarantine before it is replaced.
+        Foreign,
+    };
+
     SqliteDatabase *database();
     void open();
-    Result<bool, SqliteError> adopt();
+    Result<Adoption, SqliteError> adopt();
     Result<void, SqliteError> loadTerms();
     // Sets a damaged file aside and makes the index anew; any other failure is reported.
     void recover(const SqliteError &error);
-    void makeAnew();
+    // Removes the file, after a copy into quarantine when `setAside`.
+    void makeAnew(bool setAside = true);
     void fallBackToMemory();
     bool prepareMemory();
     void forget();

@@ -264,6 +264,8 @@ private Q_SLOTS:
         waitForTask(index.rebuild({note(u"a"_s, u"the budget"_s)}));
         QCOMPARE(hitIDs(index, u"budget"_s), QStringList{u"a"_s});
         QCOMPARE(hitIDs(index, u"leftover"_s), QStringList());
+        // Its own outdated file is only a copy of the notes: nothing of it is kept aside.
+        QVERIFY(!QFileInfo::exists(QFileInfo(path).absolutePath() + u"/Quarantine"_s));
     }
 
     void searchRanksLikeTheSharedScoring()
