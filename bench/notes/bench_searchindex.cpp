@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <malloc.h>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -96,9 +97,11 @@ QList<LocalNoteDocument> documents(int count)
     return list;
 }
 
-// The resident memory of the process, in MiB.
+// The resident memory of the process, in MiB, once the allocator has given back what it keeps
+// free (the fill's helpers leave freed memory in their threads' arenas).
 double residentMiB()
 {
+    malloc_trim(0);
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
@@ -135,7 +138,7 @@ void BM_ReadPlainTexts(benchmark::State &state)
     }
     state.counters["texts_MiB"] = plainTextMiB(notes);
 }
-BENCHMARK(BM_ReadPlainTexts)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadPlainTexts)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Filling the index from every note into a file that holds none of them: the first start.
 void BM_SearchIndexRebuild(benchmark::State &state)
@@ -157,7 +160,7 @@ void BM_SearchIndexRebuild(benchmark::State &state)
     }
     state.counters["texts_MiB"] = plainTextMiB(notes);
 }
-BENCHMARK(BM_SearchIndexRebuild)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SearchIndexRebuild)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Filling the index at a later start, from a file that holds every note already.
 void BM_SearchIndexRefill(benchmark::State &state)
@@ -174,7 +177,7 @@ void BM_SearchIndexRefill(benchmark::State &state)
         waitForTask(index.rebuild(notes));
     }
 }
-BENCHMARK(BM_SearchIndexRefill)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchIndexRefill)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The queries of the keystroke benchmark: every prefix of two letters and more of a common
 // word (rank 60), of a rare one (rank 5,000), and of a word no note holds.
@@ -219,8 +222,27 @@ BENCHMARK(BM_NoteSearchKeystroke)
     ->Args({10000, 0})
     ->Args({10000, 1})
     ->Args({10000, 2})
+    ->Args({30000, 0})
+    ->Args({30000, 1})
+    ->Args({30000, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A search for two words typed whole, at 10,000 notes: two common words, and a word of one
+// letter before a common one (many words end like the first, so the notes that hold the second
+// are read to see what stands before it).
+void BM_NoteSearchTwoWords(benchmark::State &state)
+{
+    const QList<LocalNoteDocument> notes = documents(10000);
+    NotesSearchIndex index(databasePath(10000));
+    waitForTask(index.rebuild(notes));
+    const QString query = state.range(0) == 0 ? vocabulary().word(60) + u' ' + vocabulary().word(61).left(3)
+                                              : QStringLiteral("a ") + vocabulary().word(60).left(4);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(waitForTask(index.search(query, {})).hits.size());
+    state.SetLabel(query.toStdString());
+}
+BENCHMARK(BM_NoteSearchTwoWords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The excerpt of one hit, as cut for each of the at most 60 hits of a query.
 void BM_SearchSnippet(benchmark::State &state)

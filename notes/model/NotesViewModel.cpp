@@ -267,10 +267,19 @@ QCoro::Task<void> NotesViewModel::runWarmUp(quint64 warmID, quint64 generation)
     const bool filled = co_await fillIndex(generation, true);
     if (!self)
         co_return;
-    if (warmID == m_warmID)
-        assign(m_indexWarming, false, &NotesViewModel::searchChanged);
-    if (filled && warmID == m_warmID && !m_notesSearchQuery.trimmed().isEmpty())
+    // The search typed meanwhile runs while the notice still stands, so that its results take
+    // the notice's place at once, with no "Nothing found" between.
+    if (filled && warmID == m_warmID && !m_notesSearchQuery.trimmed().isEmpty()) {
         co_await search(m_notesSearchQuery);
+        if (!self)
+            co_return;
+    }
+    if (warmID != m_warmID)
+        co_return;
+    assign(m_indexWarming, false, &NotesViewModel::searchChanged);
+    // The texts were lost again during that search: fill them once more.
+    if (filled && !m_searchIndexReady && !m_notesSearchQuery.trimmed().isEmpty())
+        warmSearchIndex();
 }
 
 QCoro::Task<QList<NotesSearchEntry>> NotesViewModel::prepareSearchIndex()
@@ -287,17 +296,19 @@ QCoro::Task<QList<NotesSearchEntry>> NotesViewModel::prepareSearchIndex()
 
 QCoro::Task<void> NotesViewModel::search(QString query)
 {
-    assign(m_notesSearchQuery, query, &NotesViewModel::searchChanged);
     const QString trimmed = query.trimmed();
+    // An index still to fill begins filling before the query is shown, so that the query is
+    // never shown as searched with nothing found.
+    if (!trimmed.isEmpty() && !m_searchIndexReady)
+        warmSearchIndex();
+    assign(m_notesSearchQuery, query, &NotesViewModel::searchChanged);
     if (trimmed.isEmpty()) {
         m_notesResults.clear();
         Q_EMIT searchChanged();
         co_return;
     }
-    if (!m_searchIndexReady) {
-        warmSearchIndex();
+    if (!m_searchIndexReady)
         co_return;
-    }
     QHash<QString, QString> folderNames;
     for (const NoteFolder &folder : std::as_const(m_folders))
         folderNames.insert(folder.id, folder.name);

@@ -2,10 +2,11 @@
 
 #include "core/SpacesAndTabs.h"
 #include "core/TextFolding.h"
-#include "core/async/PoolPieces.h"
 #include "core/json/JsonObjectReader.h"
 #include "notes/records/NoteHtml.h"
 #include "notes/records/NoteText.h"
+#include "notes/records/NoteWords.h"
+#include "notes/records/WorkAhead.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,8 @@
 #include <unicode/uvernum.h>
 
 #include <algorithm>
+#include <array>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -72,9 +75,17 @@ class FirstMatch {
 public:
     explicit FirstMatch(const QString &text) : m_text(text), m_ascii(isAscii(text))
     {
-        if (m_ascii)
-            m_lowered = text.toLower();
+        if (m_ascii) {
+            // Lowering ASCII letters by hand: QString::toLower looks every character up.
+            m_lowered = text;
+            for (QChar &c : m_lowered) {
+                if (c >= u'A' && c <= u'Z')
+                    c = QChar(c.unicode() + (u'a' - u'A'));
+            }
+        }
     }
+
+    bool asciiOnly() const { return m_ascii; }
 
     std::optional<TextRange> of(const QString &needle) const
     {
@@ -112,11 +123,15 @@ QString searchSnippet(const QString &text, const QString &query, int radius)
                 found = occurrence;
         }
     }
+    // In a text of ASCII only (its line feeds made spaces), every code unit is a character.
+    const bool oneUnitEach = firstMatch.asciiOnly();
     if (!found)
-        return leadingCharacters(t, 2 * qsizetype(radius));
-
-    const qsizetype start = movedByCharacters(t, found->start, -(radius / 2));
-    const qsizetype end = movedByCharacters(t, found->start + found->length, radius / 2);
+        return oneUnitEach ? t.left(2 * qsizetype(radius)) : leadingCharacters(t, 2 * qsizetype(radius));
+    const auto moved = [&](qsizetype at, qsizetype count) {
+        return oneUnitEach ? std::clamp<qsizetype>(at + count, 0, t.size()) : movedByCharacters(t, at, count);
+    };
+    const qsizetype start = moved(found->start, -(radius / 2));
+    const qsizetype end = moved(found->start + found->length, radius / 2);
     const QString excerpt = trimmedOfSpacesAndTabs(QStringView(t).sliced(start, end - start));
     return (start > 0 ? u"\u2026"_s : QString()) + excerpt + (end < t.size() ? u"\u2026"_s : QString());
 }
@@ -175,7 +190,7 @@ NotesSearchIndex::IndexedNote NotesSearchIndex::indexedNote(const LocalNoteDocum
     return note;
 }
 
-void NotesSearchIndex::store(const LocalNoteDocument &document, const PreparedText *text)
+void NotesSearchIndex::store(const LocalNoteDocument &document, IndexedNote note, const PreparedText *text)
 {
     std::optional<qint64> row;
     if (!text) {
@@ -190,15 +205,55 @@ void NotesSearchIndex::store(const LocalNoteDocument &document, const PreparedTe
         return;
     }
     m_rows.insert(document.id, *row);
-    m_notes.insert_or_assign(*row, indexedNote(document));
+    m_notes.insert_or_assign(*row, std::move(note));
 }
 
 NotesSearchIndex::PreparedText NotesSearchIndex::PreparedText::of(const QString &bodyHTML)
 {
-    PreparedText text{fingerprintOf(bodyHTML), plainTextFromHTML(bodyHTML), {}};
-    text.prepared = SearchDoc::prepared(text.plaintext);
-    return text;
+    QString plaintext = plainTextFromHTML(bodyHTML);
+    QByteArray stored = plaintext.toUtf8();
+    // The index prepares the stored text again to take it out: a text whose UTF-8 form differs
+    // (a lone surrogate) is prepared as stored.
+    if (std::any_of(plaintext.cbegin(), plaintext.cend(), [](QChar c) { return c.isSurrogate(); }))
+        plaintext = QString::fromUtf8(stored);
+    return {fingerprintOf(bodyHTML), std::move(stored), SearchDoc::prepared(plaintext).toUtf8()};
 }
+
+namespace {
+
+// The pieces (NoteWords) of prepared texts, gathered from several threads at once: each piece
+// goes to one of a few sets, each with its own lock.
+class GatheredPieces {
+public:
+    void addPiecesOf(const QByteArray &prepared)
+    {
+        forEachNoteWord(prepared, [&](const NoteWord &word) {
+            const QByteArray piece = QByteArray::fromRawData(prepared.constData() + word.start, word.end - word.start);
+            Part &part = m_parts[qHash(piece) % m_parts.size()];
+            const std::lock_guard guard(part.lock);
+            if (!part.pieces.contains(piece))
+                part.pieces.insert(QByteArray(piece.constData(), piece.size()));
+        });
+    }
+
+    // Every piece, once no thread adds any.
+    QSet<QByteArray> all()
+    {
+        QSet<QByteArray> pieces;
+        for (Part &part : m_parts)
+            pieces.unite(part.pieces);
+        return pieces;
+    }
+
+private:
+    struct Part {
+        std::mutex lock;
+        QSet<QByteArray> pieces;
+    };
+    std::array<Part, 64> m_parts;
+};
+
+} // namespace
 
 QCoro::Task<void> NotesSearchIndex::rebuild(QList<LocalNoteDocument> documents)
 {
@@ -209,34 +264,47 @@ QCoro::Task<void> NotesSearchIndex::rebuild(QList<LocalNoteDocument> documents)
         m_rows.clear();
         for (auto it = stored.begin(); it != stored.end(); ++it)
             m_rows.insert(it.key(), it->row);
-        // The first document of each id, and whether the texts lack its body as it is now.
+        // The first document of each id.
         QList<const LocalNoteDocument *> kept;
-        std::vector<bool> changed;
         QSet<QString> seen;
         for (const LocalNoteDocument &document : documents) {
             if (seen.contains(document.id))
                 continue;
             seen.insert(document.id);
             kept.append(&document);
+        }
+        // The notes are prepared on idle pool threads a stretch ahead of this thread, which
+        // writes them in order (and prepares those no helper took): the texts only of bodies
+        // the texts index lacks as they are now. The pieces of those texts are gathered on the
+        // way and made known once all are written.
+        struct Prepared {
+            IndexedNote note;
+            std::optional<PreparedText> text;
+        };
+        std::vector<std::optional<Prepared>> prepared(size_t(kept.size()));
+        GatheredPieces pieces;
+        WorkAhead ahead(kept.size(), [&](qsizetype i) {
+            const LocalNoteDocument &document = *kept[i];
+            Prepared made{indexedNote(document), std::nullopt};
             const auto known = stored.constFind(document.id);
-            changed.push_back(known == stored.constEnd() || known->fingerprint != fingerprintOf(document.bodyHTML));
-        }
-        // Changed texts are prepared in pieces on this thread and the pool's idle ones, then
-        // written here, one piece at a time.
-        constexpr qsizetype pieceSize = 256;
+            if (known == stored.constEnd() || known->fingerprint != fingerprintOf(document.bodyHTML)) {
+                made.text = PreparedText::of(document.bodyHTML);
+                pieces.addPiecesOf(made.text->prepared);
+            }
+            prepared[size_t(i)] = std::move(made);
+        });
+        constexpr qsizetype stretch = 256;
         m_texts.beginBatch();
-        for (qsizetype start = 0; start < kept.size(); start += pieceSize) {
-            const qsizetype end = std::min(kept.size(), start + pieceSize);
-            std::vector<std::optional<PreparedText>> texts(size_t(end - start));
-            runPoolPieces(end - start, 8, [&](qsizetype from, qsizetype to) {
-                for (qsizetype i = from; i < to; ++i) {
-                    if (changed[size_t(start + i)])
-                        texts[size_t(i)] = PreparedText::of(kept[start + i]->bodyHTML);
-                }
-            });
-            for (qsizetype i = start; i < end; ++i)
-                store(*kept[i], texts[size_t(i - start)] ? &*texts[size_t(i - start)] : nullptr);
+        ahead.startOn(0, stretch);
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            if (i % stretch == 0)
+                ahead.startOn(i + stretch, i + 2 * stretch);
+            ahead.await(i);
+            std::optional<Prepared> &made = prepared[size_t(i)];
+            store(*kept[i], std::move(made->note), made->text ? &*made->text : nullptr);
+            made.reset();
         }
+        m_texts.learn(pieces.all());
         for (auto it = stored.begin(); it != stored.end(); ++it) {
             if (!seen.contains(it.key())) {
                 m_texts.remove(it.key());
@@ -253,7 +321,10 @@ QCoro::Task<void> NotesSearchIndex::upsert(LocalNoteDocument document)
     return m_worker.run([this, document = std::move(document)] {
         deleteLegacyFileOnce();
         const PreparedText text = PreparedText::of(document.bodyHTML);
-        store(document, &text);
+        store(document, indexedNote(document), &text);
+        GatheredPieces pieces;
+        pieces.addPiecesOf(text.prepared);
+        m_texts.learn(pieces.all());
     });
 }
 
@@ -301,10 +372,32 @@ NoteSearchResult NotesSearchIndex::hitsFor(const QString &query, const QHash<QSt
     if (terms.isEmpty())
         return result;
     // Which notes' texts hold each term, and the whole query, asked of the texts once.
+    // Each set is also marked in a list by row, for the look-ups of the loop over every note.
+    const qint64 largestRow = m_notes.empty() ? 0 : m_notes.rbegin()->first;
+    const auto marked = [largestRow](const QSet<qint64> &rows) {
+        std::vector<bool> marks(size_t(largestRow + 1));
+        for (const qint64 row : rows) {
+            if (row >= 0 && row <= largestRow)
+                marks[size_t(row)] = true;
+        }
+        return marks;
+    };
     QList<QSet<qint64>> holdingTerm;
-    for (const TextWord &term : terms)
+    std::vector<std::vector<bool>> termMarks;
+    for (const TextWord &term : terms) {
         holdingTerm.append(m_texts.holding(term.text));
-    std::optional<QSet<qint64>> holdingQuery;
+        termMarks.push_back(marked(holdingTerm.last()));
+    }
+    // The whole query is asked of the texts only for notes that hold every term.
+    std::optional<std::vector<bool>> holdingQuery;
+    const auto findHoldingQuery = [&] {
+        if (terms.size() == 1 && terms.first().text == preparedQuery)
+            return termMarks.front();
+        QSet<qint64> holdingAll = holdingTerm.first();
+        for (qsizetype i = 1; i < holdingTerm.size(); ++i)
+            holdingAll.intersect(holdingTerm[i]);
+        return marked(holdingAll.isEmpty() ? holdingAll : m_texts.holding(preparedQuery, &holdingAll));
+    };
     struct Ranked {
         qint64 row;
         const IndexedNote *note;
@@ -314,19 +407,29 @@ NoteSearchResult NotesSearchIndex::hitsFor(const QString &query, const QHash<QSt
     for (const auto &[row, note] : m_notes) {
         const double score = SearchDoc::score(
             note.preparedTitle, note.titleWords, preparedQuery, terms,
-            [&, row = row](qsizetype i) { return holdingTerm[i].contains(row); },
+            [&, row = row](qsizetype i) { return bool(termMarks[size_t(i)][size_t(row)]); },
             [&, row = row] {
                 if (!holdingQuery)
-                    holdingQuery = m_texts.holding(preparedQuery);
-                return holdingQuery->contains(row);
+                    holdingQuery = findHoldingQuery();
+                return bool((*holdingQuery)[size_t(row)]);
             });
         if (score > 0)
             kept.append({row, &note, score});
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const Ranked &a, const Ranked &b) { return a.score > b.score; });
-    for (qsizetype i = 0; i < std::min<qsizetype>(kept.size(), hitLimit); ++i) {
+    // The best first; equal scores in the order the notes entered the index, which is the
+    // order of `kept`.
+    const qsizetype shown = std::min<qsizetype>(kept.size(), hitLimit);
+    std::partial_sort(kept.begin(), kept.begin() + shown, kept.end(), [](const Ranked &a, const Ranked &b) {
+        return a.score != b.score ? a.score > b.score : a.row < b.row;
+    });
+    kept.resize(shown);
+    QList<qint64> hitRows;
+    for (const Ranked &hit : std::as_const(kept))
+        hitRows.append(hit.row);
+    const QList<QString> plaintexts = m_texts.plaintexts(hitRows);
+    for (qsizetype i = 0; i < kept.size(); ++i) {
         const IndexedNote &note = *kept[i].note;
-        const QString plaintext = m_texts.plaintext(kept[i].row);
+        const QString &plaintext = plaintexts[i];
         result.hits.append({note.noteID, note.folderID, folderNames.value(note.folderID), note.title,
                             searchSnippet(plaintext.isEmpty() ? note.title : plaintext, query, snippetRadius)});
     }

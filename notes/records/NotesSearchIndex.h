@@ -120,21 +120,21 @@ private:
         QList<TextWord> titleWords;
     };
 
-    // A body's texts as the texts index keeps them, with the fingerprint they are known by.
+    // A body's texts as the texts index keeps them (UTF-8), with the fingerprint they are known by.
     struct PreparedText {
         QByteArray fingerprint;
-        QString plaintext;
-        QString prepared;
+        QByteArray plaintext;
+        QByteArray prepared;
 
         static PreparedText of(const QString &bodyHTML);
     };
 
-    // Touched only on the worker.
+    // Touched only on the worker; `indexedNote` also on the helpers of a fill.
     void deleteLegacyFileOnce();
     IndexedNote indexedNote(const LocalNoteDocument &document) const;
     // Enters the note, writing `text` into the texts index; without it, the texts index has
     // the note's body already.
-    void store(const LocalNoteDocument &document, const PreparedText *text);
+    void store(const LocalNoteDocument &document, IndexedNote note, const PreparedText *text);
     NoteSearchResult hitsFor(const QString &query, const QHash<QString, QString> &folderNames);
 
     CivilCalendar m_calendar;

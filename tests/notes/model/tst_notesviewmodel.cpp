@@ -108,6 +108,32 @@ private Q_SLOTS:
         QVERIFY(model.searchIndexReady());
     }
 
+    // A search typed while the index fills shows the filling, then the results: never a moment
+    // of a finished search that found nothing ("Nothing found" in the sidebar).
+    void aSearchDuringTheFillGoesFromFillingToResults()
+    {
+        const QString inbox = waitForTask(m_store->snapshot())->folders.first().id;
+        QVERIFY(waitForTask(m_store->createNote(u"n"_s, inbox, u"<div>Budget</div>"_s, std::nullopt)));
+        NotesViewModel &model = m_fixture->makeModel();
+        waitForTask(model.reload());
+        int foundNothing = 0;
+        connect(&model, &NotesViewModel::searchChanged, this, [&] {
+            if (!model.notesSearchQuery().trimmed().isEmpty() && !model.indexWarming() && model.notesResults().isEmpty())
+                ++foundNothing;
+        });
+        waitForTask(model.search(u"budget"_s));
+        QVERIFY(model.indexWarming());
+        QTRY_VERIFY(!model.indexWarming() && model.notesResults().size() == 1);
+        QCOMPARE(foundNothing, 0);
+
+        // A search that finds nothing says so once the index is filled.
+        waitForTask(model.resetSearchIndex());
+        waitForTask(model.search(u"nowhere"_s));
+        QTRY_VERIFY(!model.indexWarming());
+        QTRY_COMPARE(foundNothing, 1);
+        QVERIFY(model.searchIndexReady());
+    }
+
 private:
     std::optional<test::NotesModelFixture> m_fixture;
     LocalNotesStore *m_store = nullptr;

@@ -1,5 +1,8 @@
 #include "core/async/BlockingWait.h"
+#include "notes/records/NoteHtml.h"
+#include "notes/records/NoteWords.h"
 #include "notes/records/NotesSearchIndex.h"
+#include "core/sqlite/SqliteDatabase.h"
 #include "tests/support/TestMain.h"
 
 #include <QDir>
@@ -40,6 +43,48 @@ QStringList hitIDs(NotesSearchIndex &index, const QString &query)
     for (const NoteSearchHit &hit : waitForTask(index.search(query, {})).hits)
         ids.append(hit.noteID);
     return ids;
+}
+
+// Notes whose texts mix what the index cuts apart: punctuation, runs of white space, other
+// scripts, ideographs, marks, and more than enough words ending in "a" that a query beginning
+// with "a " is looked for in the texts themselves.
+QList<LocalNoteDocument> mixedNotes()
+{
+    QString endingInA;
+    for (int i = 0; i < 90; ++i)
+        endingInA += u"z"_s + QChar(u'a' + i % 26) + QChar(u'a' + i / 26) + u"a "_s;
+    const QStringList texts{
+        u"Call Anna about the budget, then a plan for Q3."_s,
+        u"old budgets reviewed"_s,
+        u"the plan: a planning day \u2014 bring data"_s,
+        u"budget  review (two spaces) and budget review"_s,
+        u"Встреча в офисе, обсудить бюджет; план на неделю"_s,
+        u"東京都で会議。京都へ移動"_s,
+        u"naïve café résumé \u2014 e-mail: anna@example.org"_s,
+        u"quotes \"hi\" and 'hello' and «ёлка»"_s,
+        u"tabs\tand\nlines\n\nand NBSP\u00a0here"_s,
+        u"numbers 3.14, 2026-12-28 and 10:30"_s,
+        u"emoji 👍🏽 party 🎉 time"_s,
+        u"Ａｂｃ full width and ｶﾀｶﾅ"_s,
+        u"한국어 회의 내일"_s,
+        endingInA + u"then zkba plan and a planet"_s,
+        endingInA,
+    };
+    QList<LocalNoteDocument> notes;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        notes.append(note(u"n%1"_s.arg(i), u"<div>"_s + texts[i].toHtmlEscaped() + u"</div>"_s));
+        notes.last().title = i == 3 ? u"Budget plan"_s : u"Untitled"_s;
+    }
+    return notes;
+}
+
+// The ids a scan of every text finds for `query`, by the shared scoring, in the order given.
+QStringList scannedIDs(const QList<LocalNoteDocument> &notes, const QString &query)
+{
+    QList<SearchDoc> documents;
+    for (const LocalNoteDocument &document : notes)
+        documents.append({document.id, document.title, plainTextFromHTML(document.bodyHTML), Date(0), std::nullopt, false});
+    return SearchDoc::rankNoteIDs(query, documents, 60);
 }
 
 void writeLegacyFile()
@@ -162,6 +207,65 @@ private Q_SLOTS:
         document.title = u"Untitled"_s;
         waitForTask(index.rebuild({note(u"other"_s, u"empty"_s), document}));
         QCOMPARE(hitIDs(index, query), found ? QStringList{u"n"_s} : QStringList());
+    }
+
+    // The index finds what a scan of the prepared texts finds, ranked alike: after a fill, and
+    // after a note is changed and another removed.
+    void searchFindsWhatAScanOfTheTextsFinds_data()
+    {
+        QTest::addColumn<QString>("query");
+        const QStringList queries{
+            u"plan"_s, u"a plan"_s, u"a pl"_s, u"a planet"_s, u"zkba plan"_s, u"ba plan"_s, u"budget review"_s,
+            u"budget  review"_s, u"et rev"_s, u"t, then"_s, u", then a"_s, u"(two"_s, u"spaces) and"_s,
+            u"бюджет"_s, u"в офисе"_s, u"офисе, обсудить"_s, u"京都"_s, u"東京"_s, u"都で会"_s, u"。京"_s,
+            u"cafe"_s, u"resume \u2014"_s, u"e-mail"_s, u"anna@example"_s, u"\"hi\""_s, u"'hello' and"_s,
+            u"елка"_s, u"«ёлка»"_s, u"and nbsp"_s, u"nbsp here"_s, u"tabs and"_s, u"lines and"_s, u"3.14"_s,
+            u"2026-12"_s, u"10:30"_s, u"party 🎉"_s, u"👍🏽 party"_s, u"abc full"_s, u"カタカナ"_s, u"회의 내일"_s,
+            u"zkb"_s, u"kba"_s, u"xq"_s, u"ta"_s, u"an"_s,
+        };
+        for (const QString &query : queries)
+            QTest::newRow(qPrintable(query)) << query;
+    }
+    void searchFindsWhatAScanOfTheTextsFinds()
+    {
+        QFETCH(QString, query);
+        QList<LocalNoteDocument> notes = mixedNotes();
+        NotesSearchIndex index(QDir(test::temporaryHome()).filePath(u"mixed/notes-search.sqlite"_s));
+        waitForTask(index.rebuild(notes));
+        QCOMPARE(hitIDs(index, query), scannedIDs(notes, query));
+
+        std::swap(notes[0].bodyHTML, notes[13].bodyHTML);
+        waitForTask(index.upsert(notes[0]));
+        waitForTask(index.upsert(notes[13]));
+        waitForTask(index.remove(notes[4].id));
+        notes.removeAt(4);
+        QCOMPARE(hitIDs(index, query), scannedIDs(notes, query));
+    }
+
+    // The index takes a note out by cutting its text again: a file made under other text rules
+    // is made anew rather than trusted.
+    void aFileOfOtherTextRulesIsMadeAnew()
+    {
+        const QString path = QDir(test::temporaryHome()).filePath(u"rules/notes-search.sqlite"_s);
+        {
+            NotesSearchIndex index(path);
+            waitForTask(index.rebuild({note(u"a"_s, u"the budget"_s)}));
+        }
+        {
+            // What another cutting of the same text would have left in the file.
+            auto db = SqliteDatabase::open(path);
+            QVERIFY(db);
+            QVERIFY(registerNoteWordsTokenizer(db->handle()));
+            QVERIFY(db->exec(u"UPDATE rules SET text = 'older rules';"
+                             "INSERT INTO words(rowid, prepared) SELECT row, 'leftover' FROM notes;"
+                             "INSERT INTO terms(term) VALUES(CAST('leftover' AS BLOB))"_s));
+        }
+        NotesSearchIndex index(path);
+        waitForTask(index.rebuild({note(u"a"_s, u"the budget"_s)}));
+        QCOMPARE(hitIDs(index, u"budget"_s), QStringList{u"a"_s});
+        QCOMPARE(hitIDs(index, u"leftover"_s), QStringList());
+        // Its own outdated file is only a copy of the notes: nothing of it is kept aside.
+        QVERIFY(!QFileInfo::exists(QFileInfo(path).absolutePath() + u"/Quarantine"_s));
     }
 
     void searchRanksLikeTheSharedScoring()

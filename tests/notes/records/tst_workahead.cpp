@@ -1,0 +1,87 @@
+#include "notes/records/WorkAhead.h"
+#include "tests/support/TestMain.h"
+
+#include <QScopeGuard>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <vector>
+
+using talvor::WorkAhead;
+
+class WorkAheadTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Every item is done once and before the taker goes on with it, on a pool of one thread
+    // (where waiting for queued pool work from inside the pool never ends), of several, and of
+    // several that are all busy.
+    void everyItemIsDoneOnceBeforeItIsTaken_data()
+    {
+        QTest::addColumn<int>("poolThreads");
+        QTest::addColumn<bool>("fromThePool");
+        QTest::addColumn<bool>("poolBusy");
+        QTest::addColumn<int>("count");
+
+        QTest::newRow("one thread, from the pool") << 1 << true << false << 700;
+        QTest::newRow("one thread, from the main thread") << 1 << false << false << 700;
+        QTest::newRow("four threads, from the pool") << 4 << true << false << 700;
+        QTest::newRow("four threads, from the main thread") << 4 << false << false << 700;
+        QTest::newRow("four threads, all busy") << 4 << false << true << 300;
+        QTest::newRow("nothing") << 4 << false << false << 0;
+    }
+    void everyItemIsDoneOnceBeforeItIsTaken()
+    {
+        QFETCH(int, poolThreads);
+        QFETCH(bool, fromThePool);
+        QFETCH(bool, poolBusy);
+        QFETCH(int, count);
+
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(poolThreads);
+        const auto restore = qScopeGuard([pool, threads] { pool->setMaxThreadCount(threads); });
+        std::atomic<bool> release = false;
+        std::vector<QFuture<void>> blockers;
+        if (poolBusy) {
+            for (int i = 0; i < poolThreads; ++i)
+                blockers.push_back(QtConcurrent::run([&release] {
+                    while (!release)
+                        QThread::msleep(1);
+                }));
+        }
+        const auto unblock = qScopeGuard([&] {
+            release = true;
+            for (QFuture<void> &blocker : blockers)
+                blocker.waitForFinished();
+        });
+
+        std::vector<std::atomic<int>> runs(static_cast<size_t>(count));
+        std::atomic<int> takenUndone = 0;
+        const auto take = [&] {
+            WorkAhead ahead(count, [&](qsizetype i) { ++runs[static_cast<size_t>(i)]; });
+            constexpr int stretch = 64;
+            ahead.startOn(0, stretch);
+            for (int i = 0; i < count; ++i) {
+                if (i % stretch == 0)
+                    ahead.startOn(i + stretch, i + 2 * stretch);
+                ahead.await(i);
+                if (runs[static_cast<size_t>(i)] != 1)
+                    ++takenUndone;
+            }
+        };
+        if (fromThePool) {
+            QFuture<void> nested = QtConcurrent::run(take);
+            QVERIFY(QTest::qWaitFor([&nested] { return nested.isFinished(); }, 10000));
+        } else {
+            take();
+        }
+        QCOMPARE(takenUndone.load(), 0);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(runs[static_cast<size_t>(i)].load(), 1);
+    }
+};
+
+TALVOR_TEST_MAIN(WorkAheadTest)
+#include "tst_workahead.moc"
