@@ -279,9 +279,15 @@ MeetingTranscriber &AppEnvironment::meetingTranscriber()
         services.store = &AudioRecoveryStore::shared();
         services.speech = m_meetingSpeech.get();
         services.jobs = &MLJobQueue::shared();
-        services.summarize = [this](QString text) { return summarizeNoteText(std::move(text), analysisServices()); };
-        services.extractTasks = [this](QString text) { return extractNoteTasks(std::move(text), analysisServices()); };
-        services.registerTranscriptNote = [this](QString id) { return m_links.addTranscriptNoteID(std::move(id)); };
+        services.transcript.summarize = [this](QString text) {
+            return summarizeNoteText(std::move(text), analysisServices());
+        };
+        services.transcript.extractTasks = [this](QString text) {
+            return extractNoteTasks(std::move(text), analysisServices());
+        };
+        services.transcript.registerTranscriptNote = [this](QString id) {
+            return m_links.addTranscriptNoteID(std::move(id));
+        };
         services.requestMicrophone = [this] { return requestMicrophone(); };
         services.diagnostics = &m_diagnostics;
         m_meetingTranscriber = std::make_unique<MeetingTranscriber>(m_notes, std::move(services));
