@@ -46,7 +46,7 @@ QCoro::Task<> AppStart::start()
     co_await head;
     if (!self)
         co_return;
-    m_environment.eventKit().refreshAccess();
+    m_environment.storeGateway().refreshAccess();
     m_environment.notifications().refreshAuthorization();
     QCoro::Task<> rest = finishStart();
     co_await rest;
@@ -59,7 +59,7 @@ QCoro::Task<> AppStart::startRequestingAccess()
     co_await head;
     if (!self)
         co_return;
-    QCoro::Task<> asking = m_environment.eventKit().requestAccess();
+    QCoro::Task<> asking = m_environment.storeGateway().requestAccess();
     co_await asking;
     if (!self)
         co_return;
@@ -195,7 +195,7 @@ QCoro::Task<> AppStart::loadContactsForPlanning()
 QCoro::Task<> AppStart::reloadAll()
 {
     const bool grantedBefore = m_environment.accessGranted();
-    m_environment.eventKit().refreshAccess();
+    m_environment.storeGateway().refreshAccess();
     m_environment.notifications().refreshAuthorization();
     m_environment.planning().requestSync();
     if (grantedBefore || !m_environment.accessGranted())
@@ -250,7 +250,7 @@ void AppStart::recordAccessDiagnostics()
         bool granted;
         DiagnosticErrorCode deniedCode;
     };
-    const EventStore &store = m_environment.eventKit().store();
+    const EventStore &store = m_environment.storeGateway().store();
     const QList<Result> results {
         {DiagnosticFeature::Calendar, store.authorizationStatus(EntityType::Event) == AuthorizationStatus::FullAccess,
          DiagnosticErrorCode::CalendarPermissionDenied},

@@ -227,12 +227,12 @@ QWidget *AppWorkspaces::makePeople(QWidget *parent)
     AppEnvironment &e = m_environment;
     PeopleWorkspaceServices services {
         [&e](const QString &projectID) {
-            if (e.eventKit().reminderAccess() != EventKitService::Access::FullAccess)
+            if (e.storeGateway().reminderAccess() != StoreGateway::Access::FullAccess)
                 return ProjectListState::NoAccess;
             const std::optional<QString> listID = e.links().reminderListID(projectID);
             if (!listID)
                 return ProjectListState::None;
-            return e.eventKit().reminderList(*listID) ? ProjectListState::Present : ProjectListState::Missing;
+            return e.storeGateway().reminderList(*listID) ? ProjectListState::Present : ProjectListState::Missing;
         },
         [&e](QString projectID) -> QCoro::Task<std::optional<ProjectListSummary>> {
             QCoro::Task<std::optional<ProjectReminderLists::ListSummary>> reading =
@@ -287,7 +287,7 @@ QWidget *AppWorkspaces::makePeople(QWidget *parent)
     };
     canvasHooks.settings.reachableListTitle = [&e](const QString &projectID) -> std::optional<QString> {
         const std::optional<QString> listID = e.links().reminderListID(projectID);
-        const std::optional<StoreCalendar> list = listID ? e.eventKit().reminderList(*listID) : std::nullopt;
+        const std::optional<StoreCalendar> list = listID ? e.storeGateway().reminderList(*listID) : std::nullopt;
         return list ? std::optional(list->title) : std::nullopt;
     };
     canvasHooks.settings.clock = &e.clock();
@@ -307,7 +307,7 @@ QWidget *AppWorkspaces::makePeople(QWidget *parent)
     auto *workspace = new PeopleWorkspace(e.people(), e.contacts(), m_motion, std::move(services),
                                           std::move(canvasHooks), std::move(hooks), parent);
     QObject::connect(&e.links(), &LinksViewModel::linksChanged, workspace, &PeopleWorkspace::refreshBanner);
-    QObject::connect(&e.eventKit(), &EventKitService::reminderAccessChanged, workspace,
+    QObject::connect(&e.storeGateway(), &StoreGateway::reminderAccessChanged, workspace,
                      &PeopleWorkspace::refreshBanner);
     QObject::connect(&e.reminders(), &RemindersViewModel::reloadTickChanged, workspace,
                      &PeopleWorkspace::refreshBanner);
@@ -321,7 +321,7 @@ QWidget *AppWorkspaces::makeContextPanel(RootView &root, QWidget *parent)
                               e.links(),
                               e.contacts(),
                               e.eventEditor(),
-                              e.eventKit(),
+                              e.storeGateway(),
                               e.toasts(),
                               m_motion,
                               e.defaults(),

@@ -68,7 +68,7 @@ QAction *panelActionWithoutTray(MenuBarPanel &panel, QObject *owner)
 MenuBarModel::Services menuBarServices(AppEnvironment &environment)
 {
     return {
-        environment.eventKit(),
+        environment.storeGateway(),
         [&environment](Date day) { return environment.calendar().loadDayItems(day, true); },
         [&environment](ReminderPtr reminder) { return environment.reminders().completeReminder(std::move(reminder)); },
         [&environment] { return environment.reloadChain().refreshNotificationsAndWidgets(); },
@@ -93,11 +93,11 @@ QCoro::Task<bool> askOccurrenceDeletion(QWidget *window, OccurrenceDeletionQuest
 // (`finishLaunch`). None without calendar access.
 QFuture<void> readShownEvents(AppEnvironment &environment)
 {
-    EventStore &store = environment.eventKit().store();
+    EventStore &store = environment.storeGateway().store();
     if (store.authorizationStatus(EntityType::Event) != AuthorizationStatus::FullAccess)
         return {};
     store.holdBackCheck();
-    environment.eventKit().lookupHints().readAhead();
+    environment.storeGateway().lookupHints().readAhead();
     const CalendarViewModel &calendar = environment.calendar();
     return QtConcurrent::run([&store, from = calendar.rangeStart(), to = calendar.rangeEnd()] { store.readAhead(from, to); });
 }
@@ -139,11 +139,11 @@ TalvorApp::TalvorApp(SingleInstance &instance, AppEnvironment::Options options, 
       m_rootView(new RootView(shellContext())),
       m_linkTarget(m_environment, [this] { m_mainWindow.present(); }),
       m_linkHandler(
-          m_environment.eventKit(), [this] { return m_environment.settings().reminderDurationMinutes(); }, m_linkTarget,
+          m_environment.storeGateway(), [this] { return m_environment.settings().reminderDurationMinutes(); }, m_linkTarget,
           WidgetLink::urlScheme(), m_environment.clock())
 {
     // The program asks for access only through its own dialog, and only when the user asked.
-    m_environment.eventKit().store().access().setAuthorizer(std::make_shared<CalendarAccessAuthorizer>(&m_mainWindow));
+    m_environment.storeGateway().store().access().setAuthorizer(std::make_shared<CalendarAccessAuthorizer>(&m_mainWindow));
     m_environment.contacts().setAccessAuthorizer(AccessConsentDialog::contactsAuthorizer(&m_mainWindow));
     m_mainWindow.setCentralWidget(m_rootView);
     setUpWindowLayers();
@@ -229,7 +229,7 @@ void TalvorApp::openLink(const QUrl &url)
     if (url.scheme() == WidgetLink::urlScheme() && (url.host() == u"capture" || url.host() == u"search")) {
         m_mainWindow.present();
         m_environment.interfaceState().setCapture(
-            CaptureRequest{url.host() == u"capture" ? SpotlightSearchMode::Add : SpotlightSearchMode::Search, false});
+            CaptureRequest{url.host() == u"capture" ? QuickPanelMode::Add : QuickPanelMode::Search, false});
         return;
     }
     if (const std::optional<WorkspaceLink> link = WorkspaceLink::parse(url, WidgetLink::urlScheme())) {
@@ -288,7 +288,7 @@ void TalvorApp::setUpWindowLayers()
     // The lists and calendars the capture views offer; each view keeps its own copy of the
     // draft cards' rules.
     const DraftCardRules::OfferedCalendars offered = [&e = m_environment](DraftKind kind) {
-        return kind == DraftKind::Reminder ? e.eventKit().writableReminderLists() : e.eventKit().writableEventCalendars();
+        return kind == DraftKind::Reminder ? e.storeGateway().writableReminderLists() : e.storeGateway().writableEventCalendars();
     };
     const auto makeRules = [this, offered] { return DraftCardRules(offered, m_environment.clock()); };
     m_rootView->palettes().setContentFactory(
@@ -352,7 +352,7 @@ MenuBarView *TalvorApp::makeTrayView()
             [this, grid] { grid->setSelection(m_menuBarModel.selectedDate()); });
     m_trayView->setMonthGrid(grid);
     AppEnvironment &e = m_environment;
-    m_trayView->setQuickTask(new QuickTaskEntryView(e.quickTask(), [&e] { return e.eventKit().writableReminderLists(); }));
+    m_trayView->setQuickTask(new QuickTaskEntryView(e.quickTask(), [&e] { return e.storeGateway().writableReminderLists(); }));
 
     connect(m_trayView, &MenuBarView::openMainWindowRequested, &m_mainWindow, &MainWindow::present);
     connect(m_trayView, &MenuBarView::openItemRequested, this, [this](const PlannedItem &item) {
@@ -476,8 +476,8 @@ QCoro::Task<> TalvorApp::launch()
 QCoro::Task<> TalvorApp::showFirstEvents()
 {
     const QPointer<TalvorApp> self(this);
-    EventKitService &eventKit = m_environment.eventKit();
-    EventStore &store = eventKit.store();
+    StoreGateway &storeGateway = m_environment.storeGateway();
+    EventStore &store = storeGateway.store();
     CalendarViewModel &calendar = m_environment.calendar();
     // The store's first read of the shown range began with the environment, so that the window
     // is built, paints and takes input meanwhile (none began when access came later); the
@@ -492,11 +492,11 @@ QCoro::Task<> TalvorApp::showFirstEvents()
             co_return;
         // That read was the store's first, as fresh as a reset: the canvas's reload on showing
         // does not reset the store again and read the range anew.
-        eventKit.setLastReset(m_environment.clock().now());
+        storeGateway.setLastReset(m_environment.clock().now());
     }
     calendar.leaveRemindersToSharedRead();
     const int tick = calendar.reloadTick();
-    eventKit.refreshAccess();
+    storeGateway.refreshAccess();
     if (calendar.reloadTick() != tick)
         co_return;
     if (const std::optional<CalendarViewModel::ReloadTicket> ticket = calendar.beginReload())
@@ -506,7 +506,7 @@ QCoro::Task<> TalvorApp::showFirstEvents()
 QCoro::Task<> TalvorApp::finishLaunch()
 {
     const QPointer<TalvorApp> self(this);
-    m_environment.eventKit().store().releaseCheck();
+    m_environment.storeGateway().store().releaseCheck();
     setUpTranscriptionLayer();
     QCoro::Task<> starting = m_environment.start();
     co_await starting;
