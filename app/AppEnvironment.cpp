@@ -13,12 +13,9 @@
 #include "app/operations/EventLinkRekeying.h"
 #include "app/operations/LinksModelKeys.h"
 #include "calendar/canvas/NewEventTarget.h"
-#include "core/DurableFile.h"
 #include "core/LocalizedText.h"
-#include "core/Quarantine.h"
 #include "core/QuarterHour.h"
 #include "diagnostics/DiagnosticsCenter.h"
-#include "links/storage/RecoverableJSONFile.h"
 #include "localization/Localization.h"
 #include "planning/item/PlannedItem.h"
 #include "planning/store/LocalObjectStore.h"
@@ -31,40 +28,20 @@
 #include "platform/memorypressure/MemoryPressureWatch.h"
 #include "platform/textrecognition/TextRecognizer.h"
 #include "reminders/model/ReminderDraftStore.h"
-#include "settings/localdata/LocalDataInventory.h"
 
 #include <QGuiApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace talvor {
 namespace {
 
-using namespace Qt::StringLiterals;
-
 AppEnvironment *g_current = nullptr;
 
-// Set-aside damaged files: the newest 20 are kept, none older than 30 days.
-constexpr int quarantineKept = 20;
-constexpr double quarantineMaximumAge = 2'592'000;
 // How long the environment's end waits for a planning pass under way.
 constexpr int planningDrainMilliseconds = 10'000;
-
-// The folders of the program's settings and access files: created 0700, or made so.
-QStringList ownConfigFolders()
-{
-    QStringList folders {QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/Talvor"_s,
-                         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)};
-    folders.removeDuplicates();
-    folders.removeAll(QString());
-    return folders;
-}
 
 const Clock &clockOf(const AppEnvironment::Options &options)
 {
@@ -279,9 +256,15 @@ MeetingTranscriber &AppEnvironment::meetingTranscriber()
         services.store = &AudioRecoveryStore::shared();
         services.speech = m_meetingSpeech.get();
         services.jobs = &MLJobQueue::shared();
-        services.summarize = [this](QString text) { return summarizeNoteText(std::move(text), analysisServices()); };
-        services.extractTasks = [this](QString text) { return extractNoteTasks(std::move(text), analysisServices()); };
-        services.registerTranscriptNote = [this](QString id) { return m_links.addTranscriptNoteID(std::move(id)); };
+        services.transcript.summarize = [this](QString text) {
+            return summarizeNoteText(std::move(text), analysisServices());
+        };
+        services.transcript.extractTasks = [this](QString text) {
+            return extractNoteTasks(std::move(text), analysisServices());
+        };
+        services.transcript.registerTranscriptNote = [this](QString id) {
+            return m_links.addTranscriptNoteID(std::move(id));
+        };
         services.requestMicrophone = [this] { return requestMicrophone(); };
         services.diagnostics = &m_diagnostics;
         m_meetingTranscriber = std::make_unique<MeetingTranscriber>(m_notes, std::move(services));
@@ -380,38 +363,6 @@ bool AppEnvironment::accessGranted() const
         && m_storeGateway.reminderAccess() == StoreGateway::Access::FullAccess;
 }
 
-// Every awaited task below is held in a variable: GCC 12 destroys temporaries of a co_await
-// expression twice. After each suspension the environment may be gone.
-
-QCoro::Task<> AppEnvironment::start()
-{
-    const QPointer<AppEnvironment> self(this);
-    QCoro::Task<> head = startHead();
-    co_await head;
-    if (!self)
-        co_return;
-    m_storeGateway.refreshAccess();
-    m_notifications.refreshAuthorization();
-    QCoro::Task<> rest = finishStart();
-    co_await rest;
-}
-
-QCoro::Task<> AppEnvironment::startRequestingAccess()
-{
-    const QPointer<AppEnvironment> self(this);
-    QCoro::Task<> head = startHead();
-    co_await head;
-    if (!self)
-        co_return;
-    QCoro::Task<> asking = m_storeGateway.requestAccess();
-    co_await asking;
-    if (!self)
-        co_return;
-    recordAccessDiagnostics();
-    QCoro::Task<> rest = finishStart();
-    co_await rest;
-}
-
 Result<std::unique_ptr<CloudContainer>, CloudError> AppEnvironment::openCloud()
 {
     Result<std::unique_ptr<LocalCloudContainer>, CloudError> local = LocalCloudContainer::openForBundle(m_bundle);
@@ -425,111 +376,6 @@ Result<std::unique_ptr<CloudContainer>, CloudError> AppEnvironment::openCloud()
     options.clock = &m_clock;
     return std::unique_ptr<CloudContainer>(std::make_unique<AccountCloudContainer>(
         [account = &m_syncServer] { return account->endpoint(); }, std::move(options), std::move(local).value()));
-}
-
-QCoro::Task<> AppEnvironment::startHead()
-{
-    // The sync server's password comes from the keyring before any sync runs.
-    QCoro::Task<> account = m_syncServer.load();
-    co_await account;
-    QCoro::Task<> session = m_diagnostics.startSession();
-    co_await session;
-    m_diagnostics.setActiveWorkspace(m_interfaceState.workspaceFeature());
-    // The notes search index joins here with its subsystem.
-    QCoro::Task<> pending = m_invitations.pending().refreshPendingInvitations(true);
-    co_await pending;
-}
-
-QCoro::Task<> AppEnvironment::startNotes()
-{
-    const QPointer<AppEnvironment> self(this);
-    QCoro::Task<Result<void, LocalNotesStoreError>> marking = m_notesStore.markAsTranscripts(m_links.transcriptNoteIDs());
-    const Result<void, LocalNotesStoreError> marked = co_await marking;
-    if (!self)
-        co_return;
-    if (marked) {
-        QCoro::Task<> reloading = m_notes.reload();
-        co_await reloading;
-        if (!self)
-            co_return;
-    } else {
-        m_notes.setLoadError(marked.error().description());
-    }
-    m_notes.start();
-}
-
-QCoro::Task<> AppEnvironment::finishStart()
-{
-    const QPointer<AppEnvironment> self(this);
-    QCoro::Task<> maintenance = startMaintenance();
-    co_await maintenance;
-    if (!self)
-        co_return;
-    QCoro::Task<> links = m_links.reload();
-    co_await links;
-    if (!self)
-        co_return;
-    QCoro::Task<> notes = startNotes();
-    co_await notes;
-    if (!self)
-        co_return;
-    // Signing in to a sync server, or out, is synced at once rather than at the next turn of
-    // the loops.
-    connect(&m_syncServer, &SyncServerAccount::accountChanged, this, [this] {
-        auto pass = m_notes.runCloudSyncNow();
-        m_planning.requestSync();
-    });
-    if (accessGranted()) {
-        QCoro::Task<> coming = comeAliveWithAccess();
-        co_await coming;
-        co_return;
-    }
-    // Without access only the widget commands (each refused) and the observers are set up;
-    // a later grant brings up the rest through reloadAll.
-    QCoro::Task<> commands = m_reloadChain.processWidgetCommands();
-    co_await commands;
-    if (self)
-        m_reloadChain.installObservers();
-}
-
-QCoro::Task<> AppEnvironment::comeAliveWithAccess()
-{
-    const QPointer<AppEnvironment> self(this);
-    // Every step below may write the schedules, the list order or the links: the planning
-    // journal sees those changes from the first one on.
-    QCoro::Task<> attaching = m_planning.attach(planningServices());
-    co_await attaching;
-    if (!self)
-        co_return;
-    QCoro::Task<> reloading = m_reloadChain.reloadModels();
-    co_await reloading;
-    if (!self)
-        co_return;
-    // A restore the last run left half done is finished or undone once the stores are read.
-    QCoro::Task<> settling = m_restore.settleInterruptedRestores();
-    co_await settling;
-    if (!self)
-        co_return;
-    // The drafts of an interrupted run come back once the rows they belong to are loaded.
-    QCoro::Task<> recovering = m_reminders.drafts().loadRecoveredDrafts();
-    co_await recovering;
-    if (!self)
-        co_return;
-    QCoro::Task<> commands = m_reloadChain.processWidgetCommands();
-    co_await commands;
-    if (!self)
-        co_return;
-    QCoro::Task<> refreshing = m_reloadChain.refreshNotificationsAndWidgets();
-    co_await refreshing;
-    if (!self)
-        co_return;
-    m_reloadChain.installObservers();
-    QCoro::Task<> rekeying = rekeyEventLinks();
-    co_await rekeying;
-    if (!self)
-        co_return;
-    QCoro::Task<> planning = startPlanning();
-    co_await planning;
 }
 
 LocalPlanningCoordinatorServices AppEnvironment::planningServices()
@@ -561,105 +407,6 @@ void AppEnvironment::startFreshPlanningJournal()
         m_toasts.show(fresh.error().description(), true);
     else
         m_toasts.show(localized(u"Начат новый журнал планирования.", u"A new planning journal was started."), false);
-}
-
-QCoro::Task<> AppEnvironment::startPlanning()
-{
-    // Runs beside the start; it asks a pass of its own once the contacts are in.
-    loadContactsForPlanning();
-    QCoro::Task<> starting = m_planning.start(planningServices());
-    co_await starting;
-}
-
-QCoro::Task<> AppEnvironment::loadContactsForPlanning()
-{
-    // The contacts join the candidates when the user allowed them; nothing is asked here.
-    const QPointer<AppEnvironment> self(this);
-    QCoro::Task<> loading = m_contacts.load(ContactsService::AccessQuestion::OnlyWhenGranted);
-    co_await loading;
-    if (self && m_contacts.authorized() && !m_contacts.contacts().isEmpty())
-        m_planning.requestSync();
-}
-
-QCoro::Task<> AppEnvironment::reloadAll()
-{
-    const bool grantedBefore = accessGranted();
-    m_storeGateway.refreshAccess();
-    m_notifications.refreshAuthorization();
-    m_planning.requestSync();
-    if (grantedBefore || !accessGranted())
-        co_return;
-    QCoro::Task<> coming = comeAliveWithAccess();
-    co_await coming;
-}
-
-QCoro::Task<> AppEnvironment::startMaintenance()
-{
-    // Off the main thread and not awaited: the prune touches nothing but the quarantine folder,
-    // the rest only temporary files old enough to belong to no write under way, and the mode
-    // of the program's own folders.
-    const Date now = m_clock.now();
-    // Every folder the program writes, each with all the folders below it: the temporary
-    // files of a write cut short are looked for by one rule, whichever store left them.
-    QStringList roots;
-    if (const std::optional<LocalDataInventory::Locations> locations = LocalDataInventory::defaultLocations())
-        roots = locations->roots();
-    if (m_widgetFolder)
-        roots << m_widgetFolder->root();
-    std::ignore = QtConcurrent::run([now, roots] {
-        const auto probe = RecoverableJSONFile::fileURL(u"quarantine-probe"_s);
-        if (probe)
-            Quarantine::prune(QFileInfo(*probe).absolutePath(), quarantineKept, now, quarantineMaximumAge);
-        QStringList folders = roots;
-        for (const QString &own : ownConfigFolders()) {
-            std::ignore = makePrivateFolder(own);
-            folders.append(own);
-        }
-        if (probe) {
-            const QString planning = QDir(QFileInfo(*probe).absolutePath()).filePath(u"Planning"_s);
-            if (QFileInfo(planning).isDir())
-                std::ignore = makePrivateFolder(planning);
-        }
-        folders.removeDuplicates();
-        // File times are the system's.
-        const Date fileNow = Clock::system().now();
-        for (const QString &folder : std::as_const(folders))
-            removeLeftoverTemporaryFilesBelow(folder, fileNow);
-    });
-    QCoro::Task<> compacting = m_invitations.compactOutbox();
-    co_await compacting;
-}
-
-void AppEnvironment::recordAccessDiagnostics()
-{
-    if (!m_diagnostics.enabled() || !m_diagnostics.isConfigured())
-        return;
-    struct Result {
-        DiagnosticFeature feature;
-        bool granted;
-        DiagnosticErrorCode deniedCode;
-    };
-    const EventStore &store = m_storeGateway.store();
-    const QList<Result> results{
-        {DiagnosticFeature::Calendar, store.authorizationStatus(EntityType::Event) == AuthorizationStatus::FullAccess,
-         DiagnosticErrorCode::CalendarPermissionDenied},
-        {DiagnosticFeature::Reminders,
-         store.authorizationStatus(EntityType::Reminder) == AuthorizationStatus::FullAccess,
-         DiagnosticErrorCode::RemindersPermissionDenied},
-    };
-    DiagnosticsCenter *center = &m_diagnostics;
-    QMetaObject::invokeMethod(
-        center,
-        [center, results] {
-            for (const Result &result : results) {
-                if (result.granted)
-                    center->recordPermissionResult(result.feature, DiagnosticOutcome::Success, std::nullopt, std::nullopt);
-                else
-                    center->recordPermissionResult(result.feature, DiagnosticOutcome::Denied, result.deniedCode,
-                                                   DiagnosticErrorCategory::Permission);
-            }
-        },
-        Qt::QueuedConnection);
 }
 
 QCoro::Task<> AppEnvironment::rekeyEventLinks()

@@ -3,6 +3,7 @@
 #include "ai/analysis/NoteAnalysis.h"
 #include "ai/intake/NoteIntakeBus.h"
 #include "ai/intake/NoteServiceProvider.h"
+#include "app/AppStart.h"
 #include "app/InterfaceState.h"
 #include "app/operations/DeletedItemRestore.h"
 #include "app/operations/EnvironmentLinks.h"
@@ -79,7 +80,7 @@ struct LocalObjectStore;
 // The one application object, the program's composition root: it creates and owns the
 // program's stores, services and view models, the interface state that belongs to no single
 // screen (InterfaceState) and the reload chain that keeps them current (ReloadChain), and
-// brings the program to life through the start paths. Construction reads nothing but the
+// brings the program to life through the start paths (AppStart). Construction reads nothing but the
 // preferences and asks nothing: every file, access check and observer waits for a start path,
 // and only `startRequestingAccess` asks the user for access. Main thread only.
 class AppEnvironment : public QObject {
@@ -163,6 +164,8 @@ public:
     CalendarViewModel &calendar() { return m_calendar; }
     RemindersViewModel &reminders() { return m_reminders; }
     NotesViewModel &notes() { return m_notes; }
+    // The notes' files below their screen model.
+    LocalNotesStore &notesStore() { return m_notesStore; }
     // The local chat model every model request of the program goes to.
     LocalModel &localModel() { return m_localModel; }
     NoteAnalysisStore &noteAnalyses() { return m_noteAnalyses; }
@@ -207,6 +210,8 @@ public:
     // Saving and deleting people projects with their reminder lists.
     ProjectReminderLists &projectLists() { return m_projectLists; }
     LocalPlanningCoordinator &planning() { return m_planning; }
+    // What the planning layer works with: the stores, the links and the screens' values.
+    LocalPlanningCoordinatorServices planningServices();
     // The undo copies and the guarded deletions of events and reminders.
     UndoCopies &undoCopies() { return m_undoCopies; }
     ItemDeletion &deletion() { return m_deletion; }
@@ -227,15 +232,10 @@ public:
     // None when the program has no app group (then no widget command or snapshot exists).
     const std::optional<WidgetSharedStore> &widgetFolder() const { return m_widgetFolder; }
 
-    // --- Start paths ----------------------------------------------------------------------
-    // Each may run more than once on one environment; the observers are installed once.
-    // The start of every main window: reads access, never asks for it.
-    QCoro::Task<> start();
-    // The start after the user chose to give access: asks for it, then goes on as `start`.
-    QCoro::Task<> startRequestingAccess();
-    // The catch-up when a main window becomes active again: when access was granted since the
-    // last look, the program comes alive as a start with access would.
-    QCoro::Task<> reloadAll();
+    // --- Start paths (see AppStart) ---------------------------------------------------------
+    QCoro::Task<> start() { return m_start.start(); }
+    QCoro::Task<> startRequestingAccess() { return m_start.startRequestingAccess(); }
+    QCoro::Task<> reloadAll() { return m_start.reloadAll(); }
 
     // Calendar and reminder access are both full.
     bool accessGranted() const;
@@ -245,11 +245,7 @@ public:
     // the widget's commands and snapshot.
     ReloadChain &reloadChain() { return m_reloadChain; }
 
-    // Upkeep of local files at each start: the prune of set-aside damaged files runs off the
-    // main thread and is not waited for.
-    QCoro::Task<> startMaintenance();
-    // The access decision as diagnostics, when the user consented to them.
-    void recordAccessDiagnostics();
+    QCoro::Task<> startMaintenance() { return m_start.startMaintenance(); }
     // Object links follow events and reminders that changed their key; nothing while the
     // planning layer runs, which does it itself.
     QCoro::Task<> rekeyEventLinks();
@@ -286,19 +282,8 @@ private:
     // The engine choice, models, job queue and diagnostics of every model request.
     AnalysisServices analysisServices();
     IntakeServices intakeServices();
-    QCoro::Task<> startHead();
-    QCoro::Task<> finishStart();
-    // Marks the link store's transcript notes, loads the notes model and starts its sync loop.
-    QCoro::Task<> startNotes();
-    // What a start with access brings up, and the catch-up after a late grant.
-    QCoro::Task<> comeAliveWithAccess();
-    // Brings the planning layer up once both accesses are granted; later calls do nothing.
-    LocalPlanningCoordinatorServices planningServices();
     // The user's answer to a planning journal that cannot be used.
     void startFreshPlanningJournal();
-    QCoro::Task<> startPlanning();
-    // Loads the contacts the user already allowed, then asks the planning layer for a pass.
-    QCoro::Task<> loadContactsForPlanning();
 
     // The program's cloud container for a sync: the sync server account's, or, without one,
     // the local container signed out, so that every cloud state says there is no account.
@@ -376,6 +361,7 @@ private:
     std::unique_ptr<QuickTaskDraft> m_quickTask;
     DictationSource *m_dictation;
     std::unique_ptr<DictationSource> m_ownDictation;
+    AppStart m_start {*this};
 };
 
 } // namespace talvor

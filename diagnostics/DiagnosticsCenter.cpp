@@ -5,6 +5,8 @@
 #include "core/UuidText.h"
 #include "diagnostics/DiagnosticsDiskQueue.h"
 #include "diagnostics/DiagnosticsPrivacyStore.h"
+#include "diagnostics/DiagnosticsSession.h"
+#include "diagnostics/DiagnosticsUploadQueue.h"
 #include "diagnostics/DiagnosticsUploader.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/defaults/UserDefaults.h"
@@ -12,7 +14,6 @@
 #include <QCoroTimer>
 #include <QDir>
 #include <QLocale>
-#include <QNetworkInformation>
 #include <QPointer>
 #include <QStandardPaths>
 
@@ -74,11 +75,7 @@ DiagnosticsCenter::DiagnosticsCenter(std::optional<DiagnosticsConfiguration> con
     : QObject(parent), m_options(std::move(options)), m_clock(m_options.clock ? m_options.clock : &Clock::system()),
       m_uploader(m_options.uploader ? m_options.uploader : std::make_shared<SupabaseDiagnosticsUploader>())
 {
-    m_retryTimer.setSingleShot(true);
-    m_retryTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_retryTimer, &QTimer::timeout, this, &DiagnosticsCenter::scheduleUpload);
-    m_engagementTimer.setSingleShot(true);
-    connect(&m_engagementTimer, &QTimer::timeout, this, &DiagnosticsCenter::engagementFired);
+    m_session = std::make_unique<DiagnosticsSession>(*this, m_options, *m_clock);
 
     // Without a data folder of the user's, diagnostics run unconfigured: a shared folder such
     // as the temporary one could have been made by another user.
@@ -95,21 +92,27 @@ DiagnosticsCenter::DiagnosticsCenter(std::optional<DiagnosticsConfiguration> con
     }
     m_configuration = std::move(configuration);
     const QString folder = base.value_or(QDir::tempPath());
-    m_queue = std::make_unique<DiagnosticsDiskQueue>(
-        QDir(folder).filePath(onV2 ? QStringLiteral("ConsentedDiagnosticsV3") : QStringLiteral("ConsentedDiagnosticsV2")),
-        queueLimit, queueRetentionSeconds);
+    auto queue =
+        std::make_unique<DiagnosticsDiskQueue>(QDir(folder).filePath(onV2 ? QStringLiteral("ConsentedDiagnosticsV3")
+                                                                          : QStringLiteral("ConsentedDiagnosticsV2")),
+                                               queueLimit, queueRetentionSeconds);
 
     bool requested = m_options.defaultConsent.value_or(false);
     if (m_options.defaults && m_options.defaults->contains(consentKey))
         requested = m_options.defaults->boolean(consentKey);
     m_enabled = applyConsentRule(requested);
-    m_connectionStatus = !m_configuration ? ConnectionStatus::NotConfigured
-                         : m_enabled      ? ConnectionStatus::QueueEmpty
-                                          : ConnectionStatus::Disabled;
+    m_uploads = std::make_unique<DiagnosticsUploadQueue>(
+        std::move(queue), m_uploader, DiagnosticsUploadQueue::Consent {m_enabled, m_configuration, m_privacyStore},
+        *m_clock, m_options.connectivityMonitoringEnabled);
+    connect(m_uploads.get(), &DiagnosticsUploadQueue::queuedCountChanged, this, &DiagnosticsCenter::queuedCountChanged);
+    connect(m_uploads.get(), &DiagnosticsUploadQueue::queueSummaryChanged, this,
+            &DiagnosticsCenter::queueSummaryChanged);
+    connect(m_uploads.get(), &DiagnosticsUploadQueue::connectionStatusChanged, this,
+            &DiagnosticsCenter::connectionStatusChanged);
     if (!m_configuration)
         writeConsentPreference(false);
     if (m_enabled)
-        startConnectivityMonitoring();
+        m_uploads->startConnectivityMonitoring();
     if (m_privacyStore && m_privacyStore->state().pendingErasure) {
         writeConsentPreference(false);
         m_erasureStatus = ErasureStatus::Pending;
@@ -117,10 +120,7 @@ DiagnosticsCenter::DiagnosticsCenter(std::optional<DiagnosticsConfiguration> con
     }
 }
 
-DiagnosticsCenter::~DiagnosticsCenter()
-{
-    stopConnectivityMonitoring();
-}
+DiagnosticsCenter::~DiagnosticsCenter() = default;
 
 DiagnosticsCenter &DiagnosticsCenter::shared()
 {
@@ -157,21 +157,6 @@ void DiagnosticsCenter::setEnabled(bool enabled)
     assign(m_enabled, enabled, &DiagnosticsCenter::enabledChanged);
 }
 
-void DiagnosticsCenter::setQueuedCount(qint64 count)
-{
-    assign(m_queuedCount, count, &DiagnosticsCenter::queuedCountChanged);
-}
-
-void DiagnosticsCenter::setQueueSummary(QList<DiagnosticsSummaryItem> summary)
-{
-    assign(m_queueSummary, std::move(summary), &DiagnosticsCenter::queueSummaryChanged);
-}
-
-void DiagnosticsCenter::setConnectionStatus(ConnectionStatus status)
-{
-    assign(m_connectionStatus, status, &DiagnosticsCenter::connectionStatusChanged);
-}
-
 void DiagnosticsCenter::setErasureStatus(ErasureStatus status)
 {
     assign(m_erasureStatus, status, &DiagnosticsCenter::erasureStatusChanged);
@@ -197,78 +182,19 @@ void DiagnosticsCenter::setConsent(bool requested)
     m_consentGeneration = QUuid::createUuid();
     setEnabled(applyConsentRule(requested));
     writeConsentPreference(m_enabled);
-    setConnectionStatus(!m_configuration ? ConnectionStatus::NotConfigured
-                        : m_enabled      ? ConnectionStatus::QueueEmpty
-                                         : ConnectionStatus::Disabled);
+    m_uploads->showConsent();
     if (m_enabled) {
-        startConnectivityMonitoring();
+        m_uploads->startConnectivityMonitoring();
         QMetaObject::invokeMethod(this, [this] { startSession(); }, Qt::QueuedConnection);
         return;
     }
-    if (m_uploadTask)
-        *m_uploadTask = true;
-    m_uploadTask.reset();
-    m_retryTimer.stop();
-    m_engagementTimer.stop();
-    stopConnectivityMonitoring();
-    m_uploadInProgress = false;
-    m_sessionStarted = false;
-    m_sessionEngaged = false;
-    m_currentSessionID.reset();
-    m_activeWorkspace.reset();
-    m_activeWorkspaceSince.reset();
-    m_workspaceDwellCount = 0;
-    m_sessionSignals.clear();
+    m_uploads->cancelUploads();
+    m_session->reset();
+    m_uploads->stopConnectivityMonitoring();
     if (m_options.defaults)
         std::ignore = m_options.defaults->remove(installationKey); // the store reports its own problems
     m_installationPreference.reset();
-    forgetQueue();
-}
-
-QCoro::Task<> DiagnosticsCenter::forgetQueue()
-{
-    QPointer<DiagnosticsCenter> self(this);
-    QCoro::Task<> removingMarker = m_queue->removeSessionMarker();
-    co_await removingMarker;
-    if (!self)
-        co_return;
-    QCoro::Task<> removing = m_queue->removeAll();
-    co_await removing;
-    if (!self)
-        co_return;
-    QCoro::Task<> refreshing = refreshQueueStatus();
-    co_await refreshing;
-}
-
-QCoro::Task<> DiagnosticsCenter::refreshQueueStatus()
-{
-    QPointer<DiagnosticsCenter> self(this);
-    QCoro::Task<int> counting = m_queue->count(now());
-    const int count = co_await counting;
-    if (!self)
-        co_return;
-    setQueuedCount(count);
-    QCoro::Task<QList<DiagnosticsSummaryItem>> summarising = m_queue->summary(now());
-    QList<DiagnosticsSummaryItem> summary = co_await summarising;
-    if (!self)
-        co_return;
-    setQueueSummary(std::move(summary));
-    if (!m_configuration) {
-        setConnectionStatus(ConnectionStatus::NotConfigured);
-    } else if (m_enabled) {
-        if (m_queuedCount > 0 && !m_uploadInProgress)
-            setConnectionStatus(ConnectionStatus::WaitingToUpload);
-    } else {
-        setConnectionStatus(ConnectionStatus::Disabled);
-    }
-}
-
-QCoro::Task<> DiagnosticsCenter::enqueue(DiagnosticEvent event)
-{
-    if (!m_enabled || !m_configuration || !event.isUploadEligible())
-        co_return;
-    QCoro::Task<> queueing = m_queue->enqueue(std::move(event), now());
-    co_await queueing;
+    m_uploads->forgetQueue();
 }
 
 QUuid DiagnosticsCenter::installationID()
@@ -289,17 +215,10 @@ QUuid DiagnosticsCenter::installationID()
     return fresh;
 }
 
-QUuid DiagnosticsCenter::sessionID()
-{
-    if (!m_currentSessionID)
-        m_currentSessionID = QUuid::createUuid();
-    return *m_currentSessionID;
-}
-
 DiagnosticEvent DiagnosticsCenter::makeEvent(DiagnosticEventName name)
 {
     const DiagnosticAppLanguage language = m_options.language ? m_options.language() : systemLanguage();
-    return DiagnosticEvent::make(name, installationID(), sessionID(), endpointPath(), language, now());
+    return DiagnosticEvent::make(name, installationID(), m_session->sessionID(), endpointPath(), language, now());
 }
 
 void DiagnosticsCenter::setLanguageSource(std::function<DiagnosticAppLanguage()> language)
@@ -312,170 +231,71 @@ void DiagnosticsCenter::setLocalModelCheck(std::function<bool()> installed)
     m_options.localModelInstalled = std::move(installed);
 }
 
-// ---- Connectivity
+// ---- The queue and the session
 
-void DiagnosticsCenter::startConnectivityMonitoring()
+DiagnosticsUploadQueue &DiagnosticsCenter::uploads()
 {
-    if (!m_options.connectivityMonitoringEnabled || !m_enabled || !m_configuration || m_pathMonitoring)
-        return;
-    if (!QNetworkInformation::instance() && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
-        return; // no backend: uploads still start with events, sessions and retries
-    QNetworkInformation *information = QNetworkInformation::instance();
-    m_pathMonitoring = true;
-    connect(information, &QNetworkInformation::reachabilityChanged, this,
-            [this](QNetworkInformation::Reachability reachability) {
-                pathUpdated(reachability == QNetworkInformation::Reachability::Online);
-            });
-    const bool online = information->reachability() == QNetworkInformation::Reachability::Online;
-    QMetaObject::invokeMethod(this, [this, online] { pathUpdated(online); }, Qt::QueuedConnection);
+    return *m_uploads;
 }
 
-void DiagnosticsCenter::stopConnectivityMonitoring()
+const DiagnosticsUploadQueue &DiagnosticsCenter::uploads() const
 {
-    if (m_pathMonitoring) {
-        if (QNetworkInformation *information = QNetworkInformation::instance())
-            disconnect(information, nullptr, this, nullptr);
-    }
-    m_pathMonitoring = false;
-    m_lastPathSatisfied.reset();
+    return *m_uploads;
 }
 
-void DiagnosticsCenter::pathUpdated(bool satisfied)
+QCoro::Task<> DiagnosticsCenter::refreshQueueStatus()
 {
-    handlePathUpdate(satisfied);
+    return m_uploads->refreshQueueStatus();
 }
 
-QCoro::Task<> DiagnosticsCenter::handlePathUpdate(bool satisfied)
+QCoro::Task<> DiagnosticsCenter::enqueue(DiagnosticEvent event)
 {
-    if (!m_enabled)
-        co_return;
-    const std::optional<bool> previous = std::exchange(m_lastPathSatisfied, satisfied);
-    if (!satisfied)
-        co_return;
-    m_retryTimer.stop();
-    if (!previous || *previous) {
-        scheduleUpload();
-        co_return;
-    }
-    QPointer<DiagnosticsCenter> self(this);
-    QCoro::Task<> making = m_queue->makeAllDue(now());
-    co_await making;
-    if (self)
-        scheduleUpload();
+    return m_uploads->enqueue(std::move(event));
 }
 
-// ---- Uploads
-
-void DiagnosticsCenter::scheduleUpload()
+QUuid DiagnosticsCenter::sessionID()
 {
-    if (!m_enabled || !m_configuration || m_uploadTask)
-        return;
-    m_retryTimer.stop();
-    m_uploadTask = std::make_shared<bool>(false);
-    uploadTaskBody(m_uploadTask);
+    return m_session->sessionID();
 }
 
-QCoro::Task<> DiagnosticsCenter::uploadTaskBody(std::shared_ptr<bool> cancelled)
+bool DiagnosticsCenter::claimSessionSignal(const QString &key)
 {
-    QPointer<DiagnosticsCenter> self(this);
-    QCoro::Task<> pass = runUploadPass(cancelled);
-    co_await pass;
-    if (!self)
-        co_return;
-    if (m_uploadTask == cancelled)
-        m_uploadTask.reset();
-    QCoro::Task<> retrying = scheduleRetry();
-    co_await retrying;
+    return m_session->claimSessionSignal(key);
 }
 
-QCoro::Task<> DiagnosticsCenter::runUploadPass(std::shared_ptr<bool> cancelled)
+bool DiagnosticsCenter::isSessionStarted() const
 {
-    if (!m_enabled || !m_configuration || m_uploadInProgress)
-        co_return;
-    QPointer<DiagnosticsCenter> self(this);
-    m_uploadInProgress = true;
-    setConnectionStatus(ConnectionStatus::Uploading);
-    ConnectionStatus outcome = ConnectionStatus::QueueEmpty;
-    while (m_enabled && !*cancelled) {
-        QCoro::Task<QList<QueuedDiagnostic>> batching = m_queue->dueBatch(uploadBatchSize, now());
-        const QList<QueuedDiagnostic> batch = co_await batching;
-        if (!self)
-            co_return;
-        if (!m_enabled || *cancelled || batch.isEmpty())
-            break;
-        QSet<QUuid> ids;
-        QList<DiagnosticEvent> events;
-        for (const QueuedDiagnostic &item : batch) {
-            ids.insert(item.id);
-            events.append(item.event);
-        }
-        const std::optional<QString> token = m_privacyStore ? m_privacyStore->state().token : std::nullopt;
-        const std::shared_ptr<DiagnosticsUploading> uploader = m_uploader;
-        QCoro::Task<DiagnosticsUploadResult> uploading = uploader->upload(events, *m_configuration, token);
-        const DiagnosticsUploadResult result = co_await uploading;
-        if (!self)
-            co_return;
-        if (!m_enabled || *cancelled)
-            break;
-        if (result == DiagnosticsUploadResult::RetryLater) {
-            QCoro::Task<> failing = m_queue->markFailed(ids, now());
-            co_await failing;
-            if (!self)
-                co_return;
-            break;
-        }
-        QCoro::Task<> sending = m_queue->markSent(ids);
-        co_await sending;
-        if (!self)
-            co_return;
-        if (result == DiagnosticsUploadResult::Sent)
-            outcome = ConnectionStatus::LastUploadSucceeded;
-    }
-    m_uploadInProgress = false;
-    QCoro::Task<> refreshing = refreshQueueStatus();
-    co_await refreshing;
-    if (!self || !m_enabled)
-        co_return;
-    setConnectionStatus(m_queuedCount < 1 ? outcome : ConnectionStatus::WaitingToUpload);
+    return m_session->isStarted();
 }
 
-QCoro::Task<> DiagnosticsCenter::scheduleRetry()
+bool DiagnosticsCenter::isSessionEngaged() const
 {
-    if (!m_enabled || !m_configuration || m_uploadTask || m_retryTimer.isActive())
-        co_return;
-    QPointer<DiagnosticsCenter> self(this);
-    const Date asked = now();
-    QCoro::Task<std::optional<Date>> asking = m_queue->nextAttemptDate(asked);
-    const std::optional<Date> next = co_await asking;
-    if (!self || !next)
-        co_return;
-    const double delay = std::clamp(next->secondsSince(now()), 0.0, longestWaitSeconds);
-    m_retryTimer.start(timerInterval(delay));
+    return m_session->isEngaged();
 }
 
-std::optional<double> DiagnosticsCenter::retryDelaySeconds() const
+void DiagnosticsCenter::setActiveWorkspace(DiagnosticFeature feature)
 {
-    if (!m_retryTimer.isActive())
-        return std::nullopt;
-    return m_retryTimer.interval() / 1000.0;
+    m_session->setActiveWorkspace(feature);
 }
 
-QCoro::Task<> DiagnosticsCenter::clearQueue()
+void DiagnosticsCenter::closeActiveWorkspace()
 {
-    if (m_uploadTask)
-        *m_uploadTask = true;
-    m_uploadTask.reset();
-    m_retryTimer.stop();
-    m_uploadInProgress = false;
-    QPointer<DiagnosticsCenter> self(this);
-    QCoro::Task<> removing = m_queue->removeAll();
-    co_await removing;
-    if (!self)
-        co_return;
-    QCoro::Task<> refreshing = refreshQueueStatus();
-    co_await refreshing;
-    if (self && m_enabled && m_configuration)
-        setConnectionStatus(ConnectionStatus::QueueEmpty);
+    m_session->closeActiveWorkspace();
+}
+
+void DiagnosticsCenter::startEngagementTimer()
+{
+    m_session->startEngagementTimer();
+}
+
+QCoro::Task<> DiagnosticsCenter::startSession()
+{
+    return m_session->startSession();
+}
+
+QCoro::Task<> DiagnosticsCenter::endSession()
+{
+    return m_session->endSession();
 }
 
 // ---- Erasure
@@ -490,7 +310,7 @@ QCoro::Task<> DiagnosticsCenter::requestErasure()
     }
     setConsent(false);
     QPointer<DiagnosticsCenter> self(this);
-    QCoro::Task<> removing = m_queue->removeAll();
+    QCoro::Task<> removing = m_uploads->queue().removeAll();
     co_await removing;
     if (!self)
         co_return;
@@ -532,138 +352,10 @@ QCoro::Task<> DiagnosticsCenter::erasureTaskBody(QString token, DiagnosticsConfi
             co_return;
         if (!m_privacyStore->state().pendingErasure)
             break;
-        delay = std::min(delay * 2, longestWaitSeconds);
+        delay = std::min(delay * 2, DiagnosticsUploadQueue::longestWaitSeconds);
     }
     if (self)
         m_erasureRunning = false;
-}
-
-// ---- Sessions
-
-QCoro::Task<> DiagnosticsCenter::startSession()
-{
-    if (!m_enabled || !m_configuration || m_sessionStarted)
-        co_return;
-    startConnectivityMonitoring();
-    m_sessionStarted = true;
-    m_sessionEngaged = false;
-    m_sessionSignals.clear();
-    m_workspaceDwellCount = 0;
-    const QUuid generation = m_consentGeneration;
-    QPointer<DiagnosticsCenter> self(this);
-    QCoro::Task<std::optional<PreviousDiagnosticsRun>> replacing = m_queue->replaceSessionMarker(sessionID(), now());
-    const std::optional<PreviousDiagnosticsRun> previous = co_await replacing;
-    if (!self || !m_enabled || m_consentGeneration != generation)
-        co_return;
-    if (previous) {
-        DiagnosticEvent ended = makeEvent(DiagnosticEventName::UnexpectedAppTermination);
-        ended.feature = previous->lastFeature.value_or(DiagnosticFeature::Lifecycle);
-        ended.operation = previous->lastOperation.value_or(DiagnosticOperation::Launch);
-        ended.outcome = DiagnosticOutcome::Failure;
-        ended.errorCode = DiagnosticErrorCode::UnexpectedAppTermination;
-        ended.errorCategory = DiagnosticErrorCategory::Unexpected;
-        ended.modelID = previous->lastEngine;
-        QCoro::Task<> queueing = enqueue(std::move(ended));
-        co_await queueing;
-        if (!self)
-            co_return;
-    }
-    DiagnosticEvent launch = makeEvent(DiagnosticEventName::AppLaunch);
-    launch.feature = DiagnosticFeature::Lifecycle;
-    launch.operation = DiagnosticOperation::Launch;
-    launch.outcome = DiagnosticOutcome::Success;
-    launch.modelInstalled = m_options.localModelInstalled && m_options.localModelInstalled();
-    QCoro::Task<> queueing = enqueue(std::move(launch));
-    co_await queueing;
-    if (!self)
-        co_return;
-    QCoro::Task<> refreshing = refreshQueueStatus();
-    co_await refreshing;
-    if (!self)
-        co_return;
-    scheduleUpload();
-    startEngagementTimer();
-}
-
-void DiagnosticsCenter::setActiveWorkspace(DiagnosticFeature feature)
-{
-    if (!m_enabled || !m_configuration || !m_sessionStarted)
-        return;
-    if (m_activeWorkspace == feature && m_activeWorkspaceSince)
-        return;
-    recordWorkspaceDwell(now());
-    m_activeWorkspace = feature;
-    m_activeWorkspaceSince = now();
-}
-
-void DiagnosticsCenter::recordWorkspaceDwell(Date end)
-{
-    const std::optional<DiagnosticFeature> screen = std::exchange(m_activeWorkspace, std::nullopt);
-    const std::optional<Date> since = std::exchange(m_activeWorkspaceSince, std::nullopt);
-    if (!screen || !since || m_workspaceDwellCount >= dwellEventsPerSession)
-        return;
-    ++m_workspaceDwellCount;
-    const double seconds = end.secondsSince(*since);
-    if (!m_enabled || !m_configuration)
-        return;
-    DiagnosticEvent dwell = makeEvent(DiagnosticEventName::OperationResult);
-    dwell.feature = *screen;
-    dwell.operation = DiagnosticOperation::ViewDwell;
-    dwell.outcome = DiagnosticOutcome::Success;
-    dwell.durationBucket = durationBucket(seconds);
-    hand(std::move(dwell));
-}
-
-void DiagnosticsCenter::closeActiveWorkspace()
-{
-    m_engagementTimer.stop();
-    recordWorkspaceDwell(now());
-}
-
-void DiagnosticsCenter::startEngagementTimer()
-{
-    if (!m_enabled || !m_configuration || !m_sessionStarted || m_sessionEngaged || m_engagementTimer.isActive())
-        return;
-    m_engagementTimer.start(timerInterval(m_options.engagementDelaySeconds));
-}
-
-void DiagnosticsCenter::engagementFired()
-{
-    if (!m_enabled || !m_sessionStarted)
-        return;
-    m_sessionEngaged = true;
-    if (!m_configuration)
-        return;
-    DiagnosticEvent engaged = makeEvent(DiagnosticEventName::SessionEngaged);
-    engaged.feature = DiagnosticFeature::Lifecycle;
-    engaged.operation = DiagnosticOperation::Launch;
-    engaged.outcome = DiagnosticOutcome::Success;
-    engaged.durationBucket = DiagnosticDurationBucket::From30To120s;
-    hand(std::move(engaged));
-}
-
-QCoro::Task<> DiagnosticsCenter::endSession()
-{
-    if (!m_enabled || !m_configuration || !m_sessionStarted)
-        co_return;
-    closeActiveWorkspace();
-    m_sessionStarted = false;
-    DiagnosticEvent end = makeEvent(DiagnosticEventName::SessionEnd);
-    end.feature = DiagnosticFeature::Lifecycle;
-    end.operation = DiagnosticOperation::Launch;
-    end.outcome = DiagnosticOutcome::Success;
-    QPointer<DiagnosticsCenter> self(this);
-    QCoro::Task<> queueing = enqueue(std::move(end));
-    co_await queueing;
-    if (!self)
-        co_return;
-    QCoro::Task<> removing = m_queue->removeSessionMarker();
-    co_await removing;
-    if (!self)
-        co_return;
-    m_currentSessionID.reset();
-    QCoro::Task<> refreshing = refreshQueueStatus();
-    co_await refreshing;
 }
 
 // ---- Recording
@@ -674,14 +366,14 @@ QCoro::Task<> DiagnosticsCenter::recordIfConsentUnchanged(DiagnosticEvent event,
         co_return;
     Q_EMIT eventRecorded(event);
     QPointer<DiagnosticsCenter> self(this);
-    QCoro::Task<> queueing = enqueue(std::move(event));
+    QCoro::Task<> queueing = m_uploads->enqueue(std::move(event));
     co_await queueing;
     if (!self)
         co_return;
-    QCoro::Task<> refreshing = refreshQueueStatus();
+    QCoro::Task<> refreshing = m_uploads->refreshQueueStatus();
     co_await refreshing;
     if (self)
-        scheduleUpload();
+        m_uploads->scheduleUpload();
 }
 
 void DiagnosticsCenter::hand(DiagnosticEvent event)
@@ -690,16 +382,6 @@ void DiagnosticsCenter::hand(DiagnosticEvent event)
     QMetaObject::invokeMethod(
         this, [this, event = std::move(event), generation] { recordIfConsentUnchanged(event, generation); },
         Qt::QueuedConnection);
-}
-
-bool DiagnosticsCenter::claimSessionSignal(const QString &key)
-{
-    if (!m_enabled || !m_configuration || m_sessionSignals.size() >= sessionSignalLimit)
-        return false;
-    if (m_sessionSignals.contains(key))
-        return false;
-    m_sessionSignals.insert(key);
-    return true;
 }
 
 void DiagnosticsCenter::recordFeatureUsed(DiagnosticFeature feature, DiagnosticOperation operation,

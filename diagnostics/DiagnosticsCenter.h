@@ -4,12 +4,11 @@
 #include "diagnostics/DiagnosticEvent.h"
 #include "diagnostics/DiagnosticVocabulary.h"
 #include "diagnostics/DiagnosticsConfiguration.h"
+#include "diagnostics/DiagnosticsUploadQueue.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
-#include <QSet>
-#include <QTimer>
 #include <QUuid>
 
 #include <functional>
@@ -20,6 +19,7 @@ namespace talvor {
 
 class DiagnosticsDiskQueue;
 class DiagnosticsPrivacyStore;
+class DiagnosticsSession;
 class DiagnosticsUploading;
 class UserDefaults;
 
@@ -38,49 +38,49 @@ struct DiagnosticModelEvent {
     bool operator==(const DiagnosticModelEvent &) const = default;
 };
 
+// How a DiagnosticsCenter keeps, sends and describes what it records.
+struct DiagnosticsCenterOptions {
+    // The base folder; none: "Talvor" in the user's data folder (no folder there: unconfigured).
+    std::optional<QString> storageDirectory;
+    // Where the consent and the installation identifier are kept; none keeps them for the run.
+    UserDefaults *defaults = nullptr;
+    // The consent assumed while the preference holds none.
+    std::optional<bool> defaultConsent;
+    double engagementDelaySeconds = 30;
+    bool connectivityMonitoringEnabled = true;
+    // None: the HTTPS uploader.
+    std::shared_ptr<DiagnosticsUploading> uploader;
+    double erasureRetryDelaySeconds = 30;
+    const Clock *clock = nullptr;
+    // The effective interface language of each event; none: the system's.
+    std::function<DiagnosticAppLanguage()> language;
+    // Whether a local model is installed, for the launch event; none: never.
+    std::function<bool()> localModelInstalled;
+};
+
 // The one place through which the program records anonymous diagnostics. Nothing is built,
 // kept or sent unless the user has consented and the deployment configured a service. Events
 // wait in a bounded queue on disk and go out in batches of 16 with growing waits; an erasure
 // request stays on disk until the service confirms it. The recorders are virtual so that
-// tests of their callers can watch the calls. Main thread only.
+// tests of their callers can watch the calls. The queue and its uploads are a
+// DiagnosticsUploadQueue, the running session a DiagnosticsSession. Main thread only.
 class DiagnosticsCenter : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool enabled READ enabled NOTIFY enabledChanged)
     Q_PROPERTY(qint64 queuedCount READ queuedCount NOTIFY queuedCountChanged)
-    Q_PROPERTY(ConnectionStatus connectionStatus READ connectionStatus NOTIFY connectionStatusChanged)
+    Q_PROPERTY(talvor::DiagnosticsUploadQueue::ConnectionStatus connectionStatus READ connectionStatus NOTIFY
+                   connectionStatusChanged)
     Q_PROPERTY(ErasureStatus erasureStatus READ erasureStatus NOTIFY erasureStatusChanged)
 
 public:
-    enum class ConnectionStatus { NotConfigured, Disabled, QueueEmpty, WaitingToUpload, Uploading, LastUploadSucceeded };
-    Q_ENUM(ConnectionStatus)
+    using ConnectionStatus = DiagnosticsUploadQueue::ConnectionStatus;
     enum class ErasureStatus { Idle, Pending, InProgress, Confirmed, SaveFailed };
     Q_ENUM(ErasureStatus)
 
-    struct Options {
-        // The base folder; none: "Talvor" in the user's data folder (no folder there: unconfigured).
-        std::optional<QString> storageDirectory;
-        // Where the consent and the installation identifier are kept; none keeps them for the run.
-        UserDefaults *defaults = nullptr;
-        // The consent assumed while the preference holds none.
-        std::optional<bool> defaultConsent;
-        double engagementDelaySeconds = 30;
-        bool connectivityMonitoringEnabled = true;
-        // None: the HTTPS uploader.
-        std::shared_ptr<DiagnosticsUploading> uploader;
-        double erasureRetryDelaySeconds = 30;
-        const Clock *clock = nullptr;
-        // The effective interface language of each event; none: the system's.
-        std::function<DiagnosticAppLanguage()> language;
-        // Whether a local model is installed, for the launch event; none: never.
-        std::function<bool()> localModelInstalled;
-    };
+    using Options = DiagnosticsCenterOptions;
 
     static constexpr int queueLimit = 200;
     static constexpr double queueRetentionSeconds = 1209600;
-    static constexpr int uploadBatchSize = 16;
-    static constexpr double longestWaitSeconds = 21600;
-    static constexpr int dwellEventsPerSession = 24;
-    static constexpr int sessionSignalLimit = 64;
 
     // A center that keeps nothing on disk beyond the queue under the default folder and no
     // preferences: for the program's pieces in tests.
@@ -95,14 +95,16 @@ public:
 
     // The user's consent in effect: off by default, and never on without a configuration.
     bool enabled() const { return m_enabled; }
-    qint64 queuedCount() const { return m_queuedCount; }
-    const QList<DiagnosticsSummaryItem> &queueSummary() const { return m_queueSummary; }
-    ConnectionStatus connectionStatus() const { return m_connectionStatus; }
+    qint64 queuedCount() const { return uploads().queuedCount(); }
+    const QList<DiagnosticsSummaryItem> &queueSummary() const { return uploads().queueSummary(); }
+    ConnectionStatus connectionStatus() const { return uploads().connectionStatus(); }
     ErasureStatus erasureStatus() const { return m_erasureStatus; }
     const std::optional<DiagnosticsConfiguration> &configuration() const { return m_configuration; }
     bool isConfigured() const { return m_configuration.has_value(); }
     const DiagnosticsPrivacyStore *privacyStore() const { return m_privacyStore.get(); }
-    DiagnosticsDiskQueue &queue() { return *m_queue; }
+    DiagnosticsDiskQueue &queue() { return uploads().queue(); }
+    DiagnosticsUploadQueue &uploads();
+    const DiagnosticsUploadQueue &uploads() const;
     // Replaced at every consent decision; an event built under an older value is dropped.
     QUuid consentGeneration() const { return m_consentGeneration; }
 
@@ -117,21 +119,20 @@ public:
     // The running session's identifier, made on first use.
     QUuid sessionID();
 
-    void startConnectivityMonitoring();
-    void stopConnectivityMonitoring();
+    void startConnectivityMonitoring() { uploads().startConnectivityMonitoring(); }
     // A new network path status; a return after a known absence makes held-back events due.
-    void pathUpdated(bool satisfied);
+    void pathUpdated(bool satisfied) { uploads().pathUpdated(satisfied); }
 
     // Starts an upload pass when on, configured and none runs.
-    void scheduleUpload();
+    void scheduleUpload() { uploads().scheduleUpload(); }
     // Stops uploading and empties the local queue.
-    QCoro::Task<> clearQueue();
+    QCoro::Task<> clearQueue() { return uploads().clearQueue(); }
     // Saves an erasure request, turns diagnostics off and asks the service until it confirms.
     QCoro::Task<> requestErasure();
     QCoro::Task<> resumePendingErasure();
     // The wait of the sleeping retry, for tests and the settings pane; none when none sleeps.
-    std::optional<double> retryDelaySeconds() const;
-    bool isUploading() const { return m_uploadTask != nullptr; }
+    std::optional<double> retryDelaySeconds() const { return uploads().retryDelaySeconds(); }
+    bool isUploading() const { return uploads().isUploading(); }
 
     // The recording step of every builder: the event is queued only when the consent has not
     // changed since `generation`; then the status is refreshed and an upload scheduled.
@@ -140,6 +141,8 @@ public:
     bool claimSessionSignal(const QString &key);
     // An event with the common header for this installation and session.
     DiagnosticEvent makeEvent(DiagnosticEventName name);
+    // Records `event` once the caller has returned, under the consent in effect now.
+    void hand(DiagnosticEvent event);
 
     // One "feature_used" event per session and feature/operation pair.
     virtual void recordFeatureUsed(DiagnosticFeature feature, DiagnosticOperation operation,
@@ -182,8 +185,8 @@ public:
     void setLanguageSource(std::function<DiagnosticAppLanguage()> language);
     void setLocalModelCheck(std::function<bool()> installed);
 
-    bool isSessionStarted() const { return m_sessionStarted; }
-    bool isSessionEngaged() const { return m_sessionEngaged; }
+    bool isSessionStarted() const;
+    bool isSessionEngaged() const;
 
 Q_SIGNALS:
     void enabledChanged();
@@ -201,22 +204,11 @@ private:
     template <typename T>
     void assign(T &member, T value, void (DiagnosticsCenter::*changed)());
     void setEnabled(bool enabled);
-    void setQueuedCount(qint64 count);
-    void setQueueSummary(QList<DiagnosticsSummaryItem> summary);
-    void setConnectionStatus(ConnectionStatus status);
     void setErasureStatus(ErasureStatus status);
     void writeConsentPreference(bool enabled);
     Date now() const { return m_clock->now(); }
     std::optional<QString> endpointPath() const;
-    void hand(DiagnosticEvent event);
-    void recordWorkspaceDwell(Date end);
-    void engagementFired();
-    QCoro::Task<> runUploadPass(std::shared_ptr<bool> cancelled);
-    QCoro::Task<> uploadTaskBody(std::shared_ptr<bool> cancelled);
-    QCoro::Task<> scheduleRetry();
-    QCoro::Task<> handlePathUpdate(bool satisfied);
     QCoro::Task<> erasureTaskBody(QString token, DiagnosticsConfiguration configuration);
-    QCoro::Task<> forgetQueue();
 
     Options m_options;
     const Clock *m_clock;
@@ -225,29 +217,13 @@ private:
     bool m_erasureRunning = false;
     QUuid m_consentGeneration = QUuid::createUuid();
     bool m_enabled = false;
-    qint64 m_queuedCount = 0;
-    QList<DiagnosticsSummaryItem> m_queueSummary;
-    ConnectionStatus m_connectionStatus = ConnectionStatus::NotConfigured;
     std::optional<DiagnosticsConfiguration> m_configuration;
-    std::unique_ptr<DiagnosticsDiskQueue> m_queue;
     std::shared_ptr<DiagnosticsUploading> m_uploader;
     // The preferences kept for the run when the center has no store.
     std::optional<bool> m_consentPreference;
     std::optional<QString> m_installationPreference;
-    bool m_uploadInProgress = false;
-    // The cancellation flag of the running upload task; none while none runs.
-    std::shared_ptr<bool> m_uploadTask;
-    QTimer m_retryTimer;
-    QTimer m_engagementTimer;
-    bool m_pathMonitoring = false;
-    std::optional<bool> m_lastPathSatisfied;
-    bool m_sessionStarted = false;
-    bool m_sessionEngaged = false;
-    std::optional<QUuid> m_currentSessionID;
-    std::optional<DiagnosticFeature> m_activeWorkspace;
-    std::optional<Date> m_activeWorkspaceSince;
-    int m_workspaceDwellCount = 0;
-    QSet<QString> m_sessionSignals;
+    std::unique_ptr<DiagnosticsUploadQueue> m_uploads;
+    std::unique_ptr<DiagnosticsSession> m_session;
 };
 
 // The settings pane's line for a status, in the interface language; empty for an idle erasure.

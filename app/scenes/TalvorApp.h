@@ -7,11 +7,11 @@
 #include "app/scenes/AppShellHost.h"
 #include "app/scenes/AppSidebarHost.h"
 #include "app/scenes/AppTheme.h"
+#include "app/scenes/AppWorkspaces.h"
 #include "app/scenes/MainWindow.h"
 #include "app/scenes/MenuBarPanel.h"
 #include "app/scenes/WidgetLinkRouter.h"
 #include "calendar/blocks/model/GhostBox.h"
-#include "calendar/canvas/view/DayColumnView.h"
 #include "planning/widgetlinks/WidgetURLHandler.h"
 #include "settings/localdata/LocalDataInventory.h"
 #include "platform/desktop/ApplicationAppearance.h"
@@ -75,25 +75,12 @@ private:
     void openLink(const QUrl &url);
     // What the main window's root view is built over.
     ShellContext shellContext();
-    QWidget *makeCanvas(RootView &root, QWidget *parent);
-    // The event blocks, travel-time bars and reminder drop target of one day column.
-    std::unique_ptr<ColumnDecorations> makeColumn(RootView &root, const ColumnContext &context);
-    QWidget *makeSidebar(RootView &root, QWidget *parent);
-    QWidget *makeBoard(RootView &root, QWidget *parent);
-    QWidget *makeNotes(QWidget *parent);
-    QWidget *makePeople(RootView &root, QWidget *parent);
-    // The context panel beside the calendar, following the environment's task in context.
-    QWidget *makeContextPanel(RootView &root, QWidget *parent);
     // The window's editor, drag-ghost and new-reminder layers.
     void setUpWindowLayers();
     // The transcription layer over the meeting recorder, once.
     void setUpTranscriptionLayer();
-    // The note AI sheet over the open note's analysis, for one opening.
-    QWidget *makeNoteAISheet(std::function<void()> close);
     // The tray panel's content: its month grid bound to the panel model's chosen day, and its requests.
     MenuBarView *makeTrayView();
-    // The canvas takes keys while its workspace is shown and nothing else is up.
-    bool canvasTakesKeys() const;
     void onMainWindowFirstShown();
     // Arms a scheduled deletion of local data at quit; a refused quit says why.
     void setUpPendingErasure();
@@ -130,6 +117,8 @@ private:
     SettingsWindowController m_settingsWindow;
     // The drag ghost of the main window.
     GhostBox m_ghosts;
+    // The workspaces of the main window's root view.
+    AppWorkspaces m_workspaces;
     MenuBarModel m_menuBarModel;
     // Owned by the panel, made when it first opens.
     MenuBarView *m_trayView = nullptr;

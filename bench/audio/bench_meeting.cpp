@@ -175,7 +175,7 @@ void BM_StopToNoteTenMinutes(benchmark::State &state)
         waitForTask(transcriber.startMeetingRecording(QStringLiteral("Benchmark")));
         state.ResumeTiming();
         waitForTask(transcriber.stopMeetingRecording());
-        if (!transcriber.savedNoteID())
+        if (!transcriber.transcript().savedNoteID())
             state.SkipWithError("no note");
     }
 }

@@ -215,7 +215,8 @@ private Q_SLOTS:
         QCOMPARE(transcriber.recoveryCandidate()->pendingText, QStringLiteral("Water the plants"));
         waitForTask(transcriber.recoverAndTranscribe());
         QVERIFY(!transcriber.recoveryCandidate());
-        const auto note = waitForTask(environment.notes().storedDocument(transcriber.savedNoteID().value())).value();
+        const auto note =
+            waitForTask(environment.notes().storedDocument(transcriber.transcript().savedNoteID().value())).value();
         QVERIFY(note && note->bodyHTML.contains(QStringLiteral("Water the plants")));
         QVERIFY(waitForTask(store.recoverableSessions())->isEmpty());
     }

@@ -2,34 +2,21 @@
 
 #include "ai/jobs/MLJobQueue.h"
 #include "voice/meeting/DiarizationService.h"
+#include "voice/meeting/MeetingTranscript.h"
 #include "core/LocalizedText.h"
-#include "core/SpacesAndTabs.h"
 #include "core/async/SerialQueue.h"
 #include "diagnostics/DiagnosticsCenter.h"
-#include "notes/records/NoteHtml.h"
 #include "notes/model/NotesViewModel.h"
 
 #include <QPointer>
 
 #include <algorithm>
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
 namespace talvor {
 
 namespace {
-
-DiarizationService diarization()
-{
-    return DiarizationService(DiarizationService::Config{6, 1.8});
-}
-
-QString saveFailedText()
-{
-    return localized(u"Не удалось сохранить расшифровку в заметки Talvor. Аудио оставлено для восстановления.",
-                     u"The transcript couldn't be saved to Talvor Notes. Its audio was kept for recovery.");
-}
 
 MeetingTranscriber::RecoveryCandidate candidateOf(const AudioRecoverySession &session)
 {
@@ -39,28 +26,6 @@ MeetingTranscriber::RecoveryCandidate candidateOf(const AudioRecoverySession &se
 }
 
 } // namespace
-
-QString transcriptNoteHTML(const QString &title, const QString &summary, const QList<TranscriptionSegment> &segments,
-                           const QHash<QString, QString> &speakerNames)
-{
-    const QString heading = title.isEmpty() ? localized(u"Транскрипция встречи", u"Meeting transcript") : title;
-    QString html = u"<div><h1>"_s + escapedHtmlText(heading) + u"</h1></div>"_s;
-    if (!summary.isEmpty()) {
-        html += u"<div><b>"_s + escapedHtmlText(localized(u"Саммари", u"Summary")) + u"</b></div>"_s;
-        html += u"<div>"_s + escapedHtmlText(summary) + u"</div><div><br></div>"_s;
-    }
-    for (const TranscriptionSegment &segment : segments) {
-        html += u"<div>"_s;
-        const QString speaker = speakerNames.value(segment.speakerLabel, segment.speakerLabel);
-        if (!speaker.isEmpty())
-            html += u"<b>"_s + escapedHtmlText(speaker) + u"</b> "_s;
-        // A start that is not a finite, non-negative number is written as 00:00.
-        const double start = std::isfinite(segment.startTime) ? std::max(segment.startTime, 0.0) : 0.0;
-        html += u"<span style=\"color:#888\">"_s + formatMinutesSeconds(start) + u"</span> "_s;
-        html += escapedHtmlText(segment.text) + u"</div>"_s;
-    }
-    return html;
-}
 
 MeetingTranscriber::MeetingTranscriber(NotesViewModel &notes, MeetingTranscriberServices services, QObject *parent)
     : QObject(parent), m_notes(notes), m_services(std::move(services))
@@ -73,6 +38,10 @@ MeetingTranscriber::MeetingTranscriber(NotesViewModel &notes, MeetingTranscriber
         m_ownProcessing = std::make_unique<SerialQueue>();
         m_services.processing = m_ownProcessing.get();
     }
+    m_transcript = std::make_unique<MeetingTranscript>(
+        notes, *m_services.store, *m_services.processing, m_services.transcript,
+        [this](std::optional<QString> error) { assign(m_lastError, std::move(error)); });
+    connect(m_transcript.get(), &MeetingTranscript::changed, this, &MeetingTranscriber::changed);
     m_microphone = m_services.audioSources(CapturedSound::Microphone);
     m_ticker.setInterval(tickMilliseconds);
     connect(&m_ticker, &QTimer::timeout, this, &MeetingTranscriber::tick);
@@ -96,11 +65,6 @@ template <typename T> void MeetingTranscriber::assign(T &field, T value)
     Q_EMIT changed();
 }
 
-void MeetingTranscriber::setSpeakerCount(std::optional<qint64> count)
-{
-    assign(m_speakerCount, count);
-}
-
 void MeetingTranscriber::setIncludeSystemAudio(bool include)
 {
     assign(m_includeSystemAudio, include);
@@ -113,22 +77,6 @@ QString MeetingTranscriber::failureReason(const AudioFailure &failure)
     if (const auto *sink = std::get_if<AudioSinkError>(&failure); sink && *sink == AudioSinkError::CouldNotKeepUp)
         return localized(u"диск не успевает сохранять аудио.", u"the disk could not keep up with audio capture.");
     return describeAudioFailure(failure);
-}
-
-void MeetingTranscriber::clearTranscriptAndNote()
-{
-    assign(m_segments, {});
-    assign(m_labelled, {});
-    assign(m_summary, QString());
-    assign(m_actionItems, {});
-    assign(m_savedNoteID, {});
-    m_savedFolderID.reset();
-    m_savedNoteRevision.reset();
-    m_generatedSyncBlocked = false;
-    assign(m_generatedSyncConflict, false);
-    m_generatedSyncGeneration = 0;
-    // A running note update sees the token gone and ends without writing.
-    m_generatedSyncToken.reset();
 }
 
 void MeetingTranscriber::endOperation(const std::optional<QUuid> &token)
@@ -169,8 +117,8 @@ QCoro::Task<> MeetingTranscriber::startMeetingRecording(QString eventTitle)
     const auto current = [this, token] { return m_operationToken == token; };
     assign(m_state, State::Preparing);
     assign(m_lastError, {});
-    assign(m_eventTitle, eventTitle);
-    clearTranscriptAndNote();
+    m_transcript->setEventTitle(eventTitle);
+    m_transcript->clearTranscriptAndNote();
     AudioRecoveryStore &store = *m_services.store;
 
     // The desktop asks no permission for the microphone: the user's consent is the program's
@@ -365,7 +313,7 @@ QCoro::Task<> MeetingTranscriber::finishMeetingTranscription(std::optional<QStri
     }
     QCoro::Task<std::optional<QList<TranscriptionSegment>>> job =
         runTranscriptionJob(localized(u"Транскрипция встречи", u"Meeting transcription"), session, language,
-                            m_speakerCount, token);
+                            m_transcript->speakerCount(), token);
     const std::optional<QList<TranscriptionSegment>> segments = co_await job;
     if (m_operationToken != token)
         co_return;
@@ -379,7 +327,7 @@ QCoro::Task<> MeetingTranscriber::finishMeetingTranscription(std::optional<QStri
         QCoro::Task<AudioRecoveryStore::Outcome<void>> marking = m_services.store->markReady(session);
         co_await marking;
     } else {
-        QCoro::Task<bool> saving = saveTranscriptNote(*segments, session);
+        QCoro::Task<bool> saving = m_transcript->saveTranscriptNote(*segments, session);
         const bool saved = co_await saving;
         if (saved) {
             QCoro::Task<AudioRecoveryStore::Outcome<void>> discarding = m_services.store->discardSession(session);
@@ -443,7 +391,7 @@ MeetingTranscriber::transcribeMeetingSession(AudioSessionHandle session, std::op
             // Only the features are kept: the labels come from the whole meeting below.
             QCoro::Task<QList<TranscriptionSegment>> describing =
                 m_services.processing->run([piece, pieceSamples = std::move(*samples), sampleRate] {
-                    return diarization().labelSpeakers(piece, pieceSamples, sampleRate, 1);
+                    return MeetingTranscript::diarization().labelSpeakers(piece, pieceSamples, sampleRate, 1);
                 });
             const QList<TranscriptionSegment> described = co_await describing;
             const double offset = double(start) / sampleRate;
@@ -457,7 +405,7 @@ MeetingTranscriber::transcribeMeetingSession(AudioSessionHandle session, std::op
     if (result.isEmpty())
         co_return std::nullopt;
     QCoro::Task<QList<TranscriptionSegment>> labelling = m_services.processing->run(
-        [result, speakerCount] { return diarization().assignSpeakers(result, speakerCount); });
+        [result, speakerCount] { return MeetingTranscript::diarization().assignSpeakers(result, speakerCount); });
     QList<TranscriptionSegment> labelled = co_await labelling;
     co_return labelled;
 }
@@ -509,53 +457,6 @@ void MeetingTranscriber::recordTranscriptionRun(DiagnosticOutcome outcome, std::
     Q_UNUSED(recording);
 }
 
-QCoro::Task<bool> MeetingTranscriber::saveTranscriptNote(QList<TranscriptionSegment> segments,
-                                                         AudioSessionHandle session)
-{
-    assign(m_summary, QString());
-    assign(m_actionItems, {});
-    assign(m_segments, DiarizationService::mergeAdjacentTurns(segments));
-    assign(m_labelled, std::move(segments));
-    const auto fail = [this] {
-        assign(m_lastError, std::optional<QString>(saveFailedText()));
-        return false;
-    };
-    QCoro::Task<AudioRecoveryStore::Outcome<TranscriptPublication>> reserving =
-        m_services.store->reserveTranscriptPublication(session);
-    const auto reserved = co_await reserving;
-    if (!reserved)
-        co_return fail();
-    QCoro::Task<Result<NotesViewModel::ProgrammaticCreateResult, LocalNotesStoreError>> creating =
-        m_notes.createNoteProgrammatically(transcriptNoteHTML(), std::nullopt, reserved->noteID, NoteKind::Transcript);
-    const auto created = co_await creating;
-    if (!created)
-        co_return fail();
-    // A note that existed already (a retry after a crash) is kept as it is and never rewritten.
-    QCoro::Task<AudioRecoveryStore::Outcome<void>> publishing =
-        publishTo(created->document, !created->created, session);
-    const auto published = co_await publishing;
-    if (!published)
-        co_return fail();
-    co_return true;
-}
-
-QCoro::Task<AudioRecoveryStore::Outcome<void>>
-MeetingTranscriber::publishTo(LocalNoteDocument document, bool blocked, AudioSessionHandle session)
-{
-    assign(m_savedNoteID, std::optional<QString>(document.id));
-    m_savedFolderID = document.folderID;
-    m_savedNoteRevision = document.revision;
-    m_generatedSyncBlocked = blocked;
-    if (m_services.registerTranscriptNote) {
-        QCoro::Task<bool> registering = m_services.registerTranscriptNote(document.id);
-        co_await registering;
-    }
-    QCoro::Task<AudioRecoveryStore::Outcome<void>> publishing =
-        m_services.store->markTranscriptPublished(session, document.id, document.folderID, document.revision);
-    auto published = co_await publishing;
-    co_return published;
-}
-
 QCoro::Task<Result<bool, QString>> MeetingTranscriber::completeTranscriptPublication(AudioSessionHandle session)
 {
     QCoro::Task<AudioRecoveryStore::Outcome<std::optional<TranscriptPublication>>> asking =
@@ -572,7 +473,7 @@ QCoro::Task<Result<bool, QString>> MeetingTranscriber::completeTranscriptPublica
         co_return Failure{stored.error().description()};
     if (!*stored)
         co_return false;
-    QCoro::Task<AudioRecoveryStore::Outcome<void>> publishing = publishTo(**stored, true, session);
+    QCoro::Task<AudioRecoveryStore::Outcome<void>> publishing = m_transcript->publishTo(**stored, true, session);
     const auto published = co_await publishing;
     if (!published)
         co_return Failure{failureReason(published.error())};
@@ -580,37 +481,6 @@ QCoro::Task<Result<bool, QString>> MeetingTranscriber::completeTranscriptPublica
     const auto discarded = co_await discarding;
     if (!discarded)
         co_return Failure{failureReason(discarded.error())};
-    co_return true;
-}
-
-QCoro::Task<bool> MeetingTranscriber::saveDictationNote(const QString &text, AudioSessionHandle session)
-{
-    // A dictation's text becomes a note of its own through the dictation's bookkeeping: kept
-    // in the session, written as a note, then committed, so that its audio may go.
-    QCoro::Task<AudioRecoveryStore::Outcome<StoredDictationTranscript>> keeping =
-        m_services.store->storeDictationTranscript(session, text);
-    const auto kept = co_await keeping;
-    if (!kept) {
-        assign(m_lastError, std::optional<QString>(saveFailedText()));
-        co_return false;
-    }
-    // Its consumer took the text before the program stopped: a second note would repeat it.
-    if (kept->alreadyCommitted)
-        co_return true;
-    QCoro::Task<std::optional<NotesViewModel::CreatedNote>> creating =
-        m_notes.createNote(htmlFromPlainText(kept->text), std::nullopt, NoteKind::Note);
-    const auto created = co_await creating;
-    if (!created) {
-        assign(m_lastError, std::optional<QString>(saveFailedText()));
-        co_return false;
-    }
-    assign(m_savedNoteID, std::optional<QString>(created->noteID));
-    m_savedFolderID = created->folderID;
-    m_savedNoteRevision.reset();
-    m_generatedSyncBlocked = true;
-    // The note holds the text now; a failed commit only leaves the mark for the discard below.
-    QCoro::Task<AudioRecoveryStore::Outcome<void>> committing = m_services.store->commitDictationTranscript(session);
-    co_await committing;
     co_return true;
 }
 
@@ -653,9 +523,9 @@ QCoro::Task<> MeetingTranscriber::recoverAndTranscribe(std::optional<QString> la
     m_currentSession = session;
     assign(m_state, State::Transcribing);
     assign(m_lastError, {});
-    assign(m_eventTitle, candidate.title.isEmpty() ? localized(u"Восстановленная запись", u"Recovered recording")
-                                                   : candidate.title);
-    clearTranscriptAndNote();
+    m_transcript->setEventTitle(candidate.title.isEmpty() ? localized(u"Восстановленная запись", u"Recovered recording")
+                                                          : candidate.title);
+    m_transcript->clearTranscriptAndNote();
     AudioRecoveryStore &store = *m_services.store;
     const auto end = [this, token]() -> QCoro::Task<> {
         m_currentSession.reset();
@@ -687,7 +557,7 @@ QCoro::Task<> MeetingTranscriber::recoverAndTranscribe(std::optional<QString> la
     } else {
         QCoro::Task<std::optional<QList<TranscriptionSegment>>> job =
             runTranscriptionJob(localized(u"Восстановление записи", u"Recording recovery"), session, language,
-                                m_speakerCount, token);
+                                m_transcript->speakerCount(), token);
         segments = co_await job;
         if (m_operationToken != token) {
             endOperation(token);
@@ -707,15 +577,14 @@ QCoro::Task<> MeetingTranscriber::recoverAndTranscribe(std::optional<QString> la
     }
     bool saved = false;
     if (meeting) {
-        QCoro::Task<bool> saving = saveTranscriptNote(*segments, session);
+        QCoro::Task<bool> saving = m_transcript->saveTranscriptNote(*segments, session);
         saved = co_await saving;
     } else {
-        assign(m_labelled, *segments);
-        assign(m_segments, DiarizationService::mergeAdjacentTurns(*segments));
+        m_transcript->setSegments(*segments);
         QStringList texts;
         for (const TranscriptionSegment &segment : std::as_const(*segments))
             texts.append(segment.text);
-        QCoro::Task<bool> saving = saveDictationNote(texts.join(u' '), session);
+        QCoro::Task<bool> saving = m_transcript->saveDictationNote(texts.join(u' '), session);
         saved = co_await saving;
     }
     if (saved) {
@@ -756,7 +625,6 @@ QCoro::Task<bool> MeetingTranscriber::reset()
         co_return false;
     }
     m_operationToken.reset();
-    m_generatedSyncToken.reset();
     stopTicker();
     m_startedAt.reset();
     std::shared_ptr<AudioChunkSink> microphoneSink = m_microphone->stop();
@@ -766,10 +634,7 @@ QCoro::Task<bool> MeetingTranscriber::reset()
     assign(m_systemAudioStatus, SystemAudioStatus::Off);
     assign(m_state, State::Idle);
     assign(m_elapsed, 0.0);
-    assign(m_segments, {});
-    assign(m_labelled, {});
-    assign(m_actionItems, {});
-    assign(m_summary, QString());
+    m_transcript->dropTranscript();
     std::shared_ptr<AudioChunkSink> systemSink = systemCapture ? systemCapture->stop() : nullptr;
     const QList<std::shared_ptr<AudioChunkSink>> sinks{microphoneSink, systemSink};
     for (const std::shared_ptr<AudioChunkSink> &sink : sinks) {
@@ -786,224 +651,6 @@ QCoro::Task<bool> MeetingTranscriber::reset()
     }
     co_await refreshRecoveryCandidate();
     co_return true;
-}
-
-// --- Speakers, summary, action items ------------------------------------------------------------
-
-QString MeetingTranscriber::displayName(const QString &label) const
-{
-    return m_speakerNames.value(label, label);
-}
-
-void MeetingTranscriber::renameSpeaker(const QString &label, const QString &name)
-{
-    const QString trimmed = trimmedOfSpacesAndTabs(name);
-    QHash<QString, QString> names = m_speakerNames;
-    if (trimmed.isEmpty())
-        names.remove(label);
-    else
-        names.insert(label, trimmed);
-    assign(m_speakerNames, names);
-    scheduleGeneratedNoteSync();
-}
-
-QString MeetingTranscriber::transcriptText() const
-{
-    QStringList lines;
-    for (const TranscriptionSegment &segment : m_segments)
-        lines.append(displayName(segment.speakerLabel) + u": "_s + segment.text);
-    return lines.join(u'\n');
-}
-
-QList<QUuid> MeetingTranscriber::segmentIdentifiers() const
-{
-    QList<QUuid> ids;
-    for (const TranscriptionSegment &segment : m_segments)
-        ids.append(segment.id);
-    return ids;
-}
-
-bool MeetingTranscriber::sameIdentifiers(const QList<QUuid> &ids) const
-{
-    return segmentIdentifiers() == ids;
-}
-
-void MeetingTranscriber::changeSpeakerCount(std::optional<qint64> count)
-{
-    if (m_labelled.isEmpty())
-        return;
-    assign(m_speakerCount, count);
-    const quint64 generation = ++m_reclusterGeneration;
-    const QList<TranscriptionSegment> snapshot = m_labelled;
-    QPointer<MeetingTranscriber> self(this);
-    [](QPointer<MeetingTranscriber> self, SerialQueue *processing, QList<TranscriptionSegment> snapshot,
-       std::optional<qint64> count, quint64 generation) -> QCoro::Task<> {
-        QCoro::Task<QList<TranscriptionSegment>> labelling =
-            processing->run([snapshot, count] { return diarization().assignSpeakers(snapshot, count); });
-        QList<TranscriptionSegment> result = co_await labelling;
-        if (!self || self->m_reclusterGeneration != generation)
-            co_return;
-        QList<QUuid> before;
-        for (const TranscriptionSegment &segment : snapshot)
-            before.append(segment.id);
-        QList<QUuid> now;
-        for (const TranscriptionSegment &segment : std::as_const(self->m_labelled))
-            now.append(segment.id);
-        if (before != now)
-            co_return;
-        self->assign(self->m_segments, DiarizationService::mergeAdjacentTurns(result));
-        self->assign(self->m_labelled, std::move(result));
-        self->scheduleGeneratedNoteSync();
-    }(self, m_services.processing, snapshot, count, generation);
-}
-
-QCoro::Task<> MeetingTranscriber::summarize()
-{
-    if (m_summaryInProgress || m_segments.isEmpty() || !m_services.summarize)
-        co_return;
-    QPointer<MeetingTranscriber> self(this);
-    assign(m_summaryInProgress, true);
-    const QList<QUuid> ids = segmentIdentifiers();
-    QCoro::Task<std::optional<QString>> summarizing = m_services.summarize(transcriptText());
-    const std::optional<QString> made = co_await summarizing;
-    if (!self)
-        co_return;
-    if (sameIdentifiers(ids)) {
-        assign(m_summary, made.value_or(QString()));
-        scheduleGeneratedNoteSync();
-    }
-    assign(m_summaryInProgress, false);
-}
-
-QCoro::Task<QStringList> MeetingTranscriber::findActionItems()
-{
-    if (m_actionItemsInProgress || !m_services.extractTasks)
-        co_return m_actionItems;
-    QPointer<MeetingTranscriber> self(this);
-    assign(m_actionItemsInProgress, true);
-    const QList<QUuid> ids = segmentIdentifiers();
-    QCoro::Task<QStringList> extracting = m_services.extractTasks(transcriptText());
-    const QStringList found = co_await extracting;
-    if (!self)
-        co_return {};
-    const bool current = sameIdentifiers(ids);
-    if (current)
-        assign(m_actionItems, found);
-    assign(m_actionItemsInProgress, false);
-    co_return current ? found : QStringList();
-}
-
-// --- The saved note ------------------------------------------------------------------------------
-
-QString MeetingTranscriber::transcriptNoteHTML() const
-{
-    return talvor::transcriptNoteHTML(m_eventTitle, m_summary, m_segments, m_speakerNames);
-}
-
-void MeetingTranscriber::scheduleGeneratedNoteSync()
-{
-    if (!m_savedNoteID || !m_savedFolderID || !m_savedNoteRevision || m_generatedSyncBlocked)
-        return;
-    ++m_generatedSyncGeneration;
-    if (m_generatedSyncToken)
-        return;
-    const QUuid token = QUuid::createUuid();
-    m_generatedSyncToken = token;
-    // Changes made before the event loop turns cost one write together.
-    QTimer::singleShot(0, this, [this, token] { runGeneratedNoteSync(token); });
-}
-
-QCoro::Task<> MeetingTranscriber::runGeneratedNoteSync(QUuid token)
-{
-    QPointer<MeetingTranscriber> self(this);
-    while (m_generatedSyncGeneration != 0 && m_generatedSyncToken == token && !m_generatedSyncBlocked && m_savedNoteID
-           && m_savedNoteRevision) {
-        const quint64 generation = m_generatedSyncGeneration;
-        const QString noteID = *m_savedNoteID;
-        QCoro::Task<Result<LocalNoteDocument, LocalNotesStoreError>> writing =
-            m_notes.updateNote(noteID, transcriptNoteHTML(), *m_savedNoteRevision);
-        const auto written = co_await writing;
-        if (!self)
-            co_return;
-        if (m_generatedSyncToken != token || m_savedNoteID != noteID)
-            break;
-        if (!written) {
-            // Somebody else changed the note (or it is gone): it is never overwritten unasked.
-            m_generatedSyncBlocked = true;
-            assign(m_generatedSyncConflict, true);
-            assign(m_lastError, std::optional<QString>(written.error().description()));
-            break;
-        }
-        m_savedFolderID = written->folderID;
-        m_savedNoteRevision = written->revision;
-        if (generation >= m_generatedSyncGeneration)
-            break;
-    }
-    if (m_generatedSyncToken == token)
-        m_generatedSyncToken.reset();
-}
-
-QCoro::Task<> MeetingTranscriber::saveTranscriptSeparately()
-{
-    if (!m_generatedSyncConflict || m_conflictResolutionInFlight)
-        co_return;
-    assign(m_conflictResolutionInFlight, true);
-    QCoro::Task<std::optional<NotesViewModel::CreatedNote>> creating =
-        m_notes.createNote(transcriptNoteHTML(), m_savedFolderID, NoteKind::Transcript);
-    const auto created = co_await creating;
-    if (!created) {
-        assign(m_lastError, std::optional<QString>(localized(u"Не удалось сохранить расшифровку отдельной заметкой.",
-                                                             u"Couldn't save the transcript as a separate note.")));
-        assign(m_conflictResolutionInFlight, false);
-        co_return;
-    }
-    assign(m_savedNoteID, std::optional<QString>(created->noteID));
-    m_savedFolderID = created->folderID;
-    QCoro::Task<std::optional<quint64>> reading = m_notes.savedRevision(created->noteID);
-    m_savedNoteRevision = co_await reading;
-    m_generatedSyncBlocked = !m_savedNoteRevision;
-    assign(m_generatedSyncConflict, false);
-    assign(m_lastError, {});
-    assign(m_conflictResolutionInFlight, false);
-}
-
-QCoro::Task<> MeetingTranscriber::overwriteNote()
-{
-    if (!m_generatedSyncConflict || m_conflictResolutionInFlight || !m_savedNoteID)
-        co_return;
-    assign(m_conflictResolutionInFlight, true);
-    const QString noteID = *m_savedNoteID;
-    QCoro::Task<std::optional<quint64>> reading = m_notes.savedRevision(noteID);
-    const std::optional<quint64> revision = co_await reading;
-    if (!revision) {
-        assign(m_lastError, std::optional<QString>(localized(
-                                u"Заметка недоступна — расшифровку можно сохранить отдельной заметкой.",
-                                u"The note is unavailable — the transcript can be saved as a separate note.")));
-        assign(m_conflictResolutionInFlight, false);
-        co_return;
-    }
-    QCoro::Task<Result<LocalNoteDocument, LocalNotesStoreError>> writing =
-        m_notes.updateNote(noteID, transcriptNoteHTML(), *revision);
-    const auto written = co_await writing;
-    if (!written) {
-        assign(m_lastError, std::optional<QString>(written.error().description()));
-        assign(m_conflictResolutionInFlight, false);
-        co_return;
-    }
-    m_savedFolderID = written->folderID;
-    m_savedNoteRevision = written->revision;
-    m_generatedSyncBlocked = false;
-    assign(m_generatedSyncConflict, false);
-    assign(m_lastError, {});
-    assign(m_conflictResolutionInFlight, false);
-}
-
-QCoro::Task<> MeetingTranscriber::openSavedNote()
-{
-    if (!m_savedNoteID || !m_savedFolderID)
-        co_return;
-    QCoro::Task<void> opening = m_notes.openNote(*m_savedNoteID);
-    co_await opening;
 }
 
 } // namespace talvor

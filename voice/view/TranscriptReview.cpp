@@ -130,9 +130,9 @@ private:
 quint64 rowsKey(const MeetingTranscriber &transcriber)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    for (const TranscriptionSegment &segment : transcriber.segments()) {
+    for (const TranscriptionSegment &segment : transcriber.transcript().segments()) {
         hash.addData(segment.id.toRfc4122());
-        hash.addData(transcriber.displayName(segment.speakerLabel).toUtf8());
+        hash.addData(transcriber.transcript().displayName(segment.speakerLabel).toUtf8());
         hash.addData(QByteArrayView("\0", 1));
     }
     const QByteArray digest = hash.result();
@@ -209,7 +209,7 @@ void TranscriptReview::refresh()
 
 void TranscriptReview::refreshSummary()
 {
-    const QString &summary = m_transcriber.summary();
+    const QString &summary = m_transcriber.transcript().summary();
     m_summaryBox->setVisible(!summary.isEmpty());
     if (m_summaryText->text() != summary)
         m_summaryText->setText(summary);
@@ -217,7 +217,7 @@ void TranscriptReview::refreshSummary()
 
 void TranscriptReview::refreshSpeakers()
 {
-    const QStringList labels = TranscriptionPanelRules::speakerLabels(m_transcriber.segments());
+    const QStringList labels = TranscriptionPanelRules::speakerLabels(m_transcriber.transcript().segments());
     const bool shown = labels.size() >= 2;
     m_speakersBox->setVisible(shown);
     if (shown && !m_contactsAsked) {
@@ -249,9 +249,9 @@ void TranscriptReview::refreshSpeakers()
             font.setPixelSize(12);
             field->setFont(font);
             field->setPlaceholderText(localized(u"Имя или контакт", u"Name or contact"));
-            field->setText(m_transcriber.speakerNames().value(label));
+            field->setText(m_transcriber.transcript().speakerNames().value(label));
             connect(field, &QLineEdit::textEdited, this,
-                    [this, label](const QString &text) { m_transcriber.renameSpeaker(label, text); });
+                    [this, label](const QString &text) { m_transcriber.transcript().renameSpeaker(label, text); });
             line->addWidget(field, 1);
             entryColumn->addLayout(line);
             auto *suggestions = new QWidget(entry);
@@ -266,7 +266,7 @@ void TranscriptReview::refreshSpeakers()
         }
     }
     for (const QString &label : std::as_const(m_shownLabels)) {
-        const QString name = m_transcriber.speakerNames().value(label);
+        const QString name = m_transcriber.transcript().speakerNames().value(label);
         QLineEdit *field = m_nameFields.value(label);
         // A field being typed in keeps its text (trimmed spaces and all).
         if (field && !field->hasFocus() && field->text() != name)
@@ -277,7 +277,7 @@ void TranscriptReview::refreshSpeakers()
 
 void TranscriptReview::refreshSuggestions(const QString &label)
 {
-    const QString name = m_transcriber.speakerNames().value(label);
+    const QString name = m_transcriber.transcript().speakerNames().value(label);
     QWidget *holder = m_suggestionBoxes.value(label);
     if (!holder || (m_suggestedFor.contains(label) && m_suggestedFor.value(label) == name))
         return;
@@ -290,9 +290,9 @@ void TranscriptReview::refreshSuggestions(const QString &label)
         row->setObjectName(u"transcription.suggestion."_s + contact.id);
         const QString contactName = contact.name;
         connect(row, &QAbstractButton::clicked, this, [this, label, contactName] {
-            m_transcriber.renameSpeaker(label, contactName);
+            m_transcriber.transcript().renameSpeaker(label, contactName);
             if (QLineEdit *field = m_nameFields.value(label))
-                field->setText(m_transcriber.speakerNames().value(label));
+                field->setText(m_transcriber.transcript().speakerNames().value(label));
         });
         column->addWidget(row);
     }
@@ -301,7 +301,7 @@ void TranscriptReview::refreshSuggestions(const QString &label)
 
 void TranscriptReview::refreshTasks()
 {
-    const QStringList &items = m_transcriber.actionItems();
+    const QStringList &items = m_transcriber.transcript().actionItems();
     m_tasksBox->setVisible(!items.isEmpty());
     clear(m_tasksColumn, 0);
     if (items.isEmpty())
@@ -315,7 +315,7 @@ void TranscriptReview::refreshTasks()
     QFont small = all->font();
     small.setPixelSize(11);
     all->setFont(small);
-    connect(all, &QPushButton::clicked, this, [this] { m_sends.sendAll(m_transcriber.actionItems()); });
+    connect(all, &QPushButton::clicked, this, [this] { m_sends.sendAll(m_transcriber.transcript().actionItems()); });
     header->addWidget(all);
     m_tasksColumn->addLayout(header);
     int index = 0;
@@ -359,7 +359,7 @@ void TranscriptReview::refreshRows()
     m_rowsKey = key;
     clear(m_rowsColumn, 0);
     int index = 0;
-    for (const TranscriptionSegment &segment : m_transcriber.segments()) {
+    for (const TranscriptionSegment &segment : m_transcriber.transcript().segments()) {
         auto *row = new QWidget(m_rows);
         row->setObjectName(u"transcription.row.%1"_s.arg(index++));
         auto *column = new QVBoxLayout(row);
@@ -367,7 +367,8 @@ void TranscriptReview::refreshRows()
         column->setSpacing(2);
         auto *line = new QHBoxLayout;
         line->setSpacing(6);
-        ShellLabel *speaker = P::text(m_transcriber.displayName(segment.speakerLabel), 12, row, 1.0, QFont::DemiBold);
+        ShellLabel *speaker =
+            P::text(m_transcriber.transcript().displayName(segment.speakerLabel), 12, row, 1.0, QFont::DemiBold);
         speaker->setObjectName(u"transcription.row.speaker"_s);
         speaker->setBaseColor(ShellColors::accent(palette()));
         line->addWidget(speaker);
@@ -398,10 +399,10 @@ TranscriptReviewFooter::TranscriptReviewFooter(MeetingTranscriber &transcriber, 
     first->setSpacing(8);
     m_summary = P::button(u"text.append"_s, localized(u"Саммари", u"Summary"), this);
     m_summary->setObjectName(u"transcription.footer.summary"_s);
-    connect(m_summary, &QPushButton::clicked, this, [this] { m_transcriber.summarize(); });
+    connect(m_summary, &QPushButton::clicked, this, [this] { m_transcriber.transcript().summarize(); });
     m_findTasks = P::button(u"checklist"_s, localized(u"Найти задачи", u"Find tasks"), this);
     m_findTasks->setObjectName(u"transcription.footer.findTasks"_s);
-    connect(m_findTasks, &QPushButton::clicked, this, [this] { m_transcriber.findActionItems(); });
+    connect(m_findTasks, &QPushButton::clicked, this, [this] { m_transcriber.transcript().findActionItems(); });
     first->addWidget(m_summary);
     first->addWidget(m_findTasks);
     first->addStretch(1);
@@ -413,9 +414,9 @@ TranscriptReviewFooter::TranscriptReviewFooter(MeetingTranscriber &transcriber, 
     m_speakers = speakerCountMenu(this);
     m_speakers->setObjectName(u"transcription.footer.speakers"_s);
     connect(m_speakers, &QComboBox::activated, this, [this](int index) {
-        m_transcriber.changeSpeakerCount(index == 0 ? std::nullopt : std::optional<qint64>(index));
+        m_transcriber.transcript().changeSpeakerCount(index == 0 ? std::nullopt : std::optional<qint64>(index));
         // Without kept segments nothing changes, and the menu shows the old value again.
-        showSpeakerCount(m_speakers, m_transcriber.speakerCount());
+        showSpeakerCount(m_speakers, m_transcriber.transcript().speakerCount());
     });
     second->addWidget(m_speakers);
     QPushButton *again = P::button(u"arrow.clockwise"_s, localized(u"Записать ещё", u"Record again"), this);
@@ -436,7 +437,7 @@ TranscriptReviewFooter::TranscriptReviewFooter(MeetingTranscriber &transcriber, 
     m_open->setObjectName(u"transcription.footer.open"_s);
     connect(m_open, &QPushButton::clicked, this, [this] {
         [](QPointer<TranscriptReviewFooter> self, MeetingTranscriber &transcriber) -> QCoro::Task<> {
-            QCoro::Task<> opening = transcriber.openSavedNote();
+            QCoro::Task<> opening = transcriber.transcript().openSavedNote();
             co_await opening;
             if (self && self->m_openNote)
                 self->m_openNote();
@@ -449,15 +450,15 @@ TranscriptReviewFooter::TranscriptReviewFooter(MeetingTranscriber &transcriber, 
 
 void TranscriptReviewFooter::refresh()
 {
-    const bool hasSegments = !m_transcriber.segments().isEmpty();
-    const bool summarizing = m_transcriber.summaryInProgress();
-    const bool finding = m_transcriber.actionItemsInProgress();
+    const bool hasSegments = !m_transcriber.transcript().segments().isEmpty();
+    const bool summarizing = m_transcriber.transcript().summaryInProgress();
+    const bool finding = m_transcriber.transcript().actionItemsInProgress();
     m_summary->setEnabled(!summarizing && hasSegments);
     m_summary->setText(summarizing ? localized(u"Саммари…", u"Summary…") : localized(u"Саммари", u"Summary"));
     m_findTasks->setEnabled(!finding && hasSegments);
     m_findTasks->setText(finding ? localized(u"Ищу задачи…", u"Finding tasks…") : localized(u"Найти задачи", u"Find tasks"));
-    showSpeakerCount(m_speakers, m_transcriber.speakerCount());
-    const bool saved = m_transcriber.savedNoteID().has_value();
+    showSpeakerCount(m_speakers, m_transcriber.transcript().speakerCount());
+    const bool saved = m_transcriber.transcript().savedNoteID().has_value();
     m_saved->setVisible(saved);
     m_open->setEnabled(saved);
 }

@@ -383,9 +383,9 @@ void TranscriptionPanel::buildStart(QVBoxLayout *column, QWidget *page)
     QComboBox *speakers = speakerCountMenu(page);
     speakers->setObjectName(u"transcription.start.speakers"_s);
     speakers->setFixedWidth(220 - 70);
-    showSpeakerCount(speakers, m_transcriber.speakerCount());
+    showSpeakerCount(speakers, m_transcriber.transcript().speakerCount());
     connect(speakers, &QComboBox::activated, this, [this](int index) {
-        m_transcriber.setSpeakerCount(index == 0 ? std::nullopt : std::optional<qint64>(index));
+        m_transcriber.transcript().setSpeakerCount(index == 0 ? std::nullopt : std::optional<qint64>(index));
     });
     speakersRow->addWidget(speakers);
     speakersRow->addStretch(1);
@@ -536,11 +536,11 @@ QWidget *TranscriptionPanel::buildConflictBox(QWidget *parent)
     QPushButton *separately =
         P::button(u"doc.on.doc"_s, localized(u"Сохранить расшифровку отдельно", u"Save transcript separately"), box, true);
     separately->setObjectName(u"transcription.conflict.separately"_s);
-    connect(separately, &QPushButton::clicked, this, [this] { m_transcriber.saveTranscriptSeparately(); });
+    connect(separately, &QPushButton::clicked, this, [this] { m_transcriber.transcript().saveTranscriptSeparately(); });
     QPushButton *overwrite =
         P::button(u"arrow.uturn.down"_s, localized(u"Перезаписать заметку", u"Overwrite the note"), box);
     overwrite->setObjectName(u"transcription.conflict.overwrite"_s);
-    connect(overwrite, &QPushButton::clicked, this, [this] { m_transcriber.overwriteNote(); });
+    connect(overwrite, &QPushButton::clicked, this, [this] { m_transcriber.transcript().overwriteNote(); });
     m_conflictSpinner = P::spinner(box);
     controls->addWidget(separately);
     controls->addWidget(overwrite);
@@ -553,12 +553,12 @@ QWidget *TranscriptionPanel::buildConflictBox(QWidget *parent)
 
 void TranscriptionPanel::updateLines()
 {
-    const QString transcript = m_transcriber.transcriptText();
+    const QString transcript = m_transcriber.transcript().transcriptText();
     m_engineLine->setVisible(!transcript.isEmpty() && m_services.engineLabel);
     if (m_engineLine->isVisibleTo(m_scrollContent))
         m_engineLine->setText(m_services.engineLabel(transcript));
-    m_conflictBox->setVisible(m_transcriber.generatedSyncConflict());
-    const bool resolving = m_transcriber.conflictResolutionInFlight();
+    m_conflictBox->setVisible(m_transcriber.transcript().generatedSyncConflict());
+    const bool resolving = m_transcriber.transcript().conflictResolutionInFlight();
     for (QWidget *control : std::as_const(m_conflictControls))
         control->setEnabled(!resolving);
     m_conflictSpinner->setVisible(resolving);

@@ -16,7 +16,7 @@ using State = MeetingTranscriber::State;
 
 bool hasTranscript(const MeetingTranscriber &transcriber)
 {
-    return !transcriber.segments().isEmpty();
+    return !transcriber.transcript().segments().isEmpty();
 }
 
 View viewFor(const MeetingTranscriber &transcriber)

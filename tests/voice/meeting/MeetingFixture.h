@@ -121,7 +121,7 @@ struct MeetingFixture {
         services.audioSources = [this](CapturedSound sound) -> std::unique_ptr<MeetingAudioSource> {
             return std::make_unique<FakeSource>(sound == CapturedSound::Microphone ? microphone : system);
         };
-        services.registerTranscriptNote = [this](QString id) -> QCoro::Task<bool> {
+        services.transcript.registerTranscriptNote = [this](QString id) -> QCoro::Task<bool> {
             registered.append(id);
             co_return true;
         };

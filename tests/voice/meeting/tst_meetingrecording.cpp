@@ -79,10 +79,10 @@ class MeetingRecordingTest : public PulseServerTest {
         QVERIFY2(!transcriber.lastError(), qPrintable(transcriber.lastError().value_or(QString())));
         // The recogniser answers one segment per stretch of up to 45 s.
         QStringList heard;
-        for (const TranscriptionSegment &segment : transcriber.labelled())
+        for (const TranscriptionSegment &segment : transcriber.transcript().labelled())
             heard.append(segment.text);
         QCOMPARE(heard.join(u' ').simplified(), sentences.join(u' '));
-        const auto note = waitForTask(notes.storedDocument(transcriber.savedNoteID().value())).value();
+        const auto note = waitForTask(notes.storedDocument(transcriber.transcript().savedNoteID().value())).value();
         QVERIFY(note);
         QCOMPARE(note->documentKind, NoteKind::Transcript);
         for (const QString &sentence : sentences)

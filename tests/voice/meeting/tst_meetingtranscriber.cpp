@@ -55,27 +55,27 @@ private Q_SLOTS:
         QVERIFY(!t.recoveryCandidate());
         // A second start changes nothing.
         waitForTask(t.startMeetingRecording(u"Other"_s));
-        QCOMPARE(t.eventTitle(), u"Weekly <sync>"_s);
+        QCOMPARE(t.transcript().eventTitle(), u"Weekly <sync>"_s);
 
         waitForTask(t.stopMeetingRecording());
         QCOMPARE(t.state(), State::Idle);
         QVERIFY(!t.lastError());
         QCOMPARE(f.speech.pieces, QList<qsizetype>{32000});
         // Four sentences of two voices: two turns.
-        QCOMPARE(t.labelled().size(), 4);
-        QCOMPARE(t.segments().size(), 2);
-        QCOMPARE(t.segments()[0].speakerLabel, u"Speaker 1"_s);
-        QCOMPARE(t.segments()[0].text, u"We ship on Friday. Is that settled?"_s);
-        QCOMPARE(t.segments()[1].speakerLabel, u"Speaker 2"_s);
-        QVERIFY(t.labelled()[0].features);
+        QCOMPARE(t.transcript().labelled().size(), 4);
+        QCOMPARE(t.transcript().segments().size(), 2);
+        QCOMPARE(t.transcript().segments()[0].speakerLabel, u"Speaker 1"_s);
+        QCOMPARE(t.transcript().segments()[0].text, u"We ship on Friday. Is that settled?"_s);
+        QCOMPARE(t.transcript().segments()[1].speakerLabel, u"Speaker 2"_s);
+        QVERIFY(t.transcript().labelled()[0].features);
 
         const QString noteID = meetingTranscriptNoteID(session.id);
-        QCOMPARE(t.savedNoteID(), noteID);
-        QVERIFY(!t.generatedSyncBlocked());
+        QCOMPARE(t.transcript().savedNoteID(), noteID);
+        QVERIFY(!t.transcript().generatedSyncBlocked());
         QCOMPARE(f.registered, QStringList{noteID});
         const LocalNoteDocument note = f.note(noteID).value();
         QCOMPARE(note.documentKind, NoteKind::Transcript);
-        QCOMPARE(note.bodyHTML, t.transcriptNoteHTML());
+        QCOMPARE(note.bodyHTML, t.transcript().transcriptNoteHTML());
         QVERIFY(note.bodyHTML.startsWith(u"<div><h1>Weekly &lt;sync&gt;</h1></div>"_s));
         QVERIFY(note.bodyHTML.contains(u"We ship on Friday."_s));
         // Its audio is gone only now that the note exists.
@@ -153,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(t.systemAudioStatus(), SystemAudioStatus::Capturing);
         waitForTask(t.stopMeetingRecording());
         QCOMPARE(t.state(), State::Idle);
-        QVERIFY(t.savedNoteID());
+        QVERIFY(t.transcript().savedNoteID());
         // Both tracks were mixed into one timeline for the engine.
         QCOMPARE(f.speech.pieces.last(), 32000);
 
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QTRY_COMPARE(t.state(), State::Idle);
         QCOMPARE(t.lastError().value_or(QString()), message);
         // What was recorded became the note all the same.
-        QVERIFY(t.savedNoteID());
+        QVERIFY(t.transcript().savedNoteID());
         QVERIFY(f.sessionFolders().isEmpty());
     }
 
@@ -206,7 +206,7 @@ private Q_SLOTS:
         QVERIFY(f.recordAndStop());
         QCOMPARE(t.lastError(), u"No speech was recognized. The audio was kept so you can retry recovery or "
                                 u"discard it."_s);
-        QVERIFY(!t.savedNoteID());
+        QVERIFY(!t.transcript().savedNoteID());
         QCOMPARE(f.sessionFolders().size(), 1);
         QVERIFY(t.recoveryCandidate());
         QCOMPARE(t.recoveryCandidate()->title, u"Weekly sync"_s);
@@ -242,11 +242,11 @@ private Q_SLOTS:
         waitForTask(t.recoverAndTranscribe());
         // The last 800 samples reach no engine.
         QCOMPARE(f.speech.pieces, (QList<qsizetype>{4800000, 4800000}));
-        QCOMPARE(t.labelled().size(), 8);
-        QCOMPARE(t.labelled()[4].startTime, 300.1);
-        QCOMPARE(t.labelled()[7].endTime, 301.9);
-        QCOMPARE(t.eventTitle(), u"Weekly"_s);
-        QVERIFY(t.savedNoteID());
+        QCOMPARE(t.transcript().labelled().size(), 8);
+        QCOMPARE(t.transcript().labelled()[4].startTime, 300.1);
+        QCOMPARE(t.transcript().labelled()[7].endTime, 301.9);
+        QCOMPARE(t.transcript().eventTitle(), u"Weekly"_s);
+        QVERIFY(t.transcript().savedNoteID());
         QVERIFY(f.sessionFolders().isEmpty());
         QVERIFY(!t.recoveryCandidate());
     }
@@ -264,10 +264,10 @@ private Q_SLOTS:
         };
         waitForTask(t.recoverAndTranscribe());
         // A recording without a title is the recovered recording.
-        QCOMPARE(t.eventTitle(), u"Recovered recording"_s);
+        QCOMPARE(t.transcript().eventTitle(), u"Recovered recording"_s);
         QCOMPARE(t.lastError(), u"Recognition failed."_s);
-        QVERIFY(t.segments().isEmpty());
-        QVERIFY(!t.savedNoteID());
+        QVERIFY(t.transcript().segments().isEmpty());
+        QVERIFY(!t.transcript().savedNoteID());
         QVERIFY(t.recoveryCandidate());
     }
 
@@ -290,13 +290,13 @@ private Q_SLOTS:
         QVERIFY(!t.lastError());
         // No engine ran; the text is a note of its own, the audio gone, the meeting offered next.
         QVERIFY(f.speech.pieces.isEmpty());
-        const LocalNoteDocument note = f.note(t.savedNoteID().value()).value();
+        const LocalNoteDocument note = f.note(t.transcript().savedNoteID().value()).value();
         QCOMPARE(note.documentKind.value_or(NoteKind::Note), NoteKind::Note);
         QVERIFY(note.bodyHTML.contains(u"Buy milk &amp; eggs &lt;today&gt;"_s));
         QCOMPARE(t.recoveryCandidate()->id, meeting.id);
 
         waitForTask(t.recoverAndTranscribe());
-        QCOMPARE(t.savedNoteID(), meetingTranscriptNoteID(meeting.id));
+        QCOMPARE(t.transcript().savedNoteID(), meetingTranscriptNoteID(meeting.id));
         QVERIFY(!t.recoveryCandidate());
         QVERIFY(f.sessionFolders().isEmpty());
     }
@@ -314,7 +314,7 @@ private Q_SLOTS:
         QCOMPARE(t.recoveryCandidate()->pendingText, std::nullopt);
         waitForTask(t.recoverAndTranscribe());
         QVERIFY(!t.lastError());
-        QVERIFY(!t.savedNoteID());
+        QVERIFY(!t.transcript().savedNoteID());
         QVERIFY(waitForTask(f.notesFixture.store->allNotes())->isEmpty());
         QVERIFY(f.sessionFolders().isEmpty());
     }
@@ -329,12 +329,12 @@ private Q_SLOTS:
         MeetingTranscriber &t = f.make();
         waitForTask(t.recoverAndTranscribe());
         QVERIFY(f.speech.pieces.isEmpty());
-        QCOMPARE(t.savedNoteID(), existing.id);
-        QVERIFY(t.generatedSyncBlocked());
+        QCOMPARE(t.transcript().savedNoteID(), existing.id);
+        QVERIFY(t.transcript().generatedSyncBlocked());
         QCOMPARE(f.registered, QStringList{existing.id});
         QVERIFY(f.sessionFolders().isEmpty());
         // It is never rewritten automatically.
-        t.renameSpeaker(u"Speaker 1"_s, u"Ann"_s);
+        t.transcript().renameSpeaker(u"Speaker 1"_s, u"Ann"_s);
         QTest::qWait(50);
         QCOMPARE(f.note(existing.id)->revision, existing.revision);
     }
@@ -350,8 +350,8 @@ private Q_SLOTS:
         MeetingTranscriber &t = f.make();
         waitForTask(t.recoverAndTranscribe());
         QCOMPARE(f.speech.pieces.size(), 1);
-        QCOMPARE(t.savedNoteID(), id);
-        QVERIFY(t.generatedSyncBlocked());
+        QCOMPARE(t.transcript().savedNoteID(), id);
+        QVERIFY(t.transcript().generatedSyncBlocked());
         QCOMPARE(f.note(id)->bodyHTML, existing.bodyHTML);
         QVERIFY(f.sessionFolders().isEmpty());
     }
@@ -363,14 +363,14 @@ private Q_SLOTS:
         QVERIFY(f.recordAndStop());
         QCOMPARE(f.transcriber->lastError(),
                  u"The transcript couldn't be saved to Talvor Notes. Its audio was kept for recovery."_s);
-        QCOMPARE(f.transcriber->labelled().size(), 4);
+        QCOMPARE(f.transcriber->transcript().labelled().size(), 4);
         QCOMPARE(f.sessionFolders().size(), 1);
         QVERIFY(f.transcriber->recoveryCandidate());
         // The retry publishes to the same reserved note id.
         const QUuid id = f.transcriber->recoveryCandidate()->id;
         f.notesFixture.failWrites = false;
         waitForTask(f.transcriber->recoverAndTranscribe());
-        QCOMPARE(f.transcriber->savedNoteID(), meetingTranscriptNoteID(id));
+        QCOMPARE(f.transcriber->transcript().savedNoteID(), meetingTranscriptNoteID(id));
         QVERIFY(f.sessionFolders().isEmpty());
     }
 
@@ -384,16 +384,16 @@ private Q_SLOTS:
         QVERIFY(t.lastError());
         QCOMPARE(f.sessionFolders().size(), 1);
         waitForTask(t.stopMeetingRecording());
-        QVERIFY(t.savedNoteID());
+        QVERIFY(t.transcript().savedNoteID());
 
         // Idle with a transcript: reset clears it and keeps names, title and the saved note.
-        t.renameSpeaker(u"Speaker 1"_s, u"Ann"_s);
+        t.transcript().renameSpeaker(u"Speaker 1"_s, u"Ann"_s);
         QVERIFY(waitForTask(t.reset()));
-        QVERIFY(t.segments().isEmpty());
-        QVERIFY(t.labelled().isEmpty());
-        QCOMPARE(t.displayName(u"Speaker 1"_s), u"Ann"_s);
-        QCOMPARE(t.eventTitle(), u"Weekly"_s);
-        QVERIFY(t.savedNoteID());
+        QVERIFY(t.transcript().segments().isEmpty());
+        QVERIFY(t.transcript().labelled().isEmpty());
+        QCOMPARE(t.transcript().displayName(u"Speaker 1"_s), u"Ann"_s);
+        QCOMPARE(t.transcript().eventTitle(), u"Weekly"_s);
+        QVERIFY(t.transcript().savedNoteID());
     }
 
     void speakersAreNamedAndCountedAgain()
@@ -401,34 +401,35 @@ private Q_SLOTS:
         MeetingFixture f;
         MeetingTranscriber &t = *f.transcriber;
         // Before any transcript the count is not even stored.
-        t.changeSpeakerCount(1);
-        QCOMPARE(t.speakerCount(), std::nullopt);
+        t.transcript().changeSpeakerCount(1);
+        QCOMPARE(t.transcript().speakerCount(), std::nullopt);
         QVERIFY(f.recordAndStop());
-        QCOMPARE(t.transcriptText(),
+        QCOMPARE(t.transcript().transcriptText(),
                  u"Speaker 1: We ship on Friday. Is that settled?\nSpeaker 2: Agreed. Friday it is."_s);
 
-        t.renameSpeaker(u"Speaker 1"_s, u"  Ann\t"_s);
-        t.renameSpeaker(u"Speaker 2"_s, u"\n"_s);
-        QCOMPARE(t.displayName(u"Speaker 1"_s), u"Ann"_s);
-        QCOMPARE(t.displayName(u"Speaker 2"_s), u"\n"_s);
-        t.renameSpeaker(u"Speaker 2"_s, u"   "_s);
-        QCOMPARE(t.displayName(u"Speaker 2"_s), u"Speaker 2"_s);
+        t.transcript().renameSpeaker(u"Speaker 1"_s, u"  Ann\t"_s);
+        t.transcript().renameSpeaker(u"Speaker 2"_s, u"\n"_s);
+        QCOMPARE(t.transcript().displayName(u"Speaker 1"_s), u"Ann"_s);
+        QCOMPARE(t.transcript().displayName(u"Speaker 2"_s), u"\n"_s);
+        t.transcript().renameSpeaker(u"Speaker 2"_s, u"   "_s);
+        QCOMPARE(t.transcript().displayName(u"Speaker 2"_s), u"Speaker 2"_s);
         // A name pasted with no-break spaces around it is trimmed like one typed with spaces.
-        t.renameSpeaker(u"Speaker 2"_s, u"\u00A0Bo\u00A0"_s);
-        QCOMPARE(t.displayName(u"Speaker 2"_s), u"Bo"_s);
-        t.renameSpeaker(u"Speaker 2"_s, u"\u00A0"_s);
-        QCOMPARE(t.displayName(u"Speaker 2"_s), u"Speaker 2"_s);
+        t.transcript().renameSpeaker(u"Speaker 2"_s, u"\u00A0Bo\u00A0"_s);
+        QCOMPARE(t.transcript().displayName(u"Speaker 2"_s), u"Bo"_s);
+        t.transcript().renameSpeaker(u"Speaker 2"_s, u"\u00A0"_s);
+        QCOMPARE(t.transcript().displayName(u"Speaker 2"_s), u"Speaker 2"_s);
 
         // One speaker: both sentences become one turn; two quick changes apply the last.
-        t.changeSpeakerCount(2);
-        t.changeSpeakerCount(1);
-        QCOMPARE(t.speakerCount(), 1);
-        QTRY_COMPARE(t.segments().size(), 1);
-        QCOMPARE(t.segments()[0].text, u"We ship on Friday. Is that settled? Agreed. Friday it is."_s);
-        QCOMPARE(t.labelled().size(), 4);
-        QTRY_VERIFY(!t.generatedSyncRunning());
-        QVERIFY(f.note(*t.savedNoteID())->bodyHTML.contains(u"<b>Ann</b> <span style=\"color:#888\">00:00</span> "
-                                                            u"We ship on Friday. Is that settled? Agreed."_s));
+        t.transcript().changeSpeakerCount(2);
+        t.transcript().changeSpeakerCount(1);
+        QCOMPARE(t.transcript().speakerCount(), 1);
+        QTRY_COMPARE(t.transcript().segments().size(), 1);
+        QCOMPARE(t.transcript().segments()[0].text, u"We ship on Friday. Is that settled? Agreed. Friday it is."_s);
+        QCOMPARE(t.transcript().labelled().size(), 4);
+        QTRY_VERIFY(!t.transcript().generatedSyncRunning());
+        QVERIFY(f.note(*t.transcript().savedNoteID())
+                    ->bodyHTML.contains(u"<b>Ann</b> <span style=\"color:#888\">00:00</span> "
+                                        u"We ship on Friday. Is that settled? Agreed."_s));
     }
 
     void theSavedNoteFollowsChangesUntilSomeoneEditsIt()
@@ -436,54 +437,54 @@ private Q_SLOTS:
         MeetingFixture f;
         MeetingTranscriber &t = *f.transcriber;
         QVERIFY(f.recordAndStop());
-        const QString id = *t.savedNoteID();
+        const QString id = *t.transcript().savedNoteID();
         const quint64 first = f.note(id)->revision;
 
         // Three quick renames cost one write holding all three.
-        t.renameSpeaker(u"Speaker 1"_s, u"Ann"_s);
-        t.renameSpeaker(u"Speaker 2"_s, u"Bob"_s);
-        t.renameSpeaker(u"Speaker 1"_s, u"Ann & Co"_s);
-        QTRY_VERIFY(!t.generatedSyncRunning());
+        t.transcript().renameSpeaker(u"Speaker 1"_s, u"Ann"_s);
+        t.transcript().renameSpeaker(u"Speaker 2"_s, u"Bob"_s);
+        t.transcript().renameSpeaker(u"Speaker 1"_s, u"Ann & Co"_s);
+        QTRY_VERIFY(!t.transcript().generatedSyncRunning());
         LocalNoteDocument note = f.note(id).value();
         QCOMPARE(note.revision, first + 1);
         QVERIFY(note.bodyHTML.contains(u"<b>Ann &amp; Co</b>"_s));
         QVERIFY(note.bodyHTML.contains(u"<b>Bob</b>"_s));
-        QCOMPARE(t.savedNoteRevision(), note.revision);
+        QCOMPARE(t.transcript().savedNoteRevision(), note.revision);
 
         // Someone edits the note: the next rewrite is refused and the edit stays.
         QVERIFY(waitForTask(f.notes.updateNote(id, u"<div>My own words</div>"_s, note.revision)));
-        t.renameSpeaker(u"Speaker 2"_s, u"Bea"_s);
-        QTRY_VERIFY(t.generatedSyncConflict());
-        QVERIFY(t.generatedSyncBlocked());
+        t.transcript().renameSpeaker(u"Speaker 2"_s, u"Bea"_s);
+        QTRY_VERIFY(t.transcript().generatedSyncConflict());
+        QVERIFY(t.transcript().generatedSyncBlocked());
         QVERIFY(t.lastError());
         QCOMPARE(f.note(id)->bodyHTML, u"<div>My own words</div>"_s);
         // Further changes wait for the user's choice.
-        t.renameSpeaker(u"Speaker 2"_s, u"Bo"_s);
-        QVERIFY(!t.generatedSyncRunning());
+        t.transcript().renameSpeaker(u"Speaker 2"_s, u"Bo"_s);
+        QVERIFY(!t.transcript().generatedSyncRunning());
 
         // Saved separately: a new note beside the old one, which stays as edited.
-        waitForTask(t.saveTranscriptSeparately());
-        QVERIFY(!t.generatedSyncConflict());
+        waitForTask(t.transcript().saveTranscriptSeparately());
+        QVERIFY(!t.transcript().generatedSyncConflict());
         QVERIFY(!t.lastError());
-        const QString separate = t.savedNoteID().value();
+        const QString separate = t.transcript().savedNoteID().value();
         QVERIFY(separate != id);
         QCOMPARE(f.note(separate)->folderID, f.note(id)->folderID);
         QCOMPARE(f.note(separate)->documentKind, NoteKind::Transcript);
         QVERIFY(f.note(separate)->bodyHTML.contains(u"<b>Bo</b>"_s));
         QCOMPARE(f.note(id)->bodyHTML, u"<div>My own words</div>"_s);
         // Later changes go to the new note only.
-        t.renameSpeaker(u"Speaker 2"_s, u"Bob"_s);
-        QTRY_VERIFY(!t.generatedSyncRunning());
+        t.transcript().renameSpeaker(u"Speaker 2"_s, u"Bob"_s);
+        QTRY_VERIFY(!t.transcript().generatedSyncRunning());
         QVERIFY(f.note(separate)->bodyHTML.contains(u"<b>Bob</b>"_s));
         QCOMPARE(f.note(id)->bodyHTML, u"<div>My own words</div>"_s);
 
         // An edit again, then an explicit overwrite wins over it.
         QVERIFY(waitForTask(f.notes.updateNote(separate, u"<div>Mine again</div>"_s, f.note(separate)->revision)));
-        t.renameSpeaker(u"Speaker 2"_s, u"Bea"_s);
-        QTRY_VERIFY(t.generatedSyncConflict());
-        waitForTask(t.overwriteNote());
-        QVERIFY(!t.generatedSyncConflict());
-        QVERIFY(!t.generatedSyncBlocked());
+        t.transcript().renameSpeaker(u"Speaker 2"_s, u"Bea"_s);
+        QTRY_VERIFY(t.transcript().generatedSyncConflict());
+        waitForTask(t.transcript().overwriteNote());
+        QVERIFY(!t.transcript().generatedSyncConflict());
+        QVERIFY(!t.transcript().generatedSyncBlocked());
         QVERIFY(f.note(separate)->bodyHTML.contains(u"<b>Bea</b>"_s));
     }
 
@@ -492,18 +493,18 @@ private Q_SLOTS:
         MeetingFixture f;
         MeetingTranscriber &t = *f.transcriber;
         QVERIFY(f.recordAndStop());
-        const QString id = *t.savedNoteID();
+        const QString id = *t.transcript().savedNoteID();
         QVERIFY(waitForTask(f.notesFixture.store->trashNote(id, Date(800000000))));
-        t.renameSpeaker(u"Speaker 1"_s, u"Ann"_s);
-        QTRY_VERIFY(t.generatedSyncConflict());
-        waitForTask(t.overwriteNote());
+        t.transcript().renameSpeaker(u"Speaker 1"_s, u"Ann"_s);
+        QTRY_VERIFY(t.transcript().generatedSyncConflict());
+        waitForTask(t.transcript().overwriteNote());
         QCOMPARE(t.lastError(), u"The note is unavailable — the transcript can be saved as a separate note."_s);
-        QVERIFY(t.generatedSyncConflict());
-        QVERIFY(!t.conflictResolutionInFlight());
+        QVERIFY(t.transcript().generatedSyncConflict());
+        QVERIFY(!t.transcript().conflictResolutionInFlight());
         // The other choice still works.
-        waitForTask(t.saveTranscriptSeparately());
-        QVERIFY(!t.generatedSyncConflict());
-        QVERIFY(f.note(*t.savedNoteID())->bodyHTML.contains(u"<b>Ann</b>"_s));
+        waitForTask(t.transcript().saveTranscriptSeparately());
+        QVERIFY(!t.transcript().generatedSyncConflict());
+        QVERIFY(f.note(*t.transcript().savedNoteID())->bodyHTML.contains(u"<b>Ann</b>"_s));
     }
 
     void summariesAreAppliedOnlyToTheirOwnTranscript()
@@ -514,13 +515,13 @@ private Q_SLOTS:
         bool holding = false;
         f.transcriber.reset();
         MeetingTranscriberServices services = f.services();
-        services.summarize = [&](QString text) -> QCoro::Task<std::optional<QString>> {
+        services.transcript.summarize = [&](QString text) -> QCoro::Task<std::optional<QString>> {
             asked.append(text);
             if (holding)
                 co_await qCoro(&gate, &QObject::objectNameChanged);
             co_return u"Ship on Friday <soon>."_s;
         };
-        services.extractTasks = [&](QString) -> QCoro::Task<QStringList> {
+        services.transcript.extractTasks = [&](QString) -> QCoro::Task<QStringList> {
             if (holding)
                 co_await qCoro(&gate, &QObject::objectNameChanged);
             co_return QStringList{u"Ship the release"_s};
@@ -529,34 +530,35 @@ private Q_SLOTS:
         f.settleRecoveryCheck();
         MeetingTranscriber &t = *f.transcriber;
         // Nothing to summarise yet.
-        waitForTask(t.summarize());
+        waitForTask(t.transcript().summarize());
         QVERIFY(asked.isEmpty());
         QVERIFY(f.recordAndStop());
 
-        waitForTask(t.summarize());
-        QCOMPARE(asked, QStringList{t.transcriptText()});
-        QCOMPARE(t.summary(), u"Ship on Friday <soon>."_s);
-        QVERIFY(!t.summaryInProgress());
-        QTRY_VERIFY(!t.generatedSyncRunning());
-        QVERIFY(f.note(*t.savedNoteID())->bodyHTML.contains(u"<div><b>Summary</b></div><div>Ship on Friday "
-                                                            u"&lt;soon&gt;.</div>"_s));
+        waitForTask(t.transcript().summarize());
+        QCOMPARE(asked, QStringList {t.transcript().transcriptText()});
+        QCOMPARE(t.transcript().summary(), u"Ship on Friday <soon>."_s);
+        QVERIFY(!t.transcript().summaryInProgress());
+        QTRY_VERIFY(!t.transcript().generatedSyncRunning());
+        QVERIFY(f.note(*t.transcript().savedNoteID())
+                    ->bodyHTML.contains(u"<div><b>Summary</b></div><div>Ship on Friday "
+                                        u"&lt;soon&gt;.</div>"_s));
 
         // A search under way answers a second request with the current list at once.
         holding = true;
-        QCoro::Task<QStringList> searching = t.findActionItems();
-        QVERIFY(t.actionItemsInProgress());
-        QCOMPARE(waitForTask(t.findActionItems()), QStringList());
+        QCoro::Task<QStringList> searching = t.transcript().findActionItems();
+        QVERIFY(t.transcript().actionItemsInProgress());
+        QCOMPARE(waitForTask(t.transcript().findActionItems()), QStringList());
         // A summary whose transcript is replaced meanwhile is dropped.
-        QCoro::Task<> summarizing = t.summarize();
-        QVERIFY(t.summaryInProgress());
+        QCoro::Task<> summarizing = t.transcript().summarize();
+        QVERIFY(t.transcript().summaryInProgress());
         QVERIFY(waitForTask(t.reset()));
         gate.setObjectName(u"go"_s);
         waitForTask(summarizing);
         QCOMPARE(waitForTask(searching), QStringList());
-        QVERIFY(!t.summaryInProgress());
-        QVERIFY(!t.actionItemsInProgress());
-        QVERIFY(t.summary().isEmpty());
-        QVERIFY(t.actionItems().isEmpty());
+        QVERIFY(!t.transcript().summaryInProgress());
+        QVERIFY(!t.transcript().actionItemsInProgress());
+        QVERIFY(t.transcript().summary().isEmpty());
+        QVERIFY(t.transcript().actionItems().isEmpty());
     }
 };
 

@@ -344,7 +344,8 @@ private Q_SLOTS:
             }
         } else if (state == u"transcript"_s) {
             QVERIFY(l->f.recordAndStop());
-            t.renameSpeaker(TranscriptionPanelRules::speakerLabels(t.segments()).first(), u"Anna Berg"_s);
+            t.transcript().renameSpeaker(TranscriptionPanelRules::speakerLabels(t.transcript().segments()).first(),
+                                         u"Anna Berg"_s);
             l->setShown(true);
         } else {
             l->script.microphoneDeclined = state == u"declined"_s;

@@ -197,14 +197,14 @@ private Q_SLOTS:
         QCOMPARE(speakers->currentText(), u"Auto"_s);
         speakers->setCurrentIndex(2);
         Q_EMIT speakers->activated(2);
-        QCOMPARE(t.speakerCount(), std::optional<qint64>(2));
+        QCOMPARE(t.transcript().speakerCount(), std::optional<qint64>(2));
         speakers->setCurrentIndex(0);
         Q_EMIT speakers->activated(0);
-        QCOMPARE(t.speakerCount(), std::nullopt);
+        QCOMPARE(t.transcript().speakerCount(), std::nullopt);
 
         click(s.window, u"transcription.start.record"_s);
         QTRY_COMPARE(s.panel->shownView(), View::Recording);
-        QCOMPARE(t.eventTitle(), u"Weekly sync"_s);
+        QCOMPARE(t.transcript().eventTitle(), u"Weekly sync"_s);
         QCOMPARE(s.text(u"transcription.recording.elapsed"_s), u"00:00"_s);
         QVERIFY(shows(s.window, u"transcription.minimize"_s));
         QVERIFY(!shows(s.window, u"transcription.recording.systemAudio"_s));
@@ -221,17 +221,17 @@ private Q_SLOTS:
         QVERIFY(!shows(s.window, u"transcription.tasks"_s));
         const QList<QWidget *> rows = child(s.window, u"transcription.rows"_s)->findChildren<QWidget *>(
             QRegularExpression(u"^transcription\\.row\\.\\d+$"_s), Qt::FindDirectChildrenOnly);
-        QCOMPARE(rows.size(), t.segments().size());
+        QCOMPARE(rows.size(), t.transcript().segments().size());
 
         // Two voices: who is who, with a field per label that names the label everywhere.
-        const QStringList labels = TranscriptionPanelRules::speakerLabels(t.segments());
+        const QStringList labels = TranscriptionPanelRules::speakerLabels(t.transcript().segments());
         QCOMPARE(labels.size(), 2);
         QVERIFY(shows(s.window, u"transcription.speakers"_s));
         QCOMPARE(s.script.contactLoads, 1);
         auto *field = child<QLineEdit>(s.window, u"transcription.speaker."_s + labels.first());
         field->setFocus();
         QTest::keyClicks(field, u"Ann "_s);
-        QCOMPARE(t.speakerNames().value(labels.first()), u"Ann"_s);
+        QCOMPARE(t.transcript().speakerNames().value(labels.first()), u"Ann"_s);
         QCOMPARE(field->text(), u"Ann "_s);
         // The rows are rebuilt with the name.
         const auto speakerOfFirstRow = [&s] {
@@ -240,19 +240,19 @@ private Q_SLOTS:
                 ->findChild<QLabel *>(u"transcription.row.speaker"_s)
                 ->text();
         };
-        const bool firstIsNamed = t.segments().first().speakerLabel == labels.first();
+        const bool firstIsNamed = t.transcript().segments().first().speakerLabel == labels.first();
         QCOMPARE(speakerOfFirstRow(), firstIsNamed ? u"Ann"_s : labels.last());
         field->selectAll();
         QTest::keyClicks(field, u"  "_s);
-        QVERIFY(!t.speakerNames().contains(labels.first()));
-        QCOMPARE(speakerOfFirstRow(), t.segments().first().speakerLabel);
+        QVERIFY(!t.transcript().speakerNames().contains(labels.first()));
+        QCOMPARE(speakerOfFirstRow(), t.transcript().segments().first().speakerLabel);
     }
 
     void tasksFromTheMeetingBecomeRemindersOnce()
     {
         MeetingFixture f;
         MeetingTranscriberServices services = f.services();
-        services.extractTasks = [](QString) -> QCoro::Task<QStringList> {
+        services.transcript.extractTasks = [](QString) -> QCoro::Task<QStringList> {
             co_return QStringList{u"Send the deck"_s, u"Book the room"_s};
         };
         f.transcriber = std::make_unique<MeetingTranscriber>(f.notes, services);
@@ -273,7 +273,7 @@ private Q_SLOTS:
         QCOMPARE(script.sent, (QStringList{u"Send the deck"_s, u"Book the room"_s}));
         // Found again: still marked, nothing sent twice.
         click(window, u"transcription.footer.findTasks"_s);
-        QTRY_VERIFY(!f.transcriber->actionItemsInProgress());
+        QTRY_VERIFY(!f.transcriber->transcript().actionItemsInProgress());
         settle();
         QCOMPARE(panel->findChildren<QWidget *>(u"transcription.task.added"_s).size(), 2);
         QVERIFY(panel->findChildren<QWidget *>(u"transcription.task.send"_s).isEmpty());
@@ -306,7 +306,7 @@ private Q_SLOTS:
         click(s.window, u"transcription.close"_s);
         QCOMPARE(s.minimizes, 2);
         QCOMPARE(s.closes, 1);
-        QVERIFY(!s.f.transcriber->segments().isEmpty());
+        QVERIFY(!s.f.transcriber->transcript().segments().isEmpty());
     }
 
     void aRefusedMicrophoneShowsTheStartViewWithItsReason()
@@ -463,15 +463,16 @@ private Q_SLOTS:
         QVERIFY(s.f.recordAndStop());
         QTRY_COMPARE(s.panel->shownView(), View::Transcript);
         QVERIFY(!shows(s.window, u"transcription.conflict"_s));
-        const QString noteID = *t.savedNoteID();
+        const QString noteID = *t.transcript().savedNoteID();
         QVERIFY(waitForTask(s.f.notes.updateNote(noteID, u"<div>Mine</div>"_s, s.f.note(noteID)->revision)));
-        t.renameSpeaker(TranscriptionPanelRules::speakerLabels(t.segments()).first(), u"Ann"_s);
+        t.transcript().renameSpeaker(TranscriptionPanelRules::speakerLabels(t.transcript().segments()).first(),
+                                     u"Ann"_s);
         QTRY_VERIFY(shows(s.window, u"transcription.conflict"_s));
         QVERIFY(shows(s.window, u"transcription.error"_s));
         click(s.window, u"transcription.conflict.separately"_s);
         QTRY_VERIFY(!shows(s.window, u"transcription.conflict"_s));
         QVERIFY(!shows(s.window, u"transcription.error"_s));
-        QVERIFY(*t.savedNoteID() != noteID);
+        QVERIFY(*t.transcript().savedNoteID() != noteID);
     }
 
     void openNoteShowsTheNotesAndHidesThePanel()
@@ -482,7 +483,7 @@ private Q_SLOTS:
         click(s.window, u"transcription.footer.open"_s);
         QTRY_COMPARE(s.script.shownNotes.size(), 1);
         QCOMPARE(s.minimizes, 1);
-        QTRY_COMPARE(s.f.notes.selectedNoteID(), s.f.transcriber->savedNoteID());
+        QTRY_COMPARE(s.f.notes.selectedNoteID(), s.f.transcriber->transcript().savedNoteID());
     }
 };
 
