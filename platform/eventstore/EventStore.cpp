@@ -87,6 +87,7 @@ struct EventStore::State {
         : maximumPerQuery(size_t(std::max<qsizetype>(0, options.maximumOccurrencesPerQuery))),
           maximumPerFile(size_t(std::max<qsizetype>(0, options.maximumOccurrencesPerFile))),
           checkBeforeAnswering(options.checkBeforeAnswering),
+          firstReadFiles(size_t(std::max<qsizetype>(1, options.firstReadFiles))),
           token(nextToken()),
           tree(StoreLayout(options.root.isEmpty() ? StoreLayout::defaultRoot() : options.root)),
           factory(token),
@@ -219,10 +220,13 @@ struct EventStore::State {
 
     // Stats the files that a first look took from the index without a stat of each, and lists
     // the folders that wait for it, holding the lock only to hand them out and to take in what
-    // changed. Answers whether anything did.
-    bool checkFiles()
+    // changed. Answers whether anything did. The files a first read ahead left unread come
+    // first: `restTaken` is called once range reads give them, when there were any.
+    bool checkFiles(const std::function<void()> &restTaken = {})
     {
         std::lock_guard checking(checkLock);
+        if (takeScanRests() && restTaken)
+            restTaken();
         // By folder: the indexed stamps of its files, or none when it is to be listed.
         std::vector<std::pair<QString, std::optional<CollectionIndex::Stamps>>> handedOut;
         // The folders the index held no file of, whose listing reads every file.
@@ -271,6 +275,37 @@ struct EventStore::State {
                     any = index.checkListing(*listing) || any;
                 else
                     any = index.checkFiles(std::get<std::vector<QString>>(found[i])) || any;
+            }
+        }
+        unreported = unreported || any;
+        return any;
+    }
+
+    // Reads the files that the scans of a first read ahead left unread, holding the lock only
+    // to hand them out and to take them in; answers whether a scan took any in.
+    bool takeScanRests()
+    {
+        std::vector<std::pair<QString, CollectionIndex::ScanRest>> rests;
+        {
+            std::lock_guard guard(lock);
+            for (const auto &collection : tree.collections()) {
+                if (std::optional<CollectionIndex::ScanRest> rest = collection->index->scanRest())
+                    rests.emplace_back(collection->index->path(), std::move(*rest));
+            }
+        }
+        for (auto &[path, rest] : rests) {
+            if (closing)
+                return false;
+            CollectionIndex::readScanRest(path, rest, tree.layout().calls(), closing);
+        }
+        if (closing)
+            return false;
+        std::lock_guard guard(lock);
+        bool any = false;
+        for (const auto &[path, rest] : rests) {
+            for (const auto &collection : tree.collections()) {
+                if (collection->index->path() == path)
+                    any = collection->index->takeScanRest(rest) || any;
             }
         }
         unreported = unreported || any;
@@ -397,6 +432,7 @@ struct EventStore::State {
     const size_t maximumPerQuery;
     const size_t maximumPerFile;
     const bool checkBeforeAnswering;
+    const size_t firstReadFiles;
     std::optional<ReadAhead> ahead;
     std::vector<std::pair<FileStamp, StoreIssue>> capped;
     std::recursive_mutex lock;
@@ -498,7 +534,7 @@ void EventStore::settle()
     TreeWatcher *watcher = m_watcher;
     QMetaObject::invokeMethod(
         watcher,
-        [watcher, folders, report, check, state = d] {
+        [this, watcher, folders, report, check, state = d] {
             if (!folders.isEmpty())
                 state->watched = watcher->watch(folders);
             if (report)
@@ -508,8 +544,13 @@ void EventStore::settle()
             if (check) {
                 QMetaObject::invokeMethod(
                     watcher,
-                    [watcher, state] {
-                        state->checking = QtConcurrent::run([state] { return state->checkFiles(); });
+                    [this, watcher, state] {
+                        // What a first read ahead left unread is told of as soon as it is
+                        // taken in, before the rest of the check; the store waits for the
+                        // check when it goes.
+                        state->checking = QtConcurrent::run([this, state] {
+                            return state->checkFiles([this] { QMetaObject::invokeMethod(this, [this] { onTreeChanged({}); }, Qt::QueuedConnection); });
+                        });
                         state->checking.then(watcher, [watcher](bool changed) {
                             if (changed)
                                 watcher->notify();
@@ -843,7 +884,7 @@ void EventStore::readAhead(Date from, Date to)
             collection->index->readsFirst(from, to);
             indexes.push_back(collection->index.get());
         }
-        CollectionIndex::scanTogether(indexes);
+        CollectionIndex::scanTogether(indexes, d->firstReadFiles);
         QList<EventPtr> events = d->readEvents(*m_watcher, from, to, {});
         d->ahead = State::ReadAhead{from, to, d->eventVersions(), std::move(events)};
     }

@@ -70,8 +70,28 @@ public:
     // and no file is read twice on the way to it.
     void readsFirst(Date from, Date to);
     // Scans the folders of these that answer from a scan and were not scanned yet, side by
-    // side: the first on the caller's thread, each other on one of its own.
-    static void scanTogether(const std::vector<CollectionIndex *> &indexes);
+    // side: the first on the caller's thread, each other on one of its own. Each scan reads
+    // the text of at most `firstShare` files and lists the others as its rest: until the rest
+    // is taken in (`takeScanRest`), range look-ups answer from a part of the folder.
+    static void scanTogether(const std::vector<CollectionIndex *> &indexes, size_t firstShare);
+    // The files a scan left unread, and what their read found.
+    struct ScanRest {
+        // Which scan left them.
+        quint64 scan = 0;
+        std::vector<QByteArray> names;
+        std::optional<std::pair<double, double>> firstRange;
+        // By name: its stamp and span; none for a file gone or not a regular one.
+        std::vector<std::optional<std::pair<FileStamp, ScanSpan>>> found;
+    };
+    // The rest of the folder's scan, to be read without holding the store; none when there is
+    // none to read.
+    std::optional<ScanRest> scanRest() const;
+    // Reads the files of `rest` into its `found`; touches only the disk and the parse cache,
+    // ends early once `stop` is set.
+    static void readScanRest(const QString &path, ScanRest &rest, const FileCalls &calls, const std::atomic<bool> &stop);
+    // Takes in what was read of the rest of a scan while it is still the folder's; answers
+    // whether it took anything in, which the range look-ups give from then on.
+    bool takeScanRest(const ScanRest &rest);
     // Reads the files of `listing` without holding the store, into its summaries, and into the
     // parse cache when it keeps them all: a listing that reads every file then takes them in
     // without reading them again. Touches only the disk; ends early once `stop` is set.
@@ -176,17 +196,25 @@ private:
     std::vector<FileRecordPtr> parseEvery(const std::function<bool(const FileRecord &)> &keep);
     std::vector<IndexedFile> parsedFiles(const std::function<bool(const FileRecord &)> &keep);
     // The files as a scan of their text found them (names and stamps, and by file its span),
-    // and the entity types of them all.
+    // and the entity types of them all; the files it listed but left unread, by name.
     struct Scan {
+        quint64 serial = 0;
         Stamps files;
         std::vector<ScanSpan> spans;
         EntityTypes types;
+        std::vector<QByteArray> rest;
     };
-    // The folder is listed and scanned at the first call.
+    // What the scan of one file found: its stamp and span, none for a file gone since the
+    // listing, that is not a regular file or whose name is not UTF-8 text. Its record goes
+    // into the parse cache when it may fall in `firstRange`.
+    using ScannedFile = std::optional<std::pair<FileStamp, ScanSpan>>;
+    static ScannedFile scanFile(const QString &path, const QByteArray &name, const FileCalls &calls,
+                                const std::optional<std::pair<double, double>> &firstRange);
+    // The folder is listed and scanned whole at the first call.
     const Scan &scanned();
-    // Lists and scans the folder, not scanned yet, without giving the memory back; answers
-    // how many files it listed.
-    size_t scanFiles();
+    // Lists and scans the folder, not scanned yet, reading at most `share` files, without
+    // giving the memory back; answers how many files it listed.
+    size_t scanFiles(size_t share);
     // Gives back to the system the memory large scans' threads freed.
     static void trimAfterScans();
 

@@ -140,6 +140,8 @@ private Q_SLOTS:
     void firstReadAheadMissesNoEvent_data();
     void firstReadAheadMissesNoEvent();
     void firstReadAheadOfALargeFolderMissesNoFile();
+    void firstReadAheadOfALargeFolderShowsAPartThenTheRest_data();
+    void firstReadAheadOfALargeFolderShowsAPartThenTheRest();
     void firstReadOfARangeReadsEachFileOnce();
     void firstReadAheadOfAFolderListedEmptyMissesNoEvent();
     void scanTellsTheTypesEvenOfTextItCannotPlace_data();
@@ -853,6 +855,75 @@ void IndexTest::firstReadAheadOfALargeFolderMissesNoFile()
     full.sort();
     ahead.sort();
     QCOMPARE(ahead, full);
+}
+
+void IndexTest::firstReadAheadOfALargeFolderShowsAPartThenTheRest_data()
+{
+    // What comes after the read ahead of a first start that answered from a part of the folder.
+    QTest::addColumn<QString>("then");
+    QTest::newRow("the check after the first paint") << "check";
+    QTest::newRow("a check asked for now") << "check now";
+    QTest::newRow("a one-shot reader, which checks before it answers") << "one-shot";
+    QTest::newRow("a save") << "save";
+    QTest::newRow("a look-up by local identifier") << "look-up";
+    QTest::newRow("the store goes while it reads the rest") << "close";
+}
+
+void IndexTest::firstReadAheadOfALargeFolderShowsAPartThenTheRest()
+{
+    QFETCH(QString, then);
+    StoreFixture tree;
+    const StoreCalendar calendar = tree.calendar();
+    constexpr int count = 40;
+    constexpr int firstRead = 8;
+    QStringList expected;
+    for (int i = 0; i < count; ++i) {
+        tree.put(calendar, QStringLiteral("w-%1.ics").arg(i), eventText("w-" + QByteArray::number(i), "202503" + QByteArray::number(10 + i % 7) + "T100000"));
+        expected.append(QStringLiteral("w-%1").arg(i));
+    }
+    tree.put(calendar, QStringLiteral("far.ics"), eventText("far", "20190101T100000"));
+    removeIndex(tree.root());
+    ParseCache::shared().clear();
+    const Date from = berlin(2025, 3, 10);
+    const Date to = berlin(2025, 3, 24);
+    const auto sorted = [](QStringList list) {
+        list.sort();
+        return list;
+    };
+
+    // Held back as at a start, whose first paint comes before the check.
+    auto store = tree.open(20, then == QLatin1String("one-shot"), firstRead);
+    QSignalSpy changed(store.get(), &EventStore::changed);
+    store->holdBackCheck();
+    store->readAhead(from, to);
+    const QStringList part = titles(store->events(from, to));
+    if (then == QLatin1String("one-shot")) {
+        QCOMPARE(sorted(part), sorted(expected));
+    } else {
+        // A part, and nothing that is not there.
+        QVERIFY2(!part.isEmpty() && part.size() <= firstRead, qPrintable(part.join(u' ')));
+        for (const QString &title : part)
+            QVERIFY2(expected.contains(title), qPrintable(title));
+    }
+
+    if (then == QLatin1String("check")) {
+        store->releaseCheck();
+        QVERIFY(changed.wait(10000));
+    } else if (then == QLatin1String("check now")) {
+        QVERIFY(store->checkFiles());
+    } else if (then == QLatin1String("save")) {
+        QVERIFY(saveAdded(*store, calendar));
+        expected.append(QStringLiteral("added"));
+    } else if (then == QLatin1String("look-up")) {
+        QVERIFY(store->calendarItem(calendar.identifier + QStringLiteral("/w-%1.ics").arg(count - 1)));
+    } else if (then == QLatin1String("close")) {
+        store->releaseCheck();
+        QCoreApplication::processEvents();
+        store.reset();
+    }
+    if (store)
+        QCOMPARE(sorted(titles(store->events(from, to))), sorted(expected));
+    QCOMPARE(sorted(titles(tree.open()->events(from, to))), sorted(expected));
 }
 
 void IndexTest::firstReadOfARangeReadsEachFileOnce()
