@@ -74,14 +74,17 @@ public:
     // the text of at most `firstShare` files and lists the others as its rest: until the rest
     // is taken in (`takeScanRest`), range look-ups answer from a part of the folder.
     static void scanTogether(const std::vector<CollectionIndex *> &indexes, size_t firstShare);
+    // What the scan of one file found: its stamp and span, none for a file gone since the
+    // listing, that is not a regular file or whose name is not UTF-8 text.
+    using ScannedFile = std::optional<std::pair<FileStamp, ScanSpan>>;
     // The files a scan left unread, and what their read found.
     struct ScanRest {
         // Which scan left them.
         quint64 scan = 0;
         std::vector<QByteArray> names;
         std::optional<std::pair<double, double>> firstRange;
-        // By name: its stamp and span; none for a file gone or not a regular one.
-        std::vector<std::optional<std::pair<FileStamp, ScanSpan>>> found;
+        // By name.
+        std::vector<ScannedFile> found;
     };
     // The rest of the folder's scan, to be read without holding the store; none when there is
     // none to read.
@@ -204,10 +207,7 @@ private:
         EntityTypes types;
         std::vector<QByteArray> rest;
     };
-    // What the scan of one file found: its stamp and span, none for a file gone since the
-    // listing, that is not a regular file or whose name is not UTF-8 text. Its record goes
-    // into the parse cache when it may fall in `firstRange`.
-    using ScannedFile = std::optional<std::pair<FileStamp, ScanSpan>>;
+    // Scans one file; its record goes into the parse cache when it may fall in `firstRange`.
     static ScannedFile scanFile(const QString &path, const QByteArray &name, const FileCalls &calls,
                                 const std::optional<std::pair<double, double>> &firstRange);
     // The folder is listed and scanned whole at the first call.
