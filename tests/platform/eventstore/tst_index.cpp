@@ -142,6 +142,7 @@ private Q_SLOTS:
     void firstReadAheadOfALargeFolderMissesNoFile();
     void firstReadAheadOfALargeFolderShowsAPartThenTheRest_data();
     void firstReadAheadOfALargeFolderShowsAPartThenTheRest();
+    void restOfAFirstScanIsTakenInOnceWhileItIsTheFolders();
     void firstReadOfARangeReadsEachFileOnce();
     void firstReadAheadOfAFolderListedEmptyMissesNoEvent();
     void scanTellsTheTypesEvenOfTextItCannotPlace_data();
@@ -924,6 +925,73 @@ void IndexTest::firstReadAheadOfALargeFolderShowsAPartThenTheRest()
     if (store)
         QCOMPARE(sorted(titles(store->events(from, to))), sorted(expected));
     QCOMPARE(sorted(titles(tree.open()->events(from, to))), sorted(expected));
+}
+
+void IndexTest::restOfAFirstScanIsTakenInOnceWhileItIsTheFolders()
+{
+    StoreFixture tree;
+    putSmallTree(tree);
+    const QString calendar = tree.calendar().identifier;
+    removeIndex(tree.root());
+    ParseCache::shared().clear();
+    const Date from = berlin(2025, 3, 1);
+    const Date to = berlin(2025, 4, 1);
+    const QStringList march{QStringLiteral("mar-1.ics"), QStringLiteral("mar-2.ics"), QStringLiteral("mar-3.ics"), QStringLiteral("weekly.ics")};
+    const auto overlapping = [from, to](CollectionIndex &index) {
+        QStringList names;
+        for (const IndexedFile &file : index.filesOverlapping(from, to))
+            names.append(file.name);
+        names.sort();
+        return names;
+    };
+    // A folder's scan that read two of its seven files, and the read of its rest.
+    const auto scannedInPart = [&](TreeIndex &indexes) -> CollectionIndex & {
+        indexes.refresh(true, false);
+        CollectionIndex &index = *indexes.collection(calendar)->index;
+        index.refresh(false);
+        index.readsFirst(from, to);
+        CollectionIndex::scanTogether({&index}, 2);
+        return index;
+    };
+    const auto readRest = [](CollectionIndex &index) {
+        std::optional<CollectionIndex::ScanRest> rest = index.scanRest();
+        const std::atomic<bool> stop{false};
+        if (rest)
+            CollectionIndex::readScanRest(index.path(), *rest, FileCalls::system(), stop);
+        return rest;
+    };
+
+    TreeIndex first{StoreLayout(tree.root())};
+    CollectionIndex &index = scannedInPart(first);
+    QVERIFY(index.answersFromScan());
+    QVERIFY(overlapping(index).size() <= 2);
+    std::optional<CollectionIndex::ScanRest> rest = readRest(index);
+    QVERIFY(rest);
+    QCOMPARE(rest->names.size(), size_t(5));
+    // Taken in, the range look-ups give every file of the range, still from the scan, and
+    // the records of those the rest held are parsed.
+    const quint64 before = index.version();
+    QVERIFY(index.takeScanRest(*rest));
+    QVERIFY(index.version() != before);
+    QVERIFY(index.answersFromScan());
+    QCOMPARE(overlapping(index), march);
+    for (const QString &name : march)
+        QVERIFY2(ParseCache::shared().find(index.filePath(name), FileStamp::of(index.filePath(name))), qPrintable(name));
+    // Once only.
+    QVERIFY(!index.scanRest());
+    QVERIFY(!index.takeScanRest(*rest));
+
+    // A listing that came between the rest's read and its taking in holds every file already.
+    removeIndex(tree.root());
+    ParseCache::shared().clear();
+    TreeIndex second{StoreLayout(tree.root())};
+    CollectionIndex &overtaken = scannedInPart(second);
+    rest = readRest(overtaken);
+    QVERIFY(rest);
+    QVERIFY(overtaken.refresh(true));
+    QVERIFY(!overtaken.answersFromScan());
+    QVERIFY(!overtaken.takeScanRest(*rest));
+    QCOMPARE(overlapping(overtaken), march);
 }
 
 void IndexTest::firstReadOfARangeReadsEachFileOnce()
