@@ -273,9 +273,6 @@ static void BM_FirstWeekOfANewTree(benchmark::State &state)
         store->readAhead(monday, sunday);
         shown = store->events(monday, sunday).size();
     }
-    state.PauseTiming();
-    store.reset();
-    state.ResumeTiming();
     state.counters["shown"] = double(shown);
 }
 BENCHMARK(BM_FirstWeekOfANewTree)
