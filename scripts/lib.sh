@@ -10,9 +10,10 @@ TALVOR_PACKAGES=(
   libicu-dev libical-dev libpsl-dev publicsuffix libsqlite3-dev libbenchmark-dev libgl-dev libxkbcommon-dev libssl-dev openssl
   fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji dbus xdg-utils desktop-file-utils
   radicale vdirsyncer khard qtkeychain-qt6-dev gnome-keyring
-  apache2-bin lighttpd lighttpd-mod-webdav rclone xvfb
+  apache2-bin lighttpd lighttpd-mod-webdav rclone
   libpulse-dev pulseaudio pulseaudio-utils libpocketsphinx-dev pocketsphinx-en-us espeak-ng
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-rus
+  xvfb
 )
 
 talvor_install_missing() {
