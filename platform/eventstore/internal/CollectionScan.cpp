@@ -56,39 +56,28 @@ CollectionIndex::ScannedFile CollectionIndex::scanFile(const QString &path, cons
 size_t CollectionIndex::scanFiles(size_t share)
 {
     static std::atomic<quint64> serials{0};
-    // By file, what its scan found, or that it was left for the rest.
-    struct Read {
-        bool left = false;
-        ScannedFile found;
-    };
     Scan scan;
     scan.serial = ++serials;
     size_t listed = 0;
-    std::atomic<size_t> begun{0};
-    const auto read = [this, share, &begun](const QByteArray &name) -> Read {
-        if (begun.fetch_add(1, std::memory_order_relaxed) >= share)
-            return Read{true, std::nullopt};
-        return Read{false, scanFile(m_path, name, m_calls, m_firstRange)};
-    };
+    const auto read = [this](const QByteArray &name) { return scanFile(m_path, name, m_calls, m_firstRange); };
     // Sized once for every file listed: the scan of a large folder is kept until its full read.
     const auto sized = [&scan, &listed](const ListedReads::Listed &found) {
         listed = found.names;
+        scan.whole = found.whole;
         scan.files.reserve(found.names, found.nameBytes);
         scan.spans.reserve(found.names);
     };
-    const auto take = [&scan](const QByteArray &name, Read &found) {
-        if (found.left) {
-            scan.rest.push_back(name);
+    const auto take = [&scan](const QByteArray &name, ScannedFile &found) {
+        if (!scan.whole)
+            scan.listed.push_back(name);
+        if (!found)
             return;
-        }
-        if (!found.found)
-            return;
-        const auto &[stamp, span] = *found.found;
+        const auto &[stamp, span] = *found;
         scan.files.append(name, stamp);
         scan.spans.push_back(span);
         scan.types |= span.types;
     };
-    ListedReads::each<Read>(m_path, 1024, read, sized, take);
+    ListedReads::each<ScannedFile>(m_path, 1024, share, read, sized, take);
     m_scanned = std::move(scan);
     return listed;
 }
@@ -132,13 +121,20 @@ void CollectionIndex::scanTogether(const std::vector<CollectionIndex *> &indexes
 
 std::optional<CollectionIndex::ScanRest> CollectionIndex::scanRest() const
 {
-    if (!m_unindexed || !m_scanned || m_scanned->rest.empty())
+    if (!m_unindexed || !m_scanned || m_scanned->whole)
         return std::nullopt;
-    return ScanRest{m_scanned->serial, m_scanned->rest, m_firstRange, {}};
+    ScanRest rest{m_scanned->serial, m_scanned->listed, m_firstRange, {}, {}};
+    std::sort(rest.listed.begin(), rest.listed.end());
+    return rest;
 }
 
 void CollectionIndex::readScanRest(const QString &path, ScanRest &rest, const FileCalls &calls, const std::atomic<bool> &stop)
 {
+    rest.names.clear();
+    for (QByteArray &name : itemFileNames(path)) {
+        if (!std::binary_search(rest.listed.cbegin(), rest.listed.cend(), name))
+            rest.names.push_back(std::move(name));
+    }
     rest.found.assign(rest.names.size(), std::nullopt);
     inShares(rest.names.size(), 1024, 64, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end && !stop; ++i)
@@ -149,8 +145,7 @@ void CollectionIndex::readScanRest(const QString &path, ScanRest &rest, const Fi
 bool CollectionIndex::takeScanRest(const ScanRest &rest)
 {
     // A listing since the scan took in every file, and a scan since then its own.
-    if (!m_unindexed || !m_scanned || m_scanned->serial != rest.scan || m_scanned->rest.empty()
-        || rest.found.size() != rest.names.size())
+    if (!m_unindexed || !m_scanned || m_scanned->serial != rest.scan || m_scanned->whole || rest.found.size() != rest.names.size())
         return false;
     Scan &scan = *m_scanned;
     for (size_t i = 0; i < rest.names.size(); ++i) {
@@ -161,9 +156,11 @@ bool CollectionIndex::takeScanRest(const ScanRest &rest)
         scan.spans.push_back(span);
         scan.types |= span.types;
     }
-    scan.rest.clear();
-    scan.rest.shrink_to_fit();
+    scan.whole = true;
+    scan.listed = {};
     m_version = newVersion();
+    if (rest.names.size() >= scanTrimFiles)
+        trimAfterScans();
     return true;
 }
 

@@ -26,26 +26,6 @@ std::vector<FileStamp> stampsOf(const QString &path, const std::vector<QByteArra
     return stamps;
 }
 
-// The names (as bytes) of the item files of a folder, from one listing, in the folder's order;
-// `temporaries` tells whether it holds a temporary file.
-std::vector<QByteArray> itemFileNames(const QString &path, bool *temporaries)
-{
-    std::vector<QByteArray> names;
-    DIR *folder = ::opendir(QFile::encodeName(path).constData());
-    if (!folder)
-        return {};
-    while (const dirent *entry = ::readdir(folder)) {
-        // What `isItemFileName` tells of the name once decoded, told by its bytes.
-        const QByteArrayView name(entry->d_name);
-        if (temporaries && name.startsWith('.') && name.endsWith(".tmp"))
-            *temporaries = true;
-        if (ListedReads::isItemFileName(name))
-            names.emplace_back(name.data(), name.size());
-    }
-    ::closedir(folder);
-    return names;
-}
-
 } // namespace
 
 OpenFolder::OpenFolder(QString path)
@@ -104,6 +84,24 @@ void visitStamps(const QString &path, size_t count, const std::function<const ch
         for (size_t i = begin; i < end; ++i)
             visit(i, folder.stamp(name(i)));
     });
+}
+
+std::vector<QByteArray> itemFileNames(const QString &path, bool *temporaries)
+{
+    std::vector<QByteArray> names;
+    DIR *folder = ::opendir(QFile::encodeName(path).constData());
+    if (!folder)
+        return {};
+    while (const dirent *entry = ::readdir(folder)) {
+        // What `isItemFileName` tells of the name once decoded, told by its bytes.
+        const QByteArrayView name(entry->d_name);
+        if (temporaries && name.startsWith('.') && name.endsWith(".tmp"))
+            *temporaries = true;
+        if (ListedReads::isItemFileName(name))
+            names.emplace_back(name.data(), name.size());
+    }
+    ::closedir(folder);
+    return names;
 }
 
 std::optional<QString> decodedFileName(const QByteArray &name)

@@ -47,6 +47,10 @@ void inShares(size_t count, size_t perThread, size_t part, const std::function<v
 void visitStamps(const QString &path, size_t count, const std::function<const char *(size_t)> &name,
                  const std::function<void(size_t, const FileStamp &)> &visit);
 
+// The names (as bytes) of the item files of a folder, from one listing, in the folder's order;
+// `temporaries` tells whether it holds a temporary file.
+std::vector<QByteArray> itemFileNames(const QString &path, bool *temporaries = nullptr);
+
 // The file name `name` (as bytes) decoded, when it is UTF-8 text, which the rest of the program
 // can name.
 std::optional<QString> decodedFileName(const QByteArray &name);
