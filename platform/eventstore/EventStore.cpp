@@ -87,7 +87,15 @@ void EventStore::settle()
                         // taken in, before the rest of the check; the store waits for the
                         // check when it goes.
                         state->checking = QtConcurrent::run([this, state] {
-                            return state->checkFiles([this] { QMetaObject::invokeMethod(this, [this] { onTreeChanged({}); }, Qt::QueuedConnection); });
+                            return state->checkFiles([this] {
+                                QMetaObject::invokeMethod(
+                                    this,
+                                    [this] {
+                                        Q_EMIT firstReadCompleted();
+                                        onTreeChanged({});
+                                    },
+                                    Qt::QueuedConnection);
+                            });
                         });
                         state->checking.then(watcher, [watcher](bool changed) {
                             if (changed)

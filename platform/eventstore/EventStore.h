@@ -170,6 +170,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The files a first read ahead left for the check are in: range reads give every file of
+    // a range from now on. `changed` follows at once.
+    void firstReadCompleted();
 
 protected:
     // `event(const QString &)` above would hide Qt's event handler.

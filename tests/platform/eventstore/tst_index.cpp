@@ -895,6 +895,7 @@ void IndexTest::firstReadAheadOfALargeFolderShowsAPartThenTheRest()
     // Held back as at a start, whose first paint comes before the check.
     auto store = tree.open(20, then == QLatin1String("one-shot"), firstRead);
     QSignalSpy changed(store.get(), &EventStore::changed);
+    QSignalSpy completed(store.get(), &EventStore::firstReadCompleted);
     store->holdBackCheck();
     store->readAhead(from, to);
     const QStringList part = titles(store->events(from, to));
@@ -908,8 +909,12 @@ void IndexTest::firstReadAheadOfALargeFolderShowsAPartThenTheRest()
     }
 
     if (then == QLatin1String("check")) {
+        // The rest is told of once it is in, before the check reads every file.
         store->releaseCheck();
+        QVERIFY(completed.wait(10000));
+        QCOMPARE(sorted(titles(store->events(from, to))), sorted(expected));
         QVERIFY(changed.wait(10000));
+        QCOMPARE(completed.size(), 1);
     } else if (then == QLatin1String("check now")) {
         QVERIFY(store->checkFiles());
     } else if (then == QLatin1String("save")) {
