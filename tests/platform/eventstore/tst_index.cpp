@@ -909,11 +909,13 @@ void IndexTest::firstReadAheadOfALargeFolderShowsAPartThenTheRest()
     }
 
     if (then == QLatin1String("check")) {
-        // The rest is told of once it is in, before the check reads every file.
+        // The rest is told of once it is in, before the check reads every file, and
+        // `changed` comes with it.
+        const qsizetype changesBefore = changed.size();
         store->releaseCheck();
         QVERIFY(completed.wait(10000));
+        QVERIFY(changed.size() > changesBefore);
         QCOMPARE(sorted(titles(store->events(from, to))), sorted(expected));
-        QVERIFY(changed.wait(10000));
         QCOMPARE(completed.size(), 1);
     } else if (then == QLatin1String("check now")) {
         QVERIFY(store->checkFiles());
